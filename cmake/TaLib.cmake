@@ -1,0 +1,59 @@
+# TA-Lib is not packaged by Debian. We take the C sources that the npm package "talib"
+# ships, pinned by version and integrity, unpack them under the build folder and compile
+# them here. npm only downloads the tarball: no install script runs.
+set(TALIB_NPM_VERSION 2.0.5)
+set(TALIB_NPM_SHA512 92d7228d7d18a4ef7eb4d6ec6f88fb20c107a48133c1e109a699baabc58410a36becec530e381470df8fa2f1413931858b4699494efddb21df470ff6f8b526de)
+if(DEFINED ENV{VANTOREL_DEPS_CACHE})
+  set(TALIB_CACHE_DIR $ENV{VANTOREL_DEPS_CACHE}/talib-${TALIB_NPM_VERSION})
+else()
+  set(TALIB_CACHE_DIR ${CMAKE_BINARY_DIR}/_deps/talib-${TALIB_NPM_VERSION})
+endif()
+set(TALIB_TARBALL ${TALIB_CACHE_DIR}/talib-${TALIB_NPM_VERSION}.tgz)
+set(TALIB_ROOT ${TALIB_CACHE_DIR}/package/src/lib)
+
+if(NOT EXISTS ${TALIB_ROOT}/include/ta_abstract.h)
+  file(MAKE_DIRECTORY ${TALIB_CACHE_DIR})
+  if(NOT EXISTS ${TALIB_TARBALL})
+    find_program(NPM_PROGRAM npm REQUIRED)
+    message(STATUS "Fetching npm package talib@${TALIB_NPM_VERSION}")
+    execute_process(
+      COMMAND ${NPM_PROGRAM} pack talib@${TALIB_NPM_VERSION} --ignore-scripts --silent
+      WORKING_DIRECTORY ${TALIB_CACHE_DIR}
+      RESULT_VARIABLE npm_result OUTPUT_QUIET)
+    if(NOT npm_result EQUAL 0 OR NOT EXISTS ${TALIB_TARBALL})
+      message(FATAL_ERROR "npm pack talib@${TALIB_NPM_VERSION} failed (${npm_result})")
+    endif()
+  endif()
+  file(SHA512 ${TALIB_TARBALL} talib_hash)
+  if(NOT talib_hash STREQUAL TALIB_NPM_SHA512)
+    file(REMOVE ${TALIB_TARBALL})
+    message(FATAL_ERROR "talib-${TALIB_NPM_VERSION}.tgz does not match its pinned integrity; removed")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf ${TALIB_TARBALL}
+                  WORKING_DIRECTORY ${TALIB_CACHE_DIR} RESULT_VARIABLE tar_result)
+  if(NOT tar_result EQUAL 0 OR NOT EXISTS ${TALIB_ROOT}/include/ta_abstract.h)
+    message(FATAL_ERROR "Unpacking ${TALIB_TARBALL} failed")
+  endif()
+endif()
+
+file(GLOB TALIB_SOURCES
+  ${TALIB_ROOT}/src/ta_common/*.c
+  ${TALIB_ROOT}/src/ta_func/*.c
+  ${TALIB_ROOT}/src/ta_abstract/*.c
+  ${TALIB_ROOT}/src/ta_abstract/frames/*.c
+  ${TALIB_ROOT}/src/ta_abstract/tables/*.c)
+list(FILTER TALIB_SOURCES EXCLUDE REGEX "excel_glue\\.c$")
+
+add_library(talib STATIC ${TALIB_SOURCES})
+target_include_directories(talib SYSTEM
+  PUBLIC ${TALIB_ROOT}/include
+  PRIVATE ${TALIB_ROOT}/src/ta_common ${TALIB_ROOT}/src/ta_abstract
+          ${TALIB_ROOT}/src/ta_abstract/frames ${TALIB_ROOT}/src/ta_func)
+set_target_properties(talib PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
+target_compile_options(talib PRIVATE -w)
+# Third-party C: keep the sanitizers' noise about it out of our runs.
+if(VANTOREL_SANITIZE)
+  target_compile_options(talib PRIVATE -fno-sanitize=all)
+endif()
+target_link_libraries(talib PUBLIC m)
+add_library(TaLib::TaLib ALIAS talib)

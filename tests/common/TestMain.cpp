@@ -1,0 +1,105 @@
+#include "common/TestMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vantorel::test {
+namespace {
+
+struct Entry {
+    const char *name;
+    TestFactory factory;
+};
+
+std::vector<Entry> &registry()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+ApplicationFactory &applicationFactory()
+{
+    static ApplicationFactory factory;
+    return factory;
+}
+
+QString &scratch()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+bool registerTestClass(const char *name, TestFactory factory)
+{
+    registry().push_back({name, std::move(factory)});
+    return true;
+}
+
+bool registerApplicationFactory(ApplicationFactory factory)
+{
+    applicationFactory() = std::move(factory);
+    return true;
+}
+
+QString scratchDir()
+{
+    return scratch();
+}
+
+} // namespace vantorel::test
+
+int main(int argc, char **argv)
+{
+    using namespace vantorel::test;
+
+    // Keep every test away from the real user folders.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vantorel-test-XXXXXX"));
+    scratch() = home.path();
+    const QByteArray homePath = home.path().toLocal8Bit();
+    qputenv("HOME", homePath);
+    qputenv("XDG_CONFIG_HOME", homePath + "/config");
+    qputenv("XDG_CACHE_HOME", homePath + "/cache");
+    qputenv("XDG_DATA_HOME", homePath + "/data");
+    qputenv("XDG_RUNTIME_DIR", homePath + "/runtime");
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // "tst_x ClassName [QtTest options]" runs one class.
+    const char *only = nullptr;
+    std::vector<char *> args(argv, argv + argc);
+    if (args.size() > 1 && args[1][0] != '-') {
+        only = args[1];
+        args.erase(args.begin() + 1);
+    }
+    int appArgc = int(args.size());
+    args.push_back(nullptr);
+
+    std::unique_ptr<QCoreApplication> app(applicationFactory() ? applicationFactory()(appArgc, args.data())
+                                                               : new QApplication(appArgc, args.data()));
+    int failures = 0;
+    int ran = 0;
+    for (const Entry &entry : registry()) {
+        if (only && std::strcmp(only, entry.name) != 0)
+            continue;
+        std::unique_ptr<QObject> test(entry.factory());
+        failures += QTest::qExec(test.get(), appArgc, args.data());
+        ++ran;
+    }
+    if (only && ran == 0) {
+        fprintf(stderr, "no test class named %s\n", only);
+        return 2;
+    }
+    return failures == 0 ? 0 : 1;
+}
