@@ -2,9 +2,10 @@
 
 #include <QMetaType>
 
-namespace hvdata::marketdata {
+namespace hvdata {
+namespace marketdata {
 
-// The unit of a chart interval; the interval code is the unit letter followed by a count.
+// The unit of a chart interval; an interval code is its letter followed by a count ("m5").
 enum DataIntervalType : int {
     Tick = 0,    // "t"
     Second = 1,  // "s"
@@ -14,9 +15,10 @@ enum DataIntervalType : int {
     Week = 5,    // "W"
     Month = 6,   // "M"
     Quarter = 7, // "Q"
-    Year = 8,    // "Y"
+    Year = 8     // "Y"
 };
 
-} // namespace hvdata::marketdata
+} // namespace marketdata
+} // namespace hvdata
 
 Q_DECLARE_METATYPE(hvdata::marketdata::DataIntervalType)
