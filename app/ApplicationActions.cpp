@@ -1,0 +1,96 @@
+#include "app/ApplicationActions.h"
+
+#include "app/AppInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeySequence>
+#include <QUrl>
+
+#if __has_include("app/AboutDialog.h")
+#include "app/AboutDialog.h"
+#define VANTOREL_HAS_ABOUT_DIALOG 1
+#endif
+
+ApplicationActions::ApplicationActions(QObject *parent)
+    : QObject(parent)
+{
+    createActions();
+}
+
+void ApplicationActions::createActions()
+{
+    const QString name = QString::fromLatin1(AppInfo::name);
+    const QString pair = QStringLiteral("%1 %2");
+    m_actions.resize(7);
+
+    auto make = [this](int kind, const QString &text, QAction::MenuRole role) {
+        auto *action = new QAction(text, this);
+        action->setMenuRole(role);
+        m_actions[kind - 1] = action;
+        return action;
+    };
+
+    // Created in this order: About, About Qt, Help, Report a Bug, Exit, Restart, Options.
+    QAction *about = make(About, pair.arg(tr("About"), name), QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &ApplicationActions::about);
+#ifndef VANTOREL_HAS_ABOUT_DIALOG
+    about->setEnabled(false);
+#endif
+
+    QAction *aboutQt = make(AboutQt, tr("About Qt"), QAction::AboutQtRole);
+    connect(aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
+
+    QAction *help = make(Help, pair.arg(name, tr("Help")), QAction::TextHeuristicRole);
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, &ApplicationActions::help);
+
+    QAction *report = make(ReportBug, tr("Report a Bug"), QAction::ApplicationSpecificRole);
+    connect(report, &QAction::triggered, this, &ApplicationActions::reportBug);
+
+    QAction *exit = make(Exit, tr("Exit"), QAction::QuitRole);
+    exit->setShortcut(QKeySequence::Quit);
+    connect(exit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    QAction *restart = make(Restart, pair.arg(tr("Restart"), name), QAction::ApplicationSpecificRole);
+    connect(restart, SIGNAL(triggered()), qApp, SLOT(restart()));
+
+    QAction *options = make(Options, tr("Options..."), QAction::PreferencesRole);
+    options->setShortcut(QKeySequence::Preferences);
+    connect(options, &QAction::triggered, this, &ApplicationActions::showPreferencesDialog);
+    // The preferences dialog comes with the workspaces subsystem; until then the command is inert.
+    options->setEnabled(false);
+}
+
+QAction *ApplicationActions::action(int kind) const
+{
+    if (kind < Help || kind > Exit)
+        return nullptr;
+    return m_actions.at(kind - 1);
+}
+
+void ApplicationActions::about()
+{
+#ifdef VANTOREL_HAS_ABOUT_DIALOG
+    auto *dialog = new AboutDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+#endif
+}
+
+void ApplicationActions::help()
+{
+    QDesktopServices::openUrl(QUrl(m_helpUrl, QUrl::TolerantMode));
+}
+
+void ApplicationActions::reportBug()
+{
+    QDesktopServices::openUrl(QUrl(m_reportBugUrl, QUrl::TolerantMode));
+}
+
+void ApplicationActions::showPreferencesDialog()
+{
+}

@@ -1,0 +1,330 @@
+#include "app/VantorelApplication.h"
+
+#include "app/AppInfo.h"
+#include "app/ApplicationActions.h"
+#include "app/ChartIntervals.h"
+#include "app/Folders.h"
+#include "app/NetworkAccessManager.h"
+#include "app/Sounds.h"
+#include "app/VantorelSettings.h"
+#include "chart/interaction/Magnet.h"
+#include "log/Log.h"
+#include "log/LogItemModel.h"
+
+#include <QColorDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QTranslator>
+
+#include <exception>
+
+namespace {
+
+const char *const unitKeys[] = {"Second", "Minute", "Hour", "Day", "Week", "Month", "Quarter", "Year"};
+
+// A config.ini that Qt cannot read is never written back: that would drop the keys of every
+// other group in it.
+bool settingsUsable(const QSettings &settings)
+{
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+VantorelApplication::VantorelApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_log(std::make_shared<yarlow::Log>())
+    , m_logModel(new yarlow::LogItemModel(this))
+    , m_settings(new VantorelSettings(this))
+{
+    setApplicationName(QString::fromLatin1(AppInfo::name));
+    setApplicationVersion(QString::fromLatin1(AppInfo::version));
+    setOrganizationDomain(QString::fromLatin1(AppInfo::organisationDomain));
+    setOrganizationName(QString::fromLatin1(AppInfo::organisationName));
+
+    m_log->handler = m_logModel->logHandler();
+    m_log->info(QStringLiteral("Welcome to ") + applicationName() + QLatin1Char(' ') + applicationVersion());
+
+    if (dataDir().isEmpty())
+        initDataDir();
+    initShareDir();
+
+    {
+        QSettings config(configFile(), QSettings::IniFormat);
+        if (!settingsUsable(config)) {
+            m_settingsReadable = false;
+            qWarning("VantorelApplication: %s cannot be read; defaults are used and it is not rewritten",
+                     qPrintable(config.fileName()));
+        }
+        const QString locale = config.value(QStringLiteral("internationalization/localization/name")).toString();
+        if (!locale.isEmpty())
+            m_settings->setLocale(locale);
+    }
+
+    // Both catalogues follow the operating system's locale, not the configured one.
+    const QString systemLocale = QLocale::system().name();
+    auto *qtTranslator = new QTranslator(this);
+    if (qtTranslator->load(QStringLiteral("qt_") + systemLocale, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTranslator);
+    auto *appTranslator = new QTranslator(this);
+    if (appTranslator->load(QStringLiteral("vantorel_") + systemLocale, QStringLiteral(":/translations")))
+        installTranslator(appTranslator);
+}
+
+VantorelApplication::~VantorelApplication()
+{
+    {
+        QColorDialog warmUp(Qt::white);
+        warmUp.setOption(QColorDialog::NoButtons);
+    }
+    for (const QPointer<QWidget> &window : qAsConst(m_mainWindows))
+        delete window.data();
+    if (NetworkAccessManager::exists())
+        NetworkAccessManager::destroy();
+    m_heartbeatTimer.stop();
+    m_mainWindows.clear();
+    m_intervals.clear();
+    m_log->handler.reset();
+    m_log.reset();
+}
+
+VantorelApplication *VantorelApplication::instance()
+{
+    return qobject_cast<VantorelApplication *>(QCoreApplication::instance());
+}
+
+void VantorelApplication::initialise()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+
+    connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
+    connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);
+
+    m_intervals = chartIntervalCodes();
+
+    connect(m_settings, &VantorelSettings::fontSizeChanged, this, &VantorelApplication::setFontSize);
+
+    NetworkAccessManager::instance();
+
+    readSettings();
+
+    initSoundNames();
+
+    m_applicationActions = new ApplicationActions(this);
+
+    QTimer::singleShot(0, this, &VantorelApplication::delayedInitialize);
+}
+
+void VantorelApplication::delayedInitialize()
+{
+    m_heartbeatTimer.start(60000, Qt::VeryCoarseTimer, this);
+}
+
+void VantorelApplication::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_heartbeatTimer.timerId())
+        return;
+    QApplication::timerEvent(event);
+}
+
+void VantorelApplication::readSettings()
+{
+    QSettings config(configFile(), QSettings::IniFormat);
+    if (!settingsUsable(config)) {
+        m_settingsReadable = false;
+        qWarning("VantorelApplication: %s cannot be read; defaults are used", qPrintable(config.fileName()));
+    }
+
+    applyProxySettings(NetworkAccessManager::instance(), config);
+
+    config.beginGroup(QStringLiteral("telemetry"));
+    m_telemetryEnabled = config.value(QStringLiteral("enabled"), true).toBool();
+    const QUuid clientId(config.value(QStringLiteral("clientId")).toString());
+    m_telemetryClientId = clientId.isNull() ? QUuid::createUuid() : clientId;
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("quotesCount"));
+    for (int unit = 1; unit <= 8; ++unit)
+        m_settings->setQuotesCount(hvdata::marketdata::DataIntervalType(unit),
+                                   config.value(QLatin1String(unitKeys[unit - 1]), 300).toInt());
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("display"));
+    if (config.contains(QStringLiteral("fontSize")))
+        m_settings->setFontSize(config.value(QStringLiteral("fontSize")).toDouble());
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("drawings"));
+    m_settings->setStayInDrawingMode(
+        config.value(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode()).toBool());
+    m_settings->setMagnetEnabled(config.value(QStringLiteral("magnetEnabled"), true).toBool());
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("save"));
+    m_settings->setAutosave(config.value(QStringLiteral("autoSave"), true).toBool());
+    m_settings->setSaveInterval(config.value(QStringLiteral("saveInterval"), 10).toInt());
+    config.endGroup();
+
+    m_settings->setAutoloadWorkspace(config.value(QStringLiteral("workspace/restoreLast"), true).toBool());
+
+    config.beginGroup(QStringLiteral("StreamingAPI/Server"));
+    m_settings->setEnablePriceStreamServer(config.value(QStringLiteral("Enable"), false).toBool());
+    m_settings->setPriceStreamServerPort(ushort(config.value(QStringLiteral("Port"), 5000).toUInt()));
+    config.endGroup();
+}
+
+void VantorelApplication::writeSettings()
+{
+    QSettings config(configFile(), QSettings::IniFormat);
+    if (!m_settingsReadable || !settingsUsable(config)) {
+        qWarning("VantorelApplication: %s was not readable; settings are not written back",
+                 qPrintable(config.fileName()));
+        return;
+    }
+
+    config.setValue(QStringLiteral("telemetry/clientId"), m_telemetryClientId.toString());
+    config.remove(QStringLiteral("paths/configLocation"));
+    if (m_settings->locale().isEmpty())
+        config.remove(QStringLiteral("internationalization/localization/name"));
+    else
+        config.setValue(QStringLiteral("internationalization/localization/name"), m_settings->locale());
+
+    config.beginGroup(QStringLiteral("quotesCount"));
+    for (int unit = 1; unit <= 8; ++unit)
+        config.setValue(QLatin1String(unitKeys[unit - 1]),
+                        m_settings->quotesCount(hvdata::marketdata::DataIntervalType(unit)));
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("display"));
+    if (m_settings->fontSize() > 0)
+        config.setValue(QStringLiteral("fontSize"), m_settings->fontSize());
+    else
+        config.remove(QStringLiteral("fontSize"));
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("drawings"));
+    config.setValue(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode());
+    config.setValue(QStringLiteral("magnetEnabled"), magnetEnabled());
+    config.endGroup();
+
+    config.beginGroup(QStringLiteral("save"));
+    config.setValue(QStringLiteral("autoSave"), m_settings->autosave());
+    config.setValue(QStringLiteral("saveInterval"), m_settings->saveInterval());
+    config.endGroup();
+
+    config.setValue(QStringLiteral("workspace/restoreLast"), m_settings->autoloadWorkspace());
+
+    config.beginGroup(QStringLiteral("StreamingAPI/Server"));
+    config.setValue(QStringLiteral("Enable"), m_settings->enablePriceStreamServer());
+    config.setValue(QStringLiteral("Port"), m_settings->priceStreamServerPort());
+    config.endGroup();
+    config.sync();
+    if (config.status() != QSettings::NoError)
+        qWarning("VantorelApplication: writing %s failed", qPrintable(config.fileName()));
+}
+
+bool VantorelApplication::soundEnabled()
+{
+    return soundsEnabled();
+}
+
+void VantorelApplication::setSoundEnabled(bool enabled)
+{
+    setSoundsEnabled(enabled);
+}
+
+bool VantorelApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        qWarning("%s std::exception %s", Q_FUNC_INFO, e.what());
+        return false;
+    }
+}
+
+void VantorelApplication::shutdown()
+{
+    if (!m_mainWindows.isEmpty()) {
+        writeSettings();
+        for (int i = m_mainWindows.size() - 1; i >= 0; --i) {
+            if (m_mainWindows.at(i).isNull())
+                m_mainWindows.removeAt(i);
+        }
+        for (int i = m_mainWindows.size() - 1; i >= 0; --i) {
+            if (QWidget *window = m_mainWindows.value(i))
+                window->close();
+        }
+    }
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        QThreadPool::globalInstance()->waitForDone();
+}
+
+void VantorelApplication::restart()
+{
+    closeAllWindows();
+    // The executable's path is the program to start, never a command line to split.
+    QProcess::startDetached(applicationFilePath(), QStringList());
+}
+
+void VantorelApplication::lastWindowClosed()
+{
+}
+
+void VantorelApplication::playEventSound(int event)
+{
+    playSound(soundName(event));
+}
+
+void VantorelApplication::alertMessage(QString)
+{
+    playEventSound(2);
+}
+
+void VantorelApplication::notifyTrade()
+{
+    playEventSound(6);
+}
+
+void VantorelApplication::notifyCloseTrade()
+{
+    playEventSound(7);
+}
+
+void VantorelApplication::orderCompleted(QString, QString)
+{
+    playEventSound(3);
+}
+
+void VantorelApplication::orderFailed(QString, QString)
+{
+    playEventSound(4);
+}
+
+void VantorelApplication::onOrderRequestError(QString error)
+{
+    // The main windows show the text in their status bars; the log keeps it.
+    m_log->error(tr("Order Error") + QStringLiteral(": ") + error);
+}
+
+void VantorelApplication::onMarketDataSnapshotError(QString error)
+{
+    qWarning("%s %s", qPrintable(tr("Market Snapshot Error")), qPrintable(error));
+}
+
+void VantorelApplication::setFontSize(double pointSize)
+{
+    QFont font;
+    const int size = int(pointSize);
+    if (size > 0)
+        font.setPointSize(size);
+    QApplication::setFont(font);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QApplication>
+#include <QBasicTimer>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+
+class ApplicationActions;
+class VantorelSettings;
+
+namespace yarlow {
+class Log;
+class LogItemModel;
+} // namespace yarlow
+
+// The root of the object tree. Built in two phases: the constructor (always, also in
+// crash-report mode) and initialise() (normal mode only), followed by delayedInitialize() on
+// the first pass of the event loop.
+class VantorelApplication : public QApplication
+{
+    Q_OBJECT
+    Q_PROPERTY(VantorelSettings *globalSettings READ globalSettings CONSTANT)
+
+public:
+    VantorelApplication(int &argc, char **argv);
+    ~VantorelApplication() override;
+
+    static VantorelApplication *instance();
+
+    void initialise();
+    bool isInitialised() const { return m_initialised; }
+
+    std::shared_ptr<yarlow::Log> log() const { return m_log; }
+    yarlow::LogItemModel *logModel() const { return m_logModel; }
+    VantorelSettings *globalSettings() const { return m_settings; }
+    ApplicationActions *applicationActions() const { return m_applicationActions; }
+    QStringList intervals() const { return m_intervals; }
+
+    // Settings kept for the telemetry client.
+    bool telemetryEnabled() const { return m_telemetryEnabled; }
+    QUuid telemetryClientId() const { return m_telemetryClientId; }
+
+    void readSettings();
+    void writeSettings();
+
+    static bool soundEnabled();
+    static void setSoundEnabled(bool enabled);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+public slots:
+    void shutdown();
+    void restart();
+    void delayedInitialize();
+    void lastWindowClosed();
+    void alertMessage(QString message);
+    void notifyTrade();
+    void notifyCloseTrade();
+    void orderCompleted(QString requestId, QString orderId);
+    void orderFailed(QString requestId, QString error);
+    void onOrderRequestError(QString error);
+    void onMarketDataSnapshotError(QString error);
+    void setFontSize(double pointSize);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void playEventSound(int event);
+
+    std::shared_ptr<yarlow::Log> m_log;
+    yarlow::LogItemModel *m_logModel = nullptr;
+    VantorelSettings *m_settings = nullptr;
+    QStringList m_intervals;
+    QList<QPointer<QWidget>> m_mainWindows;
+    ApplicationActions *m_applicationActions = nullptr;
+    QBasicTimer m_heartbeatTimer;
+
+    bool m_initialised = false;
+    bool m_settingsReadable = true;
+    bool m_telemetryEnabled = true;
+    QUuid m_telemetryClientId;
+};

@@ -1,0 +1,32 @@
+#include "app/AppInfo.h"
+#include "app/VantorelApplication.h"
+
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <cstring>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(vantorel);
+}
+
+int main(int argc, char *argv[])
+{
+    initResources();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    VantorelApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    if (argc == 3 && std::strcmp(argv[1], "--minidump") == 0) {
+        // Crash-report mode: only the crash-report dialog, no session, no main window.
+        const QString dumpPath = QString::fromUtf8(argv[2]);
+        std::fprintf(stderr, "%s: no crash-report dialog in this build; the report %s is kept\n", AppInfo::name,
+                     qPrintable(dumpPath));
+        return 0;
+    }
+
+    app.initialise();
+    return app.exec();
+}

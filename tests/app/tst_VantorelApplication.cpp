@@ -1,0 +1,128 @@
+#include "common/TestMain.h"
+
+#include "app/ApplicationActions.h"
+#include "app/Folders.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelSettings.h"
+#include "log/LogItemModel.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QRegularExpression>
+#include <QTest>
+
+class tst_VantorelApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructedWithNamesAndWelcome()
+    {
+        auto *app = VantorelApplication::instance();
+        QVERIFY(app);
+        QCOMPARE(app->applicationName(), QStringLiteral("Vantorel"));
+        QCOMPARE(app->applicationVersion(), QStringLiteral("3.8.12"));
+        QCOMPARE(app->organizationName(), QStringLiteral("Haverlund"));
+        QVERIFY(app->logModel()->rowCount() >= 1);
+        QCOMPARE(app->logModel()->data(app->logModel()->index(0, 1)).toString(),
+                 QStringLiteral("Welcome to Vantorel 3.8.12"));
+        QCOMPARE(app->property("globalSettings").value<VantorelSettings *>(), app->globalSettings());
+    }
+
+    void userFoldersUnderScratch()
+    {
+        QVERIFY(dataDir().startsWith(vantorel::test::scratchDir()));
+        QVERIFY(dataDir().endsWith(QStringLiteral("/Haverlund/Vantorel")));
+        QVERIFY(shareDir().endsWith(QStringLiteral("/share")));
+    }
+
+    void intervalsFilledByInitialise()
+    {
+        auto *app = VantorelApplication::instance();
+        QVERIFY(!app->isInitialised());
+        QVERIFY(app->intervals().isEmpty());
+        app->initialise();
+        const QStringList codes = app->intervals();
+        QCOMPARE(codes.size(), 32);
+        QCOMPARE(codes.first(), QStringLiteral("s1"));
+        QCOMPARE(codes.last(), QStringLiteral("M1"));
+        QCOMPARE(codes.at(codes.indexOf(QStringLiteral("m30")) + 1), QStringLiteral("H1"));
+        QCOMPARE(codes.filter(QRegularExpression(QStringLiteral("^s\\d+$"))).size(), 11);
+        QCOMPARE(codes.filter(QRegularExpression(QStringLiteral("^m\\d+$"))).size(), 11);
+        QCOMPARE(codes.filter(QRegularExpression(QStringLiteral("^H\\d+$"))).size(), 7);
+        QVERIFY(!codes.contains(QStringLiteral("m7")));
+        QVERIFY(!codes.contains(QStringLiteral("H5")));
+
+        QStringList copy = app->intervals();
+        copy.clear();
+        QCOMPARE(app->intervals().size(), 32);
+    }
+
+    void applicationActions_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::newRow("help") << 1 << "Vantorel Help" << int(QAction::TextHeuristicRole)
+                              << QKeySequence(QKeySequence::HelpContents);
+        QTest::newRow("report") << 2 << "Report a Bug" << int(QAction::ApplicationSpecificRole) << QKeySequence();
+        QTest::newRow("aboutQt") << 3 << "About Qt" << int(QAction::AboutQtRole) << QKeySequence();
+        QTest::newRow("about") << 4 << "About Vantorel" << int(QAction::AboutRole) << QKeySequence();
+        QTest::newRow("options") << 5 << "Options..." << int(QAction::PreferencesRole)
+                                 << QKeySequence(QKeySequence::Preferences);
+        QTest::newRow("restart") << 6 << "Restart Vantorel" << int(QAction::ApplicationSpecificRole)
+                                 << QKeySequence();
+        QTest::newRow("exit") << 7 << "Exit" << int(QAction::QuitRole) << QKeySequence(QKeySequence::Quit);
+    }
+
+    void applicationActions()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(int, role);
+        QFETCH(QKeySequence, shortcut);
+        ApplicationActions *actions = VantorelApplication::instance()->applicationActions();
+        QVERIFY(actions);
+        QAction *action = actions->action(kind);
+        QVERIFY(action);
+        QCOMPARE(action->text(), text);
+        QCOMPARE(int(action->menuRole()), role);
+        QCOMPARE(action->shortcut(), shortcut);
+    }
+
+    void applicationActionsOutOfRange()
+    {
+        ApplicationActions *actions = VantorelApplication::instance()->applicationActions();
+        QVERIFY(!actions->action(0));
+        QVERIFY(!actions->action(8));
+    }
+
+    void exceptionInEventIsContained()
+    {
+        struct Thrower : QObject {
+            bool event(QEvent *e) override
+            {
+                if (e->type() == QEvent::User)
+                    throw std::runtime_error("boom");
+                return QObject::event(e);
+            }
+        } thrower;
+        QEvent event(QEvent::User);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("std::exception boom")));
+        QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
+    }
+
+    void fontSizeTruncates()
+    {
+        auto *app = VantorelApplication::instance();
+        const QFont before = QApplication::font();
+        app->globalSettings()->setFontSize(10.7);
+        QCOMPARE(QApplication::font().pointSize(), 10);
+        app->globalSettings()->setFontSize(0);
+        QApplication::setFont(before);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_VantorelApplication)
+#include "tst_VantorelApplication.moc"

@@ -1,0 +1,177 @@
+#include "common/TestMain.h"
+
+#include "app/Folders.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelSettings.h"
+#include "chart/interaction/Magnet.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QRegularExpression>
+#include <QTest>
+
+using hvdata::marketdata::DataIntervalType;
+
+namespace {
+
+void writeConfig(const QByteArray &content)
+{
+    QFile file(configFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readConfig()
+{
+    QFile file(configFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_VantorelSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialValues()
+    {
+        VantorelSettings s;
+        QCOMPARE(s.stayInDrawingMode(), true);
+        QCOMPARE(s.autosave(), false);
+        QCOMPARE(s.saveInterval(), 10);
+        QCOMPARE(s.autoloadWorkspace(), false);
+        QCOMPARE(s.fontSize(), 0.0);
+        QCOMPARE(s.enablePriceStreamServer(), false);
+        QCOMPARE(s.priceStreamServerPort(), ushort(1));
+        QCOMPARE(s.locale(), QString());
+        QCOMPARE(s.quotesCount(hvdata::marketdata::Minute), 0);
+    }
+
+    void maximumQuotesCount()
+    {
+        QCOMPARE(VantorelSettings::maximumQuotesCount(hvdata::marketdata::Second), 300);
+        for (int unit = 2; unit <= 8; ++unit)
+            QCOMPARE(VantorelSettings::maximumQuotesCount(DataIntervalType(unit)), 600);
+    }
+
+    void settersEmitOnlyOnChange()
+    {
+        VantorelSettings s;
+        QSignalSpy autosave(&s, &VantorelSettings::autosaveChanged);
+        s.setAutosave(false);
+        QCOMPARE(autosave.count(), 0);
+        s.setAutosave(true);
+        QCOMPARE(autosave.count(), 1);
+        QCOMPARE(autosave.at(0).at(0).toBool(), true);
+
+        QSignalSpy port(&s, &VantorelSettings::priceStreamServerPortChanged);
+        s.setPriceStreamServerPort(1);
+        s.setPriceStreamServerPort(5000);
+        s.setPriceStreamServerPort(5000);
+        QCOMPARE(port.count(), 1);
+
+        QSignalSpy font(&s, &VantorelSettings::fontSizeChanged);
+        s.setFontSize(qQNaN());
+        s.setFontSize(qQNaN()); // NaN never equals itself: a change each time
+        QCOMPARE(font.count(), 2);
+        s.setFontSize(0);
+
+        // A bar count always replaces and never emits.
+        s.setQuotesCount(hvdata::marketdata::Hour, 700);
+        QCOMPARE(s.quotesCount(hvdata::marketdata::Hour), 700);
+    }
+
+    void magnetSharedBetweenObjects()
+    {
+        VantorelSettings a;
+        VantorelSettings b;
+        QSignalSpy spyA(&a, &VantorelSettings::magnetEnabledChanged);
+        a.setMagnetEnabled(!magnetEnabled());
+        QCOMPARE(spyA.count(), 1);
+        QCOMPARE(b.magnetEnabled(), a.magnetEnabled());
+        QSignalSpy spyB(&b, &VantorelSettings::magnetEnabledChanged);
+        b.setMagnetEnabled(a.magnetEnabled());
+        QCOMPARE(spyB.count(), 0);
+        a.setMagnetEnabled(true);
+    }
+
+    void emptyConfigGivesDefaults()
+    {
+        writeConfig(QByteArray());
+        auto *app = VantorelApplication::instance();
+        app->readSettings();
+        VantorelSettings *s = app->globalSettings();
+        for (int unit = 1; unit <= 8; ++unit)
+            QCOMPARE(s->quotesCount(DataIntervalType(unit)), 300);
+        QCOMPARE(s->stayInDrawingMode(), true);
+        QCOMPARE(s->magnetEnabled(), true);
+        QCOMPARE(s->autosave(), true);
+        QCOMPARE(s->saveInterval(), 10);
+        QCOMPARE(s->autoloadWorkspace(), true);
+        QCOMPARE(s->enablePriceStreamServer(), false);
+        QCOMPARE(s->priceStreamServerPort(), ushort(5000));
+        QVERIFY(!app->telemetryClientId().isNull());
+        QCOMPARE(app->telemetryEnabled(), true);
+
+        app->writeSettings();
+        QSettings config(configFile(), QSettings::IniFormat);
+        QCOMPARE(QUuid(config.value(QStringLiteral("telemetry/clientId")).toString()), app->telemetryClientId());
+        QCOMPARE(config.value(QStringLiteral("quotesCount/Quarter")).toInt(), 300);
+        QCOMPARE(config.value(QStringLiteral("StreamingAPI/Server/Port")).toInt(), 5000);
+        QVERIFY(!config.contains(QStringLiteral("display/fontSize")));
+        QVERIFY(!config.contains(QStringLiteral("internationalization/localization/name")));
+    }
+
+    void roundTripKeepsOtherGroups()
+    {
+        writeConfig("[dataFeed]\nlogin=demo\n[paths]\nconfigLocation=/x\n[quotesCount]\nHour=450\n"
+                    "[save]\nautoSave=false\nsaveInterval=3\n[drawings]\nstayInDrawingMode=false\n"
+                    "[StreamingAPI]\nServer\\Enable=true\nServer\\Port=6001\n[display]\nfontSize=-2\n"
+                    "[telemetry]\nclientId={6c1b6f10-0c2e-4f59-9f3b-8d9b0f5a1e11}\n");
+        auto *app = VantorelApplication::instance();
+        app->readSettings();
+        VantorelSettings *s = app->globalSettings();
+        QCOMPARE(s->quotesCount(hvdata::marketdata::Hour), 450);
+        QCOMPARE(s->autosave(), false);
+        QCOMPARE(s->saveInterval(), 3);
+        QCOMPARE(s->stayInDrawingMode(), false);
+        QCOMPARE(s->enablePriceStreamServer(), true);
+        QCOMPARE(s->priceStreamServerPort(), ushort(6001));
+        QCOMPARE(app->telemetryClientId(), QUuid(QStringLiteral("{6c1b6f10-0c2e-4f59-9f3b-8d9b0f5a1e11}")));
+
+        s->setSaveInterval(7);
+        app->writeSettings();
+        QSettings config(configFile(), QSettings::IniFormat);
+        QCOMPARE(config.value(QStringLiteral("dataFeed/login")).toString(), QStringLiteral("demo"));
+        QVERIFY(!config.contains(QStringLiteral("paths/configLocation")));
+        QCOMPARE(config.value(QStringLiteral("save/saveInterval")).toInt(), 7);
+        QCOMPARE(config.value(QStringLiteral("quotesCount/Hour")).toInt(), 450);
+        QVERIFY(!config.contains(QStringLiteral("display/fontSize")));
+
+        s->setStayInDrawingMode(true);
+        s->setAutosave(true);
+        s->setSaveInterval(10);
+        s->setEnablePriceStreamServer(false);
+        s->setFontSize(0);
+    }
+
+    void damagedConfigIsNotRewritten()
+    {
+        // Qt cannot parse this; writing it back would lose the rest of the file.
+        const QByteArray damaged("[dataFeed]\nlogin=demo\n[broken\x01\xff\xfe\n\"=\n");
+        writeConfig(damaged);
+        auto *app = VantorelApplication::instance();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read")));
+        app->readSettings();
+        QCOMPARE(app->globalSettings()->saveInterval(), 10);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not written back")));
+        app->writeSettings();
+        QCOMPARE(readConfig(), damaged);
+        writeConfig(QByteArray());
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_VantorelSettings)
+#include "tst_VantorelSettings.moc"
