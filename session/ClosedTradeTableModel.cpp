@@ -1,0 +1,53 @@
+#include "session/ClosedTradeTableModel.h"
+
+#include "session/RecordVector.h"
+
+namespace haverlund::forexconnect {
+
+ClosedTradeTableModel::ClosedTradeTableModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+int ClosedTradeTableModel::findByRowId(const QByteArray &rowId) const
+{
+    return recordvector::find(m_records, rowId);
+}
+
+void ClosedTradeTableModel::slotInsert(haverlund::forexconnect::ClosedTrade record)
+{
+    const QByteArray &key = rowIdOf(record);
+    const int at = recordvector::lowerBound(m_records, key);
+    if (at < m_records.size() && rowIdOf(m_records.at(at)) == key) {
+        slotUpdate(record);
+        return;
+    }
+    m_records.insert(at, record);
+    emit inserted(record);
+}
+
+void ClosedTradeTableModel::slotUpdate(haverlund::forexconnect::ClosedTrade record)
+{
+    const int at = recordvector::find(m_records, rowIdOf(record));
+    if (at < 0)
+        return;
+    m_records[at] = record;
+    emit updated(record);
+}
+
+void ClosedTradeTableModel::slotDelete(QByteArray rowID)
+{
+    const int at = recordvector::find(m_records, rowID);
+    if (at < 0)
+        return;
+    m_records.remove(at);
+    emit removed(rowID);
+}
+
+void ClosedTradeTableModel::reset()
+{
+    m_records.clear();
+    emit modelReset();
+}
+
+} // namespace haverlund::forexconnect

@@ -1,0 +1,74 @@
+#include "session/OfferTableModel.h"
+
+#include "session/RecordConversions.h"
+#include "session/RecordVector.h"
+
+namespace haverlund::forexconnect {
+
+OfferTableModel::OfferTableModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+int OfferTableModel::findByRowId(const QByteArray &rowId) const
+{
+    return recordvector::find(m_records, rowId);
+}
+
+void OfferTableModel::slotInsert(haverlund::forexconnect::Offer record)
+{
+    const QByteArray &key = rowIdOf(record);
+    const int at = recordvector::lowerBound(m_records, key);
+    if (at < m_records.size() && rowIdOf(m_records.at(at)) == key) {
+        m_records[at] = record;
+        emit updated(record);
+        return;
+    }
+    m_records.insert(at, record);
+    emit inserted(record);
+}
+
+void OfferTableModel::slotDelete(QByteArray rowID)
+{
+    const int at = recordvector::find(m_records, rowID);
+    if (at < 0)
+        return;
+    m_records.remove(at);
+    emit removed(rowID);
+}
+
+void OfferTableModel::reset()
+{
+    m_records.clear();
+    emit modelReset();
+}
+
+void OfferTableModel::applyChanges(const QByteArray &rowID, const Offer &changes)
+{
+    const int at = recordvector::find(m_records, rowID);
+    if (at < 0)
+        return;
+    Offer &stored = m_records[at];
+    applyOfferChanges(stored, changes);
+    emit updated(stored);
+}
+
+const Offer *OfferTableModel::findByOfferId(const QByteArray &offerId) const
+{
+    for (const Offer &offer : m_records) {
+        if (offer.offerId == offerId)
+            return &offer;
+    }
+    return nullptr;
+}
+
+const Offer *OfferTableModel::findByInstrument(const QByteArray &instrument) const
+{
+    for (const Offer &offer : m_records) {
+        if (offer.instrument == instrument)
+            return &offer;
+    }
+    return nullptr;
+}
+
+} // namespace haverlund::forexconnect

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+#include <cstring>
+
+// The sorted-vector operations shared by the seven record stores. Records are ordered by
+// their row id (bytewise, a proper prefix first) and unique by it.
+
+namespace haverlund::forexconnect::recordvector {
+
+inline bool rowIdLess(const QByteArray &a, const QByteArray &b)
+{
+    const int common = qMin(a.size(), b.size());
+    const int c = common ? std::memcmp(a.constData(), b.constData(), size_t(common)) : 0;
+    return c < 0 || (c == 0 && a.size() < b.size());
+}
+
+// First position whose row id is not less than the key.
+template <typename Record>
+int lowerBound(const QVector<Record> &records, const QByteArray &key)
+{
+    int first = 0;
+    int count = records.size();
+    while (count > 0) {
+        const int half = count / 2;
+        const int middle = first + half;
+        if (rowIdLess(rowIdOf(records.at(middle)), key)) {
+            first = middle + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
+}
+
+// Position of the record with that row id, or -1.
+template <typename Record>
+int find(const QVector<Record> &records, const QByteArray &key)
+{
+    const int at = lowerBound(records, key);
+    return at < records.size() && rowIdOf(records.at(at)) == key ? at : -1;
+}
+
+} // namespace haverlund::forexconnect::recordvector
