@@ -1,0 +1,142 @@
+#pragma once
+
+// Reference counting of every object the broker SDK hands out or takes in.
+//
+// Every SDK object derives from IAddRef. An object handed out by the SDK carries one
+// reference for its receiver; O2G2Ptr adopts that reference and releases it when it goes.
+// Objects passed *into* a callback are borrowed for the duration of the call: whoever keeps
+// one adds a reference (O2G2Ptr<T>::retain does exactly that).
+
+#include <atomic>
+#include <cstddef>
+#include <utility>
+
+class IAddRef
+{
+public:
+    virtual long addRef() = 0;
+    virtual long release() = 0;
+
+protected:
+    virtual ~IAddRef() = default;
+};
+
+template <class T>
+class O2G2Ptr
+{
+public:
+    O2G2Ptr() noexcept = default;
+    O2G2Ptr(std::nullptr_t) noexcept {}
+    // Adopts the reference the caller holds on p (no addRef).
+    O2G2Ptr(T *p) noexcept : m_p(p) {}
+    O2G2Ptr(const O2G2Ptr &other) noexcept : m_p(other.m_p)
+    {
+        if (m_p)
+            m_p->addRef();
+    }
+    O2G2Ptr(O2G2Ptr &&other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
+    // Derived to base (an O2G2Ptr<IO2GOfferTableRow> to an O2G2Ptr<IO2GRow>): adds a reference.
+    template <class U>
+    O2G2Ptr(const O2G2Ptr<U> &other) noexcept : m_p(other.get())
+    {
+        if (m_p)
+            m_p->addRef();
+    }
+    ~O2G2Ptr()
+    {
+        if (m_p)
+            m_p->release();
+    }
+
+    // Holds p with a reference of its own (for borrowed pointers such as callback arguments).
+    static O2G2Ptr retain(T *p) noexcept
+    {
+        if (p)
+            p->addRef();
+        return O2G2Ptr(p);
+    }
+
+    O2G2Ptr &operator=(const O2G2Ptr &other) noexcept
+    {
+        if (other.m_p)
+            other.m_p->addRef();
+        T *old = m_p;
+        m_p = other.m_p;
+        if (old)
+            old->release();
+        return *this;
+    }
+    O2G2Ptr &operator=(O2G2Ptr &&other) noexcept
+    {
+        if (this != &other) {
+            T *old = m_p;
+            m_p = other.m_p;
+            other.m_p = nullptr;
+            if (old)
+                old->release();
+        }
+        return *this;
+    }
+    // Adopts p (no addRef) and releases what was held before.
+    O2G2Ptr &operator=(T *p) noexcept
+    {
+        T *old = m_p;
+        m_p = p;
+        if (old)
+            old->release();
+        return *this;
+    }
+    O2G2Ptr &operator=(std::nullptr_t) noexcept { return *this = static_cast<T *>(nullptr); }
+
+    T *get() const noexcept { return m_p; }
+    T *operator->() const noexcept { return m_p; }
+    T &operator*() const noexcept { return *m_p; }
+    operator T *() const noexcept { return m_p; }
+    bool operator!() const noexcept { return m_p == nullptr; }
+
+    // Gives up the held reference without releasing it; the caller now owns it.
+    T *detach() noexcept
+    {
+        T *p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+    void reset() noexcept { *this = static_cast<T *>(nullptr); }
+
+private:
+    T *m_p = nullptr;
+};
+
+namespace forexconnect {
+
+// Base of the program's own listener objects: the count starts at 1 and changes atomically,
+// because the SDK adds and releases references from its own threads; the object deletes
+// itself when the count reaches 0.
+template <class Interface>
+class TThreadSafeAddRefImpl : public Interface
+{
+public:
+    long addRef() override { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+    long release() override
+    {
+        const long count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    long refCount() const { return m_refCount.load(std::memory_order_acquire); }
+
+protected:
+    TThreadSafeAddRefImpl() = default;
+    ~TThreadSafeAddRefImpl() override = default;
+
+private:
+    std::atomic<long> m_refCount{1};
+};
+
+} // namespace forexconnect
+
+namespace pricehistorymgr {
+using ::IAddRef;
+using forexconnect::TThreadSafeAddRefImpl;
+} // namespace pricehistorymgr

@@ -1,0 +1,317 @@
+#include "platform/forexconnect/Tables.h"
+
+#include "platform/forexconnect/Rows.h"
+
+#include <cstring>
+
+namespace forexconnect {
+
+namespace {
+
+// Numeric ids sort as numbers ("2" before "10"), others by their bytes.
+bool idLess(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size()) {
+        bool aNum = !a.isEmpty(), bNum = !b.isEmpty();
+        for (char c : a)
+            aNum = aNum && c >= '0' && c <= '9';
+        for (char c : b)
+            bNum = bNum && c >= '0' && c <= '9';
+        if (aNum && bNum)
+            return a.size() < b.size();
+    }
+    return a < b;
+}
+
+bool matches(IO2GRow *row, int count, const char *const columnNames[], const O2GRelationalOperators operators[],
+             const char *const values[], O2GLogicOperators logic)
+{
+    bool result = logic == OperatorAND;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray *text = textColumn(row, columnNames[i]);
+        bool ok = false;
+        if (text && values[i]) {
+            const bool equal = std::strcmp(text->constData(), values[i]) == 0;
+            ok = (operators ? operators[i] : EqualTo) == NotEqualTo ? !equal : equal;
+        }
+        if (logic == OperatorAND && !ok)
+            return false;
+        if (logic == OperatorOR && ok)
+            return true;
+    }
+    return result;
+}
+
+} // namespace
+
+TableData::~TableData() = default;
+
+int TableData::size()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rows.size();
+}
+
+O2GTableStatus TableData::status()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_status;
+}
+
+void TableData::setStatus(O2GTableStatus status)
+{
+    QVector<O2G2Ptr<IO2GTableListener>> listeners;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_status == status)
+            return;
+        m_status = status;
+        listeners = m_statusListeners;
+    }
+    for (const auto &l : listeners)
+        l->onStatusChanged(status);
+}
+
+void TableData::subscribeUpdate(O2GTableUpdateType updateType, IO2GTableListener *listener)
+{
+    if (!listener || updateType < Insert || updateType > Delete)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto &list = m_updateListeners[updateType];
+    for (const auto &l : list)
+        if (l.get() == listener)
+            return;
+    list.append(O2G2Ptr<IO2GTableListener>::retain(listener));
+}
+
+void TableData::unsubscribeUpdate(O2GTableUpdateType updateType, IO2GTableListener *listener)
+{
+    if (updateType < Insert || updateType > Delete)
+        return;
+    O2G2Ptr<IO2GTableListener> dropped; // released after the lock
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto &list = m_updateListeners[updateType];
+    for (int i = 0; i < list.size(); ++i)
+        if (list.at(i).get() == listener) {
+            dropped = list.takeAt(i);
+            break;
+        }
+}
+
+void TableData::subscribeStatus(IO2GTableListener *listener)
+{
+    if (!listener)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto &l : m_statusListeners)
+        if (l.get() == listener)
+            return;
+    m_statusListeners.append(O2G2Ptr<IO2GTableListener>::retain(listener));
+}
+
+void TableData::unsubscribeStatus(IO2GTableListener *listener)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 0; i < m_statusListeners.size(); ++i)
+        if (m_statusListeners.at(i).get() == listener) {
+            m_statusListeners.removeAt(i);
+            break;
+        }
+}
+
+void TableData::clearListeners()
+{
+    QVector<O2G2Ptr<IO2GTableListener>> dropped;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto &list : m_updateListeners) {
+        dropped += list;
+        list.clear();
+    }
+    dropped += m_statusListeners;
+    m_statusListeners.clear();
+}
+
+bool TableData::getNextRow(IO2GTableIterator &iterator, IO2GRow *&row)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int pos = iterator.position();
+    if (pos < 0 || pos >= m_rows.size()) {
+        row = nullptr;
+        return false;
+    }
+    row = m_rows.at(pos).second.get();
+    row->addRef();
+    iterator.setPosition(pos + 1);
+    return true;
+}
+
+IO2GRow *TableData::findRow(const char *rowID)
+{
+    if (!rowID)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool found = false;
+    const int i = indexOf(QByteArray(rowID), &found);
+    if (!found)
+        return nullptr;
+    IO2GRow *row = m_rows.at(i).second.get();
+    row->addRef();
+    return row;
+}
+
+bool TableData::getNextRowByColumns(int count, const char *const columnNames[],
+                                    const O2GRelationalOperators operators[], const char *const values[],
+                                    O2GLogicOperators logicOperator, IO2GTableIterator &iterator, IO2GRow *&row)
+{
+    row = nullptr;
+    if (count <= 0 || !columnNames || !values)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int pos = qMax(0, iterator.position()); pos < m_rows.size(); ++pos) {
+        IO2GRow *candidate = m_rows.at(pos).second.get();
+        if (matches(candidate, count, columnNames, operators, values, logicOperator)) {
+            candidate->addRef();
+            row = candidate;
+            iterator.setPosition(pos + 1);
+            return true;
+        }
+    }
+    iterator.setPosition(m_rows.size());
+    return false;
+}
+
+int TableData::indexOf(const QByteArray &id, bool *found) const
+{
+    int lo = 0, hi = m_rows.size();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (idLess(m_rows.at(mid).first, id))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    *found = lo < m_rows.size() && m_rows.at(lo).first == id;
+    return lo;
+}
+
+void TableData::fill(const QVector<O2G2Ptr<IO2GRow>> &rows)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rows.clear();
+    for (const auto &row : rows) {
+        const QByteArray id(row->getRowID());
+        bool found = false;
+        const int i = indexOf(id, &found);
+        if (found)
+            m_rows[i].second = row;
+        else
+            m_rows.insert(i, std::make_pair(id, row));
+    }
+}
+
+QVector<O2G2Ptr<IO2GTableListener>> TableData::listenersOf(int kind)
+{
+    return m_updateListeners[kind];
+}
+
+void TableData::apply(const simbroker::TableEvent &event)
+{
+    O2G2Ptr<IO2GRow> stored(makeRow(event, false));
+    // What the listeners see: for an offer change only the changed columns are valid.
+    O2G2Ptr<IO2GRow> told = event.table == simbroker::OffersTable && event.kind == simbroker::RowUpdated
+                                ? O2G2Ptr<IO2GRow>(makeRow(event, true))
+                                : stored;
+    int kind = event.kind;
+    QVector<O2G2Ptr<IO2GTableListener>> listeners;
+    O2G2Ptr<IO2GRow> removed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        bool found = false;
+        const int i = indexOf(event.rowId, &found);
+        if (kind == simbroker::RowDeleted) {
+            if (!found)
+                return;
+            removed = m_rows.takeAt(i).second;
+        } else if (found) {
+            if (kind == simbroker::RowInserted) {
+                kind = simbroker::RowUpdated;
+                told = stored;
+            }
+            m_rows[i].second = stored;
+        } else {
+            if (kind == simbroker::RowUpdated) {
+                kind = simbroker::RowInserted;
+                told = stored;
+            }
+            m_rows.insert(i, std::make_pair(event.rowId, stored));
+        }
+        listeners = listenersOf(kind);
+    }
+    const QByteArray id = event.rowId;
+    for (const auto &l : listeners) {
+        switch (kind) {
+        case simbroker::RowInserted: l->onAdded(id.constData(), told.get()); break;
+        case simbroker::RowUpdated: l->onChanged(id.constData(), told.get()); break;
+        default: l->onDeleted(id.constData(), told.get()); break;
+        }
+    }
+}
+
+TableManager::TableManager()
+{
+    m_tables[Offers] = new Table<IO2GOffersTable>(Offers);
+    m_tables[Accounts] = new Table<IO2GAccountsTable>(Accounts);
+    m_tables[Orders] = new Table<IO2GOrdersTable>(Orders);
+    m_tables[Trades] = new Table<IO2GTradesTable>(Trades);
+    m_tables[ClosedTrades] = new Table<IO2GClosedTradesTable>(ClosedTrades);
+    m_tables[Messages] = new Table<IO2GMessagesTable>(Messages);
+    m_tables[Summary] = new Table<IO2GSummaryTable>(Summary);
+    m_data[Offers] = &static_cast<Table<IO2GOffersTable> *>(m_tables[Offers])->data();
+    m_data[Accounts] = &static_cast<Table<IO2GAccountsTable> *>(m_tables[Accounts])->data();
+    m_data[Orders] = &static_cast<Table<IO2GOrdersTable> *>(m_tables[Orders])->data();
+    m_data[Trades] = &static_cast<Table<IO2GTradesTable> *>(m_tables[Trades])->data();
+    m_data[ClosedTrades] = &static_cast<Table<IO2GClosedTradesTable> *>(m_tables[ClosedTrades])->data();
+    m_data[Messages] = &static_cast<Table<IO2GMessagesTable> *>(m_tables[Messages])->data();
+    m_data[Summary] = &static_cast<Table<IO2GSummaryTable> *>(m_tables[Summary])->data();
+}
+
+TableManager::~TableManager()
+{
+    for (IO2GTable *t : m_tables)
+        t->release();
+}
+
+O2GTableManagerStatus TableManager::getStatus()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_status;
+}
+
+void TableManager::setStatus(O2GTableManagerStatus status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status = status;
+}
+
+IO2GTable *TableManager::getTable(O2GTable type)
+{
+    if (type < Offers || type > Summary)
+        return nullptr;
+    m_tables[type]->addRef();
+    return m_tables[type];
+}
+
+TableData *TableManager::data(O2GTable type)
+{
+    if (type < Offers || type > Summary)
+        return nullptr;
+    return m_data[type];
+}
+
+void TableManager::detachListeners()
+{
+    for (TableData *d : m_data)
+        d->clearListeners();
+}
+
+} // namespace forexconnect
