@@ -125,6 +125,16 @@ public:
         return count;
     }
     long refCount() const { return m_refCount.load(std::memory_order_acquire); }
+    // Adds a reference unless the count already reached 0 (the object is being deleted);
+    // for holders of plain back-pointers that race with the last release.
+    bool tryAddRef()
+    {
+        long count = m_refCount.load(std::memory_order_acquire);
+        while (count > 0)
+            if (m_refCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+                return true;
+        return false;
+    }
 
 protected:
     TThreadSafeAddRefImpl() = default;

@@ -214,13 +214,8 @@ QVector<O2G2Ptr<IO2GTableListener>> TableData::listenersOf(int kind)
     return m_updateListeners[kind];
 }
 
-void TableData::apply(const simbroker::TableEvent &event)
+void TableData::apply(const simbroker::TableEvent &event, const O2G2Ptr<IO2GRow> &stored, O2G2Ptr<IO2GRow> told)
 {
-    O2G2Ptr<IO2GRow> stored(makeRow(event, false));
-    // What the listeners see: for an offer change only the changed columns are valid.
-    O2G2Ptr<IO2GRow> told = event.table == simbroker::OffersTable && event.kind == simbroker::RowUpdated
-                                ? O2G2Ptr<IO2GRow>(makeRow(event, true))
-                                : stored;
     int kind = event.kind;
     QVector<O2G2Ptr<IO2GTableListener>> listeners;
     O2G2Ptr<IO2GRow> removed;

@@ -44,7 +44,9 @@ public:
     // Dispatcher thread: apply one broker event and tell the listeners. An insert of a row
     // that exists counts as a change, a change of an unknown row as an insert, a delete of an
     // unknown row is dropped.
-    void apply(const simbroker::TableEvent &event);
+    // `stored` is the full row the table keeps, `told` what the listeners get (for an offer
+    // change only the changed columns are valid).
+    void apply(const simbroker::TableEvent &event, const O2G2Ptr<IO2GRow> &stored, O2G2Ptr<IO2GRow> told);
 
 private:
     int indexOf(const QByteArray &id, bool *found) const;

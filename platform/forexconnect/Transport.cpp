@@ -1,15 +1,56 @@
 #include "platform/forexconnect/CO2GTransport.h"
 
-#include "platform/forexconnect/PriceHistoryMgr.h"
+#include "platform/forexconnect/Session.h"
+#include "platform/simbroker/SimBroker.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <mutex>
 
 namespace {
+
 std::mutex g_mutex;
 std::string g_applicationId;
 std::string g_configPath;
 std::string g_lastError;
+std::string g_proxyHost, g_proxyUser, g_proxyPassword;
+int g_proxyPort = 0;
 std::shared_ptr<simbroker::SimBroker> g_broker;
+
+// The wall clock of every broker the transport builds; it has to outlive them all.
+const simbroker::RealClock &realClock()
+{
+    static const simbroker::RealClock clock;
+    return clock;
+}
+
+QString userDataDir()
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Haverlund"),
+                       QStringLiteral("Vantorel"));
+    QString path = settings.fileName();
+    if (path.endsWith(QLatin1String(".ini")))
+        path.chop(4);
+    return path;
+}
+
+QString programDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFile().absolutePath();
+}
+
+std::string defaultConfigPath()
+{
+    const QString userCopy = userDataDir() + QStringLiteral("/simbroker/simbroker.json");
+    if (QFileInfo::exists(userCopy))
+        return userCopy.toStdString();
+    return (programDir() + QStringLiteral("/share/simbroker/simbroker.json")).toStdString();
+}
+
 } // namespace
 
 void CO2GTransport::setApplicationID(const char *id)
@@ -24,18 +65,39 @@ std::string CO2GTransport::applicationID()
     return g_applicationId;
 }
 
-void CO2GTransport::setProxy(const char *, int, const char *, const char *) {}
+void CO2GTransport::setProxy(const char *host, int port, const char *user, const char *password)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_proxyHost = host ? host : "";
+    g_proxyPort = port;
+    g_proxyUser = user ? user : "";
+    g_proxyPassword = password ? password : "";
+}
 
 IO2GSession *CO2GTransport::createSession()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lastError = "The simulated broker is not available yet";
-    return nullptr;
+    std::shared_ptr<simbroker::SimBroker> broker = CO2GTransport::broker();
+    if (broker)
+        return createSession(broker);
+    const std::string path = brokerConfigPath();
+    simbroker::SimConfig config;
+    QString error;
+    if (!simbroker::SimConfig::load(QString::fromStdString(path), &config, &error)) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_lastError = error.isEmpty() ? "Cannot read the broker configuration " + path : error.toStdString();
+        return nullptr;
+    }
+    return createSession(std::make_shared<simbroker::SimBroker>(config, &realClock()));
 }
 
-IO2GSession *CO2GTransport::createSession(const std::shared_ptr<simbroker::SimBroker> &)
+IO2GSession *CO2GTransport::createSession(const std::shared_ptr<simbroker::SimBroker> &broker)
 {
-    return createSession();
+    if (!broker) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_lastError = "No broker was given";
+        return nullptr;
+    }
+    return new forexconnect::Session(broker);
 }
 
 void CO2GTransport::setBroker(const std::shared_ptr<simbroker::SimBroker> &broker)
@@ -58,8 +120,12 @@ void CO2GTransport::setBrokerConfigPath(const std::string &path)
 
 std::string CO2GTransport::brokerConfigPath()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_configPath;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_configPath.empty())
+            return g_configPath;
+    }
+    return defaultConfigPath();
 }
 
 std::string CO2GTransport::lastError()
@@ -67,13 +133,3 @@ std::string CO2GTransport::lastError()
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_lastError;
 }
-
-namespace pricehistorymgr {
-IPriceHistoryCommunicator *PriceHistoryCommunicatorFactory::createCommunicator(IO2GSession *, const char *,
-                                                                              IError **error)
-{
-    if (error)
-        *error = nullptr;
-    return nullptr;
-}
-} // namespace pricehistorymgr
