@@ -1,0 +1,103 @@
+#include "chart/BarTime.h"
+
+#include "chart/CandleColumns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+double extrapolationGap(const QVector<double> &times)
+{
+    return std::max(times[2] - times[1], times[3] - times[2]);
+}
+
+// Nearest integer, halves upwards, clamped into the int range before the cast.
+int roundHalfUpClamped(double v)
+{
+    const double r = std::floor(v + 0.5);
+    const double lo = double(std::numeric_limits<int>::min());
+    const double hi = double(std::numeric_limits<int>::max());
+    if (!(r > lo))
+        return std::numeric_limits<int>::min();
+    if (!(r < hi))
+        return std::numeric_limits<int>::max();
+    return int(r);
+}
+
+} // namespace
+
+double barTimeAt(const QVector<double> &times, int index)
+{
+    const int n = times.size();
+    if (index >= 0 && index <= n - 1)
+        return times[index];
+    if (n < 4)
+        return 0;
+    const double gap = extrapolationGap(times);
+    if (index >= 1)
+        return times[n - 1] + double(index - (n - 1)) * gap;
+    return times[0] + double(index) * gap;
+}
+
+double barTimeAt(const TACandles *candles, int index)
+{
+    if (!candles)
+        return 0;
+    return barTimeAt(candleTimes(*candles), index);
+}
+
+int barIndexOf(const QVector<double> &times, double time, bool extrapolate)
+{
+    const int n = times.size();
+    if (n < 2 || std::isnan(time))
+        return -1;
+    if (time >= times[0]) {
+        const auto it = std::lower_bound(times.constBegin(), times.constEnd(), time);
+        if (it != times.constEnd())
+            return int(it - times.constBegin());
+    }
+    if (!extrapolate || n < 4 || !std::isfinite(time))
+        return -1;
+    const double gap = extrapolationGap(times);
+    // Repeated times leave no spacing to extrapolate with.
+    if (!(gap > 0) || !std::isfinite(gap))
+        return -1;
+    if (time < times[0])
+        return roundHalfUpClamped((time - times[0]) / gap);
+    const int steps = roundHalfUpClamped((time - times[n - 1]) / gap);
+    if (steps > std::numeric_limits<int>::max() - (n - 1))
+        return std::numeric_limits<int>::max();
+    return (n - 1) + steps;
+}
+
+QSharedPointer<TACandles> makeEmptyCandles()
+{
+    return QSharedPointer<TACandles>::create();
+}
+
+bool candlesContainTime(const QSharedPointer<TACandles> &candles, double time)
+{
+    if (!candles)
+        return false;
+    const QVector<double> &t = candleTimes(*candles);
+    if (t.isEmpty())
+        return false;
+    return t.first() <= time && time <= t.last();
+}
+
+double candleTimeAt(const QSharedPointer<TACandles> &candles, int index)
+{
+    return candles ? barTimeAt(candleTimes(*candles), index) : 0.0;
+}
+
+int candleIndexOf(const QSharedPointer<TACandles> &candles, double time, bool extrapolate)
+{
+    return candles ? barIndexOf(candleTimes(*candles), time, extrapolate) : -1;
+}
+
+int candleCount(const QSharedPointer<TACandles> &candles)
+{
+    return candles ? candleOpens(*candles).size() : 0;
+}

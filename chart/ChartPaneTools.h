@@ -1,0 +1,48 @@
+#pragma once
+
+#include "chart/ChartEnums.h"
+
+#include <QString>
+
+#include <functional>
+
+class ColorScheme;
+class QEvent;
+class QObject;
+class QPoint;
+class QTAChartPlot;
+class QwtPlotItem;
+
+// The chart tools of one pane (pickers, item and drawing editors, panner, zoomer, magnifier,
+// axis scaler, drafting scale, drawing factory). They live in the interaction and drawing
+// libraries, which install a factory here; the pane creates its tool set through it in its
+// constructor and deletes it in its destructor. Without a factory a pane has no tools.
+class ChartPaneTools
+{
+public:
+    using Factory = std::function<ChartPaneTools *(QTAChartPlot *pane)>;
+
+    virtual ~ChartPaneTools();
+
+    static void setFactory(Factory factory);
+    static ChartPaneTools *create(QTAChartPlot *pane);
+
+    virtual void enableChartAction(Vantorel::ChartAction action);
+    virtual void setRubberBand(int mode);
+    virtual void setPointSize(double pointSize);
+    virtual void setDisplayDigits(int digits);
+    virtual void setColorScheme(const ColorScheme &scheme);
+    virtual void setAutoScale(bool on);
+    // Topmost item at a canvas position, as the item editor finds it.
+    virtual QwtPlotItem *itemAt(const QPoint &canvasPos) const;
+    // Selection state of an item changed (markers report it here).
+    virtual void itemSelectionChanged(QwtPlotItem *item, bool selected);
+    // Re-anchors an item kind the chart core does not know (drawings); false when not handled.
+    virtual bool reindexItem(QwtPlotItem *item);
+    // The instrument symbol of a drawing (items of run-time type 1100).
+    virtual QString drawingChartSymbol(QwtPlotItem *item) const;
+    // Wheel scrolling over an axis: scrolls that axis by the wheel delta (panner).
+    virtual void scrollAxis(int axisId, int delta);
+    // Sees every event of the canvas and the two axis widgets; never consumes it.
+    virtual void filterEvent(QObject *watched, QEvent *event);
+};

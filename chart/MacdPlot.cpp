@@ -1,0 +1,105 @@
+#include "chart/MacdPlot.h"
+
+#include "chart/CandleColumns.h"
+#include "chart/MovingAverage.h"
+#include "chart/PlotCurve.h"
+
+#include <algorithm>
+
+MacdPlot::MacdPlot(QWidget *parent)
+    : IndicatorPlot(parent)
+{
+    m_flags |= ScaleToVisible;
+    m_lines.resize(5);
+    m_pens << makePen(QColor("#FF6A00"), 2, Qt::DashLine) << makePen(QColor("#0094FF"), 2, Qt::SolidLine)
+           << makePen(QColor("#FF006E"), 2, Qt::SolidLine);
+    for (int i = 0; i < 3; ++i)
+        m_curves.append(new PlotCurve);
+
+    PlotCurve *macd = m_curves[0];
+    macd->setStyle(QwtPlotCurve::Lines);
+    macd->setPen(m_pens[1]);
+    macd->attach(this);
+    macd->setVisible(true);
+    macd->setYAxis(QwtPlot::yRight);
+    macd->setTitle(QStringLiteral("MACD"));
+
+    PlotCurve *signal = m_curves[1];
+    signal->setStyle(QwtPlotCurve::Lines);
+    signal->setPen(m_pens[0]);
+    signal->attach(this);
+    signal->setVisible(true);
+    signal->setYAxis(QwtPlot::yRight);
+    signal->setTitle(tr("Signal Line"));
+
+    PlotCurve *histogram = m_curves[2];
+    histogram->attach(this);
+    histogram->setVisible(true);
+    histogram->setYAxis(QwtPlot::yRight);
+    histogram->setTitle(tr("MACD Histogram"));
+    histogram->setStyle(QwtPlotCurve::Steps);
+    histogram->setPen(m_pens[2]);
+    QColor fill = m_pens[2].color();
+    fill.setAlpha(155);
+    histogram->setBrush(QBrush(fill, Qt::SolidPattern));
+
+    const QLocale l = locale();
+    setDisplayName(QStringLiteral("MACD (%1)")
+                       .arg(joinParameters({l.toString(fastPeriod), l.toString(slowPeriod), l.toString(signalPeriod)}, l)),
+                   true);
+    setDisplayDigits(4);
+}
+
+QString MacdPlot::name() const { return QStringLiteral("MACD"); }
+QString MacdPlot::type() const { return QStringLiteral("b"); }
+hvta::IndicatorParameters MacdPlot::parameters() const { return {}; }
+
+void MacdPlot::calculate()
+{
+    const int n = sampleCount();
+    const int start = std::max(fastPeriod, slowPeriod);
+    const QVector<double> close = IndicatorPlot::close();
+    const QVector<QVector<double>> emas = MovingAverage::emaSet(close, {fastPeriod, slowPeriod});
+    m_lines[0] = emas[0];
+    m_lines[1] = emas[1];
+    m_lines[2] = QVector<double>(n, 0.0);
+    for (int i = start; i < n; ++i)
+        m_lines[2][i] = m_lines[0][i] - m_lines[1][i];
+    m_lines[3] = MovingAverage(signalPeriod).sma(m_lines[2]);
+    m_lines[4] = QVector<double>(n, 0.0);
+    for (int i = start; i < n; ++i)
+        m_lines[4][i] = m_lines[2][i] - m_lines[3][i];
+}
+
+bool MacdPlot::updateAll()
+{
+    if (sampleCount() == 0)
+        return true;
+    calculate();
+    const int start = std::max(fastPeriod, slowPeriod);
+    setLineSeries(m_curves[0], m_lines[2], start, start);
+    setLineSeries(m_curves[1], m_lines[3], start + signalPeriod, start + signalPeriod);
+    setLineSeries(m_curves[2], m_lines[4], start + signalPeriod, start + signalPeriod);
+    rememberComputedBars();
+    emit dataChanged();
+    return true;
+}
+
+bool MacdPlot::update(bool refreshLast)
+{
+    const int n = sampleCount();
+    const int start = std::max(fastPeriod, slowPeriod);
+    const int i = n - 1;
+    // A tick only moves the last bar: every line changes in its last value only.
+    if (!refreshLast || !onlyLastBarChanged() || i <= start + signalPeriod || m_lines[0].size() != n
+        || m_lines[1].size() != n || m_lines[3].size() != n)
+        return updateAll();
+    const double c = candleCloses(*samples())[i];
+    m_lines[0][i] = MovingAverage(fastPeriod).emaNext(c, m_lines[0][i - 1]);
+    m_lines[1][i] = MovingAverage(slowPeriod).emaNext(c, m_lines[1][i - 1]);
+    replaceLastValue(m_curves[0], m_lines[2], m_lines[0][i] - m_lines[1][i]);
+    replaceLastValue(m_curves[1], m_lines[3], MovingAverage(signalPeriod).smaAt(m_lines[2], i));
+    replaceLastValue(m_curves[2], m_lines[4], m_lines[2][i] - m_lines[3][i]);
+    emit dataChanged();
+    return true;
+}

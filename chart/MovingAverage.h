@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QVector>
+
+// Simple and exponential moving averages. Both keep the input's length, hold 0 before the
+// period and put the first value at the index equal to the period.
+class MovingAverage
+{
+public:
+    explicit MovingAverage(int period) : period(period) {}
+
+    // Each window summed afresh from its newest value back (no running sum), so every value is
+    // rounded the same whatever the history length.
+    QVector<double> sma(QVector<double> values) const;
+    QVector<double> ema(QVector<double> values) const;
+
+    // The value at index i of sma(values), for i >= period.
+    double smaAt(const QVector<double> &values, int i) const;
+    // The value at index i of ema(values) given the value at i - 1, for i > period.
+    double emaNext(double value, double previous) const;
+
+    // Exponential averages of several periods in one pass over the same values; the same
+    // results as ema() for each period.
+    static QVector<QVector<double>> emaSet(const QVector<double> &values, const QVector<int> &periods);
+
+    int period;
+};

@@ -1,0 +1,42 @@
+#include "chart/SlidingExtremes.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+template <typename Pick>
+void sliding(const double *x, int n, int w, double *out, Pick pick)
+{
+    if (w < 1 || n < w)
+        return;
+    if (w == 1) {
+        std::copy(x, x + n, out);
+        return;
+    }
+    // prefix[i]: extreme from the start of i's block to i; suffix[i]: from i to the block end.
+    std::vector<double> prefix(static_cast<size_t>(n)), suffix(static_cast<size_t>(n));
+    for (int b = 0; b < n; b += w) {
+        const int e = std::min(b + w, n);
+        prefix[size_t(b)] = x[b];
+        for (int i = b + 1; i < e; ++i)
+            prefix[size_t(i)] = pick(prefix[size_t(i - 1)], x[i]);
+        suffix[size_t(e - 1)] = x[e - 1];
+        for (int i = e - 2; i >= b; --i)
+            suffix[size_t(i)] = pick(suffix[size_t(i + 1)], x[i]);
+    }
+    for (int i = w - 1; i < n; ++i)
+        out[i] = pick(suffix[size_t(i - w + 1)], prefix[size_t(i)]);
+}
+
+} // namespace
+
+void slidingMax(const double *x, int n, int window, double *out)
+{
+    sliding(x, n, window, out, [](double a, double b) { return b > a ? b : a; });
+}
+
+void slidingMin(const double *x, int n, int window, double *out)
+{
+    sliding(x, n, window, out, [](double a, double b) { return b < a ? b : a; });
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "marketdata/DataIntervalType.h"
+
+#include <QBrush>
+#include <QMap>
+#include <QPen>
+#include <QSharedPointer>
+#include <qwt_date_scale_draw.h>
+
+class TACandles;
+
+// The time axis of a chart pane: x is the bar index, labels show the bar times. Also the pane's
+// service that turns bar times into bar indexes and back.
+class TimeScaleDraw : public QwtDateScaleDraw
+{
+public:
+    TimeScaleDraw();
+    ~TimeScaleDraw() override;
+
+    void setCandles(QSharedPointer<TACandles> candles);
+    QSharedPointer<TACandles> candles() const { return m_candles; }
+    void setIntervalType(hvdata::marketdata::DataIntervalType type);
+    QString labelFormat() const { return m_labelFormat; }
+    void setTimeSpec(Qt::TimeSpec spec);
+    void setBoxBrush(const QBrush &brush);
+    QBrush boxBrush() const { return m_boxBrush; }
+    QPen boxPen() const { return m_boxPen; }
+    void setCursorValue(double x) { m_cursorValue = x; }
+    double cursorValue() const { return m_cursorValue; }
+
+    double timeAt(int index) const;
+    int indexOf(double time, bool extrapolate) const;
+
+    QwtText label(double x) const override;
+    void draw(QPainter *painter, const QPalette &palette) const override;
+
+private:
+    QString formatDateTime(const QDateTime &dateTime, const QString &format) const;
+    QString labelOfTime(double time) const;
+
+    QMap<int, QString> m_formats;
+    QString m_labelFormat;
+    QSharedPointer<TACandles> m_candles;
+    double m_cursorValue = 0;
+    QBrush m_boxBrush;
+    QPen m_boxPen;
+};
