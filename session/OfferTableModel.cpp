@@ -53,6 +53,16 @@ void OfferTableModel::applyChanges(const QByteArray &rowID, const Offer &changes
     emit updated(stored);
 }
 
+void OfferTableModel::updateFromRow(const QByteArray &rowID, IO2GOfferTableRow *row)
+{
+    const int at = recordvector::find(m_records, rowID);
+    if (at < 0)
+        return;
+    Offer &stored = m_records[at];
+    applyOfferChanges(stored, row);
+    emit updated(stored);
+}
+
 const Offer *OfferTableModel::findByOfferId(const QByteArray &offerId) const
 {
     for (const Offer &offer : m_records) {

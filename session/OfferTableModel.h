@@ -3,6 +3,8 @@
 #include "session/Offer.h"
 
 #include <QObject>
+
+class IO2GOfferTableRow;
 #include <QVector>
 
 namespace haverlund::forexconnect {
@@ -25,6 +27,8 @@ public:
     // with a validity flag set for each value the row reported. Nothing happens for an offer
     // id that is not stored.
     void applyChanges(const QByteArray &rowID, const Offer &changes);
+    // The same, read straight from a changed offers row (the table bridge's path).
+    void updateFromRow(const QByteArray &rowID, IO2GOfferTableRow *row);
 
     // Linear walks from the start; the pointer is valid until the store next changes.
     const Offer *findByOfferId(const QByteArray &offerId) const;

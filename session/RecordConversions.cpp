@@ -1,6 +1,351 @@
 #include "session/RecordConversions.h"
 
+#include "session/OleDate.h"
+
+#include <utility>
+
 namespace haverlund::forexconnect {
+
+namespace {
+
+inline QByteArray text(const char *value)
+{
+    return QByteArray(value);
+}
+
+inline QDateTime date(double ole)
+{
+    return oleDateToDateTime(ole, Qt::LocalTime);
+}
+
+} // namespace
+
+Account toAccount(IO2GAccountTableRow *row)
+{
+    Account record;
+    if (!row)
+        return record;
+    record.accountId = text(row->getAccountID());
+    record.accountName = text(row->getAccountName());
+    record.accountKind = text(row->getAccountKind());
+    record.balance = row->getBalance();
+    record.nonTradeEquity = row->getNonTradeEquity();
+    record.m2mEquity = row->getM2MEquity();
+    record.usedMargin = row->getUsedMargin();
+    record.usedMargin3 = row->getUsedMargin3();
+    record.marginCallFlag = text(row->getMarginCallFlag());
+    record.lastMarginCallDate = date(row->getLastMarginCallDate());
+    record.maintenanceType = text(row->getMaintenanceType());
+    record.amountLimit = row->getAmountLimit();
+    record.baseUnitSize = row->getBaseUnitSize();
+    record.maintenanceFlag = row->getMaintenanceFlag();
+    record.managerAccountId = text(row->getManagerAccountID());
+    record.leverageProfileId = text(row->getLeverageProfileID());
+    record.equity = row->getEquity();
+    record.dayPl = row->getDayPL();
+    record.usableMargin = row->getUsableMargin();
+    record.grossPl = row->getGrossPL();
+    return record;
+}
+
+Order toOrder(IO2GOrderTableRow *row)
+{
+    Order record;
+    if (!row)
+        return record;
+    record.orderId = text(row->getOrderID());
+    record.requestId = text(row->getRequestID());
+    record.rate = row->getRate();
+    record.executionRate = row->getExecutionRate();
+    record.rateMin = row->getRateMin();
+    record.rateMax = row->getRateMax();
+    record.tradeId = text(row->getTradeID());
+    record.accountId = text(row->getAccountID());
+    record.accountName = text(row->getAccountName());
+    record.offerId = text(row->getOfferID());
+    record.netQuantity = row->getNetQuantity();
+    record.buySell = text(row->getBuySell());
+    record.stage = text(row->getStage());
+    record.type = text(row->getType());
+    record.status = text(row->getStatus());
+    record.statusTime = date(row->getStatusTime());
+    record.amount = row->getAmount();
+    record.lifetime = row->getLifetime();
+    record.atMarket = row->getAtMarket();
+    record.trailStep = row->getTrailStep();
+    record.trailRate = row->getTrailRate();
+    record.timeInForce = text(row->getTimeInForce());
+    record.accountKind = text(row->getAccountKind());
+    record.requestTxt = text(row->getRequestTXT());
+    record.contingentOrderId = text(row->getContingentOrderID());
+    record.contingencyType = row->getContingencyType();
+    record.primaryId = text(row->getPrimaryID());
+    record.originAmount = row->getOriginAmount();
+    record.filledAmount = row->getFilledAmount();
+    record.workingIndicator = row->getWorkingIndicator();
+    record.pegType = text(row->getPegType());
+    record.pegOffset = row->getPegOffset();
+    record.expireDate = date(row->getExpireDate());
+    record.valueDate = text(row->getValueDate());
+    record.parties = text(row->getParties());
+    record.stop = row->getStop();
+    record.limit = row->getLimit();
+    record.stopTrailStep = row->getStopTrailStep();
+    record.stopTrailRate = row->getStopTrailRate();
+    return record;
+}
+
+Trade toTrade(IO2GTradeTableRow *row)
+{
+    Trade record;
+    if (!row)
+        return record;
+    record.tradeId = text(row->getTradeID());
+    record.accountId = text(row->getAccountID());
+    record.accountName = text(row->getAccountName());
+    record.accountKind = text(row->getAccountKind());
+    record.offerId = text(row->getOfferID());
+    record.amount = row->getAmount();
+    record.buySell = text(row->getBuySell());
+    record.openRate = row->getOpenRate();
+    record.openTime = date(row->getOpenTime());
+    record.openQuoteId = text(row->getOpenQuoteID());
+    record.openOrderId = text(row->getOpenOrderID());
+    record.openOrderReqId = text(row->getOpenOrderReqID());
+    record.openOrderRequestTxt = text(row->getOpenOrderRequestTXT());
+    record.commission = row->getCommission();
+    record.rolloverInterest = row->getRolloverInterest();
+    record.tradeIdOrigin = text(row->getTradeIDOrigin());
+    record.usedMargin = row->getUsedMargin();
+    record.valueDate = text(row->getValueDate());
+    record.parties = text(row->getParties());
+    record.pl = row->getPL();
+    record.grossPl = row->getGrossPL();
+    record.close = row->getClose();
+    record.stop = row->getStop();
+    record.limit = row->getLimit();
+    return record;
+}
+
+ClosedTrade toClosedTrade(IO2GClosedTradeTableRow *row)
+{
+    ClosedTrade record;
+    if (!row)
+        return record;
+    record.tradeId = text(row->getTradeID());
+    record.accountId = text(row->getAccountID());
+    record.accountName = text(row->getAccountName());
+    record.accountKind = text(row->getAccountKind());
+    record.offerId = text(row->getOfferID());
+    record.amount = row->getAmount();
+    record.buySell = text(row->getBuySell());
+    record.grossPl = row->getGrossPL();
+    record.commission = row->getCommission();
+    record.rolloverInterest = row->getRolloverInterest();
+    record.openRate = row->getOpenRate();
+    record.openQuoteId = text(row->getOpenQuoteID());
+    record.openTime = date(row->getOpenTime());
+    record.openOrderId = text(row->getOpenOrderID());
+    record.openOrderReqId = text(row->getOpenOrderReqID());
+    record.openOrderRequestTxt = text(row->getOpenOrderRequestTXT());
+    record.openOrderParties = text(row->getOpenOrderParties());
+    record.closeRate = row->getCloseRate();
+    record.closeQuoteId = text(row->getCloseQuoteID());
+    record.closeTime = date(row->getCloseTime());
+    record.closeOrderId = text(row->getCloseOrderID());
+    record.closeOrderReqId = text(row->getCloseOrderReqID());
+    record.closeOrderRequestTxt = text(row->getCloseOrderRequestTXT());
+    record.closeOrderParties = text(row->getCloseOrderParties());
+    record.tradeIdOrigin = text(row->getTradeIDOrigin());
+    record.tradeIdRemain = text(row->getTradeIDRemain());
+    record.valueDate = text(row->getValueDate());
+    record.pl = row->getPL();
+    return record;
+}
+
+Message toMessage(IO2GMessageTableRow *row)
+{
+    Message record;
+    if (!row)
+        return record;
+    record.msgId = text(row->getMsgID());
+    record.time = date(row->getTime());
+    record.from = text(row->getFrom());
+    record.type = text(row->getType());
+    record.feature = text(row->getFeature());
+    record.text = text(row->getText());
+    record.subject = text(row->getSubject());
+    record.htmlFragmentFlag = row->getHTMLFragmentFlag();
+    return record;
+}
+
+Summary toSummary(IO2GSummaryTableRow *row)
+{
+    Summary record;
+    if (!row)
+        return record;
+    record.offerId = text(row->getOfferID());
+    record.defaultSortOrder = row->getDefaultSortOrder();
+    record.instrument = text(row->getInstrument());
+    record.sellNetPl = row->getSellNetPL();
+    record.sellAmount = row->getSellAmount();
+    record.sellAvgOpen = row->getSellAvgOpen();
+    record.buyClose = row->getBuyClose();
+    record.sellClose = row->getSellClose();
+    record.buyAvgOpen = row->getBuyAvgOpen();
+    record.buyAmount = row->getBuyAmount();
+    record.buyNetPl = row->getBuyNetPL();
+    record.amount = row->getAmount();
+    record.grossPl = row->getGrossPL();
+    record.netPl = row->getNetPL();
+    return record;
+}
+
+Offer toOffer(IO2GOfferTableRow *row)
+{
+    Offer record;
+    if (!row)
+        return record;
+    record.offerId = text(row->getOfferID());
+    record.offerIdValid = row->isOfferIDValid();
+    record.instrument = text(row->getInstrument());
+    record.instrumentValid = row->isInstrumentValid();
+    record.quoteId = text(row->getQuoteID());
+    record.quoteIdValid = row->isQuoteIDValid();
+    record.bid = row->getBid();
+    record.bidValid = row->isBidValid();
+    record.ask = row->getAsk();
+    record.askValid = row->isAskValid();
+    record.low = row->getLow();
+    record.lowValid = row->isLowValid();
+    record.high = row->getHigh();
+    record.highValid = row->isHighValid();
+    record.volume = row->getVolume();
+    record.volumeValid = row->isVolumeValid();
+    record.time = date(row->getTime());
+    record.timeValid = row->isTimeValid();
+    record.bidTradable = text(row->getBidTradable());
+    record.bidTradableValid = row->isBidTradableValid();
+    record.askTradable = text(row->getAskTradable());
+    record.askTradableValid = row->isAskTradableValid();
+    record.sellInterest = row->getSellInterest();
+    record.sellInterestValid = row->isSellInterestValid();
+    record.buyInterest = row->getBuyInterest();
+    record.buyInterestValid = row->isBuyInterestValid();
+    record.contractCurrency = text(row->getContractCurrency());
+    record.contractCurrencyValid = row->isContractCurrencyValid();
+    record.digits = row->getDigits();
+    record.digitsValid = row->isDigitsValid();
+    record.pointSize = row->getPointSize();
+    record.pointSizeValid = row->isPointSizeValid();
+    record.subscriptionStatus = text(row->getSubscriptionStatus());
+    record.subscriptionStatusValid = row->isSubscriptionStatusValid();
+    record.instrumentType = row->getInstrumentType();
+    record.instrumentTypeValid = row->isInstrumentTypeValid();
+    record.contractMultiplier = row->getContractMultiplier();
+    record.contractMultiplierValid = row->isContractMultiplierValid();
+    record.tradingStatus = text(row->getTradingStatus());
+    record.tradingStatusValid = row->isTradingStatusValid();
+    record.valueDate = text(row->getValueDate());
+    record.valueDateValid = row->isValueDateValid();
+    record.pipCost = row->getPipCost();
+    return record;
+}
+
+void applyOfferChanges(Offer &stored, IO2GOfferTableRow *row)
+{
+    if (!row)
+        return;
+    if (row->isOfferIDValid()) {
+        stored.offerId = text(row->getOfferID());
+        stored.offerIdValid = true;
+    }
+    if (row->isInstrumentValid()) {
+        // An empty instrument text in an update is not a rename.
+        QByteArray instrument = text(row->getInstrument());
+        if (!instrument.isEmpty()) {
+            stored.instrument = std::move(instrument);
+            stored.instrumentValid = true;
+        }
+    }
+    if (row->isQuoteIDValid()) {
+        stored.quoteId = text(row->getQuoteID());
+        stored.quoteIdValid = true;
+    }
+    if (row->isBidValid()) {
+        stored.bid = row->getBid();
+        stored.bidValid = true;
+    }
+    if (row->isAskValid()) {
+        stored.ask = row->getAsk();
+        stored.askValid = true;
+    }
+    if (row->isLowValid()) {
+        stored.low = row->getLow();
+        stored.lowValid = true;
+    }
+    if (row->isHighValid()) {
+        stored.high = row->getHigh();
+        stored.highValid = true;
+    }
+    if (row->isVolumeValid()) {
+        stored.volume = row->getVolume();
+        stored.volumeValid = true;
+    }
+    if (row->isTimeValid()) {
+        stored.time = date(row->getTime());
+        stored.timeValid = true;
+    }
+    if (row->isBidTradableValid()) {
+        stored.bidTradable = text(row->getBidTradable());
+        stored.bidTradableValid = true;
+    }
+    if (row->isAskTradableValid()) {
+        stored.askTradable = text(row->getAskTradable());
+        stored.askTradableValid = true;
+    }
+    if (row->isSellInterestValid()) {
+        stored.sellInterest = row->getSellInterest();
+        stored.sellInterestValid = true;
+    }
+    if (row->isBuyInterestValid()) {
+        stored.buyInterest = row->getBuyInterest();
+        stored.buyInterestValid = true;
+    }
+    if (row->isContractCurrencyValid()) {
+        stored.contractCurrency = text(row->getContractCurrency());
+        stored.contractCurrencyValid = true;
+    }
+    if (row->isDigitsValid()) {
+        stored.digits = row->getDigits();
+        stored.digitsValid = true;
+    }
+    if (row->isPointSizeValid()) {
+        stored.pointSize = row->getPointSize();
+        stored.pointSizeValid = true;
+    }
+    if (row->isSubscriptionStatusValid()) {
+        stored.subscriptionStatus = text(row->getSubscriptionStatus());
+        stored.subscriptionStatusValid = true;
+    }
+    if (row->isInstrumentTypeValid()) {
+        stored.instrumentType = row->getInstrumentType();
+        stored.instrumentTypeValid = true;
+    }
+    if (row->isContractMultiplierValid()) {
+        stored.contractMultiplier = row->getContractMultiplier();
+        stored.contractMultiplierValid = true;
+    }
+    if (row->isTradingStatusValid()) {
+        stored.tradingStatus = text(row->getTradingStatus());
+        stored.tradingStatusValid = true;
+    }
+    if (row->isValueDateValid()) {
+        stored.valueDate = text(row->getValueDate());
+        stored.valueDateValid = true;
+    }
+    stored.pipCost = row->getPipCost();
+}
 
 void applyOfferChanges(Offer &stored, const Offer &changes)
 {
@@ -94,6 +439,7 @@ void applyOfferChanges(Offer &stored, const Offer &changes)
 
 void registerRecordMetaTypes()
 {
+    qRegisterMetaType<O2G2Ptr<IO2GRow>>("O2G2Ptr<IO2GRow>");
     qRegisterMetaType<Account>("haverlund::forexconnect::Account");
     qRegisterMetaType<Order>("haverlund::forexconnect::Order");
     qRegisterMetaType<Offer>("haverlund::forexconnect::Offer");

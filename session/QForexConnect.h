@@ -1,0 +1,111 @@
+#pragma once
+
+#include "session/SdkMetaTypes.h"
+#include "session/SessionState.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class HistoricalOffer;
+
+namespace yarlow {
+class Log;
+}
+
+namespace haverlund::forexconnect {
+class ForexConnectTableModel;
+class SessionClient;
+} // namespace haverlund::forexconnect
+
+// The one object through which the rest of the program uses the broker session: login and
+// logout, the session state, the record stores, broker queries, and the results of requests
+// as signals with text arguments.
+class QForexConnect : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QForexConnect(std::shared_ptr<yarlow::Log> log, QObject *parent = nullptr);
+    // On a given SDK session instead of the transport's; for tests and tools.
+    QForexConnect(std::shared_ptr<yarlow::Log> log, IO2GSession *session, QObject *parent = nullptr);
+    ~QForexConnect() override;
+
+    haverlund::forexconnect::SessionClient *sessionClient() const { return m_clients.first(); }
+    // The table bridge with the seven record stores.
+    haverlund::forexconnect::ForexConnectTableModel *tableBridge() const;
+
+    // With a reference added (the caller releases it), or raw.
+    IO2GSession *session() const;
+    IO2GSession *rawSession() const;
+
+    hvdata::session::SessionState sessionState() const;
+    // True for SDK status 3 and 8 (connected, also while a password change is due).
+    bool isConnected() const;
+    bool areTablesLoaded() const;
+
+    QString username() const;
+    // The stored (encrypted) form.
+    QString password() const;
+    QString connection() const;
+    QString host() const;
+
+    HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
+    bool isTimeframeSupported(const QString &interval) const;
+
+    // Broker queries; all answer at once, with an empty or negative result when the session,
+    // a table, a reader or a row is missing.
+    QString reportUrl(const QString &accountId, const QDateTime &from, const QDateTime &to,
+                      const QString &language = QString(), const QString &format = QString(),
+                      const QString &reportType = QString()) const;
+    static QMap<QString, QString> systemProperties(IO2GSession *session, const QStringList &names);
+    int timeframeDepth(const QString &timeframe);
+    bool usePreviousDailyBar(const QString &instrument) const;
+    QDateTime serverTime() const;
+
+    // Before any session exists.
+    static void setApplicationID(const QString &id);
+    static void setProxy(const QString &host, int port, const QString &user, const QString &password);
+
+public slots:
+    void login();
+    void logout();
+    // Logs out unless the session is already disconnected or lost.
+    void shutdown();
+    void setUsername(QString username);
+    // `password` in its stored (encrypted) form.
+    void setPassword(QString password);
+    void setConnection(QString connection);
+    void setHost(QString host);
+    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status);
+    void onTableManagerStatusChanged(O2GTableManagerStatus status);
+
+signals:
+    void tablesLoaded();
+    void updateSessionStatusChanged(hvdata::session::SessionState status);
+    void loginFailed(QString error);
+    void requestFailed(QString requestId, QString error);
+    void progressMessage(QString message);
+    void orderCompleted(QString requestId, QString orderId);
+    void orderFailed(QString requestId, QString error);
+    void connected();
+    void disconnected();
+    void historicalOfferChanged(HistoricalOffer *offer);
+    void orderRequestError(QString error);
+    void marketDataSnapshotError(QString error);
+
+private:
+    void init(haverlund::forexconnect::SessionClient *client);
+
+    std::shared_ptr<yarlow::Log> m_log;
+    QList<haverlund::forexconnect::SessionClient *> m_clients;
+    HistoricalOffer *m_historicalOffer = nullptr;
+    QHash<QString, int> m_timeframeDepths;
+    Qt::TimeSpec m_timeSpec = Qt::LocalTime;
+};

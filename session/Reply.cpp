@@ -1,0 +1,28 @@
+#include "session/Reply.h"
+
+namespace haverlund::forexconnect {
+
+Reply::Reply(const QByteArray &requestId)
+    : m_requestId(requestId)
+{
+}
+
+void Reply::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+{
+    if (m_done || requestId != m_requestId)
+        return;
+    m_done = true;
+    emit completed(requestId, response);
+    emit finished();
+}
+
+void Reply::onRequestFailed(QByteArray requestId, QByteArray error)
+{
+    if (m_done || requestId != m_requestId)
+        return;
+    m_done = true;
+    emit failed(requestId, error);
+    emit finished();
+}
+
+} // namespace haverlund::forexconnect

@@ -1,0 +1,90 @@
+#include "session/ResponseManager.h"
+
+#include "session/BatchReply.h"
+#include "session/Reply.h"
+#include "session/ResponseListener.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
+
+namespace haverlund::forexconnect {
+
+ResponseManager::ResponseManager(IO2GSession *session, QObject *parent)
+    : QObject(parent)
+    , m_session(O2G2Ptr<IO2GSession>::retain(session))
+    , m_listener(new ResponseListener(this))
+{
+    qRegisterMetaType<O2G2Ptr<IO2GRequest>>("O2G2Ptr<IO2GRequest>");
+    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
+    if (m_session)
+        m_session->subscribeResponse(m_listener);
+}
+
+ResponseManager::~ResponseManager()
+{
+    m_listener->detach();
+    if (m_session)
+        m_session->unsubscribeResponse(m_listener);
+    m_listener->release();
+}
+
+AbstractReply *ResponseManager::sendRequest(O2G2Ptr<IO2GRequest> request)
+{
+    if (!request)
+        return nullptr;
+    AbstractReply *reply = nullptr;
+    const int children = request->getChildrenCount();
+    if (children > 0) {
+        // The batch's own id is never answered; its children are.
+        QList<QByteArray> ids;
+        for (int i = 0; i < children; ++i) {
+            O2G2Ptr<IO2GRequest> child = request->getChildRequest(i);
+            if (!child)
+                continue;
+            const QByteArray id(child->getRequestID());
+            ids << id;
+            m_pending.insert(id);
+        }
+        reply = new BatchReply(ids);
+    } else {
+        const QByteArray id(request->getRequestID());
+        m_pending.insert(id);
+        reply = new Reply(id);
+    }
+    connect(this, &ResponseManager::requestCompleted, reply, &AbstractReply::onRequestCompleted);
+    connect(this, &ResponseManager::requestFailed, reply, &AbstractReply::onRequestFailed);
+    // Sent on the next pass, after the caller has connected to the reply.
+    QMetaObject::invokeMethod(this, "sendRequestLater", Qt::QueuedConnection, Q_ARG(O2G2Ptr<IO2GRequest>, request));
+    return reply;
+}
+
+void ResponseManager::sendRequestLater(O2G2Ptr<IO2GRequest> request)
+{
+    if (m_session && request)
+        m_session->sendRequest(request);
+}
+
+void ResponseManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+{
+    if (m_pending.remove(requestId))
+        emit requestCompleted(requestId, response);
+}
+
+void ResponseManager::onRequestFailed(QByteArray requestId, QByteArray error)
+{
+    if (m_pending.remove(requestId))
+        emit requestFailed(requestId, error);
+}
+
+void ResponseManager::failPending(const QByteArray &error)
+{
+    const QSet<QByteArray> pending = std::exchange(m_pending, {});
+    QList<QByteArray> ids = pending.values();
+    std::sort(ids.begin(), ids.end());
+    for (const QByteArray &id : ids)
+        emit requestFailed(id, error);
+}
+
+} // namespace haverlund::forexconnect

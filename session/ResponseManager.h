@@ -1,0 +1,51 @@
+#pragma once
+
+#include "session/SdkMetaTypes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+
+namespace haverlund::forexconnect {
+
+class AbstractReply;
+class ResponseListener;
+
+// Sends requests one event-loop pass after they are built and matches the SDK's answers to
+// the replies handed out. Lives on the GUI thread.
+class ResponseManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResponseManager(IO2GSession *session, QObject *parent = nullptr);
+    ~ResponseManager() override;
+
+    // A Reply for a plain request, a BatchReply (tracking the children) for a batch; null
+    // for a null request. Connect to it at once; it deletes itself after finished().
+    AbstractReply *sendRequest(O2G2Ptr<IO2GRequest> request);
+
+    bool isPending(const QByteArray &requestId) const { return m_pending.contains(requestId); }
+    int pendingCount() const { return m_pending.size(); }
+
+    // Answers every pending request with a failure carrying `error` (used when the session
+    // ends, so no caller waits forever for an answer that cannot come).
+    void failPending(const QByteArray &error);
+
+signals:
+    void requestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void requestFailed(QByteArray requestId, QByteArray error);
+
+private:
+    Q_INVOKABLE void sendRequestLater(O2G2Ptr<IO2GRequest> request);
+    Q_INVOKABLE void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    Q_INVOKABLE void onRequestFailed(QByteArray requestId, QByteArray error);
+
+    friend class ResponseListener;
+
+    O2G2Ptr<IO2GSession> m_session;
+    ResponseListener *m_listener = nullptr;
+    QSet<QByteArray> m_pending;
+};
+
+} // namespace haverlund::forexconnect

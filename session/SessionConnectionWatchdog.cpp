@@ -1,0 +1,57 @@
+#include "session/SessionConnectionWatchdog.h"
+
+#include "session/SessionClient.h"
+
+#include <QMetaObject>
+
+namespace haverlund::forexconnect {
+
+SessionConnectionWatchdog::SessionConnectionWatchdog(SessionClient *client)
+    : QObject(client)
+    , m_client(client)
+{
+    m_timer.setInterval(kDefaultIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &SessionConnectionWatchdog::reconnect);
+    connect(client, &SessionClient::sessionStatusChanged, this, &SessionConnectionWatchdog::onSessionStatusChanged);
+}
+
+void SessionConnectionWatchdog::start()
+{
+    m_timer.start();
+}
+
+void SessionConnectionWatchdog::stop()
+{
+    m_timer.stop();
+}
+
+void SessionConnectionWatchdog::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
+                                                       IO2GSessionStatus::O2GSessionStatus oldStatus)
+{
+    switch (status) {
+    case IO2GSessionStatus::SessionLost:
+        m_timer.start();
+        break;
+    case IO2GSessionStatus::Connected:
+    case IO2GSessionStatus::ConnectedWithNeedToChangePassword:
+        m_counter = 0;
+        m_timer.stop();
+        break;
+    case IO2GSessionStatus::Disconnected:
+        m_timer.stop();
+        if (oldStatus == IO2GSessionStatus::SessionLost)
+            QMetaObject::invokeMethod(m_client, "automaticLogin", Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+}
+
+void SessionConnectionWatchdog::reconnect()
+{
+    ++m_counter;
+    if (m_counter < kAttemptLimit)
+        QMetaObject::invokeMethod(m_client, "automaticLogin", Qt::QueuedConnection);
+}
+
+} // namespace haverlund::forexconnect

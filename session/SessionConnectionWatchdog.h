@@ -1,0 +1,44 @@
+#pragma once
+
+#include "session/SdkMetaTypes.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace haverlund::forexconnect {
+
+class SessionClient;
+
+// Logs in again after the SDK reports the session lost: at once when the loss ends in
+// Disconnected, and on every tick while it lasts, at most 19 times between two connected
+// statuses.
+class SessionConnectionWatchdog : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultIntervalMs = 25000;
+    static constexpr int kAttemptLimit = 20;
+
+    explicit SessionConnectionWatchdog(SessionClient *client);
+
+    void setInterval(int ms) { m_timer.setInterval(ms); }
+    bool isActive() const { return m_timer.isActive(); }
+    int attempts() const { return m_counter; }
+
+public slots:
+    void start();
+    void stop();
+
+private slots:
+    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
+                                IO2GSessionStatus::O2GSessionStatus oldStatus);
+    void reconnect();
+
+private:
+    SessionClient *m_client;
+    QTimer m_timer;
+    int m_counter = 0;
+};
+
+} // namespace haverlund::forexconnect

@@ -1,0 +1,58 @@
+#include "session/SessionHeartbeatMonitor.h"
+
+#include "session/SessionClient.h"
+
+#include <algorithm>
+
+namespace haverlund::forexconnect {
+
+SessionHeartbeatMonitor::SessionHeartbeatMonitor(SessionClient *client)
+    : QObject(client)
+    , m_client(client)
+{
+    m_timer.setInterval(kDefaultTimeoutMs);
+    m_timer.setSingleShot(true);
+    m_relogin.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &SessionHeartbeatMonitor::onTimeout);
+    connect(&m_relogin, &QTimer::timeout, client, &SessionClient::automaticLogin);
+    connect(client, &SessionClient::sessionStatusChanged, this, &SessionHeartbeatMonitor::onSessionStatusChanged);
+}
+
+void SessionHeartbeatMonitor::onHeartbeat()
+{
+    m_timer.start();
+}
+
+void SessionHeartbeatMonitor::cancel()
+{
+    m_timer.stop();
+    m_relogin.stop();
+    m_timedOut = false;
+    m_delay = 0;
+}
+
+void SessionHeartbeatMonitor::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
+                                                     IO2GSessionStatus::O2GSessionStatus)
+{
+    if (status == IO2GSessionStatus::Connected || status == IO2GSessionStatus::ConnectedWithNeedToChangePassword) {
+        m_timedOut = false;
+        m_delay = 0;
+        m_relogin.stop();
+        m_timer.start();
+    } else if (status == IO2GSessionStatus::Disconnected) {
+        m_timer.stop();
+        if (m_timedOut) {
+            m_delay = std::max<quint64>(std::min<quint64>(2 * m_delay, kMaxDelaySeconds), 1);
+            m_relogin.start(int(m_delay * quint64(m_delayUnitMs)));
+        }
+    }
+}
+
+void SessionHeartbeatMonitor::onTimeout()
+{
+    m_timedOut = true;
+    m_timer.stop();
+    m_client->automaticLogout();
+}
+
+} // namespace haverlund::forexconnect

@@ -1,0 +1,75 @@
+#include "session/SessionStatusListener.h"
+
+#include <QMutexLocker>
+
+namespace haverlund::forexconnect {
+
+const char *const SessionStatusListener::kSubSessionNotFound = "The specified sub session identifier is not found";
+
+SessionStatusListener::SessionStatusListener(IO2GSession *session, QObject *target)
+    : m_session(O2G2Ptr<IO2GSession>::retain(session))
+    , m_target(target)
+{
+    qRegisterMetaType<IO2GSessionStatus::O2GSessionStatus>("IO2GSessionStatus::O2GSessionStatus");
+}
+
+SessionStatusListener::~SessionStatusListener() = default;
+
+void SessionStatusListener::setSubSession(const QString &id, const QString &pin)
+{
+    QMutexLocker lock(&m_mutex);
+    m_subSessionId = id.toLatin1();
+    m_pin = pin.toLatin1();
+}
+
+bool SessionStatusListener::selectSubSession()
+{
+    QByteArray id;
+    QByteArray pin;
+    {
+        QMutexLocker lock(&m_mutex);
+        id = m_subSessionId;
+        pin = m_pin;
+    }
+    O2G2Ptr<IO2GSessionDescriptorCollection> descriptors = m_session->getTradingSessionDescriptors();
+    if (!descriptors || descriptors->size() <= 0)
+        return false;
+    bool found = false;
+    for (int i = 0; i < descriptors->size(); ++i) {
+        O2G2Ptr<IO2GSessionDescriptor> descriptor = descriptors->get(i);
+        if (descriptor && id == QByteArray(descriptor->getID()))
+            found = true;
+    }
+    if (found)
+        m_session->setTradingSession(id.constData(), pin.constData());
+    return found;
+}
+
+void SessionStatusListener::onSessionStatusChanged(O2GSessionStatus status)
+{
+    if (status == TradingSessionRequested && m_session && !selectSubSession()) {
+        // Posted before the status itself; the client reports it and logs out, since the
+        // SDK would otherwise wait for a choice that never comes.
+        const QString text = QString::fromLatin1(kSubSessionNotFound);
+        m_target.post([&](QObject *target) {
+            QMetaObject::invokeMethod(target, "onSubSessionFailed", Qt::QueuedConnection, Q_ARG(QString, text));
+        });
+    }
+    const O2GSessionStatus old = m_lastStatus;
+    m_lastStatus = status;
+    m_target.post([&](QObject *target) {
+        QMetaObject::invokeMethod(target, "onSessionStatusChanged", Qt::QueuedConnection,
+                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, status),
+                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, old));
+    });
+}
+
+void SessionStatusListener::onLoginFailed(const char *error)
+{
+    const QString text = QString::fromLatin1(error);
+    m_target.post([&](QObject *target) {
+        QMetaObject::invokeMethod(target, "onLoginFailed", Qt::QueuedConnection, Q_ARG(QString, text));
+    });
+}
+
+} // namespace haverlund::forexconnect

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "session/ListenerTarget.h"
+#include "session/SdkMetaTypes.h"
+
+namespace haverlund::forexconnect {
+
+// Re-posts the table manager's status, with a reference to the manager, to the session client.
+class TablesManagerStatusListener : public ::forexconnect::TThreadSafeAddRefImpl<IO2GTableManagerListener>
+{
+public:
+    explicit TablesManagerStatusListener(QObject *target);
+
+    void onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *tableManager) override;
+
+    void detach() { m_target.clear(); }
+
+private:
+    ListenerTarget m_target;
+};
+
+} // namespace haverlund::forexconnect

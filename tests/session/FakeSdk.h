@@ -1,0 +1,206 @@
+#pragma once
+
+// Small stand-ins for SDK objects, for tests that must control statuses, server time and
+// answers exactly (the simulated broker covers the end-to-end paths).
+
+#include "platform/forexconnect/ForexConnect.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QVector>
+
+namespace fakesdk {
+
+template <class Interface>
+using RefCounted = forexconnect::TThreadSafeAddRefImpl<Interface>;
+
+class Request : public RefCounted<IO2GRequest>
+{
+public:
+    explicit Request(const QByteArray &id, const QList<QByteArray> &children = {}) : m_id(id), m_children(children) {}
+    const char *getRequestID() override { return m_id.constData(); }
+    int getChildrenCount() override { return m_children.size(); }
+    IO2GRequest *getChildRequest(int index) override
+    {
+        return index >= 0 && index < m_children.size() ? new Request(m_children.at(index)) : nullptr;
+    }
+
+private:
+    QByteArray m_id;
+    QList<QByteArray> m_children;
+};
+
+class Response : public RefCounted<IO2GResponse>
+{
+public:
+    explicit Response(O2GResponseType type = CreateOrderResponse, const QByteArray &id = {}) : m_type(type), m_id(id) {}
+    O2GResponseType getType() override { return m_type; }
+    const char *getRequestID() override { return m_id.constData(); }
+
+private:
+    O2GResponseType m_type;
+    QByteArray m_id;
+};
+
+class Descriptor : public RefCounted<IO2GSessionDescriptor>
+{
+public:
+    Descriptor(const QByteArray &id, const QByteArray &name) : m_id(id), m_name(name) {}
+    const char *getID() override { return m_id.constData(); }
+    const char *getName() override { return m_name.constData(); }
+    const char *getDescription() override { return ""; }
+    bool requiresPin() override { return true; }
+
+private:
+    QByteArray m_id, m_name;
+};
+
+class Descriptors : public RefCounted<IO2GSessionDescriptorCollection>
+{
+public:
+    explicit Descriptors(const QList<QPair<QByteArray, QByteArray>> &items) : m_items(items) {}
+    int size() override { return m_items.size(); }
+    IO2GSessionDescriptor *get(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? new Descriptor(m_items.at(index).first, m_items.at(index).second)
+                                                     : nullptr;
+    }
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_items;
+};
+
+// A session whose status and server time the test sets. Listener calls are made on the
+// test's thread; the program's listeners post them queued, as they do from SDK threads.
+class Session : public RefCounted<IO2GSession>
+{
+public:
+    struct Login {
+        QByteArray user, password, url, connection;
+    };
+
+    QList<Login> logins;
+    int logouts = 0;
+    QList<QPair<QByteArray, QByteArray>> subSessions; // (id, name) offered at status 2
+    QList<QPair<QByteArray, QByteArray>> selected;    // (id, pin) chosen
+    QList<QByteArray> sent;
+    IO2GSessionStatus *statusListener = nullptr;
+    IO2GResponseListener *responseListener = nullptr;
+    IO2GTableManagerListener *tablesListener = nullptr;
+    IO2GTableManager *tableManagerObject = nullptr;
+    IO2GSessionStatus::O2GSessionStatus status = IO2GSessionStatus::Disconnected;
+    DATE serverTime = 0;
+
+    ~Session() override
+    {
+        if (statusListener)
+            statusListener->release();
+        if (responseListener)
+            responseListener->release();
+        if (tablesListener)
+            tablesListener->release();
+        if (tableManagerObject)
+            tableManagerObject->release();
+    }
+
+    void setStatus(IO2GSessionStatus::O2GSessionStatus s)
+    {
+        status = s;
+        if (statusListener)
+            statusListener->onSessionStatusChanged(s);
+    }
+
+    bool login(const char *user, const char *password, const char *url, const char *connection) override
+    {
+        logins.append({user, password, url, connection});
+        return true;
+    }
+    void logout() override { ++logouts; }
+    IO2GSessionStatus::O2GSessionStatus getSessionStatus() override { return status; }
+    DATE getServerTime() override { return serverTime; }
+    void subscribeSessionStatus(IO2GSessionStatus *listener) override
+    {
+        listener->addRef();
+        if (statusListener)
+            statusListener->release();
+        statusListener = listener;
+    }
+    void unsubscribeSessionStatus(IO2GSessionStatus *listener) override
+    {
+        if (statusListener == listener) {
+            statusListener = nullptr;
+            listener->release();
+        }
+    }
+    void subscribeResponse(IO2GResponseListener *listener) override
+    {
+        listener->addRef();
+        if (responseListener)
+            responseListener->release();
+        responseListener = listener;
+    }
+    void unsubscribeResponse(IO2GResponseListener *listener) override
+    {
+        if (responseListener == listener) {
+            responseListener = nullptr;
+            listener->release();
+        }
+    }
+    IO2GSessionDescriptorCollection *getTradingSessionDescriptors() override
+    {
+        return subSessions.isEmpty() ? nullptr : new Descriptors(subSessions);
+    }
+    void setTradingSession(const char *sessionId, const char *pin) override
+    {
+        selected.append(qMakePair(QByteArray(sessionId), QByteArray(pin)));
+    }
+    void useTableManager(O2GTableManagerMode, IO2GTableManagerListener *listener) override
+    {
+        if (listener == tablesListener)
+            return;
+        listener->addRef();
+        if (tablesListener)
+            tablesListener->release();
+        tablesListener = listener;
+    }
+    IO2GTableManager *getTableManager() override
+    {
+        if (tableManagerObject)
+            tableManagerObject->addRef();
+        return tableManagerObject;
+    }
+    IO2GLoginRules *getLoginRules() override { return nullptr; }
+    IO2GRequestFactory *getRequestFactory() override { return nullptr; }
+    IO2GResponseReaderFactory *getResponseReaderFactory() override { return nullptr; }
+    IO2GTimeConverter *getTimeConverter() override { return nullptr; }
+    void sendRequest(IO2GRequest *request) override
+    {
+        if (request->getChildrenCount() == 0) {
+            sent << request->getRequestID();
+            return;
+        }
+        for (int i = 0; i < request->getChildrenCount(); ++i) {
+            O2G2Ptr<IO2GRequest> child = request->getChildRequest(i);
+            sent << child->getRequestID();
+        }
+    }
+    int getReportURL(char *, int, IO2GAccountRow *, DATE, DATE, const char *, const char *, const char *, long) override
+    {
+        return 0;
+    }
+
+    void complete(const QByteArray &id, O2GResponseType type = CreateOrderResponse)
+    {
+        O2G2Ptr<IO2GResponse> response(new Response(type, id));
+        if (responseListener)
+            responseListener->onRequestCompleted(id.constData(), response);
+    }
+    void fail(const QByteArray &id, const QByteArray &error)
+    {
+        if (responseListener)
+            responseListener->onRequestFailed(id.constData(), error.constData());
+    }
+};
+
+} // namespace fakesdk

@@ -1,0 +1,457 @@
+#include "common/TestMain.h"
+
+#include "FakeSdk.h"
+#include "LogRecorder.h"
+
+#include "session/AbstractReply.h"
+#include "session/PasswordCipher.h"
+#include "session/QForexConnect.h"
+#include "session/ResponseManager.h"
+#include "session/SessionClient.h"
+#include "session/SessionConnectionWatchdog.h"
+#include "session/SessionHeartbeatMonitor.h"
+#include "session/SessionHeartbeatSender.h"
+#include "session/SessionProfile.h"
+#include "session/StoredPassword.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace haverlund::forexconnect;
+using hvdata::session::SessionState;
+using Status = IO2GSessionStatus::O2GSessionStatus;
+
+namespace {
+
+// A facade on a fake session, with the program log recorded.
+struct Fixture {
+    O2G2Ptr<fakesdk::Session> session{new fakesdk::Session};
+    std::shared_ptr<yarlow::Log> log;
+    std::shared_ptr<LogRecorder> records;
+    std::unique_ptr<QForexConnect> facade;
+
+    Fixture()
+    {
+        std::tie(log, records) = LogRecorder::make();
+        facade.reset(new QForexConnect(log, session.get()));
+    }
+    ~Fixture() { facade.reset(); }
+
+    SessionClient *client() const { return facade->sessionClient(); }
+
+    // Sets a status as the SDK would and lets the queued relay arrive.
+    void status(Status s)
+    {
+        session->setStatus(s);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+class tst_SessionClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setSessionPassphrase(QString()); }
+
+    void statusMapping_data()
+    {
+        QTest::addColumn<int>("sdkStatus");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("logText");
+        QTest::addColumn<int>("level");
+        QTest::newRow("0") << 0 << int(hvdata::session::Disconnected) << "Disconnected" << 0;
+        QTest::newRow("1") << 1 << int(hvdata::session::Connecting) << "Connecting" << 0;
+        QTest::newRow("2") << 2 << int(hvdata::session::Connecting) << "Connecting" << 0;
+        QTest::newRow("3") << 3 << int(hvdata::session::Connected) << "Connected" << 0;
+        QTest::newRow("4") << 4 << int(hvdata::session::Reconnecting) << "Reconnecting" << 0;
+        QTest::newRow("5") << 5 << int(hvdata::session::Disconnecting) << "Disconnecting" << 0;
+        QTest::newRow("6") << 6 << int(hvdata::session::SessionLost) << "Session lost" << 2;
+        QTest::newRow("7") << 7 << int(hvdata::session::PriceSessionReconnecting) << "Price session reconnecting" << 0;
+        QTest::newRow("8") << 8 << int(hvdata::session::Connected) << "Connected" << 0;
+        QTest::newRow("9") << 9 << int(hvdata::session::Reconnecting) << "Reconnecting" << 0;
+        QTest::newRow("12") << 12 << int(hvdata::session::Disconnected) << "Disconnected" << 0;
+    }
+
+    void statusMapping()
+    {
+        QFETCH(int, sdkStatus);
+        QFETCH(int, state);
+        QFETCH(QString, logText);
+        QFETCH(int, level);
+        Fixture f;
+        f.session->subSessions = {{"S1", "Sub one"}};
+        f.facade->sessionClient()->profile()->setSubSessionId(QStringLiteral("S1"));
+        QSignalSpy states(f.facade.get(), &QForexConnect::updateSessionStatusChanged);
+        QSignalSpy connected(f.facade.get(), &QForexConnect::connected);
+        QSignalSpy disconnected(f.facade.get(), &QForexConnect::disconnected);
+        f.status(Status(sdkStatus));
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(int(states.at(0).at(0).value<SessionState>()), state);
+        QCOMPARE(connected.count(), state == hvdata::session::Connected ? 1 : 0);
+        QCOMPARE(disconnected.count(), sdkStatus == 0 ? 1 : 0);
+        QCOMPARE(f.records->records.last().message, logText);
+        QCOMPARE(f.records->records.last().level, level);
+        QCOMPARE(int(f.facade->sessionState()), state);
+        QCOMPARE(f.facade->isConnected(), sdkStatus == 3 || sdkStatus == 8);
+    }
+
+    void loginSendsDecryptedPasswordAndNeverLogsIt()
+    {
+        Fixture f;
+        const QByteArray stored = encryptStoredPassword("Sup3r-secret");
+        f.facade->setUsername(QStringLiteral("demo"));
+        f.facade->setPassword(QString::fromLatin1(stored));
+        f.facade->setConnection(QStringLiteral("Demo"));
+        f.facade->setHost(QStringLiteral("http://hosts.example/Hosts.jsp"));
+        QCOMPARE(f.facade->password(), QString::fromLatin1(stored));
+        f.facade->login();
+        QCOMPARE(f.session->logins.size(), 1);
+        QCOMPARE(f.session->logins.at(0).user, QByteArray("demo"));
+        QCOMPARE(f.session->logins.at(0).password, QByteArray("Sup3r-secret"));
+        QCOMPARE(f.session->logins.at(0).connection, QByteArray("Demo"));
+        QCOMPARE(f.session->logins.at(0).url, QByteArray("http://hosts.example/Hosts.jsp"));
+        f.status(IO2GSessionStatus::Connecting);
+        f.status(IO2GSessionStatus::Connected);
+        for (const QString &message : f.records->messages())
+            QVERIFY(!message.contains(QLatin1String("Sup3r")));
+    }
+
+    void unreadablePasswordIsRefused()
+    {
+        Fixture f;
+        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        f.facade->setUsername(QStringLiteral("demo"));
+        f.facade->setPassword(QString::fromLatin1(passwordProtectEncrypt("pw", QStringLiteral("another phrase"))));
+        f.facade->login();
+        QVERIFY(f.session->logins.isEmpty());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("saved password unreadable"));
+        QCOMPARE(f.records->records.last().level, 2);
+    }
+
+    void legacyPasswordLogsIn()
+    {
+        Fixture f;
+        f.facade->setPassword(QString::fromLatin1(QByteArray("old-form").toBase64()));
+        f.facade->login();
+        QCOMPARE(f.session->logins.size(), 1);
+        QCOMPARE(f.session->logins.at(0).password, QByteArray("old-form"));
+    }
+
+    void subSessionFromProfile()
+    {
+        Fixture f;
+        f.session->subSessions = {{"A", "Alpha"}, {"B", "Beta"}};
+        f.client()->profile()->setSubSessionId(QStringLiteral("B"));
+        f.client()->profile()->setPin(QStringLiteral("1234"));
+        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        QSignalSpy names(f.client(), &SessionClient::databaseNameChanged);
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connecting);
+        f.status(IO2GSessionStatus::TradingSessionRequested);
+        QCOMPARE(f.session->selected.size(), 1);
+        QCOMPARE(f.session->selected.at(0).first, QByteArray("B"));
+        QCOMPARE(f.session->selected.at(0).second, QByteArray("1234"));
+        QCOMPARE(failed.count(), 0);
+        f.status(IO2GSessionStatus::Connected);
+        QCOMPARE(f.client()->databaseName(), QStringLiteral("Alpha"));
+        QCOMPARE(names.count(), 1);
+    }
+
+    void unknownSubSessionFailsAndLogsOut_data()
+    {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("none offered") << false;
+        QTest::newRow("no match") << true;
+    }
+
+    void unknownSubSessionFailsAndLogsOut()
+    {
+        QFETCH(bool, offered);
+        Fixture f;
+        if (offered)
+            f.session->subSessions = {{"A", "Alpha"}};
+        f.client()->profile()->setSubSessionId(QStringLiteral("Z"));
+        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        QSignalSpy states(f.facade.get(), &QForexConnect::updateSessionStatusChanged);
+        f.facade->login();
+        f.status(IO2GSessionStatus::TradingSessionRequested);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The specified sub session identifier is not found"));
+        QCOMPARE(states.count(), 1); // the failure came first, then the status
+        QVERIFY(f.session->selected.isEmpty());
+        QCOMPARE(f.session->logouts, 1);
+    }
+
+    void shutdown_data()
+    {
+        QTest::addColumn<int>("sdkStatus");
+        QTest::addColumn<int>("logouts");
+        QTest::newRow("connected") << 3 << 1;
+        QTest::newRow("password change") << 8 << 1;
+        QTest::newRow("lost") << 6 << 0;
+        QTest::newRow("disconnected") << 0 << 0;
+    }
+
+    void shutdown()
+    {
+        QFETCH(int, sdkStatus);
+        QFETCH(int, logouts);
+        Fixture f;
+        f.status(Status(sdkStatus));
+        f.facade->shutdown();
+        QCOMPARE(f.session->logouts, logouts);
+    }
+
+    void reconnectWhileConnected_data()
+    {
+        QTest::addColumn<int>("sdkStatus");
+        QTest::newRow("3") << 3;
+        QTest::newRow("8") << 8;
+    }
+
+    void reconnectWhileConnected()
+    {
+        QFETCH(int, sdkStatus);
+        Fixture f;
+        f.facade->login();
+        f.status(Status(sdkStatus));
+        f.client()->reconnect();
+        QCOMPARE(f.session->logouts, 1);
+        QCOMPARE(f.session->logins.size(), 1); // not yet
+        f.status(IO2GSessionStatus::Disconnecting);
+        QCOMPARE(f.session->logins.size(), 1);
+        f.status(IO2GSessionStatus::Disconnected);
+        QCOMPARE(f.session->logins.size(), 2);
+        f.status(IO2GSessionStatus::Disconnected);
+        QCOMPARE(f.session->logins.size(), 2); // once only
+    }
+
+    void reconnectWhileDisconnectedLogsInAtOnce()
+    {
+        Fixture f;
+        f.client()->reconnect();
+        QCOMPARE(f.session->logins.size(), 1);
+        QCOMPARE(f.session->logouts, 0);
+    }
+
+    void heartbeatKeepsSessionWhileServerTimeAdvances_data()
+    {
+        QTest::addColumn<int>("sdkStatus");
+        QTest::newRow("connected") << 3;
+        QTest::newRow("password change due") << 8;
+    }
+
+    void heartbeatKeepsSessionWhileServerTimeAdvances()
+    {
+        QFETCH(int, sdkStatus);
+        Fixture f;
+        f.client()->heartbeatSender()->setInterval(10);
+        f.client()->heartbeatMonitor()->setTimeout(60);
+        f.session->serverTime = 46000.0;
+        f.facade->login();
+        f.status(Status(sdkStatus));
+        QSignalSpy beats(f.client()->heartbeatSender(), &SessionHeartbeatSender::heartbeat);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) {
+            f.session->serverTime += 1.0 / 86400;
+            QTest::qWait(5);
+        }
+        QVERIFY(beats.count() > 5);
+        QCOMPARE(f.session->logouts, 0);
+    }
+
+    void stalledServerTimeBacksOff()
+    {
+        Fixture f;
+        SessionHeartbeatMonitor *monitor = f.client()->heartbeatMonitor();
+        f.client()->heartbeatSender()->setInterval(10);
+        monitor->setTimeout(40);
+        monitor->setDelayUnitMs(40);
+        f.session->serverTime = 46000.0; // never moves
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connected);
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.session->logouts, 1, 2000);
+        QVERIFY(monitor->isTimedOut());
+        const QList<quint64> expected = {1, 2, 4};
+        for (int attempt = 0; attempt < expected.size(); ++attempt) {
+            f.status(IO2GSessionStatus::Disconnected);
+            QCOMPARE(monitor->delaySeconds(), expected.at(attempt));
+            QVERIFY(monitor->isReloginScheduled());
+            QElapsedTimer waited;
+            waited.start();
+            const int before = f.session->logins.size();
+            QTRY_COMPARE_WITH_TIMEOUT(f.session->logins.size(), before + 1, 3000);
+            QVERIFY2(waited.elapsed() >= qint64(expected.at(attempt)) * 40 - 5, qPrintable(QString::number(waited.elapsed())));
+        }
+        // A connected status clears the back-off.
+        f.status(IO2GSessionStatus::Connected);
+        QVERIFY(!monitor->isTimedOut());
+        QCOMPARE(monitor->delaySeconds(), quint64(0));
+    }
+
+    void backOffLimit()
+    {
+        Fixture f;
+        SessionHeartbeatMonitor *monitor = f.client()->heartbeatMonitor();
+        monitor->setTimeout(1);
+        monitor->setDelayUnitMs(100000); // never fires within the test
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connected);
+        QTRY_VERIFY(monitor->isTimedOut());
+        QList<quint64> delays;
+        for (int i = 0; i < 12; ++i) {
+            f.status(IO2GSessionStatus::Disconnected);
+            delays << monitor->delaySeconds();
+        }
+        QCOMPARE(delays, (QList<quint64>{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 600, 600}));
+    }
+
+    void userLogoutCancelsRelogin()
+    {
+        Fixture f;
+        SessionHeartbeatMonitor *monitor = f.client()->heartbeatMonitor();
+        monitor->setTimeout(20);
+        monitor->setDelayUnitMs(30);
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connected);
+        QTRY_COMPARE(f.session->logouts, 1);
+        f.status(IO2GSessionStatus::Disconnected);
+        QVERIFY(monitor->isReloginScheduled());
+        f.facade->logout();
+        QVERIFY(!monitor->isReloginScheduled());
+        f.status(IO2GSessionStatus::Disconnected);
+        QTest::qWait(150);
+        QCOMPARE(f.session->logins.size(), 1);
+    }
+
+    void shutdownAfterTimeoutDoesNotLogIn()
+    {
+        Fixture f;
+        f.client()->heartbeatMonitor()->setTimeout(20);
+        f.client()->heartbeatMonitor()->setDelayUnitMs(10);
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connected);
+        QTRY_COMPARE(f.session->logouts, 1);
+        f.status(IO2GSessionStatus::Reconnecting); // say the SDK is busy again
+        f.facade->shutdown();
+        f.status(IO2GSessionStatus::Disconnected);
+        QTest::qWait(100);
+        QCOMPARE(f.session->logins.size(), 1);
+    }
+
+    void sessionLostThenDisconnectedLogsInOnce()
+    {
+        Fixture f;
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connected);
+        f.status(IO2GSessionStatus::SessionLost);
+        QVERIFY(f.client()->watchdog()->isActive());
+        f.status(IO2GSessionStatus::Disconnected);
+        QVERIFY(!f.client()->watchdog()->isActive());
+        QCOMPARE(f.session->logins.size(), 2);
+    }
+
+    void watchdogLimit()
+    {
+        Fixture f;
+        SessionConnectionWatchdog *watchdog = f.client()->watchdog();
+        watchdog->setInterval(2);
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connected);
+        f.status(IO2GSessionStatus::SessionLost);
+        QTRY_VERIFY_WITH_TIMEOUT(watchdog->attempts() >= 25, 3000);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.session->logins.size(), 1 + 19);
+        // A connected status resets the counter.
+        f.status(IO2GSessionStatus::Connected);
+        QCOMPARE(watchdog->attempts(), 0);
+        QVERIFY(!watchdog->isActive());
+    }
+
+    void userLogoutStopsWatchdog()
+    {
+        Fixture f;
+        f.client()->watchdog()->setInterval(5);
+        f.facade->login();
+        f.status(IO2GSessionStatus::Connected);
+        f.status(IO2GSessionStatus::SessionLost);
+        f.facade->logout();
+        QVERIFY(!f.client()->watchdog()->isActive());
+        f.status(IO2GSessionStatus::Disconnected);
+        QTest::qWait(50);
+        QCOMPARE(f.session->logins.size(), 1);
+    }
+
+    void pendingRequestsFailWhenSessionEnds_data()
+    {
+        QTest::addColumn<int>("endStatus");
+        QTest::newRow("disconnected") << 0;
+        QTest::newRow("session lost") << 6;
+    }
+
+    void pendingRequestsFailWhenSessionEnds()
+    {
+        QFETCH(int, endStatus);
+        Fixture f;
+        f.status(IO2GSessionStatus::Connected);
+        AbstractReply *single = f.client()->sendRequest(O2G2Ptr<IO2GRequest>(new fakesdk::Request("R1")));
+        AbstractReply *batch =
+            f.client()->sendRequest(O2G2Ptr<IO2GRequest>(new fakesdk::Request("B", {"B1", "B2"})));
+        QSignalSpy singleFailed(single, &AbstractReply::failed);
+        QSignalSpy batchFailed(batch, &AbstractReply::failed);
+        QSignalSpy batchFinished(batch, &AbstractReply::finished);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.session->sent, (QList<QByteArray>{"R1", "B1", "B2"}));
+        f.session->complete("B1");
+        f.status(Status(endStatus));
+        QCOMPARE(singleFailed.count(), 1);
+        QCOMPARE(QString::fromUtf8(singleFailed.at(0).at(1).toByteArray()),
+                 QStringLiteral("session ended; order state unknown \u2014 check the Orders and Trades tables"));
+        QCOMPARE(batchFailed.count(), 1);
+        QCOMPARE(batchFailed.at(0).at(0).toByteArray(), QByteArray("B2"));
+        QCOMPARE(batchFinished.count(), 1);
+        QCOMPARE(f.client()->responseManager()->pendingCount(), 0);
+        // A late answer after the session came back reaches nobody.
+        QSignalSpy completed(f.client()->responseManager(), &ResponseManager::requestCompleted);
+        f.session->complete("R1");
+        QCoreApplication::processEvents();
+        QCOMPARE(completed.count(), 0);
+    }
+
+    void tableManagerProgress()
+    {
+        Fixture f;
+        QSignalSpy progress(f.facade.get(), &QForexConnect::progressMessage);
+        for (O2GTableManagerStatus s : {TablesLoading, TablesLoaded, TablesLoadFailed})
+            QMetaObject::invokeMethod(f.client(), "onTableManagerStatusChanged", Q_ARG(O2GTableManagerStatus, s),
+                                      Q_ARG(O2G2Ptr<IO2GTableManager>, O2G2Ptr<IO2GTableManager>()));
+        QCOMPARE(progress.count(), 3);
+        QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("Tables Loading"));
+        QCOMPARE(progress.at(1).at(0).toString(), QStringLiteral("Tables Loaded"));
+        QCOMPARE(progress.at(2).at(0).toString(), QStringLiteral("Tables Load Failed"));
+    }
+
+    void queriesWithoutSessionParts()
+    {
+        Fixture f;
+        QVERIFY(f.facade->reportUrl(QStringLiteral("1"), QDateTime(), QDateTime()).isEmpty());
+        QVERIFY(QForexConnect::systemProperties(f.facade->rawSession(), {QStringLiteral("BASE_CRNCY")}).isEmpty());
+        QCOMPARE(f.facade->timeframeDepth(QStringLiteral("m1")), -1);
+        QVERIFY(!f.facade->usePreviousDailyBar(QStringLiteral("EUR/USD")));
+        QVERIFY(!f.facade->serverTime().isValid());
+        f.session->serverTime = 25569.5;
+        QCOMPARE(f.facade->serverTime(), QDateTime(QDate(1970, 1, 1), QTime(12, 0), Qt::UTC).toLocalTime());
+        QVERIFY(!f.facade->areTablesLoaded());
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_SessionClient)
+#include "tst_SessionClient.moc"
