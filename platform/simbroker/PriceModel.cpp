@@ -1,0 +1,433 @@
+#include "platform/simbroker/PriceModel.h"
+
+#include "platform/simbroker/MarketCalendar.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace simbroker {
+
+namespace {
+
+constexpr qint64 kAnchorBlockDays = 4096;
+constexpr double kPi = 3.14159265358979323846;
+
+enum Kind : quint64 {
+    KindAnchor = 1, KindBridge, KindDayHigh, KindDayLow, KindHourPath, KindHourHigh, KindHourLow,
+    KindMinutePath, KindMinuteHigh, KindMinuteLow, KindMinuteShape1, KindMinuteShape2, KindMinuteShape3,
+    KindNoise, KindHourVolume, KindMinuteVolume
+};
+
+inline quint64 mix(quint64 z)
+{
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+inline double toUnit(quint64 h)
+{
+    // (0, 1): never exactly 0 or 1, so logs stay finite.
+    return (double(h >> 11) + 0.5) * (1.0 / 9007199254740992.0);
+}
+
+quint64 nameHash(const QByteArray &name)
+{
+    quint64 h = 1469598103934665603ULL;
+    for (char c : name) {
+        h ^= quint64(uchar(c));
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// Largest value of a Brownian bridge from a to b with total variance v, drawn with u in (0, 1).
+inline double bridgeMax(double a, double b, double v, double u)
+{
+    const double d = b - a;
+    return 0.5 * (a + b + std::sqrt(d * d - 2.0 * v * std::log(u)));
+}
+
+inline double bridgeMin(double a, double b, double v, double u)
+{
+    const double d = b - a;
+    return 0.5 * (a + b - std::sqrt(d * d - 2.0 * v * std::log(u)));
+}
+
+// Monotone map that keeps [lo, hi] of the parent's open/close fixed and stretches the children's
+// extremes (childMax, childMin) onto the parent's high and low.
+struct Stretch
+{
+    double a, b, childMin, childMax, low, high;
+    double up, down;
+
+    Stretch(const LogBar &parent, double cMin, double cMax)
+        : a(std::min(parent.o, parent.c)), b(std::max(parent.o, parent.c)), childMin(cMin), childMax(cMax),
+          low(parent.l), high(parent.h)
+    {
+        up = childMax > b ? (high - b) / (childMax - b) : 0.0;
+        down = childMin < a ? (a - low) / (a - childMin) : 0.0;
+    }
+
+    double operator()(double x) const
+    {
+        if (x >= a && x <= b)
+            return x;
+        if (x > b) {
+            if (x >= childMax)
+                return high;
+            return std::min(high, b + (x - b) * up);
+        }
+        if (x <= childMin)
+            return low;
+        return std::max(low, a - (a - x) * down);
+    }
+};
+
+} // namespace
+
+PriceModel::PriceModel(const SimInstrument &instrument, quint64 seed, double referenceOle)
+    : m_instrument(instrument)
+{
+    m_salt = mix(mix(seed) ^ nameHash(instrument.name));
+    // Trading day of the reference date's noon.
+    m_referenceDay = qint64(std::floor(referenceOle)) - 25569 + 1;
+    m_logBase = std::log(instrument.basePrice);
+    const double sigmaDay = instrument.volatility / std::sqrt(365.25);
+    m_dayVariance = sigmaDay * sigmaDay;
+    // Independent anchors whose difference has the variance of a walk over one block.
+    m_anchorSigma = sigmaDay * std::sqrt(double(kAnchorBlockDays) / 2.0);
+    m_scale = std::pow(10.0, instrument.digits);
+    m_spread = std::round(instrument.spread * instrument.pointSize * m_scale) / m_scale;
+}
+
+double PriceModel::bidPrice(double logPrice) const
+{
+    return std::round(std::exp(logPrice) * m_scale) / m_scale;
+}
+
+double PriceModel::askPrice(double bid) const
+{
+    return std::round((bid + m_spread) * m_scale) / m_scale;
+}
+
+double PriceModel::uniform(quint64 kind, qint64 index) const
+{
+    return toUnit(mix(m_salt ^ mix(kind * 0x100000001b3ULL ^ mix(quint64(index)))));
+}
+
+double PriceModel::normal(quint64 kind, qint64 index) const
+{
+    const quint64 h = mix(m_salt ^ mix(kind * 0x100000001b3ULL ^ mix(quint64(index))));
+    const double u1 = toUnit(h);
+    const double u2 = toUnit(mix(h));
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
+}
+
+double PriceModel::anchor(qint64 block) const
+{
+    if (block == 0)
+        return m_logBase;
+    const double n = std::max(-2.5, std::min(2.5, normal(KindAnchor, block)));
+    return m_logBase + m_anchorSigma * n;
+}
+
+double PriceModel::dayStartLog(qint64 day) const
+{
+    const qint64 rel = day - m_referenceDay;
+    const qint64 block = floorDiv(rel, kAnchorBlockDays);
+    qint64 lo = block * kAnchorBlockDays;
+    qint64 hi = lo + kAnchorBlockDays;
+    double xlo = anchor(block);
+    double xhi = anchor(block + 1);
+    if (rel == lo)
+        return xlo;
+    while (hi - lo > 1) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        const double xmid = 0.5 * (xlo + xhi)
+                            + std::sqrt(m_dayVariance * double(hi - lo) / 4.0) * normal(KindBridge, mid);
+        if (rel == mid)
+            return xmid;
+        if (rel < mid) {
+            hi = mid;
+            xhi = xmid;
+        } else {
+            lo = mid;
+            xlo = xmid;
+        }
+    }
+    return rel == lo ? xlo : xhi;
+}
+
+LogBar PriceModel::dayBar(qint64 day) const
+{
+    LogBar b;
+    b.o = dayStartLog(day);
+    b.c = dayStartLog(day + 1);
+    const qint64 start = MarketCalendar::tradingDayStart(day);
+    const int hours = int((MarketCalendar::tradingDayEnd(day) - start) / MarketCalendar::MsPerHour);
+    const double v = m_dayVariance * hours / 24.0;
+    b.h = bridgeMax(b.o, b.c, v, uniform(KindDayHigh, day));
+    b.l = bridgeMin(b.o, b.c, v, uniform(KindDayLow, day));
+    const qint64 firstHour = start / MarketCalendar::MsPerHour;
+    for (int k = 0; k < hours; ++k)
+        b.v += hourVolume((firstHour + k) * MarketCalendar::MsPerHour);
+    return b;
+}
+
+int PriceModel::hourVolume(qint64 hourStartMs) const
+{
+    // Tick counts: busier in the European and American hours.
+    const qint64 index = hourStartMs / MarketCalendar::MsPerHour;
+    const int utcHour = int(((index % 24) + 24) % 24);
+    const double activity = (utcHour >= 7 && utcHour < 17) ? 1.6 : (utcHour >= 22 || utcHour < 6) ? 0.6 : 1.0;
+    return 60 + int(2400.0 * activity * (0.5 + uniform(KindHourVolume, index)));
+}
+
+void PriceModel::subdivide(const LogBar &parent, double variancePerChild, qint64 firstChildIndex, int count,
+                           quint64 kindBoundary, quint64 kindHigh, quint64 kindLow, LogBar *children) const
+{
+    double prev = parent.o;
+    double childMax = std::max(parent.o, parent.c);
+    double childMin = std::min(parent.o, parent.c);
+    for (int k = 0; k < count; ++k) {
+        const qint64 index = firstChildIndex + k;
+        double next;
+        if (k == count - 1) {
+            next = parent.c;
+        } else {
+            const int remaining = count - k;
+            next = prev + (parent.c - prev) / remaining
+                   + std::sqrt(variancePerChild * double(remaining - 1) / remaining) * normal(kindBoundary, index);
+        }
+        LogBar &child = children[k];
+        child.o = prev;
+        child.c = next;
+        child.h = bridgeMax(prev, next, variancePerChild, uniform(kindHigh, index));
+        child.l = bridgeMin(prev, next, variancePerChild, uniform(kindLow, index));
+        childMax = std::max(childMax, child.h);
+        childMin = std::min(childMin, child.l);
+        prev = next;
+    }
+    const Stretch f(parent, childMin, childMax);
+    for (int k = 0; k < count; ++k) {
+        LogBar &child = children[k];
+        child.o = k == 0 ? parent.o : children[k - 1].c;
+        child.c = k == count - 1 ? parent.c : f(child.c);
+        child.h = f(child.h);
+        child.l = f(child.l);
+    }
+}
+
+void PriceModel::hoursOfDay(qint64 day, const LogBar &dayBar, QVector<LogBar> *hours) const
+{
+    const qint64 start = MarketCalendar::tradingDayStart(day);
+    const int count = int((MarketCalendar::tradingDayEnd(day) - start) / MarketCalendar::MsPerHour);
+    hours->resize(count);
+    const qint64 firstHour = start / MarketCalendar::MsPerHour;
+    subdivide(dayBar, m_dayVariance / 24.0, firstHour, count, KindHourPath, KindHourHigh, KindHourLow,
+              hours->data());
+    for (int k = 0; k < count; ++k)
+        (*hours)[k].v = hourVolume((firstHour + k) * MarketCalendar::MsPerHour);
+}
+
+void PriceModel::minutesOfHour(qint64 hourStartMs, const LogBar &hourBar, LogBar *minutes) const
+{
+    const qint64 firstMinute = hourStartMs / MarketCalendar::MsPerMinute;
+    subdivide(hourBar, m_dayVariance / 1440.0, firstMinute, 60, KindMinutePath, KindMinuteHigh, KindMinuteLow,
+              minutes);
+    // Split the hour's volume over its minutes, at least one tick each.
+    double weights[60];
+    double total = 0;
+    for (int k = 0; k < 60; ++k) {
+        weights[k] = 0.25 + uniform(KindMinuteVolume, firstMinute + k);
+        total += weights[k];
+    }
+    const int spare = std::max(0, hourBar.v - 60);
+    double cumulative = 0;
+    int given = 0;
+    for (int k = 0; k < 60; ++k) {
+        cumulative += weights[k];
+        const int upTo = k == 59 ? spare : int(std::floor(spare * cumulative / total));
+        minutes[k].v = 1 + (upTo - given);
+        given = upTo;
+    }
+}
+
+double PriceModel::insideMinute(const LogBar &m, qint64 minuteStartMs, qint64 offsetMs, double *high,
+                                double *low) const
+{
+    const qint64 index = minuteStartMs / MarketCalendar::MsPerMinute;
+    const double f1 = 0.05 + 0.4 * uniform(KindMinuteShape1, index);
+    const double f2 = 0.55 + 0.4 * uniform(KindMinuteShape2, index);
+    const bool highFirst = uniform(KindMinuteShape3, index) < (m.c < m.o ? 0.7 : 0.3);
+    const double xs[4] = {0.0, f1, f2, 1.0};
+    const double ys[4] = {m.o, highFirst ? m.h : m.l, highFirst ? m.l : m.h, m.c};
+    const double u = std::max(0.0, std::min(1.0, double(offsetMs) / double(MarketCalendar::MsPerMinute)));
+    int seg = u < f1 ? 0 : u < f2 ? 1 : 2;
+    const double s = (u - xs[seg]) / (xs[seg + 1] - xs[seg]);
+    const double y0 = ys[seg], y1 = ys[seg + 1];
+    double y = y0 + (y1 - y0) * s;
+    if (s > 0.0 && s < 1.0) {
+        const double noise = 2.0 * uniform(KindNoise, minuteStartMs + offsetMs) - 1.0;
+        y += noise * 0.35 * std::fabs(y1 - y0) * 4.0 * s * (1.0 - s);
+        y = std::max(std::min(y0, y1), std::min(std::max(y0, y1), y));
+    } else if (s >= 1.0) {
+        y = y1;
+    }
+    if (high || low) {
+        double hi = std::max(m.o, y), lo = std::min(m.o, y);
+        for (int k = 1; k <= seg; ++k) {
+            hi = std::max(hi, ys[k]);
+            lo = std::min(lo, ys[k]);
+        }
+        if (high)
+            *high = hi;
+        if (low)
+            *low = lo;
+    }
+    return y;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PriceCursor::PriceCursor(const PriceModel *model, bool alwaysOpen) : m_model(model), m_alwaysOpen(alwaysOpen) {}
+
+bool PriceCursor::dayHasQuotes(qint64 day) const
+{
+    return m_alwaysOpen || !MarketCalendar::isWeekendDay(day);
+}
+
+const LogBar &PriceCursor::day(qint64 day)
+{
+    auto it = m_days.find(day);
+    if (it == m_days.end()) {
+        if (m_days.size() > 4096)
+            m_days.clear();
+        it = m_days.insert(day, m_model->dayBar(day));
+    }
+    return it.value();
+}
+
+const LogBar &PriceCursor::hour(qint64 hourStartMs)
+{
+    const qint64 d = MarketCalendar::tradingDay(hourStartMs);
+    if (d != m_hoursDay) {
+        m_model->hoursOfDay(d, day(d), &m_hours);
+        m_hoursDay = d;
+        m_hoursStart = MarketCalendar::tradingDayStart(d);
+    }
+    const int k = int((hourStartMs - m_hoursStart) / MarketCalendar::MsPerHour);
+    return m_hours.at(std::max(0, std::min(m_hours.size() - 1, k)));
+}
+
+const LogBar &PriceCursor::minute(qint64 minuteStartMs)
+{
+    const qint64 hourStart = floorDiv(minuteStartMs, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
+    if (hourStart != m_minutesHour) {
+        const LogBar h = hour(hourStart);
+        m_model->minutesOfHour(hourStart, h, m_minutes);
+        m_minutesHour = hourStart;
+    }
+    return m_minutes[(minuteStartMs - hourStart) / MarketCalendar::MsPerMinute];
+}
+
+double PriceCursor::modelLogAt(qint64 ms)
+{
+    const qint64 minuteStart = floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
+    const LogBar &m = minute(minuteStart);
+    return m_model->insideMinute(m, minuteStart, ms - minuteStart);
+}
+
+double PriceCursor::quoteLogAt(qint64 ms)
+{
+    if (!m_alwaysOpen) {
+        qint64 d = MarketCalendar::tradingDay(ms);
+        if (MarketCalendar::isWeekendDay(d)) {
+            while (MarketCalendar::isWeekendDay(d))
+                --d;
+            return day(d).c;
+        }
+    }
+    return modelLogAt(ms);
+}
+
+LogBar PriceCursor::partialMinute(qint64 ms)
+{
+    const qint64 minuteStart = floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
+    const LogBar m = minute(minuteStart);
+    LogBar b;
+    b.o = m.o;
+    b.c = m_model->insideMinute(m, minuteStart, ms - minuteStart, &b.h, &b.l);
+    const double u = double(ms - minuteStart) / double(MarketCalendar::MsPerMinute);
+    b.v = std::max(1, std::min(m.v, int(std::ceil(m.v * u))));
+    return b;
+}
+
+LogBar PriceCursor::partialHour(qint64 ms)
+{
+    const qint64 hourStart = floorDiv(ms, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
+    const qint64 minuteStart = floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
+    LogBar b;
+    bool first = true;
+    for (qint64 t = hourStart; t < minuteStart; t += MarketCalendar::MsPerMinute) {
+        const LogBar &m = minute(t);
+        if (first) {
+            b = m;
+            first = false;
+        } else {
+            b.h = std::max(b.h, m.h);
+            b.l = std::min(b.l, m.l);
+            b.c = m.c;
+            b.v += m.v;
+        }
+    }
+    const LogBar last = partialMinute(ms);
+    if (first)
+        return last;
+    b.h = std::max(b.h, last.h);
+    b.l = std::min(b.l, last.l);
+    b.c = last.c;
+    b.v += last.v;
+    return b;
+}
+
+LogBar PriceCursor::partialDay(qint64 ms)
+{
+    const qint64 d = MarketCalendar::tradingDay(ms);
+    const qint64 start = MarketCalendar::tradingDayStart(d);
+    const qint64 hourStart = floorDiv(ms, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
+    LogBar b;
+    bool first = true;
+    for (qint64 t = start; t < hourStart; t += MarketCalendar::MsPerHour) {
+        const LogBar &h = hour(t);
+        if (first) {
+            b = h;
+            first = false;
+        } else {
+            b.h = std::max(b.h, h.h);
+            b.l = std::min(b.l, h.l);
+            b.c = h.c;
+            b.v += h.v;
+        }
+    }
+    const LogBar last = partialHour(ms);
+    if (first)
+        return last;
+    b.h = std::max(b.h, last.h);
+    b.l = std::min(b.l, last.l);
+    b.c = last.c;
+    b.v += last.v;
+    return b;
+}
+
+} // namespace simbroker

@@ -1,0 +1,223 @@
+#include "common/TestMain.h"
+#include "SimFixture.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+
+using namespace simbroker;
+using simtest::Broker;
+using simtest::marketOrder;
+
+namespace {
+
+class Recorder : public ISimBrokerListener
+{
+public:
+    void onTableEvents(const QVector<TableEvent> &events) override
+    {
+        QMutexLocker l(&mutex);
+        count += events.size();
+        thread = QThread::currentThread();
+    }
+    void onSessionLost(bool reconnects) override
+    {
+        lost.fetch_add(1);
+        lastReconnects = reconnects;
+    }
+    void onSessionRestored() override { restored.fetch_add(1); }
+
+    QMutex mutex;
+    int count = 0;
+    QThread *thread = nullptr;
+    std::atomic<int> lost{0};
+    std::atomic<int> restored{0};
+    bool lastReconnects = false;
+};
+
+} // namespace
+
+class tst_SimSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void login_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("demo") << QByteArray("demo") << QByteArray("pw") << QByteArray("Demo") << true << QString();
+        QTest::newRow("connection any case") << QByteArray("demo") << QByteArray("pw") << QByteArray("demo") << true << QString();
+        QTest::newRow("wrong password") << QByteArray("demo") << QByteArray("PW") << QByteArray("Demo") << false
+                                        << QStringLiteral("Invalid user name or password.");
+        QTest::newRow("unknown user") << QByteArray("who") << QByteArray("pw") << QByteArray("Demo") << false
+                                      << QStringLiteral("Invalid user name or password.");
+        QTest::newRow("wrong connection") << QByteArray("demo") << QByteArray("pw") << QByteArray("Real") << false
+                                          << QStringLiteral("The connection \"Real\" is not available for this login.");
+    }
+
+    void login()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, connection);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        Broker b;
+        const LoginResult r = b->login(user, password, connection);
+        QCOMPARE(r.ok, ok);
+        QCOMPARE(r.error, error);
+        QCOMPARE(b->isLoggedIn(), ok);
+        QVERIFY(r.subSessions.isEmpty());
+        QVERIFY(!r.needChangePassword);
+    }
+
+    void subSessionsWithPin()
+    {
+        Broker b;
+        const LoginResult r = b->login("desk", "pw2", "Demo");
+        QVERIFY(r.ok);
+        QCOMPARE(r.subSessions.size(), 2);
+        QCOMPARE(r.subSessions.at(1).name, QByteArray("Desk B"));
+        QVERIFY(r.subSessions.at(0).pin.isEmpty()); // pins never leave the broker
+        QVERIFY(!b->isLoggedIn());
+        QString error;
+        QVERIFY(!b->selectSubSession("S2", "11", &error));
+        QVERIFY(error.contains(QStringLiteral("Wrong PIN")));
+        QVERIFY(!b->selectSubSession("S9", "11", &error));
+        QVERIFY(error.contains(QStringLiteral("Unknown trading session")));
+        QVERIFY(b->selectSubSession("S2", "22", &error));
+        QVERIFY(b->isLoggedIn());
+        QCOMPARE(b->currentUser(), QByteArray("desk"));
+        b->logout();
+        QVERIFY(!b->isLoggedIn());
+        QVERIFY(!b.run(marketOrder("B", 1000)).ok);
+    }
+
+    void needToChangePassword()
+    {
+        Broker b;
+        LoginResult r = b->login("renew", "old", "Real");
+        QVERIFY(r.ok);
+        QVERIFY(r.needChangePassword);
+        QString error;
+        QVERIFY(!b->changePassword("renew", "wrong", "new", &error));
+        QVERIFY(b->changePassword("renew", "old", "new", &error));
+        b->logout();
+        r = b->login("renew", "new", "Real");
+        QVERIFY(r.ok);
+        QVERIFY(!r.needChangePassword);
+    }
+
+    void serverTimeAndStall()
+    {
+        Broker b;
+        const double t0 = b->serverTime();
+        QCOMPARE(t0, msToOle(b.clock.nowMs()));
+        b->setServerTimeStalled(true);
+        b.clock.advance(60000);
+        QCOMPARE(b->serverTime(), t0);
+        b->setServerTimeStalled(false);
+        QCOMPARE(b->serverTime(), msToOle(b.clock.nowMs()));
+        QCOMPARE(b->systemProperty("BASE_CRNCY"), QByteArray("USD"));
+    }
+
+    void refuseNextLogin()
+    {
+        Broker b;
+        b->refuseNextLogin(QStringLiteral("Server is under maintenance."));
+        LoginResult r = b->login("demo", "pw", "Demo");
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("Server is under maintenance."));
+        QVERIFY(b->login("demo", "pw", "Demo").ok);
+    }
+
+    void loseSession()
+    {
+        Broker b;
+        b.loginDemo();
+        Recorder rec;
+        b->setListener(&rec);
+        b->loseSession(true, 20);
+        QCOMPARE(rec.lost.load(), 1);
+        QVERIFY(rec.lastReconnects);
+        QTRY_COMPARE(rec.restored.load(), 1);
+        QVERIFY(b->isLoggedIn());
+        b->loseSession(false);
+        QCOMPARE(rec.lost.load(), 2);
+        QVERIFY(!b->isLoggedIn());
+        b->setListener(nullptr);
+    }
+
+    void requestFaults()
+    {
+        Broker b;
+        b.loginDemo();
+        b->failNextRequests("CreateOrder", 2, QStringLiteral("Dealer rejected."));
+        QCOMPARE(b.run(marketOrder("B", 1000)).error, QStringLiteral("Dealer rejected."));
+        QCOMPARE(b.run(marketOrder("B", 1000)).error, QStringLiteral("Dealer rejected."));
+        QVERIFY(b.run(marketOrder("B", 1000)).ok);
+        QCOMPARE(b->recordedRequests().size(), 3);
+
+        b->setRejectOrders(QStringLiteral("Trading is disabled."));
+        QCOMPARE(b.run(marketOrder("B", 1000)).error, QStringLiteral("Trading is disabled."));
+        b->setRejectOrders(QString());
+        QVERIFY(b.run(marketOrder("B", 1000)).ok);
+
+        b->delayRequests("CreateOrder", 150);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(b.run(marketOrder("B", 1000)).ok);
+        QVERIFY(timer.elapsed() >= 140);
+        b->clearFaults();
+        timer.restart();
+        QVERIFY(b.run(marketOrder("B", 1000)).ok);
+        QVERIFY(timer.elapsed() < 140);
+    }
+
+    void tableLoadFault()
+    {
+        Broker b;
+        QString error;
+        QVERIFY(b->loadTables(&error));
+        b->failNextTableLoad(QStringLiteral("Tables unavailable."));
+        QVERIFY(!b->loadTables(&error));
+        QCOMPARE(error, QStringLiteral("Tables unavailable."));
+        QVERIFY(b->loadTables(&error));
+    }
+
+    void tickThreadDeliversOnItsOwnThread()
+    {
+        Broker b;
+        Recorder rec;
+        b->setListener(&rec);
+        b->start();
+        QVERIFY(b->isRunning());
+        b.clock.advance(1000);
+        QTRY_VERIFY([&] { QMutexLocker l(&rec.mutex); return rec.count > 0; }());
+        b->stop();
+        QVERIFY(!b->isRunning());
+        QMutexLocker l(&rec.mutex);
+        QVERIFY(rec.thread && rec.thread != QThread::currentThread());
+    }
+
+    void reportUrl()
+    {
+        Broker b;
+        const QByteArray url = b->reportUrl("A1", 45658, 45700, "xml", "REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT", "fra");
+        QVERIFY(url.startsWith("http://127.0.0.1:8088/report?"));
+        QVERIFY(url.contains("account=A1"));
+        QVERIFY(url.contains("lang=fra"));
+        QVERIFY(url.contains("from=20250101"));
+        QVERIFY(b->reportUrl("A1", 0, 45700, "xml", "X", "enu").isEmpty());
+        QVERIFY(b->reportUrl("A1", 45658, 949998, "xml", "X", "enu").isEmpty());
+        QVERIFY(b->reportUrl("nobody", 45658, 45700, "xml", "X", "enu").isEmpty());
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_SimSession)
+#include "tst_SimSession.moc"
