@@ -57,7 +57,8 @@ QVector<SimTimeframe> HistoryBuilder::catalogue()
         {"t1", UnitTick, 1, 300},   {"m1", UnitMinute, 1, 300},  {"m5", UnitMinute, 5, 300},
         {"m15", UnitMinute, 15, 300}, {"m30", UnitMinute, 30, 300}, {"H1", UnitHour, 1, 300},
         {"H2", UnitHour, 2, 300},   {"H3", UnitHour, 3, 300},    {"H4", UnitHour, 4, 300},
-        {"H6", UnitHour, 6, 300},   {"H8", UnitHour, 8, 300},    {"D1", UnitDay, 1, 300},
+        {"H6", UnitHour, 6, 300},   {"H8", UnitHour, 8, 300},    {"H12", UnitHour, 12, 300},
+        {"D1", UnitDay, 1, 300},
         {"W1", UnitWeek, 1, 300},   {"M1", UnitMonth, 1, 300},
     };
     return list;

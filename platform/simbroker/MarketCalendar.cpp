@@ -1,5 +1,7 @@
 #include "platform/simbroker/MarketCalendar.h"
 
+#include <vector>
+
 namespace simbroker {
 
 namespace {
@@ -67,13 +69,19 @@ int MarketCalendar::weekday(qint64 day)
     return int(((day + 3) % 7 + 7) % 7) + 1;
 }
 
-int MarketCalendar::newYorkOffsetHours(qint64 utcMs)
+namespace {
+
+struct DstSpan
+{
+    qint64 start; // UTC ms
+    qint64 end;
+};
+
+DstSpan dstSpan(int year)
 {
     // Daylight saving starts at 02:00 standard time (07:00 UTC) and ends at 02:00 daylight
     // time (06:00 UTC). Since 2007: second Sunday of March to first Sunday of November;
     // before: first Sunday of April to last Sunday of October.
-    int year, month, dom;
-    civilFromDays(floorDiv(utcMs, MsPerDay), &year, &month, &dom);
     qint64 startDay, endDay;
     if (year >= 2007) {
         startDay = nthSunday(year, 3, 2);
@@ -82,9 +90,42 @@ int MarketCalendar::newYorkOffsetHours(qint64 utcMs)
         startDay = nthSunday(year, 4, 1);
         endDay = lastSunday(year, 10);
     }
-    const qint64 start = startDay * MsPerDay + 7 * MsPerHour;
-    const qint64 end = endDay * MsPerDay + 6 * MsPerHour;
-    return (utcMs >= start && utcMs < end) ? -4 : -5;
+    return {startDay * MarketCalendar::MsPerDay + 7 * MarketCalendar::MsPerHour,
+            endDay * MarketCalendar::MsPerDay + 6 * MarketCalendar::MsPerHour};
+}
+
+constexpr int kFirstTableYear = 1970;
+constexpr int kTableYears = 200;
+
+// The spans are asked for in every bar; a table made once (thread-safe static) keeps it cheap.
+const DstSpan *dstTable()
+{
+    static const std::vector<DstSpan> table = [] {
+        std::vector<DstSpan> t;
+        for (int y = kFirstTableYear; y < kFirstTableYear + kTableYears; ++y)
+            t.push_back(dstSpan(y));
+        return t;
+    }();
+    return table.data();
+}
+
+} // namespace
+
+int MarketCalendar::newYorkOffsetHours(qint64 utcMs)
+{
+    // The year of the UTC instant; a change-over never lies near New Year.
+    const qint64 yearGuess = floorDiv(utcMs, qint64(31556952000)) + 1970;
+    int year = int(yearGuess);
+    if (year >= kFirstTableYear && year < kFirstTableYear + kTableYears) {
+        const DstSpan *table = dstTable();
+        // The guess can be a year off around New Year; DST is never in force then anyway.
+        const DstSpan &s = table[year - kFirstTableYear];
+        return (utcMs >= s.start && utcMs < s.end) ? -4 : -5;
+    }
+    int month, dom;
+    civilFromDays(floorDiv(utcMs, MsPerDay), &year, &month, &dom);
+    const DstSpan s = dstSpan(year);
+    return (utcMs >= s.start && utcMs < s.end) ? -4 : -5;
 }
 
 qint64 MarketCalendar::tradingDay(qint64 utcMs)

@@ -15,7 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 enum Kind : quint64 {
     KindAnchor = 1, KindBridge, KindDayHigh, KindDayLow, KindHourPath, KindHourHigh, KindHourLow,
     KindMinutePath, KindMinuteHigh, KindMinuteLow, KindMinuteShape1, KindMinuteShape2, KindMinuteShape3,
-    KindNoise, KindHourVolume, KindMinuteVolume
+    KindNoise, KindHourVolume, KindMinuteVolume, KindDayVolume
 };
 
 inline quint64 mix(quint64 z)
@@ -141,8 +141,13 @@ double PriceModel::anchor(qint64 block) const
     return m_logBase + m_anchorSigma * n;
 }
 
-double PriceModel::dayStartLog(qint64 day) const
+double PriceModel::dayStartLog(qint64 day, QHash<qint64, double> *cache) const
 {
+    if (cache) {
+        auto it = cache->constFind(day);
+        if (it != cache->constEnd())
+            return it.value();
+    }
     const qint64 rel = day - m_referenceDay;
     const qint64 block = floorDiv(rel, kAnchorBlockDays);
     qint64 lo = block * kAnchorBlockDays;
@@ -153,8 +158,20 @@ double PriceModel::dayStartLog(qint64 day) const
         return xlo;
     while (hi - lo > 1) {
         const qint64 mid = lo + (hi - lo) / 2;
-        const double xmid = 0.5 * (xlo + xhi)
-                            + std::sqrt(m_dayVariance * double(hi - lo) / 4.0) * normal(KindBridge, mid);
+        double xmid;
+        bool known = false;
+        if (cache) {
+            auto it = cache->constFind(mid + m_referenceDay);
+            if (it != cache->constEnd()) {
+                xmid = it.value();
+                known = true;
+            }
+        }
+        if (!known) {
+            xmid = 0.5 * (xlo + xhi) + std::sqrt(m_dayVariance * double(hi - lo) / 4.0) * normal(KindBridge, mid);
+            if (cache)
+                cache->insert(mid + m_referenceDay, xmid);
+        }
         if (rel == mid)
             return xmid;
         if (rel < mid) {
@@ -170,27 +187,23 @@ double PriceModel::dayStartLog(qint64 day) const
 
 LogBar PriceModel::dayBar(qint64 day) const
 {
+    return dayBar(day, dayStartLog(day), dayStartLog(day + 1));
+}
+
+LogBar PriceModel::dayBar(qint64 day, double openLog, double closeLog) const
+{
     LogBar b;
-    b.o = dayStartLog(day);
-    b.c = dayStartLog(day + 1);
+    b.o = openLog;
+    b.c = closeLog;
     const qint64 start = MarketCalendar::tradingDayStart(day);
     const int hours = int((MarketCalendar::tradingDayEnd(day) - start) / MarketCalendar::MsPerHour);
     const double v = m_dayVariance * hours / 24.0;
     b.h = bridgeMax(b.o, b.c, v, uniform(KindDayHigh, day));
     b.l = bridgeMin(b.o, b.c, v, uniform(KindDayLow, day));
-    const qint64 firstHour = start / MarketCalendar::MsPerHour;
-    for (int k = 0; k < hours; ++k)
-        b.v += hourVolume((firstHour + k) * MarketCalendar::MsPerHour);
+    // Tick counts are made top-down like the prices: the day's total is split over its hours
+    // and each hour's over its minutes, every minute getting at least one tick.
+    b.v = hours * 60 + int(hours * 2400.0 * (0.5 + uniform(KindDayVolume, day)));
     return b;
-}
-
-int PriceModel::hourVolume(qint64 hourStartMs) const
-{
-    // Tick counts: busier in the European and American hours.
-    const qint64 index = hourStartMs / MarketCalendar::MsPerHour;
-    const int utcHour = int(((index % 24) + 24) % 24);
-    const double activity = (utcHour >= 7 && utcHour < 17) ? 1.6 : (utcHour >= 22 || utcHour < 6) ? 0.6 : 1.0;
-    return 60 + int(2400.0 * activity * (0.5 + uniform(KindHourVolume, index)));
 }
 
 void PriceModel::subdivide(const LogBar &parent, double variancePerChild, qint64 firstChildIndex, int count,
@@ -236,8 +249,25 @@ void PriceModel::hoursOfDay(qint64 day, const LogBar &dayBar, QVector<LogBar> *h
     const qint64 firstHour = start / MarketCalendar::MsPerHour;
     subdivide(dayBar, m_dayVariance / 24.0, firstHour, count, KindHourPath, KindHourHigh, KindHourLow,
               hours->data());
-    for (int k = 0; k < count; ++k)
-        (*hours)[k].v = hourVolume((firstHour + k) * MarketCalendar::MsPerHour);
+    // Busier in the European and American hours.
+    double weights[32];
+    double total = 0;
+    const int n = std::min(count, 32);
+    for (int k = 0; k < n; ++k) {
+        const int utcHour = int((((firstHour + k) % 24) + 24) % 24);
+        const double activity = (utcHour >= 7 && utcHour < 17) ? 1.6 : (utcHour >= 22 || utcHour < 6) ? 0.6 : 1.0;
+        weights[k] = activity * (0.5 + uniform(KindHourVolume, firstHour + k));
+        total += weights[k];
+    }
+    const int spare = std::max(0, dayBar.v - 60 * count);
+    double cumulative = 0;
+    int given = 0;
+    for (int k = 0; k < n; ++k) {
+        cumulative += weights[k];
+        const int upTo = k == n - 1 ? spare : int(std::floor(spare * cumulative / total));
+        (*hours)[k].v = 60 + (upTo - given);
+        given = upTo;
+    }
 }
 
 void PriceModel::minutesOfHour(qint64 hourStartMs, const LogBar &hourBar, LogBar *minutes) const
@@ -300,7 +330,11 @@ double PriceModel::insideMinute(const LogBar &m, qint64 minuteStartMs, qint64 of
 
 // ---------------------------------------------------------------------------------------------
 
-PriceCursor::PriceCursor(const PriceModel *model, bool alwaysOpen) : m_model(model), m_alwaysOpen(alwaysOpen) {}
+PriceCursor::PriceCursor(const PriceModel *model, bool alwaysOpen) : m_model(model), m_alwaysOpen(alwaysOpen)
+{
+    m_days.reserve(64);
+    m_dayStarts.reserve(128);
+}
 
 bool PriceCursor::dayHasQuotes(qint64 day) const
 {
@@ -313,9 +347,16 @@ const LogBar &PriceCursor::day(qint64 day)
     if (it == m_days.end()) {
         if (m_days.size() > 4096)
             m_days.clear();
-        it = m_days.insert(day, m_model->dayBar(day));
+        it = m_days.insert(day, m_model->dayBar(day, dayStart(day), dayStart(day + 1)));
     }
     return it.value();
+}
+
+double PriceCursor::dayStart(qint64 day)
+{
+    if (m_dayStarts.size() > 65536)
+        m_dayStarts.clear();
+    return m_model->dayStartLog(day, &m_dayStarts);
 }
 
 const LogBar &PriceCursor::hour(qint64 hourStartMs)

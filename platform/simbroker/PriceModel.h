@@ -37,8 +37,12 @@ public:
     double bidPrice(double logPrice) const;
     double askPrice(double bid) const;
 
-    double dayStartLog(qint64 day) const;
+    // `cache` (optional) keeps the bridge's nodes, which are day starts themselves, so that
+    // neighbouring days share the upper levels of the bridge.
+    double dayStartLog(qint64 day, QHash<qint64, double> *cache = nullptr) const;
     LogBar dayBar(qint64 day) const;
+    // Same, with the day's open and close (the log prices at its start and at the next day's start) known.
+    LogBar dayBar(qint64 day, double openLog, double closeLog) const;
     // Hours of a trading day (usually 24), given the day's bar.
     void hoursOfDay(qint64 day, const LogBar &dayBar, QVector<LogBar> *hours) const;
     // The 60 minutes of an hour, the hour given by its start (UTC ms, hour aligned).
@@ -47,7 +51,6 @@ public:
     // from the minute's start up to that instant.
     double insideMinute(const LogBar &minute, qint64 minuteStartMs, qint64 offsetMs, double *high = nullptr,
                         double *low = nullptr) const;
-    int hourVolume(qint64 hourStartMs) const;
 
 private:
     double normal(quint64 kind, qint64 index) const;
@@ -94,7 +97,10 @@ public:
 private:
     const PriceModel *m_model;
     bool m_alwaysOpen;
-    QHash<qint64, LogBar> m_days;
+    double dayStart(qint64 day);
+
+    QHash<qint64, LogBar> m_days;  // reserved in the constructor
+    QHash<qint64, double> m_dayStarts;
     qint64 m_hoursDay = std::numeric_limits<qint64>::min();
     qint64 m_hoursStart = 0;
     QVector<LogBar> m_hours;
