@@ -1,0 +1,160 @@
+#include "marketdata/CandleResampling.h"
+
+#include "marketdata/CandlePeriods.h"
+#include "marketdata/PeriodCursor.h"
+
+#include <algorithm>
+
+namespace haverlund {
+namespace forexconnect {
+
+int firstFullPeriodIndex(const QVector<double> &timestamps, const QString &code)
+{
+    if (timestamps.isEmpty())
+        return -1;
+    const qint64 t = qint64(timestamps.first());
+    qint64 start = 0;
+    qint64 end = 0;
+    if (!periodBoundsAt(t, start, end, code))
+        return -1;
+    if (t == start)
+        return 0;
+    const auto it = std::lower_bound(timestamps.constBegin(), timestamps.constEnd(), double(end));
+    if (it == timestamps.constEnd())
+        return -1;
+    return int(it - timestamps.constBegin());
+}
+
+QSharedPointer<TACandles> resampleCandles(QSharedPointer<TACandles> samples, QString resolution,
+                                          bool includeWeekends)
+{
+    auto result = QSharedPointer<TACandles>::create();
+    if (!samples || samples->isEmpty())
+        return result;
+    const int first = firstFullPeriodIndex(samples->timestamp, resolution);
+    if (first < 0)
+        return result;
+
+    const int n = samples->size();
+    const double *ts = samples->timestamp.constData();
+    const double *op = samples->open.constData();
+    const double *hi = samples->high.constData();
+    const double *lo = samples->low.constData();
+    const double *cl = samples->close.constData();
+    const double *vo = samples->volume.constData();
+
+    PeriodCursor cursor(resolution);
+    qint64 bucketStart = 0;
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+    // Boundaries of the open bucket: rows inside it need no period lookup at all.
+    qint64 periodStart = 0, periodEnd = 0;
+    bool havePeriod = false;
+
+    for (int i = first; i < n; ++i) {
+        const qint64 t = qint64(ts[i]);
+        qint64 start = 0;
+        if (havePeriod && t >= periodStart && t < periodEnd) {
+            start = periodStart;
+        } else {
+            qint64 end = 0;
+            if (!cursor.periodAt(t, start, end, &havePeriod)) {
+                havePeriod = false;
+                continue;
+            }
+            periodStart = start;
+            periodEnd = end;
+        }
+        if (!includeWeekends && cursor.isNonTrading(t))
+            continue;
+        if (start == bucketStart) {
+            high = std::max(high, hi[i]);
+            low = std::min(low, lo[i]);
+            volume += vo[i];
+            close = cl[i];
+        } else {
+            if (bucketStart != 0)
+                result->append(TACandle(open, high, low, close, volume, 0, double(bucketStart)));
+            bucketStart = start;
+            open = op[i];
+            high = hi[i];
+            low = lo[i];
+            close = cl[i];
+            volume = vo[i];
+        }
+    }
+    if (bucketStart != 0 && (result->isEmpty() || result->timestamp.constLast() != double(bucketStart)))
+        result->append(TACandle(open, high, low, close, volume, 0, double(bucketStart)));
+    return result;
+}
+
+QSharedPointer<TACandles> resampleTicks(QSharedPointer<TACandles> samples, QString resolution,
+                                        bool includeWeekends)
+{
+    auto result = QSharedPointer<TACandles>::create();
+    if (!samples || samples->isEmpty())
+        return result;
+    const int first = firstFullPeriodIndex(samples->timestamp, resolution);
+    if (first < 0)
+        return result;
+
+    const int n = samples->size();
+    const double *ts = samples->timestamp.constData();
+    const double *cl = samples->close.constData();
+
+    double previousClose = 0;
+    if (first >= 1) {
+        previousClose = cl[first - 1];
+        // A seed row whose close opens the first bucket; it is dropped at the end.
+        result->append(TACandle(previousClose, previousClose, previousClose, previousClose, 1, 0, 0));
+    }
+
+    PeriodCursor cursor(resolution);
+    qint64 bucketStart = 0;
+    double open = 0, high = 0, low = 0, close = 0, count = 0;
+    qint64 periodStart = 0, periodEnd = 0;
+    bool havePeriod = false;
+
+    for (int i = first; i < n; ++i) {
+        const qint64 t = qint64(ts[i]);
+        qint64 start = 0;
+        if (havePeriod && t >= periodStart && t < periodEnd) {
+            start = periodStart;
+        } else {
+            qint64 end = 0;
+            if (!cursor.periodAt(t, start, end, &havePeriod)) {
+                havePeriod = false;
+                continue;
+            }
+            periodStart = start;
+            periodEnd = end;
+        }
+        if (!includeWeekends && cursor.isNonTrading(t))
+            continue;
+        const double price = cl[i];
+        if (start == bucketStart) {
+            close = price;
+            count += 1;
+            high = std::max(high, price);
+            low = std::min(low, price);
+        } else {
+            if (bucketStart != 0) {
+                result->append(TACandle(open, high, low, close, count, 0, double(bucketStart)));
+                previousClose = close;
+            }
+            open = previousClose;
+            close = price;
+            high = std::max(previousClose, price);
+            low = std::min(previousClose, price);
+            count = 1;
+            bucketStart = start;
+        }
+    }
+    if (bucketStart != 0 && (result->isEmpty() || result->timestamp.constLast() != double(bucketStart)))
+        result->append(TACandle(open, high, low, close, count, 0, double(bucketStart)));
+    if (!result->isEmpty())
+        result->removeAt(0);
+    return result;
+}
+
+} // namespace forexconnect
+} // namespace haverlund

@@ -1,0 +1,553 @@
+#include "marketdata/HistoricalOffer.h"
+
+#include "marketdata/CandlePeriods.h"
+#include "marketdata/HistoricalOfferRequest.h"
+#include "marketdata/MarketDataTypes.h"
+#include "marketdata/PrepareCandlesTask.h"
+#include "marketdata/PriceHistoryManager.h"
+#include "marketdata/SessionBridge.h"
+
+#include "platform/forexconnect/IO2GResponseReaders.h"
+#include "platform/forexconnect/IO2GSession.h"
+#include "platform/forexconnect/IO2GTimeConverter.h"
+#include "platform/forexconnect/O2GMetaTypes.h"
+#include "platform/forexconnect/PriceHistoryMgr.h"
+
+#include <QDebug>
+#include <QUuid>
+
+using haverlund::forexconnect::PrepareCandlesTask;
+using namespace pricehistorymgr;
+
+namespace {
+
+const QString kNoData = QStringLiteral("No data found for specified range.");
+constexpr double kOneHour = 1.0 / 24.0;
+
+QDateTime oleToUtc(double ole)
+{
+    if (ole == 0)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(oleDateToMs(ole), Qt::UTC);
+}
+
+double utcToOle(const QDateTime &dt)
+{
+    return dt.isValid() ? msToOleDate(dt.toMSecsSinceEpoch()) : 0;
+}
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text ? text : "");
+}
+
+} // namespace
+
+// Without a session facade (tools and tests on a bare SDK session) snapshot answers come
+// straight from the session: this listener re-posts them to the offer's slots.
+class HistoricalOffer::DirectResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+{
+public:
+    explicit DirectResponseListener(HistoricalOffer *offer) : m_offer(offer) {}
+
+    void onRequestCompleted(const char *requestId, IO2GResponse *response) override
+    {
+        QMetaObject::invokeMethod(m_offer, "onRequestCompleted", Qt::QueuedConnection,
+                                  Q_ARG(QByteArray, QByteArray(requestId)),
+                                  Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(response)));
+    }
+    void onRequestFailed(const char *requestId, const char *error) override
+    {
+        QMetaObject::invokeMethod(m_offer, "onRequestFailed", Qt::QueuedConnection,
+                                  Q_ARG(QByteArray, QByteArray(requestId)), Q_ARG(QByteArray, QByteArray(error)));
+    }
+    void onTablesUpdates(IO2GResponse *) override {}
+
+private:
+    HistoricalOffer *m_offer;
+};
+
+const QStringList &HistoricalOffer::canonicalTimeframes()
+{
+    static const QStringList codes = {
+        QStringLiteral("t1"),  QStringLiteral("s1"),  QStringLiteral("s2"),  QStringLiteral("s3"),
+        QStringLiteral("s4"),  QStringLiteral("s5"),  QStringLiteral("s6"),  QStringLiteral("s10"),
+        QStringLiteral("s12"), QStringLiteral("s15"), QStringLiteral("s20"), QStringLiteral("s30"),
+        QStringLiteral("m1"),  QStringLiteral("m2"),  QStringLiteral("m3"),  QStringLiteral("m4"),
+        QStringLiteral("m5"),  QStringLiteral("m6"),  QStringLiteral("m10"), QStringLiteral("m12"),
+        QStringLiteral("m15"), QStringLiteral("m20"), QStringLiteral("m30"), QStringLiteral("H1"),
+        QStringLiteral("H2"),  QStringLiteral("H3"),  QStringLiteral("H4"),  QStringLiteral("H6"),
+        QStringLiteral("H8"),  QStringLiteral("H12"), QStringLiteral("D1"),  QStringLiteral("W1"),
+        QStringLiteral("M1")};
+    return codes;
+}
+
+const QMap<QString, HistoricalOffer::TimeframePlan> &HistoricalOffer::snapshotPlan()
+{
+    static const QMap<QString, TimeframePlan> plan = [] {
+        QMap<QString, TimeframePlan> p;
+        for (const char *s : {"s1", "s2", "s3", "s4", "s5", "s6", "s10", "s12", "s15", "s20", "s30"})
+            p.insert(QString::fromLatin1(s), {QStringLiteral("t1"), 1000});
+        p.insert(QStringLiteral("m2"), {QStringLiteral("m1"), 2});
+        p.insert(QStringLiteral("m3"), {QStringLiteral("m1"), 3});
+        p.insert(QStringLiteral("m4"), {QStringLiteral("m1"), 4});
+        p.insert(QStringLiteral("m6"), {QStringLiteral("m1"), 6});
+        p.insert(QStringLiteral("m10"), {QStringLiteral("m5"), 2});
+        p.insert(QStringLiteral("m12"), {QStringLiteral("m1"), 12});
+        p.insert(QStringLiteral("m20"), {QStringLiteral("m5"), 4});
+        p.insert(QStringLiteral("H12"), {QStringLiteral("H6"), 2});
+        return p;
+    }();
+    return plan;
+}
+
+const QMap<QString, HistoricalOffer::TimeframePlan> &HistoricalOffer::noWeekendPlan()
+{
+    static const QMap<QString, TimeframePlan> plan = [] {
+        QMap<QString, TimeframePlan> p;
+        for (const char *s : {"s1", "s2", "s3", "s4", "s5", "s6", "s10", "s12", "s15", "s20", "s30"})
+            p.insert(QString::fromLatin1(s), {QStringLiteral("t1"), 1000});
+        for (const char *m : {"m1", "m2", "m3", "m4", "m5", "m6", "m10", "m12", "m15", "m20", "m30", "H1"})
+            p.insert(QString::fromLatin1(m), {QString::fromLatin1(m), 1});
+        p.insert(QStringLiteral("H2"), {QStringLiteral("H1"), 2});
+        p.insert(QStringLiteral("H3"), {QStringLiteral("H1"), 3});
+        p.insert(QStringLiteral("H4"), {QStringLiteral("H1"), 4});
+        p.insert(QStringLiteral("H6"), {QStringLiteral("H1"), 6});
+        p.insert(QStringLiteral("H8"), {QStringLiteral("H1"), 8});
+        p.insert(QStringLiteral("H12"), {QStringLiteral("H1"), 12});
+        p.insert(QStringLiteral("D1"), {QStringLiteral("H1"), 24});
+        p.insert(QStringLiteral("W1"), {QStringLiteral("H1"), 168});
+        // A trading month counts up to 731 hours.
+        p.insert(QStringLiteral("M1"), {QStringLiteral("H1"), 731});
+        return p;
+    }();
+    return plan;
+}
+
+HistoricalOffer::HistoricalOffer(IO2GSession *session, QObject *parent) : QObject(parent)
+{
+    m_session = O2G2Ptr<IO2GSession>::retain(session);
+    hvdata::marketdata::registerMarketDataMetaTypes();
+    qRegisterMetaType<HistoricalOffer::Price>("HistoricalOffer::Price");
+    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
+
+    if (m_session) {
+        O2G2Ptr<IO2GTimeConverter> converter = m_session->getTimeConverter();
+        if (converter) {
+            installPeriodTimeConverter(converter);
+            converter->convert(25569.000011574, IO2GTimeConverter::UTC, IO2GTimeConverter::EST);
+        }
+    }
+    snapshotPlan();
+    noWeekendPlan();
+
+    if (PriceHistoryManager *manager = marketdatasession::priceHistoryManagerOf(this))
+        setPriceHistoryManager(manager);
+}
+
+HistoricalOffer::~HistoricalOffer()
+{
+    if (m_directListener) {
+        if (m_session)
+            m_session->unsubscribeResponse(m_directListener);
+        m_directListener->release();
+    }
+}
+
+void HistoricalOffer::setPriceHistoryManager(PriceHistoryManager *manager)
+{
+    if (m_priceHistoryManager)
+        disconnect(m_priceHistoryManager, nullptr, this, nullptr);
+    m_priceHistoryManager = manager;
+    if (!manager)
+        return;
+    connect(manager, &PriceHistoryManager::requestFinished, this, &HistoricalOffer::onRequestFinished);
+    connect(manager, &PriceHistoryManager::requestFailed, this,
+            qOverload<O2G2Ptr<IPriceHistoryCommunicatorRequest>, O2G2Ptr<IError>>(&HistoricalOffer::onRequestFailed));
+    connect(manager, &PriceHistoryManager::requestCanceled, this, &HistoricalOffer::onRequestCanceled);
+}
+
+// ---- timeframes ------------------------------------------------------------------------
+
+void HistoricalOffer::onSessionConnected()
+{
+    m_supportedTimeframes = canonicalTimeframes();
+    m_supportedTimeframes.removeAll(QStringLiteral("t1"));
+}
+
+QStringList HistoricalOffer::supportedTimeframes() const
+{
+    return m_supportedTimeframes;
+}
+
+QStringList HistoricalOffer::timeframeIds() const
+{
+    QStringList ids;
+    if (!m_session)
+        return ids;
+    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    if (!factory)
+        return ids;
+    O2G2Ptr<IO2GTimeframeCollection> collection = factory->getTimeFrameCollection();
+    if (!collection)
+        return ids;
+    for (int i = 0; i < collection->size(); ++i) {
+        O2G2Ptr<IO2GTimeframe> tf = collection->get(i);
+        if (tf)
+            ids << latin1(tf->getID());
+    }
+    return ids;
+}
+
+O2G2Ptr<IO2GTimeframe> HistoricalOffer::timeframe(const QString &code) const
+{
+    if (!m_session)
+        return nullptr;
+    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    if (!factory)
+        return nullptr;
+    O2G2Ptr<IO2GTimeframeCollection> collection = factory->getTimeFrameCollection();
+    if (!collection)
+        return nullptr;
+    return collection->get(code.toLatin1().constData());
+}
+
+int HistoricalOffer::timeframeMinutes(const QString &code) const
+{
+    O2G2Ptr<IO2GTimeframe> tf = timeframe(code);
+    if (!tf)
+        return 0;
+    const int size = tf->getSize();
+    switch (tf->getUnit()) {
+    case UnitTick: return -1;
+    case UnitMinute: return size;
+    case UnitHour: return size * 60;
+    case UnitDay: return size * 1440;
+    case UnitWeek: return size * 10080;
+    case UnitMonth: return int(size * 43829.1);
+    case UnitYear: return size * 525949;
+    default: return 0;
+    }
+}
+
+// ---- planning --------------------------------------------------------------------------
+
+QString HistoricalOffer::requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
+                                        const QDateTime &to, int count, bool includeWeekends, Price side,
+                                        bool continuation)
+{
+    QString source = interval;
+    int sourceCount = count;
+    bool resample = false;
+    if (!includeWeekends) {
+        const auto it = noWeekendPlan().constFind(interval);
+        if (it != noWeekendPlan().constEnd()) {
+            source = it->source;
+            sourceCount = count != 0 ? count * it->factor : it->factor * 300;
+            resample = true;
+        }
+    }
+
+    if (source.startsWith(QLatin1Char('t')))
+        return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation);
+
+    // A range that ends within what the local store already holds is served by a snapshot.
+    if (to.isValid() && m_priceHistoryManager) {
+        const double stored = m_priceHistoryManager->latestStoredQuoteDate(symbol, interval);
+        O2G2Ptr<IO2GTimeConverter> converter = m_session ? m_session->getTimeConverter() : nullptr;
+        const double storedUtc =
+            converter ? converter->convert(stored, IO2GTimeConverter::EST, IO2GTimeConverter::UTC) : stored;
+        const QDateTime end =
+            periodEnd(QDateTime::fromMSecsSinceEpoch(oleDateToMs(storedUtc), Qt::UTC), interval);
+        if (!(end < to))
+            return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation);
+    }
+
+    O2G2Ptr<IPriceHistoryCommunicatorRequest> request;
+    if (m_priceHistoryManager) {
+        O2G2Ptr<IError> error;
+        request = m_priceHistoryManager->sendRequest(symbol, source, from, to, sourceCount, error);
+        if (error)
+            emit requestError(latin1(error->getMessage()));
+    }
+    if (!request)
+        return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation);
+
+    const QString id = QUuid::createUuid().toString();
+    m_requestIds.insert(request.get(), id);
+    m_communicatorRequests.insert(id, request);
+    RequestPtr record(new HistoricalOfferRequest, &QObject::deleteLater);
+    record->symbol = symbol;
+    record->interval = interval;
+    record->resample = resample;
+    record->from = utcToOle(from);
+    record->to = utcToOle(to);
+    record->count = resample && count == 0 ? 300 : count;
+    record->side = side;
+    record->includeWeekends = includeWeekends;
+    record->continuation = continuation;
+    m_pendingRequests.insert(id, record);
+    return id;
+}
+
+QString HistoricalOffer::requestSnapshot(const QString &symbol, const QString &interval, const QDateTime &from,
+                                         const QDateTime &to, int count, bool includeWeekends, Price side,
+                                         bool continuation)
+{
+    RequestPtr record(new HistoricalOfferRequest, &QObject::deleteLater);
+    record->symbol = symbol;
+    record->interval = interval;
+    record->resample = snapshotPlan().contains(interval);
+    record->from = utcToOle(from);
+    record->to = utcToOle(to);
+    record->count = count != 0 ? count : 300;
+    record->includeWeekends = includeWeekends;
+    record->continuation = continuation;
+    record->side = side;
+    return sendSnapshotRequest(record);
+}
+
+QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
+{
+    if (!m_session)
+        return QString();
+    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    if (!factory)
+        return QString();
+    const TimeframePlan plan = snapshotPlan().value(record->interval, TimeframePlan{record->interval, 0});
+    const int maxBars = (plan.factor != 0 ? plan.factor : 1) * record->count;
+    O2G2Ptr<IO2GTimeframe> tf = timeframe(plan.source);
+    if (!tf)
+        return QString();
+    O2G2Ptr<IO2GRequest> request = factory->createMarketDataSnapshotRequestInstrument(
+        record->symbol.toLatin1().constData(), tf, maxBars);
+    if (!request) {
+        emit requestError(latin1(factory->getLastError()));
+        return QString();
+    }
+    const QByteArray sdkId = request->getRequestID();
+    const QString id = QString::fromLatin1(sdkId);
+    m_activeRequests.insert(id, record);
+
+    double start = record->from;
+    double end = record->to;
+    if (plan.source != record->interval) {
+        // The finer source must cover whole periods of the requested interval.
+        if (start != 0)
+            start = utcToOle(periodStart(oleToUtc(start), record->interval));
+        if (end != 0) {
+            const QDateTime e = oleToUtc(end);
+            if (periodStart(e, record->interval) != e)
+                end = utcToOle(periodEnd(e, record->interval));
+        }
+    }
+    factory->fillMarketDataSnapshotRequestTime(request, start, end, record->includeWeekends,
+                                               static_cast<O2GCandleOpenPriceMode>(0));
+    record->requestId = sdkId;
+    record->queryDepth = tf->getQueryDepth();
+    sendToSession(request);
+    return id;
+}
+
+void HistoricalOffer::sendToSession(IO2GRequest *request)
+{
+    if (sendRequestAndConnect(this, request))
+        return;
+    // No facade: listen to the session ourselves.
+    if (!m_directListener) {
+        m_directListener = new DirectResponseListener(this);
+        m_session->subscribeResponse(m_directListener);
+    }
+    m_session->sendRequest(request);
+}
+
+QString HistoricalOffer::requestNextPage(const RequestPtr &record)
+{
+    const int count = record->count != 0 ? record->count : 10080;
+    return requestHistory(record->symbol, record->interval, oleToUtc(record->from), oleToUtc(record->to), count,
+                          record->includeWeekends, Price(record->side), true);
+}
+
+void HistoricalOffer::cancelRequest(const QString &requestId)
+{
+    const auto it = m_communicatorRequests.constFind(requestId);
+    if (it != m_communicatorRequests.constEnd() && m_priceHistoryManager)
+        m_priceHistoryManager->cancelRequest(it.value().get());
+    m_activeRequests.remove(requestId);
+}
+
+// ---- answers ---------------------------------------------------------------------------
+
+void HistoricalOffer::parseCandles(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side,
+                                   QString reqId, QString timeFrame, bool resample, bool includeWeekends)
+{
+    auto *task = new PrepareCandlesTask;
+    connect(task, &PrepareCandlesTask::requestFinished, this, &HistoricalOffer::parseCandledRequestFinished);
+    connect(task, &PrepareCandlesTask::requestFailed, this, &HistoricalOffer::parseCandlesRequestFailed);
+    connect(task, &PrepareCandlesTask::finished, task, &QObject::deleteLater);
+    task->run(reader, side, reqId, timeFrame, resample, includeWeekends);
+}
+
+void HistoricalOffer::onRequestFinished(O2G2Ptr<IPriceHistoryCommunicatorRequest> request,
+                                        O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader)
+{
+    const QString id = m_requestIds.take(request.get());
+    m_communicatorRequests.remove(id);
+    if (id.isEmpty())
+        return;
+    const RequestPtr record = m_pendingRequests.take(id);
+    if (!record)
+        return;
+    m_activeRequests.insert(id, record);
+    parseCandles(reader, Price(record->side), id, record->interval, record->resample, record->includeWeekends);
+}
+
+void HistoricalOffer::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+{
+    if (!response || response->getType() != MarketDataSnapshot)
+        return;
+    const QString id = QString::fromLatin1(requestId);
+    if (m_dailyRequests.contains(id)) {
+        onDailyRequestCompleted(requestId, response);
+        return;
+    }
+    const auto it = m_activeRequests.find(id);
+    if (it == m_activeRequests.end())
+        return;
+    const RequestPtr record = it.value();
+    if (!record) {
+        m_activeRequests.erase(it);
+        return;
+    }
+    O2G2Ptr<IO2GResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
+    O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader =
+        readers ? readers->createMarketDataSnapshotReader(response) : nullptr;
+    parseCandles(reader, Price(record->side), id, record->interval, record->resample, record->includeWeekends);
+}
+
+void HistoricalOffer::parseCandledRequestFinished(QString requestId, QSharedPointer<TACandles> samples,
+                                                  double lastBarTime, double lastBarVolume)
+{
+    const RequestPtr record = m_activeRequests.take(requestId);
+    QString next;
+    if (record) {
+        // The boundary bar of a follow-up page was the first bar of the page before.
+        if (record->continuation && record->to != 0 && samples && !samples->isEmpty()
+            && msToOleDate(qint64(samples->timestamp.constLast())) == record->to)
+            samples->removeAt(samples->size() - 1);
+        const int n = samples ? samples->size() : 0;
+        if (record->includeWeekends && n < record->queryDepth) {
+            record->count = 0;
+            record->to = 0; // history exhausted
+        } else {
+            record->count -= n;
+            if (n > 0) {
+                const double first = msToOleDate(qint64(samples->timestamp.constFirst()));
+                if (first == record->to) {
+                    // no progress: step back an hour and stop counting
+                    record->count = 0;
+                    if (record->to != 0)
+                        record->to -= kOneHour;
+                } else {
+                    record->to = first;
+                }
+            } else {
+                record->count = 0;
+                if (record->to != 0)
+                    record->to -= kOneHour;
+            }
+        }
+        if (!record->isComplete())
+            next = requestNextPage(record);
+    }
+    emit requestFinished(requestId, samples, next, lastBarTime, lastBarVolume);
+}
+
+void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode)
+{
+    const RequestPtr record = m_activeRequests.take(requestId);
+    if (record && errorCode == 1 && !record->includeWeekends) {
+        record->count = 0;
+        if (record->to != 0)
+            record->to -= kOneHour;
+        if (!record->isComplete()) {
+            const QString next = requestNextPage(record);
+            if (!next.isEmpty()) {
+                emit requestFinished(requestId, QSharedPointer<TACandles>::create(), next, 0, 0);
+                return;
+            }
+        }
+    }
+    emit requestFailed(requestId, errorCode == 1 ? kNoData : QString());
+}
+
+void HistoricalOffer::onRequestFailed(O2G2Ptr<IPriceHistoryCommunicatorRequest> request, O2G2Ptr<IError> error)
+{
+    const QString id = m_requestIds.take(request.get());
+    m_communicatorRequests.remove(id);
+    const RequestPtr record = m_pendingRequests.take(id);
+    if (record)
+        emit requestFailed(id, error ? latin1(error->getMessage())
+                                     : QStringLiteral("The price history answer could not be read."));
+}
+
+void HistoricalOffer::onRequestFailed(QByteArray requestId, QByteArray error)
+{
+    const QString id = QString::fromLatin1(requestId);
+    // A failed daily request gives no daily open: a 0 would show as a 100 % change.
+    m_dailyRequests.remove(id);
+    emit requestFailed(id, QString::fromLatin1(error));
+    m_activeRequests.remove(id);
+}
+
+void HistoricalOffer::onRequestCanceled(O2G2Ptr<IPriceHistoryCommunicatorRequest> request)
+{
+    const QString id = m_requestIds.take(request.get());
+    m_communicatorRequests.remove(id);
+    m_pendingRequests.remove(id);
+}
+
+// ---- daily open ------------------------------------------------------------------------
+
+void HistoricalOffer::requestDailyOpen(QString instrument)
+{
+    const QString id = requestSnapshot(instrument, QStringLiteral("D1"), QDateTime(), QDateTime(), 4, false, Bid,
+                                       false);
+    if (id.isEmpty())
+        return; // refused: nothing will answer, so nothing is kept
+    m_dailyRequests.insert(id, instrument);
+}
+
+void HistoricalOffer::onDailyRequestCompleted(QByteArray requestId, IO2GResponse *response)
+{
+    const QString id = QString::fromLatin1(requestId);
+    const auto it = m_dailyRequests.find(id);
+    if (it != m_dailyRequests.end()) {
+        const QString instrument = it.value();
+        m_dailyRequests.erase(it);
+        O2G2Ptr<IO2GResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
+        O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader =
+            readers && response ? readers->createMarketDataSnapshotReader(response) : nullptr;
+        if (reader && reader->size() > 1 && reader->isBar()) {
+            const bool previous = marketdatasession::usePreviousDailyBar(this, instrument);
+            const int a = reader->size() - (previous ? 2 : 1);
+            auto bar = [&](int i) {
+                return TACandle(reader->getBidOpen(i), reader->getBidHigh(i), reader->getBidLow(i),
+                                reader->getBidClose(i), reader->getVolume(i), 0,
+                                double(oleDateToMs(reader->getDate(i))));
+            };
+            if (a >= 1)
+                m_dailyCandles[1].insert(instrument, bar(a - 1));
+            m_dailyCandles[0].insert(instrument, bar(a));
+            emit dailyOpenUpdated(instrument, previous ? reader->getBidClose(a) : reader->getBidOpen(a));
+        }
+    }
+    m_activeRequests.remove(id);
+}
+
+TACandle HistoricalOffer::lastCandle(const QString &offerId, int index) const
+{
+    if (index != 0 && index != 1)
+        return TACandle();
+    return m_dailyCandles[index].value(offerId, TACandle());
+}

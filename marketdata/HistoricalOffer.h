@@ -1,0 +1,120 @@
+#pragma once
+
+#include "marketdata/TACandle.h"
+#include "marketdata/TACandles.h"
+
+#include "platform/forexconnect/O2G2Ptr.h"
+#include "platform/forexconnect/O2GMetaTypes.h"
+#include "platform/forexconnect/PriceHistoryMgr.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <array>
+
+class IO2GSession;
+class IO2GResponse;
+class IO2GRequest;
+class IO2GTimeframe;
+class IO2GMarketDataSnapshotResponseReader;
+class HistoricalOfferRequest;
+class PriceHistoryManager;
+
+
+// The broker-side engine of price history. Plans one history request into broker requests
+// (the price-history communicator or market-data snapshots), picks the source timeframe and
+// whether the answer must be resampled, prepares every answer off the GUI thread when large,
+// and pages through long histories: each page is reported with the id of the next one.
+// Also keeps the interval codes charts may use, the broker's timeframe catalogue, and the
+// daily open and last two daily bars of instruments.
+class HistoricalOffer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Price { Bid = 0, Ask = 1, Mid = 2 };
+    Q_ENUM(Price)
+
+    struct TimeframePlan
+    {
+        QString source;
+        int factor = 0; // source bars per requested bar
+    };
+
+    HistoricalOffer(IO2GSession *session, QObject *parent = nullptr);
+    ~HistoricalOffer() override;
+
+    QString requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
+                           const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation);
+    void cancelRequest(const QString &requestId);
+
+    QStringList supportedTimeframes() const;
+    QStringList timeframeIds() const;
+    int timeframeMinutes(const QString &code) const;
+    O2G2Ptr<IO2GTimeframe> timeframe(const QString &code) const;
+
+    TACandle lastCandle(const QString &offerId, int index) const;
+
+    // The manager behind communicator requests; found through the parent facade at
+    // construction, or set here where there is no facade.
+    void setPriceHistoryManager(PriceHistoryManager *manager);
+
+    static const QStringList &canonicalTimeframes();
+    static const QMap<QString, TimeframePlan> &snapshotPlan();
+    static const QMap<QString, TimeframePlan> &noWeekendPlan();
+
+signals:
+    void requestFinished(QString requestId, QSharedPointer<TACandles> samples, QString nextRequestId,
+                         double lastBarTime, double lastBarVolume);
+    void requestFailed(QString requestId, QString error);
+    void requestError(QString error);
+    void dailyOpenUpdated(QString offerId, double value);
+
+public slots:
+    void onDailyRequestCompleted(QByteArray requestId, IO2GResponse *response);
+    void requestDailyOpen(QString instrument);
+
+private slots:
+    void onSessionConnected();
+    void parseCandles(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, QString reqId,
+                      QString timeFrame, bool resample, bool includeWeekends);
+    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void onRequestFailed(QByteArray requestId, QByteArray error);
+    void onRequestFinished(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                           O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader);
+    void onRequestFailed(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                         O2G2Ptr<pricehistorymgr::IError> error);
+    void onRequestCanceled(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
+    void parseCandledRequestFinished(QString requestId, QSharedPointer<TACandles> samples, double lastBarTime,
+                                     double lastBarVolume);
+    void parseCandlesRequestFailed(QString requestId, int errorCode);
+
+private:
+    using RequestPtr = QSharedPointer<HistoricalOfferRequest>;
+
+    QString requestSnapshot(const QString &symbol, const QString &interval, const QDateTime &from,
+                            const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation);
+    QString sendSnapshotRequest(const RequestPtr &record);
+    QString requestNextPage(const RequestPtr &record);
+    void sendToSession(IO2GRequest *request);
+    void discard(const RequestPtr &record);
+
+    class DirectResponseListener;
+
+    O2G2Ptr<IO2GSession> m_session;
+    PriceHistoryManager *m_priceHistoryManager = nullptr;
+    DirectResponseListener *m_directListener = nullptr;
+    QStringList m_supportedTimeframes;
+    QMap<pricehistorymgr::IPriceHistoryCommunicatorRequest *, QString> m_requestIds;
+    QMap<QString, O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>> m_communicatorRequests;
+    QMap<QString, RequestPtr> m_pendingRequests;
+    QMap<QString, RequestPtr> m_activeRequests;
+    QMap<QString, QString> m_dailyRequests;
+    std::array<QHash<QString, TACandle>, 2> m_dailyCandles;
+};
+
+Q_DECLARE_METATYPE(HistoricalOffer::Price)

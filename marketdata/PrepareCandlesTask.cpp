@@ -1,0 +1,97 @@
+#include "marketdata/PrepareCandlesTask.h"
+
+#include "marketdata/CandleParsing.h"
+#include "marketdata/ResampleCandlesTask.h"
+#include "marketdata/ResampleTicksTask.h"
+
+#include "platform/forexconnect/IO2GResponseReaders.h"
+
+#include <QtConcurrent>
+
+namespace haverlund {
+namespace forexconnect {
+
+PrepareCandlesTask::PrepareCandlesTask(QObject *parent) : QObject(parent)
+{
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &PrepareCandlesTask::onFinished);
+}
+
+PrepareCandlesTask::~PrepareCandlesTask() = default;
+
+void PrepareCandlesTask::run(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side,
+                             QString reqId, QString timeFrame, bool resample, bool includeWeekends)
+{
+    m_bars = reader && reader->isBar();
+    m_timeFrame = timeFrame;
+    m_resample = resample;
+    m_includeWeekends = includeWeekends;
+    m_reqId = reqId;
+    if (!reader) {
+        onResamplingFinished({});
+        return;
+    }
+
+    if (reader->size() < PoolThreshold) {
+        if (m_bars) {
+            m_lastBarTime = lastBarTimeOf(reader);
+            QSharedPointer<TACandles> series = candlesFromReader(reader, side);
+            m_lastBarVolume = reader->getLastBarVolume();
+            handOn(series);
+        } else {
+            handOn(ticksFromReader(reader, side));
+        }
+        return;
+    }
+
+    // The pool thread reads through its own reference while this one may read the
+    // last-bar volume: the reader allows concurrent reads.
+    m_reader = O2G2Ptr<IO2GMarketDataSnapshotResponseReader>::retain(reader);
+    if (m_bars) {
+        m_lastBarTime = lastBarTimeOf(reader);
+        m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [r = m_reader, side] {
+            return candlesFromReader(r.get(), side);
+        }));
+        m_lastBarVolume = reader->getLastBarVolume();
+    } else {
+        m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [r = m_reader, side] {
+            return ticksFromReader(r.get(), side);
+        }));
+    }
+}
+
+void PrepareCandlesTask::onFinished()
+{
+    m_reader = nullptr;
+    handOn(m_watcher.result());
+}
+
+void PrepareCandlesTask::handOn(QSharedPointer<TACandles> series)
+{
+    if (!m_resample || !series) {
+        onResamplingFinished(series);
+        return;
+    }
+    if (m_bars) {
+        auto *task = new ResampleCandlesTask;
+        connect(task, &ResampleCandlesTask::requestFinished, this, &PrepareCandlesTask::onResamplingFinished);
+        connect(task, &ResampleCandlesTask::finished, task, &QObject::deleteLater);
+        task->run(series, m_timeFrame, m_includeWeekends);
+    } else {
+        auto *task = new ResampleTicksTask;
+        connect(task, &ResampleTicksTask::requestFinished, this, &PrepareCandlesTask::onResamplingFinished);
+        connect(task, &ResampleTicksTask::finished, task, &QObject::deleteLater);
+        task->run(series, m_timeFrame, m_includeWeekends);
+    }
+}
+
+void PrepareCandlesTask::onResamplingFinished(QSharedPointer<TACandles> samples)
+{
+    if (samples && !samples->isEmpty())
+        emit requestFinished(m_reqId, samples, m_lastBarTime, m_lastBarVolume);
+    else
+        emit requestFailed(m_reqId, 1);
+    emit finished();
+}
+
+} // namespace forexconnect
+} // namespace haverlund

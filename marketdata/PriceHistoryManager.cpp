@@ -1,0 +1,249 @@
+#include "marketdata/PriceHistoryManager.h"
+
+#include "platform/forexconnect/IO2GSession.h"
+#include "platform/forexconnect/O2GMetaTypes.h"
+#include "platform/forexconnect/PriceHistoryMgr.h"
+#include "platform/forexconnect/QuotesMgr.h"
+
+#include "marketdata/CandlePeriods.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+using namespace pricehistorymgr;
+
+namespace {
+
+// SDK callbacks arrive on the communicator's thread: each only posts a queued call.
+class PriceHistoryCommunicatorListener : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorListener>
+{
+public:
+    explicit PriceHistoryCommunicatorListener(PriceHistoryManager *manager) : m_manager(manager) {}
+
+    void onRequestCompleted(IPriceHistoryCommunicatorRequest *request,
+                            IPriceHistoryCommunicatorResponse *response) override
+    {
+        QMetaObject::invokeMethod(m_manager, "onRequestCompleted", Qt::QueuedConnection,
+                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>,
+                                        O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request)),
+                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
+                                        O2G2Ptr<IPriceHistoryCommunicatorResponse>::retain(response)));
+    }
+    void onRequestFailed(IPriceHistoryCommunicatorRequest *request, IError *error) override
+    {
+        QMetaObject::invokeMethod(m_manager, "onRequestFailed", Qt::QueuedConnection,
+                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>,
+                                        O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request)),
+                                  Q_ARG(O2G2Ptr<pricehistorymgr::IError>, O2G2Ptr<IError>::retain(error)));
+    }
+    void onRequestCancelled(IPriceHistoryCommunicatorRequest *request) override
+    {
+        QMetaObject::invokeMethod(m_manager, "onRequestCancelled", Qt::QueuedConnection,
+                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>,
+                                        O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request)));
+    }
+
+private:
+    PriceHistoryManager *m_manager;
+};
+
+class PriceHistoryCommunicatorStatusListener
+    : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorStatusListener>
+{
+public:
+    explicit PriceHistoryCommunicatorStatusListener(PriceHistoryManager *manager) : m_manager(manager) {}
+
+    void onCommunicatorStatusChanged(bool ready) override
+    {
+        QMetaObject::invokeMethod(m_manager, "onCommunicatorStatusChanged", Qt::QueuedConnection, Q_ARG(bool, ready));
+    }
+    void onCommunicatorInitFailed(IError *error) override
+    {
+        QMetaObject::invokeMethod(m_manager, "onCommunicatorInitFailed", Qt::QueuedConnection,
+                                  Q_ARG(O2G2Ptr<pricehistorymgr::IError>, O2G2Ptr<IError>::retain(error)));
+    }
+
+private:
+    PriceHistoryManager *m_manager;
+};
+
+} // namespace
+
+struct PriceHistoryManager::Private
+{
+    O2G2Ptr<IO2GSession> session;
+    O2G2Ptr<IPriceHistoryCommunicator> communicator;
+    O2G2Ptr<PriceHistoryCommunicatorListener> listener;
+    O2G2Ptr<PriceHistoryCommunicatorStatusListener> statusListener;
+    QByteArray cachePath;
+};
+
+PriceHistoryManager::PriceHistoryManager(QObject *parent) : QObject(parent), d(new Private)
+{
+    d->statusListener = new PriceHistoryCommunicatorStatusListener(this);
+    d->listener = new PriceHistoryCommunicatorListener(this);
+    qRegisterMetaType<O2G2Ptr<IError>>("O2G2Ptr<pricehistorymgr::IError>");
+    qRegisterMetaType<O2G2Ptr<IPriceHistoryCommunicatorRequest>>(
+        "O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>");
+    qRegisterMetaType<O2G2Ptr<IPriceHistoryCommunicatorResponse>>(
+        "O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>");
+    qRegisterMetaType<O2G2Ptr<IO2GMarketDataSnapshotResponseReader>>("O2G2Ptr<IO2GMarketDataSnapshotResponseReader>");
+}
+
+PriceHistoryManager::~PriceHistoryManager()
+{
+    if (d->communicator) {
+        d->communicator->removeListener(d->listener);
+        d->communicator->removeStatusListener(d->statusListener);
+    }
+    d->cachePath.clear();
+    d->listener = nullptr;
+    d->statusListener = nullptr;
+    d->communicator = nullptr;
+    d->session = nullptr;
+}
+
+void PriceHistoryManager::setSession(IO2GSession *session, const QString &cachePath)
+{
+    if (cachePath.isEmpty())
+        d->cachePath = (QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                        + QStringLiteral("/QuoteStorage"))
+                           .toLocal8Bit();
+    else
+        d->cachePath = cachePath.toLocal8Bit();
+
+    if (d->communicator) {
+        d->communicator->removeListener(d->listener);
+        d->communicator->removeStatusListener(d->statusListener);
+        d->communicator = nullptr;
+    }
+    d->session = O2G2Ptr<IO2GSession>::retain(session);
+    if (!session)
+        return;
+
+    IError *error = nullptr;
+    d->communicator = PriceHistoryCommunicatorFactory::createCommunicator(session, d->cachePath.constData(), &error);
+    if (error)
+        error->release();
+    if (d->communicator) {
+        d->communicator->addListener(d->listener);
+        d->communicator->addStatusListener(d->statusListener);
+    }
+}
+
+QByteArray PriceHistoryManager::cachePath() const
+{
+    return d->cachePath;
+}
+
+bool PriceHistoryManager::hasCommunicator() const
+{
+    return bool(d->communicator);
+}
+
+O2G2Ptr<IPriceHistoryCommunicatorRequest> PriceHistoryManager::sendRequest(const QString &symbol,
+                                                                          const QString &timeframe,
+                                                                          const QDateTime &from, const QDateTime &to,
+                                                                          int count, O2G2Ptr<IError> &error)
+{
+    O2G2Ptr<IPriceHistoryCommunicator> communicator = d->communicator;
+    if (!communicator || !communicator->isReady()) {
+        qWarning() << "PriceHistoryManager" << "communicator not ready";
+        return nullptr;
+    }
+    O2G2Ptr<ITimeframeFactory> factory = communicator->getTimeframeFactory();
+    if (!factory) {
+        qWarning() << "PriceHistoryManager" << "factory error";
+        return nullptr;
+    }
+    IError *raw = nullptr;
+    O2G2Ptr<IO2GTimeframe> tf = factory->create(timeframe.toLatin1().constData(), &raw);
+    if (raw || !tf) {
+        error = raw;
+        qWarning() << "PriceHistoryManager" << "timeFrameError" << (raw ? raw->getMessage() : "");
+        return nullptr;
+    }
+    const double fromOle = from.isValid() ? msToOleDate(from.toMSecsSinceEpoch()) : 0;
+    const double toOle = to.isValid() ? msToOleDate(to.toMSecsSinceEpoch()) : 0;
+    const QByteArray instrument = symbol.toLatin1();
+    O2G2Ptr<IPriceHistoryCommunicatorRequest> request =
+        communicator->createRequest(instrument.constData(), tf, fromOle, toOle, count, &raw);
+    if (raw || !request) {
+        error = raw;
+        qWarning() << "PriceHistoryManager" << "createError" << (raw ? raw->getMessage() : "") << symbol;
+        return nullptr;
+    }
+    if (!communicator->sendRequest(request, &raw)) {
+        error = raw;
+        qWarning() << "PriceHistoryManager" << "sendError" << (raw ? raw->getCode() : 0)
+                   << (raw ? raw->getMessage() : "") << symbol;
+        return nullptr;
+    }
+    if (raw)
+        raw->release();
+    return request;
+}
+
+void PriceHistoryManager::cancelRequest(IPriceHistoryCommunicatorRequest *request)
+{
+    if (d->communicator && request)
+        d->communicator->cancelRequest(request);
+}
+
+double PriceHistoryManager::latestStoredQuoteDate(const QString &symbol, const QString &interval) const
+{
+    Q_UNUSED(interval)
+    if (!d->communicator)
+        return 0;
+    O2G2Ptr<quotesmgr::IQuotesManager> quotes = d->communicator->getQuotesManager();
+    if (!quotes)
+        return 0;
+    O2G2Ptr<quotesmgr::IInstruments> instruments = quotes->getInstruments(0);
+    if (!instruments)
+        return 0;
+    O2G2Ptr<quotesmgr::IInstrument> instrument = instruments->find(symbol.toLatin1().constData());
+    if (!instrument)
+        return 0;
+    return std::max(instrument->getLatestQuoteDate("H1"), instrument->getLatestQuoteDate("m1"));
+}
+
+void PriceHistoryManager::onRequestCompleted(O2G2Ptr<IPriceHistoryCommunicatorRequest> request,
+                                             O2G2Ptr<IPriceHistoryCommunicatorResponse> response)
+{
+    if (!d->communicator)
+        return;
+    IError *error = nullptr;
+    O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader = d->communicator->createResponseReader(response, &error);
+    if (error)
+        error->release();
+    if (reader) {
+        emit requestFinished(request, reader);
+    } else {
+        // No reader: nobody would ever answer the caller, so report the request as failed.
+        emit requestFailed(request, nullptr);
+    }
+}
+
+void PriceHistoryManager::onRequestFailed(O2G2Ptr<IPriceHistoryCommunicatorRequest> request, O2G2Ptr<IError> error)
+{
+    emit requestFailed(request, error);
+}
+
+void PriceHistoryManager::onRequestCancelled(O2G2Ptr<IPriceHistoryCommunicatorRequest> request)
+{
+    emit requestCanceled(request);
+}
+
+void PriceHistoryManager::onCommunicatorStatusChanged(bool ready)
+{
+    emit communicatorStatusChanged(ready);
+}
+
+void PriceHistoryManager::onCommunicatorInitFailed(O2G2Ptr<IError> error)
+{
+    Q_UNUSED(error)
+}

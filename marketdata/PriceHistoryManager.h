@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/forexconnect/O2G2Ptr.h"
+#include "platform/forexconnect/O2GMetaTypes.h"
+#include "platform/forexconnect/PriceHistoryMgr.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class IO2GSession;
+class IO2GMarketDataSnapshotResponseReader;
+
+
+// Wraps the SDK's price-history communicator with its local quote store: creates it for the
+// session, sends and cancels requests, reads the newest stored quote date of an instrument,
+// and re-emits the communicator's callbacks as signals on its own thread.
+class PriceHistoryManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PriceHistoryManager(QObject *parent = nullptr);
+    ~PriceHistoryManager() override;
+
+    // Creates the communicator; an empty path selects the platform cache folder plus
+    // "/QuoteStorage".
+    void setSession(IO2GSession *session, const QString &cachePath);
+    QByteArray cachePath() const;
+    bool hasCommunicator() const;
+
+    // The sent request (the caller owns the reference), or null: not ready, no timeframe
+    // factory (no error), or a timeframe, creation or sending the SDK refused (error set).
+    O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>
+    sendRequest(const QString &symbol, const QString &timeframe, const QDateTime &from, const QDateTime &to,
+                int count, O2G2Ptr<pricehistorymgr::IError> &error);
+    void cancelRequest(pricehistorymgr::IPriceHistoryCommunicatorRequest *request);
+    // OLE date in New York time of the newest stored "m1" or "H1" quote; 0 when none.
+    double latestStoredQuoteDate(const QString &symbol, const QString &interval) const;
+
+signals:
+    void communicatorStatusChanged(bool ready);
+    void requestFinished(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                         O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader);
+    void requestFailed(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                       O2G2Ptr<pricehistorymgr::IError> error);
+    void requestCanceled(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
+
+protected slots:
+    virtual void onRequestCompleted(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                                    O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse> response);
+    virtual void onRequestFailed(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                                 O2G2Ptr<pricehistorymgr::IError> error);
+    virtual void onRequestCancelled(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
+    virtual void onCommunicatorStatusChanged(bool ready);
+    virtual void onCommunicatorInitFailed(O2G2Ptr<pricehistorymgr::IError> error);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

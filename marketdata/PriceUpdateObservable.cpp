@@ -1,0 +1,285 @@
+#include "marketdata/PriceUpdateObservable.h"
+
+#include "marketdata/CandlePeriods.h"
+#include "marketdata/MarketDataTypes.h"
+
+#include "platform/forexconnect/IO2GLoginRules.h"
+#include "platform/forexconnect/IO2GResponseReaders.h"
+#include "platform/forexconnect/IO2GRow.h"
+#include "platform/forexconnect/O2GMetaTypes.h"
+
+#include <QMetaObject>
+#include <QVector>
+#include <QtMath>
+
+using hvdata::marketdata::PriceUpdate;
+
+// The SDK calls these listeners on its own threads; they only post queued calls.
+
+class PSessionStatusListener : public forexconnect::TThreadSafeAddRefImpl<IO2GSessionStatus>
+{
+public:
+    explicit PSessionStatusListener(PriceUpdateObservable *owner) : m_owner(owner) {}
+    void onSessionStatusChanged(O2GSessionStatus status) override
+    {
+        QMetaObject::invokeMethod(m_owner, "onSessionStatusChanged", Qt::QueuedConnection,
+                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
+    }
+    void onLoginFailed(const char *) override {}
+
+private:
+    PriceUpdateObservable *m_owner;
+};
+
+class PTableUpdatesResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+{
+public:
+    explicit PTableUpdatesResponseListener(PriceUpdateObservable *owner) : m_owner(owner) {}
+    void onRequestCompleted(const char *, IO2GResponse *) override {}
+    void onRequestFailed(const char *, const char *) override {}
+    void onTablesUpdates(IO2GResponse *data) override
+    {
+        QMetaObject::invokeMethod(m_owner, "onTablesUpdates", Qt::QueuedConnection,
+                                  Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(data)));
+    }
+
+private:
+    PriceUpdateObservable *m_owner;
+};
+
+// Waits for the answer to one offers refresh request.
+class RefreshTableResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+{
+public:
+    RefreshTableResponseListener(PriceUpdateObservable *owner, IO2GRequest *request)
+        : m_owner(owner), m_request(O2G2Ptr<IO2GRequest>::retain(request)),
+          m_requestId(request ? request->getRequestID() : "")
+    {
+    }
+    void onRequestCompleted(const char *requestId, IO2GResponse *response) override
+    {
+        if (m_requestId != requestId)
+            return;
+        QMetaObject::invokeMethod(m_owner, "onTableRefreshResponse", Qt::QueuedConnection,
+                                  Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
+                                  Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(response)));
+    }
+    void onRequestFailed(const char *requestId, const char *error) override
+    {
+        if (m_requestId != requestId)
+            return;
+        QMetaObject::invokeMethod(m_owner, "onTableRefreshRequestFailed", Qt::QueuedConnection,
+                                  Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
+                                  Q_ARG(QByteArray, QByteArray(requestId)), Q_ARG(QByteArray, QByteArray(error)));
+    }
+    void onTablesUpdates(IO2GResponse *) override {}
+
+private:
+    PriceUpdateObservable *m_owner;
+    O2G2Ptr<IO2GRequest> m_request;
+    QByteArray m_requestId;
+};
+
+PriceUpdateObservable::PriceUpdateObservable(QObject *parent) : QObject(parent)
+{
+    m_statusListener = new PSessionStatusListener(this);
+    qRegisterMetaType<IO2GSessionStatus::O2GSessionStatus>("IO2GSessionStatus::O2GSessionStatus");
+    qRegisterMetaType<O2G2Ptr<IO2GOfferRow>>("O2G2Ptr<IO2GOfferRow>");
+    qRegisterMetaType<O2G2Ptr<IO2GResponseListener>>("O2G2Ptr<IO2GResponseListener>");
+    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
+    qRegisterMetaType<QPointer<PriceUpdateObserver>>("QPointer<PriceUpdateObserver>");
+    if (!QMetaType::hasRegisteredConverterFunction<QPointer<PriceUpdateObserver>, QObject *>())
+        QMetaType::registerConverter<QPointer<PriceUpdateObserver>, QObject *>(
+            [](const QPointer<PriceUpdateObserver> &p) -> QObject * { return p.data(); });
+    qRegisterMetaType<QVector<PriceUpdate>>("QVector<hvdata::marketdata::PriceUpdate>");
+    qRegisterMetaType<PriceUpdate>("hvdata::marketdata::PriceUpdate");
+    hvdata::marketdata::registerMarketDataMetaTypes();
+}
+
+PriceUpdateObservable::~PriceUpdateObservable()
+{
+    if (m_session) {
+        if (m_updatesListener)
+            m_session->unsubscribeResponse(m_updatesListener);
+        m_session->unsubscribeSessionStatus(m_statusListener);
+    }
+    if (m_updatesListener)
+        m_updatesListener->release();
+    m_statusListener->release();
+    m_session = nullptr;
+}
+
+void PriceUpdateObservable::setSession(IO2GSession *session)
+{
+    if (m_session) {
+        if (m_updatesListener)
+            m_session->unsubscribeResponse(m_updatesListener);
+        m_session->unsubscribeSessionStatus(m_statusListener);
+    }
+    m_session = O2G2Ptr<IO2GSession>::retain(session);
+    if (!m_session)
+        return;
+    if (m_updatesListener)
+        m_updatesListener->release();
+    m_updatesListener = new PTableUpdatesResponseListener(this);
+    m_session->subscribeResponse(m_updatesListener);
+    m_session->subscribeSessionStatus(m_statusListener);
+}
+
+PriceUpdate PriceUpdateObservable::priceUpdateFromOfferRow(IO2GOfferRow *row)
+{
+    PriceUpdate p;
+    p.symbol = QString::fromLatin1(row->getInstrument());
+    p.bid = row->getBid();
+    p.ask = row->getAsk();
+    p.volume = row->getVolume();
+    p.time = oleDateToMs(row->getTime());
+    return p;
+}
+
+void PriceUpdateObservable::addSymbol(const QString &symbol)
+{
+    QMetaObject::invokeMethod(this, "_addSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
+}
+
+void PriceUpdateObservable::removeSymbol(const QString &symbol)
+{
+    QMetaObject::invokeMethod(this, "_removeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
+}
+
+void PriceUpdateObservable::addObserver(PriceUpdateObserver *observer)
+{
+    QMetaObject::invokeMethod(this, "_addObserver", Qt::QueuedConnection,
+                              Q_ARG(QPointer<PriceUpdateObserver>, QPointer<PriceUpdateObserver>(observer)));
+}
+
+void PriceUpdateObservable::removeObserver(PriceUpdateObserver *observer)
+{
+    QMetaObject::invokeMethod(this, "_removeObserver", Qt::QueuedConnection,
+                              Q_ARG(QPointer<PriceUpdateObserver>, QPointer<PriceUpdateObserver>(observer)));
+}
+
+void PriceUpdateObservable::_addSymbol(QString symbol)
+{
+    m_symbolCounts[symbol] += 1;
+}
+
+void PriceUpdateObservable::_removeSymbol(QString symbol)
+{
+    const auto it = m_symbolCounts.find(symbol);
+    if (it == m_symbolCounts.end())
+        return;
+    if (it.value() <= 1)
+        m_symbolCounts.erase(it);
+    else
+        --it.value();
+}
+
+void PriceUpdateObservable::_addObserver(QPointer<PriceUpdateObserver> o)
+{
+    for (const QPointer<PriceUpdateObserver> &existing : qAsConst(m_observers)) {
+        if (existing.data() == o.data())
+            return;
+    }
+    m_observers.append(o);
+}
+
+void PriceUpdateObservable::_removeObserver(QPointer<PriceUpdateObserver> o)
+{
+    if (o) {
+        PriceUpdateObserver *target = o.data();
+        m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
+                                         [target](const QPointer<PriceUpdateObserver> &p) { return p.data() == target; }),
+                          m_observers.end());
+    } else {
+        m_observers.erase(std::remove_if(m_observers.begin(), m_observers.end(),
+                                         [](const QPointer<PriceUpdateObserver> &p) { return p.isNull(); }),
+                          m_observers.end());
+    }
+}
+
+void PriceUpdateObservable::update(const PriceUpdate &priceUpdate)
+{
+    if (!m_symbolCounts.contains(priceUpdate.symbol))
+        return;
+    emit priceUpdated(priceUpdate);
+    for (const QPointer<PriceUpdateObserver> &o : qAsConst(m_observers)) {
+        if (o)
+            QMetaObject::invokeMethod(o.data(), "update", Q_ARG(hvdata::marketdata::PriceUpdate, priceUpdate));
+    }
+}
+
+void PriceUpdateObservable::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status)
+{
+    if (status != IO2GSessionStatus::Connected && status != IO2GSessionStatus::ConnectedWithNeedToChangePassword)
+        return;
+    if (!m_session)
+        return;
+    O2G2Ptr<IO2GLoginRules> rules = m_session->getLoginRules();
+    if (rules && rules->isTableLoadedByDefault(Offers)) {
+        O2G2Ptr<IO2GResponse> response = rules->getTableRefreshResponse(Offers);
+        onTableRefreshResponse(nullptr, response);
+        return;
+    }
+    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    if (!factory)
+        return;
+    O2G2Ptr<IO2GRequest> request = factory->createRefreshTableRequest(Offers);
+    if (!request)
+        return;
+    O2G2Ptr<RefreshTableResponseListener> listener = new RefreshTableResponseListener(this, request);
+    m_session->subscribeResponse(listener);
+    m_session->sendRequest(request);
+}
+
+void PriceUpdateObservable::onTableRefreshResponse(O2G2Ptr<IO2GResponseListener> listener,
+                                                   O2G2Ptr<IO2GResponse> data)
+{
+    if (m_session && data && data->getType() == GetOffers) {
+        O2G2Ptr<IO2GResponseReaderFactory> readers = m_session->getResponseReaderFactory();
+        if (readers) {
+            O2G2Ptr<IO2GOffersTableResponseReader> reader = readers->createOffersTableReader(data);
+            if (reader) {
+                for (int i = 0; i < reader->size(); ++i) {
+                    O2G2Ptr<IO2GOfferRow> row = reader->getRow(i);
+                    if (row)
+                        update(priceUpdateFromOfferRow(row));
+                }
+            }
+        }
+    }
+    if (listener && m_session)
+        m_session->unsubscribeResponse(listener);
+}
+
+void PriceUpdateObservable::onTableRefreshRequestFailed(O2G2Ptr<IO2GResponseListener> listener,
+                                                        QByteArray requestId, QByteArray error)
+{
+    Q_UNUSED(requestId)
+    Q_UNUSED(error)
+    if (listener && m_session)
+        m_session->unsubscribeResponse(listener);
+}
+
+void PriceUpdateObservable::onTablesUpdates(O2G2Ptr<IO2GResponse> tablesUpdates)
+{
+    if (!m_session || !tablesUpdates)
+        return;
+    O2G2Ptr<IO2GResponseReaderFactory> readers = m_session->getResponseReaderFactory();
+    if (!readers)
+        return;
+    O2G2Ptr<IO2GTablesUpdatesReader> reader = readers->createTablesUpdatesReader(tablesUpdates);
+    if (!reader)
+        return;
+    QVector<PriceUpdate> prices;
+    for (int i = 0; i < reader->size(); ++i) {
+        if (reader->getUpdateTable(i) != Offers)
+            continue;
+        O2G2Ptr<IO2GOfferRow> row = reader->getOfferRow(i);
+        if (!row || qFuzzyCompare(row->getTime() + 1, 1.0))
+            continue;
+        prices.append(priceUpdateFromOfferRow(row));
+    }
+    for (const PriceUpdate &p : qAsConst(prices))
+        update(p);
+}
