@@ -53,6 +53,7 @@ struct SimBroker::Private
     QHash<QByteArray, QByteArray> passwords;
     QHash<QByteArray, bool> needChange;
     bool loggedIn = false;
+    bool sessionDown = false;        // lost and not yet restored
     QByteArray user;
     QByteArray pendingUser;          // logged in, waiting for a sub-session
     bool serverTimeStalled = false;
@@ -258,6 +259,7 @@ LoginResult SimBroker::login(const QByteArray &userId, const QByteArray &passwor
         r.subSessions.append(s);
     }
     d->engine->setAllowedAccounts(login->accounts);
+    d->sessionDown = false;
     if (r.subSessions.isEmpty()) {
         d->loggedIn = true;
         d->user = userId;
@@ -300,6 +302,7 @@ void SimBroker::logout()
 {
     std::lock_guard<std::mutex> l(d->mutex);
     d->loggedIn = false;
+    d->sessionDown = false;
     d->user.clear();
     d->pendingUser.clear();
 }
@@ -536,7 +539,7 @@ QVector<RequestResult> SimBroker::execute(const SimRequest &request)
             r.error = d->rejectOrdersText;
             failed = true;
         }
-        if (!failed && !d->loggedIn) {
+        if (!failed && (!d->loggedIn || d->sessionDown)) {
             r.error = QStringLiteral("The session is not connected.");
             failed = true;
         }
@@ -623,12 +626,7 @@ bool rangeFromOle(double fromOle, double toOle, qint64 *fromMs, qint64 *toMs, QS
     }
     *fromMs = (fromOle > 0 && fromOle < kAbsentOle) ? oleToMs(fromOle) : std::numeric_limits<qint64>::min();
     *toMs = (toOle > 0 && toOle < kAbsentOle) ? oleToMs(toOle) : std::numeric_limits<qint64>::max();
-    if (*fromMs > *toMs) {
-        if (error)
-            *error = QStringLiteral("The start of the date range lies after its end.");
-        return false;
-    }
-    return true;
+    return true; // a range whose start lies after its end simply holds no bars
 }
 
 } // namespace
@@ -710,6 +708,7 @@ void SimBroker::loseSession(bool reconnects, int reconnectDelayMs)
 {
     {
         std::lock_guard<std::mutex> l(d->mutex);
+        d->sessionDown = reconnects;
         if (!reconnects) {
             d->loggedIn = false;
             d->user.clear();
@@ -725,6 +724,10 @@ void SimBroker::loseSession(bool reconnects, int reconnectDelayMs)
             d->restoreThread.join();
         d->restoreThread = std::thread([this, reconnectDelayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, reconnectDelayMs)));
+            {
+                std::lock_guard<std::mutex> l(d->mutex);
+                d->sessionDown = false;
+            }
             std::lock_guard<std::mutex> l(d->listenerMutex);
             if (d->listener)
                 d->listener->onSessionRestored();

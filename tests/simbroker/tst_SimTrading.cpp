@@ -486,6 +486,107 @@ private slots:
         QCOMPARE(b->recordedRequests().at(1).command(), QByteArray("Explode"));
     }
 
+    void sellSideWithPipPegs()
+    {
+        // A basket sell: stop offset +stop, limit offset -limit.
+        Broker b;
+        b.loginDemo();
+        double bid = 0, ask = 0;
+        b->quote("USD/JPY", &bid, &ask);
+        SimRequest r = marketOrder("S", 2000, "A1", "2");
+        r.setString(KeyPegTypeStop, "M").setDouble(KeyPegOffsetStop, 25).setString(KeyPegTypeLimit, "O").setDouble(KeyPegOffsetLimit, -40);
+        const RequestResult res = b.run(r);
+        QVERIFY2(res.ok, qPrintable(res.error));
+        const TradeState t = b->trades().first();
+        QCOMPARE(t.openRate, bid);
+        QCOMPARE(t.stop, std::round((ask + 0.25) * 1e3) / 1e3);
+        QCOMPARE(t.limit, std::round((bid - 0.40) * 1e3) / 1e3);
+        // Zero offsets mean no stop and no limit.
+        SimRequest plain = marketOrder("S", 2000, "A1", "2");
+        plain.setString(KeyPegTypeStop, "M").setDouble(KeyPegOffsetStop, 0).setString(KeyPegTypeLimit, "O").setDouble(KeyPegOffsetLimit, 0);
+        QVERIFY(b.run(plain).ok);
+        QCOMPARE(b->orders().size(), 2);
+        // Offsets of the wrong sign put the stop on the wrong side.
+        SimRequest wrong = marketOrder("S", 2000, "A1", "2");
+        wrong.setString(KeyPegTypeStop, "M").setDouble(KeyPegOffsetStop, -25).setString(KeyPegTypeLimit, "O").setDouble(KeyPegOffsetLimit, 0);
+        QVERIFY(b.run(wrong).error.contains(QStringLiteral("wrong side")));
+    }
+
+    void limitEntrySellAndLimitHit()
+    {
+        Broker b;
+        b.loginDemo();
+        double bid = 0, ask = 0;
+        b->quote("EUR/USD", &bid, &ask);
+        const double rate = std::round((bid + 0.0002) * 1e5) / 1e5;
+        SimRequest r = request("CreateOrder");
+        r.setString(KeyOrderType, "LE").setString(KeyAccountId, "A1").setString(KeyOfferId, "1").setString(KeyBuySell, "S")
+            .setDouble(KeyRate, rate).setInt(KeyAmount, 1000).setDouble(KeyRateLimit, rate - 0.0003);
+        QVERIFY2(b.run(r).ok, "sell limit entry");
+        QVERIFY(runUntil(b, [&] { return !b->trades().isEmpty(); }));
+        const TradeState t = b->trades().first();
+        QVERIFY(t.openRate >= rate);
+        QCOMPARE(t.limit, rate - 0.0003);
+        QVERIFY(runUntil(b, [&] { return b->trades().isEmpty(); }, 48 * 3600 * 1000));
+        const ClosedTradeState c = b->closedTrades().first();
+        QVERIFY(c.closeRate <= rate - 0.0003);
+        QVERIFY(c.grossPl > 0);
+        QCOMPARE(b->messages().last().subject, QByteArray("Limit hit"));
+    }
+
+    void dayOrdersEndWithTheTradingDay()
+    {
+        Broker b;
+        b.loginDemo();
+        double bid = 0, ask = 0;
+        b->quote("EUR/USD", &bid, &ask);
+        SimRequest r = request("CreateOrder");
+        r.setString(KeyOrderType, "LE").setString(KeyAccountId, "A1").setString(KeyOfferId, "1").setString(KeyBuySell, "B")
+            .setDouble(KeyRate, ask - 0.0500).setInt(KeyAmount, 1000).setString(KeyTimeInForce, "DAY");
+        QVERIFY(b.run(r).ok);
+        // 14:00 UTC; the trading day ends at 21:00 UTC (17:00 New York, daylight saving).
+        b.advance(6 * 3600 * 1000 + 59 * 60 * 1000);
+        QCOMPARE(b->orders().size(), 1);
+        b.advance(2 * 60 * 1000);
+        QVERIFY(b->orders().isEmpty());
+        // Entry orders refuse IOC.
+        SimRequest ioc = r;
+        ioc.params.last().value = SimValue::fromString("IOC");
+        QVERIFY(b.run(ioc).error.contains(QStringLiteral("not allowed")));
+        // GTD needs a readable expiry.
+        SimRequest gtd = r;
+        gtd.params.last().value = SimValue::fromString("GTD");
+        gtd.setString(KeyExpireDateTime, "tomorrow");
+        QVERIFY(b.run(gtd).error.contains(QStringLiteral("yyyyMMdd-hh:mm:ss")));
+    }
+
+    void marginCallClosesPositions()
+    {
+        Broker b;
+        b.loginDemo();
+        double bid = 0, ask = 0;
+        b->quote("EUR/USD", &bid, &ask);
+        // Account A2: 1,000 USD at 2 % margin. 45,000 units need about 972 USD.
+        QVERIFY(b.run(marketOrder("B", 45000, "A2")).ok);
+        const AccountState a = where(b->accounts(), [](const AccountState &x) { return x.accountId == "A2"; }).first();
+        QVERIFY(a.usableMargin < 40);
+        QVERIFY(a.marginCallFlag == "W" || a.marginCallFlag == "Y");
+        QVERIFY(runUntil(b, [&] { return b->trades().isEmpty(); }, 48 * 3600 * 1000));
+        QVERIFY(!where(b->messages(), [](const MessageState &m) { return m.subject == "Margin call"; }).isEmpty());
+        const AccountState after = where(b->accounts(), [](const AccountState &x) { return x.accountId == "A2"; }).first();
+        QVERIFY(after.balance < 1000);
+        QCOMPARE(after.usedMargin, 0.0);
+    }
+
+    void requestsRefusedWhileSessionIsLost()
+    {
+        Broker b;
+        b.loginDemo();
+        b->loseSession(true, 50);
+        QCOMPARE(b.run(marketOrder("B", 1000)).error, QStringLiteral("The session is not connected."));
+        QTRY_VERIFY(b.run(marketOrder("B", 1000)).ok);
+    }
+
     void changePasswordRequest()
     {
         Broker b;
