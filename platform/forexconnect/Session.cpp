@@ -178,10 +178,13 @@ void Session::postAdopted(std::function<void()> task)
     // The reference is dropped when the task has run, or when it is dropped unrun.
     struct Guard
     {
-        Session *s;
+        explicit Guard(Session *session) : s(session) {}
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
         ~Guard() { s->release(); }
+        Session *s;
     };
-    auto guard = std::make_shared<Guard>(Guard{this});
+    auto guard = std::make_shared<Guard>(this);
     m_dispatcher->post([guard, task = std::move(task)]() { task(); });
 }
 
@@ -725,6 +728,11 @@ int Session::getReportURL(char *buffer, int bufferSize, IO2GAccountRow *account,
     QByteArray type = textOf(reportType);
     if (type.isEmpty())
         type = "REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT";
+    // 0 leaves a bound open: up to now, from a year before the end.
+    if (to == 0)
+        to = m_broker->serverTime();
+    if (from == 0)
+        from = to - 366.0;
     const QByteArray url = m_broker->reportUrl(textOf(account->getAccountID()), from, to, fmt, type, language);
     if (url.isEmpty())
         return 0;

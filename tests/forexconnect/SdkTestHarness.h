@@ -1,0 +1,252 @@
+#pragma once
+
+// A session on a simulated broker that runs on a virtual clock, and listeners that record
+// what the SDK tells them (and on which thread).
+
+#include "platform/forexconnect/ForexConnect.h"
+#include "platform/simbroker/SimBroker.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace sdktest {
+
+// Wednesday 15 January 2025, 14:00 UTC.
+constexpr qint64 kStartMs = 1736949600000LL;
+
+struct Harness
+{
+    std::unique_ptr<simbroker::VirtualClock> clock;
+    std::shared_ptr<simbroker::SimBroker> broker;
+    O2G2Ptr<IO2GSession> session;
+
+    bool init(QString *error)
+    {
+        simbroker::SimConfig config;
+        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
+            return false;
+        clock.reset(new simbroker::VirtualClock(kStartMs));
+        broker = std::make_shared<simbroker::SimBroker>(config, clock.get());
+        session = CO2GTransport::createSession(broker);
+        return session != nullptr;
+    }
+    ~Harness()
+    {
+        session = nullptr;
+        broker.reset();
+        clock.reset();
+    }
+};
+
+// Thread ids seen by a recorder; none may be the test's own thread.
+class ThreadLog
+{
+public:
+    void note()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_threads.insert(std::this_thread::get_id());
+    }
+    bool includes(std::thread::id id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_threads.count(id) > 0;
+    }
+    bool empty()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_threads.empty();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::thread::id> m_threads;
+};
+
+class StatusRecorder : public forexconnect::TThreadSafeAddRefImpl<IO2GSessionStatus>
+{
+public:
+    // With a session and a sub-session id, the recorder chooses the sub-session inside the
+    // status callback, as the program does.
+    IO2GSession *session = nullptr;
+    QByteArray subSessionId, pin;
+    ThreadLog threads;
+
+    void onSessionStatusChanged(O2GSessionStatus status) override
+    {
+        threads.note();
+        if (status == TradingSessionRequested && session) {
+            O2G2Ptr<IO2GSessionDescriptorCollection> descriptors(session->getTradingSessionDescriptors());
+            for (int i = 0; descriptors && i < descriptors->size(); ++i) {
+                O2G2Ptr<IO2GSessionDescriptor> d(descriptors->get(i));
+                if (subSessionId == d->getID())
+                    session->setTradingSession(subSessionId.constData(), pin.constData());
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statuses.append(int(status));
+    }
+    void onLoginFailed(const char *error) override
+    {
+        threads.note();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures.append(QString::fromLatin1(error));
+    }
+    QVector<int> statuses()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_statuses;
+    }
+    int last()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_statuses.isEmpty() ? -1 : m_statuses.constLast();
+    }
+    QStringList failures()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failures;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statuses.clear();
+        m_failures.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    QVector<int> m_statuses;
+    QStringList m_failures;
+};
+
+class ResponseRecorder : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+{
+public:
+    ThreadLog threads;
+
+    void onRequestCompleted(const char *requestId, IO2GResponse *response) override
+    {
+        threads.note();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_completed.insert(QByteArray(requestId), O2G2Ptr<IO2GResponse>::retain(response));
+    }
+    void onRequestFailed(const char *requestId, const char *error) override
+    {
+        threads.note();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failed.insert(QByteArray(requestId), QString::fromLatin1(error));
+    }
+    void onTablesUpdates(IO2GResponse *data) override
+    {
+        threads.note();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_updates.append(O2G2Ptr<IO2GResponse>::retain(data));
+    }
+    O2G2Ptr<IO2GResponse> completed(const QByteArray &id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_completed.value(id);
+    }
+    bool isAnswered(const QByteArray &id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_completed.contains(id) || m_failed.contains(id);
+    }
+    QString failure(const QByteArray &id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed.value(id);
+    }
+    QVector<O2G2Ptr<IO2GResponse>> updates()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_updates;
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QByteArray, O2G2Ptr<IO2GResponse>> m_completed;
+    QHash<QByteArray, QString> m_failed;
+    QVector<O2G2Ptr<IO2GResponse>> m_updates;
+};
+
+class TableManagerRecorder : public forexconnect::TThreadSafeAddRefImpl<IO2GTableManagerListener>
+{
+public:
+    ThreadLog threads;
+
+    void onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *manager) override
+    {
+        threads.note();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statuses.append(int(status));
+        m_manager = O2G2Ptr<IO2GTableManager>::retain(manager);
+    }
+    QVector<int> statuses()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_statuses;
+    }
+    O2G2Ptr<IO2GTableManager> manager()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_manager;
+    }
+
+private:
+    std::mutex m_mutex;
+    QVector<int> m_statuses;
+    O2G2Ptr<IO2GTableManager> m_manager;
+};
+
+struct TableEventRecord
+{
+    int kind; // 0 added, 1 changed, 2 deleted
+    int table;
+    QByteArray rowId;
+    O2G2Ptr<IO2GRow> row;
+};
+
+class TableRecorder : public forexconnect::TThreadSafeAddRefImpl<IO2GTableListener>
+{
+public:
+    ThreadLog threads;
+
+    void onAdded(const char *rowID, IO2GRow *row) override { record(0, rowID, row); }
+    void onChanged(const char *rowID, IO2GRow *row) override { record(1, rowID, row); }
+    void onDeleted(const char *rowID, IO2GRow *row) override { record(2, rowID, row); }
+    void onStatusChanged(O2GTableStatus) override {}
+
+    QVector<TableEventRecord> events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    int count(int kind, int table)
+    {
+        int n = 0;
+        for (const auto &e : events())
+            n += e.kind == kind && e.table == table;
+        return n;
+    }
+
+private:
+    void record(int kind, const char *rowID, IO2GRow *row)
+    {
+        threads.note();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.append({kind, int(row->getTableType()), QByteArray(rowID), O2G2Ptr<IO2GRow>::retain(row)});
+    }
+
+    std::mutex m_mutex;
+    QVector<TableEventRecord> m_events;
+};
+
+} // namespace sdktest
