@@ -1,0 +1,27 @@
+#include "app/SymbolLineEdit.h"
+
+#include <QAbstractItemModel>
+#include <QCompleter>
+
+SymbolLineEdit::SymbolLineEdit(QWidget *parent) : LineEdit(parent) {}
+
+void SymbolLineEdit::setOfferModel(QAbstractItemModel *offers, bool tablesAlreadyLoaded)
+{
+    m_offers = offers;
+    if (!m_completer)
+        m_completer = new QCompleter(this);
+    m_completer->setModel(offers);
+    if (tablesAlreadyLoaded)
+        tablesLoaded();
+}
+
+void SymbolLineEdit::tablesLoaded()
+{
+    if (!m_completer || !m_offers)
+        return;
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_completer->setCompletionColumn(instrumentColumn);
+    m_completer->setCompletionRole(Qt::DisplayRole);
+    setCompleter(m_completer);
+}
