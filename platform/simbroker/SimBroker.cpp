@@ -23,8 +23,11 @@ namespace {
 
 // OLE dates at or above this are the SDK's "no date".
 constexpr double kAbsentOle = 949998.0;
-// When the clock jumps far ahead, only this many tick steps are replayed.
+// When the clock jumps far ahead, only this many tick steps are replayed: many for a virtual
+// clock (tests step through time), few for the wall clock (after a suspend, replaying hours of
+// ticks would only hold the lock).
 constexpr qint64 kMaxCatchUpSteps = 20000;
+constexpr qint64 kMaxRealTimeCatchUpSteps = 100;
 
 struct RequestFault
 {
@@ -215,8 +218,9 @@ QVector<TableEvent> SimBroker::tick()
         qint64 t = d->lastTickMs + step;
         if (last < t)
             return events;
-        if ((last - t) / step > kMaxCatchUpSteps)
-            t = last - kMaxCatchUpSteps * step;
+        const qint64 cap = d->clock->isRealTime() ? kMaxRealTimeCatchUpSteps : kMaxCatchUpSteps;
+        if ((last - t) / step > cap)
+            t = last - cap * step;
         for (; t <= last; t += step) {
             const bool open = d->marketOpenAt(t);
             if (open != d->engine->isMarketOpen())

@@ -205,6 +205,42 @@ private slots:
         QVERIFY(rec.thread && rec.thread != QThread::currentThread());
     }
 
+    void listenerMayCallBack()
+    {
+        // The listener is called without the engine's lock, so it may read the tables.
+        class Reader : public ISimBrokerListener
+        {
+        public:
+            SimBroker *broker = nullptr;
+            int offers = 0;
+            void onTableEvents(const QVector<TableEvent> &) override { offers = broker->offers().size(); }
+        };
+        Broker b;
+        Reader reader;
+        reader.broker = b.broker.get();
+        b->setListener(&reader);
+        b.advance(1000);
+        QCOMPARE(reader.offers, 4);
+        b->setListener(nullptr);
+    }
+
+    void catalogueAndDates()
+    {
+        Broker b;
+        QStringList ids;
+        for (const SimTimeframe &tf : b->timeframeCatalogue())
+            ids << QString::fromLatin1(tf.id);
+        QCOMPARE(ids.join(' '), QStringLiteral("t1 m1 m5 m15 m30 H1 H2 H3 H4 H6 H8 H12 D1 W1 M1"));
+        QCOMPARE(b->timeframeCatalogue().at(1).queryDepth, 5000); // configured for m1
+        QCOMPARE(b->timeframeCatalogue().at(5).queryDepth, 300);
+        QCOMPARE(msToOle(0), 25569.0);
+        QCOMPARE(oleToMs(msToOle(simtest::wednesdayMs())), simtest::wednesdayMs());
+        QCOMPARE(b->baseUnitSize("EUR/USD", "A1"), 1000);
+        QCOMPARE(b->baseUnitSize("XAU/USD", "A1"), 1);
+        QCOMPARE(b->maxQuantity("EUR/USD", "A2"), 100000);
+        QVERIFY(b->mmr("EUR/USD", "A1") > 20 && b->mmr("EUR/USD", "A1") < 25); // 1,000 units at 50:1
+    }
+
     void reportUrl()
     {
         Broker b;

@@ -587,6 +587,109 @@ private slots:
         QTRY_VERIFY(b.run(marketOrder("B", 1000)).ok);
     }
 
+    void stopOfPositionEditedAndDeleted()
+    {
+        Broker b;
+        b.loginDemo();
+        QVERIFY(b.run(marketOrder("B", 2000)).ok);
+        const TradeState t = b->trades().first();
+        double bid = 0, ask = 0;
+        b->quote("EUR/USD", &bid, &ask);
+        // As the position stop dialog sends it: 22 S, 38 instrument, 2, 4, 5, 6, 7, 11.
+        SimRequest create = request("CreateOrder");
+        create.setString(KeyOrderType, "S").setString(KeySymbol, "EUR/USD").setString(KeyAccountId, "A1")
+            .setString(KeyTradeId, t.tradeId).setString(KeyBuySell, "S").setInt(KeyAmount, 2000)
+            .setDouble(KeyRate, bid - 0.0040).setInt(KeyTrailStep, 0);
+        const RequestResult cr = b.run(create);
+        QVERIFY2(cr.ok, qPrintable(cr.error));
+        QCOMPARE(cr.responseType, 8);
+        QCOMPARE(describe(cr.events), QByteArray("+order ~trade"));
+        // A second stop for the same position is refused.
+        QVERIFY(b.run(create).error.contains(QStringLiteral("already has a stop")));
+
+        SimRequest edit = request("EditOrder");
+        edit.setString(KeyOrderId, cr.orderId).setString(KeyAccountId, "A1").setDouble(KeyRate, bid - 0.0060).setInt(KeyTrailStep, 15);
+        const RequestResult er = b.run(edit);
+        QVERIFY2(er.ok, qPrintable(er.error));
+        QCOMPARE(describe(er.events), QByteArray("~order ~trade"));
+        QCOMPARE(b->orders().first().type, QByteArray("ST"));
+        QCOMPARE(b->orders().first().trailStep, 15);
+        QCOMPARE(b->trades().first().stop, std::round((bid - 0.0060) * 1e5) / 1e5);
+
+        SimRequest del = request("DeleteOrder");
+        del.setString(KeyOrderId, cr.orderId).setString(KeyAccountId, "A1");
+        const RequestResult dr = b.run(del);
+        QVERIFY(dr.ok);
+        QCOMPARE(describe(dr.events), QByteArray("-order ~trade +message"));
+        QCOMPARE(b->trades().first().stop, 0.0);
+    }
+
+    void entryStopMovedInPips()
+    {
+        Broker b;
+        b.loginDemo();
+        double bid = 0, ask = 0;
+        b->quote("EUR/USD", &bid, &ask);
+        const double rate = std::round((bid - 0.0100) * 1e5) / 1e5;
+        SimRequest r = request("CreateOrder");
+        r.setString(KeyOrderType, "SE").setString(KeyAccountId, "A1").setString(KeyOfferId, "1").setString(KeyBuySell, "S")
+            .setDouble(KeyRate, rate).setInt(KeyAmount, 1000);
+        const RequestResult res = b.run(r);
+        QVERIFY(res.ok);
+        const OrderState entry = b->orders().first();
+        // The entry-order stop dialog in pips mode: a sell's stop 20 pips away is sent as +20.
+        SimRequest stop = request("CreateOrder");
+        stop.setString(KeyOrderType, "S").setString(KeySymbol, "EUR/USD").setString(KeyAccountId, "A1")
+            .setString(KeyTradeId, entry.tradeId).setString(KeyBuySell, "B").setInt(KeyAmount, 1000)
+            .setString(KeyPegType, "O").setDouble(KeyPegOffset, 20).setInt(KeyTrailStep, 0);
+        const RequestResult sr = b.run(stop);
+        QVERIFY2(sr.ok, qPrintable(sr.error));
+        OrderState s = *sr.events.first().order();
+        QCOMPARE(s.primaryId, entry.orderId);
+        QCOMPARE(s.pegType, QByteArray("O"));
+        QCOMPARE(s.pegOffset, 20.0);
+        QCOMPARE(s.rate, std::round((rate + 0.0020) * 1e5) / 1e5);
+        QCOMPARE(b->orders().first().stop, s.rate); // the entry order shows its stop
+        // Moving the entry order moves the pegged stop with it.
+        SimRequest move = request("EditOrder");
+        move.setString(KeyOrderId, entry.orderId).setString(KeyAccountId, "A1").setDouble(KeyRate, rate - 0.0010).setInt(KeyAmount, 1000);
+        QVERIFY(b.run(move).ok);
+        for (const OrderState &o : b->orders())
+            if (o.orderId == s.orderId)
+                QCOMPARE(o.rate, std::round((rate - 0.0010 + 0.0020) * 1e5) / 1e5);
+        // A stop below a sell entry is on the wrong side.
+        SimRequest wrong = request("EditOrder");
+        wrong.setString(KeyOrderId, s.orderId).setString(KeyAccountId, "A1").setString(KeyPegType, "O").setDouble(KeyPegOffset, -20);
+        QVERIFY(b.run(wrong).error.contains(QStringLiteral("wrong side")));
+        // Deleting the entry order takes its stop along.
+        SimRequest del = request("DeleteOrder");
+        del.setString(KeyOrderId, entry.orderId).setString(KeyAccountId, "A1");
+        QCOMPARE(describe(b.run(del).events), QByteArray("-order -order +message"));
+        QVERIFY(b->orders().isEmpty());
+    }
+
+    void rangeOrders()
+    {
+        Broker b;
+        b.loginDemo();
+        double bid = 0, ask = 0;
+        b->quote("EUR/USD", &bid, &ask);
+        SimRequest outside = request("CreateOrder");
+        outside.setString(KeyOrderType, "OR").setString(KeyAccountId, "A1").setString(KeyOfferId, "1").setString(KeyBuySell, "B")
+            .setDouble(KeyRateMin, ask + 0.0010).setDouble(KeyRateMax, ask + 0.0020).setInt(KeyAmount, 1000);
+        QVERIFY(b.run(outside).error.contains(QStringLiteral("outside the range")));
+        SimRequest inside = request("CreateOrder");
+        inside.setString(KeyOrderType, "OR").setString(KeyAccountId, "A1").setString(KeyOfferId, "1").setString(KeyBuySell, "B")
+            .setDouble(KeyRateMin, ask - 0.0005).setDouble(KeyRateMax, ask + 0.0005).setInt(KeyAmount, 1000);
+        QVERIFY(b.run(inside).ok);
+        const TradeState t = b->trades().first();
+        SimRequest close = request("CreateOrder");
+        close.setString(KeyOrderType, "CR").setString(KeyAccountId, "A1").setString(KeyOfferId, "1").setString(KeyTradeId, t.tradeId)
+            .setString(KeyBuySell, "S").setInt(KeyAmount, 1000).setDouble(KeyRateMin, bid - 0.0005).setDouble(KeyRateMax, bid + 0.0005);
+        QVERIFY(b.run(close).ok);
+        QVERIFY(b->trades().isEmpty());
+    }
+
     void changePasswordRequest()
     {
         Broker b;
