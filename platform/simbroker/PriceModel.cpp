@@ -9,7 +9,10 @@ namespace simbroker {
 
 namespace {
 
-constexpr qint64 kAnchorBlockDays = 4096;
+constexpr qint64 kAnchorBlockDays = 1024;
+// Anchors stay within this log distance (one sigma) of the base price, so that decades of
+// history keep volatile instruments in a believable range.
+constexpr double kMaxAnchorSigma = 0.35;
 constexpr double kPi = 3.14159265358979323846;
 
 enum Kind : quint64 {
@@ -93,6 +96,33 @@ struct Stretch
     }
 };
 
+// Height factor, at boundary j, of a triangle that is 1 at `peak` and 0 at `left` and `right`.
+double triangle(int j, int left, int peak, int right)
+{
+    if (j <= left || j >= right)
+        return 0.0;
+    if (j <= peak)
+        return double(j - left) / double(peak - left);
+    return double(right - j) / double(right - peak);
+}
+
+// Lifts (or lowers) the children's path by a triangular bump of `delta` at boundary `peak`.
+// Each child moves with its two boundaries, its extremes with the larger or smaller of them,
+// so every child stays a valid bar and neighbours stay joined.
+void bump(LogBar *children, int count, int left, int peak, int right, double delta)
+{
+    for (int k = 0; k < count; ++k) {
+        const double so = delta * triangle(k, left, peak, right);
+        const double sc = delta * triangle(k + 1, left, peak, right);
+        if (so == 0.0 && sc == 0.0)
+            continue;
+        children[k].o += so;
+        children[k].c += sc;
+        children[k].h += std::max(so, sc);
+        children[k].l += std::min(so, sc);
+    }
+}
+
 } // namespace
 
 PriceModel::PriceModel(const SimInstrument &instrument, quint64 seed, double referenceOle)
@@ -105,7 +135,7 @@ PriceModel::PriceModel(const SimInstrument &instrument, quint64 seed, double ref
     const double sigmaDay = instrument.volatility / std::sqrt(365.25);
     m_dayVariance = sigmaDay * sigmaDay;
     // Independent anchors whose difference has the variance of a walk over one block.
-    m_anchorSigma = sigmaDay * std::sqrt(double(kAnchorBlockDays) / 2.0);
+    m_anchorSigma = std::min(kMaxAnchorSigma, sigmaDay * std::sqrt(double(kAnchorBlockDays) / 2.0));
     m_scale = std::pow(10.0, instrument.digits);
     m_spread = std::round(instrument.spread * instrument.pointSize * m_scale) / m_scale;
 }
@@ -210,8 +240,6 @@ void PriceModel::subdivide(const LogBar &parent, double variancePerChild, qint64
                            quint64 kindBoundary, quint64 kindHigh, quint64 kindLow, LogBar *children) const
 {
     double prev = parent.o;
-    double childMax = std::max(parent.o, parent.c);
-    double childMin = std::min(parent.o, parent.c);
     for (int k = 0; k < count; ++k) {
         const qint64 index = firstChildIndex + k;
         double next;
@@ -227,9 +255,38 @@ void PriceModel::subdivide(const LogBar &parent, double variancePerChild, qint64
         child.c = next;
         child.h = bridgeMax(prev, next, variancePerChild, uniform(kindHigh, index));
         child.l = bridgeMin(prev, next, variancePerChild, uniform(kindLow, index));
-        childMax = std::max(childMax, child.h);
-        childMin = std::min(childMin, child.l);
         prev = next;
+    }
+    // The children's own extremes rarely meet the parent's. Bend the path towards the parent's
+    // high and low first (a bump spreads the difference over many children), then stretch the
+    // small rest exactly; stretching alone would blow single children up into spikes.
+    if (count >= 2) {
+        int kHigh = 0;
+        for (int k = 1; k < count; ++k)
+            if (children[k].h > children[kHigh].h)
+                kHigh = k;
+        const int pHigh = kHigh + 1 < count ? kHigh + 1 : kHigh;
+        bump(children, count, 0, pHigh, count, parent.h - children[kHigh].h);
+        int kLow = 0;
+        for (int k = 1; k < count; ++k)
+            if (children[k].l < children[kLow].l)
+                kLow = k;
+        int pLow = -1;
+        if (kLow + 1 < count && kLow + 1 != pHigh)
+            pLow = kLow + 1;
+        else if (kLow > 0 && kLow != pHigh)
+            pLow = kLow;
+        if (pLow > 0) {
+            const int left = pHigh < pLow ? pHigh : 0;
+            const int right = pHigh > pLow ? pHigh : count;
+            bump(children, count, left, pLow, right, parent.l - children[kLow].l);
+        }
+    }
+    double childMax = std::max(parent.o, parent.c);
+    double childMin = std::min(parent.o, parent.c);
+    for (int k = 0; k < count; ++k) {
+        childMax = std::max(childMax, children[k].h);
+        childMin = std::min(childMin, children[k].l);
     }
     const Stretch f(parent, childMin, childMax);
     for (int k = 0; k < count; ++k) {

@@ -17,7 +17,7 @@ struct LogBar
 
 // Deterministic price model of one instrument. Prices are fixed top-down so that any instant
 // is cheap to evaluate and every level is exactly the aggregation of the one below:
-//  - the log price at each trading-day start comes from independent anchors every 4096 days
+//  - the log price at each trading-day start comes from independent anchors every 1024 days
 //    and a Brownian bridge subdivided down to single days;
 //  - each day's high and low are drawn from the bridge's extreme distribution; its hours are a
 //    bridge between the day's open and close whose extremes are then stretched monotonically
