@@ -1435,9 +1435,11 @@ QString TradingEngine::setSubscription(const SimRequest &r, Ctx &ctx)
                 return QStringLiteral("%1 has orders and cannot be unsubscribed.").arg(latin(it->instrument));
     }
     if (it->subscriptionStatus != status) {
+        const bool wasSilent = it->subscriptionStatus == "D";
         it->subscriptionStatus = status;
         emitEvent(ctx, OffersTable, RowUpdated, offerId, *it,
-                  (quint64(1) << OfferIdColumn) | (quint64(1) << SubscriptionStatusColumn));
+                  wasSilent ? AllOfferColumns
+                            : (quint64(1) << OfferIdColumn) | (quint64(1) << SubscriptionStatusColumn));
     }
     return {};
 }
@@ -1512,7 +1514,10 @@ QVector<TableEvent> TradingEngine::applyQuotes(const QVector<Quote> &quotes, qin
         o.volume = q.volume;
         o.time = ctx.ole;
         o.quoteId = QByteArray::number(nowMs);
-        emitEvent(ctx, OffersTable, RowUpdated, o.offerId, o, mask);
+        // Offers that are not subscribed get no price updates (their row is sent whole again
+        // when they are subscribed).
+        if (o.subscriptionStatus != "D")
+            emitEvent(ctx, OffersTable, RowUpdated, o.offerId, o, mask);
         if (priceChanged)
             moved.insert(o.offerId);
     }

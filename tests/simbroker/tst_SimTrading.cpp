@@ -382,6 +382,17 @@ private slots:
         QVERIFY(e.changedMask & (quint64(1) << SubscriptionStatusColumn));
         QVERIFY(!(e.changedMask & (quint64(1) << BidColumn)));
         QCOMPARE(b->offers().at(1).subscriptionStatus, QByteArray("D"));
+        // No price updates for it while unsubscribed; subscribing again sends the whole row.
+        b.clock.advance(1000);
+        for (const TableEvent &ev : b->tick())
+            QVERIFY(!(ev.table == OffersTable && ev.rowId == "2"));
+        SimRequest again = request("SetSubscriptionStatus");
+        again.setString(KeySubscriptionStatus, "T").setString(KeyOfferId, "2");
+        const RequestResult back = b.run(again);
+        QVERIFY(back.ok);
+        QCOMPARE(back.events.first().changedMask, AllOfferColumns);
+        QCOMPARE(back.events.first().offer()->bid, b->offers().at(1).bid);
+        QVERIFY(b.run(SimRequest(child)).ok); // and off again for the rest
         // An unsubscribed offer does not trade.
         const RequestResult refused = b.run(marketOrder("B", 1000, "A1", "2"));
         QVERIFY(!refused.ok);
