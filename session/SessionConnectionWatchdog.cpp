@@ -23,6 +23,7 @@ void SessionConnectionWatchdog::start()
 void SessionConnectionWatchdog::stop()
 {
     m_timer.stop();
+    m_lost = false;
 }
 
 void SessionConnectionWatchdog::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
@@ -30,17 +31,23 @@ void SessionConnectionWatchdog::onSessionStatusChanged(IO2GSessionStatus::O2GSes
 {
     switch (status) {
     case IO2GSessionStatus::SessionLost:
+        m_lost = true;
         m_timer.start();
         break;
     case IO2GSessionStatus::Connected:
     case IO2GSessionStatus::ConnectedWithNeedToChangePassword:
         m_counter = 0;
+        m_lost = false;
         m_timer.stop();
         break;
     case IO2GSessionStatus::Disconnected:
         m_timer.stop();
-        if (oldStatus == IO2GSessionStatus::SessionLost)
+        // The SDK may pass through Reconnecting before giving up: a loss that ends in
+        // Disconnected logs in again whatever came in between.
+        if (oldStatus == IO2GSessionStatus::SessionLost || m_lost) {
+            m_lost = false;
             QMetaObject::invokeMethod(m_client, "automaticLogin", Qt::QueuedConnection);
+        }
         break;
     default:
         break;

@@ -10,8 +10,8 @@ namespace haverlund::forexconnect {
 class SessionClient;
 
 // Logs in again after the SDK reports the session lost: at once when the loss ends in
-// Disconnected, and on every tick while it lasts, at most 19 times between two connected
-// statuses.
+// Disconnected (also through Reconnecting), and on every tick while it lasts, at most 19
+// times between two connected statuses.
 class SessionConnectionWatchdog : public QObject
 {
     Q_OBJECT
@@ -39,6 +39,7 @@ private:
     SessionClient *m_client;
     QTimer m_timer;
     int m_counter = 0;
+    bool m_lost = false; // session lost since the last connected status
 };
 
 } // namespace haverlund::forexconnect

@@ -289,7 +289,8 @@ private slots:
             waited.start();
             const int before = f.session->logins.size();
             QTRY_COMPARE_WITH_TIMEOUT(f.session->logins.size(), before + 1, 3000);
-            QVERIFY2(waited.elapsed() >= qint64(expected.at(attempt)) * 40 - 5, qPrintable(QString::number(waited.elapsed())));
+            // Coarse timers may fire up to 5 % early.
+            QVERIFY2(waited.elapsed() >= qint64(expected.at(attempt)) * 36, qPrintable(QString::number(waited.elapsed())));
         }
         // A connected status clears the back-off.
         f.status(IO2GSessionStatus::Connected);
@@ -347,13 +348,23 @@ private slots:
         QCOMPARE(f.session->logins.size(), 1);
     }
 
+    void sessionLostThenDisconnectedLogsInOnce_data()
+    {
+        QTest::addColumn<bool>("throughReconnecting");
+        QTest::newRow("directly") << false;
+        QTest::newRow("through reconnecting") << true;
+    }
+
     void sessionLostThenDisconnectedLogsInOnce()
     {
+        QFETCH(bool, throughReconnecting);
         Fixture f;
         f.facade->login();
         f.status(IO2GSessionStatus::Connected);
         f.status(IO2GSessionStatus::SessionLost);
         QVERIFY(f.client()->watchdog()->isActive());
+        if (throughReconnecting)
+            f.status(IO2GSessionStatus::Reconnecting);
         f.status(IO2GSessionStatus::Disconnected);
         QVERIFY(!f.client()->watchdog()->isActive());
         QCOMPARE(f.session->logins.size(), 2);

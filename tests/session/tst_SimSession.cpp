@@ -1,0 +1,401 @@
+#include "common/TestMain.h"
+
+#include "LogRecorder.h"
+
+#include "platform/forexconnect/ForexConnect.h"
+#include "platform/simbroker/SimBroker.h"
+#include "session/AbstractReply.h"
+#include "session/AccountTableModel.h"
+#include "session/ClosedTradeTableModel.h"
+#include "session/ForexConnectTableModel.h"
+#include "session/MessageTableModel.h"
+#include "session/OfferTableModel.h"
+#include "session/OrderTableModel.h"
+#include "session/QForexConnect.h"
+#include "session/SessionClient.h"
+#include "session/SessionHeartbeatMonitor.h"
+#include "session/SessionHeartbeatSender.h"
+#include "session/SessionProfile.h"
+#include "session/StoredPassword.h"
+#include "session/SummaryTableModel.h"
+#include "session/TradeTableModel.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace haverlund::forexconnect;
+using hvdata::session::SessionState;
+
+namespace {
+
+constexpr int kWait = 5000;
+
+// A facade on a simulated broker of its own, built from the test configuration.
+struct SimFixture {
+    simbroker::RealClock clock;
+    std::shared_ptr<simbroker::SimBroker> broker;
+    std::shared_ptr<yarlow::Log> log;
+    std::shared_ptr<LogRecorder> records;
+    std::unique_ptr<QForexConnect> facade;
+    QList<int> states;
+
+    SimFixture()
+    {
+        simbroker::SimConfig config;
+        QString error;
+        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker.json"), &config, &error))
+            qFatal("%s", qPrintable(error));
+        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        CO2GTransport::setBroker(broker);
+        std::tie(log, records) = LogRecorder::make();
+        facade.reset(new QForexConnect(log));
+        CO2GTransport::setBroker(nullptr);
+        QObject::connect(facade.get(), &QForexConnect::updateSessionStatusChanged,
+                         [this](SessionState s) { states << int(s); });
+    }
+    ~SimFixture()
+    {
+        facade.reset();
+        broker->stop();
+    }
+
+    SessionClient *client() const { return facade->sessionClient(); }
+    ForexConnectTableModel *bridge() const { return facade->tableBridge(); }
+
+    void profile(const char *user, const char *password)
+    {
+        facade->setUsername(QString::fromLatin1(user));
+        facade->setPassword(QString::fromLatin1(encryptStoredPassword(QByteArray(password))));
+        facade->setConnection(QStringLiteral("Demo"));
+        facade->setHost(QStringLiteral("sim://local"));
+    }
+
+    bool loginAndLoad(const char *user, const char *password)
+    {
+        profile(user, password);
+        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        facade->login();
+        return loaded.wait(kWait) || loaded.count() > 0;
+    }
+
+    int sdkStatus() const { return int(client()->sdkStatus()); }
+
+    // A market or entry order through the SDK's request factory.
+    AbstractReply *order(const char *offerId, const char *type, double rate = 0)
+    {
+        O2G2Ptr<IO2GRequestFactory> factory = facade->rawSession()->getRequestFactory();
+        O2G2Ptr<IO2GValueMap> map = factory->createValueMap();
+        map->setString(O2GRequestParams::Command, "CreateOrder");
+        map->setString(O2GRequestParams::OrderType, type);
+        map->setString(O2GRequestParams::AccountID, "T100");
+        map->setString(O2GRequestParams::OfferID, offerId);
+        map->setString(O2GRequestParams::BuySell, "B");
+        if (rate > 0)
+            map->setDouble(O2GRequestParams::Rate, rate);
+        map->setInt(O2GRequestParams::Amount, 10000);
+        if (qstrcmp(type, "OM") != 0)
+            map->setString(O2GRequestParams::TimeInForce, "GTC");
+        O2G2Ptr<IO2GRequest> request = factory->createOrderRequest(map);
+        if (!request)
+            qWarning("order refused: %s", factory->getLastError());
+        return request ? client()->sendRequest(request) : nullptr;
+    }
+};
+
+} // namespace
+
+class tst_SimSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setSessionPassphrase(QString()); }
+
+    void loginStateSequenceAndTables()
+    {
+        SimFixture f;
+        QSignalSpy progress(f.facade.get(), &QForexConnect::progressMessage);
+        QSignalSpy connected(f.facade.get(), &QForexConnect::connected);
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        QCOMPARE(f.states, (QList<int>{hvdata::session::Connecting, hvdata::session::Connected}));
+        QCOMPARE(connected.count(), 1);
+        QVERIFY(f.facade->isConnected());
+        QVERIFY(f.facade->areTablesLoaded());
+        QCOMPARE(f.client()->databaseName(), QStringLiteral("Test Demo"));
+        QStringList texts;
+        for (const auto &args : progress)
+            texts << args.at(0).toString();
+        QCOMPARE(texts, (QStringList{"Tables Loading", "Tables Loaded"}));
+
+        const auto &offers = f.bridge()->offerTableModel()->records();
+        QCOMPARE(offers.size(), 3);
+        QCOMPARE(offers.at(0).offerId, QByteArray("1"));
+        QCOMPARE(offers.at(1).offerId, QByteArray("10"));
+        QCOMPARE(offers.at(2).offerId, QByteArray("2"));
+        QCOMPARE(offers.at(1).instrument, QByteArray("USD/JPY"));
+        QVERIFY(offers.at(0).bid > 0 && offers.at(0).ask > offers.at(0).bid);
+        QCOMPARE(f.bridge()->accountTableModel()->records().size(), 1);
+        QCOMPARE(f.bridge()->accountTableModel()->records().at(0).accountId, QByteArray("T100"));
+        QVERIFY(f.facade->serverTime().isValid());
+        QCOMPARE(QForexConnect::systemProperties(f.facade->rawSession(), {QStringLiteral("BASE_CRNCY")})
+                     .value(QStringLiteral("BASE_CRNCY")),
+                 QStringLiteral("USD"));
+        const int depth = f.facade->timeframeDepth(QStringLiteral("m1"));
+        QVERIFY(depth > 0);
+        QCOMPARE(f.facade->timeframeDepth(QStringLiteral("m1")), depth);
+        QCOMPARE(f.facade->timeframeDepth(QStringLiteral("m7")), -1);
+
+        // Logout: 5 then 0, the stores empty.
+        QSignalSpy reset(f.bridge()->offerTableModel(), &OfferTableModel::modelReset);
+        f.facade->logout();
+        QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), 0, kWait);
+        QTRY_COMPARE(reset.count(), 1);
+        QVERIFY(f.bridge()->offerTableModel()->records().isEmpty());
+        QCOMPARE(f.states.mid(2), (QList<int>{hvdata::session::Disconnecting, hvdata::session::Disconnected}));
+    }
+
+    void wrongPasswordFails()
+    {
+        SimFixture f;
+        f.profile("tester", "wrong");
+        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        f.facade->login();
+        QVERIFY(failed.wait(kWait));
+        QTRY_COMPARE(f.states.last(), int(hvdata::session::Disconnected));
+        for (const QString &m : f.records->messages())
+            QVERIFY(!m.contains(QLatin1String("wrong")) || m == failed.at(0).at(0).toString());
+    }
+
+    void storesFillInOrderWithSortedRows()
+    {
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        // Two positions and one entry order far below the market.
+        QList<AbstractReply *> replies{f.order("10", "OM"), f.order("1", "OM"),
+                                       f.order("2", "LE", f.bridge()->offerTableModel()->records().at(2).ask * 0.8)};
+        int answered = 0;
+        for (AbstractReply *reply : replies) {
+            QVERIFY(reply);
+            connect(reply, &AbstractReply::completed, this, [&answered] { ++answered; });
+            connect(reply, &AbstractReply::failed, this, [](QByteArray id, QByteArray error) {
+                qWarning("%s failed: %s", id.constData(), error.constData());
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.bridge()->tradeTableModel()->records().size(), 2, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.bridge()->orderTableModel()->records().size() >= 1, kWait);
+
+        f.facade->logout();
+        QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), 0, kWait);
+
+        // The fill after the next login: store by store in the broker's table order.
+        QStringList sequence;
+        auto note = [&sequence](const QString &name) {
+            if (sequence.isEmpty() || sequence.last() != name)
+                sequence << name;
+        };
+        ForexConnectTableModel *b = f.bridge();
+        connect(b->offerTableModel(), &OfferTableModel::inserted, this, [&] { note("offers"); });
+        connect(b->accountTableModel(), &AccountTableModel::inserted, this, [&] { note("accounts"); });
+        connect(b->orderTableModel(), &OrderTableModel::inserted, this, [&] { note("orders"); });
+        connect(b->tradeTableModel(), &TradeTableModel::inserted, this, [&] { note("trades"); });
+        connect(b->closedTradeTableModel(), &ClosedTradeTableModel::inserted, this, [&] { note("closed trades"); });
+        connect(b->messageTableModel(), &MessageTableModel::inserted, this, [&] { note("messages"); });
+        connect(b->summaryTableModel(), &SummaryTableModel::inserted, this, [&] { note("summary"); });
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        const QStringList fillOrder{"offers", "accounts", "orders", "trades", "closed trades", "messages", "summary"};
+        int last = -1;
+        for (const QString &name : sequence) {
+            const int at = fillOrder.indexOf(name);
+            QVERIFY2(at > last, qPrintable(sequence.join(QLatin1Char(','))));
+            last = at;
+        }
+        QCOMPARE(sequence.mid(0, 4), (QStringList{"offers", "accounts", "orders", "trades"}));
+
+        const auto &trades = b->tradeTableModel()->records();
+        QCOMPARE(trades.size(), 2);
+        QVERIFY(qstrcmp(trades.at(0).tradeId, trades.at(1).tradeId) < 0);
+        QStringList instruments{QString::fromLatin1(trades.at(0).instrument), QString::fromLatin1(trades.at(1).instrument)};
+        instruments.sort();
+        QCOMPARE(instruments, (QStringList{"EUR/USD", "USD/JPY"}));
+        for (const Order &o : b->orderTableModel()->records())
+            QVERIFY(!o.instrument.isEmpty());
+        const auto &summary = b->summaryTableModel()->records();
+        QCOMPARE(summary.size(), 2);
+        QVERIFY(qstrcmp(summary.at(0).offerId, summary.at(1).offerId) < 0);
+    }
+
+    void offerUpdatesArePartial()
+    {
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        const QVector<Offer> before = f.bridge()->offerTableModel()->records();
+        QSignalSpy updated(f.bridge()->offerTableModel(), &OfferTableModel::updated);
+        QTRY_VERIFY_WITH_TIMEOUT(updated.count() >= 10, kWait);
+        const QVector<Offer> after = f.bridge()->offerTableModel()->records();
+        QCOMPARE(after.size(), before.size());
+        bool priceMoved = false;
+        for (int i = 0; i < after.size(); ++i) {
+            QCOMPARE(after.at(i).offerId, before.at(i).offerId);
+            QCOMPARE(after.at(i).instrument, before.at(i).instrument);
+            QCOMPARE(after.at(i).digits, before.at(i).digits);
+            QCOMPARE(after.at(i).pointSize, before.at(i).pointSize);
+            QCOMPARE(after.at(i).contractCurrency, before.at(i).contractCurrency);
+            QVERIFY(after.at(i).instrumentValid && after.at(i).digitsValid);
+            priceMoved = priceMoved || after.at(i).bid != before.at(i).bid;
+        }
+        QVERIFY(priceMoved);
+    }
+
+    void passwordChangeDueCountsAsConnected()
+    {
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("renew", "renew-1"));
+        QCOMPARE(f.sdkStatus(), int(IO2GSessionStatus::ConnectedWithNeedToChangePassword));
+        QCOMPARE(f.states.last(), int(hvdata::session::Connected));
+        QVERIFY(f.facade->isConnected());
+        QCOMPARE(int(f.facade->sessionState()), int(hvdata::session::Connected));
+        QVERIFY(f.client()->heartbeatSender()->isActive());
+    }
+
+    void subSessionIsChosen()
+    {
+        SimFixture f;
+        f.client()->profile()->setSubSessionId(QStringLiteral("D2"));
+        f.client()->profile()->setPin(QStringLiteral("22"));
+        QVERIFY(f.loginAndLoad("desk", "desk-1"));
+        QCOMPARE(f.states, (QList<int>{hvdata::session::Connecting, hvdata::session::Connecting,
+                                       hvdata::session::Connected}));
+    }
+
+    void unknownSubSessionFails()
+    {
+        SimFixture f;
+        f.client()->profile()->setSubSessionId(QStringLiteral("D9"));
+        f.profile("desk", "desk-1");
+        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        f.facade->login();
+        QVERIFY(failed.wait(kWait));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The specified sub session identifier is not found"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), 0, kWait);
+    }
+
+    void sessionLostLogsInAgain_data()
+    {
+        QTest::addColumn<bool>("brokerReconnects");
+        QTest::newRow("broker gives up") << false;
+        QTest::newRow("broker restores") << true;
+    }
+
+    void sessionLostLogsInAgain()
+    {
+        QFETCH(bool, brokerReconnects);
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        f.states.clear();
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        f.broker->loseSession(brokerReconnects, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(f.states.contains(hvdata::session::SessionLost), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.states.last(), int(hvdata::session::Connected), kWait);
+        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QCOMPARE(f.bridge()->offerTableModel()->records().size(), 3);
+        QVERIFY(f.records->records.size() > 0);
+        bool lostLogged = false;
+        for (const auto &r : f.records->records)
+            lostLogged = lostLogged || (r.message == QLatin1String("Session lost") && r.level == 2);
+        QVERIFY(lostLogged);
+    }
+
+    void stalledServerTimeLogsOutAndBacksOff()
+    {
+        SimFixture f;
+        SessionHeartbeatMonitor *monitor = f.client()->heartbeatMonitor();
+        f.client()->heartbeatSender()->setInterval(20);
+        monitor->setTimeout(150);
+        monitor->setDelayUnitMs(100);
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+
+        // Two refused logins after the time-out, then one that works.
+        int refusals = 2;
+        QList<qint64> attempts; // time of each login attempt after a Disconnected
+        QElapsedTimer clock;
+        qint64 disconnectedAt = -1;
+        connect(f.client(), &SessionClient::sessionStatusChanged, this,
+                [&](IO2GSessionStatus::O2GSessionStatus s) {
+                    if (s == IO2GSessionStatus::Disconnected) {
+                        disconnectedAt = clock.elapsed();
+                    } else if (s == IO2GSessionStatus::Connecting && disconnectedAt >= 0) {
+                        attempts << clock.elapsed() - disconnectedAt;
+                        if (refusals-- > 0)
+                            f.broker->refuseNextLogin(QStringLiteral("try later"));
+                    }
+                });
+        f.broker->refuseNextLogin(QStringLiteral("try later"));
+        clock.start();
+        f.broker->setServerTimeStalled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(attempts.size(), 3, 10000);
+        QVERIFY2(attempts.at(0) >= 90 && attempts.at(0) < 400, qPrintable(QString::number(attempts.at(0))));
+        QVERIFY2(attempts.at(1) >= 180 && attempts.at(1) < 600, qPrintable(QString::number(attempts.at(1))));
+        QVERIFY2(attempts.at(2) >= 360 && attempts.at(2) < 1000, qPrintable(QString::number(attempts.at(2))));
+        f.broker->setServerTimeStalled(false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), int(IO2GSessionStatus::Connected), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->delaySeconds(), quint64(0), kWait);
+    }
+
+    void userLogoutCancelsRelogin()
+    {
+        SimFixture f;
+        SessionHeartbeatMonitor *monitor = f.client()->heartbeatMonitor();
+        f.client()->heartbeatSender()->setInterval(20);
+        monitor->setTimeout(100);
+        monitor->setDelayUnitMs(300);
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        f.broker->setServerTimeStalled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->isReloginScheduled(), kWait);
+        f.facade->logout();
+        QVERIFY(!monitor->isReloginScheduled());
+        QTest::qWait(600);
+        QCOMPARE(f.sdkStatus(), 0);
+        QCOMPARE(f.states.last(), int(hvdata::session::Disconnected));
+    }
+
+    void pendingRequestsFailWhenSessionEnds()
+    {
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        // The order leaves on the next pass, behind the logout: the broker never sees it while
+        // connected, and its own refusal comes after the session has ended.
+        AbstractReply *reply = f.order("1", "OM");
+        QVERIFY(reply);
+        QSignalSpy failed(reply, &AbstractReply::failed);
+        QSignalSpy completed(reply, &AbstractReply::completed);
+        f.facade->logout();
+        QVERIFY(failed.wait(kWait));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(QString::fromUtf8(failed.at(0).at(1).toByteArray()),
+                 QStringLiteral("session ended; order state unknown \u2014 check the Orders and Trades tables"));
+        f.broker->clearFaults();
+    }
+
+    void noPasswordInClearInWrittenFiles()
+    {
+        // The stored form that the dialogs write is never the password itself.
+        const QByteArray stored = encryptStoredPassword("pässword-1");
+        QVERIFY(!stored.contains("pässword-1"));
+        QVERIFY(!stored.contains(QByteArray("pässword-1").toBase64()));
+        // And nothing this library wrote to the scratch home holds it.
+        QDirIterator it(vantorel::test::scratchDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                QVERIFY2(!file.readAll().contains("pässword-1"), qPrintable(file.fileName()));
+        }
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_SimSession)
+#include "tst_SimSession.moc"
