@@ -545,6 +545,22 @@ void HistoricalOffer::onDailyRequestCompleted(QByteArray requestId, IO2GResponse
     m_activeRequests.remove(id);
 }
 
+const HistoricalOfferRequest *HistoricalOffer::requestRecord(const QString &requestId) const
+{
+    if (const RequestPtr r = m_pendingRequests.value(requestId))
+        return r.data();
+    return m_activeRequests.value(requestId).data();
+}
+
+QString HistoricalOffer::communicatorTimeframe(const QString &requestId) const
+{
+    const O2G2Ptr<IPriceHistoryCommunicatorRequest> request = m_communicatorRequests.value(requestId);
+    if (!request)
+        return QString();
+    O2G2Ptr<IO2GTimeframe> tf = request->getTimeframe();
+    return tf ? latin1(tf->getID()) : QString();
+}
+
 TACandle HistoricalOffer::lastCandle(const QString &offerId, int index) const
 {
     if (index != 0 && index != 1)

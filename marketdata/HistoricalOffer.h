@@ -59,6 +59,12 @@ public:
 
     TACandle lastCandle(const QString &offerId, int index) const;
 
+    // Diagnostics: the record of a request not yet reported (null when none), and the source
+    // timeframe of a communicator request (empty for a snapshot request).
+    const HistoricalOfferRequest *requestRecord(const QString &requestId) const;
+    QString communicatorTimeframe(const QString &requestId) const;
+    QStringList dailyRequestIds() const { return m_dailyRequests.keys(); }
+
     // The manager behind communicator requests; found through the parent facade at
     // construction, or set here where there is no facade.
     void setPriceHistoryManager(PriceHistoryManager *manager);

@@ -1,0 +1,307 @@
+#include "common/TestMain.h"
+
+#include "BrokerHarness.h"
+#include "marketdata/HistoricalOffer.h"
+#include "marketdata/HistoricalOfferRequest.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace brokertest;
+
+namespace {
+
+struct Page
+{
+    QString id;
+    QSharedPointer<TACandles> samples;
+    QString next;
+};
+
+// Follows a history from its first id through every next id; false on failure or time-out.
+bool collect(HistoricalOffer &offer, const QString &firstId, QList<Page> &pages, QString *error = nullptr)
+{
+    QString waiting = firstId;
+    bool failed = false;
+    QMetaObject::Connection c1 = QObject::connect(
+        &offer, &HistoricalOffer::requestFinished,
+        [&](QString id, QSharedPointer<TACandles> s, QString next, double, double) {
+            if (id != waiting)
+                return;
+            pages.append({id, s, next});
+            waiting = next;
+        });
+    QMetaObject::Connection c2 = QObject::connect(&offer, &HistoricalOffer::requestFailed, [&](QString id, QString e) {
+        if (id != waiting)
+            return;
+        failed = true;
+        if (error)
+            *error = e;
+        waiting.clear();
+    });
+    const bool done = QTest::qWaitFor([&] { return waiting.isEmpty(); }, 20000);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    return done && !failed;
+}
+
+TACandles joined(const QList<Page> &pages)
+{
+    TACandles all;
+    for (const Page &p : pages)
+        all.merge(*p.samples);
+    return all;
+}
+
+} // namespace
+
+class tst_HistoricalOffer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Harness> h;
+    std::unique_ptr<HistoricalOffer> offer;
+
+private slots:
+    void init()
+    {
+        h.reset(new Harness);
+        QString error;
+        QVERIFY2(h->init(&error), qPrintable(error));
+        offer.reset(new HistoricalOffer(h->session));
+        offer->setPriceHistoryManager(h->manager.get());
+    }
+
+    void cleanup()
+    {
+        offer.reset();
+        h.reset();
+    }
+
+    void supportedTimeframes()
+    {
+        QVERIFY(offer->supportedTimeframes().isEmpty());
+        QMetaObject::invokeMethod(offer.get(), "onSessionConnected", Qt::DirectConnection);
+        const QStringList codes = offer->supportedTimeframes();
+        QCOMPARE(codes.size(), 32);
+        QCOMPARE(codes.first(), QStringLiteral("s1"));
+        QCOMPARE(codes.last(), QStringLiteral("M1"));
+    }
+
+    void catalogue()
+    {
+        QVERIFY(offer->timeframeIds().contains(QStringLiteral("m1")));
+        QCOMPARE(offer->timeframeMinutes(QStringLiteral("M1")), 43829);
+        QCOMPARE(offer->timeframeMinutes(QStringLiteral("t1")), -1);
+        QCOMPARE(offer->timeframeMinutes(QStringLiteral("H4")), 240);
+        QCOMPARE(offer->timeframeMinutes(QStringLiteral("x7")), 0);
+    }
+
+    void ticks_data()
+    {
+        QTest::addColumn<bool>("includeWeekends");
+        QTest::newRow("without weekends") << false;
+        QTest::newRow("with weekends") << true;
+    }
+
+    void ticks()
+    {
+        QFETCH(bool, includeWeekends);
+        const QString id = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("t1"), {}, {}, 0,
+                                                 includeWeekends, HistoricalOffer::Bid, false);
+        QVERIFY(!id.isEmpty());
+        QVERIFY(offer->communicatorTimeframe(id).isEmpty());
+        const HistoricalOfferRequest *r = offer->requestRecord(id);
+        QVERIFY(r);
+        QCOMPARE(r->interval, QStringLiteral("t1"));
+        QVERIFY(!r->resample);
+        QCOMPARE(r->count, 300);
+        QList<Page> pages;
+        QVERIFY(collect(*offer, id, pages));
+        QVERIFY(!pages.first().samples->isEmpty());
+        // A tick carries the bid in high and the ask in low, the bid in close.
+        const TACandle t = pages.first().samples->at(0);
+        QCOMPARE(t.close, t.high);
+        QVERIFY(t.low > t.high);
+    }
+
+    void secondsFromTicks()
+    {
+        const QString id = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("s5"), {}, {}, 20, false,
+                                                 HistoricalOffer::Mid, false);
+        QVERIFY(!id.isEmpty());
+        QVERIFY(offer->communicatorTimeframe(id).isEmpty());
+        const HistoricalOfferRequest *r = offer->requestRecord(id);
+        QVERIFY(r->resample);
+        QCOMPARE(r->count, 20);
+        QList<Page> pages;
+        QSignalSpy finished(offer.get(), &HistoricalOffer::requestFinished);
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
+        const auto s = finished.first().at(1).value<QSharedPointer<TACandles>>();
+        QVERIFY(s && !s->isEmpty());
+        for (double t : s->timestamp)
+            QCOMPARE(qint64(t) % 5000, 0);
+    }
+
+    void dailyFromHours()
+    {
+        const QString id = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("D1"), {}, {}, 0, false,
+                                                 HistoricalOffer::Bid, false);
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(offer->communicatorTimeframe(id), QStringLiteral("H1"));
+        const HistoricalOfferRequest *r = offer->requestRecord(id);
+        QCOMPARE(r->count, 300);
+        QVERIFY(r->resample);
+        QList<Page> pages;
+        QVERIFY(collect(*offer, id, pages));
+        const TACandles all = joined(pages);
+        QVERIFY(all.size() > 100);
+        // Trading days start at 17:00 New York: 22:00 UTC in winter.
+        const QDateTime newest = QDateTime::fromMSecsSinceEpoch(qint64(all.timestamp.last()), Qt::UTC);
+        QCOMPARE(newest.time(), QTime(22, 0));
+    }
+
+    void refusedTimeframeFallsBackToSnapshot()
+    {
+        QSignalSpy errors(offer.get(), &HistoricalOffer::requestError);
+        const QString id = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m2"), {}, {}, 50, true,
+                                                 HistoricalOffer::Bid, false);
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(offer->communicatorTimeframe(id).isEmpty());
+        const HistoricalOfferRequest *r = offer->requestRecord(id);
+        QCOMPARE(r->interval, QStringLiteral("m2"));
+        QVERIFY(r->resample);
+        QCOMPARE(r->count, 50);
+        QList<Page> pages;
+        QVERIFY(collect(*offer, id, pages));
+        const TACandles all = joined(pages);
+        QVERIFY(all.size() >= 50);
+        for (double t : all.timestamp)
+            QCOMPARE(qint64(t) % 120000, 0);
+    }
+
+    void communicatorWithoutResampling()
+    {
+        const QString id = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("H4"), {}, {}, 30, true,
+                                                 HistoricalOffer::Ask, false);
+        QCOMPARE(offer->communicatorTimeframe(id), QStringLiteral("H4"));
+        QVERIFY(!offer->requestRecord(id)->resample);
+        QList<Page> pages;
+        QVERIFY(collect(*offer, id, pages));
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().samples->size(), 30);
+    }
+
+    void pagesUntilEmptyNextId()
+    {
+        // 1000 ticks come in pages of at most 300 (the query depth), each page asking for
+        // the rest up to the first tick of the one before.
+        const QString id = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("t1"), {}, {}, 1000, false,
+                                                 HistoricalOffer::Bid, false);
+        QList<Page> pages;
+        QVERIFY(collect(*offer, id, pages));
+        QVERIFY(pages.size() >= 4);
+        QVERIFY(pages.last().next.isEmpty());
+        int total = 0;
+        QStringList sizes;
+        for (const Page &p : pages) {
+            total += p.samples->size();
+            sizes << QString::number(p.samples->size());
+        }
+        // Each follow-up page drops its boundary tick, which still counted as asked for.
+        QVERIFY2(total >= 990 && total <= 1000, qPrintable(sizes.join(QLatin1Char(' '))));
+        QCOMPARE(joined(pages).size(), total); // no tick twice
+        // Pages do not repeat the boundary tick and go back in time.
+        for (int i = 1; i < pages.size(); ++i) {
+            if (pages.at(i).samples->isEmpty())
+                continue;
+            QVERIFY(pages.at(i).samples->timestamp.last() <= pages.at(i - 1).samples->timestamp.first());
+        }
+    }
+
+    void rangePages()
+    {
+        const QDateTime to = QDateTime::fromMSecsSinceEpoch(kStartMs, Qt::UTC).addDays(-1);
+        const QDateTime from = to.addDays(-3);
+        const QString id = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m5"), from, to, 0, true,
+                                                 HistoricalOffer::Bid, false);
+        QList<Page> pages;
+        QVERIFY(collect(*offer, id, pages));
+        QVERIFY(pages.last().next.isEmpty());
+        const TACandles all = joined(pages);
+        QCOMPARE(all.size(), 3 * 24 * 12 + 1); // `to` is inclusive
+        QCOMPARE(qint64(all.timestamp.first()), from.toMSecsSinceEpoch());
+        QCOMPARE(qint64(all.timestamp.last()), to.toMSecsSinceEpoch());
+    }
+
+    void cancelledAnswerIsDropped()
+    {
+        QSignalSpy finished(offer.get(), &HistoricalOffer::requestFinished);
+        const QString cancelled = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m2"), {}, {}, 10,
+                                                        true, HistoricalOffer::Bid, false);
+        offer->cancelRequest(cancelled);
+        QVERIFY(!offer->requestRecord(cancelled));
+        const QString other = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m2"), {}, {}, 10, true,
+                                                    HistoricalOffer::Bid, false);
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
+        QTest::qWait(50);
+        for (const auto &args : finished) {
+            QVERIFY(args.first().toString() != cancelled);
+        }
+        offer->cancelRequest(QStringLiteral("unknown")); // nothing happens
+        Q_UNUSED(other)
+    }
+
+    void unknownInstrument()
+    {
+        QSignalSpy errors(offer.get(), &HistoricalOffer::requestError);
+        const QString id = offer->requestHistory(QStringLiteral("NOPE/NOPE"), QStringLiteral("m2"), {}, {}, 10, true,
+                                                 HistoricalOffer::Bid, false);
+        QVERIFY(id.isEmpty());
+        QVERIFY(!errors.isEmpty());
+    }
+
+    void dailyOpen()
+    {
+        QSignalSpy opens(offer.get(), &HistoricalOffer::dailyOpenUpdated);
+        offer->requestDailyOpen(QStringLiteral("EUR/USD"));
+        QVERIFY(QTest::qWaitFor([&] { return !opens.isEmpty(); }, 10000));
+        QCOMPARE(opens.first().at(0).toString(), QStringLiteral("EUR/USD"));
+        const TACandle today = offer->lastCandle(QStringLiteral("EUR/USD"), 0);
+        const TACandle yesterday = offer->lastCandle(QStringLiteral("EUR/USD"), 1);
+        // Without a facade the instrument does not use the previous bar: the open of today.
+        QCOMPARE(opens.first().at(1).toDouble(), today.open);
+        QCOMPARE(qint64(today.timestamp) - qint64(yesterday.timestamp), qint64(86400000));
+        QVERIFY(today.open > 0);
+        QCOMPARE(offer->lastCandle(QStringLiteral("EUR/USD"), 2), TACandle());
+        QCOMPARE(offer->lastCandle(QStringLiteral("EUR/USD"), -1), TACandle());
+        QCOMPARE(offer->lastCandle(QStringLiteral("USD/JPY"), 0), TACandle());
+    }
+
+    void failedDailyGivesNoValue()
+    {
+        QSignalSpy opens(offer.get(), &HistoricalOffer::dailyOpenUpdated);
+        QSignalSpy errors(offer.get(), &HistoricalOffer::requestError);
+        offer->requestDailyOpen(QStringLiteral("NOPE/NOPE")); // refused: no id is kept
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(offer->dailyRequestIds().isEmpty());
+        offer->requestDailyOpen(QStringLiteral("EUR/USD"));
+        const QStringList ids = offer->dailyRequestIds();
+        QCOMPARE(ids.size(), 1);
+        // The broker refuses the request before any answer is handled.
+        QSignalSpy failed(offer.get(), &HistoricalOffer::requestFailed);
+        QMetaObject::invokeMethod(offer.get(), "onRequestFailed", Qt::DirectConnection,
+                                  Q_ARG(QByteArray, ids.first().toLatin1()),
+                                  Q_ARG(QByteArray, QByteArray("No market data")));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(offer->dailyRequestIds().isEmpty());
+        // The answer that still arrives is ignored: no open of 0, no open at all.
+        QTest::qWait(200);
+        QCOMPARE(opens.size(), 0);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_HistoricalOffer)
+#include "tst_HistoricalOffer.moc"
