@@ -48,6 +48,33 @@ bool dstDays(int y, std::int64_t &startDay, std::int64_t &endDay)
     return true;
 }
 
+// Daylight-saving bounds of the years most dates fall in, computed once (thread-safe static
+// initialisation, read-only afterwards): the hot path then costs one calendar split and a
+// table read.
+constexpr int kFirstCachedYear = 1967;
+constexpr int kLastCachedYear = 2199;
+
+struct DstTable
+{
+    std::int64_t startDay[kLastCachedYear - kFirstCachedYear + 1];
+    std::int64_t endDay[kLastCachedYear - kFirstCachedYear + 1];
+    DstTable()
+    {
+        for (int y = kFirstCachedYear; y <= kLastCachedYear; ++y)
+            dstDays(y, startDay[y - kFirstCachedYear], endDay[y - kFirstCachedYear]);
+    }
+};
+
+bool cachedDstDays(int y, std::int64_t &startDay, std::int64_t &endDay)
+{
+    if (y < kFirstCachedYear || y > kLastCachedYear)
+        return dstDays(y, startDay, endDay);
+    static const DstTable table;
+    startDay = table.startDay[y - kFirstCachedYear];
+    endDay = table.endDay[y - kFirstCachedYear];
+    return true;
+}
+
 int yearOf(std::int64_t ms)
 {
     int y, m, d;
@@ -101,7 +128,7 @@ std::int64_t fromUtc(std::int64_t utcMs, IO2GTimeConverter::TimeZone zone, bool 
 bool TimeConverter::isUsDaylightSaving(std::int64_t utcMs)
 {
     std::int64_t startDay, endDay;
-    if (!dstDays(yearOf(utcMs - kStandardOffset), startDay, endDay))
+    if (!cachedDstDays(yearOf(utcMs - kStandardOffset), startDay, endDay))
         return false;
     // 02:00 standard time = 07:00 UTC; 02:00 daylight time = 06:00 UTC.
     const std::int64_t start = startDay * kMsPerDayI + 7 * kMsPerHour;
@@ -117,7 +144,7 @@ std::int64_t TimeConverter::utcToNewYork(std::int64_t utcMs)
 std::int64_t TimeConverter::newYorkToUtc(std::int64_t localMs)
 {
     std::int64_t startDay, endDay;
-    if (!dstDays(yearOf(localMs), startDay, endDay))
+    if (!cachedDstDays(yearOf(localMs), startDay, endDay))
         return localMs + kStandardOffset;
     // Local clock times from 02:00 on the first day to 02:00 on the last are daylight time;
     // the repeated hour of the autumn change is read as daylight time, the skipped hour of
