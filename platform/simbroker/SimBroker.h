@@ -104,9 +104,12 @@ public:
     bool quoteAt(const QByteArray &instrument, double ole, double *bid, double *ask) const;
     // Whether the market is open at a time (the weekend break is closed unless alwaysOpen).
     bool isTradingTime(double ole) const;
+    // t1 m1 m5 m15 m30 H1 H2 H3 H4 H6 H8 H12 D1 W1 M1; hours count from the trading day's start
+    // (17:00 New York), minutes from the UTC hour.
     static QVector<SimTimeframe> timeframes();          // the catalogue with default depths
     QVector<SimTimeframe> timeframeCatalogue() const;   // with the configured query depths
-    // Bars of a timeframe in [fromOle, toOle] (0 = unbounded; `to` inclusive, clipped to now),
+    // Bars of a timeframe in [fromOle, toOle] (0 or >= 949998 = unbounded; `to` inclusive,
+    // clipped to now; from > to gives no rows),
     // ascending, at most maxBars (0 = the timeframe's query depth; capped at the query depth
     // unless `applyQueryDepth` is false); the latest bars win when more exist. The bar in
     // progress is included with the quotes up to now. Weekend bars come only when the

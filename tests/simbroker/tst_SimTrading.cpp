@@ -2,6 +2,7 @@
 #include "SimFixture.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <cmath>
 
 using namespace simbroker;
@@ -699,6 +700,138 @@ private slots:
             .setString(KeyBuySell, "S").setInt(KeyAmount, 1000).setDouble(KeyRateMin, bid - 0.0005).setDouble(KeyRateMax, bid + 0.0005);
         QVERIFY(b.run(close).ok);
         QVERIFY(b->trades().isEmpty());
+    }
+
+    void randomRequestsKeepTheBooksConsistent()
+    {
+        // Random, often malformed maps mixed with ticks: every answer is a success or a refusal
+        // with a text, and the tables stay consistent with each other.
+        Broker b;
+        b.loginDemo();
+        QRandomGenerator rng(4242);
+        const QList<QByteArray> commands = {"CreateOrder", "CreateOrder", "CreateOrder", "EditOrder", "DeleteOrder",
+                                            "SetSubscriptionStatus", "UpdateMarginRequirements", "Nope"};
+        const QList<QByteArray> types = {"OM", "OR", "LE", "SE", "S", "L", "C", "CR", "CM", "ST", ""};
+        const QList<int> keys = {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 26, 38, 82};
+        auto pick = [&](const auto &list) { return list.at(rng.bounded(list.size())); };
+        auto someId = [&](int key) -> QByteArray {
+            const QVector<TradeState> trades = b->trades();
+            const QVector<OrderState> orders = b->orders();
+            switch (key) {
+            case KeyAccountId: return rng.bounded(10) ? QByteArray(rng.bounded(2) ? "A1" : "A2") : QByteArray("A9");
+            case KeyOfferId: return QByteArray::number(rng.bounded(1, 6));
+            case KeySymbol: return rng.bounded(2) ? QByteArray("EUR/USD") : QByteArray("XAU/USD");
+            case KeyTradeId: return trades.isEmpty() ? QByteArray("1") : trades.at(rng.bounded(trades.size())).tradeId;
+            case KeyOrderId: return orders.isEmpty() ? QByteArray("1") : orders.at(rng.bounded(orders.size())).orderId;
+            case KeyBuySell: return rng.bounded(2) ? "B" : "S";
+            case KeyTimeInForce: return pick(QList<QByteArray>{"GTC", "IOC", "FOK", "DAY", "GTD", "x"});
+            case KeyPegType: case KeyPegTypeStop: case KeyPegTypeLimit: return rng.bounded(2) ? "O" : "M";
+            case KeyNetQuantity: return "Y";
+            case KeySubscriptionStatus: return pick(QList<QByteArray>{"T", "D", "V", "Q"});
+            default: return "junk";
+            }
+        };
+        int ok = 0;
+        for (int i = 0; i < 1500; ++i) {
+            SimRequest r = request(pick(commands));
+            r.requestId = QByteArray::number(i);
+            if (r.command() == "CreateOrder")
+                r.setString(KeyOrderType, pick(types));
+            // A plausible core of parameters, then a few random ones; one request in four is
+            // also mangled (NaN, infinities, wrong types, unknown keys).
+            const bool mangle = rng.bounded(4) == 0;
+            const QByteArray type = r.find(KeyOrderType) ? r.find(KeyOrderType)->text : QByteArray();
+            QList<int> chosen;
+            if (r.command() == "EditOrder")
+                chosen = {KeyOrderId, KeyAccountId, KeyRate, KeyAmount};
+            else if (r.command() == "DeleteOrder")
+                chosen = {KeyOrderId, KeyAccountId};
+            else if (r.command() == "SetSubscriptionStatus")
+                chosen = {KeySubscriptionStatus, KeyOfferId};
+            else if (type == "OM" || type == "OR")
+                chosen = {KeyAccountId, KeyOfferId, KeyBuySell, KeyAmount, KeyRateMin, KeyRateMax};
+            else if (type == "LE" || type == "SE")
+                chosen = {KeyAccountId, KeyOfferId, KeyBuySell, KeyRate, KeyAmount};
+            else if (type == "S" || type == "L")
+                chosen = {KeyAccountId, KeySymbol, KeyTradeId, KeyBuySell, KeyAmount, KeyRate};
+            else if (!type.isEmpty())
+                chosen = {KeyAccountId, KeyOfferId, KeyTradeId, KeyBuySell, KeyAmount, KeyRate, KeyRateMin, KeyRateMax};
+            if (type == "OM" && !mangle)
+                chosen = {KeyAccountId, KeyOfferId, KeyBuySell, KeyAmount};
+            const int extra = rng.bounded(0, 3);
+            for (int k = 0; k < extra; ++k)
+                chosen.append(pick(keys));
+            if (mangle && rng.bounded(3) == 0)
+                chosen.append(99);
+            for (const int key : qAsConst(chosen)) {
+                if (rng.bounded(12) == 0)
+                    continue;
+                const int kind = mangle ? rng.bounded(4) : 9;
+                double bid = 0, ask = 0;
+                b->quote("EUR/USD", &bid, &ask);
+                if (key == KeyAmount)
+                    r.setInt(key, kind == 0 ? -1000 : 1000 * rng.bounded(1, 40));
+                else if (key == KeyTrailStep)
+                    r.setInt(key, rng.bounded(-1, 40));
+                else if (key == 7 || key == 8 || key == 9 || key == 23 || key == 24)
+                    r.setDouble(key, kind == 0 ? std::nan("") : kind == 1 ? -INFINITY : bid + (rng.generateDouble() - 0.5) * 0.02);
+                else if (key == 15 || key == 16 || key == 19)
+                    r.setDouble(key, kind == 0 ? INFINITY : std::round((rng.generateDouble() - 0.5) * 100));
+                else if (kind == 0)
+                    r.setDouble(key, 1.5); // wrong type
+                else
+                    r.setString(key, someId(key));
+            }
+            const RequestResult res = b.run(r);
+            QVERIFY(res.ok || !res.error.isEmpty());
+            ok += res.ok;
+            if (i % 10 == 0)
+                b.advance(5000);
+        }
+        QVERIFY2(ok > 100, QByteArray::number(ok));
+
+        const QVector<TradeState> trades = b->trades();
+        const QVector<OrderState> orders = b->orders();
+        QHash<QByteArray, TradeState> tradeById;
+        for (const TradeState &t : trades) {
+            tradeById.insert(t.tradeId, t);
+            QVERIFY(std::isfinite(t.openRate) && std::isfinite(t.grossPl) && std::isfinite(t.usedMargin));
+        }
+        QHash<QByteArray, OrderState> orderById;
+        for (const OrderState &o : orders)
+            orderById.insert(o.orderId, o);
+        for (const OrderState &o : orders) {
+            QVERIFY(std::isfinite(o.rate) && o.rate > 0);
+            if (!o.primaryId.isEmpty()) {
+                QVERIFY(orderById.contains(o.primaryId));
+                QVERIFY(orderById.value(o.primaryId).type == "LE" || orderById.value(o.primaryId).type == "SE");
+            } else if (o.type == "S" || o.type == "ST" || o.type == "L") {
+                QVERIFY2(tradeById.contains(o.tradeId), o.orderId.constData());
+                const TradeState t = tradeById.value(o.tradeId);
+                QCOMPARE(o.type == "L" ? t.limit : t.stop, o.rate);
+            } else {
+                QVERIFY(o.type == "LE" || o.type == "SE");
+            }
+        }
+        for (const AccountState &a : b->accounts()) {
+            double gross = 0, used = 0;
+            for (const TradeState &t : trades)
+                if (t.accountId == a.accountId) {
+                    gross += t.grossPl;
+                    used += t.usedMargin;
+                }
+            QVERIFY(std::fabs(a.grossPl - gross) < 0.02);
+            QVERIFY(std::fabs(a.usedMargin - used) < 0.02);
+            QVERIFY(std::fabs(a.equity - (a.balance + a.grossPl)) < 0.02);
+            QVERIFY(std::isfinite(a.balance));
+        }
+        // Every closed trade's P/L went into the balance.
+        double closedSum = 0;
+        for (const ClosedTradeState &c : b->closedTrades())
+            if (c.accountId == "A1")
+                closedSum += c.grossPl;
+        const AccountState a1 = where(b->accounts(), [](const AccountState &x) { return x.accountId == "A1"; }).first();
+        QVERIFY(std::fabs(a1.balance - (50000 + closedSum)) < 0.05);
     }
 
     void changePasswordRequest()
