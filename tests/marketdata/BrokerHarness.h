@@ -26,7 +26,7 @@ struct Harness
     O2G2Ptr<IO2GSession> session;
     std::unique_ptr<PriceHistoryManager> manager;
 
-    bool init(QString *error, qint64 now = kStartMs)
+    bool init(QString *error, qint64 now = kStartMs, bool logIn = true)
     {
         simbroker::SimConfig config;
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
@@ -37,8 +37,13 @@ struct Harness
         if (!session)
             return false;
         manager.reset(new PriceHistoryManager);
-        QSignalSpy ready(manager.get(), &PriceHistoryManager::communicatorStatusChanged);
         manager->setSession(session, vantorel::test::scratchDir() + QStringLiteral("/QuoteStorage"));
+        return !logIn || login(error);
+    }
+
+    bool login(QString *error)
+    {
+        QSignalSpy ready(manager.get(), &PriceHistoryManager::communicatorStatusChanged);
         session->login("tester", "test-pass", "", "Demo");
         if (!QTest::qWaitFor([&] { return session->getSessionStatus() == IO2GSessionStatus::Connected; }, 10000)) {
             *error = QStringLiteral("no login");
