@@ -353,24 +353,56 @@ void PriceModel::minutesOfHour(qint64 hourStartMs, const LogBar &hourBar, LogBar
 double PriceModel::insideMinute(const LogBar &m, qint64 minuteStartMs, qint64 offsetMs, double *high,
                                 double *low) const
 {
+    // Six vertices: the open, four inside the minute (two of them the high and the low, two
+    // in between) and the close. Each leg between vertices is monotone, moving at a varying
+    // speed, so the extremes up to any instant are the vertices passed and the price itself.
     const qint64 index = minuteStartMs / MarketCalendar::MsPerMinute;
-    const double f1 = 0.05 + 0.4 * uniform(KindMinuteShape1, index);
-    const double f2 = 0.55 + 0.4 * uniform(KindMinuteShape2, index);
+    double xs[6];
+    double ys[6];
+    xs[0] = 0.0;
+    xs[5] = 1.0;
+    double t[4];
+    for (int k = 0; k < 4; ++k)
+        t[k] = 0.04 + 0.92 * uniform(KindMinuteShape1, index * 8 + k);
+    std::sort(t, t + 4);
+    for (int k = 0; k < 4; ++k)
+        xs[k + 1] = std::min(0.99, std::max(xs[k] + 0.01, t[k]));
+    const int a = int(uniform(KindMinuteShape2, index) * 4.0) & 3;
+    const int b = (a + 1 + (int(uniform(KindMinuteShape2, index + 0x5bd1e995) * 3.0) % 3)) & 3;
+    const int first = std::min(a, b), second = std::max(a, b);
     const bool highFirst = uniform(KindMinuteShape3, index) < (m.c < m.o ? 0.7 : 0.3);
-    const double xs[4] = {0.0, f1, f2, 1.0};
-    const double ys[4] = {m.o, highFirst ? m.h : m.l, highFirst ? m.l : m.h, m.c};
-    const double u = std::max(0.0, std::min(1.0, double(offsetMs) / double(MarketCalendar::MsPerMinute)));
-    int seg = u < f1 ? 0 : u < f2 ? 1 : 2;
-    const double s = (u - xs[seg]) / (xs[seg + 1] - xs[seg]);
-    const double y0 = ys[seg], y1 = ys[seg + 1];
-    double y = y0 + (y1 - y0) * s;
-    if (s > 0.0 && s < 1.0) {
-        const double noise = 2.0 * uniform(KindNoise, minuteStartMs + offsetMs) - 1.0;
-        y += noise * 0.35 * std::fabs(y1 - y0) * 4.0 * s * (1.0 - s);
-        y = std::max(std::min(y0, y1), std::min(std::max(y0, y1), y));
-    } else if (s >= 1.0) {
-        y = y1;
+    ys[0] = m.o;
+    ys[5] = m.c;
+    for (int k = 0; k < 4; ++k) {
+        double y;
+        if (k == first)
+            y = highFirst ? m.h : m.l;
+        else if (k == second)
+            y = highFirst ? m.l : m.h;
+        else
+            y = m.o + (m.c - m.o) * xs[k + 1] + (m.h - m.l) * 0.3 * (2.0 * uniform(KindMinuteShape1, index * 8 + 4 + k) - 1.0);
+        ys[k + 1] = std::max(m.l, std::min(m.h, y));
     }
+    const double u = std::max(0.0, std::min(1.0, double(offsetMs) / double(MarketCalendar::MsPerMinute)));
+    int seg = 0;
+    while (seg < 4 && u >= xs[seg + 1])
+        ++seg;
+    const double s = std::max(0.0, std::min(1.0, (u - xs[seg]) / (xs[seg + 1] - xs[seg])));
+    // Monotone easing from 0 to 1 with random speed over eight steps.
+    double w[8];
+    double total = 0;
+    for (int j = 0; j < 8; ++j) {
+        w[j] = -std::log(uniform(KindNoise, index * 64 + seg * 8 + j));
+        total += w[j];
+    }
+    const double pos = s * 8.0;
+    const int j = std::min(7, int(pos));
+    double cumulative = 0;
+    for (int i = 0; i < j; ++i)
+        cumulative += w[i];
+    cumulative += (pos - j) * w[j];
+    const double phi = s >= 1.0 ? 1.0 : cumulative / total;
+    const double y = ys[seg] + (ys[seg + 1] - ys[seg]) * phi;
     if (high || low) {
         double hi = std::max(m.o, y), lo = std::min(m.o, y);
         for (int k = 1; k <= seg; ++k) {

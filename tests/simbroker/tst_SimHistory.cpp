@@ -229,6 +229,29 @@ private slots:
         QVERIFY(seen);
     }
 
+    void barInProgressCoversTheTicksSeen()
+    {
+        // Every tick of a minute lies inside the minute's bar, and the bar in progress at each
+        // tick covers all ticks seen before it.
+        Broker b(simtest::wednesdayMs() + 7 * MC::MsPerMinute);
+        double runHigh = 0, runLow = 1e9;
+        for (int i = 0; i < 240; ++i) {
+            b.advance(250);
+            const qint64 now = b.clock.nowMs();
+            if (now % MC::MsPerMinute == 0) {
+                runHigh = 0;
+                runLow = 1e9;
+            }
+            double bid = 0;
+            b->quote("EUR/USD", &bid, nullptr);
+            runHigh = std::max(runHigh, bid);
+            runLow = std::min(runLow, bid);
+            const SimBar bar = get(b.broker.get(), "m1", 0, ole(now), 1).last();
+            QVERIFY2(bar.bidHigh >= runHigh && bar.bidLow <= runLow, QByteArray::number(i));
+            QCOMPARE(bar.bidClose, bid);
+        }
+    }
+
     void rangeAndLimits()
     {
         Broker b;
