@@ -1,5 +1,7 @@
 #include "app/NetworkAccessManager.h"
 
+#include "session/StoredPassword.h"
+
 #include <QNetworkDiskCache>
 #include <QNetworkProxy>
 #include <QSettings>
@@ -57,6 +59,10 @@ void applyProxySettings(QNetworkAccessManager *manager, QSettings &settings)
         proxy.setHostName(settings.value(QStringLiteral("hostName")).toString());
         proxy.setPort(quint16(settings.value(QStringLiteral("port")).toUInt()));
         proxy.setUser(settings.value(QStringLiteral("user")).toString());
+        // An unreadable stored password leaves the proxy without one.
+        const QByteArray stored = settings.value(QStringLiteral("password")).toString().toLatin1();
+        if (!stored.isEmpty())
+            proxy.setPassword(QString::fromUtf8(haverlund::forexconnect::decryptStoredPassword(stored)));
     }
     settings.endGroup();
     manager->setProxy(proxy);

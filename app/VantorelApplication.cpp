@@ -10,8 +10,13 @@
 #include "chart/interaction/Magnet.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
+#include "session/QForexConnect.h"
+#include "session/ForexConnectTableModel.h"
+#include "session/StoredPassword.h"
+#include "session/TradeTableModel.h"
 
 #include <QColorDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -105,6 +110,13 @@ void VantorelApplication::initialise()
         return;
     m_initialised = true;
 
+    // The pass phrase of saved passwords is a setting; it must be known before any is read.
+    haverlund::forexconnect::loadSessionPassphrase(configFile());
+
+    m_forexConnect = new QForexConnect(m_log, this);
+    QForexConnect::setApplicationID(applicationName());
+    qRegisterMetaType<hvdata::session::SessionState>("hvdata::session::SessionState");
+
     connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
     connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);
 
@@ -117,6 +129,19 @@ void VantorelApplication::initialise()
     readSettings();
 
     initSoundNames();
+
+    connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
+            &VantorelApplication::sessionStatusChanged);
+    if (auto *trades = m_forexConnect->tableBridge() ? m_forexConnect->tableBridge()->tradeTableModel() : nullptr) {
+        connect(trades, &haverlund::forexconnect::TradeTableModel::inserted, this, &VantorelApplication::notifyTrade);
+        connect(trades, &haverlund::forexconnect::TradeTableModel::removed, this,
+                &VantorelApplication::notifyCloseTrade);
+    }
+    connect(m_forexConnect, &QForexConnect::orderCompleted, this, &VantorelApplication::orderCompleted);
+    connect(m_forexConnect, &QForexConnect::orderFailed, this, &VantorelApplication::orderFailed);
+    connect(m_forexConnect, &QForexConnect::orderRequestError, this, &VantorelApplication::onOrderRequestError);
+    connect(m_forexConnect, &QForexConnect::marketDataSnapshotError, this,
+            &VantorelApplication::onMarketDataSnapshotError);
 
     m_applicationActions = new ApplicationActions(this);
 
@@ -277,11 +302,31 @@ void VantorelApplication::restart()
 
 void VantorelApplication::lastWindowClosed()
 {
+    if (!m_forexConnect)
+        return;
+    const hvdata::session::SessionState state = m_forexConnect->sessionState();
+    if (state == hvdata::session::Disconnected || state == hvdata::session::SessionLost)
+        return;
+    // Log out and wait for the broker to confirm, never longer than 30 s.
+    QEventLoop loop;
+    connect(m_forexConnect, &QForexConnect::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    m_forexConnect->shutdown();
+    loop.exec();
 }
 
 void VantorelApplication::playEventSound(int event)
 {
     playSound(soundName(event));
+}
+
+void VantorelApplication::sessionStatusChanged(hvdata::session::SessionState status)
+{
+    // Crosswise on purpose: Disconnected plays "connect.wav", Connected "disconnect.wav".
+    if (status == hvdata::session::Disconnected)
+        playEventSound(0);
+    else if (status == hvdata::session::Connected)
+        playEventSound(1);
 }
 
 void VantorelApplication::alertMessage(QString)

@@ -6,9 +6,12 @@
 #include <QStringList>
 #include <QUuid>
 
+#include "session/SessionState.h"
+
 #include <memory>
 
 class ApplicationActions;
+class QForexConnect;
 class VantorelSettings;
 
 namespace yarlow {
@@ -23,6 +26,7 @@ class VantorelApplication : public QApplication
 {
     Q_OBJECT
     Q_PROPERTY(VantorelSettings *globalSettings READ globalSettings CONSTANT)
+    Q_PROPERTY(QForexConnect *forexConnect READ forexConnect CONSTANT)
 
 public:
     VantorelApplication(int &argc, char **argv);
@@ -36,6 +40,7 @@ public:
     std::shared_ptr<yarlow::Log> log() const { return m_log; }
     yarlow::LogItemModel *logModel() const { return m_logModel; }
     VantorelSettings *globalSettings() const { return m_settings; }
+    QForexConnect *forexConnect() const { return m_forexConnect; }
     ApplicationActions *applicationActions() const { return m_applicationActions; }
     QStringList intervals() const { return m_intervals; }
 
@@ -57,6 +62,7 @@ public slots:
     void delayedInitialize();
     void lastWindowClosed();
     void alertMessage(QString message);
+    void sessionStatusChanged(hvdata::session::SessionState status);
     void notifyTrade();
     void notifyCloseTrade();
     void orderCompleted(QString requestId, QString orderId);
@@ -76,6 +82,7 @@ private:
     VantorelSettings *m_settings = nullptr;
     QStringList m_intervals;
     QList<QPointer<QWidget>> m_mainWindows;
+    QForexConnect *m_forexConnect = nullptr;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;
 

@@ -1,10 +1,12 @@
 #include "app/AppInfo.h"
 #include "app/VantorelApplication.h"
+#include "session/PasswordCipher.h"
 
 #include <QStyleFactory>
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 static void initResources()
 {
@@ -13,6 +15,11 @@ static void initResources()
 
 int main(int argc, char *argv[])
 {
+    try {
+        haverlund::forexconnect::initCryptoLibrary();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
     initResources();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
