@@ -1,0 +1,118 @@
+#include "common/TestMain.h"
+#include "SdkTestHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+// How the transport finds the simulated broker behind a new session.
+class TransportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void configLookup();
+    void sessionFromConfigFile();
+    void brokenConfigIsNamed_data();
+    void brokenConfigIsNamed();
+    void injectedBroker();
+};
+
+void TransportTest::cleanup()
+{
+    CO2GTransport::setBrokerConfigPath(std::string());
+    CO2GTransport::setBroker(nullptr);
+}
+
+void TransportTest::configLookup()
+{
+    CO2GTransport::setBrokerConfigPath(std::string());
+    const QString shared = QString::fromStdString(CO2GTransport::brokerConfigPath());
+    QVERIFY2(shared.endsWith(QLatin1String("/share/simbroker/simbroker.json")), qPrintable(shared));
+
+    // A copy in the user data folder wins.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Haverlund"),
+                       QStringLiteral("Vantorel"));
+    QString dataDir = settings.fileName();
+    dataDir.chop(4);
+    QVERIFY(QDir().mkpath(dataDir + QStringLiteral("/simbroker")));
+    const QString userCopy = dataDir + QStringLiteral("/simbroker/simbroker.json");
+    QVERIFY(QFile::copy(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), userCopy));
+    QCOMPARE(QString::fromStdString(CO2GTransport::brokerConfigPath()), userCopy);
+    QVERIFY(QFile::remove(userCopy));
+
+    // A path set by the program wins over both.
+    CO2GTransport::setBrokerConfigPath("/somewhere/else.json");
+    QCOMPARE(CO2GTransport::brokerConfigPath(), std::string("/somewhere/else.json"));
+}
+
+void TransportTest::sessionFromConfigFile()
+{
+    CO2GTransport::setBrokerConfigPath(VANTOREL_TEST_DATA "/simbroker-test.json");
+    O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+    QVERIFY2(session, CO2GTransport::lastError().c_str());
+    O2G2Ptr<sdktest::StatusRecorder> status(new sdktest::StatusRecorder);
+    session->subscribeSessionStatus(status);
+    QVERIFY(session->login("tester", "test-pass", "", "Demo"));
+    QTRY_COMPARE(status->last(), int(IO2GSessionStatus::Connected));
+    QVERIFY(!session->login("tester", "test-pass", "", "Demo")); // already logged in
+    session->logout();
+    QTRY_COMPARE(status->last(), int(IO2GSessionStatus::Disconnected));
+    session->unsubscribeSessionStatus(status);
+}
+
+void TransportTest::brokenConfigIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("missing file") << QByteArray() << "broken.json";
+    QTest::newRow("not json") << QByteArray("{ this is not json") << "broken.json";
+    QTest::newRow("bad field") << QByteArray(R"({"settings": {}, "instruments": [{"offerId": "1", "name": "EUR/USD",
+        "digits": "five", "pointSize": 0.0001, "pipCost": 0.1, "contractCurrency": "EUR", "basePrice": 1.1,
+        "volatility": 0.1, "spread": 1}], "accounts": [], "logins": []})")
+                               << "digits";
+}
+
+void TransportTest::brokenConfigIsNamed()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, mentions);
+    const QString path = vantorel::test::scratchDir() + QStringLiteral("/broken.json");
+    QFile::remove(path);
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    CO2GTransport::setBrokerConfigPath(path.toStdString());
+    O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+    QVERIFY(!session);
+    const QString error = QString::fromStdString(CO2GTransport::lastError());
+    QVERIFY2(error.contains(mentions), qPrintable(error));
+}
+
+void TransportTest::injectedBroker()
+{
+    sdktest::Harness h;
+    QString error;
+    QVERIFY2(h.init(&error), qPrintable(error));
+    CO2GTransport::setBroker(h.broker);
+    O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+    QVERIFY(session);
+    O2G2Ptr<sdktest::StatusRecorder> status(new sdktest::StatusRecorder);
+    session->subscribeSessionStatus(status);
+    QVERIFY(session->login("tester", "test-pass", "", "Demo"));
+    QTRY_COMPARE(status->last(), int(IO2GSessionStatus::Connected));
+    // The session runs on the test's virtual clock.
+    const double serverMs = (session->getServerTime() - 25569.0) * 86400000.0;
+    QVERIFY(std::fabs(serverMs - double(h.clock->nowMs())) < 1000.0);
+    session->logout();
+    QTRY_COMPARE(status->last(), int(IO2GSessionStatus::Disconnected));
+    session->unsubscribeSessionStatus(status);
+    CO2GTransport::setBroker(nullptr);
+}
+
+VANTOREL_TEST_CLASS(TransportTest)
+#include "tst_Transport.moc"
