@@ -1,0 +1,22 @@
+#include "tables/ButtonItemDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+ButtonItemDelegate::ButtonItemDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void ButtonItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    QStyleOptionButton button;
+    button.rect = opt.rect.adjusted(1, 1, -1, -1);
+    button.text = opt.text;
+    button.state = opt.state & ~QStyle::State_HasFocus;
+    painter->save();
+    QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter, nullptr);
+    painter->restore();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "session/ClosedTrade.h"
+#include "tables/RecordTableModel.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+// The item model over the broker's closed-trades table: one row per record, kept in ascending order of row id.
+// Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
+class ClosedTradeTableProxyModel : public RecordTableModel<haverlund::forexconnect::ClosedTrade>
+{
+    Q_OBJECT
+
+public:
+    enum { ColumnCount = 29 };
+
+    explicit ClosedTradeTableProxyModel(QObject *parent = nullptr);
+
+    Q_INVOKABLE QString tradeId(QVariant rowIndex) const;
+    Q_INVOKABLE QString accountId(QVariant rowIndex) const;
+    Q_INVOKABLE QString accountName(QVariant rowIndex) const;
+    Q_INVOKABLE QString accountKind(QVariant rowIndex) const;
+    Q_INVOKABLE QString offerId(QVariant rowIndex) const;
+    Q_INVOKABLE int amount(QVariant rowIndex) const;
+    Q_INVOKABLE QString buySell(QVariant rowIndex) const;
+    Q_INVOKABLE double grossPl(QVariant rowIndex) const;
+    Q_INVOKABLE double commission(QVariant rowIndex) const;
+    Q_INVOKABLE double rolloverInterest(QVariant rowIndex) const;
+    Q_INVOKABLE double openRate(QVariant rowIndex) const;
+    Q_INVOKABLE QString openQuoteId(QVariant rowIndex) const;
+    Q_INVOKABLE QDateTime openTime(QVariant rowIndex) const;
+    Q_INVOKABLE QString openOrderId(QVariant rowIndex) const;
+    Q_INVOKABLE QString openOrderReqId(QVariant rowIndex) const;
+    Q_INVOKABLE QString openOrderRequestTxt(QVariant rowIndex) const;
+    Q_INVOKABLE QString openOrderParties(QVariant rowIndex) const;
+    Q_INVOKABLE double closeRate(QVariant rowIndex) const;
+    Q_INVOKABLE QString closeQuoteId(QVariant rowIndex) const;
+    Q_INVOKABLE QDateTime closeTime(QVariant rowIndex) const;
+    Q_INVOKABLE QString closeOrderId(QVariant rowIndex) const;
+    Q_INVOKABLE QString closeOrderReqId(QVariant rowIndex) const;
+    Q_INVOKABLE QString closeOrderRequestTxt(QVariant rowIndex) const;
+    Q_INVOKABLE QString closeOrderParties(QVariant rowIndex) const;
+    Q_INVOKABLE QString tradeIdOrigin(QVariant rowIndex) const;
+    Q_INVOKABLE QString tradeIdRemain(QVariant rowIndex) const;
+    Q_INVOKABLE QString valueDate(QVariant rowIndex) const;
+    Q_INVOKABLE double pl(QVariant rowIndex) const;
+    Q_INVOKABLE bool isBuy(QVariant rowIndex) const;
+
+    QString tradeId(const QModelIndex &index) const;
+    QString accountId(const QModelIndex &index) const;
+    QString accountName(const QModelIndex &index) const;
+    QString accountKind(const QModelIndex &index) const;
+    QString offerId(const QModelIndex &index) const;
+    QString buySell(const QModelIndex &index) const;
+    QString openQuoteId(const QModelIndex &index) const;
+    QDateTime openTime(const QModelIndex &index) const;
+    QString openOrderId(const QModelIndex &index) const;
+    QString openOrderReqId(const QModelIndex &index) const;
+    QString openOrderRequestTxt(const QModelIndex &index) const;
+    QString openOrderParties(const QModelIndex &index) const;
+    QString closeQuoteId(const QModelIndex &index) const;
+    QDateTime closeTime(const QModelIndex &index) const;
+    QString closeOrderId(const QModelIndex &index) const;
+    QString closeOrderReqId(const QModelIndex &index) const;
+    QString closeOrderRequestTxt(const QModelIndex &index) const;
+    QString closeOrderParties(const QModelIndex &index) const;
+    QString tradeIdOrigin(const QModelIndex &index) const;
+    QString tradeIdRemain(const QModelIndex &index) const;
+    QString valueDate(const QModelIndex &index) const;
+    bool isBuy(const QModelIndex &index) const;
+
+public slots:
+    void slotInsert(haverlund::forexconnect::ClosedTrade record);
+    void slotUpdate(haverlund::forexconnect::ClosedTrade record);
+    void slotDelete(QByteArray rowID);
+    void reset();
+
+};

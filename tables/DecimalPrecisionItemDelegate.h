@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Numbers with a fixed count of decimals read per row from a model role (for example the
+// offers' Digits), so each instrument shows its own precision.
+class DecimalPrecisionItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit DecimalPrecisionItemDelegate(QObject *parent = nullptr);
+
+    void setPrecisionRole(int role) { m_precisionRole = role; }
+    int precisionRole() const { return m_precisionRole; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The option text paint() draws for that cell.
+    QString cellText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    int m_precisionRole = -1;
+};
