@@ -22,8 +22,9 @@ struct LogBar
 //  - each day's high and low are drawn from the bridge's extreme distribution; its hours are a
 //    bridge between the day's open and close whose extremes are then stretched monotonically
 //    onto the day's high and low; minutes are made from their hour the same way;
-//  - inside a minute the price runs open -> first extreme -> second extreme -> close with
-//    small noise clamped inside each leg.
+//  - inside a minute the price runs through six vertices (open, the high and the low and two
+//    others in some order, close) along monotone legs of varying speed, so the extremes up to
+//    any instant are known exactly.
 // Quotes are rounded to the instrument's digits only on output; rounding is monotone, so the
 // aggregation property survives it.
 class PriceModel

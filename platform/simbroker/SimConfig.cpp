@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace simbroker {
@@ -113,6 +114,10 @@ bool readSettings(Reader &r, const QJsonObject &o, SimSettings *s)
         return r.fail(path + QStringLiteral(".seed"), QStringLiteral("expected a whole number"));
     s->seed = quint64(seed);
     r.integer(o, path, "tickIntervalMs", &s->tickIntervalMs, false, 1, 60000);
+    double ticksPerSecond = 0;
+    r.number(o, path, "ticksPerSecond", &ticksPerSecond, false, 0.0167, 1000);
+    if (ticksPerSecond > 0)
+        s->tickIntervalMs = std::max(1, int(std::lround(1000.0 / ticksPerSecond)));
     r.boolean(o, path, "alwaysOpen", &s->alwaysOpen);
     r.integer(o, path, "minTrailingStep", &s->minTrailingStep, false, 1, 100000);
     r.integer(o, path, "maxTrailingStep", &s->maxTrailingStep, false, 1, 100000);

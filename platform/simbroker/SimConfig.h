@@ -68,7 +68,7 @@ struct SimLogin
 struct SimSettings
 {
     quint64 seed = 20240611;
-    int tickIntervalMs = 500;           // live ticks: one per instrument per interval
+    int tickIntervalMs = 500;           // live ticks: one per instrument per interval (or "ticksPerSecond" in the file)
     bool alwaysOpen = false;            // quotes keep moving during the weekend break
     int minTrailingStep = 10;           // pips
     int maxTrailingStep = 300;          // pips

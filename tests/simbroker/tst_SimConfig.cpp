@@ -97,6 +97,37 @@ private slots:
         QCOMPARE(c.settings.seed, quint64(99)); // untouched on failure
     }
 
+    void everyShippedInstrumentHasSaneHistory()
+    {
+        SimConfig c;
+        QString error;
+        QVERIFY(SimConfig::load(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"), &c, &error));
+        VirtualClock clock(simtest::wednesdayMs());
+        SimBroker broker(c, &clock);
+        for (const SimInstrument &in : qAsConst(c.instruments)) {
+            for (const QByteArray tf : {"m1", "D1", "M1"}) {
+                bool ok = false;
+                const QVector<SimBar> bars = broker.bars(in.name, tf, 0, 0, 300, false, &ok, &error);
+                QVERIFY2(ok && bars.size() == 300, in.name.constData());
+                for (const SimBar &b : bars) {
+                    QVERIFY2(b.bidLow > 0 && b.bidLow <= b.bidOpen && b.bidHigh >= b.bidClose, in.name.constData());
+                    QVERIFY2(b.askClose > b.bidClose, in.name.constData());
+                    // Within a factor of six of the base price, even decades back.
+                    QVERIFY2(b.bidClose < in.basePrice * 6 && b.bidClose > in.basePrice / 6, in.name.constData());
+                }
+            }
+        }
+    }
+
+    void ticksPerSecond()
+    {
+        const QByteArray json = R"({"settings":{"ticksPerSecond":20},"instruments":[{"offerId":"1","name":"EUR/USD","digits":5,"pointSize":0.0001,"pipCost":0.1,"contractCurrency":"EUR","basePrice":1.1,"volatility":0.1,"spread":1}],"accounts":[{"id":"A","balance":100}],"logins":[{"userId":"u","password":"p"}]})";
+        SimConfig c;
+        QString error;
+        QVERIFY2(SimConfig::parse(json, QStringLiteral("inline"), &c, &error), qPrintable(error));
+        QCOMPARE(c.settings.tickIntervalMs, 50);
+    }
+
     void missingFile()
     {
         SimConfig c;
