@@ -1,9 +1,26 @@
 #include "app/SymbolLineEdit.h"
 
+#include "session/QForexConnect.h"
+
 #include <QAbstractItemModel>
 #include <QCompleter>
 
 SymbolLineEdit::SymbolLineEdit(QWidget *parent) : LineEdit(parent) {}
+
+QForexConnect *SymbolLineEdit::session() const
+{
+    return m_session;
+}
+
+void SymbolLineEdit::setSession(QForexConnect *session, QAbstractItemModel *offers)
+{
+    if (m_session)
+        disconnect(m_session, &QForexConnect::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
+    m_session = session;
+    setOfferModel(offers, session && session->areTablesLoaded());
+    if (session)
+        connect(session, &QForexConnect::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
+}
 
 void SymbolLineEdit::setOfferModel(QAbstractItemModel *offers, bool tablesAlreadyLoaded)
 {

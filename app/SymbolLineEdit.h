@@ -6,10 +6,10 @@
 
 class QAbstractItemModel;
 class QCompleter;
+class QForexConnect;
 
-// A LineEdit that completes instrument names from the broker's offers. The session gives
-// the offers list model (column 1 is the instrument) and whether its tables are loaded;
-// completion starts once they are (connect the session's tablesLoaded() to tablesLoaded()).
+// A LineEdit that completes instrument names from the broker's offers (the offers list
+// model, column 1 the instrument). Completion starts once the session's tables are loaded.
 class SymbolLineEdit : public LineEdit
 {
     Q_OBJECT
@@ -18,6 +18,12 @@ public:
 
     explicit SymbolLineEdit(QWidget *parent = nullptr);
 
+    // Completes from the session's offers as soon as its tables are loaded.
+    void setSession(QForexConnect *session, QAbstractItemModel *offers);
+    QForexConnect *session() const;
+
+    // The same without a session: the caller says whether the offers are loaded and calls
+    // tablesLoaded() when they are.
     void setOfferModel(QAbstractItemModel *offers, bool tablesAlreadyLoaded);
     QAbstractItemModel *offerModel() const { return m_offers; }
 
@@ -25,6 +31,7 @@ public slots:
     void tablesLoaded();
 
 private:
+    QPointer<QForexConnect> m_session;
     QPointer<QAbstractItemModel> m_offers;
     QCompleter *m_completer = nullptr;
 };

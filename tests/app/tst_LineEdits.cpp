@@ -3,6 +3,8 @@
 #include "app/InputEdit.h"
 #include "app/LineEdit.h"
 #include "app/SymbolLineEdit.h"
+#include "log/Log.h"
+#include "session/QForexConnect.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -96,6 +98,19 @@ private slots:
         QVERIFY(edit.completer());
         edit.completer()->setCompletionPrefix(QStringLiteral("usd"));
         QCOMPARE(edit.completer()->completionCount(), 1);
+    }
+
+    void symbolCompletionFromSession()
+    {
+        QForexConnect session(std::make_shared<yarlow::Log>());
+        QVERIFY(!session.areTablesLoaded());
+        SymbolLineEdit edit;
+        edit.setSession(&session, offersModel(&edit));
+        QCOMPARE(edit.session(), &session);
+        QVERIFY(!edit.completer());
+        emit session.tablesLoaded();
+        QVERIFY(edit.completer());
+        QCOMPARE(edit.completer()->completionColumn(), 1);
     }
 
     void symbolLineEditWithoutModel()
