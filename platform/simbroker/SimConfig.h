@@ -81,7 +81,22 @@ struct SimSettings
     int defaultQueryDepth = 300;
 };
 
-// The simulated broker's configuration, loaded from a JSON file.
+// The simulated broker's configuration, loaded from a JSON file:
+//   {
+//     "settings": {"seed": 20240611, "tickIntervalMs": 500 (or "ticksPerSecond": 2), "alwaysOpen": false,
+//                  "minTrailingStep": 10, "maxTrailingStep": 300, "baseCurrency": "USD",
+//                  "reportUrlBase": "http://…", "marginCallLevel": 1.0, "referenceDate": "2025-01-01",
+//                  "defaultQueryDepth": 300, "queryDepth": {"m1": 300, …}},
+//     "instruments": [{"offerId", "name", "digits", "pointSize", "pipCost", "lotSize", "contractCurrency",
+//                      "instrumentType", "contractMultiplier", "basePrice", "volatility", "spread" (pips),
+//                      "tradingStatus", "subscriptionStatus", "minQuantity", "maxQuantity", "mmr",
+//                      "defaultSortOrder", "usePreviousDailyBar"}, …],
+//     "accounts": [{"id", "name", "kind", "balance", "leverage" or "marginRate", "baseUnitSize",
+//                   "amountLimit", "maintenanceType", "leverageProfileId"}, …],
+//     "logins": [{"userId", "password", "connection", "databaseName", "needChangePassword",
+//                 "accounts": [ids], "subSessions": [{"id", "name", "pin"}]}, …]
+//   }
+// Fields the struct members give defaults for may be left out.
 struct SimConfig
 {
     SimSettings settings;
