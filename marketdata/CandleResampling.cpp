@@ -8,6 +8,23 @@
 namespace haverlund {
 namespace forexconnect {
 
+namespace {
+
+// Room for the buckets the input can fill, judged from the length of the first period, so
+// that the result is allocated once.
+void reserveBuckets(TACandles &result, const QVector<double> &timestamps, int first, const QString &code)
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    if (!periodBoundsAt(qint64(timestamps.at(first)), start, end, code) || end <= start)
+        return;
+    const double span = timestamps.constLast() - timestamps.at(first);
+    const double estimate = span / double(end - start) + 2;
+    result.reserve(int(std::min(estimate, double(timestamps.size() - first + 1))));
+}
+
+} // namespace
+
 int firstFullPeriodIndex(const QVector<double> &timestamps, const QString &code)
 {
     if (timestamps.isEmpty())
@@ -43,6 +60,7 @@ QSharedPointer<TACandles> resampleCandles(QSharedPointer<TACandles> samples, QSt
     const double *cl = samples->close.constData();
     const double *vo = samples->volume.constData();
 
+    reserveBuckets(*result, samples->timestamp, first, resolution);
     PeriodCursor cursor(resolution);
     qint64 bucketStart = 0;
     double open = 0, high = 0, low = 0, close = 0, volume = 0;
@@ -52,6 +70,8 @@ QSharedPointer<TACandles> resampleCandles(QSharedPointer<TACandles> samples, QSt
 
     for (int i = first; i < n; ++i) {
         const qint64 t = qint64(ts[i]);
+        if (!includeWeekends && cursor.isNonTrading(t))
+            continue;
         qint64 start = 0;
         if (havePeriod && t >= periodStart && t < periodEnd) {
             start = periodStart;
@@ -64,8 +84,6 @@ QSharedPointer<TACandles> resampleCandles(QSharedPointer<TACandles> samples, QSt
             periodStart = start;
             periodEnd = end;
         }
-        if (!includeWeekends && cursor.isNonTrading(t))
-            continue;
         if (start == bucketStart) {
             high = std::max(high, hi[i]);
             low = std::min(low, lo[i]);
@@ -108,6 +126,7 @@ QSharedPointer<TACandles> resampleTicks(QSharedPointer<TACandles> samples, QStri
         result->append(TACandle(previousClose, previousClose, previousClose, previousClose, 1, 0, 0));
     }
 
+    reserveBuckets(*result, samples->timestamp, first, resolution);
     PeriodCursor cursor(resolution);
     qint64 bucketStart = 0;
     double open = 0, high = 0, low = 0, close = 0, count = 0;
@@ -116,6 +135,8 @@ QSharedPointer<TACandles> resampleTicks(QSharedPointer<TACandles> samples, QStri
 
     for (int i = first; i < n; ++i) {
         const qint64 t = qint64(ts[i]);
+        if (!includeWeekends && cursor.isNonTrading(t))
+            continue;
         qint64 start = 0;
         if (havePeriod && t >= periodStart && t < periodEnd) {
             start = periodStart;
@@ -128,8 +149,6 @@ QSharedPointer<TACandles> resampleTicks(QSharedPointer<TACandles> samples, QStri
             periodStart = start;
             periodEnd = end;
         }
-        if (!includeWeekends && cursor.isNonTrading(t))
-            continue;
         const double price = cl[i];
         if (start == bucketStart) {
             close = price;
