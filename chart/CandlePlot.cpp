@@ -76,6 +76,11 @@ CandlePlot::CandlePlot(QWidget *parent)
 
 CandlePlot::~CandlePlot()
 {
+    // No replots while the study goes: they would ask the study being deleted for prices.
+    setAutoReplot(false);
+    disconnect(axisWidget(QwtPlot::xBottom), nullptr, this, nullptr);
+    if (m_study && m_study->plotItem())
+        m_study->plotItem()->detach();
     m_study.reset();
     m_samples.reset();
 }
@@ -111,7 +116,7 @@ double CandlePlot::barWidth() const
 
 int CandlePlot::lastBarIndex() const
 {
-    return hasBars() ? m_study->lastIndex() : 0;
+    return hasBars() && m_study ? m_study->lastIndex() : 0;
 }
 
 void CandlePlot::setScrollToEndButtonVisible(bool visible)
@@ -178,7 +183,7 @@ void CandlePlot::scrollToEnd()
 
 void CandlePlot::updateYAxisScaleToVisibleSamples()
 {
-    if (!hasBars() || axisAutoScale(QwtPlot::yRight))
+    if (!m_study || !hasBars() || axisAutoScale(QwtPlot::yRight))
         return;
     const QwtScaleDiv div = axisScaleDiv(QwtPlot::xBottom);
     const int from = int(div.lowerBound());

@@ -8,6 +8,8 @@
 #include <QSharedPointer>
 #include <QVector>
 
+Q_DECLARE_METATYPE(QSharedPointer<QwtPlotItem>)
+
 class PlotCurve;
 class PlotLevelsItem;
 class TACandles;

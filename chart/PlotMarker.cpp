@@ -91,14 +91,14 @@ void PlotMarker::setPosition(const QPointF &p)
 {
     setValue(p.x(), p.y());
     if (m_timeAxis)
-        m_time = int(m_timeAxis->timeAt(int(p.x())));
+        m_time = m_timeAxis->timeAt(int(p.x()));
 }
 
 void PlotMarker::setXValue(double x)
 {
     QwtPlotMarker::setXValue(x);
     if (m_timeAxis)
-        m_time = int(m_timeAxis->timeAt(int(x)));
+        m_time = m_timeAxis->timeAt(int(x));
 }
 
 void PlotMarker::reindex()

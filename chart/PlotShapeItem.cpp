@@ -29,8 +29,8 @@ void PlotShapeItem::setShapeWithTimes(const QPainterPath &path)
     m_basePath = path;
     if (m_timeAxis) {
         const QRectF r = path.controlPointRect();
-        m_leftTime = int(m_timeAxis->timeAt(int(r.left())));
-        m_rightTime = int(m_timeAxis->timeAt(int(r.right())));
+        m_leftTime = m_timeAxis->timeAt(int(r.left()));
+        m_rightTime = m_timeAxis->timeAt(int(r.right()));
     }
 }
 

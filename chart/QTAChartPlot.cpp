@@ -50,6 +50,8 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     : QwtPlot(parent)
 {
     qRegisterMetaType<Vantorel::AxisScaleType>("Vantorel::AxisScaleType");
+    qRegisterMetaType<IndicatorPlot *>("IndicatorPlot*");
+    qRegisterMetaType<QSharedPointer<QwtPlotItem>>("QSharedPointer<QwtPlotItem>");
     setMinimumSize(1, 1);
 
     m_grid = new QwtPlotGrid;
@@ -109,6 +111,7 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
 QTAChartPlot::~QTAChartPlot()
 {
     m_destroying = true;
+    setAutoReplot(false);
     // The chart window owns the overlays and is itself being torn down when a pane dies: take
     // the overlays off quietly, so no signal reaches a half-destroyed window.
     const auto overlays = m_overlayIndicators;

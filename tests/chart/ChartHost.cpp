@@ -1,0 +1,198 @@
+#include "ChartHost.h"
+
+#include "chart/CandlePlot.h"
+#include "chart/IndicatorPlot.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <qwt_plot_canvas.h>
+#include <qwt_scale_map.h>
+
+#include <random>
+
+ChartHost::ChartHost(QSize size)
+{
+    resize(size);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_price = new CandlePlot(this);
+    m_layout->addWidget(m_price, 3);
+    show();
+    if (!QTest::qWaitForWindowExposed(this))
+        qWarning("ChartHost: window not exposed");
+    QApplication::processEvents();
+}
+
+ChartHost::~ChartHost() = default;
+
+QSharedPointer<TACandles> ChartHost::loadCsv(const QString &path)
+{
+    auto bars = QSharedPointer<TACandles>::create();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return bars;
+    QTextStream in(&f);
+    in.readLine();
+    while (!in.atEnd()) {
+        const QStringList p = in.readLine().split(QLatin1Char(','));
+        if (p.size() < 6)
+            continue;
+        bars->timestamp.append(p[0].toDouble());
+        bars->open.append(p[1].toDouble());
+        bars->high.append(p[2].toDouble());
+        bars->low.append(p[3].toDouble());
+        bars->close.append(p[4].toDouble());
+        bars->volume.append(p[5].toDouble());
+        bars->openInterest.append(0);
+    }
+    return bars;
+}
+
+QSharedPointer<TACandles> ChartHost::randomWalk(int n, unsigned seed, double start)
+{
+    auto bars = QSharedPointer<TACandles>::create();
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> step(0, 0.001), wick(0, 0.0005);
+    std::uniform_int_distribution<int> vol(100, 5000);
+    double price = start;
+    for (QVector<double> *c : {&bars->open, &bars->high, &bars->low, &bars->close, &bars->volume,
+                               &bars->openInterest, &bars->timestamp})
+        c->resize(n);
+    for (int i = 0; i < n; ++i) {
+        const double o = price, c = o + step(rng);
+        bars->open[i] = o;
+        bars->close[i] = c;
+        bars->high[i] = std::max(o, c) + std::abs(wick(rng));
+        bars->low[i] = std::min(o, c) - std::abs(wick(rng));
+        bars->volume[i] = vol(rng);
+        bars->openInterest[i] = 0;
+        bars->timestamp[i] = 1.6e12 + double(i) * 3600000.0;
+        price = c;
+    }
+    return bars;
+}
+
+QSharedPointer<TACandles> ChartHost::fromPrices(const QVector<double> &open, const QVector<double> &high,
+                                                const QVector<double> &low, const QVector<double> &close)
+{
+    auto bars = QSharedPointer<TACandles>::create();
+    const int n = open.size();
+    bars->open = open;
+    bars->high = high;
+    bars->low = low;
+    bars->close = close;
+    bars->volume = QVector<double>(n, 1000);
+    bars->openInterest = QVector<double>(n, 0);
+    bars->timestamp.resize(n);
+    for (int i = 0; i < n; ++i)
+        bars->timestamp[i] = 1.6e12 + double(i) * 60000.0;
+    return bars;
+}
+
+void ChartHost::addIndicator(IndicatorPlot *pane)
+{
+    pane->setParent(this);
+    m_layout->addWidget(pane, 1);
+    m_panes.append(pane);
+    pane->setColorScheme(m_price->colorScheme());
+    pane->setCandles(m_bars);
+    pane->setSamples(m_bars);
+    pane->setAxisScaleDiv(QwtPlot::xBottom, m_price->axisScaleDiv(QwtPlot::xBottom));
+    pane->show();
+    pane->updateAll();
+    QApplication::processEvents();
+}
+
+void ChartHost::addOverlayIndicator(IndicatorPlot *overlay)
+{
+    overlay->setParent(this);
+    overlay->hide();
+    m_overlays.append(overlay);
+    overlay->setCandles(m_bars);
+    overlay->setSamples(m_bars);
+    overlay->setDisplayDigits(m_price->displayDigits());
+    m_price->addOverlayIndicator(overlay);
+    QObject::connect(overlay, &IndicatorPlot::indicatorPlotItemAdded, m_price, &QTAChartPlot::addPlotItem);
+    QObject::connect(overlay, &IndicatorPlot::indicatorPlotItemRemoved, m_price, &QTAChartPlot::removePlotItem);
+    overlay->updateAll();
+}
+
+void ChartHost::setBars(QSharedPointer<TACandles> bars)
+{
+    m_bars = bars;
+    m_price->setCandles(bars);
+    m_price->setSamples(bars);
+    for (IndicatorPlot *p : m_panes) {
+        p->setCandles(bars);
+        p->setSamples(bars);
+    }
+    for (IndicatorPlot *o : m_overlays) {
+        o->setCandles(bars);
+        o->setSamples(bars);
+    }
+    m_price->invalidateIndexCache();
+    for (IndicatorPlot *p : m_panes)
+        p->setDirty(true);
+    for (IndicatorPlot *o : m_overlays)
+        o->setDirty(true);
+    for (IndicatorPlot *p : m_panes)
+        p->updateAll();
+    for (IndicatorPlot *o : m_overlays)
+        o->updateAll();
+    m_price->autoScrollToEnd();
+    for (IndicatorPlot *p : m_panes)
+        p->setAxisScaleDiv(QwtPlot::xBottom, m_price->axisScaleDiv(QwtPlot::xBottom));
+    QApplication::processEvents();
+}
+
+void ChartHost::tick(QSharedPointer<TACandles> bars)
+{
+    m_bars = bars;
+    m_price->setCandles(bars);
+    m_price->setSamples(bars);
+    for (IndicatorPlot *p : m_panes) {
+        p->setCandles(bars);
+        p->setSamples(bars);
+    }
+    for (IndicatorPlot *o : m_overlays) {
+        o->setCandles(bars);
+        o->setSamples(bars);
+    }
+    m_price->ensureYSampleVisible();
+    for (IndicatorPlot *p : m_panes)
+        p->update(true);
+    for (IndicatorPlot *o : m_overlays)
+        o->update(true);
+}
+
+void ChartHost::applyScheme(const ColorScheme &scheme)
+{
+    m_price->setColorScheme(scheme);
+    for (IndicatorPlot *p : m_panes)
+        p->setColorScheme(scheme);
+}
+
+QImage ChartHost::render(QTAChartPlot *pane)
+{
+    pane->replot();
+    QApplication::processEvents();
+    const QImage img = pane->grab().toImage();
+    // For a look at what the tests check: VANTOREL_CHART_DUMP=<folder>.
+    const QByteArray dump = qgetenv("VANTOREL_CHART_DUMP");
+    if (!dump.isEmpty()) {
+        static int n = 0;
+        img.save(QString::fromLocal8Bit(dump) + QStringLiteral("/pane-%1.png").arg(n++, 3, 10, QLatin1Char('0')));
+    }
+    return img;
+}
+
+QPoint ChartHost::mapToImage(QTAChartPlot *pane, double x, double y)
+{
+    const QwtScaleMap xm = pane->canvasMap(QwtPlot::xBottom);
+    const QwtScaleMap ym = pane->canvasMap(QwtPlot::yRight);
+    const QPoint origin = pane->canvas()->geometry().topLeft();
+    return QPoint(origin.x() + qRound(xm.transform(x)), origin.y() + qRound(ym.transform(y)));
+}

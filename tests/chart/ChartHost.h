@@ -1,0 +1,52 @@
+#pragma once
+
+#include "chart/ColorScheme.h"
+#include "marketdata/TACandles.h"
+
+#include <QImage>
+#include <QList>
+#include <QSharedPointer>
+#include <QWidget>
+
+class CandlePlot;
+class IndicatorPlot;
+class QTAChartPlot;
+class QVBoxLayout;
+
+// Stands in for the chart window in tests: one price pane and indicator panes stacked in a
+// widget, fed in the window's order, rendered to images.
+class ChartHost : public QWidget
+{
+public:
+    explicit ChartHost(QSize size = QSize(900, 700));
+    ~ChartHost() override;
+
+    static QSharedPointer<TACandles> loadCsv(const QString &path);
+    // A deterministic random walk of n bars, one hour apart.
+    static QSharedPointer<TACandles> randomWalk(int n, unsigned seed = 1, double start = 1.1);
+    static QSharedPointer<TACandles> fromPrices(const QVector<double> &open, const QVector<double> &high,
+                                                const QVector<double> &low, const QVector<double> &close);
+
+    CandlePlot *pricePane() const { return m_price; }
+    void addIndicator(IndicatorPlot *pane);
+    void addOverlayIndicator(IndicatorPlot *overlay);
+    QList<IndicatorPlot *> panes() const { return m_panes; }
+    QList<IndicatorPlot *> overlays() const { return m_overlays; }
+
+    // New bars: every pane and overlay gets them, then the full recomputation.
+    void setBars(QSharedPointer<TACandles> bars);
+    // A tick inside the last bar.
+    void tick(QSharedPointer<TACandles> bars);
+    void applyScheme(const ColorScheme &scheme);
+
+    // The pane as an image, and the pixel at plot coordinates (x on xBottom, y on yRight).
+    static QImage render(QTAChartPlot *pane);
+    static QPoint mapToImage(QTAChartPlot *pane, double x, double y);
+
+private:
+    CandlePlot *m_price;
+    QVBoxLayout *m_layout;
+    QList<IndicatorPlot *> m_panes;
+    QList<IndicatorPlot *> m_overlays;
+    QSharedPointer<TACandles> m_bars;
+};

@@ -1,0 +1,309 @@
+#include "common/TestMain.h"
+
+#include "ChartHost.h"
+#include "chart/CandlePlot.h"
+#include "chart/NumberFormat.h"
+#include "chart/PlotCurve.h"
+#include "chart/PlotDisplayName.h"
+#include "chart/PlotLevelsItem.h"
+#include "chart/PlotMarker.h"
+#include "chart/PlotShapeItem.h"
+#include "chart/PlotTextLabel.h"
+#include "chart/QuoteScaleDraw.h"
+#include "chart/TimeScaleDraw.h"
+
+#include <QTest>
+#include <qwt_plot.h>
+
+namespace {
+const QChar thin(0x2009);
+
+// A plot that counts repaint requests of its items.
+class CountingPlot : public QwtPlot
+{
+public:
+    int refreshes = 0;
+    CountingPlot() { setAutoReplot(false); }
+};
+
+class CountingLevels : public PlotLevelsItem
+{
+public:
+    int changes = 0;
+    void itemChanged() override { ++changes; PlotLevelsItem::itemChanged(); }
+};
+} // namespace
+
+class tst_AxesAndItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale::c()); }
+
+    void compactLabels_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("K") << 12345.678 << -1 << QString("12.346") + thin + "K";
+        QTest::newRow("M") << 2500000.0 << -1 << QString("2.500") + thin + "M";
+        QTest::newRow("below 10000") << 9999.5 << -1 << QString("9999.500");
+        QTest::newRow("tiny is zero") << 1e-13 << 0 << QString("0");
+        QTest::newRow("tiny compact") << 1e-13 << -1 << QString("0.000");
+        QTest::newRow("digits") << 1.23456 << 3 << QString("1.235");
+    }
+    void compactLabels()
+    {
+        QFETCH(double, value);
+        QFETCH(int, digits);
+        QFETCH(QString, text);
+        ScaleDraw sd(nullptr);
+        sd.setDisplayDigits(digits);
+        QCOMPARE(sd.label(value).text(), text);
+    }
+
+    void formatNumbers()
+    {
+        const QLocale c = QLocale::c();
+        QCOMPARE(formatNumber(c, 1.23456, 2), QStringLiteral("1.23"));
+        QCOMPARE(formatNumber(c, 1.23456, -1), QStringLiteral("1.2346"));
+        QCOMPARE(formatNumber(c, 123.456, -1), QStringLiteral("123.46"));
+        QCOMPARE(formatNumber(c, 12345.67, -1), QStringLiteral("12345.7"));
+        QCOMPARE(formatNumber(QLocale(QLocale::German), 1.5, 2), QStringLiteral("1,50"));
+    }
+
+    void lastPriceFollowsDigits()
+    {
+        QuoteScaleDraw qsd(nullptr);
+        qsd.setDisplayDigits(2);
+        qsd.setLastPrice(1.23456);
+        QCOMPARE(qsd.lastPriceText(), QStringLiteral("1.23"));
+        // New digits re-format the box at once, without waiting for another price.
+        qsd.setDisplayDigits(4);
+        QCOMPARE(qsd.lastPriceText(), QStringLiteral("1.2346"));
+        qsd.setLastPrice(1.23456);
+        QCOMPARE(qsd.lastPriceText(), QStringLiteral("1.2346"));
+        qsd.setCountdownText(QStringLiteral("00:12"));
+        QCOMPARE(qsd.countdownText(), QStringLiteral("00:12"));
+    }
+
+    void boxPenContrasts()
+    {
+        ScaleDraw sd(nullptr);
+        sd.setBoxBrush(QBrush(QColor("#ffffff")));
+        QCOMPARE(sd.boxPen().color(), QColor(Qt::black));
+        TimeScaleDraw tsd;
+        tsd.setBoxBrush(QBrush(QColor("#626262")));
+        QCOMPARE(tsd.boxPen().color(), QColor(Qt::white));
+    }
+
+    void timeLabels()
+    {
+        TimeScaleDraw tsd;
+        tsd.setTimeSpec(Qt::UTC);
+        auto bars = ChartHost::fromPrices({1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1});
+        bars->timestamp = {86400000, 90000000, 93600000, 100800000};
+        tsd.setCandles(bars);
+        tsd.setIntervalType(hvdata::marketdata::Hour);
+        QCOMPARE(tsd.labelFormat(), QStringLiteral("d MMM hh:mm"));
+        QCOMPARE(tsd.label(1.5).text(), QStringLiteral("2 Jan 02:00"));
+        QCOMPARE(tsd.label(-0.4).text(), QStringLiteral("2 Jan 00:00"));
+        // Extrapolated: gap 2 h after the last bar.
+        QCOMPARE(tsd.label(4).text(), QStringLiteral("2 Jan 06:00"));
+        QCOMPARE(tsd.timeAt(2), 93600000.0);
+        QCOMPARE(tsd.indexOf(93600000, false), 2);
+        tsd.setIntervalType(hvdata::marketdata::Tick);
+        QCOMPARE(tsd.labelFormat(), QStringLiteral("hh:mm:ss:zzz"));
+        tsd.setIntervalType(hvdata::marketdata::Quarter);
+        QCOMPARE(tsd.labelFormat(), QStringLiteral("MMM yyyy"));
+        tsd.setIntervalType(hvdata::marketdata::Day);
+        QCOMPARE(tsd.label(3).text(), QStringLiteral("02 Jan 1970"));
+        TimeScaleDraw empty;
+        QCOMPARE(empty.timeAt(3), 0.0);
+        QCOMPARE(empty.indexOf(1000, true), -1);
+    }
+
+    void levelsParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<double>>("levels");
+        const QList<double> l3070{30, 70};
+        QTest::newRow("comma") << "30,70" << l3070;
+        QTest::newRow("semicolon") << "30;70" << l3070;
+        QTest::newRow("space") << "30 70" << l3070;
+        QTest::newRow("bar") << "30|70" << l3070;
+        QTest::newRow("colon") << "30:70" << l3070;
+        QTest::newRow("tab") << "30\t70" << l3070;
+        QTest::newRow("doubled comma and blanks") << "  20,,80 " << QList<double>{20, 80};
+        QTest::newRow("junk dropped") << "abc,50" << QList<double>{50};
+        QTest::newRow("empty") << "" << QList<double>{};
+        QTest::newRow("exponent") << "1e2" << QList<double>{100};
+        QTest::newRow("hex dropped") << "0x10" << QList<double>{};
+        QTest::newRow("decimal comma splits") << "1,5" << QList<double>{1, 5};
+        QTest::newRow("duplicates kept") << "5,5" << QList<double>{5, 5};
+    }
+    void levelsParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<double>, levels);
+        PlotLevelsItem item;
+        item.setLevels(text);
+        QCOMPARE(item.levelValues(), levels);
+    }
+
+    void levelsPrinting()
+    {
+        PlotLevelsItem item;
+        item.setLevels(QStringLiteral("30 70"));
+        QCOMPARE(item.levels(), QStringLiteral("30,70"));
+        item.setLevels(QStringLiteral("0.1234567;1234567"));
+        QCOMPARE(item.levels(), QStringLiteral("0.123457,1.23457e+06"));
+        QCOMPARE(item.rtti(), 1000);
+        QVERIFY(!item.testItemAttribute(QwtPlotItem::Legend));
+        QCOMPARE(item.z(), 5.0);
+    }
+
+    void levelsPenChangesOnce()
+    {
+        CountingLevels item;
+        item.setPen(Qt::darkGray, 2.0, Qt::SolidLine);
+        item.setPen(Qt::darkGray, 2.0, Qt::SolidLine);
+        QCOMPARE(item.changes, 1);
+        item.setPen(Qt::darkGray, 2.0, Qt::NoPen);
+        item.setLevels(QStringLiteral("30"));
+        QCOMPARE(item.levelValues().size(), 1);
+    }
+
+    void markerFollowsTime()
+    {
+        TimeScaleDraw tsd;
+        auto bars = ChartHost::randomWalk(50);
+        tsd.setCandles(bars);
+        PlotMarker marker(&tsd);
+        marker.setPosition(QPointF(12.7, 1.1));
+        QCOMPARE(marker.time(), bars->timestamp[12]);
+        QCOMPARE(marker.xValue(), 12.7);
+        // Older history prepended: the marker stays on its bar.
+        auto longer = ChartHost::randomWalk(60);
+        for (int i = 0; i < 60; ++i)
+            longer->timestamp[i] = bars->timestamp[0] + (i - 10) * 3600000.0;
+        tsd.setCandles(longer);
+        marker.reindex();
+        QCOMPARE(marker.xValue(), 22.0);
+        marker.setTime(0);
+        const double x = marker.xValue();
+        marker.reindex();
+        QCOMPARE(marker.xValue(), x);
+        PlotMarker plain;
+        plain.setPosition(QPointF(3, 1));
+        QCOMPARE(plain.time(), 0.0);
+        QCOMPARE(plain.rtti(), 1101);
+        plain.setChartSymbol(QStringLiteral("EUR/USD"));
+        QCOMPARE(plain.toVariantMap().value(QStringLiteral("chartSymbol")).toString(), QStringLiteral("EUR/USD"));
+        plain.fromVariantMap(QVariantMap());
+        QCOMPARE(plain.chartSymbol(), QString());
+    }
+
+    void markerSelection()
+    {
+        PlotMarker m;
+        m.setSelected(true);
+        QVERIFY(!m.isSelected());
+        m.setAttribute(PlotMarker::Selectable);
+        m.setSelected(true);
+        QVERIFY(m.isSelected());
+        m.setVisible(false);
+        QVERIFY(!m.isSelected());
+        m.setSelected(true);
+        QVERIFY(!m.isSelected());
+    }
+
+    void shapeReindex()
+    {
+        TimeScaleDraw tsd;
+        auto bars = ChartHost::randomWalk(100);
+        tsd.setCandles(bars);
+        QPainterPath path;
+        path.addRect(QRectF(10, 1.0, 10, 0.1));
+        PlotShapeItem shape(&tsd, path, bars->timestamp[10], bars->timestamp[20]);
+        QCOMPARE(shape.rtti(), 14);
+        shape.reindex();
+        QCOMPARE(shape.leftIndex(), 10);
+        QCOMPARE(shape.rightIndex(), 20);
+        QCOMPARE(shape.shape().controlPointRect().left(), 10.0);
+
+        // A path narrower than half a bar is moved, never divided by zero.
+        QPainterPath thin;
+        thin.addRect(QRectF(5, 1.0, 0.2, 0.1));
+        PlotShapeItem narrow(&tsd, thin, bars->timestamp[30], bars->timestamp[35]);
+        narrow.reindex();
+        const QRectF r = narrow.shape().controlPointRect();
+        QVERIFY(std::isfinite(r.left()) && std::isfinite(r.width()));
+        QCOMPARE(r.left(), 30.0);
+
+        // No data: times map to -1 and nothing changes.
+        TimeScaleDraw none;
+        PlotShapeItem lost(&none, path, 1000, 2000);
+        lost.reindex();
+        QCOMPARE(lost.shape().controlPointRect(), path.controlPointRect());
+        QCOMPARE(lost.leftIndex(), 0);
+    }
+
+    void textLabelPosition()
+    {
+        PlotTextLabel label;
+        QCOMPARE(label.rtti(), 1105);
+        label.setText(QwtText(QStringLiteral("Note")));
+        label.setPosition(0, 1);
+        QCOMPARE(label.position(), QPointF(0, 1));
+    }
+
+    void captionBrush()
+    {
+        CountingPlot plot;
+        PlotDisplayName name(&plot);
+        QCOMPARE(name.z(), 91.0);
+        name.setDisplayName(QStringLiteral("eur/usd"), true);
+        QCOMPARE(name.text().font().capitalization(), QFont::AllUppercase);
+        name.setBrush(QBrush(QColor("#535353")));
+        QCOMPARE(name.textColor(), QColor(Qt::white));
+        QCOMPARE(name.text().backgroundBrush().color(), QColor("#535353"));
+        QCOMPARE(name.text().borderPen().widthF(), 10.0);
+        name.setVisible(true);
+        QCOMPARE(name.plot(), static_cast<QwtPlot *>(&plot));
+        name.setVisible(false);
+        QVERIFY(!name.plot());
+    }
+
+    void plotCurveScheme()
+    {
+        PlotCurve curve;
+        QCOMPARE(curve.rtti(), 1102);
+        const ColorScheme light(2);
+        curve.setColorScheme(light);
+        QCOMPARE(curve.pen(), light.pen(ColorScheme::LineCurve));
+        QCOMPARE(curve.brush(), QBrush());
+        PlotCurve area;
+        area.setBrush(QBrush(Qt::red));
+        area.setColorScheme(ColorScheme(1));
+        QColor fill = ColorScheme(1).color(ColorScheme::AreaFill);
+        fill.setAlpha(100);
+        QCOMPARE(area.brush().color(), fill);
+        // An equal scheme leaves pen and brush alone.
+        area.setPen(QPen(Qt::green));
+        area.setColorScheme(ColorScheme(1));
+        QCOMPARE(area.pen().color(), QColor(Qt::green));
+    }
+
+    void joinedParameters()
+    {
+        QCOMPARE(joinParameters({"12", "26", "9"}, QLocale(QLocale::English)), QStringLiteral("12, 26, 9"));
+        QCOMPARE(joinParameters({"12", "26", "9"}, QLocale(QLocale::German)), QStringLiteral("12; 26; 9"));
+        QCOMPARE(listSeparator(QLocale(QLocale::German)), QLatin1Char(';'));
+        QCOMPARE(listSeparator(QLocale(QLocale::English)), QLatin1Char(','));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_AxesAndItems)
+#include "tst_AxesAndItems.moc"
