@@ -2,6 +2,11 @@
 
 #include "platform/forexconnect/O2GDateUtils.h"
 
+#include <QFileInfo>
+
+#include <ctime>
+#include <mutex>
+
 namespace haverlund::forexconnect {
 
 QDateTime oleDateToQDateTime(double ole, Qt::TimeSpec spec)
@@ -58,6 +63,19 @@ double dateTimeToOleDate(const QDateTime &dateTime)
     if (dateTime.isNull())
         return 0.0;
     return qDateTimeToOleDate(dateTime);
+}
+
+void pinLocalTimeZone()
+{
+#ifndef Q_OS_WIN
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsEmpty("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime")))
+            return;
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    });
+#endif
 }
 
 } // namespace haverlund::forexconnect

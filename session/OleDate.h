@@ -18,4 +18,10 @@ double qDateTimeToOleDate(const QDateTime &dateTime);
 QDateTime oleDateToDateTime(double ole, Qt::TimeSpec spec);
 double dateTimeToOleDate(const QDateTime &dateTime);
 
+// With no TZ set, the C library re-reads the zone file on every local-time conversion, which
+// makes each broker date cost microseconds (thousands of offer ticks a second). When TZ is
+// unset and the system zone file exists, this points TZ at it once; the zone stays the
+// same. Call early, before other threads start; later calls do nothing.
+void pinLocalTimeZone();
+
 } // namespace haverlund::forexconnect

@@ -17,6 +17,8 @@ QForexConnect::QForexConnect(std::shared_ptr<yarlow::Log> log, QObject *parent)
     : QObject(parent)
     , m_log(std::move(log))
 {
+    // Broker dates arrive by the thousand per second; keep their local-time conversion cheap.
+    pinLocalTimeZone();
     init(new SessionClient(m_log, this));
 }
 
@@ -24,6 +26,7 @@ QForexConnect::QForexConnect(std::shared_ptr<yarlow::Log> log, IO2GSession *sess
     : QObject(parent)
     , m_log(std::move(log))
 {
+    pinLocalTimeZone();
     init(new SessionClient(m_log, session, this));
 }
 

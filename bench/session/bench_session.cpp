@@ -1,0 +1,182 @@
+// Offer updates from the simulated broker's threads through the SDK layer and the table
+// bridge into the record stores on the main (GUI) thread.
+//
+// BM_OfferUpdatesEndToEnd: 50 instruments ticking every 5 ms (10,000 offer updates/s).
+// Counters: updates_per_s reaching the offer store, gui_cpu_pct (CPU time of the thread that
+// runs the bridge and stores, per wall time), process_cpu_pct (everything, the simulated
+// broker's price model included), and tick-to-`updated` latency percentiles in ms (from the
+// tick's own time stamp, so 1 ms resolution).
+// BM_OfferStoreUpdateFromRow: the in-place partial update of one stored offer.
+
+#include "platform/forexconnect/ForexConnect.h"
+#include "platform/forexconnect/Rows.h"
+#include "log/Log.h"
+#include "platform/simbroker/SimBroker.h"
+#include "session/ForexConnectTableModel.h"
+#include "session/OfferTableModel.h"
+#include "session/QForexConnect.h"
+#include "session/RecordConversions.h"
+#include "session/StoredPassword.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace haverlund::forexconnect;
+
+namespace {
+
+QCoreApplication *application()
+{
+    static int argc = 1;
+    static char name[] = "bench_session";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                  : new QCoreApplication(argc, argv);
+    return app;
+}
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+QByteArray brokerConfig(int instruments, int tickMs)
+{
+    QByteArray json = "{\"settings\": {\"seed\": 11, \"tickIntervalMs\": " + QByteArray::number(tickMs)
+                      + ", \"alwaysOpen\": true}, \"instruments\": [";
+    for (int i = 0; i < instruments; ++i) {
+        if (i)
+            json += ',';
+        json += "{\"offerId\": \"" + QByteArray::number(i + 1) + "\", \"name\": \"I" + QByteArray::number(i)
+                + "/USD\", \"digits\": 5, \"pointSize\": 0.0001, \"pipCost\": 0.1, \"lotSize\": 1000,"
+                  " \"contractCurrency\": \"USD\", \"instrumentType\": 1, \"basePrice\": 1.2,"
+                  " \"volatility\": 3.0, \"spread\": 1.0}";
+    }
+    json += "], \"accounts\": [{\"id\": \"B1\", \"name\": \"B1\", \"balance\": 100000, \"leverage\": 50,"
+            " \"baseUnitSize\": 1000}],"
+            " \"logins\": [{\"userId\": \"bench\", \"password\": \"bench-1\", \"connection\": \"Demo\"}]}";
+    return json;
+}
+
+double percentile(std::vector<qint64> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return double(values[at]);
+}
+
+void BM_OfferUpdatesEndToEnd(benchmark::State &state)
+{
+    application();
+    const int instruments = 50;
+    const int tickMs = 5;
+    simbroker::SimConfig config;
+    QString error;
+    if (!simbroker::SimConfig::parse(brokerConfig(instruments, tickMs), QStringLiteral("bench"), &config, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    simbroker::RealClock clock;
+    auto broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+    CO2GTransport::setBroker(broker);
+    auto facade = std::make_unique<QForexConnect>(std::make_shared<yarlow::Log>());
+    CO2GTransport::setBroker(nullptr);
+    facade->setUsername(QStringLiteral("bench"));
+    facade->setPassword(QString::fromLatin1(encryptStoredPassword("bench-1")));
+    facade->setConnection(QStringLiteral("Demo"));
+
+    {
+        QEventLoop loop;
+        QObject::connect(facade.get(), &QForexConnect::tablesLoaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        facade->login();
+        loop.exec();
+    }
+    if (facade->tableBridge()->offerTableModel()->records().size() != instruments) {
+        state.SkipWithError("tables not loaded");
+        return;
+    }
+
+    std::vector<qint64> latencies;
+    latencies.reserve(200000);
+    bool measuring = false;
+    QObject::connect(facade->tableBridge()->offerTableModel(), &OfferTableModel::updated, facade.get(),
+                     [&](const Offer &offer) {
+                         if (measuring && offer.time.isValid())
+                             latencies.push_back(QDateTime::currentMSecsSinceEpoch() - offer.time.toMSecsSinceEpoch());
+                     });
+
+    const int seconds = 5;
+    for (auto _ : state) {
+        latencies.clear();
+        QEventLoop warmUp;
+        QTimer::singleShot(500, &warmUp, &QEventLoop::quit);
+        warmUp.exec();
+
+        measuring = true;
+        const double gui0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double proc0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const qint64 wall0 = QDateTime::currentMSecsSinceEpoch();
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wall = double(QDateTime::currentMSecsSinceEpoch() - wall0) / 1000.0;
+        const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui0;
+        const double proc = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - proc0;
+        measuring = false;
+
+        state.counters["updates_per_s"] = double(latencies.size()) / wall;
+        state.counters["gui_cpu_pct"] = 100.0 * gui / wall;
+        state.counters["process_cpu_pct"] = 100.0 * proc / wall;
+        state.counters["latency_p50_ms"] = percentile(latencies, 0.50);
+        state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
+        state.counters["latency_max_ms"] = percentile(latencies, 1.0);
+    }
+
+    facade->logout();
+    QEventLoop drain;
+    QTimer::singleShot(200, &drain, &QEventLoop::quit);
+    drain.exec();
+    facade.reset();
+    broker->stop();
+}
+BENCHMARK(BM_OfferUpdatesEndToEnd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_OfferStoreUpdateFromRow(benchmark::State &state)
+{
+    application();
+    registerRecordMetaTypes();
+    OfferTableModel store;
+    simbroker::OfferState s;
+    for (int i = 0; i < 50; ++i) {
+        s.offerId = QByteArray::number(i + 1);
+        s.instrument = "I" + QByteArray::number(i) + "/USD";
+        s.bid = 1.2;
+        s.ask = 1.2001;
+        O2G2Ptr<forexconnect::OfferRow> row(new forexconnect::OfferRow(s));
+        store.slotInsert(toOffer(row));
+    }
+    const quint64 mask = (quint64(1) << simbroker::BidColumn) | (quint64(1) << simbroker::AskColumn)
+                         | (quint64(1) << simbroker::TimeColumn) | (quint64(1) << simbroker::VolumeColumn);
+    s.offerId = "37";
+    s.time = 46000.5;
+    O2G2Ptr<forexconnect::OfferRow> change(new forexconnect::OfferRow(s, mask));
+    for (auto _ : state)
+        store.updateFromRow("37", change);
+}
+BENCHMARK(BM_OfferStoreUpdateFromRow);
+
+} // namespace
