@@ -1,0 +1,141 @@
+#include "tables/WatchListFiles.h"
+
+#include "tables/OfferTableProxyModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegExp>
+#include <QSaveFile>
+
+WatchListFiles::WatchListFiles(const QString &folder)
+{
+    setFolder(folder);
+}
+
+void WatchListFiles::setFolder(const QString &folder)
+{
+    m_folder = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+bool WatchListFiles::isValidTypedName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    static const QString forbidden = QStringLiteral("\\./:*?\"<>|[]");
+    for (const QChar c : name) {
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+bool WatchListFiles::isSafeFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString WatchListFiles::pathOf(const QString &name) const
+{
+    if (m_folder.isEmpty() || !isSafeFileName(name))
+        return QString();
+    const QString path = QDir::cleanPath(m_folder + QLatin1Char('/') + name);
+    if (QFileInfo(path).absolutePath() != m_folder)
+        return QString();
+    return path;
+}
+
+bool WatchListFiles::exists(const QString &name) const
+{
+    const QString path = pathOf(name);
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+QString WatchListFiles::uniqueName(const QString &name) const
+{
+    if (!exists(name))
+        return name;
+    for (int counter = 2;; ++counter) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(counter);
+        if (!exists(candidate))
+            return candidate;
+    }
+}
+
+QString WatchListFiles::duplicateName(const QString &name, const QDateTime &now) const
+{
+    QString candidate = QStringLiteral("%1 from %2").arg(name, now.toString(QStringLiteral("yyyy-MM-dd hhmmss.zzz")));
+    return uniqueName(candidate);
+}
+
+QStringList WatchListFiles::listNames() const
+{
+    if (m_folder.isEmpty())
+        return {};
+    return QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool WatchListFiles::read(const QString &name, QStringList *symbols) const
+{
+    QFile file(pathOf(name));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    *symbols = OfferTableProxyModel::splitSymbolList(text);
+    return true;
+}
+
+bool WatchListFiles::write(const QString &name, const QStringList &symbols) const
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(symbols.join(QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+bool WatchListFiles::rename(const QString &from, const QString &to) const
+{
+    const QString source = pathOf(from);
+    const QString target = pathOf(to);
+    if (source.isEmpty() || target.isEmpty() || QFileInfo::exists(target))
+        return false;
+    return QFile::rename(source, target);
+}
+
+bool WatchListFiles::copy(const QString &from, const QString &to) const
+{
+    const QString source = pathOf(from);
+    const QString target = pathOf(to);
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    return QFile::copy(source, target);
+}
+
+bool WatchListFiles::remove(const QString &name) const
+{
+    const QString path = pathOf(name);
+    return !path.isEmpty() && QFile::remove(path);
+}
+
+QString WatchListFiles::filterPattern(const QStringList &symbols)
+{
+    QStringList escaped;
+    for (const QString &symbol : symbols) {
+        if (!symbol.isEmpty())
+            escaped << QRegExp::escape(symbol);
+    }
+    // A class that no character belongs to: an empty list shows no instrument.
+    return escaped.isEmpty() ? QStringLiteral("[^\\s\\S]") : escaped.join(QLatin1Char('|'));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The watch-list files of one folder: one plain-text file per list, the file name being the
+// list name, symbols one per line in UTF-8. Every path it hands out lies inside the folder.
+class WatchListFiles
+{
+public:
+    explicit WatchListFiles(const QString &folder = QString());
+
+    QString folder() const { return m_folder; }
+    void setFolder(const QString &folder);
+
+    // A name the user typed: not empty, not only blanks, and none of \ . / : * ? " < > | [ ]
+    // nor control characters.
+    static bool isValidTypedName(const QString &name);
+    // A name read from the folder or a workspace file: a plain file name (no separators, not
+    // "." or ".."), since generated names may hold a dot.
+    static bool isSafeFileName(const QString &name);
+
+    // The file of a list, or an empty string when the name would leave the folder.
+    QString pathOf(const QString &name) const;
+    bool exists(const QString &name) const;
+
+    // The name, or when taken the name with " (2)", " (3)", ... appended.
+    QString uniqueName(const QString &name) const;
+    // "<name> from <yyyy-MM-dd hhmmss.zzz>", made unique against the folder.
+    QString duplicateName(const QString &name, const QDateTime &now) const;
+
+    // The list files of the folder, sorted by name.
+    QStringList listNames() const;
+
+    // Reads a list (false when it cannot be read); the symbols are split at line breaks,
+    // tabs, "|" and ",".
+    bool read(const QString &name, QStringList *symbols) const;
+    // Writes a list whole or not at all (false on failure; an existing file then keeps its
+    // content). An empty list makes an empty file.
+    bool write(const QString &name, const QStringList &symbols) const;
+    bool rename(const QString &from, const QString &to) const;
+    bool copy(const QString &from, const QString &to) const;
+    bool remove(const QString &name) const;
+
+    // The filter pattern of a list: its symbols, each escaped, joined by "|"; a pattern that
+    // matches nothing for an empty list.
+    static QString filterPattern(const QStringList &symbols);
+
+private:
+    QString m_folder;
+};
