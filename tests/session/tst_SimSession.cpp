@@ -157,6 +157,29 @@ private slots:
         QCOMPARE(f.states.mid(2), (QList<int>{hvdata::session::Disconnecting, hvdata::session::Disconnected}));
     }
 
+    void brokerQueries()
+    {
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        const QDateTime from(QDate(2026, 1, 5), QTime(12, 0), Qt::UTC);
+        const QDateTime to(QDate(2026, 2, 6), QTime(12, 0), Qt::UTC);
+        const QString english = f.facade->reportUrl(QStringLiteral("T100"), from, to, QStringLiteral("en_GB"));
+        QVERIFY2(english.contains(QLatin1String("lang=enu")), qPrintable(english));
+        QVERIFY(english.contains(QLatin1String("from=20260105")) && english.contains(QLatin1String("to=20260206")));
+        QVERIFY(english.contains(QLatin1String("format=xml")));
+        QVERIFY(english.contains(QLatin1String("REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT")));
+        QVERIFY(f.facade->reportUrl(QStringLiteral("T100"), from, to, QStringLiteral("ja_JP"))
+                    .contains(QLatin1String("lang=jpn")));
+        QVERIFY(f.facade->reportUrl(QStringLiteral("T999"), from, to).isEmpty());
+        QVERIFY(f.facade->reportUrl(QStringLiteral("t100"), from, to).isEmpty()); // case-sensitive
+        // Open bounds are sent as 0; the broker takes its own.
+        QVERIFY(!f.facade->reportUrl(QStringLiteral("T100"), QDateTime(), QDateTime()).isEmpty());
+
+        QVERIFY(f.facade->usePreviousDailyBar(QStringLiteral("GBP/USD")));
+        QVERIFY(!f.facade->usePreviousDailyBar(QStringLiteral("EUR/USD")));
+        QVERIFY(QForexConnect::systemProperties(f.facade->rawSession(), {}).isEmpty());
+    }
+
     void wrongPasswordFails()
     {
         SimFixture f;
