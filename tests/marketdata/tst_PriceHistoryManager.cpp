@@ -1,0 +1,68 @@
+#include "common/TestMain.h"
+
+#include "BrokerHarness.h"
+#include "marketdata/PriceHistoryManager.h"
+
+#include <QSignalSpy>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace brokertest;
+
+class tst_PriceHistoryManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cachePath()
+    {
+        PriceHistoryManager m;
+        m.setSession(nullptr, QString());
+        QCOMPARE(QString::fromLocal8Bit(m.cachePath()),
+                 QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/QuoteStorage"));
+        m.setSession(nullptr, QStringLiteral("/tmp/somewhere"));
+        QCOMPARE(m.cachePath(), QByteArray("/tmp/somewhere"));
+    }
+
+    void withoutSession()
+    {
+        PriceHistoryManager m;
+        m.setSession(nullptr, QString());
+        QVERIFY(!m.hasCommunicator());
+        O2G2Ptr<pricehistorymgr::IError> error;
+        QTest::ignoreMessage(QtWarningMsg, "PriceHistoryManager communicator not ready");
+        QVERIFY(!m.sendRequest(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 10, error));
+        QVERIFY(!error);
+        QCOMPARE(m.latestStoredQuoteDate(QStringLiteral("EUR/USD"), QStringLiteral("m1")), 0.0);
+    }
+
+    void requestsAndStore()
+    {
+        Harness h;
+        QString text;
+        QVERIFY2(h.init(&text), qPrintable(text));
+        PriceHistoryManager &m = *h.manager;
+        QCOMPARE(m.latestStoredQuoteDate(QStringLiteral("EUR/USD"), QString()), 0.0);
+
+        QSignalSpy finished(&m, &PriceHistoryManager::requestFinished);
+        O2G2Ptr<pricehistorymgr::IError> error;
+        auto request = m.sendRequest(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 20, error);
+        QVERIFY(request);
+        QVERIFY(!error);
+        QTRY_COMPARE(finished.size(), 1);
+        const auto reader = finished.first().at(1).value<O2G2Ptr<IO2GMarketDataSnapshotResponseReader>>();
+        QCOMPARE(reader->size(), 20);
+        // What was fetched is in the store now (New York time).
+        QTRY_VERIFY(m.latestStoredQuoteDate(QStringLiteral("EUR/USD"), QString()) > 45000);
+
+        // A timeframe the communicator does not have: the SDK's error is handed back.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PriceHistoryManager timeFrameError"));
+        QVERIFY(!m.sendRequest(QStringLiteral("EUR/USD"), QStringLiteral("m2"), {}, {}, 20, error));
+        QVERIFY(error);
+        QVERIFY(QByteArray(error->getMessage()).contains("m2"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_PriceHistoryManager)
+#include "tst_PriceHistoryManager.moc"
