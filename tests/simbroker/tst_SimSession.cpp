@@ -2,9 +2,9 @@
 #include "SimFixture.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 using namespace simbroker;
 using simtest::Broker;
@@ -17,7 +17,7 @@ class Recorder : public ISimBrokerListener
 public:
     void onTableEvents(const QVector<TableEvent> &events) override
     {
-        QMutexLocker l(&mutex);
+        std::lock_guard<std::mutex> l(mutex);
         count += events.size();
         thread = QThread::currentThread();
     }
@@ -28,7 +28,7 @@ public:
     }
     void onSessionRestored() override { restored.fetch_add(1); }
 
-    QMutex mutex;
+    std::mutex mutex;
     int count = 0;
     QThread *thread = nullptr;
     std::atomic<int> lost{0};
@@ -198,10 +198,10 @@ private slots:
         b->start();
         QVERIFY(b->isRunning());
         b.clock.advance(1000);
-        QTRY_VERIFY([&] { QMutexLocker l(&rec.mutex); return rec.count > 0; }());
+        QTRY_VERIFY([&] { std::lock_guard<std::mutex> l(rec.mutex); return rec.count > 0; }());
         b->stop();
         QVERIFY(!b->isRunning());
-        QMutexLocker l(&rec.mutex);
+        std::lock_guard<std::mutex> l(rec.mutex);
         QVERIFY(rec.thread && rec.thread != QThread::currentThread());
     }
 
