@@ -203,6 +203,38 @@ private slots:
         QCOMPARE(model.rowCount(), 4);
     }
 
+    void contextMenuTogglesAutoScrollAndClears()
+    {
+        LogItemModel model;
+        fill(model, 4);
+        LogViewWidget widget;
+        widget.setModel(&model);
+        widget.show();
+        auto choose = [&](const QString &text) {
+            QTimer::singleShot(0, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                for (QAction *a : menu->actions())
+                    if (a->text() == text) {
+                        QCOMPARE(a->isChecked(), widget.autoScroll() && text == QLatin1String("Auto Scroll"));
+                        menu->close();
+                        a->trigger();
+                        return;
+                    }
+                QFAIL("entry not found");
+            });
+            QMetaObject::invokeMethod(&widget, "showItemViewContextMenu", Q_ARG(QPoint, QPoint(5, 5)));
+        };
+        choose(QStringLiteral("Auto Scroll"));
+        QVERIFY(!widget.autoScroll());
+        choose(QStringLiteral("Auto Scroll"));
+        QVERIFY(widget.autoScroll());
+        choose(QStringLiteral("Select All"));
+        QCOMPARE(widget.view()->selectionModel()->selectedRows().size(), 4);
+        choose(QStringLiteral("Clear Log"));
+        QCOMPARE(model.rowCount(), 0);
+    }
+
     void doubleClickOpensOneDialog()
     {
         LogItemModel model;

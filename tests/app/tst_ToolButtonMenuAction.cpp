@@ -129,6 +129,29 @@ private slots:
         QCOMPARE(closer.sawPopup, opens);
     }
 
+    void tornOffMenuChoiceChangesFace()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QMenu *menu = f.group->menu();
+        menu->showTearOffMenu(QPoint(300, 300));
+        QVERIFY(menu->isTearOffMenuVisible());
+        QMenu *tornOff = nullptr;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows) {
+            auto *m = qobject_cast<QMenu *>(w);
+            if (m && m != menu && m->isVisible() && m->actions().contains(f.circle))
+                tornOff = m;
+        }
+        QVERIFY(tornOff);
+        QVERIFY(QTest::qWaitForWindowExposed(tornOff));
+        const QPoint at = tornOff->actionGeometry(f.circle).center();
+        QTest::mouseMove(tornOff, at);
+        QTest::mouseClick(tornOff, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(f.group->button()->defaultAction(), f.circle);
+        menu->hideTearOffMenu();
+    }
+
     void defaultActionAppliedAfterCreation()
     {
         Fixture f;
