@@ -549,10 +549,12 @@ QString readTimeInForce(Params &p, bool entry, QByteArray *tif, double *expire, 
         return QStringLiteral("Time in force %1 is not allowed for entry orders.").arg(latin(*tif));
     if (*tif == "GTD" && entry) {
         const QByteArray text = p.text(KeyExpireDateTime, false);
-        QDateTime dt = QDateTime::fromString(latin(text), QStringLiteral("yyyyMMdd-hh:mm:ss"));
-        if (!dt.isValid())
+        // Read as UTC directly: parsing as local time first could trip over a DST gap.
+        const QDate date = QDate::fromString(latin(text.left(8)), QStringLiteral("yyyyMMdd"));
+        const QTime time = QTime::fromString(latin(text.mid(9)), QStringLiteral("hh:mm:ss"));
+        const QDateTime dt(date, time, Qt::UTC);
+        if (text.size() != 17 || text.at(8) != '-' || !date.isValid() || !time.isValid())
             return QStringLiteral("The expiry \"%1\" is not a date of the form yyyyMMdd-hh:mm:ss.").arg(latin(text));
-        dt.setTimeSpec(Qt::UTC);
         *expire = msToOle(dt.toMSecsSinceEpoch());
         if (*expire <= nowOle)
             return QStringLiteral("The expiry %1 is in the past.").arg(latin(text));
