@@ -194,6 +194,27 @@ private slots:
         QCOMPARE(pages.first().samples->size(), 30);
     }
 
+    void storedQuotesServeOlderRanges()
+    {
+        // Fill the local store up to now through the communicator.
+        const QString first = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 20,
+                                                    true, HistoricalOffer::Bid, false);
+        QCOMPARE(offer->communicatorTimeframe(first), QStringLiteral("m1"));
+        QList<Page> pages;
+        QVERIFY(collect(*offer, first, pages));
+        QTRY_VERIFY(h->manager->latestStoredQuoteDate(QStringLiteral("EUR/USD"), QString()) > 0);
+        // A range ending before the newest stored quote goes to a snapshot.
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(kStartMs, Qt::UTC);
+        const QString older = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m5"), {},
+                                                    now.addSecs(-7200), 10, true, HistoricalOffer::Bid, false);
+        QVERIFY(!older.isEmpty());
+        QVERIFY(offer->communicatorTimeframe(older).isEmpty());
+        // One ending later goes to the communicator.
+        const QString later = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m5"), {},
+                                                    now.addDays(2), 10, true, HistoricalOffer::Bid, false);
+        QCOMPARE(offer->communicatorTimeframe(later), QStringLiteral("m5"));
+    }
+
     void pagesUntilEmptyNextId()
     {
         // 1000 ticks come in pages of at most 300 (the query depth), each page asking for

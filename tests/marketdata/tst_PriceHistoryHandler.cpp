@@ -1,0 +1,163 @@
+#include "common/TestMain.h"
+
+#include "log/Log.h"
+#include "marketdata/HistoricalOffer.h"
+#include "marketdata/PriceHistoryHandler.h"
+#include "marketdata/PriceHistoryMediator.h"
+
+#include "platform/forexconnect/ForexConnect.h"
+#include "platform/simbroker/SimBroker.h"
+#include "session/ForexConnectTableModel.h"
+#include "session/OfferTableModel.h"
+#include "session/QForexConnect.h"
+#include "session/StoredPassword.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace hvdata;
+using namespace hvdata::marketdata;
+using haverlund::forexconnect::PriceHistoryHandler;
+
+namespace {
+
+// A session facade on a simulated broker of its own, with the broker's feed on top.
+struct FeedFixture
+{
+    simbroker::RealClock clock;
+    std::shared_ptr<simbroker::SimBroker> broker;
+    std::unique_ptr<QForexConnect> facade;
+    HistoricalOffer *offer = nullptr;
+    PriceHistoryHandler handler;
+    PriceHistoryMediator mediator;
+
+    bool init(QString *error)
+    {
+        simbroker::SimConfig config;
+        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
+            return false;
+        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        CO2GTransport::setBroker(broker);
+        facade.reset(new QForexConnect(std::make_shared<yarlow::Log>()));
+        CO2GTransport::setBroker(nullptr);
+        // The facade owns its historical offer once it creates one; until then the test does.
+        offer = facade->historicalOffer();
+        if (!offer)
+            offer = new HistoricalOffer(facade->rawSession(), facade.get());
+        handler.setHistoricalOffer(offer);
+        mediator.registerHandler(&handler, QStringLiteral("FXCM"));
+        mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
+        return true;
+    }
+
+    bool login()
+    {
+        facade->setUsername(QStringLiteral("tester"));
+        facade->setPassword(QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword("test-pass")));
+        facade->setConnection(QStringLiteral("Demo"));
+        facade->setHost(QStringLiteral("sim://local"));
+        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        facade->login();
+        return loaded.wait(10000) || !loaded.isEmpty();
+    }
+
+    ~FeedFixture()
+    {
+        facade.reset();
+        if (broker)
+            broker->stop();
+    }
+};
+
+} // namespace
+
+class tst_PriceHistoryHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fixedAnswers()
+    {
+        PriceHistoryHandler handler;
+        QVERIFY(handler.isIntervalTypeSupported(0));
+        QVERIFY(!handler.isIntervalTypeSupported(1));
+        QVERIFY(handler.isTimeframeSupported(0));
+        QVERIFY(handler.isTimeframeSupported(2592000));
+        QVERIFY(!handler.isTimeframeSupported(10));
+        QVERIFY(handler.newBarOpensAtPreviousClose());
+        QCOMPARE(int(handler.chartSessionState()), 0);
+        // Not attached: nothing is sent.
+        QVERIFY(handler.requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 0, false, BidSide)
+                    .isEmpty());
+    }
+
+    void sessionOnTheBroker()
+    {
+        FeedFixture f;
+        QString error;
+        QVERIFY2(f.init(&error), qPrintable(error));
+        QSignalSpy states(&f.mediator, &IPriceHistoryMediator::chartSessionStateChanged);
+        QVERIFY(f.login());
+        // Connecting, then connected only once the tables are in.
+        QTRY_VERIFY(!states.isEmpty() && states.last().at(1).value<session::ChartSessionState>() == 3);
+        QCOMPARE(states.first().at(1).value<session::ChartSessionState>(), session::ChartConnecting);
+        QCOMPARE(states.first().at(0).toString(), QStringLiteral("FXCM"));
+        QCOMPARE(int(f.mediator.chartSessionState(QStringLiteral("FXCM"))), 3);
+
+        // Instruments and quotes from the offer records.
+        const QList<SymbolInfo> all = f.mediator.symbolInfos({});
+        QCOMPARE(all.size(), f.facade->tableBridge()->offerTableModel()->records().size());
+        const QList<SymbolInfo> one = f.mediator.symbolInfos({QStringLiteral("EUR/USD")});
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(one.first().name, QStringLiteral("EUR/USD"));
+        SymbolPrecision p;
+        QVERIFY(f.mediator.symbolInfo(QStringLiteral("FXCM"), QStringLiteral("EUR/USD"), p));
+        QCOMPARE(p.pointSize, 0.0001);
+        QVERIFY(qFuzzyCompare(p.tickSize, 0.00001));
+        SymbolPrecision untouched{7, 7};
+        QVERIFY(!f.mediator.symbolInfo(QStringLiteral("FXCM"), QStringLiteral("eur/usd"), untouched));
+        QCOMPARE(untouched.pointSize, 7.0);
+
+        const QList<QuoteSnapshot> quotes = f.mediator.quotes({}, 0);
+        QCOMPARE(quotes.size(), all.size());
+        const QuoteSnapshot eur = f.mediator.quotes({QStringLiteral("EUR/USD")}, 0).value(0);
+        QVERIFY(eur.ask > eur.bid);
+        QVERIFY(f.mediator.quotes({QStringLiteral("EUR/USD")}, eur.time).isEmpty());
+
+        // History through the mediator, answered page by page.
+        QVERIFY(f.mediator.requestDefaultFeedHistory(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 10,
+                                                     false, QuotationSide(3))
+                    .isEmpty());
+        QSignalSpy finished(&f.mediator, &IPriceHistoryMediator::requestFinished);
+        const QString id = f.mediator.requestDefaultFeedHistory(QStringLiteral("EUR/USD"), QStringLiteral("H1"), {}, {},
+                                                                24, true, AskSide);
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY(!finished.isEmpty());
+        QCOMPARE(finished.first().at(0).toString(), id);
+        QCOMPARE(finished.first().at(1).value<QSharedPointer<TACandles>>()->size(), 24);
+
+        // Logging out leaves the connected state.
+        f.facade->logout();
+        QTRY_COMPARE(int(f.mediator.chartSessionState(QStringLiteral("FXCM"))), 0);
+    }
+
+    void dailyOpenThroughTheFacade()
+    {
+        FeedFixture f;
+        QString error;
+        QVERIFY2(f.init(&error), qPrintable(error));
+        QVERIFY(f.login());
+        QSignalSpy opens(f.offer, &HistoricalOffer::dailyOpenUpdated);
+        f.offer->requestDailyOpen(QStringLiteral("EUR/USD"));
+        QTRY_COMPARE(opens.size(), 1);
+        const bool previous = f.facade->usePreviousDailyBar(QStringLiteral("EUR/USD"));
+        const TACandle bar = f.offer->lastCandle(QStringLiteral("EUR/USD"), 0);
+        QCOMPARE(opens.first().at(1).toDouble(), previous ? bar.close : bar.open);
+        QVERIFY(opens.first().at(1).toDouble() > 0);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_PriceHistoryHandler)
+#include "tst_PriceHistoryHandler.moc"
