@@ -1,11 +1,13 @@
 #include "common/TestMain.h"
 
+#include "app/AcceleratorCandidate.h"
 #include "app/AutoAltKeyAccelerator.h"
 #include "app/MunkresAssignment.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 
@@ -139,6 +141,77 @@ private slots:
         const QStringList before = textsOf(window->actions());
         AutoAltKeyAccelerator::assignAccelerators(&bar);
         QCOMPARE(textsOf(window->actions()), before);
+    }
+
+    // The chosen letters cost no more than the best assignment found by exhaustive search.
+    void assignmentIsCheapest()
+    {
+        const QStringList words{"Chart", "Close", "All", "New", "Window", "Tile", "Save", "As", "Open", "Line",
+                                "Layout", "Cascade", "Zoom", "Reset", "Scale", "Exit", "Help", "Tab", "Tools", "Sell"};
+        QRandomGenerator random(20261214);
+        const QString alphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        for (int round = 0; round < 300; ++round) {
+            const int n = 1 + random.bounded(6);
+            QStringList texts;
+            for (int i = 0; i < n; ++i) {
+                QString text = words.at(random.bounded(words.size()));
+                if (random.bounded(2))
+                    text += QLatin1Char(' ') + words.at(random.bounded(words.size())).toLower();
+                texts.append(text);
+            }
+            QSet<QChar> free;
+            for (QChar c : alphabet)
+                free.insert(c);
+            QVector<AcceleratorCandidate> candidates;
+            QSet<QChar> unionSet;
+            for (const QString &t : qAsConst(texts)) {
+                candidates.append(AcceleratorCandidate(t, free));
+                unionSet.unite(candidates.last().letters);
+            }
+            const QList<QChar> letters = unionSet.values();
+            const int L = letters.size();
+            auto cost = [&](int c, int l) { return candidates.at(c).bestCost.value(letters.at(l), 10000.0); };
+
+            // Exhaustive optimum over letters, by subsets of candidates.
+            const int full = 1 << n;
+            const double inf = 1e18;
+            QVector<double> dp(full, inf);
+            dp[0] = 0;
+            for (int l = 0; l < L; ++l) {
+                QVector<double> next = n <= L ? dp : QVector<double>(full, inf);
+                for (int mask = 0; mask < full; ++mask) {
+                    if (dp.at(mask) >= inf)
+                        continue;
+                    for (int c = 0; c < n; ++c)
+                        if (!(mask & (1 << c)))
+                            next[mask | (1 << c)] = qMin(next.at(mask | (1 << c)), dp.at(mask) + cost(c, l));
+                }
+                dp = next;
+            }
+            double best = inf;
+            for (int mask = 0; mask < full; ++mask)
+                if (__builtin_popcount(mask) == qMin(n, L))
+                    best = qMin(best, dp.at(mask));
+
+            const QStringList result = AutoAltKeyAccelerator::acceleratedTexts(texts);
+            double total = 0;
+            int given = 0;
+            QSet<QChar> used;
+            for (int i = 0; i < n; ++i) {
+                const int amp = result.at(i).indexOf(QLatin1Char('&'));
+                if (amp < 0)
+                    continue;
+                const QChar letter = result.at(i).at(amp + 1).toUpper();
+                QVERIFY(!used.contains(letter));
+                used.insert(letter);
+                QCOMPARE(amp, candidates.at(i).bestPosition.value(letter));
+                total += candidates.at(i).bestCost.value(letter);
+                ++given;
+            }
+            total += 10000.0 * (qMin(n, L) - given);
+            QVERIFY2(qAbs(total - best) < 1e-6,
+                     qPrintable(QStringLiteral("%1: %2 vs %3").arg(texts.join(QLatin1Char('|'))).arg(total).arg(best)));
+        }
     }
 
     void nullWidgetIsHarmless()
