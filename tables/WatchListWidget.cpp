@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
@@ -73,7 +74,11 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
     createActions();
 
     auto *flyout = new QToolButton(this);
-    flyout->setIcon(QIcon(QStringLiteral(":/icons/toolbar_flyout.svg")));
+    const QString flyoutIcon = QStringLiteral(":/icons/toolbar_flyout.svg");
+    if (QFile::exists(flyoutIcon))
+        flyout->setIcon(QIcon(flyoutIcon));
+    else
+        flyout->setText(QStringLiteral("..."));
     flyout->setPopupMode(QToolButton::InstantPopup);
     auto *flyoutMenu = new QMenu(flyout);
     flyoutMenu->addAction(m_new);
@@ -605,9 +610,10 @@ void WatchListWidget::setWindowTitle(const QString &text)
         QWidget::setWindowTitle(text);
         return;
     }
-    QString list = m_listChooser ? m_listChooser->currentText() : QString();
-    if (list.isEmpty())
-        list = m_name;
+    // The chooser fills in the background; the current list's name is what it will show.
+    QString list = m_name;
+    if (list.isEmpty() && m_listChooser && m_listChooser->currentIndex() >= 0)
+        list = m_listChooser->currentText();
     if (m_session && m_session->isConnected())
         QWidget::setWindowTitle(tr("%1 - %2").arg(tr("Watchlist"), list));
     else

@@ -1,0 +1,404 @@
+#include "common/TestMain.h"
+
+#include "FakeTableSession.h"
+#include "tables/TableHooks.h"
+#include "tables/TableView.h"
+#include "tables/WatchListFiles.h"
+#include "tables/WatchListWidget.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QStringList shownInstruments(const WatchListWidget &widget)
+{
+    QStringList shown;
+    for (int row = 0; row < widget.proxy()->rowCount(); ++row)
+        shown << widget.proxy()->index(row, 1).data().toString();
+    shown.sort();
+    return shown;
+}
+
+// Stands for the shell's LinkSymbol.
+class FakeLinkChannel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int channel MEMBER channelNumber)
+
+public:
+    int channelNumber = 0;
+    QList<fx::ChartSymbol> symbols;
+
+public slots:
+    void setSymbol(fx::ChartSymbol symbol) { symbols << symbol; }
+    void setChannel(int channel) { channelNumber = channel; }
+
+signals:
+    void activate(fx::ChartSymbol symbol);
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString folder;
+    FakeTableSession session;
+    Fixture()
+    {
+        folder = dir.path() + QStringLiteral("/watchlists");
+        QDir().mkpath(folder);
+        for (auto [id, name] : {std::pair{"1", "EUR/USD"}, {"2", "GBP/USD"}, {"3", "EUR/JPY"}, {"4", "USD/JPY"},
+                                {"5", "US30"}})
+            session.offers->slotInsert(fixtures::offer(id, name, 1.1, 1.2));
+        session.setTablesLoaded();
+    }
+    QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
+};
+
+} // namespace
+
+class tst_WatchList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { TableHooks::setLinkChooserFactory(nullptr); }
+
+    void typedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "Majors" << true;
+        QTest::newRow("blanks inside") << "My majors 2" << true;
+        QTest::newRow("unicode") << QString::fromUtf8("Índices €") << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("parent") << ".." << false;
+        QTest::newRow("relative path") << "../escape" << false;
+        QTest::newRow("absolute path") << "/etc/passwd" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("dot") << "list.txt" << false;
+        QTest::newRow("colon") << "C:x" << false;
+        QTest::newRow("wildcards") << "a*?" << false;
+        QTest::newRow("brackets") << "[x]" << false;
+        QTest::newRow("pipe") << "a|b" << false;
+        QTest::newRow("newline") << "a\nb" << false;
+    }
+
+    void typedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(WatchListFiles::isValidTypedName(name), valid);
+    }
+
+    void pathsStayInTheFolder()
+    {
+        QTemporaryDir dir;
+        WatchListFiles files(dir.path());
+        QCOMPARE(files.pathOf(QStringLiteral("Majors")), QDir::cleanPath(dir.path() + "/Majors"));
+        QCOMPARE(files.pathOf(QStringLiteral("Majors from 2026-01-02 030405.678")),
+                 QDir::cleanPath(dir.path() + "/Majors from 2026-01-02 030405.678"));
+        for (const char *bad : {"..", ".", "../x", "/etc/passwd", "a/b", "a\\b", ""})
+            QVERIFY2(files.pathOf(QString::fromUtf8(bad)).isEmpty(), bad);
+        QVERIFY(!files.write(QStringLiteral("../outside"), {QStringLiteral("EUR/USD")}));
+        QVERIFY(!QFile::exists(dir.path() + "/../outside"));
+    }
+
+    void uniqueAndDuplicateNames()
+    {
+        QTemporaryDir dir;
+        WatchListFiles files(dir.path());
+        QCOMPARE(files.uniqueName(QStringLiteral("Majors")), QStringLiteral("Majors"));
+        QVERIFY(files.write(QStringLiteral("Majors"), {}));
+        QCOMPARE(files.uniqueName(QStringLiteral("Majors")), QStringLiteral("Majors (2)"));
+        QVERIFY(files.write(QStringLiteral("Majors (2)"), {}));
+        QCOMPARE(files.uniqueName(QStringLiteral("Majors")), QStringLiteral("Majors (3)"));
+        const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+        QCOMPARE(files.duplicateName(QStringLiteral("Majors"), when), QStringLiteral("Majors from 2026-03-04 050607.089"));
+    }
+
+    void filesAreUtf8AndEmptyListsStayEmpty()
+    {
+        QTemporaryDir dir;
+        WatchListFiles files(dir.path());
+        const QStringList symbols{QString::fromUtf8("GER30€"), QStringLiteral("EUR/USD")};
+        QVERIFY(files.write(QStringLiteral("Indices"), symbols));
+        QCOMPARE(fileContent(dir.path() + "/Indices"), QByteArray("GER30\xe2\x82\xac\nEUR/USD"));
+        QStringList read;
+        QVERIFY(files.read(QStringLiteral("Indices"), &read));
+        QCOMPARE(read, symbols);
+        QVERIFY(files.write(QStringLiteral("Empty"), {}));
+        QCOMPARE(fileContent(dir.path() + "/Empty"), QByteArray());
+        QVERIFY(files.read(QStringLiteral("Empty"), &read));
+        QVERIFY(read.isEmpty());
+        QVERIFY(!files.read(QStringLiteral("Missing"), &read));
+    }
+
+    void filterEscapesSymbols()
+    {
+        QRegExp pattern(WatchListFiles::filterPattern({QStringLiteral("EUR/USD"), QStringLiteral("US30("),
+                                                       QStringLiteral("A+B")}),
+                        Qt::CaseInsensitive);
+        QVERIFY(pattern.isValid());
+        QVERIFY(pattern.indexIn(QStringLiteral("eur/usd")) >= 0);
+        QVERIFY(pattern.indexIn(QStringLiteral("US30(")) >= 0);
+        QVERIFY(pattern.indexIn(QStringLiteral("AAB")) < 0);
+        QRegExp none(WatchListFiles::filterPattern({}));
+        QVERIFY(none.isValid());
+        for (const char *text : {"", "NULL", "EUR/USD", " "})
+            QVERIFY(none.indexIn(QString::fromUtf8(text)) < 0);
+    }
+
+    void defaultListOnAnEmptyFolder()
+    {
+        Fixture f;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Default"));
+        QCOMPARE(fileContent(f.path("Default")), QByteArray("EUR/USD"));
+        QCOMPARE(shownInstruments(widget), QStringList{"EUR/USD"});
+        QVERIFY(widget.watchedFiles().contains(f.path("Default")));
+        QCOMPARE(widget.windowTitle(), QStringLiteral("Watchlist - Default"));
+    }
+
+    void listsLoadTheirSymbols()
+    {
+        Fixture f;
+        writeFile(f.path("Euro"), "EUR\n");
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Euro"));
+        QCOMPARE(shownInstruments(widget), (QStringList{"EUR/JPY", "EUR/USD"}));
+        // Hidden and moved columns: Instrument, Bid, Ask, Change, % Chg, Open come first.
+        QVERIFY(widget.tableView()->isColumnHidden(0));
+        QCOMPARE(widget.tableView()->horizontalHeader()->logicalIndex(5), 23);
+    }
+
+    void newListIsEmptyAndShowsNothing()
+    {
+        Fixture f;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        widget.newList(QStringLiteral("Majors"));
+        QCOMPARE(widget.currentListName(), QStringLiteral("Majors"));
+        QCOMPARE(fileContent(f.path("Majors")), QByteArray()); // no "NULL" in the user's file
+        QVERIFY(widget.symbols().isEmpty());
+        QCOMPARE(widget.proxy()->rowCount(), 0);
+
+        widget.newList(QStringLiteral("Majors"));
+        QCOMPARE(widget.currentListName(), QStringLiteral("Majors (2)"));
+    }
+
+    void droppedSymbols()
+    {
+        Fixture f;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QVERIFY(!widget.addDroppedText(QStringLiteral("eur/usd")));
+        QVERIFY(!widget.addDroppedText(QStringLiteral("EUR/USD,GBP/USD")));
+        QCOMPARE(widget.symbols(), QStringList{"EUR/USD"});
+        QVERIFY(widget.addDroppedText(QStringLiteral("GBP/USD\tx\r\nUSD/JPY\n\n")));
+        QCOMPARE(widget.symbols(), (QStringList{"EUR/USD", "GBP/USD", "USD/JPY"}));
+        QCOMPARE(shownInstruments(widget), (QStringList{"EUR/USD", "GBP/USD", "USD/JPY"}));
+        QCOMPARE(fileContent(f.path("Default")), QByteArray("EUR/USD\nGBP/USD\nUSD/JPY")); // autosaved
+        // Symbols with pattern characters are taken literally.
+        QVERIFY(widget.addDroppedText(QStringLiteral("US(")));
+        QCOMPARE(shownInstruments(widget), (QStringList{"EUR/USD", "GBP/USD", "USD/JPY"}));
+    }
+
+    void removeSelectedSymbols()
+    {
+        Fixture f;
+        writeFile(f.path("Two"), "EUR/USD\nGBP/USD");
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.proxy()->rowCount(), 2);
+        widget.tableView()->selectRow(0);
+        const QString first = widget.proxy()->index(0, 1).data().toString();
+        QScopedPointer<QMenu> menu(widget.createContextMenu(widget.tableView()->visualRect(widget.proxy()->index(0, 1)).center()));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Remove"));
+        menu->actions().first()->trigger();
+        QVERIFY(!widget.symbols().contains(first));
+        QCOMPARE(widget.proxy()->rowCount(), 1);
+    }
+
+    void outsideEditReloads()
+    {
+        Fixture f;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.symbols(), QStringList{"EUR/USD"});
+        writeFile(f.path("Default"), "USD/JPY\nGBP/USD");
+        QTRY_COMPARE(widget.symbols(), (QStringList{"USD/JPY", "GBP/USD"}));
+        QCOMPARE(shownInstruments(widget), (QStringList{"GBP/USD", "USD/JPY"}));
+        // Our own writes replace the file; later outside edits are still seen.
+        widget.saveList();
+        QTest::qWait(50);
+        writeFile(f.path("Default"), "EUR/JPY");
+        QTRY_COMPARE(widget.symbols(), QStringList{"EUR/JPY"});
+    }
+
+    void renameDuplicateRemove()
+    {
+        Fixture f;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        widget.renameList(QStringLiteral("Majors"));
+        QCOMPARE(widget.currentListName(), QStringLiteral("Majors"));
+        QVERIFY(!QFile::exists(f.path("Default")));
+        QCOMPARE(fileContent(f.path("Majors")), QByteArray("EUR/USD"));
+        QVERIFY(widget.watchedFiles().contains(f.path("Majors")));
+
+        widget.duplicateList();
+        const QString copy = widget.currentListName();
+        QVERIFY(copy.startsWith(QStringLiteral("Majors from ")));
+        QCOMPARE(fileContent(f.path(copy)), QByteArray("EUR/USD"));
+        QVERIFY(QFile::exists(f.path("Majors")));
+
+        widget.removeList();
+        QVERIFY(!QFile::exists(f.path(copy)));
+        QVERIFY(widget.currentListName().isEmpty());
+        QVERIFY(widget.watchedFiles().isEmpty());
+        QCOMPARE(shownInstruments(widget), QStringList{"EUR/USD"}); // the filter stays
+        widget.saveList(); // no current list: nothing is written
+        QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList{"Majors"});
+    }
+
+    void namesOutsideTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../escaped";
+        QTest::newRow("absolute") << "/tmp/escaped";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("backslash") << "..\\escaped";
+    }
+
+    void namesOutsideTheFolderAreRefused()
+    {
+        QFETCH(QString, name);
+        Fixture f;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QSignalSpy errors(&widget, &WatchListWidget::listError);
+        const QStringList before = QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        widget.newList(name);
+        widget.saveListAs(name);
+        widget.renameList(name);
+        QCOMPARE(errors.count(), 3);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Default"));
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList{"Default"});
+    }
+
+    void failedSaveAsKeepsTheOldName()
+    {
+        Fixture f;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QVERIFY(QDir(f.folder).removeRecursively()); // nothing can be written any more
+        QSignalSpy errors(&widget, &WatchListWidget::listError);
+        widget.saveListAs(QStringLiteral("Other"));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Default"));
+    }
+
+    void workspaceFile()
+    {
+        Fixture f;
+        writeFile(f.path("Euro"), "EUR");
+        writeFile(f.path("Pound"), "GBP");
+        auto *link = new FakeLinkChannel;
+        TableHooks::setLinkChooserFactory([link](QWidget *parent) {
+            TableHooks::LinkChooser chooser;
+            chooser.comboBox = new QComboBox(parent);
+            link->setParent(chooser.comboBox);
+            chooser.channel = link;
+            return chooser;
+        });
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Euro"));
+        link->channelNumber = 3;
+        widget.autosaveAction()->setChecked(false);
+        widget.writeToWorkspace(f.dir.path(), QStringLiteral("pane1"));
+
+        QSettings written(f.dir.path() + "/pane1.watchlist", QSettings::IniFormat);
+        QCOMPARE(written.value("watchlist/filename").toString(), QStringLiteral("Euro"));
+        QCOMPARE(written.value("watchlist/symbolLink").toInt(), 3);
+        QCOMPARE(written.value("autosave").toBool(), false);
+        QCOMPARE(written.value("toolbar").toBool(), true);
+
+        {
+            QSettings other(f.dir.path() + "/pane2.watchlist", QSettings::IniFormat);
+            other.setValue("watchlist/filename", "Pound");
+            other.setValue("watchlist/symbolLink", 2);
+        }
+        QSettings pound(f.dir.path() + "/pane2.watchlist", QSettings::IniFormat);
+        widget.readSettings(pound);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Pound"));
+        QCOMPARE(link->channelNumber, 2);
+        QVERIFY(widget.autosaveAction()->isChecked());
+
+        // A workspace file naming a path outside the folder loads nothing.
+        writeFile(f.dir.path() + "/secret", "EUR/JPY");
+        {
+            QSettings evil(f.dir.path() + "/pane3.watchlist", QSettings::IniFormat);
+            evil.setValue("watchlist/filename", "../secret");
+        }
+        QSettings evil(f.dir.path() + "/pane3.watchlist", QSettings::IniFormat);
+        widget.readSettings(evil);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Pound"));
+        QCOMPARE(widget.symbols(), QStringList{"GBP"});
+
+        // The selected row goes to the link channel; a symbol outside the list changes nothing.
+        widget.tableView()->setCurrentIndex(widget.proxy()->index(0, 1));
+        QCOMPARE(link->symbols.size(), 1);
+        QCOMPARE(link->symbols.first().symbol, QStringLiteral("GBP/USD"));
+        QCOMPARE(link->symbols.first().dataFeed, QStringLiteral("FXCM"));
+        const QModelIndex before = widget.tableView()->currentIndex();
+        emit link->activate(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM")));
+        QCOMPARE(widget.tableView()->currentIndex(), before);
+    }
+
+    void windowSettingsDefaults()
+    {
+        Fixture f;
+        QWidget frame;
+        auto *widget = new WatchListWidget(&f.session, &frame, f.folder);
+        QSettings empty(f.dir.path() + "/none.watchlist", QSettings::IniFormat);
+        widget->readSettings(empty);
+        widget->readWindowSettings(empty);
+        QCOMPARE(frame.pos(), QPoint(0, 0));
+        QCOMPARE(frame.size(), QSize(640, 480));
+        QVERIFY(widget->showToolbarAction()->isChecked());
+        QVERIFY(widget->autosaveAction()->isChecked());
+    }
+
+    void offlineTitle()
+    {
+        Fixture f;
+        f.session.connectedState = false;
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.windowTitle(), QStringLiteral("Watchlist - Default (Offline)"));
+        f.session.connectedState = true;
+        emit f.session.updateSessionStatusChanged(hvdata::session::Connected);
+        QCOMPARE(widget.windowTitle(), QStringLiteral("Watchlist - Default"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_WatchList)
+#include "tst_WatchList.moc"
