@@ -184,6 +184,24 @@ private slots:
         }
     }
 
+    void daylightSavingWeekend()
+    {
+        // The weekend of 2025-03-09: its Sunday trading day has 23 hours. With quotes all
+        // weekend, hour bars still aggregate into H4 and D1 exactly.
+        const qint64 tuesday = MC::daysFromCivil(2025, 3, 11) * MC::MsPerDay + 10 * MC::MsPerHour + 123456;
+        Broker b(tuesday, true);
+        const double now = ole(tuesday);
+        for (const QByteArray tf : {"H4", "H8", "D1"}) {
+            const QVector<SimBar> high = get(b.broker.get(), tf, 0, now, tf == "D1" ? 6 : 24);
+            const QVector<SimBar> low = get(b.broker.get(), "H1", high.first().date, now, 100000);
+            compareBars(aggregate(low, high), high);
+        }
+        const QVector<SimBar> d1 = get(b.broker.get(), "D1", 0, now, 6);
+        // Trading days start at 22:00 UTC before the change and at 21:00 UTC after it.
+        QCOMPARE(oleToMs(d1.at(0).date) % MC::MsPerDay, 22 * MC::MsPerHour); // Thursday 03-06
+        QCOMPARE(oleToMs(d1.at(5).date) % MC::MsPerDay, 21 * MC::MsPerHour); // Tuesday 03-11
+    }
+
     void historyContinuousWithLivePrice()
     {
         Broker b;
