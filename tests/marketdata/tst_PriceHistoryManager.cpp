@@ -62,6 +62,29 @@ private slots:
         QVERIFY(error);
         QVERIFY(QByteArray(error->getMessage()).contains("m2"));
     }
+
+    void unreadableAnswerFails()
+    {
+        Harness h;
+        QString text;
+        QVERIFY2(h.init(&text), qPrintable(text));
+        PriceHistoryManager &m = *h.manager;
+        O2G2Ptr<pricehistorymgr::IError> error;
+        auto request = m.sendRequest(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 5, error);
+        QVERIFY(request);
+        QSignalSpy finished(&m, &PriceHistoryManager::requestFinished);
+        QTRY_COMPARE(finished.size(), 1);
+        // An answer the communicator cannot read must still end the request for its caller.
+        QSignalSpy failed(&m, &PriceHistoryManager::requestFailed);
+        QVERIFY(QMetaObject::invokeMethod(
+            &m, "onRequestCompleted", Qt::DirectConnection,
+            Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, request),
+            Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
+                  O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>())));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).value<O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>>().get(),
+                 request.get());
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_PriceHistoryManager)
