@@ -1,7 +1,9 @@
 #include "common/TestMain.h"
 
 #include "log/Log.h"
+#include "marketdata/CandleStream.h"
 #include "marketdata/HistoricalOffer.h"
+#include "marketdata/PriceUpdateObservable.h"
 #include "marketdata/PriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
 
@@ -14,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -63,8 +66,24 @@ struct FeedFixture
         return loaded.wait(10000) || !loaded.isEmpty();
     }
 
+    // The live-price source on a worker thread, as the session client keeps it.
+    QThread worker;
+    PriceUpdateObservable *observable = nullptr;
+
+    void startLivePrices()
+    {
+        observable = new PriceUpdateObservable;
+        observable->setSession(facade->rawSession());
+        observable->moveToThread(&worker);
+        QObject::connect(&worker, &QThread::finished, observable, &QObject::deleteLater);
+        worker.start();
+        handler.setPriceUpdateObservable(observable);
+    }
+
     ~FeedFixture()
     {
+        worker.quit();
+        worker.wait();
         facade.reset();
         if (broker)
             broker->stop();
@@ -141,6 +160,33 @@ private slots:
         // Logging out leaves the connected state.
         f.facade->logout();
         QTRY_COMPARE(int(f.mediator.chartSessionState(QStringLiteral("FXCM"))), 0);
+    }
+
+    void chartStreamOnTheBroker()
+    {
+        FeedFixture f;
+        QString error;
+        QVERIFY2(f.init(&error), qPrintable(error));
+        f.startLivePrices();
+        CandleStream stream(&f.mediator);
+        stream.setShowWeekendData(true); // the test broker trades around the clock
+        stream.setInterval(QStringLiteral("m1"));
+        stream.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+        QVERIFY(!stream.isSymbolKnown()); // no offers before the login
+        QSignalSpy loaded(&stream, &CandleStream::samplesLoaded);
+        QSignalSpy changed(&stream, &CandleStream::samplesChanged);
+        QVERIFY(f.login());
+        // The feed becomes ready: the stream loads the newest 300 bars.
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(stream.samples()->size(), 300);
+        QCOMPARE(stream.displayDigits(), 4);
+        // Live ticks keep the newest bar moving.
+        const int before = changed.size();
+        QTRY_VERIFY_WITH_TIMEOUT(changed.size() > before + 2, 10000);
+        QVERIFY(stream.lastPrice() > 0);
+        const TACandles &s = *stream.samples();
+        QVERIFY(s.high.last() >= s.close.last() && s.low.last() <= s.close.last());
+        QVERIFY(s.size() <= 302);
     }
 
     void dailyOpenThroughTheFacade()
