@@ -59,8 +59,13 @@ QByteArray decryptStoredPassword(const QByteArray &stored, QString *error)
 {
     if (error)
         error->clear();
-    if (!isEncryptedPasswordForm(stored))
-        return QByteArray::fromBase64(stored);
+    if (!isEncryptedPasswordForm(stored)) {
+        // The older form: plain Base64. Text that is not Base64 is no password of ours either.
+        const auto decoded = QByteArray::fromBase64Encoding(stored, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded && error)
+            *error = QString::fromLatin1(kSavedPasswordUnreadable);
+        return decoded ? decoded.decoded : QByteArray();
+    }
     bool ok = false;
     const QByteArray plain = passwordProtectDecrypt(stored, sessionPassphrase(), &ok);
     if (!ok && error)
@@ -77,7 +82,11 @@ QByteArray upgradeStoredPassword(const QByteArray &stored)
 {
     if (!isLegacyStoredPassword(stored))
         return stored;
-    const QByteArray encrypted = encryptStoredPassword(QByteArray::fromBase64(stored));
+    QString error;
+    const QByteArray password = decryptStoredPassword(stored, &error);
+    if (!error.isEmpty())
+        return stored;
+    const QByteArray encrypted = encryptStoredPassword(password);
     return encrypted.isEmpty() ? stored : encrypted;
 }
 

@@ -6,14 +6,19 @@
 // runs the bridge and stores, per wall time), process_cpu_pct (everything, the simulated
 // broker's price model included), and tick-to-`updated` latency percentiles in ms (from the
 // tick's own time stamp, so 1 ms resolution).
+// BM_BridgeOfferUpdates: the same rate produced by a thread of its own straight into the SDK
+// layer's offers table (its listeners run on that thread, as on the SDK's dispatcher), with
+// exact time stamps: latency from the table change to the store's `updated`, in microseconds.
 // BM_OfferStoreUpdateFromRow: the in-place partial update of one stored offer.
 
 #include "platform/forexconnect/ForexConnect.h"
 #include "platform/forexconnect/Rows.h"
+#include "platform/forexconnect/Tables.h"
 #include "log/Log.h"
 #include "platform/simbroker/SimBroker.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/OfferTableModel.h"
+#include "session/OleDate.h"
 #include "session/QForexConnect.h"
 #include "session/RecordConversions.h"
 #include "session/StoredPassword.h"
@@ -26,7 +31,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -39,6 +47,7 @@ QCoreApplication *application()
     static int argc = 1;
     static char name[] = "bench_session";
     static char *argv[] = {name, nullptr};
+    pinLocalTimeZone();
     static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance()
                                                                   : new QCoreApplication(argc, argv);
     return app;
@@ -154,6 +163,86 @@ void BM_OfferUpdatesEndToEnd(benchmark::State &state)
     broker->stop();
 }
 BENCHMARK(BM_OfferUpdatesEndToEnd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_BridgeOfferUpdates(benchmark::State &state)
+{
+    application();
+    using Clock = std::chrono::steady_clock;
+    const int instruments = 50;
+    const int perSecond = 10000;
+    const int total = perSecond * 5;
+    O2G2Ptr<forexconnect::TableManager> manager(new forexconnect::TableManager);
+    QVector<O2G2Ptr<IO2GRow>> rows;
+    for (int i = 0; i < instruments; ++i) {
+        simbroker::OfferState s;
+        s.offerId = QByteArray::number(i + 1);
+        s.instrument = "I" + QByteArray::number(i) + "/USD";
+        s.digits = 5;
+        s.time = 46000.5;
+        rows << O2G2Ptr<IO2GRow>(new forexconnect::OfferRow(s));
+    }
+    manager->data(Offers)->fill(rows);
+    ForexConnectTableModel bridge;
+    bridge.loadTables(manager);
+
+    std::vector<Clock::time_point> sent(size_t(total) + 1);
+    std::vector<qint64> latencies;
+    latencies.reserve(size_t(total));
+    QObject::connect(bridge.offerTableModel(), &OfferTableModel::updated, &bridge, [&](const Offer &offer) {
+        const auto seq = size_t(offer.bid);
+        if (seq >= 1 && seq <= size_t(total))
+            latencies.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent[seq]).count());
+    });
+
+    for (auto _ : state) {
+        latencies.clear();
+        std::atomic<bool> done{false};
+        const double gui0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto wall0 = Clock::now();
+        std::thread producer([&] {
+            const quint64 mask = (quint64(1) << simbroker::BidColumn) | (quint64(1) << simbroker::AskColumn)
+                                 | (quint64(1) << simbroker::TimeColumn);
+            const auto start = Clock::now();
+            for (int i = 1; i <= total; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(i * (1000000 / perSecond)));
+                simbroker::OfferState s;
+                s.offerId = QByteArray::number(i % instruments + 1);
+                s.bid = i;
+                s.ask = i + 0.5;
+                s.time = 46000.5 + i / 86400000.0;
+                simbroker::TableEvent e;
+                e.table = simbroker::OffersTable;
+                e.kind = simbroker::RowUpdated;
+                e.rowId = s.offerId;
+                e.row = s;
+                e.changedMask = mask;
+                O2G2Ptr<IO2GRow> stored(forexconnect::makeRow(e, false));
+                O2G2Ptr<IO2GRow> told(forexconnect::makeRow(e, true));
+                sent[size_t(i)] = Clock::now();
+                manager->data(Offers)->apply(e, stored, told);
+            }
+            done = true;
+        });
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (done && (latencies.size() >= size_t(total) || Clock::now() - wall0 > std::chrono::seconds(30)))
+                loop.quit();
+        });
+        check.start(50);
+        loop.exec();
+        producer.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui0;
+        state.counters["updates_per_s"] = double(latencies.size()) / wall;
+        state.counters["gui_cpu_pct"] = 100.0 * gui / wall;
+        state.counters["latency_p50_us"] = percentile(latencies, 0.50);
+        state.counters["latency_p99_us"] = percentile(latencies, 0.99);
+        state.counters["latency_max_us"] = percentile(latencies, 1.0);
+    }
+    bridge.unloadTables(manager);
+}
+BENCHMARK(BM_BridgeOfferUpdates)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_OfferStoreUpdateFromRow(benchmark::State &state)
 {

@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("zero count") << QByteArray("0:00112233445566778899aabbccddeeff:00112233445566778899aabbccddeeff");
         QTest::newRow("truncated") << QByteArray("10000:00112233445566778899aabbccddeeff:0011");
         QTest::newRow("two fields") << QByteArray("10000:0011");
+        QTest::newRow("not base64 either") << QByteArray("hunter2!");
     }
 
     void undecryptableValueIsRefused()
