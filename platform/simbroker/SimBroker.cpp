@@ -28,6 +28,7 @@ constexpr double kAbsentOle = 949998.0;
 // ticks would only hold the lock).
 constexpr qint64 kMaxCatchUpSteps = 20000;
 constexpr qint64 kMaxRealTimeCatchUpSteps = 100;
+constexpr int kMaxRecordedRequests = 10000;
 
 struct RequestFault
 {
@@ -505,6 +506,9 @@ QVector<RequestResult> SimBroker::execute(const SimRequest &request)
     int delayMs = 0;
     {
         std::lock_guard<std::mutex> l(d->mutex);
+        // Kept for tests; bounded so a long-running program does not grow without end.
+        if (d->recorded.size() >= kMaxRecordedRequests)
+            d->recorded.remove(0, kMaxRecordedRequests / 2);
         d->recorded.append(request);
         const QVector<SimRequest> parts = request.children.isEmpty() ? QVector<SimRequest>{request} : request.children;
         for (const SimRequest &part : parts) {

@@ -92,7 +92,8 @@ public:
 
     // ---- requests ----
     // Runs a request. A plain request gives one result; a batch gives one result per child
-    // (in child order), none for the parent. Every executed map is recorded.
+    // (in child order), none for the parent. Every executed map is recorded (the latest
+    // few thousand).
     QVector<RequestResult> execute(const SimRequest &request);
     QVector<SimRequest> recordedRequests() const;
     void clearRecordedRequests();
