@@ -29,6 +29,8 @@ constexpr double kAbsentOle = 949998.0;
 constexpr qint64 kMaxCatchUpSteps = 20000;
 constexpr qint64 kMaxRealTimeCatchUpSteps = 100;
 constexpr int kMaxRecordedRequests = 10000;
+// However many rows are asked for, one answer holds at most this many (a few hundred MB).
+constexpr int kMaxRowsPerAnswer = 1000000;
 
 struct RequestFault
 {
@@ -661,6 +663,7 @@ QVector<SimBar> SimBroker::bars(const QByteArray &instrument, const QByteArray &
         return {};
     const int depth = d->config.queryDepth(timeframe);
     int count = maxBars <= 0 ? depth : (applyQueryDepth ? std::min(maxBars, depth) : maxBars);
+    count = std::min(count, kMaxRowsPerAnswer);
     const int index = int(in - d->config.instruments.constData());
     PriceCursor cursor(&d->models.at(index), d->config.settings.alwaysOpen);
     const qint64 now = d->clock->nowMs();
@@ -703,7 +706,7 @@ QVector<SimTick> SimBroker::ticks(const QByteArray &instrument, double fromOle, 
     const int index = int(in - d->config.instruments.constData());
     PriceCursor cursor(&d->models.at(index), d->config.settings.alwaysOpen);
     const QVector<SimTick> out = HistoryBuilder::ticks(cursor, fromMs, toMs, d->clock->nowMs(),
-                                                       maxTicks <= 0 ? depth : maxTicks,
+                                                       maxTicks <= 0 ? depth : std::min(maxTicks, kMaxRowsPerAnswer),
                                                        d->config.settings.tickIntervalMs);
     if (ok)
         *ok = true;

@@ -112,7 +112,8 @@ public:
     // Bars of a timeframe in [fromOle, toOle] (0 or >= 949998 = unbounded; `to` inclusive,
     // clipped to now; from > to gives no rows),
     // ascending, at most maxBars (0 = the timeframe's query depth; capped at the query depth
-    // unless `applyQueryDepth` is false); the latest bars win when more exist. The bar in
+    // unless `applyQueryDepth` is false; never above a million); the latest bars win when more
+    // exist. The bar in
     // progress is included with the quotes up to now. Weekend bars come only when the
     // market moves then (alwaysOpen) and includeWeekends is true. "t1" gives one bar per tick
     // with open = high = low = close. Unknown instrument or timeframe: *ok false and *error.
