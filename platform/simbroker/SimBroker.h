@@ -109,14 +109,13 @@ public:
     // (17:00 New York), minutes from the UTC hour.
     static QVector<SimTimeframe> timeframes();          // the catalogue with default depths
     QVector<SimTimeframe> timeframeCatalogue() const;   // with the configured query depths
-    // Bars of a timeframe in [fromOle, toOle] (0 or >= 949998 = unbounded; `to` inclusive,
-    // clipped to now; from > to gives no rows),
-    // ascending, at most maxBars (0 = the timeframe's query depth; capped at the query depth
-    // unless `applyQueryDepth` is false; never above a million); the latest bars win when more
-    // exist. The bar in
-    // progress is included with the quotes up to now. Weekend bars come only when the
-    // market moves then (alwaysOpen) and includeWeekends is true. "t1" gives one bar per tick
-    // with open = high = low = close. Unknown instrument or timeframe: *ok false and *error.
+    // Bars of a timeframe whose start lies in [fromOle, toOle] (0 or >= 949998 = unbounded;
+    // `to` inclusive and clipped to now; from > to gives no rows), ascending, at most maxBars
+    // (0 = the timeframe's query depth; capped at the query depth unless `applyQueryDepth` is
+    // false; never above a million); the latest bars win when more exist. The bar in progress
+    // is included with the quotes up to now. Weekend bars come only when the market moves then
+    // (alwaysOpen) and includeWeekends is true. "t1" gives one bar per tick with
+    // open = high = low = close. Unknown instrument or timeframe: *ok false and *error.
     QVector<SimBar> bars(const QByteArray &instrument, const QByteArray &timeframe, double fromOle,
                          double toOle, int maxBars, bool includeWeekends, bool *ok, QString *error,
                          bool applyQueryDepth = true) const;
