@@ -78,6 +78,12 @@ void ResponseManager::onRequestFailed(QByteArray requestId, QByteArray error)
         emit requestFailed(requestId, error);
 }
 
+QString ResponseManager::errorText(const QByteArray &error)
+{
+    const QString utf8 = QString::fromUtf8(error);
+    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(error) : utf8;
+}
+
 void ResponseManager::failPending(const QByteArray &error)
 {
     const QSet<QByteArray> pending = std::exchange(m_pending, {});

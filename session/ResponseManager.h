@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
+#include <QString>
 
 namespace haverlund::forexconnect {
 
@@ -24,6 +25,10 @@ public:
     // A Reply for a plain request, a BatchReply (tracking the children) for a batch; null
     // for a null request. Connect to it at once; it deletes itself after finished().
     AbstractReply *sendRequest(O2G2Ptr<IO2GRequest> request);
+
+    // An answer's error text for display: the SDK's texts are Latin-1, the session's own
+    // (such as the session-ended failure) UTF-8.
+    static QString errorText(const QByteArray &error);
 
     bool isPending(const QByteArray &requestId) const { return m_pending.contains(requestId); }
     int pendingCount() const { return m_pending.size(); }

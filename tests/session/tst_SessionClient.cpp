@@ -424,7 +424,8 @@ private slots:
         f.session->complete("B1");
         f.status(Status(endStatus));
         QCOMPARE(singleFailed.count(), 1);
-        QCOMPARE(QString::fromUtf8(singleFailed.at(0).at(1).toByteArray()),
+        QCOMPARE(ResponseManager::errorText("Pr\xe9""fix refus\xe9"), QStringLiteral("Pr\u00e9fix refus\u00e9"));
+        QCOMPARE(ResponseManager::errorText(singleFailed.at(0).at(1).toByteArray()),
                  QStringLiteral("session ended; order state unknown \u2014 check the Orders and Trades tables"));
         QCOMPARE(batchFailed.count(), 1);
         QCOMPARE(batchFailed.at(0).at(0).toByteArray(), QByteArray("B2"));
