@@ -1,0 +1,762 @@
+#include "app/VantorelMainWindow.h"
+
+#include "app/ApplicationActions.h"
+#include "app/AutoAltKeyAccelerator.h"
+#include "app/DocumentInterface.h"
+#include "app/DocumentPluginActions.h"
+#include "app/Folders.h"
+#include "app/LogViewWidget.h"
+#include "app/MainWindowToolBars.h"
+#include "app/QuoteBar.h"
+#include "app/SessionStatusPresentation.h"
+#include "app/SpacerWidget.h"
+#include "app/TabWidget.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelMainWindowForm.h"
+#include "app/VantorelSettings.h"
+#include "app/WorkspacePane.h"
+#include "app/WorkspaceWidget.h"
+#include "log/Log.h"
+#include "log/LogItemModel.h"
+
+#include "session/QForexConnect.h"
+#include "session/SessionClient.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPluginLoader>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<quint64> windowSerial{0};
+
+QWidget *newPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+} // namespace
+
+VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::VantorelMainWindow), m_session(session), m_serial(++windowSerial)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    adjustForm();
+
+    const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->physicalDotsPerInchX() : 96;
+    setMinimumSize(800 - qRound(dpi * 48 / 160), 600);
+
+    setupCentralArea();
+    setupBottomTabs();
+
+    m_toolBars = new MainWindowToolBars(this, ui);
+    setStatusBar(new QStatusBar(this));
+    retranslateExtras();
+
+    setupMdiWiring();
+    ui->actionFullScreen->setShortcut(QKeySequence::FullScreen);
+
+    setupApplicationMenus();
+    loadPlugins(pluginPaths());
+    m_toolBars->setup();
+    updateWindowTitle();
+    setupMenus();
+    setupStatusBar();
+
+    if (!ui->actionStatusBar->isChecked())
+        statusBar()->hide();
+
+    sessionStatusChanged(m_session ? m_session->sessionState() : hvdata::session::Disconnected);
+    if (m_session && m_session->areTablesLoaded())
+        tablesLoaded();
+    connectSession();
+
+    if (auto *app = VantorelApplication::instance()) {
+        VantorelSettings *settings = app->globalSettings();
+        ui->actionSnapMode->setChecked(settings->magnetEnabled());
+        connect(settings, &VantorelSettings::magnetEnabledChanged, ui->actionSnapMode, &QAction::setChecked);
+        connect(ui->actionSnapMode, &QAction::toggled, settings, &VantorelSettings::setMagnetEnabled);
+    }
+    addAction(ui->actionFullScreen);
+    updateActions();
+}
+
+VantorelMainWindow::~VantorelMainWindow()
+{
+    delete ui;
+}
+
+void VantorelMainWindow::adjustForm()
+{
+    for (QMenu *menu : {ui->menuFile, ui->menuView, ui->menuScripts, ui->menuChart, ui->menuInterval,
+                        ui->menuIndicators, ui->menuDrawing, ui->menuTechnical_Tools, ui->menuWindow, ui->menuHelp})
+        menu->setTearOffEnabled(true);
+    ui->actionFullScreen->setShortcut(QKeySequence::FullScreen);
+    // Shown in the File menu, but no window-wide key: Ctrl+W belongs to the focused widget.
+    ui->actionClose->setShortcutContext(Qt::WidgetShortcut);
+    ui->actionReset_Scales->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_0));
+    for (QAction *action : {ui->actionMoving_Average, ui->actionStochastic_Oscillator, ui->actionMACD,
+                            ui->actionRelativeStrengthIndex, ui->actionEquiVolume_Chart, ui->actionKagi_Chart,
+                            ui->actionThreeLineBreak_Chart, ui->actionPointAndFigure_Chart, ui->actionRenko_Chart})
+        action->setVisible(false);
+    ui->actionNewWeb->setEnabled(false);
+}
+
+void VantorelMainWindow::setupCentralArea()
+{
+    auto *central = new QVBoxLayout(ui->centralWidget);
+    central->setSpacing(6);
+    central->setContentsMargins(0, 0, 0, 0);
+
+    m_outerSplitter = new QSplitter(Qt::Vertical, ui->centralWidget);
+    m_innerSplitter = new QSplitter(Qt::Horizontal, m_outerSplitter);
+    QSizePolicy innerPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    innerPolicy.setHorizontalStretch(0);
+    innerPolicy.setVerticalStretch(1);
+    m_innerSplitter->setSizePolicy(innerPolicy);
+
+    m_workspace = new WorkspaceWidget(m_innerSplitter);
+    QSizePolicy workspacePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    workspacePolicy.setHorizontalStretch(1);
+    workspacePolicy.setVerticalStretch(0);
+    m_workspace->setSizePolicy(workspacePolicy);
+    m_workspace->setMinimumSize(200, 100);
+    m_innerSplitter->addWidget(m_workspace);
+
+    // The quotes pane (offers and the order ticket) fills this place once order entry exists.
+    m_quotesPane = newPage(m_innerSplitter);
+    m_quotesPane->setObjectName(QStringLiteral("quotesPane"));
+    m_innerSplitter->addWidget(m_quotesPane);
+    m_quotesPane->setVisible(ui->actionMarkets->isChecked());
+    m_outerSplitter->addWidget(m_innerSplitter);
+}
+
+void VantorelMainWindow::setupBottomTabs()
+{
+    // The trading tables are inserted in front of these pages once they exist.
+    m_bottomTabs = new TabWidget(m_outerSplitter);
+    m_alarmsPage = newPage(m_bottomTabs);
+    m_bottomTabs->addTab(m_alarmsPage, QString());
+    m_scriptPage = newPage(m_bottomTabs);
+    m_bottomTabs->addTab(m_scriptPage, QString());
+    m_logsPage = newPage(m_bottomTabs);
+    m_logView = new yarlow::LogViewWidget(m_logsPage);
+    m_logsPage->layout()->addWidget(m_logView);
+    m_logsPage->setFocusProxy(m_logView);
+    m_bottomTabs->addTab(m_logsPage, QString());
+    m_outerSplitter->addWidget(m_bottomTabs);
+    ui->centralWidget->layout()->addWidget(m_outerSplitter);
+    m_bottomTabs->setVisible(ui->actionTables->isChecked());
+}
+
+void VantorelMainWindow::retranslateExtras()
+{
+    // The tab texts follow the pages' window titles.
+    m_alarmsPage->setWindowTitle(tr("Alarms"));
+    m_scriptPage->setWindowTitle(tr("Script"));
+    m_logsPage->setWindowTitle(tr("Logs"));
+    for (QWidget *page : {m_alarmsPage, m_scriptPage, m_logsPage}) {
+        const int index = m_bottomTabs->indexOf(page);
+        if (index >= 0)
+            m_bottomTabs->setTabText(index, page->windowTitle());
+    }
+    if (m_toolBars && m_toolBars->toolsBar())
+        m_toolBars->retranslate();
+}
+
+void VantorelMainWindow::setupMdiWiring()
+{
+    WorkspaceWidget *w = m_workspace;
+    connect(w, &WorkspaceWidget::paneActivated, this, &VantorelMainWindow::updateActions);
+    connect(ui->actionNextSubWindow, &QAction::triggered, w, &WorkspaceWidget::activateNextSubWindow);
+    connect(ui->actionPreviousSubWindow, &QAction::triggered, w, &WorkspaceWidget::activatePreviousSubWindow);
+    connect(ui->actionClose, &QAction::triggered, w, &WorkspaceWidget::closeActiveSubWindow);
+    connect(ui->actionCloseAll, &QAction::triggered, w, &WorkspaceWidget::closeAllSubWindows);
+    connect(ui->actionShowTabbed, &QAction::triggered, w, &WorkspaceWidget::toggleViewMode);
+    connect(ui->actionTiled, &QAction::triggered, w, &WorkspaceWidget::tileSubWindows);
+    connect(ui->actionCloseOther, &QAction::triggered, w, &WorkspaceWidget::closeNonActiveSubWindows);
+    connect(ui->actionHorizontal, &QAction::triggered, w, &WorkspaceWidget::horizontalSubWindows);
+    connect(ui->actionVertical, &QAction::triggered, w, QOverload<>::of(&WorkspaceWidget::verticalSubWindows));
+    connect(ui->actionLayoutLock, &QAction::toggled, w, &WorkspaceWidget::setLayoutLocked);
+    connect(ui->actionLayout1, &QAction::triggered, w, &WorkspaceWidget::layout1);
+    connect(ui->actionLayout2, &QAction::triggered, w, &WorkspaceWidget::layout2);
+    connect(ui->actionLayout3, &QAction::triggered, w, &WorkspaceWidget::layout3);
+    connect(ui->actionLayout4, &QAction::triggered, w, &WorkspaceWidget::layout4);
+    connect(ui->actionStatusBar, &QAction::triggered, statusBar(), &QWidget::setVisible);
+}
+
+void VantorelMainWindow::setupApplicationMenus()
+{
+    auto *app = VantorelApplication::instance();
+    ApplicationActions *actions = app ? app->applicationActions() : nullptr;
+    if (!actions)
+        return;
+    ui->menuExtensions->addAction(actions->action(ApplicationActions::Restart));
+    ui->menuExtensions->addSeparator();
+    ui->menuFile->addSeparator();
+    ui->menuFile->addAction(actions->action(ApplicationActions::Options));
+    ui->menuFile->addAction(actions->action(ApplicationActions::Exit));
+    ui->menuHelp->addAction(actions->action(ApplicationActions::Help));
+    ui->menuHelp->addAction(actions->action(ApplicationActions::ReportBug));
+    ui->menuHelp->addSeparator();
+    ui->menuHelp->addAction(actions->action(ApplicationActions::About));
+}
+
+void VantorelMainWindow::setupMenus()
+{
+    connect(ui->menuView, &QMenu::aboutToShow, this, &VantorelMainWindow::slotAboutToShowViewMenu);
+    ui->actionShowTabbed->setChecked(m_workspace->viewMode() == QMdiArea::TabbedView);
+    connect(ui->menuWindow, &QMenu::aboutToShow, this, &VantorelMainWindow::slotAboutToShowWindowMenu);
+    slotAboutToShowWindowMenu();
+
+    m_intervalGroup = new QActionGroup(this);
+    connect(m_intervalGroup, &QActionGroup::triggered, this, &VantorelMainWindow::setChartInterval);
+    setupIntervalMenu();
+
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuBar);
+}
+
+void VantorelMainWindow::setupStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    QFile styleSheet(QStringLiteral(":/resources/native.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly))
+        bar->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::WindowText, QColor(QStringLiteral("#E7E7E7")));
+    bar->setPalette(palette);
+    QFont font = bar->font();
+    font.setBold(true);
+    bar->setFont(font);
+
+    m_sessionStatusLabel = new QLabel;
+    m_sessionStatusLabel->setMinimumSize(m_sessionStatusLabel->sizeHint());
+    m_sessionStatusLabel->setIndent(3);
+    bar->addPermanentWidget(m_sessionStatusLabel, 0);
+
+    m_serverTimeTimer = new QTimer(this);
+    connect(m_serverTimeTimer, &QTimer::timeout, this, &VantorelMainWindow::updateLocalServerTime);
+
+    m_serverTimeLabel = new QLabel;
+    bar->addPermanentWidget(new SpacerWidget);
+    bar->addPermanentWidget(m_serverTimeLabel);
+
+    m_quoteBar = new QuoteBar(m_session, this);
+    bar->addWidget(m_quoteBar, 0);
+
+    auto *focusQuoteBar = new QAction(this);
+    focusQuoteBar->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Semicolon));
+    focusQuoteBar->setShortcutContext(Qt::WindowShortcut);
+    m_quoteBar->setPlaceholderText(
+        tr("Quote symbol (%1)").arg(focusQuoteBar->shortcut().toString(QKeySequence::NativeText)));
+    connect(focusQuoteBar, &QAction::triggered, m_quoteBar, QOverload<>::of(&QWidget::setFocus));
+    addAction(focusQuoteBar);
+
+    for (QAction *action : {ui->actionLayoutLock, ui->actionScreenMode}) {
+        auto *button = new QToolButton;
+        button->setAutoRaise(true);
+        button->setDefaultAction(action);
+        bar->addPermanentWidget(button);
+    }
+}
+
+void VantorelMainWindow::connectSession()
+{
+    if (!m_session)
+        return;
+    connect(m_session, &QForexConnect::tablesLoaded, this, &VantorelMainWindow::tablesLoaded);
+    connect(m_session, &QForexConnect::updateSessionStatusChanged, this, &VantorelMainWindow::sessionStatusChanged);
+    connect(m_session, &QForexConnect::loginFailed, this, QOverload<QString>::of(&VantorelMainWindow::addLogText));
+    connect(m_session, &QForexConnect::progressMessage, this,
+            QOverload<QString>::of(&VantorelMainWindow::logLabelMessageSet));
+    connect(m_session, &QForexConnect::requestFailed, this,
+            QOverload<QString, QString>::of(&VantorelMainWindow::addLogText));
+    connect(m_session, &QForexConnect::orderRequestError, this, &VantorelMainWindow::onOrderRequestError);
+}
+
+void VantorelMainWindow::setLog(std::shared_ptr<yarlow::Log> log)
+{
+    m_log = std::move(log);
+}
+
+void VantorelMainWindow::setLogModel(yarlow::LogItemModel *model)
+{
+    m_logView->setModel(model);
+}
+
+QList<VantorelMainWindow *> VantorelMainWindow::openMainWindows()
+{
+    QList<VantorelMainWindow *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<VantorelMainWindow *>(widget);
+        if (window && !window->property("closed").toBool())
+            windows.append(window);
+    }
+    std::sort(windows.begin(), windows.end(),
+              [](VantorelMainWindow *a, VantorelMainWindow *b) { return a->m_serial > b->m_serial; });
+    return windows;
+}
+
+QMenu *VantorelMainWindow::createPopupMenu()
+{
+    return nullptr;
+}
+
+// --- documents ---------------------------------------------------------------------------
+
+void VantorelMainWindow::updateActions()
+{
+    const bool hasPane = m_workspace->activePane() != nullptr;
+    ui->actionClose->setEnabled(hasPane);
+    ui->actionCloseAll->setEnabled(hasPane);
+    ui->actionCloseOther->setEnabled(hasPane);
+    // No document type of this window is a chart yet, so the chart commands stay off.
+    setChartActionsEnabled(false);
+}
+
+void VantorelMainWindow::setChartActionsEnabled(bool enabled)
+{
+    for (QAction *action : m_toolBars->chartTypeGroup()->actions())
+        action->setEnabled(enabled);
+    for (QAction *action : ui->menuStudyTemplate->actions())
+        action->setEnabled(enabled);
+    for (QAction *action : ui->menuInterval->actions())
+        action->setEnabled(enabled);
+    if (m_intervalGroup) {
+        for (QAction *action : m_intervalGroup->actions())
+            action->setEnabled(enabled);
+    }
+    ui->actionChangeChartSymbol->setEnabled(enabled);
+    ui->actionReloadAllData->setEnabled(enabled);
+    ui->actionChartEdit->setEnabled(enabled);
+}
+
+void VantorelMainWindow::setupIntervalMenu()
+{
+    auto *app = VantorelApplication::instance();
+    buildIntervalMenu(app ? app->intervals() : QStringList());
+}
+
+void VantorelMainWindow::buildIntervalMenu(QStringList codes)
+{
+    for (QAction *action : m_intervalGroup->actions())
+        m_intervalGroup->removeAction(action);
+    ui->menuInterval->clear();
+    // QMenu::clear deletes only the actions the menu owns; sub-menus are children.
+    for (QMenu *subMenu : ui->menuInterval->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        delete subMenu;
+
+    const QList<QPair<QString, QString>> groups = {{QStringLiteral("s"), tr("&Second")}};
+    auto addInterval = [this](QMenu *menu, const QString &code) {
+        auto *action = new QAction(code, menu);
+        action->setData(code);
+        menu->addAction(action);
+        m_intervalGroup->addAction(action);
+    };
+    for (const auto &group : groups) {
+        QStringList members;
+        for (auto it = codes.begin(); it != codes.end();) {
+            if (it->startsWith(group.first)) {
+                members.append(*it);
+                it = codes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (members.isEmpty())
+            continue;
+        QMenu *subMenu = ui->menuInterval->addMenu(group.second);
+        for (const QString &code : members)
+            addInterval(subMenu, code);
+    }
+    for (const QString &code : codes)
+        addInterval(ui->menuInterval, code);
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuInterval);
+}
+
+void VantorelMainWindow::setChartInterval(QAction *action)
+{
+    // Charts take their interval from here once the chart document exists.
+    Q_UNUSED(action)
+}
+
+void VantorelMainWindow::slotNewChartSubWindow(QStringList symbols)
+{
+    // Chart documents join the MDI area with the chart window; until then nothing opens.
+    Q_UNUSED(symbols)
+}
+
+void VantorelMainWindow::slotNewTicketSubWindow(QStringList symbols)
+{
+    // Mini tickets come with order entry.
+    Q_UNUSED(symbols)
+}
+
+void VantorelMainWindow::slotReplaceActiveChartInstrument(QString symbol)
+{
+    Q_UNUSED(symbol)
+}
+
+void VantorelMainWindow::slotReplaceActiveChartInterval(QString interval)
+{
+    Q_UNUSED(interval)
+}
+
+void VantorelMainWindow::linkSymbol(int channel, fx::ChartSymbol instrument)
+{
+    emit linkSymbolChanged(channel, instrument);
+}
+
+void VantorelMainWindow::linkInterval(int channel, QString timeFrame)
+{
+    emit linkIntervalChanged(channel, timeFrame);
+}
+
+void VantorelMainWindow::loginFirst()
+{
+    if (!m_session || m_session->isConnected() || m_session->sessionState() == hvdata::session::Connecting)
+        return;
+    // The login prompt belongs to the account dialogs; it opens here once they exist.
+}
+
+void VantorelMainWindow::tablesLoaded()
+{
+    m_serverTimeTimer->start(1000);
+    showServerTime();
+    setupIntervalMenu();
+    updateActions();
+}
+
+// --- plug-ins ----------------------------------------------------------------------------
+
+void VantorelMainWindow::loadPlugins(const QStringList &folders)
+{
+    for (const QStaticPlugin &plugin : QPluginLoader::staticPlugins()) {
+        QObject *instance = plugin.instance();
+        if (!instance)
+            continue;
+        QVariantMap metaData = instance->property("metaData").toMap();
+        if (metaData.isEmpty())
+            metaData = plugin.metaData().value(QStringLiteral("MetaData")).toObject().toVariantMap();
+        addDocumentActions(instance, metaData);
+    }
+    for (const QString &folder : folders) {
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted);
+        for (const QFileInfo &file : files) {
+            QPluginLoader loader(file.absoluteFilePath());
+            QObject *instance = loader.instance();
+            if (!instance) {
+                qWarning() << "Failed to load plugin:" << file.fileName();
+                continue;
+            }
+            addDocumentActions(instance,
+                               loader.metaData().value(QStringLiteral("MetaData")).toObject().toVariantMap());
+        }
+    }
+}
+
+void VantorelMainWindow::addDocumentActions(QObject *plugin, const QVariantMap &metaData)
+{
+    if (!plugin || !qobject_cast<DocumentInterface *>(plugin))
+        return;
+    for (const DocumentPluginAction &entry : documentPluginActions(metaData)) {
+        auto *action = new QAction(entry.text, plugin);
+        action->setData(entry.key);
+        connect(action, &QAction::triggered, this, &VantorelMainWindow::createDocument);
+        ui->menuExtensions->addAction(action);
+    }
+}
+
+void VantorelMainWindow::createDocument()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action || !action->parent())
+        return;
+    auto *plugin = qobject_cast<DocumentInterface *>(action->parent());
+    if (!plugin)
+        return;
+    const QString key = action->data().toString();
+    QWidget *widget = plugin->create(key);
+    if (!widget) {
+        qWarning() << "Plugin failed to create:" << key;
+        return;
+    }
+    widget->setAttribute(Qt::WA_DeleteOnClose);
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+}
+
+// --- status bar --------------------------------------------------------------------------
+
+void VantorelMainWindow::addLogText(QString text1, QString text2)
+{
+    statusBar()->showMessage(text2.isEmpty() ? text1 : text2);
+    QTimer::singleShot(8000, this, &VantorelMainWindow::logLabelMessageClear);
+}
+
+void VantorelMainWindow::addLogText(QString text1)
+{
+    addLogText(text1, QString());
+}
+
+void VantorelMainWindow::logLabelMessageSet(QString message, int timeout)
+{
+    statusBar()->showMessage(message);
+    QTimer::singleShot(timeout < 0 ? 8000 : timeout, this, &VantorelMainWindow::logLabelMessageClear);
+}
+
+void VantorelMainWindow::logLabelMessageSet(QString message)
+{
+    logLabelMessageSet(message, -1);
+}
+
+void VantorelMainWindow::alertMessage(QString message, int timeout)
+{
+    logLabelMessageSet(message, timeout);
+    statusBar()->setProperty("connectionStatus", SessionStatusPresentation::alertColourState);
+    repolishStatusBar();
+    m_alertMinute = m_serverTime.time().minute();
+}
+
+void VantorelMainWindow::alertMessage(QString message)
+{
+    alertMessage(message, -1);
+}
+
+void VantorelMainWindow::logLabelMessageClear()
+{
+    // An alert stays until the broker's clock has left the minute it was shown in.
+    if (m_serverTime.time().minute() == m_alertMinute) {
+        QTimer::singleShot(8000, this, &VantorelMainWindow::logLabelMessageClear);
+        return;
+    }
+    statusBar()->clearMessage();
+    setStatusBarColour(m_colourState);
+}
+
+void VantorelMainWindow::onOrderRequestError(QString error)
+{
+    addLogText(tr("Order Error: %1").arg(error));
+}
+
+void VantorelMainWindow::sessionStatusChanged(hvdata::session::SessionState status)
+{
+    const SessionStatusPresentation::Display display = SessionStatusPresentation::forState(status);
+    switch (display.loginActions) {
+    case SessionStatusPresentation::LoginActions::LoggedOut:
+        ui->actionLogout->setEnabled(false);
+        ui->actionLogin->setEnabled(true);
+        ui->actionChange_Password->setEnabled(false);
+        break;
+    case SessionStatusPresentation::LoginActions::LoggedIn:
+        ui->actionLogout->setEnabled(true);
+        ui->actionLogin->setEnabled(false);
+        ui->actionChange_Password->setEnabled(true);
+        break;
+    case SessionStatusPresentation::LoginActions::Unchanged:
+        break;
+    }
+    const QString text = display.text.isEmpty() ? QString() : tr(display.text.toUtf8().constData());
+    addLogText(text);
+    m_sessionStatusLabel->setText(QStringLiteral("<u>%1</u>").arg(text));
+    m_colourState = display.colourState;
+    setStatusBarColour(m_colourState);
+}
+
+void VantorelMainWindow::setStatusBarColour(int colourState)
+{
+    statusBar()->setProperty("connectionStatus", colourState);
+    repolishStatusBar();
+}
+
+void VantorelMainWindow::repolishStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->style()->unpolish(bar);
+    bar->ensurePolished();
+    bar->style()->polish(bar);
+    bar->update();
+}
+
+void VantorelMainWindow::updateLocalServerTime()
+{
+    if (m_session && m_session->isConnected())
+        m_serverTime = m_session->serverTime();
+    showServerTime();
+}
+
+void VantorelMainWindow::showServerTime()
+{
+    m_serverTimeLabel->setText(SessionStatusPresentation::serverTimeText(m_serverTime));
+}
+
+// --- window commands ---------------------------------------------------------------------
+
+void VantorelMainWindow::on_actionNewWindow_triggered()
+{
+    QMetaObject::invokeMethod(qApp, "createVantorelMainWindow", Qt::QueuedConnection);
+}
+
+void VantorelMainWindow::on_actionCloseWindow_triggered()
+{
+    close();
+}
+
+void VantorelMainWindow::on_actionMinimize_triggered()
+{
+    showMinimized();
+}
+
+void VantorelMainWindow::on_actionFullScreen_triggered()
+{
+    if (windowState() & Qt::WindowFullScreen) {
+        ui->actionFullScreen->setText(tr("Enter Full Screen"));
+        ui->actionFullScreen->setToolTip(tr("Enter Full Screen"));
+        showNormal();
+    } else {
+        ui->actionFullScreen->setText(tr("Exit Full Screen"));
+        ui->actionFullScreen->setToolTip(tr("Exit Full Screen"));
+        showFullScreen();
+    }
+}
+
+void VantorelMainWindow::on_actionScreenMode_triggered()
+{
+    if (m_toolBars->toolsBar()->isVisible()) {
+        for (QAction *action : {ui->actionMarkets, ui->actionTables}) {
+            const bool wasVisible = action->isChecked();
+            action->setProperty("wasVisible", wasVisible);
+            if (wasVisible)
+                action->setChecked(false);
+        }
+        ui->actionShow_Toolbar->setChecked(false);
+        ui->actionShow_Format_Bar->setChecked(false);
+    } else {
+        ui->actionMarkets->setChecked(ui->actionMarkets->property("wasVisible").toBool());
+        ui->actionTables->setChecked(ui->actionTables->property("wasVisible").toBool());
+        ui->actionShow_Toolbar->setChecked(true);
+        ui->actionShow_Format_Bar->setChecked(true);
+    }
+}
+
+void VantorelMainWindow::on_actionMarkets_toggled(bool checked)
+{
+    m_quotesPane->setVisible(checked);
+}
+
+void VantorelMainWindow::on_actionTables_toggled(bool checked)
+{
+    m_bottomTabs->setVisible(checked);
+}
+
+void VantorelMainWindow::on_actionFit_on_Screen_triggered()
+{
+    QTimer::singleShot(0, m_workspace, &WorkspaceWidget::scale);
+}
+
+void VantorelMainWindow::on_actionLogout_triggered()
+{
+    // The goodbye splash joins here with the account dialogs.
+    if (m_session)
+        m_session->logout();
+}
+
+void VantorelMainWindow::on_actionReconnect_triggered()
+{
+    if (m_session && m_session->sessionClient())
+        m_session->sessionClient()->reconnect();
+}
+
+void VantorelMainWindow::setTablesCurrentWidget(QWidget *widget)
+{
+    if (!ui->actionTables->isChecked())
+        ui->actionTables->setChecked(true);
+    m_bottomTabs->setCurrentWidget(widget);
+}
+
+// --- view and window menus ---------------------------------------------------------------
+
+void VantorelMainWindow::slotAboutToShowViewMenu()
+{
+    ui->actionShowTabbed->setChecked(m_workspace->viewMode() == QMdiArea::TabbedView);
+}
+
+void VantorelMainWindow::slotAboutToShowWindowMenu()
+{
+    ui->actionShowDataWindow->setChecked(false);
+    ui->actionShowOutliner->setChecked(false);
+
+    QList<QAction *> actions = ui->menuWindow->actions();
+    for (int i = actions.size() - 1; i > 0 && !actions.at(i)->isSeparator(); --i) {
+        ui->menuWindow->removeAction(actions.at(i));
+        if (actions.at(i)->parent() == ui->menuWindow)
+            delete actions.at(i);
+    }
+    for (VantorelMainWindow *window : openMainWindows()) {
+        auto *action = new QAction(window->windowTitle(), ui->menuWindow);
+        action->setCheckable(true);
+        action->setChecked(window == this);
+        connect(action, &QAction::triggered, window, &VantorelMainWindow::raiseWindow);
+        ui->menuWindow->addAction(action);
+    }
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuWindow);
+}
+
+void VantorelMainWindow::raiseWindow()
+{
+    raise();
+    activateWindow();
+}
+
+void VantorelMainWindow::updateWindowTitle(QString text)
+{
+    const QString base = tr("%1 %2").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    setWindowTitle(text.isEmpty() ? base : tr("%1 - %2").arg(text, base));
+}
+
+void VantorelMainWindow::updateWindowTitle()
+{
+    updateWindowTitle(QString());
+}
+
+// --- lifecycle ---------------------------------------------------------------------------
+
+void VantorelMainWindow::closeEvent(QCloseEvent *event)
+{
+    // Saving the workspace and the window settings joins here with the workspaces.
+    setProperty("closed", true);
+    event->accept();
+}
+
+void VantorelMainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        retranslateExtras();
+    }
+    QMainWindow::changeEvent(event);
+}

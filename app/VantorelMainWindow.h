@@ -1,0 +1,176 @@
+#pragma once
+
+#include "marketdata/ChartSymbol.h"
+#include "session/SessionState.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <memory>
+
+class MainWindowToolBars;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QuoteBar;
+class TabWidget;
+class WorkspacePane;
+class WorkspaceWidget;
+
+namespace Ui {
+class VantorelMainWindow;
+}
+class QForexConnect;
+namespace yarlow {
+class Log;
+class LogItemModel;
+class LogViewWidget;
+} // namespace yarlow
+
+// The program's top-level window: menus and tool bars, the MDI area of documents with the
+// quotes pane beside it, the bottom tabs, and a status bar that shows the session state.
+// Several windows may be open at once; they share the session, the settings and the log.
+class VantorelMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit VantorelMainWindow(QForexConnect *session, QWidget *parent = nullptr);
+    ~VantorelMainWindow() override;
+
+    void setLog(std::shared_ptr<yarlow::Log> log);
+    void setLogModel(yarlow::LogItemModel *model);
+
+    QForexConnect *session() const { return m_session; }
+    Ui::VantorelMainWindow *form() const { return ui; }
+    WorkspaceWidget *workspace() const { return m_workspace; }
+    TabWidget *bottomTabs() const { return m_bottomTabs; }
+    QWidget *quotesPane() const { return m_quotesPane; }
+    QuoteBar *quoteBar() const { return m_quoteBar; }
+    MainWindowToolBars *toolBars() const { return m_toolBars; }
+    QActionGroup *intervalGroup() const { return m_intervalGroup; }
+    QLabel *sessionStatusLabel() const { return m_sessionStatusLabel; }
+    QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
+    QTimer *serverTimeTimer() const { return m_serverTimeTimer; }
+    yarlow::LogViewWidget *logView() const { return m_logView; }
+    QDateTime serverTime() const { return m_serverTime; }
+    int colourState() const { return m_colourState; }
+    int alertMinute() const { return m_alertMinute; }
+
+    // Every open main window of the process, newest first.
+    static QList<VantorelMainWindow *> openMainWindows();
+
+    // Rebuilds the Interval menu from the given codes (the application's list normally).
+    void buildIntervalMenu(QStringList codes);
+
+    // Adds one Extensions command per document key of a plug-in object.
+    void addDocumentActions(QObject *plugin, const QVariantMap &metaData);
+    // Loads the linked-in plug-ins and those of the given folders.
+    void loadPlugins(const QStringList &folders);
+
+    // The window holds no menu of its own for its bars.
+    QMenu *createPopupMenu() override;
+
+signals:
+    void linkSymbolChanged(int channel, fx::ChartSymbol symbol);
+    void linkIntervalChanged(int channel, QString interval);
+    void workspaceLoaded(QString workspaceName);
+
+public slots:
+    void updateActions();
+    void loginFirst();
+    void slotNewTicketSubWindow(QStringList symbols);
+    void slotNewChartSubWindow(QStringList symbols);
+    void slotReplaceActiveChartInstrument(QString symbol);
+    void slotReplaceActiveChartInterval(QString interval);
+    void raiseWindow();
+    void createDocument();
+
+    void linkSymbol(int channel, fx::ChartSymbol instrument);
+    void linkInterval(int channel, QString timeFrame);
+
+    // Status bar.
+    void addLogText(QString text1, QString text2);
+    void addLogText(QString text1);
+    void logLabelMessageSet(QString message, int timeout);
+    void logLabelMessageSet(QString message);
+    void alertMessage(QString message, int timeout);
+    void alertMessage(QString message);
+    void logLabelMessageClear();
+    void sessionStatusChanged(hvdata::session::SessionState status);
+    void showServerTime();
+    void updateLocalServerTime();
+    // An order request that could not even be built: the error is shown like any failure.
+    void onOrderRequestError(QString error);
+
+    void setChartActionsEnabled(bool enabled);
+    void setupIntervalMenu();
+    void setChartInterval(QAction *action);
+    void setTablesCurrentWidget(QWidget *widget);
+
+    // Stands in for the server clock until the session reports one (tests, offline use).
+    void setServerTime(const QDateTime &time) { m_serverTime = time; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void tablesLoaded();
+    void updateWindowTitle(QString text);
+    void updateWindowTitle();
+    void slotAboutToShowViewMenu();
+    void slotAboutToShowWindowMenu();
+
+    void on_actionNewWindow_triggered();
+    void on_actionCloseWindow_triggered();
+    void on_actionMinimize_triggered();
+    void on_actionFullScreen_triggered();
+    void on_actionScreenMode_triggered();
+    void on_actionMarkets_toggled(bool checked);
+    void on_actionTables_toggled(bool checked);
+    void on_actionFit_on_Screen_triggered();
+    void on_actionLogout_triggered();
+    void on_actionReconnect_triggered();
+
+private:
+    void adjustForm();
+    void setupCentralArea();
+    void setupBottomTabs();
+    void setupMdiWiring();
+    void setupApplicationMenus();
+    void setupMenus();
+    void setupStatusBar();
+    void connectSession();
+    void retranslateExtras();
+    void repolishStatusBar();
+    void setStatusBarColour(int colourState);
+
+    Ui::VantorelMainWindow *ui;
+    QForexConnect *m_session;
+    std::shared_ptr<yarlow::Log> m_log;
+    quint64 m_serial;
+
+    QSplitter *m_outerSplitter = nullptr;
+    QSplitter *m_innerSplitter = nullptr;
+    WorkspaceWidget *m_workspace = nullptr;
+    QWidget *m_quotesPane = nullptr;
+    TabWidget *m_bottomTabs = nullptr;
+    QWidget *m_alarmsPage = nullptr;
+    QWidget *m_scriptPage = nullptr;
+    QWidget *m_logsPage = nullptr;
+    yarlow::LogViewWidget *m_logView = nullptr;
+    MainWindowToolBars *m_toolBars = nullptr;
+    QActionGroup *m_intervalGroup = nullptr;
+
+    QLabel *m_sessionStatusLabel = nullptr;
+    QLabel *m_serverTimeLabel = nullptr;
+    QTimer *m_serverTimeTimer = nullptr;
+    QuoteBar *m_quoteBar = nullptr;
+    QDateTime m_serverTime;
+    int m_colourState = 0;
+    int m_alertMinute = 0;
+};

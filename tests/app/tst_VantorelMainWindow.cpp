@@ -1,0 +1,607 @@
+// The test plug-in below is linked into the program like a static plug-in.
+#define QT_STATICPLUGIN
+
+#include "common/TestMain.h"
+
+#include "app/ChartIntervals.h"
+#include "app/DocumentInterface.h"
+#include "app/LineEdit.h"
+#include "app/LinkSymbol.h"
+#include "app/LinkSymbolComboBox.h"
+#include "app/LogViewWidget.h"
+#include "app/MainWindowToolBars.h"
+#include "app/QuoteBar.h"
+#include "app/TabWidget.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelMainWindow.h"
+#include "app/VantorelMainWindowForm.h"
+#include "app/VantorelSettings.h"
+#include "app/WorkspacePane.h"
+#include "app/WorkspaceWidget.h"
+#include "log/Log.h"
+#include "session/QForexConnect.h"
+
+#include <QActionGroup>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtPlugin>
+
+using hvdata::session::SessionState;
+
+// A document plug-in linked into the test program: two keys, one text; "broken" yields no window.
+class TestDocumentPlugin : public QObject, public DocumentInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID DocumentInterface_iid)
+    Q_INTERFACES(DocumentInterface)
+public:
+    TestDocumentPlugin()
+    {
+        setProperty("metaData", QVariantMap{{"name", "Test Documents"},
+                                            {"keys", QStringList{"notes", "broken"}},
+                                            {"texts", QStringList{"Notes"}}});
+    }
+    QWidget *create(const QString &key) override
+    {
+        if (key != QLatin1String("notes"))
+            return nullptr;
+        auto *editor = new QTextEdit;
+        editor->setObjectName(QStringLiteral("pluginNotes"));
+        return editor;
+    }
+};
+
+namespace {
+
+QList<QAction *> pluginActionsOf(QMenu *menu)
+{
+    QList<QAction *> actions;
+    for (QAction *action : menu->actions()) {
+        if (qobject_cast<DocumentInterface *>(action->parent()))
+            actions.append(action);
+    }
+    return actions;
+}
+
+QString stripped(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
+
+} // namespace
+
+class tst_VantorelMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { window = new VantorelMainWindow(nullptr); }
+    void cleanup()
+    {
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void constructionAdjustsTheForm()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+        const QList<QMenu *> tearOff = {ui->menuFile, ui->menuView, ui->menuScripts, ui->menuChart,
+                                        ui->menuInterval, ui->menuIndicators, ui->menuDrawing,
+                                        ui->menuTechnical_Tools, ui->menuWindow, ui->menuHelp};
+        for (QMenu *menu : window->findChildren<QMenu *>()) {
+            if (menu->parent() == window || !menu->objectName().startsWith(QLatin1String("menu")))
+                continue;
+            QCOMPARE(menu->isTearOffEnabled(), tearOff.contains(menu));
+        }
+        QCOMPARE(ui->actionClose->shortcutContext(), Qt::WidgetShortcut);
+        QCOMPARE(ui->actionReset_Scales->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_0));
+        QCOMPARE(ui->actionFullScreen->shortcut(), QKeySequence(QKeySequence::FullScreen));
+        QVERIFY(window->actions().contains(ui->actionFullScreen));
+        for (QAction *hidden : {ui->actionMoving_Average, ui->actionStochastic_Oscillator, ui->actionMACD,
+                                ui->actionRelativeStrengthIndex, ui->actionEquiVolume_Chart, ui->actionKagi_Chart,
+                                ui->actionThreeLineBreak_Chart, ui->actionPointAndFigure_Chart,
+                                ui->actionRenko_Chart})
+            QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+        QVERIFY(ui->actionPlotIchimoku->isVisible());
+        QVERIFY(!ui->actionNewWeb->isEnabled());
+        // No pane: the pane commands are off; no chart: the chart commands are off.
+        QVERIFY(!ui->actionClose->isEnabled());
+        QVERIFY(!ui->actionCloseAll->isEnabled());
+        QVERIFY(!ui->actionCloseOther->isEnabled());
+        QVERIFY(!ui->actionCandlestick_Chart->isEnabled());
+        QVERIFY(!ui->actionChangeChartSymbol->isEnabled());
+        QVERIFY(ui->actionLineTool->isEnabled());
+    }
+
+    void minimumSize()
+    {
+        const qreal dpi = QGuiApplication::primaryScreen()->physicalDotsPerInchX();
+        QCOMPARE(window->minimumWidth(), 800 - qRound(dpi * 48 / 160));
+        QCOMPARE(window->minimumHeight(), 600);
+    }
+
+    void windowTitle()
+    {
+        QCOMPARE(window->windowTitle(), QStringLiteral("%1 %2").arg(QCoreApplication::organizationName(),
+                                                                    QCoreApplication::applicationName()));
+        QVERIFY(QMetaObject::invokeMethod(window, "updateWindowTitle", Q_ARG(QString, QStringLiteral("Trading"))));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Trading - %1 %2").arg(QCoreApplication::organizationName(),
+                                                                              QCoreApplication::applicationName()));
+    }
+
+    void bottomTabsInOrder()
+    {
+        TabWidget *tabs = window->bottomTabs();
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles.append(tabs->tabText(i));
+        QCOMPARE(titles, QStringList({"Alarms", "Script", "Logs"}));
+        QVERIFY(window->logView());
+        QCOMPARE(tabs->widget(2)->focusProxy(), static_cast<QWidget *>(window->logView()));
+        // Pages with a vertical box layout and no margins.
+        for (int i = 0; i < tabs->count(); ++i) {
+            QVERIFY(tabs->widget(i)->layout());
+            QCOMPARE(tabs->widget(i)->layout()->contentsMargins(), QMargins());
+        }
+    }
+
+    void paneSwitches()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(!window->quotesPane()->isVisible());
+        QVERIFY(window->bottomTabs()->isVisible());
+        ui->actionMarkets->toggle();
+        QVERIFY(window->quotesPane()->isVisible());
+        ui->actionTables->toggle();
+        QVERIFY(!window->bottomTabs()->isVisible());
+        window->setTablesCurrentWidget(window->logView()->parentWidget());
+        QVERIFY(ui->actionTables->isChecked());
+        QCOMPARE(window->bottomTabs()->currentIndex(), 2);
+        ui->actionStatusBar->trigger();
+        QVERIFY(!window->statusBar()->isVisible());
+    }
+
+    void cleanScreen()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // Quotes hidden, tables shown: entering hides everything, leaving restores what was shown.
+        ui->actionScreenMode->trigger();
+        QVERIFY(!window->toolBars()->toolsBar()->isVisible());
+        QVERIFY(!window->toolBars()->optionsBar()->isVisible());
+        QVERIFY(!ui->actionTables->isChecked());
+        QVERIFY(window->menuBar()->isVisible());
+        QVERIFY(window->statusBar()->isVisible());
+        ui->actionScreenMode->trigger();
+        QVERIFY(window->toolBars()->toolsBar()->isVisible());
+        QVERIFY(window->toolBars()->optionsBar()->isVisible());
+        QVERIFY(ui->actionTables->isChecked());
+        QVERIFY(!ui->actionMarkets->isChecked());
+    }
+
+    void cleanScreenWithToolBarHiddenCountsAsLeaving()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        ui->actionShow_Toolbar->setChecked(false);
+        ui->actionScreenMode->trigger();
+        QVERIFY(window->toolBars()->toolsBar()->isVisible());
+        QVERIFY(!ui->actionTables->isChecked());
+        QVERIFY(!ui->actionMarkets->isChecked());
+    }
+
+    void fullScreenToggles()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        ui->actionFullScreen->trigger();
+        QVERIFY(window->windowState() & Qt::WindowFullScreen);
+        QCOMPARE(ui->actionFullScreen->text(), QStringLiteral("Exit Full Screen"));
+        ui->actionFullScreen->trigger();
+        QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
+        QCOMPARE(ui->actionFullScreen->text(), QStringLiteral("Enter Full Screen"));
+        QCOMPARE(ui->actionFullScreen->toolTip(), QStringLiteral("Enter Full Screen"));
+    }
+
+    void paneCommandsFollowTheActivePane()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *pane = new WorkspacePane(window);
+        pane->setWidget(new QLabel(QStringLiteral("document")));
+        pane->setAttribute(Qt::WA_DeleteOnClose);
+        window->workspace()->addSubWindow(pane);
+        pane->show();
+        window->workspace()->mdiArea()->setActiveSubWindow(pane);
+        QTRY_VERIFY(ui->actionClose->isEnabled());
+        QVERIFY(ui->actionCloseAll->isEnabled());
+        QVERIFY(ui->actionCloseOther->isEnabled());
+        QVERIFY(!ui->actionCandlestick_Chart->isEnabled()); // not a chart
+        ui->actionCloseAll->trigger();
+        QTRY_VERIFY(window->workspace()->paneList().isEmpty());
+        QTRY_VERIFY(!window->workspace()->activePane());
+        window->updateActions();
+        QVERIFY(!ui->actionClose->isEnabled());
+    }
+
+    void statusBarSessionStates_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("colourState");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<int>("loggedIn"); // -1 unchanged, 0 logged out, 1 logged in
+        QTest::newRow("disconnected") << 0 << "Disconnected" << 0 << "#68217a" << 0;
+        QTest::newRow("connecting") << 1 << "Connecting" << 1 << "#ca5100" << -1;
+        QTest::newRow("connected") << 3 << "Connected" << 3 << "#007acc" << 1;
+        QTest::newRow("reconnecting") << 4 << "Reconnecting" << 1 << "#ca5100" << -1;
+        QTest::newRow("disconnecting") << 5 << "Disconnecting" << 1 << "#ca5100" << -1;
+        QTest::newRow("session lost") << 6 << "Session lost" << 0 << "#68217a" << 0;
+        QTest::newRow("price session") << 7 << "Price session reconnecting" << 7 << "#535353" << -1;
+        QTest::newRow("unknown") << 9 << "" << 9 << "#535353" << -1;
+    }
+
+    void statusBarSessionStates()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(int, colourState);
+        QFETCH(QString, colour);
+        QFETCH(int, loggedIn);
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // Start from the opposite action states so that "unchanged" is visible.
+        ui->actionLogin->setEnabled(false);
+        ui->actionLogout->setEnabled(true);
+        ui->actionChange_Password->setEnabled(true);
+
+        window->sessionStatusChanged(SessionState(state));
+        QCOMPARE(window->sessionStatusLabel()->text(), QStringLiteral("<u>%1</u>").arg(text));
+        QCOMPARE(window->statusBar()->currentMessage(), text);
+        QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), colourState);
+        QCOMPARE(window->colourState(), colourState);
+        if (loggedIn == 0) {
+            QVERIFY(ui->actionLogin->isEnabled());
+            QVERIFY(!ui->actionLogout->isEnabled());
+            QVERIFY(!ui->actionChange_Password->isEnabled());
+        } else if (loggedIn == 1) {
+            QVERIFY(!ui->actionLogin->isEnabled());
+            QVERIFY(ui->actionLogout->isEnabled());
+            QVERIFY(ui->actionChange_Password->isEnabled());
+        } else {
+            QVERIFY(!ui->actionLogin->isEnabled());
+            QVERIFY(ui->actionLogout->isEnabled());
+        }
+        // The style sheet paints the bar in the state's colour.
+        const QImage image = window->statusBar()->grab().toImage();
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 2).name(), colour);
+    }
+
+    void statusBarWidgets()
+    {
+        QStatusBar *bar = window->statusBar();
+        QVERIFY(bar->styleSheet().contains(QLatin1String("connectionStatus=\"3\"")));
+        QVERIFY(bar->font().bold());
+        QCOMPARE(window->sessionStatusLabel()->indent(), 3);
+        QCOMPARE(window->quoteBar()->parentWidget(), bar);
+        QVERIFY(window->quoteBar()->symbolEdit()->placeholderText().startsWith(QLatin1String("Quote symbol (")));
+        QVERIFY(!window->serverTimeTimer()->isActive());
+        QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QStringList defaults;
+        for (QToolButton *button : buttons) {
+            if (button->defaultAction())
+                defaults.append(button->defaultAction()->objectName());
+        }
+        QCOMPARE(defaults, QStringList({"actionLayoutLock", "actionScreenMode"}));
+        // Ctrl+; focuses the quote bar.
+        bool found = false;
+        for (QAction *action : window->actions())
+            found = found || action->shortcut() == QKeySequence(Qt::CTRL + Qt::Key_Semicolon);
+        QVERIFY(found);
+    }
+
+    void messages()
+    {
+        window->addLogText(QStringLiteral("request-7"), QString());
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("request-7"));
+        window->addLogText(QStringLiteral("request-7"), QStringLiteral("Not enough margin"));
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Not enough margin"));
+        window->logLabelMessageSet(QStringLiteral("Tables Loading"), 0);
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Tables Loading"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), QString(), 500);
+    }
+
+    void orderRequestErrorIsShown()
+    {
+        window->onOrderRequestError(QStringLiteral("Amount is too small"));
+        QVERIFY(window->statusBar()->currentMessage().contains(QLatin1String("Amount is too small")));
+    }
+
+    void alertStaysForItsMinute()
+    {
+        window->sessionStatusChanged(SessionState::Connected);
+        window->setServerTime(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 50), Qt::UTC));
+        window->alertMessage(QStringLiteral("EUR/USD above 1.1000"), 100000);
+        QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), -1);
+        QCOMPARE(window->alertMinute(), 15);
+        // A clear in the same minute is deferred.
+        window->setServerTime(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 58), Qt::UTC));
+        window->logLabelMessageClear();
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("EUR/USD above 1.1000"));
+        QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), -1);
+        // The next minute clears it and restores the session colour.
+        window->setServerTime(QDateTime(QDate(2026, 3, 2), QTime(10, 16, 6), Qt::UTC));
+        window->logLabelMessageClear();
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+        QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), 3);
+    }
+
+    void serverTimeText()
+    {
+        const QDateTime time(QDate(2026, 3, 2), QTime(10, 15, 50), Qt::UTC);
+        window->setServerTime(time);
+        window->showServerTime();
+        const QString text = window->serverTimeLabel()->text();
+        QVERIFY(text.startsWith(QLatin1String("Server Time: <u><big>")));
+        QVERIFY(text.contains(QLocale().toString(time.toLocalTime().time(), QLocale::LongFormat)));
+        QVERIFY(text.endsWith(
+            QStringLiteral("<u>%1</u> UTC").arg(QLocale().toString(QTime(10, 15, 50), QLocale::ShortFormat))));
+    }
+
+    void linkChannelsStayInTheirWindow()
+    {
+        VantorelMainWindow second(nullptr);
+        // Three participants in this window (channels 2, 2, 1) and one on channel 2 in the other.
+        LinkSymbol a, b, c, other;
+        auto join = [](VantorelMainWindow *w, LinkSymbol *link) {
+            connect(link, &LinkSymbol::symbolChanged, w, &VantorelMainWindow::linkSymbol);
+            connect(w, &VantorelMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
+        };
+        join(window, &a);
+        join(window, &b);
+        join(window, &c);
+        join(&second, &other);
+        // A document switches to an activated symbol and then holds it.
+        for (LinkSymbol *link : {&a, &b, &c, &other})
+            connect(link, &LinkSymbol::activate, link, &LinkSymbol::setSymbol);
+        a.setChannel(2);
+        b.setChannel(2);
+        c.setChannel(1);
+        other.setChannel(2);
+        const fx::ChartSymbol gbp(QStringLiteral("GBP/USD"), QStringLiteral("FXCM"));
+        QSignalSpy hub(window, &VantorelMainWindow::linkSymbolChanged);
+        a.setSymbol(gbp);
+        QCOMPARE(b.symbol(), gbp);
+        QVERIFY(c.symbol() != gbp);
+        QVERIFY(other.symbol() != gbp);
+        QCOMPARE(hub.count(), 2); // the announcement and the follower's echo
+        QCOMPARE(hub.at(0).at(0).toInt(), 2);
+    }
+
+    void quoteBarJoinsTheHub()
+    {
+        LinkSymbol *barLink = window->quoteBar()->linkChooser()->linkSymbol();
+        LinkSymbol chart;
+        connect(&chart, &LinkSymbol::symbolChanged, window, &VantorelMainWindow::linkSymbol);
+        connect(window, &VantorelMainWindow::linkSymbolChanged, &chart, &LinkSymbol::changeSymbol);
+        chart.setChannel(3);
+        barLink->setChannel(3);
+        QSignalSpy activated(barLink, &LinkSymbol::activate);
+        chart.setSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM")));
+        QCOMPARE(activated.count(), 1);
+    }
+
+    void intervalLinkRelays()
+    {
+        QSignalSpy spy(window, &VantorelMainWindow::linkIntervalChanged);
+        window->linkInterval(2, QStringLiteral("H4"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("H4"));
+    }
+
+    void intervalMenu()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->buildIntervalMenu(chartIntervalCodes());
+        window->buildIntervalMenu(chartIntervalCodes());
+        QCOMPARE(window->intervalGroup()->actions().size(), 32);
+        const QList<QAction *> entries = ui->menuInterval->actions();
+        QVERIFY(entries.first()->menu());
+        QCOMPARE(stripped(entries.first()->text()), QStringLiteral("Second"));
+        QStringList seconds;
+        for (QAction *action : entries.first()->menu()->actions())
+            seconds.append(action->data().toString());
+        QCOMPARE(seconds, QStringList({"s1", "s2", "s3", "s4", "s5", "s6", "s10", "s12", "s15", "s20", "s30"}));
+        QCOMPARE(entries.size(), 1 + 21);
+        QCOMPARE(entries.at(1)->data().toString(), QStringLiteral("m1"));
+        QCOMPARE(entries.last()->data().toString(), QStringLiteral("M1"));
+        QCOMPARE(ui->menuInterval->findChildren<QMenu *>().size(), 1);
+        window->setChartActionsEnabled(false);
+        QVERIFY(!entries.at(1)->isEnabled());
+        // Without second codes there is no sub-menu.
+        window->buildIntervalMenu({"m1", "H1"});
+        QCOMPARE(ui->menuInterval->actions().size(), 2);
+        QVERIFY(!ui->menuInterval->actions().first()->menu());
+    }
+
+    void altAcceleratorsUniquePerMenu()
+    {
+        window->buildIntervalMenu(chartIntervalCodes());
+        QList<QWidget *> levels = {window->menuBar()};
+        for (QMenu *menu : window->menuBar()->findChildren<QMenu *>())
+            levels.append(menu);
+        for (QWidget *level : levels) {
+            QSet<QChar> used;
+            for (QAction *action : level->actions()) {
+                QString text = action->text();
+                text.remove(QStringLiteral("&&"));
+                const int amp = text.indexOf(QLatin1Char('&'));
+                if (action->isSeparator() || amp < 0 || amp + 1 >= text.size())
+                    continue;
+                const QChar letter = text.at(amp + 1).toUpper();
+                QVERIFY2(!used.contains(letter), qPrintable(level->objectName() + QLatin1Char(' ') + action->text()));
+                used.insert(letter);
+            }
+        }
+        // The menu bar itself: File, View, Scripts ... each with a letter.
+        for (QAction *action : window->menuBar()->actions())
+            QVERIFY2(action->text().contains(QLatin1Char('&')), qPrintable(action->text()));
+        QCOMPARE(stripped(window->form()->actionGannRetracementTool->text()), QStringLiteral("Gann Retracement "));
+    }
+
+    void windowMenuListsWindowsNewestFirst()
+    {
+        auto *second = new VantorelMainWindow(nullptr);
+        second->setWindowTitle(QStringLiteral("Second"));
+        window->setWindowTitle(QStringLiteral("First"));
+        QMenu *menu = window->form()->menuWindow;
+        auto listed = [menu]() {
+            QStringList titles;
+            const QList<QAction *> actions = menu->actions();
+            int i = actions.size() - 1;
+            while (i > 0 && !actions.at(i)->isSeparator())
+                --i;
+            for (++i; i < actions.size(); ++i)
+                titles.append(stripped(actions.at(i)->text()) + (actions.at(i)->isChecked() ? "*" : ""));
+            return titles;
+        };
+        QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu");
+        QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu");
+        QCOMPARE(listed(), QStringList({"Second", "First*"}));
+        second->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu");
+        QCOMPARE(listed(), QStringList({"First*"}));
+    }
+
+    void documentPlugin()
+    {
+        const QList<QAction *> actions = pluginActionsOf(window->form()->menuExtensions);
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(stripped(actions.at(0)->text()), QStringLiteral("Notes"));
+        QCOMPARE(stripped(actions.at(1)->text()), QStringLiteral("Test Documents (broken)"));
+        QCOMPARE(actions.at(1)->data().toString(), QStringLiteral("broken"));
+        // After the application's entries: the plug-in entries are last.
+        QCOMPARE(window->form()->menuExtensions->actions().last(), actions.at(1));
+
+        actions.at(0)->trigger();
+        QPointer<QWidget> notes;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("pluginNotes"))
+                notes = widget;
+        }
+        QVERIFY(notes);
+        QVERIFY(notes->isVisible());
+        QVERIFY(notes->testAttribute(Qt::WA_DeleteOnClose));
+        notes->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!notes);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Plugin failed to create: .*broken")));
+        actions.at(1)->trigger();
+    }
+
+    void eachWindowHasItsOwnPluginActions()
+    {
+        VantorelMainWindow second(nullptr);
+        const QList<QAction *> mine = pluginActionsOf(window->form()->menuExtensions);
+        const QList<QAction *> theirs = pluginActionsOf(second.form()->menuExtensions);
+        QCOMPARE(theirs.size(), 2);
+        QVERIFY(mine.at(0) != theirs.at(0));
+        QCOMPARE(mine.at(0)->parent(), theirs.at(0)->parent());
+    }
+
+    void pluginWithoutKeysOrInterface()
+    {
+        const int before = window->form()->menuExtensions->actions().size();
+        TestDocumentPlugin plugin;
+        window->addDocumentActions(&plugin, {{"name", "Nothing"}});
+        QObject plain;
+        window->addDocumentActions(&plain, {{"name", "Plain"}, {"keys", QStringList{"a"}}});
+        window->addDocumentActions(nullptr, {{"keys", QStringList{"a"}}});
+        QCOMPARE(window->form()->menuExtensions->actions().size(), before);
+    }
+
+    void pluginFolderSkipsNonPlugins()
+    {
+        QTemporaryDir folder;
+        QFile junk(folder.filePath(QStringLiteral("readme.txt")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a plug-in");
+        junk.close();
+        const int before = window->form()->menuExtensions->actions().size();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to load plugin: .*readme.txt")));
+        window->loadPlugins({folder.path()});
+        // The linked-in plug-in is taken again; the file costs one warning and nothing else.
+        QCOMPARE(window->form()->menuExtensions->actions().size(), before + 2);
+    }
+
+    void sessionSignalsReachTheStatusBar()
+    {
+        QForexConnect session(std::make_shared<yarlow::Log>());
+        VantorelMainWindow withSession(&session);
+        QStatusBar *bar = withSession.statusBar();
+        QCOMPARE(bar->property("connectionStatus").toInt(), 0); // painted from the session at once
+        emit session.updateSessionStatusChanged(SessionState::Connecting);
+        QCOMPARE(bar->property("connectionStatus").toInt(), 1);
+        QCOMPARE(withSession.sessionStatusLabel()->text(), QStringLiteral("<u>Connecting</u>"));
+        emit session.loginFailed(QStringLiteral("Wrong user name or password"));
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Wrong user name or password"));
+        emit session.requestFailed(QStringLiteral("R-17"), QString());
+        QCOMPARE(bar->currentMessage(), QStringLiteral("R-17"));
+        emit session.requestFailed(QStringLiteral("R-18"), QStringLiteral("Rate is out of range"));
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Rate is out of range"));
+        emit session.progressMessage(QStringLiteral("Tables Loading"));
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Tables Loading"));
+        // A request the broker layer refused to build is not silent.
+        emit session.orderRequestError(QStringLiteral("Amount must be positive"));
+        QVERIFY(bar->currentMessage().contains(QLatin1String("Amount must be positive")));
+        QVERIFY(!withSession.serverTimeTimer()->isActive());
+        emit session.tablesLoaded();
+        QVERIFY(withSession.serverTimeTimer()->isActive());
+        QCOMPARE(withSession.serverTimeTimer()->interval(), 1000);
+        QVERIFY(withSession.serverTimeLabel()->text().startsWith(QLatin1String("Server Time: ")));
+    }
+
+    void noPopupMenuForBars() { QCOMPARE(window->createPopupMenu(), static_cast<QMenu *>(nullptr)); }
+
+    void magnetFollowsTheSetting()
+    {
+        auto *settings = VantorelApplication::instance()->globalSettings();
+        const bool before = settings->magnetEnabled();
+        window->form()->actionSnapMode->setChecked(!before);
+        QCOMPARE(settings->magnetEnabled(), !before);
+        settings->setMagnetEnabled(before);
+        QCOMPARE(window->form()->actionSnapMode->isChecked(), before);
+    }
+
+private:
+    VantorelMainWindow *window = nullptr;
+};
+
+Q_IMPORT_PLUGIN(TestDocumentPlugin)
+
+VANTOREL_TEST_CLASS(tst_VantorelMainWindow)
+#include "tst_VantorelMainWindow.moc"
