@@ -374,18 +374,20 @@ void Session::doLogin()
         password = m_password;
         connection = m_connection;
         withTables = m_tableManagerMode == TableManagerModeYes;
-        if (withTables)
-            m_tableManager = new TableManager;
     }
-    if (withTables)
-        notifyTableManager(TablesLoading);
 
     const simbroker::LoginResult result = m_broker->login(user, password, connection);
     if (!result.ok) {
-        dropTableManager();
         notifyLoginFailed(result.error.isEmpty() ? QStringLiteral("Login failed") : result.error);
         setStatus(IO2GSessionStatus::Disconnected);
         return;
+    }
+    if (withTables) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_tableManager = new TableManager;
+        }
+        notifyTableManager(TablesLoading);
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -17,6 +17,16 @@
 
 namespace sdktest {
 
+// A copy that shares nothing with the original, made under the owner's lock, so that the
+// test thread never reads data the SDK thread may still write.
+template <class Container>
+Container deepCopy(const Container &c)
+{
+    Container copy = c;
+    copy.detach();
+    return copy;
+}
+
 // Wednesday 15 January 2025, 14:00 UTC.
 constexpr qint64 kStartMs = 1736949600000LL;
 
@@ -101,7 +111,7 @@ public:
     QVector<int> statuses()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_statuses;
+        return deepCopy(m_statuses);
     }
     int last()
     {
@@ -111,7 +121,7 @@ public:
     QStringList failures()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_failures;
+        return deepCopy(m_failures);
     }
     void clear()
     {
@@ -167,7 +177,7 @@ public:
     QVector<O2G2Ptr<IO2GResponse>> updates()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_updates;
+        return deepCopy(m_updates);
     }
 
 private:
@@ -192,7 +202,7 @@ public:
     QVector<int> statuses()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_statuses;
+        return deepCopy(m_statuses);
     }
     O2G2Ptr<IO2GTableManager> manager()
     {
@@ -227,7 +237,7 @@ public:
     QVector<TableEventRecord> events()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
+        return deepCopy(m_events);
     }
     int count(int kind, int table)
     {

@@ -108,6 +108,7 @@ private slots:
     void offersRefresh();
     void reportUrl();
     void historyCancel();
+    void lastReferenceDroppedInsideCallback();
 
 private:
     bool login(const char *user, const char *password = "test-pass");
@@ -365,6 +366,7 @@ void SessionTest::endToEnd()
         return types.contains("S") && types.contains("L");
     }));
     QVERIFY(!tableEvents->threads.includes(self));
+    QVERIFY(!m_responses->threads.includes(self));
     O2G2Ptr<IO2GTradesTable> trades(static_cast<IO2GTradesTable *>(manager->getTable(Trades)));
     QVERIFY(waitFor([&] {
         O2G2Ptr<IO2GTradeTableRow> t(trades->findRow(tradeId.constData()));
@@ -403,6 +405,7 @@ void SessionTest::loginFailure()
     QCOMPARE(m_status->statuses(), (QVector<int>{1, 0}));
     QCOMPARE(m_status->failures().size(), 1);
     QVERIFY(!m_status->failures().constFirst().isEmpty());
+    QVERIFY(m_tables->statuses().isEmpty()); // no tables were ever loading
     // A second attempt works from the disconnected state.
     m_status->clear();
     m_h->broker->refuseNextLogin(QStringLiteral("Server is busy"));
@@ -597,6 +600,42 @@ void SessionTest::historyCancel()
     m_h->session->logout();
     QVERIFY(waitFor([&] { return !communicator->isReady(); }));
     communicator->removeListener(history);
+}
+
+namespace {
+
+// Holds the only reference to its session and lets it go inside the status callback.
+class DroppingListener : public forexconnect::TThreadSafeAddRefImpl<IO2GSessionStatus>
+{
+public:
+    IO2GSession *session = nullptr;
+    std::atomic<bool> dropped{false};
+    void onSessionStatusChanged(O2GSessionStatus status) override
+    {
+        if (status != Connected || !session)
+            return;
+        IO2GSession *s = session;
+        session = nullptr;
+        s->unsubscribeSessionStatus(this);
+        s->release();
+        dropped = true;
+    }
+    void onLoginFailed(const char *) override {}
+};
+
+} // namespace
+
+void SessionTest::lastReferenceDroppedInsideCallback()
+{
+    O2G2Ptr<DroppingListener> listener(new DroppingListener);
+    listener->session = CO2GTransport::createSession(m_h->broker);
+    listener->session->subscribeSessionStatus(listener);
+    QVERIFY(listener->session->login("tester", "test-pass", "", "Demo"));
+    QVERIFY(waitFor([&] { return listener->dropped.load(); }));
+    // The session ends on its own callback thread; the broker keeps running for others.
+    QTest::qWait(100);
+    QCOMPARE(listener->refCount(), 1L);
+    QVERIFY(m_h->broker->isLoggedIn());
 }
 
 VANTOREL_TEST_CLASS(SessionTest)
