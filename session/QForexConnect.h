@@ -38,6 +38,8 @@ public:
     ~QForexConnect() override;
 
     haverlund::forexconnect::SessionClient *sessionClient() const { return m_clients.first(); }
+    // The program log given at construction.
+    std::shared_ptr<yarlow::Log> log() const { return m_log; }
     // The table bridge with the seven record stores.
     haverlund::forexconnect::ForexConnectTableModel *tableBridge() const;
 
