@@ -131,7 +131,6 @@ struct O2GRequestParams
         SubscriptionStatus = 26,
         Symbol = 38,
         NewPassword = 39,
-        OldPassword = 40,
         ExpireDateTime = 82
     };
 };

@@ -36,7 +36,6 @@ ValueKind kindOfKey(int key)
     case O2GRequestParams::SubscriptionStatus:
     case O2GRequestParams::Symbol:
     case O2GRequestParams::NewPassword:
-    case O2GRequestParams::OldPassword:
     case O2GRequestParams::ExpireDateTime:
         return TextValue;
     case O2GRequestParams::Amount:

@@ -108,6 +108,7 @@ private slots:
     void offersRefresh();
     void reportUrl();
     void historyCancel();
+    void batchesAndAnswerTypes();
     void lastReferenceDroppedInsideCallback();
 
 private:
@@ -600,6 +601,116 @@ void SessionTest::historyCancel()
     m_h->session->logout();
     QVERIFY(waitFor([&] { return !communicator->isReady(); }));
     communicator->removeListener(history);
+}
+
+void SessionTest::batchesAndAnswerTypes()
+{
+    QVERIFY(login("tester"));
+    QVERIFY(waitFor([&] { return m_tables->statuses().size() == 2; }));
+    O2G2Ptr<IO2GResponseReaderFactory> readers(m_h->session->getResponseReaderFactory());
+    QString buildError;
+    auto send = [&](const std::function<void(IO2GValueMap *)> &fill) {
+        const QByteArray id = sendOrder(m_h->session, fill, &buildError);
+        return id;
+    };
+    auto answered = [&](const QByteArray &id) { return waitFor([&] { return m_responses->isAnswered(id); }); };
+
+    // Two buys on one instrument, then an entry order far from the market.
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray id = send([](IO2GValueMap *map) {
+            map->setString(O2GRequestParams::Command, "CreateOrder");
+            map->setString(O2GRequestParams::OrderType, "OM");
+            map->setString(O2GRequestParams::AccountID, "1000001");
+            map->setString(O2GRequestParams::OfferID, "2");
+            map->setString(O2GRequestParams::BuySell, "B");
+            map->setInt(O2GRequestParams::Amount, 2000);
+        });
+        QVERIFY(answered(id));
+        QVERIFY2(m_responses->completed(id), qPrintable(m_responses->failure(id)));
+    }
+    O2G2Ptr<IO2GTableManager> manager(m_h->session->getTableManager());
+    O2G2Ptr<IO2GOffersTable> offers(static_cast<IO2GOffersTable *>(manager->getTable(Offers)));
+    O2G2Ptr<IO2GOfferTableRow> usdjpy(offers->findRow("2"));
+    const double entryRate = usdjpy->getBid() - 2.0;
+    const QByteArray entryId = send([entryRate](IO2GValueMap *map) {
+        map->setString(O2GRequestParams::Command, "CreateOrder");
+        map->setString(O2GRequestParams::OrderType, "LE");
+        map->setString(O2GRequestParams::AccountID, "1000001");
+        map->setString(O2GRequestParams::OfferID, "2");
+        map->setString(O2GRequestParams::BuySell, "B");
+        map->setDouble(O2GRequestParams::Rate, entryRate);
+        map->setInt(O2GRequestParams::Amount, 1000);
+    });
+    QVERIFY(answered(entryId));
+    O2G2Ptr<IO2GResponse> entryAnswer = m_responses->completed(entryId);
+    QVERIFY2(entryAnswer, qPrintable(m_responses->failure(entryId)));
+    O2G2Ptr<IO2GOrderResponseReader> entryReader(readers->createOrderResponseReader(entryAnswer));
+    const QByteArray orderId(entryReader->getOrderID());
+    QVERIFY(!orderId.isEmpty());
+
+    // Edit and delete answer with a type other than the create-order answer.
+    const QByteArray editId = send([&](IO2GValueMap *map) {
+        map->setString(O2GRequestParams::Command, "EditOrder");
+        map->setString(O2GRequestParams::OrderID, orderId.constData());
+        map->setString(O2GRequestParams::AccountID, "1000001");
+        map->setDouble(O2GRequestParams::Rate, entryRate - 0.5);
+        map->setInt(O2GRequestParams::Amount, 1000);
+    });
+    QVERIFY(answered(editId));
+    QVERIFY2(m_responses->completed(editId), qPrintable(m_responses->failure(editId)));
+    QVERIFY(m_responses->completed(editId)->getType() != CreateOrderResponse);
+    const QByteArray deleteId = send([&](IO2GValueMap *map) {
+        map->setString(O2GRequestParams::Command, "DeleteOrder");
+        map->setString(O2GRequestParams::OrderID, orderId.constData());
+        map->setString(O2GRequestParams::AccountID, "1000001");
+    });
+    QVERIFY(answered(deleteId));
+    QVERIFY2(m_responses->completed(deleteId), qPrintable(m_responses->failure(deleteId)));
+    QVERIFY(m_responses->completed(deleteId)->getType() != CreateOrderResponse);
+
+    // A net close batch: the child is answered under its own id, the parent never.
+    O2G2Ptr<IO2GRequestFactory> factory(m_h->session->getRequestFactory());
+    O2G2Ptr<IO2GValueMap> parent(factory->createValueMap());
+    parent->setString(O2GRequestParams::Command, "CreateOrder");
+    O2G2Ptr<IO2GValueMap> child(factory->createValueMap());
+    child->setString(O2GRequestParams::Command, "CreateOrder");
+    child->setString(O2GRequestParams::NetQuantity, "Y");
+    child->setString(O2GRequestParams::OrderType, "CM");
+    child->setString(O2GRequestParams::AccountID, "1000001");
+    child->setString(O2GRequestParams::OfferID, "2");
+    child->setString(O2GRequestParams::BuySell, "S");
+    parent->appendChild(child);
+    O2G2Ptr<IO2GRequest> batch(factory->createOrderRequest(parent));
+    QVERIFY2(batch, factory->getLastError());
+    O2G2Ptr<IO2GRequest> closeChild(batch->getChildRequest(0));
+    const QByteArray childId(closeChild->getRequestID()), parentId(batch->getRequestID());
+    m_h->session->sendRequest(batch);
+    QVERIFY(answered(childId));
+    QVERIFY2(m_responses->completed(childId), qPrintable(m_responses->failure(childId)));
+    QCOMPARE(m_responses->completed(childId)->getType(), CreateOrderResponse);
+    O2G2Ptr<IO2GTradesTable> trades(static_cast<IO2GTradesTable *>(manager->getTable(Trades)));
+    QVERIFY(waitFor([&] { return trades->size() == 0; }));
+    QTest::qWait(50);
+    QVERIFY(!m_responses->isAnswered(parentId));
+
+    // Margin requirements and a password change.
+    const QByteArray marginId = send([](IO2GValueMap *map) {
+        map->setString(O2GRequestParams::Command, "UpdateMarginRequirements");
+    });
+    QVERIFY(answered(marginId));
+    QVERIFY(m_responses->completed(marginId));
+    QVERIFY(readers->processMarginRequirementsResponse(m_responses->completed(marginId)));
+    const QByteArray passwordId = send([](IO2GValueMap *map) {
+        map->setString(O2GRequestParams::Command, "ChangePassword");
+        map->setString(O2GRequestParams::NewPassword, "n\xc3\xa9w-pass");
+    });
+    QVERIFY(answered(passwordId));
+    QVERIFY2(m_responses->completed(passwordId), qPrintable(m_responses->failure(passwordId)));
+    m_h->session->logout();
+    QVERIFY(waitFor([&] { return m_status->last() == IO2GSessionStatus::Disconnected; }));
+    m_status->clear();
+    QVERIFY(login("tester", "n\xc3\xa9w-pass"));
+    QCOMPARE(m_status->last(), int(IO2GSessionStatus::Connected));
 }
 
 namespace {
