@@ -335,16 +335,16 @@ void Communicator::run(O2G2Ptr<HistoryRequest> request)
     auto data = std::make_shared<SnapshotData>();
     bool ok = false;
     QString text;
-    const int limit = request->count > 0 ? request->count : kDefaultMaxRows;
+    // Count 0: the whole range when it has a start, else one answer's worth (the query depth).
+    const int limit = request->count > 0 ? request->count : request->from > 0 ? kDefaultMaxRows : tf.queryDepth;
     std::shared_ptr<simbroker::SimBroker> broker = m_session->broker();
     if (tf.unit == simbroker::UnitTick) {
         data->isBar = false;
         data->ticks = broker->ticks(request->instrument, request->from, request->to, limit, &ok, &text);
     } else {
+        // The bar still in progress comes too, so that history ends at the live price.
         data->bars = broker->bars(request->instrument, tf.id, request->from, request->to, limit, true, &ok, &text,
                                   false);
-        // The communicator gives closed history: the bar still in progress is the
-        // snapshot's business, but it is kept so that charts end at the live price.
     }
     // A cancel that came while the rows were being made wins.
     if (request->cancelRequested) {

@@ -88,9 +88,9 @@ public:
     virtual ITimeframeFactory *getTimeframeFactory() = 0;
 
     // Bars (or ticks for "t1") of the instrument in [from, to] (UTC OLE dates, 0 = open),
-    // ascending; with count > 0 the newest count rows up to `to`, with count 0 every row of
-    // the range (bounded by the SDK's default). nullptr and an error for an unknown
-    // instrument or timeframe or a reversed range.
+    // ascending; with count > 0 the newest count rows up to `to`; with count 0 every row of
+    // the range when `from` is given (at most 100000), else the timeframe's query depth.
+    // nullptr and an error for an unknown instrument or timeframe or a reversed range.
     virtual IPriceHistoryCommunicatorRequest *createRequest(const char *instrument, IO2GTimeframe *timeframe,
                                                             DATE from, DATE to, int count, IError **error) = 0;
     virtual bool sendRequest(IPriceHistoryCommunicatorRequest *request, IError **error) = 0;
