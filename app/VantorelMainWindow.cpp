@@ -7,6 +7,7 @@
 #include "app/Folders.h"
 #include "app/LogViewWidget.h"
 #include "app/MainWindowToolBars.h"
+#include "app/OfferQuoteSource.h"
 #include "app/QuoteBar.h"
 #include "app/SessionStatusPresentation.h"
 #include "app/SpacerWidget.h"
@@ -21,6 +22,12 @@
 
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
+#include "tables/AccountTableWidget.h"
+#include "tables/ClosedTradeTableWidget.h"
+#include "tables/OrderTableWidget.h"
+#include "tables/SummaryTableWidget.h"
+#include "tables/TableSession.h"
+#include "tables/TradeTableWidget.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -93,6 +100,9 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     if (m_session && m_session->areTablesLoaded())
         tablesLoaded();
     connectSession();
+    // The session offers the trading tables once it implements their interface.
+    if (auto *tables = dynamic_cast<TableSession *>(m_session))
+        setupTables(tables);
 
     if (auto *app = VantorelApplication::instance()) {
         VantorelSettings *settings = app->globalSettings();
@@ -170,6 +180,35 @@ void VantorelMainWindow::setupBottomTabs()
     m_outerSplitter->addWidget(m_bottomTabs);
     ui->centralWidget->layout()->addWidget(m_outerSplitter);
     m_bottomTabs->setVisible(ui->actionTables->isChecked());
+}
+
+void VantorelMainWindow::setupTables(TableSession *tables)
+{
+    // The quotes pane takes the offers model here once it exists.
+    auto *orders = new OrderTableWidget(tables, this);
+    auto *trades = new TradeTableWidget(tables, this);
+    auto *closedTrades = new ClosedTradeTableWidget(tables, this);
+    auto *summary = new SummaryTableWidget(tables, this);
+    auto *accounts = new AccountTableWidget(tables, this);
+    closedTrades->setPlaceholderText(
+        tr("<big>No recently closed trades</big><br><small>Open <kbd>Window > Extensions > Trade Analysis</kbd> for "
+           "your complete trade history</small>"));
+    summary->setPlaceholderText(tr("<big>No open positions</big><br><small>Open <kbd>Window > Extensions > Trade "
+                                   "Analysis</kbd> for your complete trade history</small>"));
+    accounts->setPlaceholderText(tr("<big>No trading accounts signed in</big><br><small>Open <kbd>File > Broker > "
+                                    "Login</kbd> to manage your trading accounts</small>"));
+    m_bottomTabs->insertTab(0, orders, orders->windowTitle());
+    m_bottomTabs->insertTab(1, trades, trades->windowTitle());
+    m_bottomTabs->insertTab(2, closedTrades, closedTrades->windowTitle());
+    m_bottomTabs->insertTab(3, summary, summary->windowTitle());
+    m_bottomTabs->setCurrentWidget(summary);
+    m_bottomTabs->insertTab(0, accounts, accounts->windowTitle());
+
+    m_offerQuoteSource = std::make_unique<OfferQuoteSource>(tables, m_session);
+    m_quoteBar->setQuoteSource(m_offerQuoteSource.get());
+    // A window opened after login completes at once instead of waiting for the next load.
+    if (tables->areTablesLoaded())
+        m_quoteBar->tablesLoaded();
 }
 
 void VantorelMainWindow::retranslateExtras()

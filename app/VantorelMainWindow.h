@@ -11,6 +11,8 @@
 #include <memory>
 
 class MainWindowToolBars;
+class OfferQuoteSource;
+class TableSession;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -62,6 +64,9 @@ public:
 
     // Every open main window of the process, newest first.
     static QList<VantorelMainWindow *> openMainWindows();
+
+    // Puts the trading tables in front of the bottom pages and gives the quote bar its offers.
+    void setupTables(TableSession *tables);
 
     // Rebuilds the Interval menu from the given codes (the application's list normally).
     void buildIntervalMenu(QStringList codes);
@@ -173,4 +178,5 @@ private:
     QDateTime m_serverTime;
     int m_colourState = 0;
     int m_alertMinute = 0;
+    std::unique_ptr<OfferQuoteSource> m_offerQuoteSource;
 };

@@ -20,8 +20,17 @@
 #include "app/WorkspaceWidget.h"
 #include "log/Log.h"
 #include "session/QForexConnect.h"
+#include "tables/AccountTableProxyModel.h"
+#include "tables/ClosedTradeTableProxyModel.h"
+#include "tables/MessageTableProxyModel.h"
+#include "tables/OfferTableProxyModel.h"
+#include "tables/OrderTableProxyModel.h"
+#include "tables/SummaryTableProxyModel.h"
+#include "tables/TableSession.h"
+#include "tables/TradeTableProxyModel.h"
 
 #include <QActionGroup>
+#include <QCompleter>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -63,6 +72,50 @@ public:
         editor->setObjectName(QStringLiteral("pluginNotes"));
         return editor;
     }
+};
+
+// The trading tables' view of a session: the seven models and nothing behind them.
+class TestTableSession : public QObject, public TableSession
+{
+    Q_OBJECT
+public:
+    TestTableSession()
+    {
+        accounts = new AccountTableProxyModel(this);
+        closedTrades = new ClosedTradeTableProxyModel(this);
+        messages = new MessageTableProxyModel(this);
+        offers = new OfferTableProxyModel(this);
+        orders = new OrderTableProxyModel(this);
+        summary = new SummaryTableProxyModel(this);
+        trades = new TradeTableProxyModel(this);
+    }
+    QObject *sessionObject() override { return this; }
+    bool areTablesLoaded() const override { return loaded; }
+    bool isConnected() const override { return loaded; }
+    QDateTime serverTime() const override { return QDateTime::currentDateTimeUtc(); }
+    AccountTableProxyModel *accountTableModel() const override { return accounts; }
+    ClosedTradeTableProxyModel *closedTradeTableModel() const override { return closedTrades; }
+    MessageTableProxyModel *messageTableModel() const override { return messages; }
+    OfferTableProxyModel *offerTableModel() const override { return offers; }
+    OrderTableProxyModel *orderTableModel() const override { return orders; }
+    SummaryTableProxyModel *summaryTableModel() const override { return summary; }
+    TradeTableProxyModel *tradeTableModel() const override { return trades; }
+    TradeCommands *tradeCommands() const override { return nullptr; }
+    QObject *dailyOpenSource() const override { return nullptr; }
+    void requestDailyOpen(const QString &) override {}
+
+    bool loaded = false;
+    AccountTableProxyModel *accounts;
+    ClosedTradeTableProxyModel *closedTrades;
+    MessageTableProxyModel *messages;
+    OfferTableProxyModel *offers;
+    OrderTableProxyModel *orders;
+    SummaryTableProxyModel *summary;
+    TradeTableProxyModel *trades;
+
+signals:
+    void tablesLoaded();
+    void updateSessionStatusChanged(hvdata::session::SessionState status);
 };
 
 namespace {
@@ -158,6 +211,42 @@ private slots:
             QVERIFY(tabs->widget(i)->layout());
             QCOMPARE(tabs->widget(i)->layout()->contentsMargins(), QMargins());
         }
+    }
+
+    void tradingTablesGoInFront()
+    {
+        TestTableSession tables;
+        tables.loaded = true;
+        haverlund::forexconnect::Offer eur;
+        eur.offerId = "1";
+        eur.instrument = "EUR/USD";
+        eur.bid = 1.1;
+        eur.ask = 1.1002;
+        eur.digits = 5;
+        eur.instrumentType = 1;
+        tables.offers->slotInsert(eur);
+        window->setupTables(&tables);
+        TabWidget *tabs = window->bottomTabs();
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles.append(tabs->tabText(i));
+        QCOMPARE(titles.size(), 8);
+        QVERIFY(titles.at(0).startsWith(QLatin1String("Accounts")));
+        QVERIFY(titles.at(1).startsWith(QLatin1String("Orders")));
+        QVERIFY(titles.at(2).startsWith(QLatin1String("Trades")));
+        QVERIFY(titles.at(3).startsWith(QLatin1String("Closed Trades")));
+        QVERIFY(titles.at(4).startsWith(QLatin1String("Summary")));
+        QCOMPARE(titles.mid(5), QStringList({"Alarms", "Script", "Logs"}));
+        QCOMPARE(tabs->currentIndex(), 4);
+        // The quote bar reads the offers and completes at once, the tables being loaded.
+        QuoteBar *bar = window->quoteBar();
+        QVERIFY(bar->quoteSource());
+        QCOMPARE(bar->symbolEdit()->completer(), bar->completer());
+        bar->symbolEdit()->setText(QStringLiteral("eur/usd"));
+        emit bar->symbolEdit()->editingFinished();
+        QVERIFY(bar->currentRow().isValid());
+        QCOMPARE(bar->digits(), 4);
+        QCOMPARE(bar->bidLabel()->text(), bar->locale().toString(1.1, 'f', 4));
     }
 
     void paneSwitches()
