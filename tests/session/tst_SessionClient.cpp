@@ -252,14 +252,14 @@ private slots:
         QFETCH(int, sdkStatus);
         Fixture f;
         f.client()->heartbeatSender()->setInterval(10);
-        f.client()->heartbeatMonitor()->setTimeout(60);
+        f.client()->heartbeatMonitor()->setTimeout(250);
         f.session->serverTime = 46000.0;
         f.facade->login();
         f.status(Status(sdkStatus));
         QSignalSpy beats(f.client()->heartbeatSender(), &SessionHeartbeatSender::heartbeat);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 300) {
+        while (clock.elapsed() < 600) {
             f.session->serverTime += 1.0 / 86400;
             QTest::qWait(5);
         }

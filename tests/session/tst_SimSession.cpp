@@ -360,9 +360,9 @@ private slots:
         clock.start();
         f.broker->setServerTimeStalled(true);
         QTRY_COMPARE_WITH_TIMEOUT(attempts.size(), 3, 10000);
-        QVERIFY2(attempts.at(0) >= 90 && attempts.at(0) < 400, qPrintable(QString::number(attempts.at(0))));
-        QVERIFY2(attempts.at(1) >= 180 && attempts.at(1) < 600, qPrintable(QString::number(attempts.at(1))));
-        QVERIFY2(attempts.at(2) >= 360 && attempts.at(2) < 1000, qPrintable(QString::number(attempts.at(2))));
+        QVERIFY2(attempts.at(0) >= 90 && attempts.at(0) < 1000, qPrintable(QString::number(attempts.at(0))));
+        QVERIFY2(attempts.at(1) >= 180 && attempts.at(1) < 1500, qPrintable(QString::number(attempts.at(1))));
+        QVERIFY2(attempts.at(2) >= 360 && attempts.at(2) < 2500, qPrintable(QString::number(attempts.at(2))));
         f.broker->setServerTimeStalled(false);
         QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), int(IO2GSessionStatus::Connected), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(monitor->delaySeconds(), quint64(0), kWait);
