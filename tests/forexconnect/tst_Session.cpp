@@ -109,6 +109,7 @@ private slots:
     void reportUrl();
     void historyCancel();
     void batchesAndAnswerTypes();
+    void subscriptionBatch();
     void lastReferenceDroppedInsideCallback();
 
 private:
@@ -711,6 +712,49 @@ void SessionTest::batchesAndAnswerTypes()
     m_status->clear();
     QVERIFY(login("tester", "n\xc3\xa9w-pass"));
     QCOMPARE(m_status->last(), int(IO2GSessionStatus::Connected));
+}
+
+void SessionTest::subscriptionBatch()
+{
+    QVERIFY(login("tester"));
+    QVERIFY(waitFor([&] { return m_tables->statuses().size() == 2; }));
+    O2G2Ptr<IO2GTableManager> manager(m_h->session->getTableManager());
+    O2G2Ptr<IO2GOffersTable> offers(static_cast<IO2GOffersTable *>(manager->getTable(Offers)));
+    O2G2Ptr<TableRecorder> events(new TableRecorder);
+    offers->subscribeUpdate(Update, events);
+    O2G2Ptr<IO2GRequestFactory> factory(m_h->session->getRequestFactory());
+    O2G2Ptr<IO2GValueMap> parent(factory->createValueMap());
+    parent->setString(O2GRequestParams::Command, "SetSubscriptionStatus");
+    for (const char *offer : {"2", "3"}) {
+        O2G2Ptr<IO2GValueMap> child(factory->createValueMap());
+        child->setString(O2GRequestParams::Command, "SetSubscriptionStatus");
+        child->setString(O2GRequestParams::SubscriptionStatus, "D");
+        child->setString(O2GRequestParams::OfferID, offer);
+        parent->appendChild(child);
+    }
+    O2G2Ptr<IO2GRequest> batch(factory->createOrderRequest(parent));
+    QVERIFY(batch);
+    QVector<QByteArray> childIds;
+    for (int i = 0; i < batch->getChildrenCount(); ++i)
+        childIds.append(QByteArray(O2G2Ptr<IO2GRequest>(batch->getChildRequest(i))->getRequestID()));
+    m_h->session->sendRequest(batch);
+    for (const QByteArray &id : childIds) {
+        QVERIFY(waitFor([&] { return m_responses->isAnswered(id); }));
+        QVERIFY2(m_responses->completed(id), qPrintable(m_responses->failure(id)));
+    }
+    QVERIFY(!m_responses->isAnswered(QByteArray(batch->getRequestID())));
+    // The offers table takes the new status and tells its listeners.
+    QVERIFY(waitFor([&] {
+        O2G2Ptr<IO2GOfferTableRow> gold(offers->findRow("3"));
+        return QByteArray(gold->getSubscriptionStatus()) == "D";
+    }));
+    bool told = false;
+    for (const auto &e : events->events()) {
+        auto *row = static_cast<IO2GOfferTableRow *>(e.row.get());
+        told = told || (e.rowId == "3" && row->isSubscriptionStatusValid() && QByteArray(row->getSubscriptionStatus()) == "D");
+    }
+    QVERIFY(told);
+    offers->unsubscribeUpdate(Update, events);
 }
 
 namespace {
