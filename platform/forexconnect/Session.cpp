@@ -730,6 +730,10 @@ int Session::getReportURL(char *buffer, int bufferSize, IO2GAccountRow *account,
     QByteArray type = textOf(reportType);
     if (type.isEmpty())
         type = "REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT";
+    // A report type is a name: nothing in it may change the address it goes into.
+    for (char c : type)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return 0;
     // 0 leaves a bound open: up to now, from a year before the end.
     if (to == 0)
         to = m_broker->serverTime();

@@ -567,6 +567,9 @@ void SessionTest::reportUrl()
     QCOMPARE(m_h->session->getReportURL(buffer.data(), needed - 1, account, from, to, "xml", "", "enu", 0), 0);
     QCOMPARE(m_h->session->getReportURL(nullptr, 0, account, from, to, "xml", "", "klingon", 0), 0);
     QCOMPARE(m_h->session->getReportURL(nullptr, 0, nullptr, from, to, "xml", "", "enu", 0), 0);
+    QCOMPARE(m_h->session->getReportURL(nullptr, 0, account, from, to, "xml", "X&account=2", "enu", 0), 0);
+    QCOMPARE(m_h->session->getReportURL(nullptr, 0, account, from, to, "exe", "", "enu", 0), 0);
+    QCOMPARE(m_h->session->getReportURL(nullptr, 0, account, to, from, "xml", "", "enu", 0), 0);
     // An empty language means English; open dates are allowed.
     QVERIFY(m_h->session->getReportURL(nullptr, 0, account, 0, 0, "", "", "", 0) > 1);
 }
