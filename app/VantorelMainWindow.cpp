@@ -17,6 +17,7 @@
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
+#include "chart/ColorScheme.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
 
@@ -83,6 +84,7 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     setStatusBar(new QStatusBar(this));
     retranslateExtras();
 
+    applyWorkspaceBackground();
     setupMdiWiring();
     ui->actionFullScreen->setShortcut(QKeySequence::FullScreen);
 
@@ -266,6 +268,7 @@ void VantorelMainWindow::setupApplicationMenus()
 
 void VantorelMainWindow::setupMenus()
 {
+    setupColorSchemeMenu();
     connect(ui->menuView, &QMenu::aboutToShow, this, &VantorelMainWindow::slotAboutToShowViewMenu);
     ui->actionShowTabbed->setChecked(m_workspace->viewMode() == QMdiArea::TabbedView);
     connect(ui->menuWindow, &QMenu::aboutToShow, this, &VantorelMainWindow::slotAboutToShowWindowMenu);
@@ -276,6 +279,49 @@ void VantorelMainWindow::setupMenus()
     setupIntervalMenu();
 
     AutoAltKeyAccelerator::assignAccelerators(ui->menuBar);
+}
+
+void VantorelMainWindow::setupColorSchemeMenu()
+{
+    ui->menuColorScheme->clear();
+    const QStringList names = colorSchemeNames();
+    for (int id = 0; id < names.size(); ++id) {
+        QAction *action = ui->menuColorScheme->addAction(names.at(id));
+        action->setProperty("style", id);
+        connect(action, &QAction::triggered, this, &VantorelMainWindow::slotSetTheme);
+    }
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuColorScheme);
+}
+
+namespace {
+
+// The application's current chart colour scheme, reached by name so that the window does
+// not depend on the application's declaration; the default scheme when it offers none.
+ColorScheme applicationColorScheme()
+{
+    QObject *app = QCoreApplication::instance();
+    ColorScheme scheme(2);
+    if (app && app->metaObject()->indexOfMethod("colorScheme()") >= 0)
+        QMetaObject::invokeMethod(app, "colorScheme", Qt::DirectConnection, Q_RETURN_ARG(ColorScheme, scheme));
+    return scheme.isEmpty() ? ColorScheme(2) : scheme;
+}
+
+} // namespace
+
+void VantorelMainWindow::applyWorkspaceBackground()
+{
+    m_workspace->setBackground(QBrush(applicationColorScheme().color(ColorScheme::WorkspaceBackground)));
+}
+
+void VantorelMainWindow::slotSetTheme()
+{
+    bool ok = false;
+    const int id = sender() ? sender()->property("style").toInt(&ok) : 0;
+    if (!ok)
+        return;
+    QObject *app = QCoreApplication::instance();
+    if (app && app->metaObject()->indexOfMethod("setColorScheme(ColorScheme)") >= 0)
+        QMetaObject::invokeMethod(app, "setColorScheme", Qt::DirectConnection, Q_ARG(ColorScheme, ColorScheme(id)));
 }
 
 void VantorelMainWindow::setupStatusBar()

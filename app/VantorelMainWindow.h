@@ -129,6 +129,7 @@ private slots:
     void updateWindowTitle();
     void slotAboutToShowViewMenu();
     void slotAboutToShowWindowMenu();
+    void slotSetTheme();
 
     void on_actionNewWindow_triggered();
     void on_actionCloseWindow_triggered();
@@ -148,6 +149,8 @@ private:
     void setupMdiWiring();
     void setupApplicationMenus();
     void setupMenus();
+    void setupColorSchemeMenu();
+    void applyWorkspaceBackground();
     void setupStatusBar();
     void connectSession();
     void retranslateExtras();

@@ -18,6 +18,7 @@
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
+#include "chart/ColorScheme.h"
 #include "log/Log.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
@@ -672,6 +673,19 @@ private slots:
         QVERIFY(withSession.serverTimeTimer()->isActive());
         QCOMPARE(withSession.serverTimeTimer()->interval(), 1000);
         QVERIFY(withSession.serverTimeLabel()->text().startsWith(QLatin1String("Server Time: ")));
+    }
+
+    void colourSchemeMenuAndBackground()
+    {
+        QMenu *menu = window->form()->menuColorScheme;
+        const QStringList names = colorSchemeNames();
+        QCOMPARE(menu->actions().size(), names.size());
+        for (int id = 0; id < names.size(); ++id) {
+            QCOMPARE(stripped(menu->actions().at(id)->text()), names.at(id));
+            QCOMPARE(menu->actions().at(id)->property("style").toInt(), id);
+        }
+        QCOMPARE(window->workspace()->mdiArea()->background().color(),
+                 ColorScheme(2).color(ColorScheme::WorkspaceBackground));
     }
 
     void noPopupMenuForBars() { QCOMPARE(window->createPopupMenu(), static_cast<QMenu *>(nullptr)); }
