@@ -83,6 +83,24 @@ struct SimFixture {
 
     int sdkStatus() const { return int(client()->sdkStatus()); }
 
+    // Closes a position at market.
+    AbstractReply *close(const Trade &trade)
+    {
+        O2G2Ptr<IO2GRequestFactory> factory = facade->rawSession()->getRequestFactory();
+        O2G2Ptr<IO2GValueMap> map = factory->createValueMap();
+        map->setString(O2GRequestParams::Command, "CreateOrder");
+        map->setString(O2GRequestParams::OrderType, "CM");
+        map->setString(O2GRequestParams::AccountID, trade.accountId.constData());
+        map->setString(O2GRequestParams::OfferID, trade.offerId.constData());
+        map->setString(O2GRequestParams::TradeID, trade.tradeId.constData());
+        map->setInt(O2GRequestParams::Amount, trade.amount);
+        map->setString(O2GRequestParams::BuySell, trade.buySell == "B" ? "S" : "B");
+        O2G2Ptr<IO2GRequest> request = factory->createOrderRequest(map);
+        if (!request)
+            qWarning("close refused: %s", factory->getLastError());
+        return request ? client()->sendRequest(request) : nullptr;
+    }
+
     // A market or entry order through the SDK's request factory.
     AbstractReply *order(const char *offerId, const char *type, double rate = 0)
     {
@@ -210,6 +228,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answered, 3, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(f.bridge()->tradeTableModel()->records().size(), 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(f.bridge()->orderTableModel()->records().size() >= 1, kWait);
+        // A third position, closed again at market, gives a closed trade.
+        QVERIFY(f.order("2", "OM"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.bridge()->tradeTableModel()->records().size(), 3, kWait);
+        Trade gbp;
+        for (const Trade &t : f.bridge()->tradeTableModel()->records())
+            if (t.offerId == "2")
+                gbp = t;
+        QCOMPARE(gbp.instrument, QByteArray("GBP/USD"));
+        QVERIFY(f.close(gbp));
+        QTRY_COMPARE_WITH_TIMEOUT(f.bridge()->closedTradeTableModel()->records().size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.bridge()->tradeTableModel()->records().size(), 2, kWait);
+        QCOMPARE(f.bridge()->closedTradeTableModel()->records().at(0).instrument, QByteArray("GBP/USD"));
 
         f.facade->logout();
         QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), 0, kWait);
@@ -236,7 +266,8 @@ private slots:
             QVERIFY2(at > last, qPrintable(sequence.join(QLatin1Char(','))));
             last = at;
         }
-        QCOMPARE(sequence.mid(0, 4), (QStringList{"offers", "accounts", "orders", "trades"}));
+        QCOMPARE(sequence.mid(0, 5), (QStringList{"offers", "accounts", "orders", "trades", "closed trades"}));
+        QCOMPARE(b->closedTradeTableModel()->records().at(0).instrument, QByteArray("GBP/USD"));
 
         const auto &trades = b->tradeTableModel()->records();
         QCOMPARE(trades.size(), 2);
