@@ -3,6 +3,7 @@
 #include "FakeSdk.h"
 #include "LogRecorder.h"
 
+#include "platform/forexconnect/Tables.h"
 #include "session/AbstractReply.h"
 #include "session/PasswordCipher.h"
 #include "session/QForexConnect.h"
@@ -449,6 +450,24 @@ private slots:
         QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("Tables Loading"));
         QCOMPARE(progress.at(1).at(0).toString(), QStringLiteral("Tables Loaded"));
         QCOMPARE(progress.at(2).at(0).toString(), QStringLiteral("Tables Load Failed"));
+    }
+
+    void callbacksAfterClientIsGoneDeliverNothing()
+    {
+        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
+        O2G2Ptr<forexconnect::TableManager> manager(new forexconnect::TableManager);
+        {
+            Fixture f;
+            f.session = session;
+            f.facade.reset(new QForexConnect(f.log, session.get()));
+            f.facade->login(); // hands the table-manager listener to the session
+        }
+        QVERIFY(session->tablesListener);
+        const long before = manager->refCount();
+        session->tablesListener->onStatusChanged(TablesLoaded, manager.get());
+        QCOMPARE(manager->refCount(), before);
+        QCoreApplication::processEvents();
+        QCOMPARE(manager->refCount(), before);
     }
 
     void queriesWithoutSessionParts()

@@ -15,7 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 using namespace haverlund::forexconnect;
@@ -251,6 +253,31 @@ private slots:
         delete bridge;
         t.apply(makeEvent(simbroker::OffersTable, simbroker::RowInserted, "2", offerState("2", "GBP/USD", 1.3)));
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void bridgesComeAndGoWhileTheTableChanges()
+    {
+        // Row events from another thread race with the bridge's destruction.
+        Tables t;
+        t.fill<forexconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
+        std::atomic<bool> stop{false};
+        std::thread producer([&] {
+            const quint64 mask = quint64(1) << simbroker::BidColumn;
+            for (int i = 0; !stop; ++i)
+                t.apply(makeEvent(simbroker::OffersTable, simbroker::RowUpdated, "1", offerState("1", "", 1 + i * 1e-5),
+                                  mask));
+        });
+        for (int i = 0; i < 200; ++i) {
+            auto *bridge = new ForexConnectTableModel;
+            bridge->loadTables(t.manager);
+            QCoreApplication::processEvents();
+            if (i % 2)
+                bridge->unloadTables(t.manager);
+            delete bridge;
+        }
+        stop = true;
+        producer.join();
         QCoreApplication::processEvents();
     }
 
