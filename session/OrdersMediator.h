@@ -1,0 +1,58 @@
+#pragma once
+
+#include "session/Order.h"
+#include "session/TradingTypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class QForexConnect;
+
+namespace hvdata::trading {
+
+class IOrderEditDialogs;
+
+// Mirrors the session's order store for the chart overlays, and turns a dragged order line
+// into an accepted edit of the order. GUI thread only.
+class OrdersMediator : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Not connected to any store.
+    explicit OrdersMediator(QObject *parent = nullptr);
+    // Follows the order store of the facade's session.
+    OrdersMediator(QForexConnect *forexConnect, QObject *parent);
+
+    QList<hvdata::trading::Order> orders() const { return m_orders.values(); }
+
+    // The dialogs the modify slots open; without them a drag does nothing. Not owned.
+    void setEditDialogs(IOrderEditDialogs *dialogs) { m_dialogs = dialogs; }
+
+public slots:
+    void slotModifyOrder(QString accountId, QString orderId, double price);
+    void slotModifyOrderLimit(QString accountId, QString orderId, double price);
+    void slotModifyOrderStop(QString accountId, QString orderId, double price);
+
+signals:
+    void orderInserted(hvdata::trading::Order order);
+    void orderUpdated(hvdata::trading::Order order);
+    void orderRemoved(hvdata::trading::Order order);
+
+private slots:
+    void onOrderInserted(haverlund::forexconnect::Order order);
+    void onOrderUpdated(haverlund::forexconnect::Order order);
+    void onOrderRemoved(QByteArray orderId);
+    void onOrderModelReset();
+
+private:
+    void modify(int target, const QString &accountId, const QString &orderId, double price);
+
+    QMap<QString, hvdata::trading::Order> m_orders;
+    IOrderEditDialogs *m_dialogs = nullptr;
+};
+
+} // namespace hvdata::trading

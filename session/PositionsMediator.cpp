@@ -1,0 +1,89 @@
+#include "session/PositionsMediator.h"
+
+#include "session/ForexConnectTableModel.h"
+#include "session/IOrderEditDialogs.h"
+#include "session/QForexConnect.h"
+#include "session/TradeTableModel.h"
+
+namespace hvdata::trading {
+
+namespace {
+
+Trade fromRecord(const haverlund::forexconnect::Trade &record)
+{
+    Trade trade;
+    trade.tradeId = QString::fromLatin1(record.tradeId);
+    trade.accountId = QString::fromLatin1(record.accountId);
+    trade.instrument = QString::fromLatin1(record.instrument);
+    trade.openRate = record.openRate;
+    return trade;
+}
+
+} // namespace
+
+PositionsMediator::PositionsMediator(QObject *parent)
+    : QObject(parent)
+{
+    registerTradingMetaTypes();
+}
+
+PositionsMediator::PositionsMediator(QForexConnect *forexConnect, QObject *parent)
+    : PositionsMediator(parent)
+{
+    if (!forexConnect || !forexConnect->tableBridge())
+        return;
+    // A position's open rate never changes, so updates are not followed.
+    haverlund::forexconnect::TradeTableModel *store = forexConnect->tableBridge()->tradeTableModel();
+    connect(store, &haverlund::forexconnect::TradeTableModel::inserted, this, &PositionsMediator::onTradeInserted);
+    connect(store, &haverlund::forexconnect::TradeTableModel::removed, this, &PositionsMediator::onTradeRemoved);
+    connect(store, &haverlund::forexconnect::TradeTableModel::modelReset, this,
+            &PositionsMediator::onTradeModelReset);
+}
+
+void PositionsMediator::onTradeInserted(haverlund::forexconnect::Trade record)
+{
+    const Trade trade = fromRecord(record);
+    m_trades.insert(trade.tradeId, trade);
+    emit tradeInserted(trade);
+}
+
+void PositionsMediator::onTradeRemoved(QByteArray tradeId)
+{
+    const QString id = QString::fromLatin1(tradeId);
+    const auto it = m_trades.constFind(id);
+    if (it == m_trades.constEnd())
+        return;
+    emit tradeRemoved(*it);
+    m_trades.remove(id);
+}
+
+void PositionsMediator::onTradeModelReset()
+{
+    const QMap<QString, Trade> copy = m_trades;
+    for (const Trade &trade : copy)
+        emit tradeRemoved(trade);
+    m_trades.clear();
+}
+
+void PositionsMediator::modify(int target, const QString &accountId, const QString &tradeId, double price)
+{
+    if (!m_dialogs) {
+        qWarning("PositionsMediator: no edit dialogs to change position %s", qPrintable(tradeId));
+        return;
+    }
+    QObject *origin = sender();
+    m_dialogs->editAndAccept(IOrderEditDialogs::Target(target), tradeId, accountId, price,
+                             origin && origin->isWidgetType() ? origin : nullptr);
+}
+
+void PositionsMediator::slotModifyTradeStop(QString accountId, QString tradeId, double price)
+{
+    modify(IOrderEditDialogs::PositionStop, accountId, tradeId, price);
+}
+
+void PositionsMediator::slotModifyTradeLimit(QString accountId, QString tradeId, double price)
+{
+    modify(IOrderEditDialogs::PositionLimit, accountId, tradeId, price);
+}
+
+} // namespace hvdata::trading

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "session/Trade.h"
+#include "session/TradingTypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class QForexConnect;
+
+namespace hvdata::trading {
+
+class IOrderEditDialogs;
+
+// Mirrors the session's open positions for the chart overlays, and turns a dragged stop or
+// limit line into an accepted edit of the position. GUI thread only.
+class PositionsMediator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PositionsMediator(QObject *parent = nullptr);
+    PositionsMediator(QForexConnect *forexConnect, QObject *parent);
+
+    QList<hvdata::trading::Trade> trades() const { return m_trades.values(); }
+
+    void setEditDialogs(IOrderEditDialogs *dialogs) { m_dialogs = dialogs; }
+
+public slots:
+    void slotModifyTradeStop(QString accountId, QString tradeId, double price);
+    void slotModifyTradeLimit(QString accountId, QString tradeId, double price);
+
+signals:
+    void tradeInserted(hvdata::trading::Trade trade);
+    void tradeRemoved(hvdata::trading::Trade trade);
+
+private slots:
+    void onTradeInserted(haverlund::forexconnect::Trade trade);
+    void onTradeRemoved(QByteArray tradeId);
+    void onTradeModelReset();
+
+private:
+    void modify(int target, const QString &accountId, const QString &tradeId, double price);
+
+    QMap<QString, hvdata::trading::Trade> m_trades;
+    IOrderEditDialogs *m_dialogs = nullptr;
+};
+
+} // namespace hvdata::trading
