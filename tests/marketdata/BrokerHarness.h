@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace brokertest {
 
@@ -62,8 +63,9 @@ struct Harness
         session = nullptr;
         broker.reset();
         // The session may let go of the broker a little later on its own thread; the clock
-        // must outlive it.
-        (void)clock.release();
+        // must outlive it, so it is kept until the process ends.
+        static std::vector<std::unique_ptr<simbroker::VirtualClock>> retired;
+        retired.push_back(std::move(clock));
     }
 };
 
