@@ -6,7 +6,9 @@
 #include "app/Folders.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
+#include "app/VantorelMainWindow.h"
 #include "app/VantorelSettings.h"
+#include "chart/ColorScheme.h"
 #include "chart/interaction/Magnet.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
@@ -30,6 +32,12 @@
 #include <exception>
 
 namespace {
+
+ColorScheme &currentColorScheme()
+{
+    static ColorScheme scheme;
+    return scheme;
+}
 
 const char *const unitKeys[] = {"Second", "Minute", "Hour", "Day", "Week", "Month", "Quarter", "Year"};
 
@@ -88,7 +96,7 @@ VantorelApplication::~VantorelApplication()
         QColorDialog warmUp(Qt::white);
         warmUp.setOption(QColorDialog::NoButtons);
     }
-    for (const QPointer<QWidget> &window : qAsConst(m_mainWindows))
+    for (const QPointer<VantorelMainWindow> &window : qAsConst(m_mainWindows))
         delete window.data();
     if (NetworkAccessManager::exists())
         NetworkAccessManager::destroy();
@@ -183,6 +191,7 @@ void VantorelApplication::readSettings()
     config.endGroup();
 
     config.beginGroup(QStringLiteral("display"));
+    setColorScheme(ColorScheme(config.value(QStringLiteral("style"), 2).toInt()));
     if (config.contains(QStringLiteral("fontSize")))
         m_settings->setFontSize(config.value(QStringLiteral("fontSize")).toDouble());
     config.endGroup();
@@ -229,6 +238,7 @@ void VantorelApplication::writeSettings()
     config.endGroup();
 
     config.beginGroup(QStringLiteral("display"));
+    config.setValue(QStringLiteral("style"), colorScheme().id());
     if (m_settings->fontSize() > 0)
         config.setValue(QStringLiteral("fontSize"), m_settings->fontSize());
     else
@@ -254,6 +264,46 @@ void VantorelApplication::writeSettings()
     config.sync();
     if (config.status() != QSettings::NoError)
         qWarning("VantorelApplication: writing %s failed", qPrintable(config.fileName()));
+}
+
+VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
+{
+    auto *window = new VantorelMainWindow(m_forexConnect);
+    window->setLog(m_log);
+    window->setLogModel(m_logModel);
+    // Only the first window of a run prompts for the login.
+    if (m_mainWindows.isEmpty())
+        QTimer::singleShot(0, window, &VantorelMainWindow::loginFirst);
+    m_mainWindows.prepend(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QList<VantorelMainWindow *> VantorelApplication::mainWindows()
+{
+    for (int i = m_mainWindows.size() - 1; i >= 0; --i) {
+        if (m_mainWindows.at(i).isNull())
+            m_mainWindows.removeAt(i);
+    }
+    QList<VantorelMainWindow *> windows;
+    for (const QPointer<VantorelMainWindow> &window : qAsConst(m_mainWindows))
+        windows.append(window.data());
+    return windows;
+}
+
+ColorScheme VantorelApplication::colorScheme()
+{
+    return currentColorScheme();
+}
+
+void VantorelApplication::setColorScheme(const ColorScheme &scheme)
+{
+    if (currentColorScheme() == scheme)
+        return;
+    currentColorScheme() = scheme;
+    emit themeChanged();
 }
 
 bool VantorelApplication::soundEnabled()
@@ -285,7 +335,7 @@ void VantorelApplication::shutdown()
                 m_mainWindows.removeAt(i);
         }
         for (int i = m_mainWindows.size() - 1; i >= 0; --i) {
-            if (QWidget *window = m_mainWindows.value(i))
+            if (VantorelMainWindow *window = m_mainWindows.value(i))
                 window->close();
         }
     }

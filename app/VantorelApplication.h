@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
 #include <QBasicTimer>
 #include <QPointer>
 #include <QStringList>
@@ -11,7 +12,9 @@
 #include <memory>
 
 class ApplicationActions;
+class ColorScheme;
 class QForexConnect;
+class VantorelMainWindow;
 class VantorelSettings;
 
 namespace yarlow {
@@ -44,6 +47,13 @@ public:
     ApplicationActions *applicationActions() const { return m_applicationActions; }
     QStringList intervals() const { return m_intervals; }
 
+    // The main windows still alive, newest first.
+    QList<VantorelMainWindow *> mainWindows();
+
+    // The current chart colour scheme (an empty scheme, id -1, until the settings are read).
+    static ColorScheme colorScheme();
+    void setColorScheme(const ColorScheme &scheme);
+
     // Settings kept for the telemetry client.
     bool telemetryEnabled() const { return m_telemetryEnabled; }
     QUuid telemetryClientId() const { return m_telemetryClientId; }
@@ -57,6 +67,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 public slots:
+    VantorelMainWindow *createVantorelMainWindow();
     void shutdown();
     void restart();
     void delayedInitialize();
@@ -71,6 +82,9 @@ public slots:
     void onMarketDataSnapshotError(QString error);
     void setFontSize(double pointSize);
 
+signals:
+    void themeChanged();
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 
@@ -81,7 +95,7 @@ private:
     yarlow::LogItemModel *m_logModel = nullptr;
     VantorelSettings *m_settings = nullptr;
     QStringList m_intervals;
-    QList<QPointer<QWidget>> m_mainWindows;
+    QList<QPointer<VantorelMainWindow>> m_mainWindows;
     QForexConnect *m_forexConnect = nullptr;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;

@@ -295,14 +295,10 @@ void VantorelMainWindow::setupColorSchemeMenu()
 
 namespace {
 
-// The application's current chart colour scheme, reached by name so that the window does
-// not depend on the application's declaration; the default scheme when it offers none.
+// Before the settings are read the application's scheme is empty: show the default one.
 ColorScheme applicationColorScheme()
 {
-    QObject *app = QCoreApplication::instance();
-    ColorScheme scheme(2);
-    if (app && app->metaObject()->indexOfMethod("colorScheme()") >= 0)
-        QMetaObject::invokeMethod(app, "colorScheme", Qt::DirectConnection, Q_RETURN_ARG(ColorScheme, scheme));
+    const ColorScheme scheme = VantorelApplication::colorScheme();
     return scheme.isEmpty() ? ColorScheme(2) : scheme;
 }
 
@@ -319,9 +315,8 @@ void VantorelMainWindow::slotSetTheme()
     const int id = sender() ? sender()->property("style").toInt(&ok) : 0;
     if (!ok)
         return;
-    QObject *app = QCoreApplication::instance();
-    if (app && app->metaObject()->indexOfMethod("setColorScheme(ColorScheme)") >= 0)
-        QMetaObject::invokeMethod(app, "setColorScheme", Qt::DirectConnection, Q_ARG(ColorScheme, ColorScheme(id)));
+    if (VantorelApplication *app = VantorelApplication::instance())
+        app->setColorScheme(ColorScheme(id));
 }
 
 void VantorelMainWindow::setupStatusBar()

@@ -35,5 +35,6 @@ int main(int argc, char *argv[])
     }
 
     app.initialise();
+    app.createVantorelMainWindow();
     return app.exec();
 }
