@@ -1,0 +1,233 @@
+#pragma once
+
+// A session facade on a simulated broker of its own (tests/session/data/trading.json: two
+// accounts, forex and CFD offers at fixed prices), with the order requests and the trade
+// manager wired as the facade wires them. The SDK session is wrapped so that a test can take
+// away the request factory or change the base unit size the trading settings report.
+
+#include "LogRecorder.h"
+
+#include "platform/forexconnect/ForexConnect.h"
+#include "platform/simbroker/SimBroker.h"
+#include "session/ForexConnectTableModel.h"
+#include "session/OrderRequestManager.h"
+#include "session/OrderTableModel.h"
+#include "session/QForexConnect.h"
+#include "session/SessionClient.h"
+#include "session/StoredPassword.h"
+#include "session/TradeManager.h"
+#include "session/TradeTableModel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+namespace tradingtest {
+
+constexpr int kWait = 5000;
+
+// Trading settings that may report a chosen base unit size.
+class Settings : public forexconnect::TThreadSafeAddRefImpl<IO2GTradingSettingsProvider>
+{
+public:
+    Settings(IO2GTradingSettingsProvider *real, const std::atomic<int> *baseUnit) : m_real(real), m_baseUnit(baseUnit) {}
+    int getMinTrailingStep() override { return m_real->getMinTrailingStep(); }
+    int getMaxTrailingStep() override { return m_real->getMaxTrailingStep(); }
+    int getMinQuantity(const char *i, IO2GAccountRow *a) override { return m_real->getMinQuantity(i, a); }
+    int getMaxQuantity(const char *i, IO2GAccountRow *a) override { return m_real->getMaxQuantity(i, a); }
+    int getBaseUnitSize(const char *i, IO2GAccountRow *a) override
+    {
+        const int forced = m_baseUnit->load();
+        return forced != kReal ? forced : m_real->getBaseUnitSize(i, a);
+    }
+    double getMMR(const char *i, IO2GAccountRow *a) override { return m_real->getMMR(i, a); }
+    int getDailyOpenSource(const char *i) override { return m_real->getDailyOpenSource(i); }
+
+    static constexpr int kReal = -1000;
+
+private:
+    O2G2Ptr<IO2GTradingSettingsProvider> m_real;
+    const std::atomic<int> *m_baseUnit;
+};
+
+class Rules : public forexconnect::TThreadSafeAddRefImpl<IO2GLoginRules>
+{
+public:
+    Rules(IO2GLoginRules *real, const std::atomic<int> *baseUnit) : m_real(real), m_baseUnit(baseUnit) {}
+    bool isTableLoadedByDefault(O2GTable t) override { return m_real->isTableLoadedByDefault(t); }
+    IO2GResponse *getTableRefreshResponse(O2GTable t) override { return m_real->getTableRefreshResponse(t); }
+    IO2GResponse *getSystemPropertiesResponse() override { return m_real->getSystemPropertiesResponse(); }
+    IO2GTradingSettingsProvider *getTradingSettingsProvider() override
+    {
+        IO2GTradingSettingsProvider *real = m_real->getTradingSettingsProvider();
+        return real ? new Settings(real, m_baseUnit) : nullptr;
+    }
+
+private:
+    O2G2Ptr<IO2GLoginRules> m_real;
+    const std::atomic<int> *m_baseUnit;
+};
+
+class WrappedSession : public forexconnect::TThreadSafeAddRefImpl<IO2GSession>
+{
+public:
+    explicit WrappedSession(IO2GSession *real) : m_real(real) {}
+
+    std::atomic<bool> noFactory{false};
+    std::atomic<int> baseUnit{Settings::kReal};
+
+    bool login(const char *u, const char *p, const char *url, const char *c) override { return m_real->login(u, p, url, c); }
+    void logout() override { m_real->logout(); }
+    IO2GSessionStatus::O2GSessionStatus getSessionStatus() override { return m_real->getSessionStatus(); }
+    DATE getServerTime() override { return m_real->getServerTime(); }
+    void subscribeSessionStatus(IO2GSessionStatus *l) override { m_real->subscribeSessionStatus(l); }
+    void unsubscribeSessionStatus(IO2GSessionStatus *l) override { m_real->unsubscribeSessionStatus(l); }
+    void subscribeResponse(IO2GResponseListener *l) override { m_real->subscribeResponse(l); }
+    void unsubscribeResponse(IO2GResponseListener *l) override { m_real->unsubscribeResponse(l); }
+    IO2GSessionDescriptorCollection *getTradingSessionDescriptors() override { return m_real->getTradingSessionDescriptors(); }
+    void setTradingSession(const char *id, const char *pin) override { m_real->setTradingSession(id, pin); }
+    void useTableManager(O2GTableManagerMode m, IO2GTableManagerListener *l) override { m_real->useTableManager(m, l); }
+    IO2GTableManager *getTableManager() override { return m_real->getTableManager(); }
+    IO2GLoginRules *getLoginRules() override
+    {
+        IO2GLoginRules *real = m_real->getLoginRules();
+        return real ? new Rules(real, &baseUnit) : nullptr;
+    }
+    IO2GRequestFactory *getRequestFactory() override { return noFactory ? nullptr : m_real->getRequestFactory(); }
+    IO2GResponseReaderFactory *getResponseReaderFactory() override { return m_real->getResponseReaderFactory(); }
+    IO2GTimeConverter *getTimeConverter() override { return m_real->getTimeConverter(); }
+    void sendRequest(IO2GRequest *r) override { m_real->sendRequest(r); }
+    int getReportURL(char *b, int s, IO2GAccountRow *a, DATE f, DATE t, const char *fmt, const char *type,
+                     const char *lang, long reserved) override
+    {
+        return m_real->getReportURL(b, s, a, f, t, fmt, type, lang, reserved);
+    }
+
+private:
+    O2G2Ptr<IO2GSession> m_real;
+};
+
+// Connects the order requests to the facade as the facade itself does.
+inline void wireOrderRequests(QForexConnect *facade, OrderRequestManager *requests)
+{
+    QObject::connect(requests, &OrderRequestManager::requestFailed, facade, &QForexConnect::requestFailed);
+    QObject::connect(requests, &OrderRequestManager::requestCompleted, facade, &QForexConnect::orderCompleted);
+    QObject::connect(requests, &OrderRequestManager::requestFailed, facade, &QForexConnect::orderFailed);
+    QObject::connect(requests, &OrderRequestManager::requestError, facade, &QForexConnect::orderRequestError);
+}
+
+struct Fixture {
+    simbroker::RealClock clock;
+    std::shared_ptr<simbroker::SimBroker> broker;
+    O2G2Ptr<WrappedSession> session;
+    std::shared_ptr<yarlow::Log> log;
+    std::shared_ptr<LogRecorder> records;
+    std::unique_ptr<QForexConnect> facade;
+    OrderRequestManager *requests = nullptr;
+    TradeManager *trades = nullptr;
+
+    Fixture()
+    {
+        simbroker::SimConfig config;
+        QString error;
+        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/trading.json"), &config, &error))
+            qFatal("%s", qPrintable(error));
+        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        session = new WrappedSession(CO2GTransport::createSession(broker));
+        std::tie(log, records) = LogRecorder::make();
+        facade.reset(new QForexConnect(log, session.get()));
+        trades = new TradeManager(facade.get());
+        requests = new OrderRequestManager(facade->rawSession(), log, facade.get());
+        wireOrderRequests(facade.get(), requests);
+    }
+    ~Fixture()
+    {
+        facade.reset();
+        broker->stop();
+    }
+
+    bool login()
+    {
+        facade->setUsername(QStringLiteral("trader"));
+        facade->setPassword(QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword(QByteArray("trader-1"))));
+        facade->setConnection(QStringLiteral("Demo"));
+        facade->setHost(QStringLiteral("sim://local"));
+        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        facade->login();
+        return loaded.wait(kWait) || loaded.count() > 0;
+    }
+
+    haverlund::forexconnect::ForexConnectTableModel *bridge() const { return facade->tableBridge(); }
+    int storedTrades() const { return bridge()->tradeTableModel()->records().size(); }
+    int storedOrders() const { return bridge()->orderTableModel()->records().size(); }
+
+    // The executed request (or batch) whose id, or one of whose children's ids, is `id`;
+    // waits for it. Empty when it does not come.
+    simbroker::SimRequest recorded(const QByteArray &id, int timeout = kWait)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const auto all = broker->recordedRequests();
+            for (const simbroker::SimRequest &r : all) {
+                if (r.requestId == id)
+                    return r;
+                for (const simbroker::SimRequest &c : r.children)
+                    if (c.requestId == id)
+                        return r;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(10);
+        } while (timer.elapsed() < timeout);
+        return simbroker::SimRequest();
+    }
+
+    // Opens a position at market and waits until the stores hold it; its trade id.
+    QByteArray open(const char *offerId, const char *accountId, int amount, hvdata::trading::BuySell side)
+    {
+        const int before = storedTrades();
+        QSignalSpy done(facade.get(), &QForexConnect::orderCompleted);
+        if (requests->createTrueMarketOrder(offerId, accountId, amount, side).isEmpty())
+            return QByteArray();
+        if (!QTest::qWaitFor([&] { return storedTrades() > before; }, kWait))
+            return QByteArray();
+        // The newest trade of that account and offer.
+        QByteArray newest;
+        for (const auto &t : bridge()->tradeTableModel()->records())
+            if (t.accountId == accountId && t.offerId == offerId && t.amount == amount && t.tradeId > newest)
+                newest = t.tradeId;
+        return newest;
+    }
+};
+
+inline QList<int> keysOf(const simbroker::SimRequest &r)
+{
+    QList<int> keys;
+    for (const auto &p : r.params)
+        keys << p.key;
+    return keys;
+}
+
+inline QByteArray textOf(const simbroker::SimRequest &r, int key)
+{
+    const simbroker::SimValue *v = r.find(key);
+    return v && v->type == simbroker::SimValue::String ? v->text : QByteArray("<none>");
+}
+
+inline double realOf(const simbroker::SimRequest &r, int key)
+{
+    const simbroker::SimValue *v = r.find(key);
+    return v && v->type == simbroker::SimValue::Double ? v->real : -99999.0;
+}
+
+inline int intOf(const simbroker::SimRequest &r, int key)
+{
+    const simbroker::SimValue *v = r.find(key);
+    return v && v->type == simbroker::SimValue::Int ? v->integer : -99999;
+}
+
+} // namespace tradingtest
