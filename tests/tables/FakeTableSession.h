@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QStringList>
 
+class HistoricalOffer;
+
 // Records every command as one line of text, so tests compare what would have been sent.
 class FakeTradeCommands : public TradeCommands
 {
@@ -121,7 +123,7 @@ public:
     SummaryTableProxyModel *summaryTableModel() const override { return summary; }
     TradeTableProxyModel *tradeTableModel() const override { return trades; }
     TradeCommands *tradeCommands() const override { return const_cast<FakeTradeCommands *>(&commands); }
-    QObject *dailyOpenSource() const override { return dailySource; }
+    QObject *dailyOpenSource() const override { return dailySourceShown ? dailySource : nullptr; }
     void requestDailyOpen(const QString &instrument) override { dailySource->requested << instrument; }
 
     void setTablesLoaded()
@@ -133,6 +135,7 @@ public:
 
     bool loaded = false;
     bool connectedState = false;
+    bool dailySourceShown = true;
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
     FakeTradeCommands commands;
     FakeDailyOpenSource *dailySource;
@@ -147,6 +150,7 @@ public:
 signals:
     void tablesLoaded();
     void updateSessionStatusChanged(hvdata::session::SessionState status);
+    void historicalOfferChanged(HistoricalOffer *offer);
 };
 
 namespace fixtures {

@@ -523,6 +523,23 @@ private slots:
         QTRY_COMPARE(session.dailySource->requested.size(), 2); // one refresh for the burst
     }
 
+    void dailyOpenSourceAnnouncedLater()
+    {
+        // The facade creates its history source after the models and announces it.
+        FakeTableSession session;
+        session.dailySourceShown = false;
+        OfferTableProxyModel model;
+        model.setSession(&session);
+        model.slotInsert(fixtures::offer("1", "EUR/USD", 1.2, 1.3));
+        emit session.dailySource->dailyOpenUpdated(QStringLiteral("EUR/USD"), 1.0);
+        QVERIFY(!model.index(0, 22).data().isValid());
+        session.dailySourceShown = true;
+        emit session.historicalOfferChanged(nullptr);
+        emit session.dailySource->dailyOpenUpdated(QStringLiteral("EUR/USD"), 1.0);
+        QCOMPARE(model.index(0, 22).data().toDouble(), 1.0);
+        QVERIFY(qAbs(model.index(0, 23).data().toDouble() - 0.2) < 1e-12);
+    }
+
     void offerLookups()
     {
         OfferTableProxyModel model;
