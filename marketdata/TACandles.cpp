@@ -1,6 +1,7 @@
 #include "marketdata/TACandles.h"
 
 #include <algorithm>
+#include <vector>
 
 void TACandles::append(const TACandle &c)
 {
@@ -131,28 +132,48 @@ void TACandles::mergeRowByRow(const TACandles &other)
 
 // Same result as the row-by-row merge when both sides are in ascending order, in one pass:
 // of several bars of other with one time the last wins, and it replaces the first stored
-// bar of that time.
+// bar of that time. The order is worked out on the time column first, then every column is
+// filled in one sweep.
 void TACandles::mergeSorted(const TACandles &other)
 {
     const int n = size();
     const int m = other.size();
-    TACandles out;
-    out.reserve(n + m);
+    const double *mine = timestamp.constData();
+    const double *theirs = other.timestamp.constData();
+    // Row k of the result: this container's row plan[k], or other's row -plan[k] - 1.
+    std::vector<int> plan;
+    plan.reserve(size_t(n) + size_t(m));
     int i = 0;
     int j = 0;
     while (j < m) {
         int last = j;
-        const double t = other.timestamp.at(j);
-        while (last + 1 < m && other.timestamp.at(last + 1) == t)
+        const double t = theirs[j];
+        while (last + 1 < m && theirs[last + 1] == t)
             ++last;
-        while (i < n && timestamp.at(i) < t)
-            out.append(at(i++));
-        out.append(other.at(last));
-        if (i < n && timestamp.at(i) == t)
+        while (i < n && mine[i] < t)
+            plan.push_back(i++);
+        plan.push_back(-last - 1);
+        if (i < n && mine[i] == t)
             ++i;
         j = last + 1;
     }
     while (i < n)
-        out.append(at(i++));
-    *this = std::move(out);
+        plan.push_back(i++);
+
+    QVector<double> TACandles::*const columns[] = {&TACandles::open,   &TACandles::high,
+                                                   &TACandles::low,    &TACandles::close,
+                                                   &TACandles::volume, &TACandles::openInterest,
+                                                   &TACandles::timestamp};
+    const int rows = int(plan.size());
+    for (QVector<double> TACandles::*column : columns) {
+        const double *a = (this->*column).constData();
+        const double *b = (other.*column).constData();
+        QVector<double> merged(rows);
+        double *out = merged.data();
+        for (int k = 0; k < rows; ++k) {
+            const int p = plan[size_t(k)];
+            out[k] = p >= 0 ? a[p] : b[-p - 1];
+        }
+        this->*column = std::move(merged);
+    }
 }
