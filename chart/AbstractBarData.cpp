@@ -14,6 +14,29 @@ AbstractBarData::AbstractBarData()
 
 AbstractBarData::~AbstractBarData() = default;
 
+namespace {
+const int kLongSpan = 4 * BlockExtremes::Block;
+} // namespace
+
+bool AbstractBarData::useBlocks(int from, int to) const
+{
+    const int span = to - from;
+    if (span <= kLongSpan || to > low.size() || to > open.size() || to > close.size())
+        return false;
+    const int n = std::min(std::min(open.size(), close.size()), std::min(high.size(), low.size()));
+    return (m_blocks.isBuilt() && m_blocks.size() == n) || span * 8 >= n;
+}
+
+const BlockExtremes &AbstractBarData::blocks() const
+{
+    const int n = std::min(std::min(open.size(), close.size()), std::min(high.size(), low.size()));
+    if (!m_blocks.isBuilt() || m_blocks.size() != n) {
+        const double *cols[4] = {open.constData(), high.constData(), low.constData(), close.constData()};
+        m_blocks.build(cols, 4, low.constData(), high.constData(), n);
+    }
+    return m_blocks;
+}
+
 size_t AbstractBarData::size() const
 {
     return size_t(open.size());
@@ -69,6 +92,12 @@ double AbstractBarData::maxHigh(int from, int to) const
     if (from > to)
         return 0;
     const double *b = high.constData();
+    if (useBlocks(from, to)) {
+        double lo, hi;
+        bool hasLo, hasHi;
+        blocks().range(low.constData(), b, from, to, lo, hasLo, hi, hasHi);
+        return hasHi ? hi : 0;
+    }
     const double *p = maxElementSkippingNaN(b + from, b + to);
     return p == b + to ? 0 : *p;
 }
@@ -82,6 +111,12 @@ double AbstractBarData::minLow(int from, int to) const
     if (from > to)
         return 0;
     const double *b = low.constData();
+    if (useBlocks(from, to)) {
+        double lo, hi;
+        bool hasLo, hasHi;
+        blocks().range(b, high.constData(), from, to, lo, hasLo, hi, hasHi);
+        return hasLo ? lo : 0;
+    }
     const double *p = minElementSkippingNaN(b + from, b + to);
     return p == b + to ? 0 : *p;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chart/BlockExtremes.h"
+
 #include <QRectF>
 #include <QSharedPointer>
 #include <QVariantMap>
@@ -38,9 +40,13 @@ public:
     const QVector<double> &lows() const { return low; }
     const QVector<double> &closes() const { return close; }
     const QVector<double> &volumes() const { return volume; }
+    // Block extremes of lows and highs (a block with a NaN price marks a gap).
+    const BlockExtremes &blocks() const;
+    bool useBlocks(int from, int to) const;
 
 protected:
     void resetCache() const { d_boundingRect = QRectF(0, 0, -1, -1); }
+    void barsChanged() const { resetCache(); m_blocks.clear(); }
 
     QVector<double> open, high, low, close;
     QVector<double> time;
@@ -48,4 +54,7 @@ protected:
     int roiFrom = 0;
     int roiTo = 0;
     bool skipInvalid = true;
+
+private:
+    mutable BlockExtremes m_blocks;
 };

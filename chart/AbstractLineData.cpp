@@ -16,6 +16,28 @@ AbstractLineData::AbstractLineData(const QVector<double> &values)
 
 AbstractLineData::~AbstractLineData() = default;
 
+namespace {
+// Spans longer than this use the block extremes.
+const int kLongSpan = 4 * BlockExtremes::Block;
+} // namespace
+
+bool AbstractLineData::useBlocks(int from, int to) const
+{
+    const int span = to - from;
+    if (span <= kLongSpan)
+        return false;
+    return (m_blocks.isBuilt() && m_blocks.size() == yValues.size()) || span * 8 >= yValues.size();
+}
+
+const BlockExtremes &AbstractLineData::blocks() const
+{
+    if (!m_blocks.isBuilt() || m_blocks.size() != yValues.size()) {
+        const double *v = yValues.constData();
+        m_blocks.build(&v, 1, v, v, yValues.size());
+    }
+    return m_blocks;
+}
+
 void AbstractLineData::setRectOfInterest(const QRectF &rect)
 {
     const int from = qRound(rect.left());
@@ -57,6 +79,12 @@ double AbstractLineData::maxOverValues(int from, int to) const
     if (from > to)
         return 0;
     const double *b = yValues.constData();
+    if (useBlocks(from, to)) {
+        double lo, hi;
+        bool hasLo, hasHi;
+        blocks().range(b, b, from, to, lo, hasLo, hi, hasHi);
+        return hasHi ? hi : 0;
+    }
     const double *p = maxElementSkippingNaN(b + from, b + to);
     return p == b + to ? 0 : *p;
 }
@@ -70,6 +98,12 @@ double AbstractLineData::minOverValues(int from, int to) const
     if (from > to)
         return 0;
     const double *b = yValues.constData();
+    if (useBlocks(from, to)) {
+        double lo, hi;
+        bool hasLo, hasHi;
+        blocks().range(b, b, from, to, lo, hasLo, hi, hasHi);
+        return hasLo ? lo : 0;
+    }
     const double *p = minElementSkippingNaN(b + from, b + to);
     return p == b + to ? 0 : *p;
 }
@@ -83,6 +117,12 @@ std::pair<double, double> AbstractLineData::rangeOverValues(int from, int to) co
     if (from >= to)
         return {0, 0};
     const double *b = yValues.constData();
+    if (useBlocks(from, to)) {
+        double lo, hi;
+        bool hasLo, hasHi;
+        blocks().range(b, b, from, to, lo, hasLo, hi, hasHi);
+        return {hasLo ? lo : 0, hasHi ? hi : 0};
+    }
     const auto mm = minMaxElementSkippingNaN(b + from, b + to);
     return {mm.first == b + to ? 0 : *mm.first, mm.second == b + to ? 0 : *mm.second};
 }
@@ -116,10 +156,23 @@ void AbstractLineData::boundingRectOverValues(int from, int to) const
     d_boundingRect.setRight(from);
     d_boundingRect.setLeft(to);
     const double *b = yValues.constData();
-    const auto mm = minMaxElementSkippingNaN(b + from, b + to);
-    if (mm.first != b + to) {
-        d_boundingRect.setBottom(*mm.second);
-        d_boundingRect.setTop(*mm.first);
+    double lo = 0, hi = 0;
+    bool found = false;
+    if (useBlocks(from, to)) {
+        bool hasLo, hasHi;
+        blocks().range(b, b, from, to, lo, hasLo, hi, hasHi);
+        found = hasLo && hasHi;
+    } else {
+        const auto p = minMaxElementSkippingNaN(b + from, b + to);
+        found = p.first != b + to;
+        if (found) {
+            lo = *p.first;
+            hi = *p.second;
+        }
+    }
+    if (found) {
+        d_boundingRect.setBottom(hi);
+        d_boundingRect.setTop(lo);
     }
 }
 

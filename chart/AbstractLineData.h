@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chart/BlockExtremes.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSharedPointer>
@@ -33,9 +35,16 @@ public:
     virtual int indexShift() const;
 
     const QVector<double> &values() const { return yValues; }
+    // Block extremes of the values, built on first use after a change of the values.
+    const BlockExtremes &blocks() const;
+    // Whether a span is long enough for the block extremes to pay off (building them scans all
+    // values once; afterwards any long span is cheap).
+    bool useBlocks(int from, int to) const;
 
 protected:
     void resetCache() const { d_boundingRect = QRectF(0, 0, -1, -1); }
+    // The values changed: drop the cached rectangle and the block extremes.
+    void valuesChanged() const { resetCache(); m_blocks.clear(); }
     // Extremes over value indexes [from, to), clamped to the values.
     double maxOverValues(int from, int to) const;
     double minOverValues(int from, int to) const;
@@ -46,4 +55,7 @@ protected:
     QVector<double> timestamps;
     int roiFrom = 0;
     int roiTo = 0;
+
+private:
+    mutable BlockExtremes m_blocks;
 };

@@ -4,7 +4,7 @@
 
 void CandlestickData::setSamples(QSharedPointer<TACandles> samples)
 {
-    resetCache();
+    barsChanged();
     if (!samples) {
         open.clear(); high.clear(); low.clear(); close.clear(); time.clear(); volume.clear();
         return;

@@ -6,7 +6,7 @@
 
 void HeikinAshiData::setSamples(QSharedPointer<TACandles> samples)
 {
-    resetCache();
+    barsChanged();
     const int n = samples ? candleOpens(*samples).size() : 0;
     // Always follow the new bars, so a short history never shows the previous instrument's bars.
     open.resize(n);

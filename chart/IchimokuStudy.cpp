@@ -47,40 +47,60 @@ hvta::IndicatorParameters IchimokuStudy::parameters() const { return {}; }
 
 QVector<double> IchimokuStudy::midline(int period) const
 {
-    const int n = sampleCount();
-    if (period >= n)
-        return QVector<double>();
-    QVector<double> out(n, 0.0);
-    QVector<double> highest(n), lowest(n);
-    slidingMax(candleHighs(*samples()).constData(), n, period, highest.data());
-    slidingMin(candleLows(*samples()).constData(), n, period, lowest.data());
-    for (int i = period; i < n; ++i)
-        out[i] = (highest[i] + lowest[i]) * 0.5;
+    QVector<double> out;
+    midlineInto(period, out);
     return out;
+}
+
+void IchimokuStudy::midlineInto(int period, QVector<double> &out) const
+{
+    const int n = sampleCount();
+    if (period >= n) {
+        out.resize(0);
+        return;
+    }
+    out.resize(n);
+    std::fill(out.begin(), out.begin() + period, 0.0);
+    m_highest.resize(n);
+    m_lowest.resize(n);
+    slidingMax(candleHighs(*samples()).constData(), n, period, m_highest.data());
+    slidingMin(candleLows(*samples()).constData(), n, period, m_lowest.data());
+    double *o = out.data();
+    const double *hi = m_highest.constData(), *lo = m_lowest.constData();
+    for (int i = period; i < n; ++i)
+        o[i] = (hi[i] + lo[i]) * 0.5;
 }
 
 void IchimokuStudy::calculate()
 {
-    const QVector<double> t = midline(9);
+    releaseSeries(m_curves);
+    m_lines.resize(4);
+    QVector<double> &t = m_lines[0], &k = m_lines[1], &b = m_lines[2];
+    midlineInto(9, t);
     setLineSeries(m_curves[0], t, 9, 9);
-    const QVector<double> k = midline(26);
+    midlineInto(26, k);
     setLineSeries(m_curves[1], k, 26, 26);
     const int m = std::min(t.size(), k.size());
-    QVector<double> a(m);
+    QVector<double> &a = m_lines[3];
+    a.resize(m);
     for (int i = 0; i < m; ++i)
         a[i] = (t[i] + k[i]) * 0.5;
     setLineSeries(m_curves[2], a, 26, 52);
-    const QVector<double> b = midline(52);
+    midlineInto(52, b);
     setLineSeries(m_curves[3], b, 52, 78);
     setLineSeries(m_curves[4], IndicatorPlot::close(), 0, -26);
-    QVector<QwtIntervalSample> cloud;
+    // Let the cloud drop its samples first, so they are refilled in place.
+    m_cloud->setSamples(QVector<QwtIntervalSample>());
     const int c = std::min(a.size(), b.size());
     if (c > 52) {
-        cloud.reserve(c - 52);
+        m_cloudSamples.resize(c - 52);
+        QwtIntervalSample *out = m_cloudSamples.data();
         for (int j = 52; j < c; ++j)
-            cloud.append(QwtIntervalSample(j + 26, a[j], b[j]));
+            out[j - 52] = QwtIntervalSample(j + 26, a[j], b[j]);
+    } else {
+        m_cloudSamples.resize(0);
     }
-    m_cloud->setSamples(cloud);
+    m_cloud->setSamples(m_cloudSamples);
     addIndicatorPlotItem(m_cloud.staticCast<QwtPlotItem>());
 }
 

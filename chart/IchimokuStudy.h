@@ -3,6 +3,7 @@
 #include "chart/IndicatorPlot.h"
 
 class QwtPlotIntervalCurve;
+#include <qwt_samples.h>
 
 // The Ichimoku cloud system (9, 26, 52) on the price pane; recomputed only after the bar set
 // changed, not for ticks.
@@ -18,6 +19,8 @@ public:
     hvta::IndicatorParameters parameters() const override;
     bool updateAll() override;
     QVector<double> midline(int period) const;
+    // The same into `out`, reusing its storage.
+    void midlineInto(int period, QVector<double> &out) const;
     QSharedPointer<QwtPlotIntervalCurve> cloud() const { return m_cloud; }
 
 public slots:
@@ -25,4 +28,8 @@ public slots:
 
 private:
     QSharedPointer<QwtPlotIntervalCurve> m_cloud;
+    QVector<QVector<double>> m_lines; // Tenkan-sen, Kijun-sen, span B, span A
+    QVector<QwtIntervalSample> m_cloudSamples;
+    mutable QVector<double> m_highest;
+    mutable QVector<double> m_lowest;
 };

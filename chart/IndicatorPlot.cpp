@@ -265,6 +265,13 @@ void IndicatorPlot::setLineSeries(PlotCurve *curve, const QVector<double> &value
     curve->setData(line);
 }
 
+void IndicatorPlot::releaseSeries(const QList<PlotCurve *> &curves)
+{
+    for (PlotCurve *curve : curves)
+        if (auto *data = dynamic_cast<LineData *>(curve->data()))
+            data->takeValues();
+}
+
 void IndicatorPlot::replaceLastValue(PlotCurve *curve, QVector<double> &line, double value)
 {
     if (line.isEmpty())

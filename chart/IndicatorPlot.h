@@ -92,6 +92,8 @@ protected:
     void addLevelLine(double value);
     // A bar-aligned series from bar `first` at x offset `offset` over `values`.
     static void setLineSeries(PlotCurve *curve, const QVector<double> &values, int first, int offset);
+    // Lets go of the curves' references to their lines, so the lines can be recomputed in place.
+    static void releaseSeries(const QList<PlotCurve *> &curves);
     // Changes the last value of a curve's series in place, without copying the line.
     static void replaceLastValue(PlotCurve *curve, QVector<double> &line, double value);
     // True when the bars differ from those of the last full computation only in the last bar.

@@ -44,7 +44,7 @@ double LineData::timestamp(int i) const
 
 void LineData::setSamples(QSharedPointer<TACandles> samples)
 {
-    resetCache();
+    valuesChanged();
     if (!samples) {
         yValues.clear();
         timestamps.clear();
@@ -92,7 +92,7 @@ int LineData::indexShift() const
 
 void LineData::setValues(const QVector<double> &values)
 {
-    resetCache();
+    valuesChanged();
     yValues = values;
 }
 
@@ -110,7 +110,7 @@ void LineData::setFirstIndex(int index)
 
 QVector<double> LineData::takeValues()
 {
-    resetCache();
+    valuesChanged();
     QVector<double> v;
     v.swap(yValues);
     return v;

@@ -59,16 +59,20 @@ void MacdPlot::calculate()
     const int n = sampleCount();
     const int start = std::max(fastPeriod, slowPeriod);
     const QVector<double> close = IndicatorPlot::close();
-    const QVector<QVector<double>> emas = MovingAverage::emaSet(close, {fastPeriod, slowPeriod});
-    m_lines[0] = emas[0];
-    m_lines[1] = emas[1];
-    m_lines[2] = QVector<double>(n, 0.0);
+    // Recompute in place: the curves let go of the lines first, so no storage is reallocated.
+    releaseSeries(m_curves);
+    MovingAverage::emaSetInto(close, {fastPeriod, slowPeriod}, {&m_lines[0], &m_lines[1]});
+    for (int k : {2, 4}) {
+        m_lines[k].resize(n);
+        std::fill(m_lines[k].begin(), m_lines[k].begin() + std::min(start, n), 0.0);
+    }
+    double *macd = m_lines[2].data();
     for (int i = start; i < n; ++i)
-        m_lines[2][i] = m_lines[0][i] - m_lines[1][i];
-    m_lines[3] = MovingAverage(signalPeriod).sma(m_lines[2]);
-    m_lines[4] = QVector<double>(n, 0.0);
+        macd[i] = m_lines[0][i] - m_lines[1][i];
+    MovingAverage(signalPeriod).smaInto(m_lines[2], m_lines[3]);
+    double *hist = m_lines[4].data();
     for (int i = start; i < n; ++i)
-        m_lines[4][i] = m_lines[2][i] - m_lines[3][i];
+        hist[i] = macd[i] - m_lines[3][i];
 }
 
 bool MacdPlot::updateAll()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,51 @@ void smaGeneric(const double *x, double *out, int from, int s, int n)
     }
 }
 
+using v8d = double __attribute__((vector_size(64)));
+
+template <int Groups>
+__attribute__((always_inline)) inline void smaBlock8(const double *x, double *out, int i, int n)
+{
+    v8d acc[Groups];
+    for (int g = 0; g < Groups; ++g)
+        acc[g] = v8d{0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const double *p = x + i - k;
+        for (int g = 0; g < Groups; ++g) {
+            v8d v;
+            std::memcpy(&v, p + 8 * g, sizeof(v));
+            acc[g] += v;
+        }
+    }
+    const double d = double(n);
+    const v8d div = v8d{d, d, d, d, d, d, d, d};
+    for (int g = 0; g < Groups; ++g) {
+        const v8d r = acc[g] / div;
+        std::memcpy(out + i + 8 * g, &r, sizeof(r));
+    }
+}
+
+__attribute__((target("avx512f"))) void smaAvx512(const double *x, double *out, int from, int s, int n)
+{
+    int i = from;
+    for (; i + 32 <= s; i += 32)
+        smaBlock8<4>(x, out, i, n);
+    for (; i + 8 <= s; i += 8)
+        smaBlock8<1>(x, out, i, n);
+    for (; i < s; ++i) {
+        double sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += x[i - k];
+        out[i] = sum / n;
+    }
+}
+
+bool hasAvx512()
+{
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return avx512;
+}
+
 bool hasAvx2()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -68,17 +114,34 @@ bool hasAvx2()
 
 } // namespace
 
-QVector<double> MovingAverage::sma(QVector<double> values) const
+// Sizes `out` to s with zeros before `zeros`; the rest is left to the caller to fill.
+static void prepareOutput(QVector<double> &out, int s, int zeros)
+{
+    out.resize(s);
+    std::fill(out.data(), out.data() + std::min(zeros, s), 0.0);
+}
+
+void MovingAverage::smaInto(const QVector<double> &values, QVector<double> &out) const
 {
     const int s = values.size();
     const int n = period;
-    if (s <= n || n < 1)
-        return QVector<double>();
-    QVector<double> out(s, 0.0);
-    if (hasAvx2())
+    if (s <= n || n < 1) {
+        out.resize(0);
+        return;
+    }
+    prepareOutput(out, s, n);
+    if (hasAvx512())
+        smaAvx512(values.constData(), out.data(), n, s, n);
+    else if (hasAvx2())
         smaAvx2(values.constData(), out.data(), n, s, n);
     else
         smaGeneric(values.constData(), out.data(), n, s, n);
+}
+
+QVector<double> MovingAverage::sma(QVector<double> values) const
+{
+    QVector<double> out;
+    smaInto(values, out);
     return out;
 }
 
@@ -91,23 +154,15 @@ double MovingAverage::smaAt(const QVector<double> &values, int i) const
     return sum / period;
 }
 
+void MovingAverage::emaInto(const QVector<double> &values, QVector<double> &out) const
+{
+    emaSetInto(values, {period}, {&out});
+}
+
 QVector<double> MovingAverage::ema(QVector<double> values) const
 {
-    const int s = values.size();
-    const int n = period;
-    if (s <= n || n < 1)
-        return QVector<double>();
-    const double *x = values.constData();
-    double seed = 0;
-    for (int i = 0; i < n; ++i)
-        seed += x[i];
-    seed /= n;
-    QVector<double> out(s, 0.0);
-    double *o = out.data();
-    o[n] = seed;
-    const double k = 2.0 / (n + 1);
-    for (int i = n + 1; i < s; ++i)
-        o[i] = (x[i] - o[i - 1]) * k + o[i - 1];
+    QVector<double> out;
+    emaInto(values, out);
     return out;
 }
 
@@ -119,40 +174,48 @@ double MovingAverage::emaNext(double value, double previous) const
 
 QVector<QVector<double>> MovingAverage::emaSet(const QVector<double> &values, const QVector<int> &periods)
 {
+    QVector<QVector<double>> out(periods.size());
+    QVector<QVector<double> *> outs;
+    for (QVector<double> &o : out)
+        outs.append(&o);
+    emaSetInto(values, periods, outs);
+    return out;
+}
+
+void MovingAverage::emaSetInto(const QVector<double> &values, const QVector<int> &periods,
+                               const QVector<QVector<double> *> &outs)
+{
     const int m = periods.size();
-    QVector<QVector<double>> out(m);
     const int s = values.size();
     const double *x = values.constData();
-    QVector<double *> o(m);
-    QVector<double> k(m);
-    QVector<int> active;
+    struct Chain { int period; double k; double *o; };
+    std::vector<Chain> chains;
     int first = s;
     for (int j = 0; j < m; ++j) {
         const int n = periods[j];
-        if (s <= n || n < 1)
+        QVector<double> &out = *outs[j];
+        if (s <= n || n < 1) {
+            out.resize(0);
             continue;
+        }
         double seed = 0;
         for (int i = 0; i < n; ++i)
             seed += x[i];
         seed /= n;
-        out[j] = QVector<double>(s, 0.0);
-        o[j] = out[j].data();
-        o[j][n] = seed;
-        k[j] = 2.0 / (n + 1);
-        active.append(j);
+        prepareOutput(out, s, n);
+        double *o = out.data();
+        o[n] = seed;
+        chains.push_back({n, 2.0 / (n + 1), o});
         first = std::min(first, n + 1);
     }
     // The chains are independent: stepping them together keeps the processor busy.
-    const int count = active.size();
+    const size_t count = chains.size();
     for (int i = first; i < s; ++i) {
         const double xi = x[i];
-        for (int a = 0; a < count; ++a) {
-            const int j = active[a];
-            if (i > periods[j]) {
-                double *oj = o[j];
-                oj[i] = (xi - oj[i - 1]) * k[j] + oj[i - 1];
-            }
+        for (size_t a = 0; a < count; ++a) {
+            const Chain &c = chains[a];
+            if (i > c.period)
+                c.o[i] = (xi - c.o[i - 1]) * c.k + c.o[i - 1];
         }
     }
-    return out;
 }

@@ -14,6 +14,11 @@ public:
     QVector<double> sma(QVector<double> values) const;
     QVector<double> ema(QVector<double> values) const;
 
+    // The same into `out`, reusing its storage when nothing else shares it.
+    void smaInto(const QVector<double> &values, QVector<double> &out) const;
+    void emaInto(const QVector<double> &values, QVector<double> &out) const;
+    static void emaSetInto(const QVector<double> &values, const QVector<int> &periods, const QVector<QVector<double> *> &outs);
+
     // The value at index i of sma(values), for i >= period.
     double smaAt(const QVector<double> &values, int i) const;
     // The value at index i of ema(values) given the value at i - 1, for i > period.

@@ -44,8 +44,10 @@ hvta::IndicatorParameters MovingAveragePlot::parameters() const { return {}; }
 
 void MovingAveragePlot::calculate()
 {
-    const QVector<QVector<double>> emas = MovingAverage::emaSet(IndicatorPlot::close(), {5, 21, 55, 200});
-    m_lines = {emas[0], movingAverage(samples(), kSmaPeriod, 0, Vantorel::PriceOpen), emas[1], emas[2], emas[3]};
+    releaseSeries(m_curves);
+    m_lines.resize(5);
+    MovingAverage::emaSetInto(IndicatorPlot::close(), {5, 21, 55, 200}, {&m_lines[0], &m_lines[2], &m_lines[3], &m_lines[4]});
+    MovingAverage(kSmaPeriod).smaInto(IndicatorPlot::open(), m_lines[1]);
     for (int i = 0; i < 5; ++i)
         setLineSeries(m_curves[i], m_lines[i], kPeriodOfCurve[i], kPeriodOfCurve[i]);
 }

@@ -1,6 +1,7 @@
 #include "chart/PlotCurve.h"
 
 #include "chart/LineData.h"
+#include "chart/PixelColumns.h"
 #include "chart/ReverseLineData.h"
 
 #include <QPainter>
@@ -163,6 +164,10 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
                               const QRectF &canvasRect, int from, int to) const
 {
     Q_UNUSED(canvasRect);
+    // Several samples per pixel column: antialiasing adds nothing but cost.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    struct Restore { QPainter *p; ~Restore() { p->restore(); } } restore{painter};
     SampleReader r(data());
     const bool doFill = style == Lines && brush().style() != Qt::NoBrush;
     const double baseY = yMap.transform(baseline());
@@ -207,6 +212,31 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
         if (yhi != ylo) line.append(QPointF(px, yhi));
         if (yl != yhi) line.append(QPointF(px, yl));
     };
+
+    // Without gaps, each column's extremes come from the line's block extremes.
+    const auto *lineData = dynamic_cast<const LineData *>(data());
+    if (r.values && lineData && !dynamic_cast<const ReverseLineData *>(data())) {
+        const double *v = lineData->values().constData();
+        const int fi = lineData->firstIndex();
+        const BlockExtremes &blocks = lineData->blocks();
+        const double *cols[1] = {v};
+        if (!blocks.hasGap(from + fi, to + 1 + fi, cols, 1)) {
+            const bool walked = forEachPixelColumn(xMap, lineData->xOffset(), from, to, [&](int c, int a, int b) {
+                column = c;
+                first = v[a + fi];
+                last = v[b - 1 + fi];
+                bool hasLo, hasHi;
+                blocks.range(v, v, a + fi, b + fi, lo, hasLo, hi, hasHi);
+                emitColumn();
+            });
+            if (walked) {
+                flushLine();
+                if (!sticks.isEmpty())
+                    painter->drawLines(sticks);
+                return;
+            }
+        }
+    }
 
     const double p1 = xMap.p1(), s1 = xMap.s1();
     const double f = xMap.pDist() / xMap.sDist();

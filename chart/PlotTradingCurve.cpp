@@ -1,6 +1,7 @@
 #include "chart/PlotTradingCurve.h"
 
 #include "chart/AbstractBarData.h"
+#include "chart/PixelColumns.h"
 
 #include <QPainter>
 #include <qwt_painter.h>
@@ -142,7 +143,22 @@ void PlotTradingCurve::drawColumns(QPainter *painter, const QwtScaleMap &xMap, c
         const QLineF line(column + 0.5, yMap.transform(cl), column + 0.5, yMap.transform(ch));
         (cc > co ? up : down).append(line);
     };
-    for (int i = from; i <= to; ++i) {
+    // Without missing prices, each column's extremes come from the block extremes.
+    const BlockExtremes &blocks = bars->blocks();
+    const double *cols[4] = {O, H, L, C};
+    bool walked = false;
+    if (to < blocks.size() && !blocks.hasGap(from, to + 1, cols, 4)) {
+        walked = forEachPixelColumn(xMap, 0, from, to, [&](int col, int a, int b) {
+            column = col;
+            co = O[a];
+            cc = C[b - 1];
+            bool hasLo, hasHi;
+            blocks.range(L, H, a, b, cl, hasLo, ch, hasHi);
+            emitColumn();
+        });
+        open = false;
+    }
+    for (int i = walked ? to + 1 : from; i <= to; ++i) {
         const double o = O[i], h = H[i], l = L[i], c = C[i];
         if (std::isnan(o) || std::isnan(h) || std::isnan(l) || std::isnan(c))
             continue;

@@ -3,6 +3,8 @@
 #include "chart/CandleColumns.h"
 #include "chart/PlotCurve.h"
 
+#include <algorithm>
+
 RelativeStrengthIndexPlot::RelativeStrengthIndexPlot(QWidget *parent)
     : IndicatorPlot(parent), m_curve(new PlotCurve)
 {
@@ -29,11 +31,14 @@ void RelativeStrengthIndexPlot::calculate()
 {
     const int n = sampleCount();
     const int p = period;
-    m_lines[0] = QVector<double>(n, 0.0);
-    m_avgGain.clear();
-    m_avgLoss.clear();
-    if (n <= p)
+    releaseSeries({m_curve});
+    m_lines[0].resize(n);
+    std::fill(m_lines[0].begin(), m_lines[0].end(), 0.0);
+    if (n <= p) {
+        m_avgGain.resize(0);
+        m_avgLoss.resize(0);
         return;
+    }
     const double *c = candleCloses(*samples()).constData();
     auto change = [c](int i) { return i == 0 ? 0.0 : c[i] - c[i - 1]; };
     double gainSum = 0, lossSum = 0;
@@ -44,8 +49,8 @@ void RelativeStrengthIndexPlot::calculate()
         else if (d < 0)
             lossSum += -d;
     }
-    m_avgGain = QVector<double>(n, 0.0);
-    m_avgLoss = QVector<double>(n, 0.0);
+    m_avgGain.resize(n);
+    m_avgLoss.resize(n);
     double *ag = m_avgGain.data(), *al = m_avgLoss.data(), *r = m_lines[0].data();
     ag[p] = gainSum / p;
     al[p] = lossSum / p;
@@ -58,6 +63,8 @@ void RelativeStrengthIndexPlot::calculate()
     }
     for (int i = p; i < n; ++i)
         r[i] = 100 - 100 / (1 + ag[i] / al[i]);
+    std::fill(ag, ag + p, 0.0);
+    std::fill(al, al + p, 0.0);
 }
 
 bool RelativeStrengthIndexPlot::updateAll()

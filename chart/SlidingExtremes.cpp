@@ -15,7 +15,12 @@ void sliding(const double *x, int n, int w, double *out, Pick pick)
         return;
     }
     // prefix[i]: extreme from the start of i's block to i; suffix[i]: from i to the block end.
-    std::vector<double> prefix(static_cast<size_t>(n)), suffix(static_cast<size_t>(n));
+    // Scratch kept between calls: the indicators recompute over the same history again and again.
+    thread_local std::vector<double> prefix, suffix;
+    if (prefix.size() < size_t(n)) {
+        prefix.resize(size_t(n));
+        suffix.resize(size_t(n));
+    }
     for (int b = 0; b < n; b += w) {
         const int e = std::min(b + w, n);
         prefix[size_t(b)] = x[b];

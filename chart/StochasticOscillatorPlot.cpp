@@ -45,18 +45,21 @@ void StochasticOscillatorPlot::calculate()
 {
     const int n = sampleCount();
     const QVector<double> close = IndicatorPlot::close();
-    m_lines[0] = QVector<double>(n, 0.0);
+    releaseSeries({m_kCurve, m_dCurve});
+    m_lines[0].resize(n);
+    std::fill(m_lines[0].begin(), m_lines[0].begin() + std::min(kPeriod, n), 0.0);
     if (n > kPeriod) {
-        QVector<double> lowest(n), highest(n);
-        slidingMin(close.constData(), n, kPeriod, lowest.data());
-        slidingMax(close.constData(), n, kPeriod, highest.data());
+        m_lowest.resize(n);
+        m_highest.resize(n);
+        slidingMin(close.constData(), n, kPeriod, m_lowest.data());
+        slidingMax(close.constData(), n, kPeriod, m_highest.data());
         double *k = m_lines[0].data();
-        const double *c = close.constData();
+        const double *c = close.constData(), *lo = m_lowest.constData(), *hi = m_highest.constData();
         for (int i = kPeriod; i < n; ++i)
-            k[i] = (c[i] - lowest[i]) / (highest[i] - lowest[i]) * 100;
+            k[i] = (c[i] - lo[i]) / (hi[i] - lo[i]) * 100;
     }
-    m_lines[1] = MovingAverage(dPeriod).sma(m_lines[0]);
-    m_lines[2] = MovingAverage(slowingPeriod).sma(m_lines[0]);
+    MovingAverage(dPeriod).smaInto(m_lines[0], m_lines[1]);
+    MovingAverage(slowingPeriod).smaInto(m_lines[0], m_lines[2]);
 }
 
 bool StochasticOscillatorPlot::updateAll()

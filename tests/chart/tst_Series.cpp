@@ -179,6 +179,35 @@ private slots:
         QCOMPARE(r.bottom(), data.maxHigh(100, 150));
     }
 
+    void longSpansMatchAPlainScan()
+    {
+        // Long spans use block extremes: the results must be those of a plain scan.
+        auto bars = ChartHost::randomWalk(5000, 21);
+        for (int i = 0; i < 5000; i += 97)
+            bars->high[i] = NaN;
+        for (int i = 300; i < 430; ++i)
+            bars->low[i] = NaN;
+        CandlestickData data;
+        data.setSamples(bars);
+        LineData line(bars->high, 0, -1);
+        const QList<QPair<int, int>> spans{{0, 5000}, {3, 4999}, {290, 1000}, {300, 430}, {64, 128}, {1000, 1300}};
+        for (const auto &span : spans) {
+            const auto *h = bars->high.constData(), *l = bars->low.constData();
+            const double *mh = maxElementSkippingNaN(h + span.first, h + span.second);
+            const double *ml = minElementSkippingNaN(l + span.first, l + span.second);
+            QCOMPARE(data.maxHigh(span.first, span.second), mh == h + span.second ? 0.0 : *mh);
+            QCOMPARE(data.minLow(span.first, span.second), ml == l + span.second ? 0.0 : *ml);
+            QCOMPARE(line.maxValue(span.first, span.second), mh == h + span.second ? 0.0 : *mh);
+            const double *mnh = minElementSkippingNaN(h + span.first, h + span.second);
+            QCOMPARE(line.valueRange(span.first, span.second), std::make_pair(*mnh, *mh));
+        }
+        // A change of the values drops the cached blocks.
+        QVector<double> v = line.takeValues();
+        v[2000] = 99;
+        line.setValues(v);
+        QCOMPARE(line.maxValue(0, 5000), 99.0);
+    }
+
     void volumeIsWholeNumber()
     {
         auto bars = ChartHost::fromPrices({1}, {2}, {0.5}, {1.5});
