@@ -3,8 +3,10 @@
 #include "log/Log.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/OleDate.h"
+#include "session/OrderRequestManager.h"
 #include "session/SessionClient.h"
 #include "session/SessionProfile.h"
+#include "session/TradeManager.h"
 
 #include <QLocale>
 
@@ -44,11 +46,18 @@ void QForexConnect::init(SessionClient *client)
     // Built here by their own subsystems, in this order, with this object as parent:
     // - the seven table list models (accounts, closed trades, messages, offers, orders,
     //   summary, trades) and the sorted offers view over the offer model;
-    // - TradeManager;
+    // - TradeManager (below);
     // - HistoricalOffer (then emit historicalOfferChanged and relay its requestError as
     //   marketDataSnapshotError);
-    // - OrderRequestManager (relaying requestFailed as requestFailed and orderFailed,
-    //   requestCompleted as orderCompleted, requestError as orderRequestError).
+    // - OrderRequestManager (below).
+    m_tradeManager = new TradeManager(this);
+
+    m_orderRequestManager = new OrderRequestManager(client->rawSession(), m_log, this);
+    m_tradeManager->setOrderRequestManager(m_orderRequestManager);
+    connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &QForexConnect::requestFailed);
+    connect(m_orderRequestManager, &OrderRequestManager::requestCompleted, this, &QForexConnect::orderCompleted);
+    connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &QForexConnect::orderFailed);
+    connect(m_orderRequestManager, &OrderRequestManager::requestError, this, &QForexConnect::orderRequestError);
 
     connect(client, &SessionClient::tablesLoaded, this, &QForexConnect::tablesLoaded);
     // The record stores of the bridge are connected to the list models' slotInsert,

@@ -14,6 +14,8 @@
 #include <memory>
 
 class HistoricalOffer;
+class OrderRequestManager;
+class TradeManager;
 
 namespace yarlow {
 class Log;
@@ -59,6 +61,10 @@ public:
     QString host() const;
 
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
+    // Position and order commands of the tables and scripts.
+    TradeManager *tradeManager() const { return m_tradeManager; }
+    // Builds and sends every order request; its results arrive as this object's order signals.
+    OrderRequestManager *orderRequestManager() const { return m_orderRequestManager; }
     bool isTimeframeSupported(const QString &interval) const;
 
     // Broker queries; all answer at once, with an empty or negative result when the session,
@@ -108,6 +114,8 @@ private:
     std::shared_ptr<yarlow::Log> m_log;
     QList<haverlund::forexconnect::SessionClient *> m_clients;
     HistoricalOffer *m_historicalOffer = nullptr;
+    TradeManager *m_tradeManager = nullptr;
+    OrderRequestManager *m_orderRequestManager = nullptr;
     QHash<QString, int> m_timeframeDepths;
     Qt::TimeSpec m_timeSpec = Qt::LocalTime;
 };

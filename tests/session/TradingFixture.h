@@ -1,8 +1,8 @@
 #pragma once
 
 // A session facade on a simulated broker of its own (tests/session/data/trading.json: two
-// accounts, forex and CFD offers at fixed prices), with the order requests and the trade
-// manager wired as the facade wires them. The SDK session is wrapped so that a test can take
+// accounts, forex and CFD offers at fixed prices) and its order requests and trade manager.
+// The SDK session is wrapped so that a test can take
 // away the request factory or change the base unit size the trading settings report.
 
 #include "LogRecorder.h"
@@ -111,15 +111,6 @@ private:
     O2G2Ptr<IO2GSession> m_real;
 };
 
-// Connects the order requests to the facade as the facade itself does.
-inline void wireOrderRequests(QForexConnect *facade, OrderRequestManager *requests)
-{
-    QObject::connect(requests, &OrderRequestManager::requestFailed, facade, &QForexConnect::requestFailed);
-    QObject::connect(requests, &OrderRequestManager::requestCompleted, facade, &QForexConnect::orderCompleted);
-    QObject::connect(requests, &OrderRequestManager::requestFailed, facade, &QForexConnect::orderFailed);
-    QObject::connect(requests, &OrderRequestManager::requestError, facade, &QForexConnect::orderRequestError);
-}
-
 struct Fixture {
     simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
@@ -140,9 +131,8 @@ struct Fixture {
         session = new WrappedSession(CO2GTransport::createSession(broker));
         std::tie(log, records) = LogRecorder::make();
         facade.reset(new QForexConnect(log, session.get()));
-        trades = new TradeManager(facade.get());
-        requests = new OrderRequestManager(facade->rawSession(), log, facade.get());
-        wireOrderRequests(facade.get(), requests);
+        trades = facade->tradeManager();
+        requests = facade->orderRequestManager();
     }
     ~Fixture()
     {
