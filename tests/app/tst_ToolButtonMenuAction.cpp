@@ -17,9 +17,11 @@ namespace {
 // whether one was open.
 struct PopupCloser {
     bool sawPopup = false;
+    bool fired = false;
     void arm()
     {
         QTimer::singleShot(50, [this] {
+            fired = true;
             if (QWidget *popup = QApplication::activePopupWidget()) {
                 sawPopup = true;
                 popup->close();
@@ -125,7 +127,7 @@ private slots:
                           QPoint(4, toolButton->height() / 2));
         QTest::mouseRelease(toolButton, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers),
                             QPoint(4, toolButton->height() / 2));
-        QTest::qWait(80);
+        QTRY_VERIFY(closer.fired);
         QCOMPARE(closer.sawPopup, opens);
     }
 
