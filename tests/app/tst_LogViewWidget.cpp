@@ -51,7 +51,7 @@ QList<LogItemDialog *> dialogsOf(QWidget &widget)
 QList<QAction *> contextMenuEntries(LogViewWidget &widget, QStringList *texts, QList<bool> *enabled)
 {
     QList<QAction *> none;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &widget, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -211,7 +211,7 @@ private slots:
         widget.setModel(&model);
         widget.show();
         auto choose = [&](const QString &text) {
-            QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, &widget, [&] {
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
                 QVERIFY(menu);
                 for (QAction *a : menu->actions())
