@@ -1,6 +1,7 @@
 #include "tables/TradingCommandActions.h"
 
 #include "session/RecordVector.h"
+#include "session/TradingTypes.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/TableSession.h"
 #include "tables/TradeCommands.h"
@@ -61,7 +62,9 @@ QAction *TradingCommandActions::closeAllTradesBySideAction(const QString &instru
                                             : tr("Close All %1 Short").arg(instrument),
                                parent);
     action->setData(offerId);
-    action->setProperty("buySell", buySell);
+    hvdata::trading::registerTradingMetaTypes();
+    action->setProperty("buySell", QVariant::fromValue(buySell == hvdata::trading::Buy ? hvdata::trading::Buy
+                                                                                        : hvdata::trading::Sell));
     connect(action, &QAction::triggered, this, &TradingCommandActions::closeAllTradesByTypeOfferId);
     return action;
 }
@@ -118,9 +121,11 @@ void TradingCommandActions::closeAllTradesByTypeOfferId()
     if (!action || !c)
         return;
     const QByteArray offerId = action->data().toString().toUtf8();
+    const QVariant side = action->property("buySell");
     bool ok = false;
-    int buySell = action->property("buySell").toInt(&ok);
-    if (!ok)
+    int buySell = side.userType() == qMetaTypeId<hvdata::trading::BuySell>()
+        ? int(side.value<hvdata::trading::BuySell>()) : side.toInt(&ok);
+    if (side.userType() != qMetaTypeId<hvdata::trading::BuySell>() && !ok)
         buySell = 0;
     if (!offerId.isEmpty())
         c->closeAllTradesByTypeOfferId(offerId, buySell);

@@ -382,6 +382,7 @@ private slots:
         QVERIFY(onlyId);
         QScopedPointer<QAction> short_(actions.closeAllTradesBySideAction(QStringLiteral("X"), QString(), 2, nullptr));
         QCOMPARE(short_->text(), QStringLiteral("Close All X Short"));
+        QCOMPARE(QByteArray(short_->property("buySell").typeName()), QByteArray("hvdata::trading::BuySell"));
         QAction partial;
         partial.setProperty("tradeId", QByteArray("T1"));
         partial.setProperty("percent", QStringLiteral("half"));
