@@ -328,6 +328,29 @@ private slots:
         QCOMPARE(f.stream.samples()->size(), 0);
     }
 
+    void symbolChanges()
+    {
+        Fixture f;
+        f.stream.setSymbolName(QStringLiteral("Euro"));
+        QSignalSpy chart(&f.stream, &CandleStream::chartSymbolChanged);
+        f.handler.precisions.insert(QStringLiteral("USD/JPY"), SymbolPrecision{0.01, 0.001});
+        const QString first = f.handler.requests.last().id;
+        f.stream.setSymbol(QStringLiteral("USD/JPY"));
+        QCOMPARE(f.handler.cancelled, QStringList{first});
+        QCOMPARE(f.handler.subscriptions.value(kSymbol), 0);
+        QCOMPARE(f.handler.subscriptions.value(QStringLiteral("USD/JPY")), 1);
+        QVERIFY(f.stream.symbolName().isEmpty());
+        QCOMPARE(chart.size(), 1);
+        QCOMPARE(chart.first().first().value<fx::ChartSymbol>(), fx::ChartSymbol(QStringLiteral("USD/JPY"), kFeed));
+        QCOMPARE(f.stream.displayDigits(), 2);
+        QCOMPARE(f.handler.requests.last().symbol, QStringLiteral("USD/JPY"));
+
+        // Another feed without a handler: the subscription moves, nothing loads.
+        f.stream.setDataFeed(QStringLiteral("OTHER"));
+        QCOMPARE(f.handler.subscriptions.value(QStringLiteral("USD/JPY")), 0);
+        QVERIFY(!f.stream.isSymbolKnown());
+    }
+
     void digitsFollowPointSize_data()
     {
         QTest::addColumn<double>("pointSize");
