@@ -49,7 +49,7 @@ target_include_directories(talib SYSTEM
   PUBLIC ${TALIB_ROOT}/include
   PRIVATE ${TALIB_ROOT}/src/ta_common ${TALIB_ROOT}/src/ta_abstract
           ${TALIB_ROOT}/src/ta_abstract/frames ${TALIB_ROOT}/src/ta_func)
-set_target_properties(talib PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
+set_target_properties(talib PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
 target_compile_options(talib PRIVATE -w)
 # Third-party C: keep the sanitizers' noise about it out of our runs.
 if(VANTOREL_SANITIZE)

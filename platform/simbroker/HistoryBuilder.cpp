@@ -12,14 +12,6 @@ namespace {
 
 using MC = MarketCalendar;
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 void merge(LogBar &acc, const LogBar &x, bool &first)
 {
     if (first) {
@@ -70,7 +62,7 @@ HistoryBuilder::Period HistoryBuilder::period(int unit, int size, qint64 ms)
     switch (unit) {
     case UnitMinute: {
         const qint64 len = qint64(size) * MC::MsPerMinute;
-        p.start = floorDiv(ms, len) * len;
+        p.start = MarketCalendar::floorDiv(ms, len) * len;
         p.end = p.start + len;
         p.firstDay = p.lastDay = MC::tradingDay(p.start);
         break;
@@ -79,7 +71,7 @@ HistoryBuilder::Period HistoryBuilder::period(int unit, int size, qint64 ms)
         const qint64 d = MC::tradingDay(ms);
         const qint64 ds = MC::tradingDayStart(d);
         const qint64 len = qint64(size) * MC::MsPerHour;
-        p.start = ds + floorDiv(ms - ds, len) * len;
+        p.start = ds + MarketCalendar::floorDiv(ms - ds, len) * len;
         p.end = std::min(p.start + len, MC::tradingDayEnd(d));
         p.firstDay = p.lastDay = d;
         break;
@@ -191,13 +183,13 @@ QVector<SimTick> HistoryBuilder::ticks(PriceCursor &cursor, qint64 fromMs, qint6
         return out;
     const qint64 lowest = std::max(fromMs, kEarliestMs);
     const qint64 step = tickIntervalMs;
-    qint64 t = floorDiv(std::min(toMs, nowMs), step) * step;
+    qint64 t = MarketCalendar::floorDiv(std::min(toMs, nowMs), step) * step;
     const PriceModel &model = *cursor.model();
     out.reserve(std::min(maxTicks, 100000));
     while (out.size() < maxTicks && t >= lowest) {
         const qint64 d = MC::tradingDay(t);
         if (!cursor.dayHasQuotes(d)) {
-            t = floorDiv(MC::tradingDayStart(d) - 1, step) * step;
+            t = MarketCalendar::floorDiv(MC::tradingDayStart(d) - 1, step) * step;
             continue;
         }
         SimTick tick;

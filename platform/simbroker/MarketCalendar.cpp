@@ -4,15 +4,15 @@
 
 namespace simbroker {
 
-namespace {
-
-qint64 floorDiv(qint64 a, qint64 b)
+qint64 MarketCalendar::floorDiv(qint64 a, qint64 b)
 {
     qint64 q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
 }
+
+namespace {
 
 // n-th (1-based) Sunday of a month, as a day number.
 qint64 nthSunday(int year, int month, int n)
@@ -36,7 +36,7 @@ qint64 lastSunday(int year, int month)
 void MarketCalendar::civilFromDays(qint64 z, int *year, int *month, int *dayOfMonth)
 {
     z += 719468;
-    const qint64 era = floorDiv(z, 146097);
+    const qint64 era = MarketCalendar::floorDiv(z, 146097);
     const qint64 doe = z - era * 146097;
     const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     qint64 y = yoe + era * 400;
@@ -56,7 +56,7 @@ qint64 MarketCalendar::daysFromCivil(int year, int month, int dayOfMonth)
     qint64 y = year;
     if (month <= 2)
         --y;
-    const qint64 era = floorDiv(y, 400);
+    const qint64 era = MarketCalendar::floorDiv(y, 400);
     const qint64 yoe = y - era * 400;
     const qint64 mp = month > 2 ? month - 3 : month + 9;
     const qint64 doy = (153 * mp + 2) / 5 + dayOfMonth - 1;
@@ -114,7 +114,7 @@ const DstSpan *dstTable()
 int MarketCalendar::newYorkOffsetHours(qint64 utcMs)
 {
     // The year of the UTC instant; a change-over never lies near New Year.
-    const qint64 yearGuess = floorDiv(utcMs, qint64(31556952000)) + 1970;
+    const qint64 yearGuess = MarketCalendar::floorDiv(utcMs, qint64(31556952000)) + 1970;
     int year = int(yearGuess);
     if (year >= kFirstTableYear && year < kFirstTableYear + kTableYears) {
         const DstSpan *table = dstTable();
@@ -123,7 +123,7 @@ int MarketCalendar::newYorkOffsetHours(qint64 utcMs)
         return (utcMs >= s.start && utcMs < s.end) ? -4 : -5;
     }
     int month, dom;
-    civilFromDays(floorDiv(utcMs, MsPerDay), &year, &month, &dom);
+    civilFromDays(MarketCalendar::floorDiv(utcMs, MsPerDay), &year, &month, &dom);
     const DstSpan s = dstSpan(year);
     return (utcMs >= s.start && utcMs < s.end) ? -4 : -5;
 }
@@ -131,7 +131,7 @@ int MarketCalendar::newYorkOffsetHours(qint64 utcMs)
 qint64 MarketCalendar::tradingDay(qint64 utcMs)
 {
     const qint64 local = utcMs + qint64(newYorkOffsetHours(utcMs)) * MsPerHour;
-    return floorDiv(local + 7 * MsPerHour, MsPerDay);
+    return MarketCalendar::floorDiv(local + 7 * MsPerHour, MsPerDay);
 }
 
 qint64 MarketCalendar::tradingDayStart(qint64 day)

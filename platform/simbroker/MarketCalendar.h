@@ -16,6 +16,9 @@ public:
     static constexpr qint64 MsPerDay = 86400000;
 
     // New York offset from UTC in hours (-5 standard, -4 daylight saving), US rules of the year.
+    // Division rounding toward minus infinity (times before the epoch are negative).
+    static qint64 floorDiv(qint64 a, qint64 b);
+
     static int newYorkOffsetHours(qint64 utcMs);
     // The trading day containing a time.
     static qint64 tradingDay(qint64 utcMs);

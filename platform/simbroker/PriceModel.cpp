@@ -45,14 +45,6 @@ quint64 nameHash(const QByteArray &name)
     return h;
 }
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 // Largest value of a Brownian bridge from a to b with total variance v, drawn with u in (0, 1).
 inline double bridgeMax(double a, double b, double v, double u)
 {
@@ -179,7 +171,7 @@ double PriceModel::dayStartLog(qint64 day, QHash<qint64, double> *cache) const
             return it.value();
     }
     const qint64 rel = day - m_referenceDay;
-    const qint64 block = floorDiv(rel, kAnchorBlockDays);
+    const qint64 block = MarketCalendar::floorDiv(rel, kAnchorBlockDays);
     qint64 lo = block * kAnchorBlockDays;
     qint64 hi = lo + kAnchorBlockDays;
     double xlo = anchor(block);
@@ -462,7 +454,7 @@ const LogBar &PriceCursor::hour(qint64 hourStartMs)
 
 const LogBar &PriceCursor::minute(qint64 minuteStartMs)
 {
-    const qint64 hourStart = floorDiv(minuteStartMs, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
+    const qint64 hourStart = MarketCalendar::floorDiv(minuteStartMs, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
     if (hourStart != m_minutesHour) {
         const LogBar h = hour(hourStart);
         m_model->minutesOfHour(hourStart, h, m_minutes);
@@ -473,7 +465,7 @@ const LogBar &PriceCursor::minute(qint64 minuteStartMs)
 
 double PriceCursor::modelLogAt(qint64 ms)
 {
-    const qint64 minuteStart = floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
+    const qint64 minuteStart = MarketCalendar::floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
     const LogBar &m = minute(minuteStart);
     return m_model->insideMinute(m, minuteStart, ms - minuteStart);
 }
@@ -493,7 +485,7 @@ double PriceCursor::quoteLogAt(qint64 ms)
 
 LogBar PriceCursor::partialMinute(qint64 ms)
 {
-    const qint64 minuteStart = floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
+    const qint64 minuteStart = MarketCalendar::floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
     const LogBar m = minute(minuteStart);
     LogBar b;
     b.o = m.o;
@@ -505,8 +497,8 @@ LogBar PriceCursor::partialMinute(qint64 ms)
 
 LogBar PriceCursor::partialHour(qint64 ms)
 {
-    const qint64 hourStart = floorDiv(ms, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
-    const qint64 minuteStart = floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
+    const qint64 hourStart = MarketCalendar::floorDiv(ms, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
+    const qint64 minuteStart = MarketCalendar::floorDiv(ms, MarketCalendar::MsPerMinute) * MarketCalendar::MsPerMinute;
     LogBar b;
     bool first = true;
     for (qint64 t = hourStart; t < minuteStart; t += MarketCalendar::MsPerMinute) {
@@ -535,7 +527,7 @@ LogBar PriceCursor::partialDay(qint64 ms)
 {
     const qint64 d = MarketCalendar::tradingDay(ms);
     const qint64 start = MarketCalendar::tradingDayStart(d);
-    const qint64 hourStart = floorDiv(ms, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
+    const qint64 hourStart = MarketCalendar::floorDiv(ms, MarketCalendar::MsPerHour) * MarketCalendar::MsPerHour;
     LogBar b;
     bool first = true;
     for (qint64 t = start; t < hourStart; t += MarketCalendar::MsPerHour) {
