@@ -83,8 +83,13 @@ void IchimokuStudy::calculate()
     const int m = std::min(t.size(), k.size());
     QVector<double> &a = m_lines[3];
     a.resize(m);
-    for (int i = 0; i < m; ++i)
-        a[i] = (t[i] + k[i]) * 0.5;
+    {
+        // Read through const pointers: t and k are already shared with their curves.
+        const double *tp = t.constData(), *kp = k.constData();
+        double *ap = a.data();
+        for (int i = 0; i < m; ++i)
+            ap[i] = (tp[i] + kp[i]) * 0.5;
+    }
     setLineSeries(m_curves[2], a, 26, 52);
     midlineInto(52, b);
     setLineSeries(m_curves[3], b, 52, 78);
@@ -95,8 +100,9 @@ void IchimokuStudy::calculate()
     if (c > 52) {
         m_cloudSamples.resize(c - 52);
         QwtIntervalSample *out = m_cloudSamples.data();
+        const double *ap = a.constData(), *bp = b.constData();
         for (int j = 52; j < c; ++j)
-            out[j - 52] = QwtIntervalSample(j + 26, a[j], b[j]);
+            out[j - 52] = QwtIntervalSample(j + 26, ap[j], bp[j]);
     } else {
         m_cloudSamples.resize(0);
     }

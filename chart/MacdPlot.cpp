@@ -67,12 +67,14 @@ void MacdPlot::calculate()
         std::fill(m_lines[k].begin(), m_lines[k].begin() + std::min(start, n), 0.0);
     }
     double *macd = m_lines[2].data();
+    const double *fast = m_lines[0].constData(), *slow = m_lines[1].constData();
     for (int i = start; i < n; ++i)
-        macd[i] = m_lines[0][i] - m_lines[1][i];
+        macd[i] = fast[i] - slow[i];
     MovingAverage(signalPeriod).smaInto(m_lines[2], m_lines[3]);
     double *hist = m_lines[4].data();
+    const double *signal = m_lines[3].constData();
     for (int i = start; i < n; ++i)
-        hist[i] = macd[i] - m_lines[3][i];
+        hist[i] = macd[i] - signal[i];
 }
 
 bool MacdPlot::updateAll()
@@ -99,11 +101,11 @@ bool MacdPlot::update(bool refreshLast)
         || m_lines[1].size() != n || m_lines[3].size() != n)
         return updateAll();
     const double c = candleCloses(*samples())[i];
-    m_lines[0][i] = MovingAverage(fastPeriod).emaNext(c, m_lines[0][i - 1]);
-    m_lines[1][i] = MovingAverage(slowPeriod).emaNext(c, m_lines[1][i - 1]);
-    replaceLastValue(m_curves[0], m_lines[2], m_lines[0][i] - m_lines[1][i]);
+    m_lines[0][i] = MovingAverage(fastPeriod).emaNext(c, m_lines[0].at(i - 1));
+    m_lines[1][i] = MovingAverage(slowPeriod).emaNext(c, m_lines[1].at(i - 1));
+    replaceLastValue(m_curves[0], m_lines[2], m_lines[0].at(i) - m_lines[1].at(i));
     replaceLastValue(m_curves[1], m_lines[3], MovingAverage(signalPeriod).smaAt(m_lines[2], i));
-    replaceLastValue(m_curves[2], m_lines[4], m_lines[2][i] - m_lines[3][i]);
+    replaceLastValue(m_curves[2], m_lines[4], m_lines[2].at(i) - m_lines[3].at(i));
     emit dataChanged();
     return true;
 }

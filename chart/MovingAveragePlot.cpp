@@ -82,7 +82,7 @@ bool MovingAveragePlot::update(bool refreshLast)
             continue;
         const int p = kPeriodOfCurve[c];
         const double v = c == 1 ? MovingAverage(p).smaAt(candleOpens(*samples()), i)
-                                : MovingAverage(p).emaNext(close, m_lines[c][i - 1]);
+                                : MovingAverage(p).emaNext(close, m_lines[c].at(i - 1));
         replaceLastValue(m_curves[c], m_lines[c], v);
     }
     emit dataChanged();

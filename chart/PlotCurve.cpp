@@ -172,28 +172,29 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
     const bool doFill = style == Lines && brush().style() != Qt::NoBrush;
     const double baseY = yMap.transform(baseline());
 
-    QPolygonF line;
-    QPolygonF fill;
-    QVector<QLineF> sticks;
-    line.reserve(4 * 2048);
+    // Each pixel column is drawn as one vertical stroke of the pen's width from its lowest to its
+    // highest value (reaching back to the previous column's last value, so columns join up);
+    // an area is filled below the columns' upper edge.
+    const double penWidth = std::max(1.0, pen().widthF());
+    const QColor penColor = pen().color();
+    QVector<QRectF> strokes;
+    strokes.reserve(2048);
+    QPolygonF outline;
+    bool joined = false;
+    double previous = 0;
 
     auto flushLine = [&]() {
-        if (line.size() > 1) {
-            if (doFill) {
-                fill = line;
-                fill.append(QPointF(line.last().x(), baseY));
-                fill.append(QPointF(line.first().x(), baseY));
-                painter->save();
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(brush());
-                QwtPainter::drawPolygon(painter, fill);
-                painter->restore();
-            }
-            QwtPainter::drawPolyline(painter, line);
-        } else if (line.size() == 1 && style == Dots) {
-            QwtPainter::drawPoint(painter, line.first());
+        if (doFill && outline.size() > 1) {
+            outline.append(QPointF(outline.last().x(), baseY));
+            outline.append(QPointF(outline.first().x(), baseY));
+            painter->save();
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(brush());
+            QwtPainter::drawPolygon(painter, outline);
+            painter->restore();
         }
-        line.clear();
+        outline.clear();
+        joined = false;
     };
 
     bool open = false;
@@ -202,15 +203,29 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
     auto emitColumn = [&]() {
         const double px = column;
         const double yf = yMap.transform(first), yl = yMap.transform(last);
-        const double ylo = yMap.transform(lo), yhi = yMap.transform(hi);
+        double top = std::min(yMap.transform(lo), yMap.transform(hi));
+        double bottom = std::max(yMap.transform(lo), yMap.transform(hi));
         if (style == Sticks) {
-            sticks.append(QLineF(px, std::min(std::min(ylo, yhi), baseY), px, std::max(std::max(ylo, yhi), baseY)));
-            return;
+            top = std::min(top, baseY);
+            bottom = std::max(bottom, baseY);
+        } else if (joined) {
+            top = std::min(top, std::min(previous, yf));
+            bottom = std::max(bottom, std::max(previous, yf));
         }
-        line.append(QPointF(px, yf));
-        if (ylo != yf) line.append(QPointF(px, ylo));
-        if (yhi != ylo) line.append(QPointF(px, yhi));
-        if (yl != yhi) line.append(QPointF(px, yl));
+        strokes.append(QRectF(px + 0.5 - penWidth / 2, top - penWidth / 2, penWidth, bottom - top + penWidth));
+        if (doFill)
+            outline.append(QPointF(px + 0.5, top));
+        previous = yl;
+        joined = style != Sticks;
+    };
+    auto drawStrokes = [&]() {
+        if (strokes.isEmpty())
+            return;
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QBrush(penColor, Qt::SolidPattern));
+        painter->drawRects(strokes);
+        painter->restore();
     };
 
     // Without gaps, each column's extremes come from the line's block extremes.
@@ -231,8 +246,7 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
             });
             if (walked) {
                 flushLine();
-                if (!sticks.isEmpty())
-                    painter->drawLines(sticks);
+                drawStrokes();
                 return;
             }
         }
@@ -268,8 +282,7 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
     if (open)
         emitColumn();
     flushLine();
-    if (!sticks.isEmpty())
-        painter->drawLines(sticks);
+    drawStrokes();
 }
 
 void PlotCurve::drawCircles(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
