@@ -63,8 +63,8 @@ void IchimokuStudy::midlineInto(int period, QVector<double> &out) const
     std::fill(out.begin(), out.begin() + period, 0.0);
     m_highest.resize(n);
     m_lowest.resize(n);
-    slidingMax(candleHighs(*samples()).constData(), n, period, m_highest.data());
-    slidingMin(candleLows(*samples()).constData(), n, period, m_lowest.data());
+    slidingMaxMin(candleHighs(*samples()).constData(), candleLows(*samples()).constData(), n, period,
+                  m_highest.data(), m_lowest.data());
     double *o = out.data();
     const double *hi = m_highest.constData(), *lo = m_lowest.constData();
     for (int i = period; i < n; ++i)

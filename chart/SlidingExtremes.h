@@ -7,3 +7,5 @@
 // so the cost does not grow with the window.
 void slidingMax(const double *x, int n, int window, double *out);
 void slidingMin(const double *x, int n, int window, double *out);
+// Both at once: the highest of `highs` and the lowest of `lows` per window, in one pass.
+void slidingMaxMin(const double *highs, const double *lows, int n, int window, double *outMax, double *outMin);
