@@ -1,0 +1,196 @@
+// The panes on a session facade logged in to the simulated broker: the seven models fed by the
+// record stores as the facade feeds them, commands carried out by the trade manager.
+
+#include "common/TestMain.h"
+
+#include "session/TradingFixture.h"
+
+#include "session/StoredPassword.h"
+#include "tables/AccountTableProxyModel.h"
+#include "tables/ClosedTradeTableProxyModel.h"
+#include "tables/MessageTableProxyModel.h"
+#include "tables/OfferTableProxyModel.h"
+#include "tables/OrderTableProxyModel.h"
+#include "tables/SummaryTableProxyModel.h"
+#include "tables/TableSession.h"
+#include "tables/TradeManagerCommands.h"
+#include "tables/TradeTableProxyModel.h"
+#include "tables/TradeTableWidget.h"
+
+#include "session/AccountTableModel.h"
+#include "session/ClosedTradeTableModel.h"
+#include "session/MessageTableModel.h"
+#include "session/OfferTableModel.h"
+#include "session/SummaryTableModel.h"
+
+#include <QMenu>
+#include <QSortFilterProxyModel>
+
+using namespace haverlund::forexconnect;
+using namespace hvdata::trading;
+
+namespace {
+
+// The facade's side of the tables, wired the way the facade wires them.
+class SimTableSession : public QObject, public TableSession
+{
+    Q_OBJECT
+
+public:
+    explicit SimTableSession(tradingtest::Fixture &fixture)
+        : m_fixture(fixture)
+        , m_commands(fixture.trades)
+    {
+        accounts = new AccountTableProxyModel(this);
+        closedTrades = new ClosedTradeTableProxyModel(this);
+        messages = new MessageTableProxyModel(this);
+        offers = new OfferTableProxyModel(this);
+        orders = new OrderTableProxyModel(this);
+        summary = new SummaryTableProxyModel(this);
+        trades = new TradeTableProxyModel(this);
+        ForexConnectTableModel *bridge = fixture.bridge();
+        wire(bridge->accountTableModel(), accounts);
+        wire(bridge->orderTableModel(), orders);
+        wireOffers(bridge->offerTableModel(), offers);
+        wire(bridge->tradeTableModel(), trades);
+        wire(bridge->closedTradeTableModel(), closedTrades);
+        wire(bridge->messageTableModel(), messages);
+        wire(bridge->summaryTableModel(), summary);
+        connect(fixture.facade.get(), &QForexConnect::tablesLoaded, this, &SimTableSession::tablesLoaded);
+    }
+
+    QObject *sessionObject() override { return this; }
+    bool areTablesLoaded() const override { return m_fixture.facade->areTablesLoaded(); }
+    bool isConnected() const override { return m_fixture.facade->isConnected(); }
+    QDateTime serverTime() const override { return m_fixture.facade->serverTime(); }
+    AccountTableProxyModel *accountTableModel() const override { return accounts; }
+    ClosedTradeTableProxyModel *closedTradeTableModel() const override { return closedTrades; }
+    MessageTableProxyModel *messageTableModel() const override { return messages; }
+    OfferTableProxyModel *offerTableModel() const override { return offers; }
+    OrderTableProxyModel *orderTableModel() const override { return orders; }
+    SummaryTableProxyModel *summaryTableModel() const override { return summary; }
+    TradeTableProxyModel *tradeTableModel() const override { return trades; }
+    TradeCommands *tradeCommands() const override { return const_cast<TradeManagerCommands *>(&m_commands); }
+    QObject *dailyOpenSource() const override { return nullptr; }
+    void requestDailyOpen(const QString &) override {}
+
+    AccountTableProxyModel *accounts;
+    ClosedTradeTableProxyModel *closedTrades;
+    MessageTableProxyModel *messages;
+    OfferTableProxyModel *offers;
+    OrderTableProxyModel *orders;
+    SummaryTableProxyModel *summary;
+    TradeTableProxyModel *trades;
+
+signals:
+    void tablesLoaded();
+
+private:
+    template <class Store, class Model>
+    void wire(Store *store, Model *model)
+    {
+        connect(store, &Store::inserted, model, &Model::slotInsert);
+        connect(store, &Store::updated, model, &Model::slotUpdate);
+        connect(store, &Store::removed, model, &Model::slotDelete);
+        connect(store, &Store::modelReset, model, &Model::reset);
+    }
+    void wireOffers(OfferTableModel *store, OfferTableProxyModel *model)
+    {
+        connect(store, &OfferTableModel::inserted, model, &OfferTableProxyModel::slotInsert);
+        connect(store, &OfferTableModel::updated, model, &OfferTableProxyModel::slotUpdate);
+        connect(store, &OfferTableModel::removed, model, &OfferTableProxyModel::slotDelete);
+        connect(store, &OfferTableModel::modelReset, model, &OfferTableProxyModel::reset);
+    }
+
+    tradingtest::Fixture &m_fixture;
+    TradeManagerCommands m_commands;
+};
+
+} // namespace
+
+class tst_SimTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setSessionPassphrase(QString()); }
+
+    void panesFillAndCloseCellCloses()
+    {
+        tradingtest::Fixture f;
+        SimTableSession tables(f);
+        TradeTableWidget pane(&tables);
+        QVERIFY(f.login());
+        QVERIFY(tables.offers->rowCount() > 0);
+        QVERIFY(tables.accounts->rowCount() > 0);
+        const QByteArray id = f.open("1", "T100", 10000, Buy);
+        QVERIFY(!id.isEmpty());
+        QTRY_COMPARE(pane.proxy()->rowCount(), 1);
+        QCOMPARE(pane.windowTitle(), QStringLiteral("Trades (1)"));
+        pane.tableClicked(pane.proxy()->index(0, 21));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.proxy()->rowCount(), 0, tradingtest::kWait);
+        QCOMPARE(f.storedTrades(), 0);
+    }
+
+    void changeStopEntriesMoveTheStop()
+    {
+        tradingtest::Fixture f;
+        SimTableSession tables(f);
+        TradeTableWidget pane(&tables);
+        QVERIFY(f.login());
+        const QByteArray id = f.open("1", "T100", 10000, Buy);
+        QVERIFY(!id.isEmpty());
+        QTRY_COMPARE(tables.trades->rowCount(), 1);
+        QScopedPointer<QMenu> menu(pane.createContextMenuFor(tables.trades->index(0, 0)));
+        QMenu *stopMarket = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->menu() && action->text() == QLatin1String("Change Stop to Market"))
+                stopMarket = action->menu();
+        }
+        QVERIFY(stopMarket);
+        QAction *tenPips = stopMarket->actions().at(1);
+        const double labelled = QLocale().toDouble(tenPips->text().section(' ', -1));
+        tenPips->trigger();
+        // The stop order appears at the rate the label showed (prices do not move here).
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const auto &o : f.bridge()->orderTableModel()->records())
+                if (o.tradeId == id && o.type == "S")
+                    return true;
+            return false;
+        }, tradingtest::kWait));
+        double stopRate = 0;
+        for (const auto &o : f.bridge()->orderTableModel()->records())
+            if (o.tradeId == id && o.type == "S")
+                stopRate = o.rate;
+        QVERIFY2(qAbs(stopRate - labelled) < 1e-9, qPrintable(QString::number(stopRate, 'g', 10)));
+
+        // An entry below the open rate edits that same stop.
+        QMenu *stopEntry = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->menu() && action->text() == QLatin1String("Change Stop to Entry"))
+                stopEntry = action->menu();
+        }
+        QVERIFY(stopEntry);
+        QAction *minus10 = nullptr;
+        for (QAction *action : stopEntry->actions()) {
+            if (action->text().startsWith(QLatin1String("Minus 10 Pips")))
+                minus10 = action;
+        }
+        QVERIFY(minus10 && minus10->isEnabled());
+        const double entryRate = QLocale().toDouble(minus10->text().section(' ', -1));
+        minus10->trigger();
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const auto &o : f.bridge()->orderTableModel()->records())
+                if (o.tradeId == id && o.type == "S" && qAbs(o.rate - entryRate) < 1e-9)
+                    return true;
+            return false;
+        }, tradingtest::kWait));
+        int stops = 0;
+        for (const auto &o : f.bridge()->orderTableModel()->records())
+            stops += o.tradeId == id && o.type == "S";
+        QCOMPARE(stops, 1);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_SimTables)
+#include "tst_SimTables.moc"
