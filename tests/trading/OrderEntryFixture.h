@@ -1,0 +1,187 @@
+#pragma once
+
+// A session facade on a simulated broker of its own (data/orderentry.json: login VDEMO /
+// vantorel-demo on "Demo", two accounts, fixed prices), with the trading tables' models and
+// the order requests as the facade's children, fed from its record stores, and the user data
+// files in a fresh folder per fixture.
+
+#include "log/Log.h"
+#include "platform/forexconnect/ForexConnect.h"
+#include "platform/simbroker/SimBroker.h"
+#include "session/AccountTableModel.h"
+#include "session/ForexConnectTableModel.h"
+#include "session/OfferTableModel.h"
+#include "session/OrderRequestManager.h"
+#include "session/OrderTableModel.h"
+#include "session/QForexConnect.h"
+#include "session/SessionClient.h"
+#include "session/StoredPassword.h"
+#include "session/TradeManager.h"
+#include "session/TradeTableModel.h"
+#include "tables/AccountTableProxyModel.h"
+#include "tables/OfferTableProxyModel.h"
+#include "tables/OrderTableProxyModel.h"
+#include "tables/TradeTableProxyModel.h"
+#include "trading/OrderEntryHooks.h"
+
+#include "common/TestMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace orderentrytest {
+
+constexpr int kWait = 8000;
+
+template <typename Store, typename Model>
+void feed(Store *store, Model *model)
+{
+    QObject::connect(store, &Store::inserted, model, &Model::slotInsert);
+    QObject::connect(store, &Store::updated, model, &Model::slotUpdate);
+    QObject::connect(store, &Store::removed, model, &Model::slotDelete);
+    QObject::connect(store, &Store::modelReset, model, &Model::reset);
+    for (const auto &record : store->records())
+        model->slotInsert(record);
+}
+
+struct Fixture {
+    simbroker::RealClock clock;
+    std::shared_ptr<simbroker::SimBroker> broker;
+    std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
+    std::unique_ptr<QForexConnect> facade;
+    OrderRequestManager *requests = nullptr;
+    OfferTableProxyModel *offers = nullptr;
+    AccountTableProxyModel *accounts = nullptr;
+    OrderTableProxyModel *orders = nullptr;
+    TradeTableProxyModel *trades = nullptr;
+    QTemporaryDir userData{QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("userdata-XXXXXX"))};
+
+    Fixture()
+    {
+        simbroker::SimConfig config;
+        QString error;
+        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/orderentry.json"), &config, &error))
+            qFatal("%s", qPrintable(error));
+        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        O2G2Ptr<IO2GSession> session = CO2GTransport::createSession(broker);
+        facade.reset(new QForexConnect(log, session.get()));
+        new TradeManager(facade.get());
+        requests = new OrderRequestManager(facade->rawSession(), log, facade.get());
+        QObject::connect(requests, &OrderRequestManager::requestFailed, facade.get(), &QForexConnect::orderFailed);
+        QObject::connect(requests, &OrderRequestManager::requestCompleted, facade.get(), &QForexConnect::orderCompleted);
+        QObject::connect(requests, &OrderRequestManager::requestError, facade.get(), &QForexConnect::orderRequestError);
+
+        accounts = new AccountTableProxyModel(facade.get());
+        offers = new OfferTableProxyModel(facade.get());
+        orders = new OrderTableProxyModel(facade.get());
+        trades = new TradeTableProxyModel(facade.get());
+        auto *bridge = facade->tableBridge();
+        feed(bridge->accountTableModel(), accounts);
+        feed(bridge->offerTableModel(), offers);
+        feed(bridge->orderTableModel(), orders);
+        feed(bridge->tradeTableModel(), trades);
+
+        const QString dir = userData.path();
+        OrderEntryHooks::setConfigFileLocator([dir](const QString &name) { return QDir(dir).filePath(name); });
+    }
+
+    ~Fixture()
+    {
+        OrderEntryHooks::setConfigFileLocator(nullptr);
+        // Log out first and let the SDK's last status reach its listeners while they exist.
+        if (facade->sessionState() != hvdata::session::Disconnected) {
+            QSignalSpy gone(facade.get(), &QForexConnect::disconnected);
+            facade->logout();
+            (void)(gone.count() > 0 || gone.wait(kWait));
+        }
+        QTest::qWait(20);
+        facade.reset();
+        broker->stop();
+    }
+
+    QString file(const QString &name) const { return QDir(userData.path()).filePath(name); }
+
+    QByteArray fileBytes(const QString &name) const
+    {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool login(const QByteArray &password = "vantorel-demo")
+    {
+        facade->setUsername(QStringLiteral("VDEMO"));
+        facade->setPassword(QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword(password)));
+        facade->setConnection(QStringLiteral("Demo"));
+        facade->setHost(QStringLiteral("sim://local"));
+        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        facade->login();
+        return loaded.wait(kWait) || loaded.count() > 0;
+    }
+
+    bool waitTablesLoaded()
+    {
+        return QTest::qWaitFor([&] { return facade->areTablesLoaded() && offers->rowCount() > 0; }, kWait);
+    }
+
+    // Waits for the next executed request (after `before` of them) and returns it.
+    simbroker::SimRequest nextRecorded(int before, int timeout = kWait)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const auto all = broker->recordedRequests();
+            if (all.size() > before)
+                return all.at(before);
+            QTest::qWait(10);
+        } while (timer.elapsed() < timeout);
+        return simbroker::SimRequest();
+    }
+
+    int recordedCount() const { return broker->recordedRequests().size(); }
+
+    // The requests executed after `before`, once `count` of them are there.
+    QVector<simbroker::SimRequest> recordedAfter(int before, int count, int timeout = kWait)
+    {
+        (void)QTest::qWaitFor([&] { return broker->recordedRequests().size() >= before + count; }, timeout);
+        return broker->recordedRequests().mid(before);
+    }
+};
+
+inline const simbroker::SimValue *valueOf(const simbroker::SimRequest &r, int key)
+{
+    return r.find(key);
+}
+
+inline QByteArray textOf(const simbroker::SimRequest &r, int key)
+{
+    const simbroker::SimValue *v = r.find(key);
+    return v && v->type == simbroker::SimValue::String ? v->text : QByteArray("<none>");
+}
+
+inline double realOf(const simbroker::SimRequest &r, int key)
+{
+    const simbroker::SimValue *v = r.find(key);
+    return v && v->type == simbroker::SimValue::Double ? v->real : -99999.0;
+}
+
+inline int intOf(const simbroker::SimRequest &r, int key)
+{
+    const simbroker::SimValue *v = r.find(key);
+    return v && v->type == simbroker::SimValue::Int ? v->integer : -99999;
+}
+
+inline QList<int> keysOf(const simbroker::SimRequest &r)
+{
+    QList<int> keys;
+    for (const auto &p : r.params)
+        keys << p.key;
+    return keys;
+}
+
+} // namespace orderentrytest

@@ -1,0 +1,327 @@
+#include "OrderEntryFixture.h"
+
+#include "trading/ChangePasswordDialog.h"
+#include "trading/LoginDialog.h"
+#include "trading/LogoutDialog.h"
+#include "trading/PasswordLineEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+using namespace orderentrytest;
+
+class tst_LoginDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    template <typename T>
+    static T *child(QObject *parent, const char *name)
+    {
+        T *w = parent->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+
+    static void pressOk(QDialog *dialog)
+    {
+        QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+
+    // Types credentials into a new dialog with both boxes remembered and logs in.
+    static bool typedLogin(Fixture &f, const QString &password, bool autoLogin)
+    {
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        dialog->show();
+        QTest::qWait(0);
+        auto *id = child<QLineEdit>(dialog, "loginId");
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("VDEMO"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "password"), password);
+        child<QLineEdit>(dialog, "host")->setText(QStringLiteral("sim://local"));
+        child<QCheckBox>(dialog, "rememberLoginId")->setChecked(true);
+        child<QCheckBox>(dialog, "rememberPassword")->setChecked(true);
+        child<QCheckBox>(dialog, "autoLogin")->setChecked(autoLogin);
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        pressOk(dialog);
+        const bool ok = loaded.wait(kWait) || loaded.count() > 0;
+        // Accepted on connection, then deleted.
+        (void)QTest::qWaitFor([&] { return dialog.isNull(); }, 2000);
+        return ok && dialog.isNull();
+    }
+
+    static bool logout(Fixture &f)
+    {
+        QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
+        f.facade->logout();
+        return gone.wait(kWait) || gone.count() > 0;
+    }
+
+    static void assertNoClearPassword(const Fixture &f, const QByteArray &clear)
+    {
+        for (const char *name : {"config.ini", "accounts.ini"})
+            QVERIFY2(!f.fileBytes(QLatin1String(name)).contains(clear), name);
+    }
+
+private slots:
+    void firstStartDefaults()
+    {
+        Fixture f;
+        LoginDialog dialog(f.facade.get());
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(child<QComboBox>(&dialog, "connection")->currentText(), QStringLiteral("Demo"));
+        QCOMPARE(child<QLineEdit>(&dialog, "host")->text(), OrderEntryHooks::defaultHostUrl());
+        QVERIFY(child<QLineEdit>(&dialog, "loginId")->text().isEmpty());
+        QVERIFY(!child<QCheckBox>(&dialog, "rememberLoginId")->isChecked());
+        QVERIFY(!child<QCheckBox>(&dialog, "autoLogin")->isEnabled());
+        QVERIFY(!dialog.isAutoLoginChecked());
+    }
+
+    void typedLoginSavesEncryptedAndAutoLoginFollows()
+    {
+        Fixture f;
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
+        QVERIFY(f.facade->isConnected());
+        assertNoClearPassword(f, "vantorel-demo");
+
+        QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
+        QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QStringLiteral("VDEMO"));
+        const QString stored = config.value(QStringLiteral("dataFeed/password")).toString();
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(stored.toUtf8()), QByteArray("vantorel-demo"));
+        QCOMPARE(config.value(QStringLiteral("dataFeed/autologin")).toBool(), true);
+        QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+        QCOMPARE(accounts.childGroups(), QStringList{QStringLiteral("VDEMO")});
+        QCOMPARE(accounts.value(QStringLiteral("VDEMO/password")).toString(), stored);
+
+        QVERIFY(logout(f));
+        QVERIFY(!f.facade->isConnected());
+
+        // Start-up: the main window's sequence with automatic login.
+        f.facade->setPassword(QString());
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        QVERIFY(dialog->isAutoLoginChecked());
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        dialog->login();
+        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(f.facade->isConnected());
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    void savedLoginSendsStoredValueUnchanged()
+    {
+        Fixture f;
+        const QByteArray stored = haverlund::forexconnect::encryptStoredPassword("vantorel-demo");
+        {
+            QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+            accounts.setValue(QStringLiteral("OTHER/loginId"), QStringLiteral("OTHER"));
+            accounts.setValue(QStringLiteral("OTHER/url"), QStringLiteral("x"));
+            accounts.setValue(QStringLiteral("OTHER/connection"), QStringLiteral("Real2"));
+            accounts.setValue(QStringLiteral("VDEMO/loginId"), QStringLiteral("VDEMO"));
+            accounts.setValue(QStringLiteral("VDEMO/password"), QString::fromLatin1(stored));
+            accounts.setValue(QStringLiteral("VDEMO/url"), QStringLiteral("sim://local"));
+            accounts.setValue(QStringLiteral("VDEMO/connection"), QStringLiteral("Demo"));
+        }
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        dialog->show();
+        auto *saved = child<QComboBox>(dialog, "savedLogins");
+        QTRY_COMPARE(saved->count(), 3);
+        QVERIFY(!child<QPushButton>(dialog, "removeButton")->isEnabled());
+        saved->setCurrentIndex(saved->findText(QStringLiteral("OTHER")));
+        QCOMPARE(child<QComboBox>(dialog, "connection")->currentText(), QStringLiteral("Real2"));
+        saved->setCurrentIndex(saved->findText(QStringLiteral("VDEMO")));
+        auto *password = child<PasswordLineEdit>(dialog, "password");
+        QVERIFY(password->text().isEmpty());
+        QCOMPARE(password->placeholderText(), QStringLiteral("Using saved password"));
+        QCOMPARE(saved->currentText(), QStringLiteral("VDEMO"));
+        QVERIFY(child<QPushButton>(dialog, "removeButton")->isEnabled());
+
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        pressOk(dialog);
+        QCOMPARE(f.facade->password(), QString::fromLatin1(stored));
+        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(f.facade->isConnected());
+    }
+
+    void failedLoginShowsBrokerText()
+    {
+        Fixture f;
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        dialog->show();
+        child<QLineEdit>(dialog, "loginId")->setText(QStringLiteral("VDEMO"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "password"), QStringLiteral("wrong"));
+        QSignalSpy failed(dialog.data(), &LoginDialog::loginFailed);
+        pressOk(dialog);
+        QVERIFY(failed.wait(kWait));
+        QVERIFY(!dialog.isNull());
+        QVERIFY(child<QWidget>(dialog, "groupBox")->isEnabled());
+        auto *box = dialog->findChild<QMessageBox *>(QStringLiteral("loginFailedBox"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), failed.at(0).at(0).toString());
+        QVERIFY(!box->text().contains(QLatin1String("wrong")));
+        dialog->close();
+    }
+
+    // A password box that is disabled (no login id remembered) stores nothing and never
+    // turns automatic login on.
+    void disabledBoxesCountAsUnchecked()
+    {
+        Fixture f;
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        child<QLineEdit>(dialog, "loginId")->setText(QStringLiteral("VDEMO"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "password"), QStringLiteral("vantorel-demo"));
+        child<QLineEdit>(dialog, "host")->setText(QStringLiteral("sim://local"));
+        child<QCheckBox>(dialog, "rememberLoginId")->setChecked(true);
+        child<QCheckBox>(dialog, "rememberPassword")->setChecked(true);
+        child<QCheckBox>(dialog, "autoLogin")->setChecked(true);
+        child<QCheckBox>(dialog, "rememberLoginId")->setChecked(false);
+        QVERIFY(!child<QCheckBox>(dialog, "rememberPassword")->isEnabled());
+        QVERIFY(child<QCheckBox>(dialog, "rememberPassword")->isChecked());
+        QVERIFY(!dialog->isAutoLoginChecked());
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        dialog->login();
+        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
+        QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QString());
+        QCOMPARE(config.value(QStringLiteral("dataFeed/password")).toString(), QString());
+        QCOMPARE(config.value(QStringLiteral("dataFeed/autologin")).toBool(), false);
+        QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+        QVERIFY(accounts.childGroups().isEmpty());
+    }
+
+    void removeSavedLoginSelectsTheOneAbove()
+    {
+        Fixture f;
+        {
+            QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+            for (const char *id : {"A1", "B2", "C3"})
+                accounts.setValue(QStringLiteral("%1/loginId").arg(QLatin1String(id)), QLatin1String(id));
+        }
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        auto *saved = child<QComboBox>(dialog, "savedLogins");
+        QTRY_COMPARE(saved->count(), 4);
+        saved->setCurrentIndex(2);
+        QTest::mouseClick(child<QPushButton>(dialog, "removeButton"), Qt::LeftButton);
+        QCOMPARE(saved->count(), 3);
+        QCOMPARE(saved->currentText(), QStringLiteral("A1"));
+        QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+        QCOMPARE(accounts.childGroups(), (QStringList{QStringLiteral("A1"), QStringLiteral("C3")}));
+        dialog->close();
+    }
+
+    void logoutDialogClosesOnDisconnect()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QPointer<LogoutDialog> dialog = new LogoutDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(f.facade.get(), &QForexConnect::disconnected, dialog.data(), &QWidget::close);
+        dialog->show();
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("label"))->text().contains(QLatin1String("Goodbye")));
+        f.facade->logout();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
+        QVERIFY(!f.facade->isConnected());
+    }
+
+    void changePasswordChecks_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong current") << "nope" << "a" << "b" << "Incorrect current password.";
+        QTest::newRow("same") << "vantorel-demo" << "vantorel-demo" << "x"
+                              << "Your new password must be different than your current password.";
+        QTest::newRow("mismatch") << "vantorel-demo" << "new-1" << "new-2"
+                                  << "Please be sure that your new password matches the confirmation password.";
+    }
+
+    void changePasswordChecks()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, fresh);
+        QFETCH(QString, confirm);
+        QFETCH(QString, message);
+        Fixture f;
+        QVERIFY(f.login());
+        const int before = f.recordedCount();
+        ChangePasswordDialog dialog;
+        dialog.setForexConnect(f.facade.get());
+        child<QLineEdit>(&dialog, "currentPassword")->setText(current);
+        child<QLineEdit>(&dialog, "newPassword")->setText(fresh);
+        child<QLineEdit>(&dialog, "confirmPassword")->setText(confirm);
+        dialog.accept();
+        QCOMPARE(child<QLabel>(&dialog, "errorString")->text(), message);
+        QVERIFY(child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+        QTest::qWait(50);
+        QCOMPARE(f.recordedCount(), before);
+    }
+
+    void changePasswordThenLoginWithTheNewOne()
+    {
+        Fixture f;
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
+        const int before = f.recordedCount();
+        ChangePasswordDialog dialog;
+        dialog.setForexConnect(f.facade.get());
+        QCOMPARE(child<QLabel>(&dialog, "username")->text(), QStringLiteral("<b>VDEMO</b>"));
+        child<QLineEdit>(&dialog, "currentPassword")->setText(QStringLiteral("vantorel-demo"));
+        child<QLineEdit>(&dialog, "newPassword")->setText(QStringLiteral("fresh-pass-2"));
+        child<QLineEdit>(&dialog, "confirmPassword")->setText(QStringLiteral("fresh-pass-2"));
+        child<QCheckBox>(&dialog, "showPassword")->setChecked(true);
+        QCOMPARE(child<QLineEdit>(&dialog, "newPassword")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(child<QLineEdit>(&dialog, "currentPassword")->echoMode(), QLineEdit::Password);
+        dialog.accept();
+        auto *ok = child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        dialog.accept(); // pending: nothing more is sent
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&dialog, "errorString")->text(),
+                                  QStringLiteral("Your password was changed successfully."), kWait);
+        const simbroker::SimRequest sent = f.nextRecorded(before);
+        QCOMPARE(sent.command(), QByteArray("ChangePassword"));
+        QCOMPARE(textOf(sent, simbroker::KeyNewPassword), QByteArray("fresh-pass-2"));
+        QCOMPARE(f.recordedCount(), before + 1);
+        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(f.facade->password().toUtf8()),
+                 QByteArray("fresh-pass-2"));
+        assertNoClearPassword(f, "fresh-pass-2");
+
+        // The saved login follows, so the next automatic login works.
+        QVERIFY(logout(f));
+        f.facade->setPassword(QString());
+        QPointer<LoginDialog> login = new LoginDialog(f.facade.get());
+        QVERIFY(login->isAutoLoginChecked());
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        login->login();
+        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(f.facade->isConnected());
+    }
+
+    void brokerRefusalShowsItsText()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        ChangePasswordDialog dialog;
+        dialog.setForexConnect(f.facade.get());
+        child<QLineEdit>(&dialog, "currentPassword")->setText(QStringLiteral("vantorel-demo"));
+        child<QLineEdit>(&dialog, "newPassword")->setText(QString());
+        child<QLineEdit>(&dialog, "confirmPassword")->setText(QString());
+        dialog.accept();
+        auto *ok = child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok);
+        QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), kWait);
+        QVERIFY(!child<QLabel>(&dialog, "errorString")->text().isEmpty());
+        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(f.facade->password().toUtf8()),
+                 QByteArray("vantorel-demo"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_LoginDialogs)
+#include "tst_LoginDialogs.moc"

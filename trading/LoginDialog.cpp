@@ -1,0 +1,416 @@
+#include "trading/LoginDialog.h"
+
+#include "marketdata/CandlePeriods.h"
+#include "session/QForexConnect.h"
+#include "session/SessionClient.h"
+#include "session/StoredPassword.h"
+#include "trading/OrderEntryHooks.h"
+#include "trading/PasswordLineEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kDataFeed[] = "dataFeed";
+
+} // namespace
+
+LoginDialog::LoginDialog(QForexConnect *forexConnect, QWidget *parent)
+    : QDialog(parent)
+    , m_forexConnect(forexConnect)
+{
+    buildForm();
+    m_progress->hide();
+    m_connection->addItem(QStringLiteral("Demo"));
+    m_connection->addItem(QStringLiteral("Real"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    if (m_forexConnect) {
+        connect(m_forexConnect, &QForexConnect::connected, this, &QDialog::accept);
+        connect(m_forexConnect, &QForexConnect::loginFailed, this, &LoginDialog::loginFailed);
+    }
+    connect(this, &LoginDialog::loginFailed, this, &LoginDialog::onLoginFailed);
+    connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_rememberLoginId, &QCheckBox::toggled, m_rememberPassword, &QWidget::setEnabled);
+    connect(m_remove, &QPushButton::clicked, this, &LoginDialog::onRemoveAccountClicked);
+    connect(m_rememberLoginId, &QCheckBox::toggled, this, &LoginDialog::updateAutoLoginAvailable);
+    connect(m_rememberPassword, &QCheckBox::toggled, this, &LoginDialog::updateAutoLoginAvailable);
+
+    loadLoginSettings();
+
+    if (m_forexConnect) {
+        m_loginId->setText(m_forexConnect->username());
+        m_password->setStoredPassword(m_forexConnect->password());
+        selectConnection(m_forexConnect->connection());
+        m_host->setText(m_forexConnect->host());
+    }
+
+    connect(m_buttonBox, &QDialogButtonBox::accepted, this, &LoginDialog::beginLogin);
+    connect(this, &QDialog::accepted, this, &LoginDialog::writeCurrentAccount);
+    QTimer::singleShot(0, this, &LoginDialog::readAccountList);
+
+    connect(m_savedLogins, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { readAccount(m_savedLogins->itemText(index)); });
+    connect(m_loginId, &QLineEdit::textChanged, this, &LoginDialog::setSavedAccountIndexEmpty);
+    connect(m_savedLogins, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &LoginDialog::updateRemoveButton);
+    updateRemoveButton(m_savedLogins->currentIndex());
+}
+
+LoginDialog::~LoginDialog() = default;
+
+void LoginDialog::buildForm()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setStyleSheet(QStringLiteral("QLabel {\n\tfont: bold 14pt;\n\tmargin: 0 20px;\n}"));
+    outer->addWidget(m_title);
+
+    auto *savedRow = new QHBoxLayout;
+    m_savedLogins = new QComboBox(this);
+    m_savedLogins->setObjectName(QStringLiteral("savedLogins"));
+    savedRow->addWidget(m_savedLogins, 1);
+    m_remove = new QPushButton(this);
+    m_remove->setObjectName(QStringLiteral("removeButton"));
+    savedRow->addWidget(m_remove);
+    outer->addLayout(savedRow);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(line);
+
+    m_group = new QGroupBox(this);
+    m_group->setObjectName(QStringLiteral("groupBox"));
+    m_group->setFlat(true);
+    auto *grid = new QGridLayout(m_group);
+    m_loginIdLabel = new QLabel(m_group);
+    m_loginId = new QLineEdit(m_group);
+    m_loginId->setObjectName(QStringLiteral("loginId"));
+    m_passwordLabel = new QLabel(m_group);
+    m_password = new PasswordLineEdit(m_group);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_connectionLabel = new QLabel(m_group);
+    m_connection = new QComboBox(m_group);
+    m_connection->setObjectName(QStringLiteral("connection"));
+    m_connection->setEditable(true);
+    m_hostLabel = new QLabel(m_group);
+    m_host = new QLineEdit(m_group);
+    m_host->setObjectName(QStringLiteral("host"));
+    m_rememberLoginId = new QCheckBox(m_group);
+    m_rememberLoginId->setObjectName(QStringLiteral("rememberLoginId"));
+    m_rememberPassword = new QCheckBox(m_group);
+    m_rememberPassword->setObjectName(QStringLiteral("rememberPassword"));
+    m_rememberPassword->setEnabled(false);
+    m_autoLogin = new QCheckBox(m_group);
+    m_autoLogin->setObjectName(QStringLiteral("autoLogin"));
+    m_autoLogin->setEnabled(false);
+    m_practiceLink = new QLabel(m_group);
+    m_practiceLink->setAlignment(Qt::AlignCenter);
+    m_practiceLink->setTextFormat(Qt::RichText);
+    m_practiceLink->setOpenExternalLinks(true);
+
+    m_loginIdLabel->setBuddy(m_loginId);
+    m_passwordLabel->setBuddy(m_password);
+    m_connectionLabel->setBuddy(m_connection);
+    m_hostLabel->setBuddy(m_host);
+
+    grid->addWidget(m_loginIdLabel, 0, 0);
+    grid->addWidget(m_loginId, 0, 1);
+    grid->addWidget(m_passwordLabel, 1, 0);
+    grid->addWidget(m_password, 1, 1);
+    grid->addWidget(m_connectionLabel, 2, 0);
+    grid->addWidget(m_connection, 2, 1);
+    grid->addWidget(m_hostLabel, 3, 0);
+    grid->addWidget(m_host, 3, 1);
+    grid->addWidget(m_rememberLoginId, 4, 1);
+    grid->addWidget(m_rememberPassword, 5, 1);
+    grid->addWidget(m_autoLogin, 6, 1);
+    grid->addWidget(m_practiceLink, 7, 0, 1, 2);
+    outer->addWidget(m_group);
+
+    m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Close, this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    outer->addWidget(m_buttonBox);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    outer->addWidget(m_progress);
+
+    retranslate();
+}
+
+void LoginDialog::retranslate()
+{
+    setWindowTitle(tr("FXCM Login"));
+    m_title->setText(tr("Login to FXCM"));
+    m_savedLogins->setToolTip(tr("Saved Logins"));
+    m_remove->setText(tr("Remove"));
+    m_remove->setToolTip(tr("Delete Saved Login"));
+    m_loginIdLabel->setText(tr("Login ID:"));
+    m_loginId->setToolTip(tr("Login ID"));
+    m_passwordLabel->setText(tr("Password:"));
+    m_password->setToolTip(tr("Password"));
+    m_connectionLabel->setText(tr("Connection:"));
+    m_connection->setToolTip(tr("Name of Connection (Real or Demo)"));
+    m_hostLabel->setText(tr("Host:"));
+    m_host->setToolTip(tr("The URL of the server"));
+    m_rememberLoginId->setText(tr("Remember Login ID"));
+    m_rememberPassword->setText(tr("Remember Password"));
+    m_autoLogin->setText(tr("Automatic Login"));
+    m_practiceLink->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                                .arg(OrderEntryHooks::practiceAccountUrl().toHtmlEscaped(),
+                                     tr("Get a Free Practice Account")));
+}
+
+void LoginDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+bool LoginDialog::isOn(const QCheckBox *box)
+{
+    // The box's own state: the fields' group is disabled while a login runs.
+    return box->isEnabledTo(box->parentWidget()) && box->isChecked();
+}
+
+bool LoginDialog::isAutoLoginChecked() const
+{
+    return isOn(m_autoLogin);
+}
+
+void LoginDialog::selectConnection(const QString &connection)
+{
+    int index = m_connection->findText(connection, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        m_connection->addItem(connection);
+        index = m_connection->count() - 1;
+    }
+    m_connection->setCurrentIndex(index);
+}
+
+void LoginDialog::loadLoginSettings()
+{
+    QSettings settings(OrderEntryHooks::configFile(), QSettings::IniFormat);
+    settings.beginGroup(QLatin1String(kDataFeed));
+    const QString username = settings.value(QStringLiteral("username")).toString();
+    QString password = settings.value(QStringLiteral("password")).toString();
+    const QString connection = settings.value(QStringLiteral("connection"), QStringLiteral("Demo")).toString();
+    const QString url = settings.value(QStringLiteral("url"), OrderEntryHooks::defaultHostUrl()).toString();
+    const bool autologin = settings.value(QStringLiteral("autologin"), false).toBool();
+    settings.endGroup();
+
+    m_rememberLoginId->setChecked(!username.isEmpty());
+    m_rememberPassword->setChecked(!password.isEmpty());
+    m_autoLogin->setChecked(autologin);
+    updateAutoLoginAvailable();
+
+    if (m_forexConnect) {
+        m_forexConnect->setUsername(username);
+        m_forexConnect->setPassword(password);
+        m_forexConnect->setConnection(connection);
+        m_forexConnect->setHost(url);
+    }
+
+    settings.beginGroup(QStringLiteral("proxy"));
+    if (settings.value(QStringLiteral("proxyType"), 0).toInt() != 0) {
+        QByteArray clear = haverlund::forexconnect::decryptStoredPassword(
+            settings.value(QStringLiteral("password")).toString().toUtf8());
+        QForexConnect::setProxy(settings.value(QStringLiteral("hostName")).toString(),
+                                settings.value(QStringLiteral("port")).toInt(),
+                                settings.value(QStringLiteral("user")).toString(), QString::fromUtf8(clear));
+        clear.fill('\0');
+    }
+    settings.endGroup();
+}
+
+void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
+{
+    if (!m_forexConnect)
+        return;
+    QSettings settings(OrderEntryHooks::configFile(), QSettings::IniFormat);
+    settings.beginGroup(QLatin1String(kDataFeed));
+    settings.setValue(QStringLiteral("username"), saveLoginId ? m_forexConnect->username() : QString());
+    settings.setValue(QStringLiteral("password"), savePassword ? m_forexConnect->password() : QString());
+    settings.setValue(QStringLiteral("connection"), m_forexConnect->connection());
+    settings.setValue(QStringLiteral("url"), m_forexConnect->host());
+    // A disabled box (no login id or no password remembered) never logs in by itself.
+    settings.setValue(QStringLiteral("autologin"), isOn(m_autoLogin));
+    settings.endGroup();
+}
+
+void LoginDialog::writeCurrentAccount()
+{
+    if (!isOn(m_rememberLoginId) || m_loginId->text().isEmpty())
+        return;
+    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    accounts.beginGroup(m_loginId->text());
+    accounts.setValue(QStringLiteral("loginId"), m_loginId->text());
+    // The value the login was made with (the session profile's), not a second encryption.
+    if (isOn(m_rememberPassword))
+        accounts.setValue(QStringLiteral("password"),
+                          m_forexConnect ? m_forexConnect->password() : passwordHandedOn());
+    else
+        accounts.remove(QStringLiteral("password"));
+    accounts.setValue(QStringLiteral("url"), m_host->text());
+    accounts.setValue(QStringLiteral("connection"), m_connection->currentText());
+    accounts.endGroup();
+}
+
+void LoginDialog::readAccountList()
+{
+    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    const QSignalBlocker blocker(m_savedLogins);
+    m_savedLogins->clear();
+    m_savedLogins->addItem(QString());
+    m_savedLogins->addItems(accounts.childGroups());
+    m_savedLogins->setCurrentIndex(0);
+    updateRemoveButton(0);
+}
+
+void LoginDialog::removeAccount(QString loginId)
+{
+    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    accounts.remove(loginId);
+}
+
+void LoginDialog::readAccount(QString loginId)
+{
+    if (loginId.isEmpty())
+        return;
+    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    if (!accounts.childGroups().contains(loginId))
+        return;
+    accounts.beginGroup(loginId);
+    const QString id = accounts.value(QStringLiteral("loginId")).toString();
+    const QString password = accounts.value(QStringLiteral("password")).toString();
+    const QString url = accounts.value(QStringLiteral("url")).toString();
+    const QString connection = accounts.value(QStringLiteral("connection")).toString();
+    accounts.endGroup();
+
+    const QSignalBlocker blocker(m_loginId);
+    m_loginId->setText(id);
+    m_password->setStoredPassword(password);
+    selectConnection(connection);
+    m_host->setText(url);
+}
+
+void LoginDialog::setSavedAccountIndexEmpty()
+{
+    const QSignalBlocker blocker(m_savedLogins);
+    m_savedLogins->setCurrentIndex(0);
+}
+
+void LoginDialog::updateRemoveButton(int b)
+{
+    m_remove->setEnabled(b > 0);
+}
+
+void LoginDialog::onRemoveAccountClicked()
+{
+    const QString loginId = m_savedLogins->currentText();
+    if (loginId.isEmpty())
+        return;
+    const int index = m_savedLogins->currentIndex();
+    removeAccount(loginId);
+    readAccountList();
+    m_savedLogins->setCurrentIndex(qMax(0, index - 1));
+}
+
+void LoginDialog::updateAutoLoginAvailable()
+{
+    m_autoLogin->setEnabled(m_rememberPassword->isEnabledTo(m_group) && m_rememberPassword->isChecked()
+                            && m_rememberLoginId->isChecked());
+}
+
+QString LoginDialog::passwordHandedOn() const
+{
+    if (m_password->isUsingStoredPassword())
+        return m_password->storedPassword();
+    QByteArray clear = m_password->text().toUtf8();
+    const QString stored = QString::fromLatin1(haverlund::forexconnect::SessionClient::encryptPassword(clear));
+    clear.fill('\0');
+    return stored;
+}
+
+void LoginDialog::beginLogin()
+{
+    m_progress->setMaximum(0);
+    m_progress->show();
+    m_group->setEnabled(false);
+    login();
+}
+
+void LoginDialog::login()
+{
+    if (!m_forexConnect)
+        return;
+    m_forexConnect->setUsername(m_loginId->text());
+    m_forexConnect->setPassword(passwordHandedOn());
+    m_forexConnect->setConnection(m_connection->currentText());
+    m_forexConnect->setHost(m_host->text());
+    m_forexConnect->login();
+    if (m_rememberLoginId->isChecked() || m_rememberPassword->isChecked())
+        saveLoginSettings(isOn(m_rememberLoginId), isOn(m_rememberPassword));
+}
+
+void LoginDialog::onLoginFailed(QString errorString)
+{
+    m_progress->setMaximum(100);
+    m_progress->hide();
+    m_group->setEnabled(true);
+
+    auto *box = new QMessageBox(QMessageBox::Critical, tr("Login Failed"), errorString, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("loginFailedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    qint64 end = 0;
+    if (isNonTradingTime(QDateTime::currentMSecsSinceEpoch(), -7, end))
+        box->setInformativeText(tr("FXCM servers may not be available outside of normal trading hours."));
+    else if (m_connection->currentText().contains(QLatin1String("Demo"), Qt::CaseInsensitive))
+        box->setInformativeText(tr("If this is a Trading Station demo account, the account may have expired."));
+    box->show();
+}
+
+void LoginDialog::updateSavedPassword(const QString &username, const QString &storedPassword)
+{
+    if (username.isEmpty())
+        return;
+    {
+        QSettings settings(OrderEntryHooks::configFile(), QSettings::IniFormat);
+        settings.beginGroup(QLatin1String(kDataFeed));
+        if (settings.value(QStringLiteral("username")).toString() == username
+            && !settings.value(QStringLiteral("password")).toString().isEmpty())
+            settings.setValue(QStringLiteral("password"), storedPassword);
+        settings.endGroup();
+    }
+    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    if (accounts.childGroups().contains(username)) {
+        accounts.beginGroup(username);
+        if (!accounts.value(QStringLiteral("password")).toString().isEmpty())
+            accounts.setValue(QStringLiteral("password"), storedPassword);
+        accounts.endGroup();
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QForexConnect;
+class PasswordLineEdit;
+
+// The broker login: credentials typed or picked from the saved logins (accounts.ini), the
+// start-up login in config.ini group "dataFeed". Passwords leave the password field only in
+// their stored (encrypted) form.
+class LoginDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    LoginDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    ~LoginDialog() override;
+
+    bool isAutoLoginChecked() const;
+
+    // After a password change: the saved logins of that user (config.ini "dataFeed" and
+    // accounts.ini) that hold a password get the new stored form.
+    static void updateSavedPassword(const QString &username, const QString &storedPassword);
+
+signals:
+    void loginFailed(QString errorString);
+
+public slots:
+    void login();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void loadLoginSettings();
+    void saveLoginSettings(bool saveLoginId = true, bool savePassword = true);
+    void writeCurrentAccount();
+    void readAccountList();
+    void removeAccount(QString loginId);
+    void readAccount(QString loginId);
+    void setSavedAccountIndexEmpty();
+    void updateRemoveButton(int b);
+    void onRemoveAccountClicked();
+    void updateAutoLoginAvailable();
+    void beginLogin();
+    void onLoginFailed(QString errorString);
+
+private:
+    void buildForm();
+    void retranslate();
+    void selectConnection(const QString &connection);
+    // The password handed to the session: the stored form, or the typed text encrypted.
+    QString passwordHandedOn() const;
+    // A box counts only while it is enabled and checked.
+    static bool isOn(const QCheckBox *box);
+
+    QPointer<QForexConnect> m_forexConnect;
+    QLabel *m_title = nullptr;
+    QComboBox *m_savedLogins = nullptr;
+    QPushButton *m_remove = nullptr;
+    QGroupBox *m_group = nullptr;
+    QLabel *m_loginIdLabel = nullptr;
+    QLabel *m_passwordLabel = nullptr;
+    QLabel *m_connectionLabel = nullptr;
+    QLabel *m_hostLabel = nullptr;
+    QLineEdit *m_loginId = nullptr;
+    PasswordLineEdit *m_password = nullptr;
+    QComboBox *m_connection = nullptr;
+    QLineEdit *m_host = nullptr;
+    QCheckBox *m_rememberLoginId = nullptr;
+    QCheckBox *m_rememberPassword = nullptr;
+    QCheckBox *m_autoLogin = nullptr;
+    QLabel *m_practiceLink = nullptr;
+    QDialogButtonBox *m_buttonBox = nullptr;
+    QProgressBar *m_progress = nullptr;
+};
