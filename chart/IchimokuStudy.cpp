@@ -4,7 +4,7 @@
 #include "chart/PlotCurve.h"
 #include "chart/SlidingExtremes.h"
 
-#include <qwt_plot_intervalcurve.h>
+#include "chart/PlotIntervalCurve.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ IchimokuStudy::IchimokuStudy(QWidget *parent)
         m_curves[i]->setYAxis(QwtPlot::yRight);
         m_curves[i]->setTitle(titles[i]);
     }
-    m_cloud.reset(new QwtPlotIntervalCurve);
+    m_cloud.reset(new PlotIntervalCurve);
     m_cloud->setStyle(QwtPlotIntervalCurve::Tube);
     m_cloud->setYAxis(QwtPlot::yRight);
     m_cloud->setBrush(QBrush(QColor("lime"), Qt::Dense6Pattern));
@@ -74,6 +74,8 @@ void IchimokuStudy::midlineInto(int period, QVector<double> &out) const
 void IchimokuStudy::calculate()
 {
     releaseSeries(m_curves);
+    // The cloud reads span A and span B in place: let go of them before they are recomputed.
+    m_cloud->setSamples(QVector<QwtIntervalSample>());
     m_lines.resize(4);
     QVector<double> &t = m_lines[0], &k = m_lines[1], &b = m_lines[2];
     midlineInto(9, t);
@@ -94,19 +96,10 @@ void IchimokuStudy::calculate()
     midlineInto(52, b);
     setLineSeries(m_curves[3], b, 52, 78);
     setLineSeries(m_curves[4], IndicatorPlot::close(), 0, -26);
-    // Let the cloud drop its samples first, so they are refilled in place.
-    m_cloud->setSamples(QVector<QwtIntervalSample>());
+    // One sample per bar from 52 on: position j + 26, span A below, span B above. The cloud
+    // reads the two lines where they are instead of copying them into samples.
     const int c = std::min(a.size(), b.size());
-    if (c > 52) {
-        m_cloudSamples.resize(c - 52);
-        QwtIntervalSample *out = m_cloudSamples.data();
-        const double *ap = a.constData(), *bp = b.constData();
-        for (int j = 52; j < c; ++j)
-            out[j - 52] = QwtIntervalSample(j + 26, ap[j], bp[j]);
-    } else {
-        m_cloudSamples.resize(0);
-    }
-    m_cloud->setSamples(m_cloudSamples);
+    m_cloud->setSamples(new BandData(a, b, 52, c > 52 ? c - 52 : 0, 26));
     addIndicatorPlotItem(m_cloud.staticCast<QwtPlotItem>());
 }
 

@@ -29,7 +29,6 @@ public slots:
 private:
     QSharedPointer<QwtPlotIntervalCurve> m_cloud;
     QVector<QVector<double>> m_lines; // Tenkan-sen, Kijun-sen, span B, span A
-    QVector<QwtIntervalSample> m_cloudSamples;
     mutable QVector<double> m_highest;
     mutable QVector<double> m_lowest;
 };
