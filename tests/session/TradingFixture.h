@@ -136,6 +136,14 @@ struct Fixture {
     }
     ~Fixture()
     {
+        // End the session first, so its last statuses find every listener still alive.
+        if (facade->sessionClient()->sdkStatus() != IO2GSessionStatus::Disconnected) {
+            facade->logout();
+            const bool ended = QTest::qWaitFor(
+                [this] { return facade->sessionClient()->sdkStatus() == IO2GSessionStatus::Disconnected; }, kWait);
+            if (!ended)
+                qWarning("the simulated session did not end");
+        }
         facade.reset();
         broker->stop();
     }
@@ -154,6 +162,23 @@ struct Fixture {
     haverlund::forexconnect::ForexConnectTableModel *bridge() const { return facade->tableBridge(); }
     int storedTrades() const { return bridge()->tradeTableModel()->records().size(); }
     int storedOrders() const { return bridge()->orderTableModel()->records().size(); }
+    // Stored orders other than the market orders that open and close positions, which come
+    // and go on their own.
+    int storedPendingOrders() const
+    {
+        int count = 0;
+        for (const auto &o : bridge()->orderTableModel()->records())
+            count += o.type == "OM" || o.type == "CM" ? 0 : 1;
+        return count;
+    }
+    // The first stored order of that type; empty when there is none.
+    QByteArray orderIdOfType(const QByteArray &type) const
+    {
+        for (const auto &o : bridge()->orderTableModel()->records())
+            if (o.type == type)
+                return o.orderId;
+        return QByteArray();
+    }
 
     // The executed request (or batch) whose id, or one of whose children's ids, is `id`;
     // waits for it. Empty when it does not come.

@@ -209,7 +209,7 @@ private slots:
         const simbroker::SimRequest r = f.recorded(edit);
         QCOMPARE(keysOf(r), (QList<int>{1, 14, 2, 7, 6}));
         QCOMPARE(textOf(r, 1), QByteArray("EditOrder"));
-        QVERIFY(QTest::qWaitFor([&] { return f.bridge()->orderTableModel()->records().at(0).rate == 1.01; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 1 && f.bridge()->orderTableModel()->records().at(0).rate == 1.01; }, kWait));
 
         const QByteArray del = f.requests->deleteOrder(orderId, "T100");
         QCOMPARE(keysOf(f.recorded(del)), (QList<int>{1, 14, 2}));

@@ -222,7 +222,7 @@ private slots:
         f.requests->createEntryLimitStopOrder("1", "T100", 10000, 1.0, Buy, hvdata::trading::LimitEntry, "GTC");
         f.requests->createEntryLimitStopOrder("20", "T100", 1, 30000, Buy, hvdata::trading::LimitEntry, "GTC");
         f.requests->createEntryLimitStopOrder("1", "T200", 1000, 1.5, Buy, hvdata::trading::StopEntry, "GTC");
-        QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 4; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 4 && f.storedPendingOrders() == 4; }, kWait));
 
         int before = f.broker->recordedRequests().size();
         f.trades->deleteAllOrdersSymbol("EUR/USD");
@@ -265,8 +265,8 @@ private slots:
         QCOMPARE(textOf(r, 5), QByteArray("S"));
         QCOMPARE(intOf(r, 6), 10000);
         QVERIFY(qAbs(realOf(r, 7) - (ask + 0.0010)) < 1e-9);
-        QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 1; }, kWait));
-        const QByteArray limitId = f.bridge()->orderTableModel()->records().at(0).orderId;
+        QVERIFY(QTest::qWaitFor([&] { return !f.orderIdOfType("L").isEmpty(); }, kWait));
+        const QByteArray limitId = f.orderIdOfType("L");
 
         // Again: the existing limit is changed.
         before = f.broker->recordedRequests().size();
@@ -282,7 +282,7 @@ private slots:
         r = nextRecorded(f, before);
         QCOMPARE(textOf(r, 22), QByteArray("S"));
         QVERIFY(qAbs(realOf(r, 7) - (ask - 0.0030)) < 1e-9);
-        QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 2; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return !f.orderIdOfType("S").isEmpty(); }, kWait));
         before = f.broker->recordedRequests().size();
         QVERIFY(f.trades->moveStopFromEntryInPips(buy, -40));
         r = nextRecorded(f, before);

@@ -211,8 +211,8 @@ private slots:
         QVERIFY(done.wait(kWait));
         const QString orderId = done.at(0).at(1).toString();
         // The market orders that opened and closed positions come and go as well.
-        QVERIFY(QTest::qWaitFor([&] { return orders.orders().size() == 1; }, kWait));
-        QCOMPARE(orders.orders().at(0).orderId, orderId);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return orders.orders().size() == 1 && orders.orders().at(0).orderId == orderId; }, kWait));
         QCOMPARE(orders.orders().at(0).type, QStringLiteral("LE"));
         QCOMPARE(orders.orders().at(0).rate, 1.0);
 
