@@ -46,42 +46,75 @@ void slidingMin(const double *x, int n, int window, double *out)
     sliding(x, n, window, out, [](double a, double b) { return b < a ? b : a; });
 }
 
+namespace {
+
+// Window extremes by doubling, chunk by chunk so the work stays in cache: after the passes with
+// spans 1, 2, 4, ... a value holds the extreme of the last k values ending there (k the largest
+// power of two not above the window); two overlapping such spans cover the window.
+template <bool Avx2>
+__attribute__((always_inline)) inline void doublingMaxMin(const double *highs, const double *lows, int n, int w,
+                                                          double *outMax, double *outMin)
+{
+    int k = 1;
+    while (k * 2 <= w)
+        k *= 2;
+    const int chunk = 4096;
+    thread_local std::vector<double> buffers;
+    const size_t len = size_t(chunk + w);
+    if (buffers.size() < 4 * len)
+        buffers.resize(4 * len);
+    double *__restrict ha = buffers.data(), *__restrict hb = ha + len;
+    double *__restrict la = hb + len, *__restrict lb = la + len;
+    for (int start = w - 1; start < n; start += chunk) {
+        const int end = std::min(start + chunk, n);
+        const int base = start - (w - 1);
+        const int m = end - base;
+        std::copy(highs + base, highs + end, ha);
+        std::copy(lows + base, lows + end, la);
+        double *hs = ha, *hd = hb, *ls = la, *ld = lb;
+        for (int s = 1; s < k; s *= 2) {
+            for (int j = 0; j < s; ++j) {
+                hd[j] = hs[j];
+                ld[j] = ls[j];
+            }
+            for (int j = s; j < m; ++j) {
+                const double h0 = hs[j], h1 = hs[j - s], l0 = ls[j], l1 = ls[j - s];
+                hd[j] = h1 > h0 ? h1 : h0;
+                ld[j] = l1 < l0 ? l1 : l0;
+            }
+            std::swap(hs, hd);
+            std::swap(ls, ld);
+        }
+        const int back = w - k;
+        for (int i = start; i < end; ++i) {
+            const int j = i - base;
+            const double h0 = hs[j], h1 = hs[j - back], l0 = ls[j], l1 = ls[j - back];
+            outMax[i] = h1 > h0 ? h1 : h0;
+            outMin[i] = l1 < l0 ? l1 : l0;
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void doublingAvx2(const double *highs, const double *lows, int n, int w, double *outMax,
+                                                  double *outMin)
+{
+    doublingMaxMin<true>(highs, lows, n, w, outMax, outMin);
+}
+
+void doublingGeneric(const double *highs, const double *lows, int n, int w, double *outMax, double *outMin)
+{
+    doublingMaxMin<false>(highs, lows, n, w, outMax, outMin);
+}
+
+} // namespace
+
 void slidingMaxMin(const double *highs, const double *lows, int n, int w, double *outMax, double *outMin)
 {
     if (w < 1 || n < w)
         return;
-    if (w == 1) {
-        std::copy(highs, highs + n, outMax);
-        std::copy(lows, lows + n, outMin);
-        return;
-    }
-    auto mx = [](double a, double b) { return b > a ? b : a; };
-    auto mn = [](double a, double b) { return b < a ? b : a; };
-    thread_local std::vector<double> pMax, sMax, pMin, sMin;
-    if (pMax.size() < size_t(n)) {
-        pMax.resize(size_t(n));
-        sMax.resize(size_t(n));
-        pMin.resize(size_t(n));
-        sMin.resize(size_t(n));
-    }
-    double *pmx = pMax.data(), *smx = sMax.data(), *pmn = pMin.data(), *smn = sMin.data();
-    for (int b = 0; b < n; b += w) {
-        const int e = std::min(b + w, n);
-        pmx[b] = highs[b];
-        pmn[b] = lows[b];
-        for (int i = b + 1; i < e; ++i) {
-            pmx[i] = mx(pmx[i - 1], highs[i]);
-            pmn[i] = mn(pmn[i - 1], lows[i]);
-        }
-        smx[e - 1] = highs[e - 1];
-        smn[e - 1] = lows[e - 1];
-        for (int i = e - 2; i >= b; --i) {
-            smx[i] = mx(smx[i + 1], highs[i]);
-            smn[i] = mn(smn[i + 1], lows[i]);
-        }
-    }
-    for (int i = w - 1; i < n; ++i) {
-        outMax[i] = mx(smx[i - w + 1], pmx[i]);
-        outMin[i] = mn(smn[i - w + 1], pmn[i]);
-    }
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        doublingAvx2(highs, lows, n, w, outMax, outMin);
+    else
+        doublingGeneric(highs, lows, n, w, outMax, outMin);
 }

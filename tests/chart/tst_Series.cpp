@@ -7,6 +7,7 @@
 #include "chart/LineData.h"
 #include "chart/NaNExtremes.h"
 #include "chart/ReverseLineData.h"
+#include "chart/SlidingExtremes.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -206,6 +207,29 @@ private slots:
         v[2000] = 99;
         line.setValues(v);
         QCOMPARE(line.maxValue(0, 5000), 99.0);
+    }
+
+    void windowExtremes()
+    {
+        auto bars = ChartHost::randomWalk(10000, 5);
+        for (int w : {1, 2, 3, 8, 9, 26, 32, 52, 4097}) {
+            QVector<double> hi(10000, -1), lo(10000, -1), hi2(10000, -1), lo2(10000, -1);
+            slidingMaxMin(bars->high.constData(), bars->low.constData(), 10000, w, hi.data(), lo.data());
+            slidingMax(bars->high.constData(), 10000, w, hi2.data());
+            slidingMin(bars->low.constData(), 10000, w, lo2.data());
+            for (int i = w - 1; i < 10000; i += (i % 97 == 0 ? 1 : 7)) {
+                double h = bars->high[i], l = bars->low[i];
+                for (int k = i - w + 1; k <= i; ++k) {
+                    h = std::max(h, bars->high[k]);
+                    l = std::min(l, bars->low[k]);
+                }
+                QCOMPARE(hi[i], h);
+                QCOMPARE(lo[i], l);
+                QCOMPARE(hi2[i], h);
+                QCOMPARE(lo2[i], l);
+            }
+            QCOMPARE(hi[w - 2 < 0 ? 0 : std::max(0, w - 2)] == -1 || w == 1, true);
+        }
     }
 
     void volumeIsWholeNumber()
