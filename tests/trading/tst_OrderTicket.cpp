@@ -1,0 +1,229 @@
+#include "OrderEntryFixture.h"
+
+#include "trading/OrderTicketWidget.h"
+#include "trading/SymbolDialog.h"
+#include "trading/SymbolSubscriptionDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+using namespace orderentrytest;
+
+class tst_OrderTicket : public QObject
+{
+    Q_OBJECT
+
+    template <typename T>
+    static T *child(QObject *parent, const char *name)
+    {
+        T *w = parent->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+
+private slots:
+    void marketOrderWithStopAndLimitRates()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        ticket.show();
+        QCOMPARE(ticket.symbol(), QStringLiteral("EUR/USD"));
+        QVERIFY(child<QPushButton>(&ticket, "longBtn")->isEnabled());
+        QCOMPARE(child<QComboBox>(&ticket, "expiry")->currentData().toString(), QStringLiteral("GTC"));
+        QVERIFY(!child<QDateTimeEdit>(&ticket, "expiryDate")->isVisible());
+        ticket.setOrderType(hvdata::trading::Market);
+        QCOMPARE(child<QComboBox>(&ticket, "expiry")->currentData().toString(), QStringLiteral("IOC"));
+        QVERIFY(!child<QDoubleSpinBox>(&ticket, "rate")->isEnabled());
+        child<QComboBox>(&ticket, "account")->setCurrentIndex(child<QComboBox>(&ticket, "account")->findText("D100"));
+        child<QSpinBox>(&ticket, "amount")->setValue(3);
+        child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(1.1950);
+        child<QCheckBox>(&ticket, "useLimit")->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, "limitRate")->setValue(1.2100);
+        QVERIFY(child<QLabel>(&ticket, "riskLabel")->text().contains(QLatin1String("Account Risk")));
+
+        const int before = f.recordedCount();
+        QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
+        QTest::mouseClick(child<QPushButton>(&ticket, "longBtn"), Qt::LeftButton);
+        QCOMPARE(sent.count(), 1);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("CreateOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyOrderType), QByteArray("OM"));
+        QCOMPARE(textOf(r, simbroker::KeyAccountId), QByteArray("D100"));
+        QCOMPARE(textOf(r, simbroker::KeyOfferId), QByteArray("1"));
+        QCOMPARE(textOf(r, simbroker::KeyBuySell), QByteArray("B"));
+        QCOMPARE(intOf(r, simbroker::KeyAmount), 3000);
+        QCOMPARE(realOf(r, simbroker::KeyRateStop), 1.1950);
+        QCOMPARE(realOf(r, simbroker::KeyRateLimit), 1.2100);
+        QCOMPARE(textOf(r, simbroker::KeyTimeInForce), QByteArray("IOC"));
+        QVERIFY(!r.find(simbroker::KeyRate));
+        QVERIFY(!r.find(simbroker::KeyExpireDateTime));
+    }
+
+    void entryOrderGoodTillDateInUtc()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        ticket.setSymbol(QStringLiteral("USD/JPY"));
+        ticket.setOrderType(hvdata::trading::StopEntry);
+        ticket.setRate(111.5);
+        auto *expiry = child<QComboBox>(&ticket, "expiry");
+        expiry->setCurrentIndex(expiry->findData(QStringLiteral("GTD")));
+        const QDateTime until(QDate(2031, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        child<QDateTimeEdit>(&ticket, "expiryDate")->setDateTime(until);
+        const int before = f.recordedCount();
+        QTest::mouseClick(child<QPushButton>(&ticket, "shortBtn"), Qt::LeftButton);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, simbroker::KeyOrderType), QByteArray("SE"));
+        QCOMPARE(textOf(r, simbroker::KeyOfferId), QByteArray("4"));
+        QCOMPARE(textOf(r, simbroker::KeyBuySell), QByteArray("S"));
+        QCOMPARE(realOf(r, simbroker::KeyRate), 111.5);
+        QCOMPARE(textOf(r, simbroker::KeyTimeInForce), QByteArray("GTD"));
+        QCOMPARE(textOf(r, simbroker::KeyExpireDateTime), QByteArray("20310506-07:08:09"));
+        QVERIFY(!r.find(simbroker::KeyRateStop));
+        QVERIFY(!r.find(simbroker::KeyRateLimit));
+    }
+
+    // An unknown symbol unbinds the instrument: no order can go to the previous one.
+    void unknownSymbolUnbinds()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        QVERIFY(!ticket.offerId().isEmpty());
+        QSignalSpy changed(&ticket, &OrderTicketWidget::symbolChanged);
+        ticket.setSymbol(QStringLiteral("XXX/YYY"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(ticket.offerId().isEmpty());
+        QVERIFY(!child<QPushButton>(&ticket, "longBtn")->isEnabled());
+        QVERIFY(!child<QPushButton>(&ticket, "shortBtn")->isEnabled());
+        const int before = f.recordedCount();
+        QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
+        QMetaObject::invokeMethod(child<QPushButton>(&ticket, "longBtn"), "clicked");
+        QTest::qWait(50);
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(f.recordedCount(), before);
+        ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("OTHER")));
+        QCOMPARE(ticket.symbol(), QStringLiteral("XXX/YYY"));
+        ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("FXCM")));
+        QCOMPARE(ticket.offerId(), QByteArray("2"));
+        QVERIFY(child<QPushButton>(&ticket, "longBtn")->isEnabled());
+    }
+
+    // The broker's refusal to build a request is shown, and orderSent() is not emitted.
+    void unbuiltRequestIsShownNotSent()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        ticket.setOrderType(hvdata::trading::LimitEntry);
+        child<QDoubleSpinBox>(&ticket, "rate")->setValue(1.18);
+        // A request service without a session builds nothing and says why.
+        OrderRequestManager broken(nullptr, f.log, f.facade.get());
+        broken.setParent(nullptr);
+        OrderEntryHooks::setOrderRequestsProvider([&broken](QForexConnect *) { return &broken; });
+        QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
+        const int before = f.recordedCount();
+        QTest::mouseClick(child<QPushButton>(&ticket, "longBtn"), Qt::LeftButton);
+        OrderEntryHooks::setOrderRequestsProvider(nullptr);
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(child<QLabel>(&ticket, "errorLabel")->isVisibleTo(&ticket));
+        QVERIFY(!child<QLabel>(&ticket, "errorLabel")->text().isEmpty());
+        QTest::qWait(30);
+        QCOMPARE(f.recordedCount(), before);
+    }
+
+    void riskWithZeroBalanceShowsDash()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        auto *account = child<QComboBox>(&ticket, "account");
+        account->setCurrentIndex(account->findText(QStringLiteral("D200")));
+        QCOMPARE(child<QSpinBox>(&ticket, "amount")->singleStep(), 1); // not re-read on account change
+        ticket.setRate(1.2);
+        child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(1.19);
+        const QString text = child<QLabel>(&ticket, "riskLabel")->text();
+        QVERIFY2(text.contains(QStringLiteral("(%1%)").arg(QChar(0x2013))), qPrintable(text));
+    }
+
+    void symbolSearchEmitsChosenSymbol()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        auto *dialog = new SymbolDialog(f.facade.get());
+        dialog->setFilterSubscriptionStatus(QRegExp(QStringLiteral("T")));
+        QSignalSpy chosen(dialog, &SymbolDialog::symbolSelected);
+        dialog->show();
+        auto *edit = child<QLineEdit>(dialog, "lineEdit");
+        auto *view = child<QTableView>(dialog, "tableView");
+        QTest::keyClicks(edit, QStringLiteral("eurgbp"));
+        QCOMPARE(view->model()->rowCount(), 0); // "D": not subscribed
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("usdjpy"));
+        QCOMPARE(view->model()->rowCount(), 1);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        if (chosen.isEmpty())
+            QMetaObject::invokeMethod(dialog, "accept");
+        QCOMPARE(chosen.count(), 1);
+        const auto symbol = chosen.at(0).at(0).value<fx::ChartSymbol>();
+        QCOMPARE(symbol.symbol, QStringLiteral("USD/JPY"));
+        QCOMPARE(symbol.dataFeed, QStringLiteral("FXCM"));
+    }
+
+    void subscriptionApplyAndNothingToSend()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        QPointer<SymbolSubscriptionDialog> dialog = new SymbolSubscriptionDialog(f.facade.get());
+        dialog->show();
+        auto *bar = child<QProgressBar>(dialog, "progressBar");
+        // Nothing pending: say so, no busy bar.
+        dialog->applyChanges();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(child<QLabel>(dialog, "message")->isVisible());
+
+        auto *view = child<QTableView>(dialog, "tableView");
+        QAbstractItemModel *model = view->model();
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == QLatin1String("EUR/GBP"))
+                row = r;
+        QVERIFY(row >= 0);
+        QVERIFY(model->setData(model->index(row, 1), Qt::Checked, Qt::CheckStateRole));
+        const int before = f.recordedCount();
+        dialog->applyChanges();
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWait);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("SetSubscriptionStatus"));
+        QCOMPARE(r.children.size(), 1);
+        QCOMPARE(textOf(r.children.at(0), simbroker::KeySubscriptionStatus), QByteArray("T"));
+        QVERIFY(!dialog.isNull());
+        dialog->close();
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_OrderTicket)
+#include "tst_OrderTicket.moc"

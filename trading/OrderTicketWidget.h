@@ -1,0 +1,100 @@
+#pragma once
+
+#include "marketdata/ChartSymbol.h"
+#include "session/SessionState.h"
+#include "session/TradingTypes.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QForexConnect;
+
+// The full order ticket: market, limit-entry and stop-entry orders with stop, limit, time in
+// force and expiry, and the per-pip value and risk of the stop.
+class OrderTicketWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
+
+public:
+    OrderTicketWidget(QForexConnect *forexConnect, QWidget *parent = nullptr);
+
+    QString symbol() const { return m_symbol; }
+    QByteArray offerId() const { return m_offerId; }
+
+signals:
+    void symbolChanged(QString symbol);
+    void orderSent();
+    void rejected();
+
+public slots:
+    void reject();
+    void setRate(double rate);
+    void setOfferIndex(QModelIndex index);
+    void setOfferIndex(int index);
+    void setOfferId(QString offerId);
+    void setOrderType(hvdata::trading::OrderType orderType);
+    void setSymbol(QString symbol);
+    void setSymbol(QModelIndex index);
+    void setChartSymbol(fx::ChartSymbol symbol);
+
+private slots:
+    void sessionStatusChanged(hvdata::session::SessionState status);
+    void tablesLoaded();
+    void createOrder();
+    void offersDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
+    void updateRiskLabel();
+    void updateTicketType();
+    void updateExpiryDate();
+    void updateAccountModelIndex();
+    void on_symbolBig_clicked();
+
+private:
+    void buildForm();
+    void bindOffer(const QModelIndex &index, bool fromCombo);
+    void unbindOffer();
+    void updateTradeButtons();
+    void showError(const QString &text);
+
+    QPointer<QForexConnect> m_forexConnect;
+    QString m_symbol;
+    QByteArray m_offerId;
+    QPersistentModelIndex m_accountRow;
+    QPersistentModelIndex m_offerRow;
+    int m_digits = 0;
+    int m_displayDigits = 0;
+    int m_instrumentType = 0;
+    double m_pointSize = 0;
+    bool m_connected = false;
+    QSortFilterProxyModel *m_sortedOffers = nullptr;
+
+    QPushButton *m_symbolBig;
+    QLabel *m_rateBig;
+    QLabel *m_lastUpdate;
+    QComboBox *m_account;
+    QComboBox *m_orderType;
+    QComboBox *m_symbolCombo;
+    QSpinBox *m_amount;
+    QDoubleSpinBox *m_rate;
+    QComboBox *m_expiry;
+    QDateTimeEdit *m_expiryDate;
+    QCheckBox *m_useStopLoss;
+    QDoubleSpinBox *m_stopRate;
+    QLabel *m_stopPips;
+    QCheckBox *m_useLimit;
+    QDoubleSpinBox *m_limitRate;
+    QLabel *m_limitPips;
+    QLabel *m_riskLabel;
+    QLabel *m_errorLabel;
+    QPushButton *m_shortBtn;
+    QPushButton *m_longBtn;
+};

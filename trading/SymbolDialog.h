@@ -1,0 +1,46 @@
+#pragma once
+
+#include "marketdata/ChartSymbol.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QRegExp>
+
+class QDialogButtonBox;
+class QLineEdit;
+class QForexConnect;
+class TableView;
+
+namespace haverlund::forexconnect {
+class SymbolLookup;
+}
+
+// "Symbol Search": picks one instrument by a part of its name.
+class SymbolDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SymbolDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+
+    void setFilterSubscriptionStatus(const QRegExp &pattern);
+
+signals:
+    void symbolSelected(fx::ChartSymbol symbol);
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private slots:
+    void accept() override;
+    void setFilterString(QString pattern);
+    void addSymbols();
+    void acceptFirstInstrumentInTable();
+
+private:
+    QPointer<QForexConnect> m_forexConnect;
+    haverlund::forexconnect::SymbolLookup *m_lookup = nullptr;
+    QLineEdit *m_lineEdit;
+    TableView *m_tableView;
+    QDialogButtonBox *m_buttonBox;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QAbstractButton;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QForexConnect;
+class TableView;
+
+namespace haverlund::forexconnect {
+class SymbolSubscription;
+}
+
+// "Symbol Subscription List": every instrument with a check box that subscribes it.
+class SymbolSubscriptionDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SymbolSubscriptionDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+
+public slots:
+    virtual void applyChanges();
+    void accept() override;
+
+private slots:
+    void onButtonBoxClicked(QAbstractButton *button);
+    void onRequestFinished();
+
+private:
+    QForexConnect *m_forexConnect;
+    haverlund::forexconnect::SymbolSubscription *m_subscription = nullptr;
+    bool m_closing = false;
+    QLineEdit *m_lineEdit;
+    TableView *m_tableView;
+    QProgressBar *m_progressBar;
+    QLabel *m_message;
+    QDialogButtonBox *m_buttonBox;
+};
