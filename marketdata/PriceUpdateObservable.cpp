@@ -2,6 +2,7 @@
 
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/MarketDataTypes.h"
+#include "session/ListenerTarget.h"
 
 #include "platform/forexconnect/IO2GLoginRules.h"
 #include "platform/forexconnect/IO2GResponseReaders.h"
@@ -14,45 +15,52 @@
 
 using hvdata::marketdata::PriceUpdate;
 
-// The SDK calls these listeners on its own threads; they only post queued calls.
+// The SDK calls these listeners on its own threads; they only post queued calls, through a
+// target that the observable clears before it goes, so a late callback posts nothing.
+using haverlund::forexconnect::ListenerTarget;
+using TargetPtr = std::shared_ptr<ListenerTarget>;
 
 class PSessionStatusListener : public forexconnect::TThreadSafeAddRefImpl<IO2GSessionStatus>
 {
 public:
-    explicit PSessionStatusListener(PriceUpdateObservable *owner) : m_owner(owner) {}
+    explicit PSessionStatusListener(TargetPtr owner) : m_owner(std::move(owner)) {}
     void onSessionStatusChanged(O2GSessionStatus status) override
     {
-        QMetaObject::invokeMethod(m_owner, "onSessionStatusChanged", Qt::QueuedConnection,
-                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
+        m_owner->post([&](QObject *owner) {
+            QMetaObject::invokeMethod(owner, "onSessionStatusChanged", Qt::QueuedConnection,
+                                      Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
+        });
     }
     void onLoginFailed(const char *) override {}
 
 private:
-    PriceUpdateObservable *m_owner;
+    TargetPtr m_owner;
 };
 
 class PTableUpdatesResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
 {
 public:
-    explicit PTableUpdatesResponseListener(PriceUpdateObservable *owner) : m_owner(owner) {}
+    explicit PTableUpdatesResponseListener(TargetPtr owner) : m_owner(std::move(owner)) {}
     void onRequestCompleted(const char *, IO2GResponse *) override {}
     void onRequestFailed(const char *, const char *) override {}
     void onTablesUpdates(IO2GResponse *data) override
     {
-        QMetaObject::invokeMethod(m_owner, "onTablesUpdates", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(data)));
+        m_owner->post([&](QObject *owner) {
+            QMetaObject::invokeMethod(owner, "onTablesUpdates", Qt::QueuedConnection,
+                                      Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(data)));
+        });
     }
 
 private:
-    PriceUpdateObservable *m_owner;
+    TargetPtr m_owner;
 };
 
 // Waits for the answer to one offers refresh request.
 class RefreshTableResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
 {
 public:
-    RefreshTableResponseListener(PriceUpdateObservable *owner, IO2GRequest *request)
-        : m_owner(owner), m_request(O2G2Ptr<IO2GRequest>::retain(request)),
+    RefreshTableResponseListener(TargetPtr owner, IO2GRequest *request)
+        : m_owner(std::move(owner)), m_request(O2G2Ptr<IO2GRequest>::retain(request)),
           m_requestId(request ? request->getRequestID() : "")
     {
     }
@@ -60,29 +68,37 @@ public:
     {
         if (m_requestId != requestId)
             return;
-        QMetaObject::invokeMethod(m_owner, "onTableRefreshResponse", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
-                                  Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(response)));
+        m_owner->post([&](QObject *owner) {
+            QMetaObject::invokeMethod(
+                owner, "onTableRefreshResponse", Qt::QueuedConnection,
+                Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
+                Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(response)));
+        });
     }
     void onRequestFailed(const char *requestId, const char *error) override
     {
         if (m_requestId != requestId)
             return;
-        QMetaObject::invokeMethod(m_owner, "onTableRefreshRequestFailed", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
-                                  Q_ARG(QByteArray, QByteArray(requestId)), Q_ARG(QByteArray, QByteArray(error)));
+        m_owner->post([&](QObject *owner) {
+            QMetaObject::invokeMethod(
+                owner, "onTableRefreshRequestFailed", Qt::QueuedConnection,
+                Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
+                Q_ARG(QByteArray, QByteArray(requestId)), Q_ARG(QByteArray, QByteArray(error)));
+        });
     }
     void onTablesUpdates(IO2GResponse *) override {}
 
 private:
-    PriceUpdateObservable *m_owner;
+    TargetPtr m_owner;
     O2G2Ptr<IO2GRequest> m_request;
     QByteArray m_requestId;
 };
 
-PriceUpdateObservable::PriceUpdateObservable(QObject *parent) : QObject(parent)
+PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
+    : QObject(parent)
+    , m_target(std::make_shared<ListenerTarget>(this))
 {
-    m_statusListener = new PSessionStatusListener(this);
+    m_statusListener = new PSessionStatusListener(m_target);
     qRegisterMetaType<IO2GSessionStatus::O2GSessionStatus>("IO2GSessionStatus::O2GSessionStatus");
     qRegisterMetaType<O2G2Ptr<IO2GOfferRow>>("O2G2Ptr<IO2GOfferRow>");
     qRegisterMetaType<O2G2Ptr<IO2GResponseListener>>("O2G2Ptr<IO2GResponseListener>");
@@ -98,6 +114,7 @@ PriceUpdateObservable::PriceUpdateObservable(QObject *parent) : QObject(parent)
 
 PriceUpdateObservable::~PriceUpdateObservable()
 {
+    m_target->clear();
     if (m_session) {
         if (m_updatesListener)
             m_session->unsubscribeResponse(m_updatesListener);
@@ -121,7 +138,7 @@ void PriceUpdateObservable::setSession(IO2GSession *session)
         return;
     if (m_updatesListener)
         m_updatesListener->release();
-    m_updatesListener = new PTableUpdatesResponseListener(this);
+    m_updatesListener = new PTableUpdatesResponseListener(m_target);
     m_session->subscribeResponse(m_updatesListener);
     m_session->subscribeSessionStatus(m_statusListener);
 }
@@ -227,7 +244,7 @@ void PriceUpdateObservable::onSessionStatusChanged(IO2GSessionStatus::O2GSession
     O2G2Ptr<IO2GRequest> request = factory->createRefreshTableRequest(Offers);
     if (!request)
         return;
-    O2G2Ptr<RefreshTableResponseListener> listener = new RefreshTableResponseListener(this, request);
+    O2G2Ptr<RefreshTableResponseListener> listener = new RefreshTableResponseListener(m_target, request);
     m_session->subscribeResponse(listener);
     m_session->sendRequest(request);
 }

@@ -12,7 +12,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class PSessionStatusListener;
+namespace haverlund::forexconnect {
+class ListenerTarget;
+}
 class PTableUpdatesResponseListener;
 
 // The broker session's source of live prices. Listens to the session for offer changes and
@@ -55,6 +60,7 @@ private:
     Q_INVOKABLE void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status);
 
     O2G2Ptr<IO2GSession> m_session;
+    std::shared_ptr<haverlund::forexconnect::ListenerTarget> m_target;
     PSessionStatusListener *m_statusListener = nullptr;
     PTableUpdatesResponseListener *m_updatesListener = nullptr;
     QList<QPointer<PriceUpdateObserver>> m_observers;

@@ -1,6 +1,7 @@
 #include "session/QForexConnect.h"
 
 #include "log/Log.h"
+#include "marketdata/HistoricalOffer.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/OleDate.h"
 #include "session/OrderRequestManager.h"
@@ -46,11 +47,12 @@ void QForexConnect::init(SessionClient *client)
     // Built here by their own subsystems, in this order, with this object as parent:
     // - the seven table list models (accounts, closed trades, messages, offers, orders,
     //   summary, trades) and the sorted offers view over the offer model;
-    // - TradeManager (below);
-    // - HistoricalOffer (then emit historicalOfferChanged and relay its requestError as
-    //   marketDataSnapshotError);
-    // - OrderRequestManager (below).
+    // - TradeManager, HistoricalOffer and OrderRequestManager (below).
     m_tradeManager = new TradeManager(this);
+
+    m_historicalOffer = new HistoricalOffer(client->rawSession(), this);
+    connect(m_historicalOffer, &HistoricalOffer::requestError, this, &QForexConnect::marketDataSnapshotError);
+    emit historicalOfferChanged(m_historicalOffer);
 
     m_orderRequestManager = new OrderRequestManager(client->rawSession(), m_log, this);
     m_tradeManager->setOrderRequestManager(m_orderRequestManager);
@@ -125,10 +127,9 @@ QString QForexConnect::host() const
     return sessionClient()->profile()->host();
 }
 
-bool QForexConnect::isTimeframeSupported(const QString &) const
+bool QForexConnect::isTimeframeSupported(const QString &interval) const
 {
-    // Answered by HistoricalOffer's list of supported codes once it exists.
-    return false;
+    return m_historicalOffer && m_historicalOffer->supportedTimeframes().contains(interval);
 }
 
 void QForexConnect::setApplicationID(const QString &id)
@@ -196,8 +197,9 @@ void QForexConnect::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
         qWarning("QForexConnect: IO2GSessionStatus::ConnectedWithNeedToChangePassword");
         Q_FALLTHROUGH();
     case IO2GSessionStatus::Connected:
-        // HistoricalOffer's onSessionConnected is called here, synchronously (by name),
-        // once the market data builds it.
+        // Synchronous, so the timeframe catalogue is there before anyone hears "connected".
+        if (m_historicalOffer)
+            QMetaObject::invokeMethod(m_historicalOffer, "onSessionConnected", Qt::DirectConnection);
         emit connected();
         break;
     default:

@@ -1,6 +1,8 @@
 #include "session/SessionClient.h"
 
 #include "log/Log.h"
+#include "marketdata/PriceHistoryManager.h"
+#include "marketdata/PriceUpdateObservable.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/ResponseManager.h"
 #include "session/SessionConnectionWatchdog.h"
@@ -46,8 +48,12 @@ void SessionClient::init()
     m_worker->setObjectName(QStringLiteral("SessionClient worker"));
 
     m_responseManager = new ResponseManager(m_session, this);
-    // The price-history manager and the price-update observable of the market data are
-    // created here by that subsystem (the observable moved to m_worker).
+    m_priceHistoryManager = new PriceHistoryManager(this);
+    m_priceHistoryManager->setSession(m_session, QString());
+    // The live-price source runs on the worker thread and goes with it.
+    m_priceUpdateObservable = new PriceUpdateObservable;
+    m_priceUpdateObservable->setSession(m_session);
+    m_priceUpdateObservable->moveToThread(m_worker);
 
     m_tablesListener = new TablesManagerStatusListener(this);
     m_tableModel = new ForexConnectTableModel(this);
@@ -68,6 +74,12 @@ void SessionClient::init()
 
 SessionClient::~SessionClient()
 {
+    // The live-price source goes first, with its thread, before the session winds down.
+    m_worker->quit();
+    m_worker->wait();
+    delete m_priceUpdateObservable;
+    m_priceUpdateObservable = nullptr;
+
     // No callback may reach this object from here on.
     m_statusListener->detach();
     m_tablesListener->detach();

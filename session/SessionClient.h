@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class PriceHistoryManager;
+class PriceUpdateObservable;
 class QThread;
 
 namespace yarlow {
@@ -57,6 +59,9 @@ public:
     SessionConnectionWatchdog *watchdog() const { return m_watchdog; }
     // The thread the price-update observable of the market data lives on.
     QThread *workerThread() const { return m_worker; }
+    PriceHistoryManager *priceHistoryManager() const { return m_priceHistoryManager; }
+    // Lives on the worker thread; call it only through queued calls.
+    PriceUpdateObservable *priceUpdateObservable() const { return m_priceUpdateObservable; }
 
     // The SDK's current status (Disconnected without a session) and server time (OLE, UTC).
     IO2GSessionStatus::O2GSessionStatus sdkStatus() const;
@@ -112,6 +117,8 @@ private:
     O2G2Ptr<IO2GTableManager> m_tableManager;
     SessionProfile *m_profile = nullptr;
     ResponseManager *m_responseManager = nullptr;
+    PriceHistoryManager *m_priceHistoryManager = nullptr;
+    PriceUpdateObservable *m_priceUpdateObservable = nullptr;
     TablesManagerStatusListener *m_tablesListener = nullptr;
     ForexConnectTableModel *m_tableModel = nullptr;
     SessionStatusListener *m_statusListener = nullptr;

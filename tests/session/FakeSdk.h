@@ -86,7 +86,8 @@ public:
     QList<QPair<QByteArray, QByteArray>> selected;    // (id, pin) chosen
     QList<QByteArray> sent;
     IO2GSessionStatus *statusListener = nullptr;
-    IO2GResponseListener *responseListener = nullptr;
+    // Like the SDK, any number of response listeners (the session's and the market data's).
+    QList<IO2GResponseListener *> responseListeners;
     IO2GTableManagerListener *tablesListener = nullptr;
     IO2GTableManager *tableManagerObject = nullptr;
     IO2GSessionStatus::O2GSessionStatus status = IO2GSessionStatus::Disconnected;
@@ -96,8 +97,8 @@ public:
     {
         if (statusListener)
             statusListener->release();
-        if (responseListener)
-            responseListener->release();
+        for (IO2GResponseListener *listener : qAsConst(responseListeners))
+            listener->release();
         if (tablesListener)
             tablesListener->release();
         if (tableManagerObject)
@@ -135,17 +136,15 @@ public:
     }
     void subscribeResponse(IO2GResponseListener *listener) override
     {
+        if (responseListeners.contains(listener))
+            return;
         listener->addRef();
-        if (responseListener)
-            responseListener->release();
-        responseListener = listener;
+        responseListeners.append(listener);
     }
     void unsubscribeResponse(IO2GResponseListener *listener) override
     {
-        if (responseListener == listener) {
-            responseListener = nullptr;
+        if (responseListeners.removeOne(listener))
             listener->release();
-        }
     }
     IO2GSessionDescriptorCollection *getTradingSessionDescriptors() override
     {
@@ -193,13 +192,13 @@ public:
     void complete(const QByteArray &id, O2GResponseType type = CreateOrderResponse)
     {
         O2G2Ptr<IO2GResponse> response(new Response(type, id));
-        if (responseListener)
-            responseListener->onRequestCompleted(id.constData(), response);
+        for (IO2GResponseListener *listener : responseListeners)
+            listener->onRequestCompleted(id.constData(), response);
     }
     void fail(const QByteArray &id, const QByteArray &error)
     {
-        if (responseListener)
-            responseListener->onRequestFailed(id.constData(), error.constData());
+        for (IO2GResponseListener *listener : responseListeners)
+            listener->onRequestFailed(id.constData(), error.constData());
     }
 };
 

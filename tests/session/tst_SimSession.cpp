@@ -288,7 +288,16 @@ private slots:
         QVERIFY(f.loginAndLoad("tester", "pässword-1"));
         const QVector<Offer> before = f.bridge()->offerTableModel()->records();
         QSignalSpy updated(f.bridge()->offerTableModel(), &OfferTableModel::updated);
-        QTRY_VERIFY_WITH_TIMEOUT(updated.count() >= 10, kWait);
+        // The offers refresh at login touches every row without moving it: wait for a tick.
+        auto anyBidMoved = [&] {
+            const QVector<Offer> &now = f.bridge()->offerTableModel()->records();
+            for (int i = 0; i < now.size() && i < before.size(); ++i) {
+                if (now.at(i).bid != before.at(i).bid)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(updated.count() >= 10 && anyBidMoved(), kWait);
         const QVector<Offer> after = f.bridge()->offerTableModel()->records();
         QCOMPARE(after.size(), before.size());
         bool priceMoved = false;
