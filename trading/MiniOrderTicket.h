@@ -1,0 +1,90 @@
+#pragma once
+
+#include "marketdata/ChartSymbol.h"
+#include "session/TradingTypes.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+class QForexConnect;
+class QuoteButton;
+
+// The one-click ticket of one instrument: market and range orders from the price buttons,
+// pending orders through the owner's order ticket, and the account risk of the stop.
+class MiniOrderTicket : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent = nullptr);
+
+    // The link channel (setSymbol, setChannel, changeSymbol, channel(); symbolChanged, activate).
+    QObject *linkSymbol() const { return m_linkChannel; }
+    QString symbol() const { return m_symbol; }
+    QByteArray offerId() const { return m_offerId; }
+
+    void readSettings(QSettings *settings);
+    void readWindowSettings(QSettings *settings);
+
+signals:
+    void newEntryStopLimitOrder(QString symbol, double rate, hvdata::trading::OrderType orderType,
+                                hvdata::trading::BuySell buySell);
+
+public slots:
+    void setCurrentIndex(QModelIndex index);
+    void slotDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
+    void setCurrentSymbol(QString symbol);
+    void setChartSymbol(fx::ChartSymbol symbol);
+    void writeToWorkspace(QString workspacePath, QString prefix);
+    void writeToWorkspace(QString workspacePath);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private slots:
+    void tablesLoaded();
+    void on_instrument_clicked();
+    void on_buyAtMarketPushButton_clicked();
+    void on_sellAtMarketPushButton_clicked();
+    void on_buyPendingPushButton_clicked();
+    void on_sellPendingPushButton_clicked();
+    void retranslateAccount();
+    void updateRiskLabel();
+
+private:
+    void buildForm();
+    void marketOrder(hvdata::trading::BuySell side);
+
+    QPointer<QForexConnect> m_forexConnect;
+    QPersistentModelIndex m_offerRow;
+    QPersistentModelIndex m_accountRow;
+    QByteArray m_offerId;
+    QString m_symbol;
+    double m_pipCost = 0;
+    int m_displayDigits = 0;
+
+    QComboBox *m_accounts;
+    QPushButton *m_instrument;
+    QLabel *m_high;
+    QLabel *m_low;
+    QLabel *m_lastUpdateTime;
+    QLabel *m_lastUpdateDate;
+    QuoteButton *m_sellAtMarket;
+    QuoteButton *m_buyAtMarket;
+    QPushButton *m_sellPending;
+    QPushButton *m_buyPending;
+    QSpinBox *m_amount;
+    QSpinBox *m_stopLossPips;
+    QSpinBox *m_takeProfitPips;
+    QSpinBox *m_rangePips;
+    QComboBox *m_linkCombo = nullptr;
+    QObject *m_linkChannel = nullptr;
+    QLabel *m_riskLabel;
+};
