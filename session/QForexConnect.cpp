@@ -2,7 +2,21 @@
 
 #include "log/Log.h"
 #include "marketdata/HistoricalOffer.h"
+#include "tables/AccountTableProxyModel.h"
+#include "tables/ClosedTradeTableProxyModel.h"
+#include "tables/MessageTableProxyModel.h"
+#include "tables/OfferTableProxyModel.h"
+#include "tables/OrderTableProxyModel.h"
+#include "tables/SummaryTableProxyModel.h"
+#include "tables/TradeTableProxyModel.h"
+#include "session/AccountTableModel.h"
+#include "session/ClosedTradeTableModel.h"
 #include "session/ForexConnectTableModel.h"
+#include "session/MessageTableModel.h"
+#include "session/OfferTableModel.h"
+#include "session/OrderTableModel.h"
+#include "session/SummaryTableModel.h"
+#include "session/TradeTableModel.h"
 #include "session/OleDate.h"
 #include "session/OrderRequestManager.h"
 #include "session/SessionClient.h"
@@ -10,6 +24,7 @@
 #include "session/TradeManager.h"
 
 #include <QLocale>
+#include <QSortFilterProxyModel>
 
 #include <vector>
 
@@ -33,6 +48,19 @@ QForexConnect::QForexConnect(std::shared_ptr<yarlow::Log> log, IO2GSession *sess
     init(new SessionClient(m_log, session, this));
 }
 
+namespace {
+
+template <class Store, class Model>
+void wireStore(Store *store, Model *model)
+{
+    QObject::connect(store, &Store::inserted, model, &Model::slotInsert);
+    QObject::connect(store, &Store::updated, model, &Model::slotUpdate);
+    QObject::connect(store, &Store::removed, model, &Model::slotDelete);
+    QObject::connect(store, &Store::modelReset, model, &Model::reset);
+}
+
+} // namespace
+
 void QForexConnect::init(SessionClient *client)
 {
     qRegisterMetaType<QForexConnect *>("QForexConnect*");
@@ -44,11 +72,22 @@ void QForexConnect::init(SessionClient *client)
     connect(client, &SessionClient::loginFailed, this, &QForexConnect::loginFailed);
     connect(client, &SessionClient::tableManagerStatusChanged, this, &QForexConnect::onTableManagerStatusChanged);
 
-    // Built here by their own subsystems, in this order, with this object as parent:
-    // - the seven table list models (accounts, closed trades, messages, offers, orders,
-    //   summary, trades) and the sorted offers view over the offer model;
-    // - TradeManager, HistoricalOffer and OrderRequestManager (below).
+    m_accounts = new AccountTableProxyModel(this);
+    m_closedTrades = new ClosedTradeTableProxyModel(this);
+    m_messages = new MessageTableProxyModel(this);
+    m_offers = new OfferTableProxyModel(this);
+    m_orders = new OrderTableProxyModel(this);
+    m_summaries = new SummaryTableProxyModel(this);
+    m_trades = new TradeTableProxyModel(this);
+
+    m_sortedOffers = new QSortFilterProxyModel(this);
+    m_sortedOffers->setSourceModel(m_offers);
+    m_sortedOffers->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sortedOffers->setDynamicSortFilter(true);
+    m_sortedOffers->sort(1, Qt::AscendingOrder);
+
     m_tradeManager = new TradeManager(this);
+    m_tradeCommands.setTradeManager(m_tradeManager);
 
     m_historicalOffer = new HistoricalOffer(client->rawSession(), this);
     connect(m_historicalOffer, &HistoricalOffer::requestError, this, &QForexConnect::marketDataSnapshotError);
@@ -62,9 +101,31 @@ void QForexConnect::init(SessionClient *client)
     connect(m_orderRequestManager, &OrderRequestManager::requestError, this, &QForexConnect::orderRequestError);
 
     connect(client, &SessionClient::tablesLoaded, this, &QForexConnect::tablesLoaded);
-    // The record stores of the bridge are connected to the list models' slotInsert,
-    // slotUpdate, slotDelete and reset once the models exist (order: accounts, orders,
-    // offers, trades, closed trades, messages, summary).
+    ForexConnectTableModel *bridge = client->tableModel();
+    wireStore(bridge->accountTableModel(), m_accounts);
+    wireStore(bridge->orderTableModel(), m_orders);
+    wireStore(bridge->offerTableModel(), m_offers);
+    wireStore(bridge->tradeTableModel(), m_trades);
+    wireStore(bridge->closedTradeTableModel(), m_closedTrades);
+    wireStore(bridge->messageTableModel(), m_messages);
+    wireStore(bridge->summaryTableModel(), m_summaries);
+}
+
+
+TradeCommands *QForexConnect::tradeCommands() const
+{
+    return m_tradeManager ? &m_tradeCommands : nullptr;
+}
+
+QObject *QForexConnect::dailyOpenSource() const
+{
+    return m_historicalOffer;
+}
+
+void QForexConnect::requestDailyOpen(const QString &instrument)
+{
+    if (m_historicalOffer)
+        m_historicalOffer->requestDailyOpen(instrument);
 }
 
 QForexConnect::~QForexConnect()

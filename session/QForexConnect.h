@@ -2,6 +2,8 @@
 
 #include "session/SdkMetaTypes.h"
 #include "session/SessionState.h"
+#include "tables/TableSession.h"
+#include "tables/TradeManagerCommands.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,6 +16,7 @@
 #include <memory>
 
 class HistoricalOffer;
+class QSortFilterProxyModel;
 class OrderRequestManager;
 class TradeManager;
 
@@ -29,7 +32,7 @@ class SessionClient;
 // The one object through which the rest of the program uses the broker session: login and
 // logout, the session state, the record stores, broker queries, and the results of requests
 // as signals with text arguments.
-class QForexConnect : public QObject
+class QForexConnect : public QObject, public TableSession
 {
     Q_OBJECT
 
@@ -51,8 +54,8 @@ public:
 
     hvdata::session::SessionState sessionState() const;
     // True for SDK status 3 and 8 (connected, also while a password change is due).
-    bool isConnected() const;
-    bool areTablesLoaded() const;
+    bool isConnected() const override;
+    bool areTablesLoaded() const override;
 
     QString username() const;
     // The stored (encrypted) form.
@@ -61,6 +64,22 @@ public:
     QString host() const;
 
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
+
+    // The table list models, and the offers sorted by instrument.
+    AccountTableProxyModel *accountTableModel() const override { return m_accounts; }
+    ClosedTradeTableProxyModel *closedTradeTableModel() const override { return m_closedTrades; }
+    MessageTableProxyModel *messageTableModel() const override { return m_messages; }
+    OfferTableProxyModel *offerTableModel() const override { return m_offers; }
+    OrderTableProxyModel *orderTableModel() const override { return m_orders; }
+    SummaryTableProxyModel *summaryTableModel() const override { return m_summaries; }
+    TradeTableProxyModel *tradeTableModel() const override { return m_trades; }
+    QSortFilterProxyModel *sortedOfferTableModel() const { return m_sortedOffers; }
+
+    // TableSession
+    QObject *sessionObject() override { return this; }
+    TradeCommands *tradeCommands() const override;
+    QObject *dailyOpenSource() const override;
+    void requestDailyOpen(const QString &instrument) override;
     // Position and order commands of the tables and scripts.
     TradeManager *tradeManager() const { return m_tradeManager; }
     // Builds and sends every order request; its results arrive as this object's order signals.
@@ -75,7 +94,7 @@ public:
     static QMap<QString, QString> systemProperties(IO2GSession *session, const QStringList &names);
     int timeframeDepth(const QString &timeframe);
     bool usePreviousDailyBar(const QString &instrument) const;
-    QDateTime serverTime() const;
+    QDateTime serverTime() const override;
 
     // Before any session exists.
     static void setApplicationID(const QString &id);
@@ -114,6 +133,15 @@ private:
     std::shared_ptr<yarlow::Log> m_log;
     QList<haverlund::forexconnect::SessionClient *> m_clients;
     HistoricalOffer *m_historicalOffer = nullptr;
+    AccountTableProxyModel *m_accounts = nullptr;
+    ClosedTradeTableProxyModel *m_closedTrades = nullptr;
+    MessageTableProxyModel *m_messages = nullptr;
+    OfferTableProxyModel *m_offers = nullptr;
+    OrderTableProxyModel *m_orders = nullptr;
+    SummaryTableProxyModel *m_summaries = nullptr;
+    TradeTableProxyModel *m_trades = nullptr;
+    QSortFilterProxyModel *m_sortedOffers = nullptr;
+    mutable TradeManagerCommands m_tradeCommands;
     TradeManager *m_tradeManager = nullptr;
     OrderRequestManager *m_orderRequestManager = nullptr;
     QHash<QString, int> m_timeframeDepths;

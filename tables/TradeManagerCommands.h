@@ -1,10 +1,9 @@
 #pragma once
 
+#include "session/TradeManager.h"
 #include "tables/TradeCommands.h"
 
 #include <QPointer>
-
-class TradeManager;
 
 // The tables' trade commands carried out by the session's trade manager.
 class TradeManagerCommands : public TradeCommands
