@@ -12,7 +12,16 @@
 #include "chart/interaction/Magnet.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
+#include "marketdata/CandleStream.h"
+#include "marketdata/PriceHistoryHandler.h"
+#include "marketdata/PriceHistoryMediator.h"
+#include "session/OrdersMediator.h"
+#include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
+#include "tables/TableHooks.h"
+#include "app/AutoAltKeyAccelerator.h"
+#include "app/LinkSymbol.h"
+#include "app/LinkSymbolComboBox.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
@@ -125,12 +134,37 @@ void VantorelApplication::initialise()
     QForexConnect::setApplicationID(applicationName());
     qRegisterMetaType<hvdata::session::SessionState>("hvdata::session::SessionState");
 
+    m_ordersMediator = new hvdata::trading::OrdersMediator(m_forexConnect, this);
+    m_positionsMediator = new hvdata::trading::PositionsMediator(m_forexConnect, this);
+    m_priceHistoryMediator = new hvdata::marketdata::PriceHistoryMediator(this);
+
+    // The broker's own feed, also the default one.
+    m_priceHistoryHandler = new haverlund::forexconnect::PriceHistoryHandler(this);
+    m_priceHistoryHandler->setHistoricalOffer(m_forexConnect->historicalOffer());
+    m_priceHistoryMediator->registerHandler(m_priceHistoryHandler, QStringLiteral("FXCM"));
+    m_priceHistoryMediator->setDefaultDataFeed(QStringLiteral("FXCM"));
+
     connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
     connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);
 
     m_intervals = chartIntervalCodes();
 
     connect(m_settings, &VantorelSettings::fontSizeChanged, this, &VantorelApplication::setFontSize);
+
+    // Chart streams load the user's bar count, never more than the unit allows.
+    VantorelSettings *settings = m_settings;
+    CandleStream::setBarsToLoadProvider([settings](hvdata::marketdata::DataIntervalType unit) {
+        const int count = settings->quotesCount(unit);
+        return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
+    });
+
+    // Shell services the trading tables use without linking the shell.
+    TableHooks::setAcceleratorAssigner(&AutoAltKeyAccelerator::assignAccelerators);
+    TableHooks::setWatchListFolder([] { return dataDir(QStringLiteral("watchlists")); });
+    TableHooks::setLinkChooserFactory([](QWidget *parent) {
+        auto *chooser = new LinkSymbolComboBox(parent);
+        return TableHooks::LinkChooser{chooser, chooser->linkSymbol()};
+    });
 
     NetworkAccessManager::instance();
 
@@ -147,6 +181,8 @@ void VantorelApplication::initialise()
     }
     connect(m_forexConnect, &QForexConnect::orderCompleted, this, &VantorelApplication::orderCompleted);
     connect(m_forexConnect, &QForexConnect::orderFailed, this, &VantorelApplication::orderFailed);
+    connect(m_ordersMediator, &hvdata::trading::OrdersMediator::orderUpdated, this,
+            &VantorelApplication::orderModified);
     connect(m_forexConnect, &QForexConnect::orderRequestError, this, &VantorelApplication::onOrderRequestError);
     connect(m_forexConnect, &QForexConnect::marketDataSnapshotError, this,
             &VantorelApplication::onMarketDataSnapshotError);
@@ -402,6 +438,11 @@ void VantorelApplication::orderCompleted(QString, QString)
 void VantorelApplication::orderFailed(QString, QString)
 {
     playEventSound(4);
+}
+
+void VantorelApplication::orderModified(hvdata::trading::Order)
+{
+    playEventSound(5);
 }
 
 void VantorelApplication::onOrderRequestError(QString error)

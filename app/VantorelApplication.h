@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "session/SessionState.h"
+#include "session/TradingTypes.h"
 
 #include <memory>
 
@@ -16,6 +17,17 @@ class ColorScheme;
 class QForexConnect;
 class VantorelMainWindow;
 class VantorelSettings;
+
+namespace hvdata::marketdata {
+class PriceHistoryMediator;
+}
+namespace hvdata::trading {
+class OrdersMediator;
+class PositionsMediator;
+} // namespace hvdata::trading
+namespace haverlund::forexconnect {
+class PriceHistoryHandler;
+}
 
 namespace yarlow {
 class Log;
@@ -44,6 +56,9 @@ public:
     yarlow::LogItemModel *logModel() const { return m_logModel; }
     VantorelSettings *globalSettings() const { return m_settings; }
     QForexConnect *forexConnect() const { return m_forexConnect; }
+    hvdata::trading::OrdersMediator *ordersMediator() const { return m_ordersMediator; }
+    hvdata::trading::PositionsMediator *positionsMediator() const { return m_positionsMediator; }
+    hvdata::marketdata::PriceHistoryMediator *priceHistoryMediator() const { return m_priceHistoryMediator; }
     ApplicationActions *applicationActions() const { return m_applicationActions; }
     QStringList intervals() const { return m_intervals; }
 
@@ -78,6 +93,7 @@ public slots:
     void notifyCloseTrade();
     void orderCompleted(QString requestId, QString orderId);
     void orderFailed(QString requestId, QString error);
+    void orderModified(hvdata::trading::Order order);
     void onOrderRequestError(QString error);
     void onMarketDataSnapshotError(QString error);
     void setFontSize(double pointSize);
@@ -97,6 +113,10 @@ private:
     QStringList m_intervals;
     QList<QPointer<VantorelMainWindow>> m_mainWindows;
     QForexConnect *m_forexConnect = nullptr;
+    hvdata::trading::OrdersMediator *m_ordersMediator = nullptr;
+    hvdata::trading::PositionsMediator *m_positionsMediator = nullptr;
+    hvdata::marketdata::PriceHistoryMediator *m_priceHistoryMediator = nullptr;
+    haverlund::forexconnect::PriceHistoryHandler *m_priceHistoryHandler = nullptr;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;
 

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QVector>
 
-#include <cstring>
-
 // The sorted-vector operations shared by the seven record stores. Records are ordered by
 // their row id (bytewise, a proper prefix first) and unique by it.
 
@@ -12,9 +10,8 @@ namespace haverlund::forexconnect::recordvector {
 
 inline bool rowIdLess(const QByteArray &a, const QByteArray &b)
 {
-    const int common = qMin(a.size(), b.size());
-    const int c = common ? std::memcmp(a.constData(), b.constData(), size_t(common)) : 0;
-    return c < 0 || (c == 0 && a.size() < b.size());
+    // QByteArray orders bytewise over the common length, then the shorter first.
+    return a < b;
 }
 
 // First position whose row id is not less than the key.
