@@ -1,0 +1,294 @@
+#include "OrderEntryFixture.h"
+
+#include "session/OrdersMediator.h"
+#include "session/PositionsMediator.h"
+#include "trading/EditEntryOrderDialog.h"
+#include "trading/EditStopLimitOrderDialog.h"
+#include "trading/OrderEditDialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace orderentrytest;
+using hvdata::trading::Buy;
+using hvdata::trading::Sell;
+
+class tst_EditDialogs : public QObject
+{
+    Q_OBJECT
+
+    template <typename T>
+    static T *child(QObject *parent, const char *name)
+    {
+        T *w = parent->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+
+    static QByteArray openTrade(Fixture &f, hvdata::trading::BuySell side)
+    {
+        const int before = f.trades->rowCount();
+        if (f.requests->createTrueMarketOrder("1", "D100", 10000, side).isEmpty())
+            return QByteArray();
+        if (!QTest::qWaitFor([&] { return f.trades->rowCount() > before; }, kWait))
+            return QByteArray();
+        return f.trades->index(f.trades->rowCount() - 1, 0).data().toString().toLatin1();
+    }
+
+    static QByteArray stopOf(Fixture &f, const QByteArray &tradeId, const QByteArray &type = "S")
+    {
+        for (const auto &o : f.facade->tableBridge()->orderTableModel()->records())
+            if (o.tradeId == tradeId && o.type == type)
+                return o.orderId;
+        return QByteArray();
+    }
+
+private slots:
+    void positionStopCreateEditDelete()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const QByteArray trade = openTrade(f, Buy);
+        QVERIFY(!trade.isEmpty());
+        double bid = 0, ask = 0;
+        QVERIFY(f.broker->quote("EUR/USD", &bid, &ask));
+
+        // Create in rate mode.
+        QPointer<EditPositionStopOrderDialog> d = new EditPositionStopOrderDialog;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setForexConnect(f.facade.get());
+        d->setTrade(QString::fromLatin1(trade), QStringLiteral("D100"));
+        d->show();
+        auto *group = child<QGroupBox>(d, "stopGroup");
+        QVERIFY(group->isEnabled());
+        QVERIFY(!group->isChecked());
+        group->setChecked(true);
+        d->setRate(1.1900);
+        int before = f.recordedCount();
+        d->accept();
+        QVERIFY(child<QProgressBar>(d, "progressBar")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kWait);
+        simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("CreateOrder"));
+        QCOMPARE(keysOf(r), (QList<int>{1, 22, 38, 2, 4, 5, 6, 7, 11}));
+        QCOMPARE(textOf(r, simbroker::KeyOrderType), QByteArray("S"));
+        QCOMPARE(textOf(r, simbroker::KeySymbol), QByteArray("EUR/USD"));
+        QCOMPARE(textOf(r, simbroker::KeyTradeId), trade);
+        QCOMPARE(textOf(r, simbroker::KeyBuySell), QByteArray("S"));
+        QCOMPARE(intOf(r, simbroker::KeyAmount), 10000);
+        QCOMPARE(realOf(r, simbroker::KeyRate), 1.19);
+        QCOMPARE(intOf(r, simbroker::KeyTrailStep), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!stopOf(f, trade).isEmpty(), kWait);
+        const QByteArray stop = stopOf(f, trade);
+
+        // Edit in pips mode: -20 pips from the open rate, sent as a rate.
+        d = new EditPositionStopOrderDialog;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setForexConnect(f.facade.get());
+        d->setTrade(QString::fromLatin1(trade));
+        QVERIFY(child<QGroupBox>(d, "stopGroup")->isChecked());
+        QCOMPARE(d->attachedOrderId(), stop);
+        child<QRadioButton>(d, "stopInPips")->setChecked(true);
+        child<QDoubleSpinBox>(d, "stopPips")->setValue(-20);
+        double openRate = 0;
+        for (const auto &t : f.facade->tableBridge()->tradeTableModel()->records())
+            if (t.tradeId == trade)
+                openRate = t.openRate;
+        QVERIFY(qAbs(child<QDoubleSpinBox>(d, "stopRate")->value() - (openRate - 0.0020)) < 1e-6);
+        before = f.recordedCount();
+        d->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kWait);
+        r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("EditOrder"));
+        QCOMPARE(keysOf(r), (QList<int>{1, 14, 2, 7, 11}));
+        QCOMPARE(textOf(r, simbroker::KeyOrderId), stop);
+        QVERIFY(qAbs(realOf(r, simbroker::KeyRate) - (openRate - 0.0020)) < 1e-9);
+
+        // Delete by unchecking the group.
+        d = new EditPositionStopOrderDialog;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setForexConnect(f.facade.get());
+        d->setTrade(QString::fromLatin1(trade));
+        child<QGroupBox>(d, "stopGroup")->setChecked(false);
+        before = f.recordedCount();
+        d->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kWait);
+        r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("DeleteOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyOrderId), stop);
+        QTRY_VERIFY_WITH_TIMEOUT(stopOf(f, trade).isEmpty(), kWait);
+    }
+
+    void noDeleteWithoutAnAttachedOrder()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const QByteArray trade = openTrade(f, Sell);
+        QVERIFY(!trade.isEmpty());
+        EditPositionLimitOrderDialog d;
+        d.setForexConnect(f.facade.get());
+        d.setTrade(QString::fromLatin1(trade));
+        QVERIFY(!child<QGroupBox>(&d, "limitGroup")->isChecked());
+        const int before = f.recordedCount();
+        d.accept();
+        QTest::qWait(50);
+        QCOMPARE(f.recordedCount(), before);
+        QVERIFY(!child<QLabel>(&d, "errorLabel")->text().isEmpty());
+        QVERIFY(child<QDialogButtonBox>(&d, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+    }
+
+    void brokerRefusalIsShown()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const QByteArray trade = openTrade(f, Buy);
+        QVERIFY(!trade.isEmpty());
+        QPointer<EditPositionStopOrderDialog> d = new EditPositionStopOrderDialog;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setForexConnect(f.facade.get());
+        d->setTrade(QString::fromLatin1(trade));
+        child<QGroupBox>(d, "stopGroup")->setChecked(true);
+        d->setRate(1.5); // a buy's stop above the market
+        d->accept();
+        auto *ok = child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Ok);
+        QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), kWait);
+        QVERIFY(!d.isNull());
+        QVERIFY(!child<QLabel>(d, "errorLabel")->text().isEmpty());
+        QVERIFY(child<QLabel>(d, "errorLabel")->isVisibleTo(d));
+        d->close();
+    }
+
+    void entryOrderEditAndPeggedStop()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const int rows = f.orders->rowCount();
+        QVERIFY(!f.requests->createEntryLimitStopOrder("1", "D100", 10000, 1.15, Buy, hvdata::trading::LimitEntry,
+                                                       "GTC").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(f.orders->rowCount() > rows, kWait);
+        QByteArray orderId;
+        for (const auto &o : f.facade->tableBridge()->orderTableModel()->records())
+            if (o.type == "LE")
+                orderId = o.orderId;
+        QVERIFY(!orderId.isEmpty());
+
+        QPointer<EditEntryOrderDialog> d = new EditEntryOrderDialog;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setForexConnect(f.facade.get());
+        d->setOrder(QString::fromLatin1(orderId), QStringLiteral("D100"));
+        QCOMPARE(child<QDoubleSpinBox>(d, "amount")->value(), 10000.0);
+        QCOMPARE(child<QDoubleSpinBox>(d, "rate")->value(), 1.15);
+        child<QDoubleSpinBox>(d, "amount")->setValue(20000);
+        d->setRate(1.14);
+        int before = f.recordedCount();
+        d->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kWait);
+        simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("EditOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyOrderId), orderId);
+        QCOMPARE(textOf(r, simbroker::KeyAccountId), QByteArray("D100"));
+        QCOMPARE(realOf(r, simbroker::KeyRate), 1.14);
+        QCOMPARE(intOf(r, simbroker::KeyAmount), 20000);
+
+        // A stop of the entry order in pips goes as a peg.
+        QPointer<EditStopOrderDialog> s = new EditStopOrderDialog;
+        s->setAttribute(Qt::WA_DeleteOnClose);
+        s->setForexConnect(f.facade.get());
+        s->setOrder(QString::fromLatin1(orderId));
+        child<QGroupBox>(s, "stopGroup")->setChecked(true);
+        child<QRadioButton>(s, "stopInPips")->setChecked(true);
+        child<QDoubleSpinBox>(s, "stopPips")->setValue(-30);
+        before = f.recordedCount();
+        s->accept();
+        r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("CreateOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyPegType), QByteArray("O"));
+        QCOMPARE(realOf(r, simbroker::KeyPegOffset), -30.0);
+        QVERIFY(!r.find(simbroker::KeyRate));
+        if (!s.isNull())
+            s->close();
+    }
+
+    // The mediators' drag: unknown ids send nothing; a known one is accepted at once.
+    void mediatorDragAcceptsAtOnce()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const QByteArray trade = openTrade(f, Buy);
+        QVERIFY(!trade.isEmpty());
+        OrderEditDialogs dialogs(f.facade.get());
+        hvdata::trading::PositionsMediator positions;
+        positions.setEditDialogs(&dialogs);
+        int before = f.recordedCount();
+        positions.slotModifyTradeStop(QStringLiteral("D100"), QStringLiteral("NO-SUCH"), 1.1);
+        QTest::qWait(50);
+        QCOMPARE(f.recordedCount(), before);
+        // The dialog of the unknown id stays open, locked.
+        auto open = QApplication::topLevelWidgets();
+        for (QWidget *w : open)
+            if (qobject_cast<EditPositionStopOrderDialog *>(w)) {
+                QVERIFY(!child<QDialogButtonBox>(w, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+                w->close();
+            }
+
+        // An existing limit is edited in rate mode with the dragged rate.
+        QVERIFY(!f.requests->createStopLimitOrder("1", "D100", trade, 10000, 1.25, Sell, "L").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!stopOf(f, trade, "L").isEmpty(), kWait);
+        before = f.recordedCount();
+        positions.slotModifyTradeLimit(QStringLiteral("D100"), QString::fromLatin1(trade), 1.26);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("EditOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyOrderId), stopOf(f, trade, "L"));
+        QCOMPARE(realOf(r, simbroker::KeyRate), 1.26);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (qobject_cast<EditPositionLimitOrderDialog *>(w))
+                        return false;
+                return true;
+            }(),
+            kWait);
+    }
+
+    void vanishedParentKeepsItsIdAndLocks()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const QByteArray first = openTrade(f, Buy);
+        const QByteArray second = openTrade(f, Buy);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        EditPositionStopOrderDialog d;
+        d.setForexConnect(f.facade.get());
+        d.setTrade(QString::fromLatin1(second));
+        QVERIFY(child<QDialogButtonBox>(&d, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+        QSignalSpy done(f.facade.get(), &QForexConnect::orderCompleted);
+        auto *manager = f.facade->findChild<TradeManager *>();
+        QVERIFY(manager);
+        manager->closeTrade(second, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.trades->rowCount() == 1, kWait);
+        QVERIFY(!child<QDialogButtonBox>(&d, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+        QVERIFY(child<QLabel>(&d, "errorLabel")->text().contains(QString::fromLatin1(second)));
+        const int before = f.recordedCount();
+        d.accept();
+        QTest::qWait(50);
+        QCOMPARE(f.recordedCount(), before);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_EditDialogs)
+#include "tst_EditDialogs.moc"

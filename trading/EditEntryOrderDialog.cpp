@@ -1,0 +1,256 @@
+#include "trading/EditEntryOrderDialog.h"
+
+#include "platform/forexconnect/ForexConnect.h"
+#include "session/ForexConnectTableModel.h"
+#include "session/OfferTableModel.h"
+#include "session/OrderTableModel.h"
+#include "session/QForexConnect.h"
+#include "session/RecordVector.h"
+#include "tables/OrderTableFilterProxyModel.h"
+#include "tables/OrderTableProxyModel.h"
+#include "trading/OrderEntryHooks.h"
+#include "trading/TicketMath.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace haverlund::forexconnect;
+
+namespace {
+
+const Order *findOrder(QForexConnect *fc, const QByteArray &id)
+{
+    if (!fc)
+        return nullptr;
+    const auto &records = fc->tableBridge()->orderTableModel()->records();
+    const int at = recordvector::find(records, id);
+    return at >= 0 ? &records.at(at) : nullptr;
+}
+
+const Offer *findOffer(QForexConnect *fc, const QByteArray &id)
+{
+    if (!fc)
+        return nullptr;
+    const auto &records = fc->tableBridge()->offerTableModel()->records();
+    const int at = recordvector::find(records, id);
+    return at >= 0 ? &records.at(at) : nullptr;
+}
+
+// The account row of the login's accounts answer with that id, or null (with a reference).
+IO2GAccountRow *loginAccountRow(IO2GSession *session, const QByteArray &accountId)
+{
+    if (!session)
+        return nullptr;
+    O2G2Ptr<IO2GLoginRules> rules = session->getLoginRules();
+    if (!rules || !rules->isTableLoadedByDefault(Accounts))
+        return nullptr;
+    O2G2Ptr<IO2GResponse> response = rules->getTableRefreshResponse(Accounts);
+    O2G2Ptr<IO2GResponseReaderFactory> readers = session->getResponseReaderFactory();
+    if (!response || !readers)
+        return nullptr;
+    O2G2Ptr<IO2GAccountsTableResponseReader> reader = readers->createAccountsTableReader(response);
+    if (!reader)
+        return nullptr;
+    for (int i = 0; i < reader->size(); ++i) {
+        IO2GAccountRow *row = reader->getRow(i);
+        if (!row)
+            continue;
+        const char *id = row->getAccountID();
+        if (QByteArray(id ? id : "") == accountId)
+            return row;
+        row->release();
+    }
+    return nullptr;
+}
+
+IO2GAccountRow *liveAccountRow(IO2GSession *session, const QByteArray &accountId)
+{
+    O2G2Ptr<IO2GTableManager> manager = session ? session->getTableManager() : nullptr;
+    O2G2Ptr<IO2GAccountsTable> table = manager ? static_cast<IO2GAccountsTable *>(manager->getTable(Accounts)) : nullptr;
+    return table ? table->findRow(accountId.constData()) : nullptr;
+}
+
+} // namespace
+
+EditEntryOrderDialog::EditEntryOrderDialog(QWidget *parent)
+    : EditDialogBase(parent)
+{
+    setObjectName(QStringLiteral("EditEntryOrderDialog"));
+    setWindowTitle(tr("Edit Entry Order"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("frame"));
+    auto *form = new QFormLayout(frame);
+    form->setObjectName(QStringLiteral("formLayout"));
+    m_orderId = new QComboBox(frame);
+    m_orderId->setObjectName(QStringLiteral("orderId"));
+    form->addRow(tr("Order ID"), m_orderId);
+    m_amount = new QDoubleSpinBox(frame);
+    m_amount->setObjectName(QStringLiteral("amount"));
+    m_amount->setDecimals(0);
+    m_amount->setMaximum(1e12);
+    form->addRow(tr("Amount"), m_amount);
+    m_rate = new QDoubleSpinBox(frame);
+    m_rate->setObjectName(QStringLiteral("rate"));
+    m_rate->setMaximum(1e12);
+    form->addRow(tr("Rate"), m_rate);
+    m_pipValue = new QLabel(QStringLiteral("0 USD"), frame);
+    m_pipValue->setObjectName(QStringLiteral("pipValue"));
+    form->addRow(tr("Per Pip"), m_pipValue);
+    m_usedMargin = new QLabel(QStringLiteral("0 USD"), frame);
+    m_usedMargin->setObjectName(QStringLiteral("usedMargin"));
+    form->addRow(tr("Usd Mr"), m_usedMargin);
+    layout->addWidget(frame);
+    finishLayout(layout, frame);
+
+    m_orders = new OrderTableFilterProxyModel(this);
+    m_orderId->setModel(m_orders);
+    canSubmit(false);
+    connect(m_orderId, QOverload<int>::of(&QComboBox::activated), this, &EditEntryOrderDialog::slotSetEntryFromCombo);
+    connect(m_amount, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &EditEntryOrderDialog::updatePipValueLabel);
+    for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+        connect(m_orders, signal, this, &EditEntryOrderDialog::onRowsChanged);
+    connect(m_orders, &QAbstractItemModel::modelReset, this, &EditEntryOrderDialog::onRowsChanged);
+}
+
+void EditEntryOrderDialog::setForexConnect(QForexConnect *forexConnect)
+{
+    m_forexConnect = forexConnect;
+    if (m_forexConnect) {
+        m_orders->setSourceModel(OrderEntryHooks::orderModel(m_forexConnect));
+        m_orderId->setModelColumn(0);
+    }
+}
+
+void EditEntryOrderDialog::setOrder(QString orderId, QString)
+{
+    m_selectedId = orderId;
+    m_selected = false;
+    const int row = m_orderId->findText(orderId, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    canSubmit(row >= 0);
+    if (row < 0)
+        return;
+    {
+        const QSignalBlocker blocker(m_orderId);
+        m_orderId->setCurrentIndex(row);
+    }
+    updateWidgetAttributes();
+}
+
+void EditEntryOrderDialog::slotSetEntryFromCombo()
+{
+    setOrder(m_orderId->currentText(), QString());
+}
+
+void EditEntryOrderDialog::onRowsChanged()
+{
+    if (m_selectedId.isEmpty() || !m_pendingRequestIds.isEmpty())
+        return;
+    const int row = m_orderId->findText(m_selectedId, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0) {
+        orderGone();
+        return;
+    }
+    // Rows came or went elsewhere: stay on the chosen order.
+    const QSignalBlocker blocker(m_orderId);
+    m_orderId->setCurrentIndex(row);
+}
+
+void EditEntryOrderDialog::orderGone()
+{
+    m_selected = false;
+    canSubmit(false);
+    setErrorString(tr("The order %1 no longer exists.").arg(m_selectedId));
+}
+
+void EditEntryOrderDialog::updateWidgetAttributes()
+{
+    const Order *order = findOrder(m_forexConnect, m_selectedId.toLatin1());
+    m_form->setEnabled(order != nullptr);
+    if (!order) {
+        m_accountId.clear();
+        m_selected = false;
+        return;
+    }
+    m_selected = true;
+    m_accountId = order->accountId;
+    const qint32 amount = order->amount;
+    const double rate = order->rate;
+    const QByteArray instrument = order->instrument;
+    const Offer *offer = findOffer(m_forexConnect, order->offerId);
+    if (offer) {
+        IO2GSession *session = m_forexConnect->rawSession();
+        O2G2Ptr<IO2GLoginRules> rules = session ? session->getLoginRules() : nullptr;
+        O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
+        O2G2Ptr<IO2GAccountRow> account = loginAccountRow(session, m_accountId);
+        if (settings && account) {
+            m_amount->setMinimum(settings->getMinQuantity(instrument.constData(), account));
+            m_amount->setMaximum(settings->getMaxQuantity(instrument.constData(), account));
+            m_amount->setSingleStep(qMax(1, settings->getBaseUnitSize(instrument.constData(), account)));
+        }
+        m_rate->setDecimals(offer->digits);
+        m_rate->setSingleStep(offer->pointSize);
+        m_rate->setMaximum(3 * offer->ask);
+    }
+    m_amount->setValue(amount);
+    m_rate->setValue(rate);
+    updatePipValueLabel();
+}
+
+void EditEntryOrderDialog::updatePipValueLabel()
+{
+    const Order *order = findOrder(m_forexConnect, m_selectedId.toLatin1());
+    const Offer *offer = order ? findOffer(m_forexConnect, order->offerId) : nullptr;
+    if (!order || !offer)
+        return;
+    const QString currency = TicketMath::accountCurrency(m_forexConnect);
+    IO2GSession *session = m_forexConnect->rawSession();
+    O2G2Ptr<IO2GLoginRules> rules = session ? session->getLoginRules() : nullptr;
+    O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
+    double a = 0, b = 0, mmr = 0;
+    if (settings) {
+        O2G2Ptr<IO2GAccountRow> live = liveAccountRow(session, order->accountId);
+        if (live)
+            a = settings->getBaseUnitSize(order->instrument.constData(), live);
+        O2G2Ptr<IO2GAccountRow> login = loginAccountRow(session, order->accountId);
+        if (login) {
+            b = settings->getBaseUnitSize(order->instrument.constData(), login);
+            mmr = settings->getMMR(order->instrument.constData(), login);
+        }
+    }
+    const double amount = m_amount->value();
+    m_pipValue->setText(TicketMath::moneyRatio(locale(), amount * offer->pipCost, a, currency));
+    m_usedMargin->setText(TicketMath::moneyRatio(locale(), amount * mmr, b, currency));
+}
+
+void EditEntryOrderDialog::setRate(double rate)
+{
+    m_rate->setValue(rate);
+}
+
+void EditEntryOrderDialog::accept()
+{
+    if (!m_selected || !findOrder(m_forexConnect, m_selectedId.toLatin1()))
+        return;
+    beginWaiting();
+    const int amount = int(m_amount->value());
+    const double rate = m_rate->value();
+    const QByteArray orderId = m_selectedId.toLatin1();
+    const QByteArray accountId = m_accountId;
+    sendRequest([&](IO2GValueMap *map) {
+        map->setString(O2GRequestParams::Command, "EditOrder");
+        map->setString(O2GRequestParams::OrderID, orderId.constData());
+        map->setString(O2GRequestParams::AccountID, accountId.constData());
+        map->setDouble(O2GRequestParams::Rate, rate);
+        map->setInt(O2GRequestParams::Amount, amount);
+    });
+}

@@ -1,0 +1,80 @@
+#include "trading/OrderEditDialogs.h"
+
+#include "session/QForexConnect.h"
+#include "trading/EditEntryOrderDialog.h"
+#include "trading/EditStopLimitOrderDialog.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+using hvdata::trading::IOrderEditDialogs;
+
+OrderEditDialogs::OrderEditDialogs(QForexConnect *forexConnect)
+    : m_forexConnect(forexConnect)
+{
+}
+
+QWidget *OrderEditDialogs::open(Target target, const QString &id, const QString &accountId, QWidget *parent)
+{
+    QDialog *dialog = nullptr;
+    switch (target) {
+    case EntryOrder: {
+        auto *d = new EditEntryOrderDialog(parent);
+        d->setForexConnect(m_forexConnect);
+        d->setOrder(id, accountId);
+        dialog = d;
+        break;
+    }
+    case EntryOrderLimit: {
+        auto *d = new EditLimitOrderDialog(parent);
+        d->setForexConnect(m_forexConnect);
+        d->setOrder(id, accountId);
+        dialog = d;
+        break;
+    }
+    case EntryOrderStop: {
+        auto *d = new EditStopOrderDialog(parent);
+        d->setForexConnect(m_forexConnect);
+        d->setOrder(id, accountId);
+        dialog = d;
+        break;
+    }
+    case PositionLimit: {
+        auto *d = new EditPositionLimitOrderDialog(parent);
+        d->setForexConnect(m_forexConnect);
+        d->setTrade(id, accountId);
+        dialog = d;
+        break;
+    }
+    case PositionStop: {
+        auto *d = new EditPositionStopOrderDialog(parent);
+        d->setForexConnect(m_forexConnect);
+        d->setTrade(id, accountId);
+        dialog = d;
+        break;
+    }
+    }
+    if (!dialog)
+        return nullptr;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+void OrderEditDialogs::editAndAccept(Target target, const QString &id, const QString &accountId, double price,
+                                     QObject *parent)
+{
+    QWidget *widget = parent && parent->isWidgetType() ? static_cast<QWidget *>(parent) : nullptr;
+    QWidget *dialog = open(target, id, accountId, widget);
+    if (!dialog)
+        return;
+    if (price != -1.0) {
+        if (auto *entry = qobject_cast<EditEntryOrderDialog *>(dialog))
+            entry->setRate(price);
+        else if (auto *other = qobject_cast<EditStopLimitOrderDialog *>(dialog))
+            other->setRate(price);
+    }
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "session/IOrderEditDialogs.h"
+
+#include <QPointer>
+
+class QForexConnect;
+class QWidget;
+
+// The order-entry side of the mediators' drag-to-modify path: opens the edit dialog of the
+// dragged line on the facade, fills in the dropped price and accepts it at once. The
+// application gives one to both mediators (setEditDialogs); the trading tables reach the same
+// dialogs through open().
+class OrderEditDialogs : public hvdata::trading::IOrderEditDialogs
+{
+public:
+    explicit OrderEditDialogs(QForexConnect *forexConnect);
+
+    void editAndAccept(Target target, const QString &id, const QString &accountId, double price,
+                       QObject *parent) override;
+
+    // Opens the dialog for the user (no price, no accept); returns it.
+    QWidget *open(Target target, const QString &id, const QString &accountId, QWidget *parent);
+
+private:
+    QPointer<QForexConnect> m_forexConnect;
+};
