@@ -19,6 +19,7 @@
 #include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
 #include "tables/TableHooks.h"
+#include "trading/OrderEntryHooks.h"
 #include "app/AutoAltKeyAccelerator.h"
 #include "app/LinkSymbol.h"
 #include "app/LinkSymbolComboBox.h"
@@ -157,6 +158,9 @@ void VantorelApplication::initialise()
         const int count = settings->quotesCount(unit);
         return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
     });
+
+    OrderEntryHooks::setConfigFileLocator([](const QString &fileName) { return configFile(fileName); });
+    OrderEntryHooks::setDefaultDataFeed([] { return QStringLiteral("FXCM"); });
 
     // Shell services the trading tables use without linking the shell.
     TableHooks::setAcceleratorAssigner(&AutoAltKeyAccelerator::assignAccelerators);

@@ -13,6 +13,7 @@
 #include "app/SpacerWidget.h"
 #include "app/TabWidget.h"
 #include "app/VantorelApplication.h"
+#include "trading/LoginDialog.h"
 #include "app/VantorelMainWindowForm.h"
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
@@ -519,7 +520,14 @@ void VantorelMainWindow::loginFirst()
 {
     if (!m_session || m_session->isConnected() || m_session->sessionState() == hvdata::session::Connecting)
         return;
-    // The login prompt belongs to the account dialogs; it opens here once they exist.
+    auto *dialog = new LoginDialog(m_session, this);
+    if (dialog->isAutoLoginChecked()) {
+        dialog->login();
+        return;
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void VantorelMainWindow::tablesLoaded()
