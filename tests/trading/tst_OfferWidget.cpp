@@ -1,0 +1,94 @@
+#include "OrderEntryFixture.h"
+
+#include "tables/TableView.h"
+#include "trading/MiniOrderTicket.h"
+#include "trading/OfferWidget.h"
+#include "trading/OrderTicketWidget.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace orderentrytest;
+
+class tst_OfferWidget : public QObject
+{
+    Q_OBJECT
+
+    static QStringList listed(QAbstractItemModel *m)
+    {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 1).data().toString();
+        out.sort();
+        return out;
+    }
+
+private slots:
+    void subscribedOffersAndFilter()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OfferWidget pane;
+        pane.setForexConnect(f.facade.get());
+        pane.setOfferModel(f.offers);
+        pane.resize(360, 640);
+        pane.show();
+        QAbstractItemModel *model = pane.tableView()->model();
+        QVERIFY(!listed(model).contains(QStringLiteral("EUR/GBP")));  // "D"
+        QVERIFY(listed(model).contains(QStringLiteral("GBP/USD")));   // "V"
+        QVERIFY(pane.tableView()->isColumnHidden(0));
+        QVERIFY(!pane.tableView()->isColumnHidden(3));
+        QTest::keyClicks(pane.findChild<QLineEdit *>(QStringLiteral("lineEditOffersTableFilter")), QStringLiteral("usdjpy"));
+        QCOMPARE(listed(model), QStringList{QStringLiteral("USD/JPY")});
+        pane.tableView()->setCurrentIndex(model->index(0, 1));
+        QCOMPARE(pane.miniTicket()->symbol(), QStringLiteral("USD/JPY"));
+        QTest::qWait(100);
+
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            pane.findChild<QLineEdit *>(QStringLiteral("lineEditOffersTableFilter"))->clear();
+            pane.tableView()->setCurrentIndex(model->index(0, 1));
+            QTest::qWait(300);
+            pane.grab().save(dir + QStringLiteral("/quotes-pane.png"));
+            auto *ticket = new OrderTicketWidget(f.facade.get());
+            ticket->setAttribute(Qt::WA_DeleteOnClose);
+            ticket->resize(340, 520);
+            ticket->show();
+            QTest::qWait(300);
+            ticket->grab().save(dir + QStringLiteral("/order-ticket.png"));
+            ticket->close();
+        }
+    }
+
+    void pendingRequestOpensTicketPageAndHidesAgain()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        QWidget window;
+        auto *pane = new OfferWidget(&window);
+        pane->setForexConnect(f.facade.get());
+        pane->setOfferModel(f.offers);
+        window.show();
+        pane->hide();
+        QTest::mouseClick(pane->miniTicket()->findChild<QPushButton *>(QStringLiteral("buyPendingPushButton")),
+                          Qt::LeftButton);
+        QVERIFY(pane->isVisible());
+        auto *stack = pane->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        QCOMPARE(stack->currentIndex(), 1);
+        QCOMPARE(pane->findChild<QComboBox *>(QStringLiteral("comboBox"))->currentIndex(), 1);
+        QCOMPARE(pane->orderTicket()->symbol(), QStringLiteral("EUR/USD"));
+        const int before = f.recordedCount();
+        QTest::mouseClick(pane->orderTicket()->findChild<QPushButton *>(QStringLiteral("longBtn")), Qt::LeftButton);
+        QVERIFY(!pane->isVisible());
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, simbroker::KeyOrderType), QByteArray("LE"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_OfferWidget)
+#include "tst_OfferWidget.moc"

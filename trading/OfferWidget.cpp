@@ -1,0 +1,274 @@
+#include "trading/OfferWidget.h"
+
+#include "session/QForexConnect.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
+#include "tables/OfferTableFilterProxyModel.h"
+#include "tables/PercentItemDelegate.h"
+#include "tables/TableHooks.h"
+#include "tables/TableView.h"
+#include "trading/MiniOrderTicket.h"
+#include "trading/OrderEntryHooks.h"
+#include "trading/OrderTicketWidget.h"
+#include "trading/SymbolSubscriptionDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+OfferWidget::OfferWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OfferWidget"));
+    resize(200, 300);
+    setWindowTitle(tr("Form"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("verticalLayout_2"));
+    outer->setSpacing(2);
+    outer->setContentsMargins(0, 0, 2, 0);
+    m_comboBox = new QComboBox(this);
+    m_comboBox->setObjectName(QStringLiteral("comboBox"));
+    m_comboBox->addItem(tr("Quotes"));
+    m_comboBox->addItem(tr("Order Ticket"));
+    outer->addWidget(m_comboBox);
+    m_stackedWidget = new QStackedWidget(this);
+    m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    outer->addWidget(m_stackedWidget);
+
+    m_offersPage = new QWidget(m_stackedWidget);
+    m_offersPage->setObjectName(QStringLiteral("offersPage"));
+    auto *quotes = new QVBoxLayout(m_offersPage);
+    quotes->setObjectName(QStringLiteral("verticalLayout"));
+    quotes->setSpacing(2);
+    quotes->setContentsMargins(0, 0, 0, 0);
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setSpacing(0);
+    m_filterEdit = new QLineEdit(m_offersPage);
+    m_filterEdit->setObjectName(QStringLiteral("lineEditOffersTableFilter"));
+    m_filterEdit->setClearButtonEnabled(true);
+    m_filterEdit->setPlaceholderText(tr("Filter symbols"));
+    filterRow->addWidget(m_filterEdit);
+    quotes->addLayout(filterRow);
+    m_tableView = new TableView(m_offersPage);
+    m_tableView->setObjectName(QStringLiteral("tableViewOffers"));
+    quotes->addWidget(m_tableView);
+    m_stackedWidget->addWidget(m_offersPage);
+
+    m_orderTicketPage = new QWidget(m_stackedWidget);
+    m_orderTicketPage->setObjectName(QStringLiteral("orderTicketPage"));
+    auto *ticketLayout = new QVBoxLayout(m_orderTicketPage);
+    ticketLayout->setObjectName(QStringLiteral("verticalLayout_3"));
+    ticketLayout->setContentsMargins(0, 0, 0, 0);
+    m_stackedWidget->addWidget(m_orderTicketPage);
+
+    connect(m_comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), m_stackedWidget,
+            &QStackedWidget::setCurrentIndex);
+    connect(m_stackedWidget, &QStackedWidget::currentChanged, m_comboBox, &QComboBox::setCurrentIndex);
+    m_stackedWidget->setCurrentIndex(0);
+
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setVerticalStretch(1);
+    m_tableView->setSizePolicy(policy);
+    m_tableView->setDragEnabled(true);
+    m_tableView->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tableView->setAlternatingRowColors(true);
+    m_tableView->setSortingEnabled(true);
+    m_tableView->verticalHeader()->hide();
+    m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_tableView->setPlaceholderText(tr("<big>No prices</big>"));
+    auto *decimals = new DecimalPrecisionItemDelegate(m_tableView);
+    decimals->setPrecisionRole(Qt::UserRole + 1 + 14);
+    m_tableView->setItemDelegateForColumn(3, decimals);
+    m_tableView->setItemDelegateForColumn(4, decimals);
+    m_tableView->setItemDelegateForColumn(24, new PercentItemDelegate(m_tableView));
+    connect(m_tableView, &QAbstractItemView::doubleClicked, this, &OfferWidget::onPricesTableDoubleClicked);
+}
+
+void OfferWidget::setForexConnect(QForexConnect *forexConnect)
+{
+    m_forexConnect = forexConnect;
+    m_orderTicket = new OrderTicketWidget(forexConnect, this);
+    auto *scroll = new QScrollArea(m_orderTicketPage);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_orderTicket);
+    m_orderTicketPage->layout()->addWidget(scroll);
+    connect(m_orderTicket, &OrderTicketWidget::orderSent, this, &OfferWidget::hideAfterOrderSent);
+    connect(m_orderTicket, &OrderTicketWidget::rejected, this, &OfferWidget::hideAfterOrderSent);
+    m_hideAgain = false;
+    m_miniTicket = new MiniOrderTicket(forexConnect, this);
+    m_offersPage->layout()->addWidget(m_miniTicket);
+    QWidget *top = window();
+    QObject *channel = m_miniTicket->linkSymbol();
+    if (channel && top && top != this
+        && top->metaObject()->indexOfSignal("linkSymbolChanged(int,fx::ChartSymbol)") >= 0
+        && top->metaObject()->indexOfSlot("linkSymbol(int,fx::ChartSymbol)") >= 0) {
+        connect(top, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), channel, SLOT(changeSymbol(int, fx::ChartSymbol)));
+        connect(channel, SIGNAL(symbolChanged(int, fx::ChartSymbol)), top, SLOT(linkSymbol(int, fx::ChartSymbol)));
+    }
+}
+
+void OfferWidget::setOfferModel(QAbstractItemModel *model)
+{
+    if (!model)
+        return;
+    m_filter = new OfferTableFilterProxyModel(m_tableView);
+    m_filter->setSourceModel(model);
+    m_filter->setDynamicSortFilter(true);
+    m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_filter->setFilterKeyColumn(1);
+    m_filter->setFilterSubscriptionStatus(QRegExp(QStringLiteral("T|V"), Qt::CaseSensitive, QRegExp::RegExp));
+    m_tableView->setModel(m_filter);
+    hideColumns();
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &OfferWidget::hideColumns);
+    if (m_forexConnect)
+        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &OfferWidget::tablesLoaded);
+    if (m_miniTicket && miniTicketChannel() == 0)
+        m_miniTicket->setCurrentIndex(m_filter->mapToSource(m_tableView->currentIndex()));
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &OfferWidget::setOrderTicketIndex);
+    if (m_miniTicket)
+        connect(m_miniTicket, &MiniOrderTicket::newEntryStopLimitOrder, this, &OfferWidget::slotNewEntryStopLimitOrder);
+    connect(m_filterEdit, &QLineEdit::textChanged, m_filter,
+            QOverload<const QString &>::of(&QSortFilterProxyModel::setFilterRegExp));
+    if (m_forexConnect && m_forexConnect->areTablesLoaded())
+        tablesLoaded();
+}
+
+int OfferWidget::miniTicketChannel() const
+{
+    QObject *channel = m_miniTicket ? m_miniTicket->linkSymbol() : nullptr;
+    return channel ? channel->property("channel").toInt() : 0;
+}
+
+void OfferWidget::hideColumns()
+{
+    if (!m_filter)
+        return;
+    for (int c = 0; c < m_filter->columnCount(); ++c)
+        m_tableView->setColumnHidden(c, c != 1 && c != 3 && c != 4 && c != 24);
+}
+
+void OfferWidget::tablesLoaded()
+{
+    sizeColumns();
+}
+
+void OfferWidget::sizeColumns()
+{
+    m_tableView->sortByColumn(1, Qt::AscendingOrder);
+    m_tableView->resizeColumnToContents(1);
+    const int width = m_tableView->fontMetrics().horizontalAdvance(QStringLiteral("mmm.mmmm"));
+    for (int c : {3, 4, 24})
+        m_tableView->horizontalHeader()->resizeSection(c, width);
+}
+
+void OfferWidget::setOrderTicketIndex(QModelIndex index)
+{
+    if (m_miniTicket && m_filter && miniTicketChannel() == 0)
+        m_miniTicket->setCurrentIndex(m_filter->mapToSource(index));
+}
+
+void OfferWidget::onPricesTableDoubleClicked(QModelIndex index)
+{
+    if (index.column() != 1)
+        return;
+    OrderEntryHooks::openChartWindows(this, {index.data(Qt::UserRole + 2).toString()});
+}
+
+QStringList OfferWidget::selectedSymbols() const
+{
+    std::set<int> rows;
+    for (const QModelIndex &index : m_tableView->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    QStringList symbols;
+    for (int row : rows)
+        symbols << m_tableView->model()->index(row, 1).data().toString();
+    return symbols;
+}
+
+void OfferWidget::slotNewChartSubWindow()
+{
+    OrderEntryHooks::openChartWindows(this, selectedSymbols());
+}
+
+void OfferWidget::slotNewTicketSubWindow()
+{
+    OrderEntryHooks::openTicketWindows(this, selectedSymbols());
+}
+
+void OfferWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    QWidget *under = QApplication::widgetAt(event->globalPos());
+    if (!under || under->parentWidget() != m_tableView)
+        return;
+    QMenu menu(this);
+    const QModelIndex index = m_tableView->indexAt(m_tableView->viewport()->mapFromGlobal(event->globalPos()));
+    if (index.isValid()) {
+        menu.addAction(tr("Show Charts"), this, &OfferWidget::slotNewChartSubWindow);
+        menu.addAction(tr("Show Tickets"), this, &OfferWidget::slotNewTicketSubWindow);
+        menu.addSeparator();
+        const QString symbol = index.sibling(index.row(), 1).data().toString();
+        QAction *limit = menu.addAction(tr("Create %1 Limit Entry").arg(symbol), this,
+                                        &OfferWidget::createEntryStopLimitOrder);
+        limit->setProperty("symbol", symbol);
+        limit->setProperty("orderType", int(hvdata::trading::LimitEntry));
+        QAction *stop = menu.addAction(tr("Create %1 Stop Entry").arg(symbol), this,
+                                       &OfferWidget::createEntryStopLimitOrder);
+        stop->setProperty("symbol", symbol);
+        stop->setProperty("orderType", int(hvdata::trading::StopEntry));
+    }
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    menu.addAction(tr("Symbols..."), this, &OfferWidget::showSymbolSubscriptionsWindow);
+    TableHooks::assignAccelerators(&menu);
+    menu.exec(event->globalPos());
+}
+
+void OfferWidget::createEntryStopLimitOrder()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString symbol = action->property("symbol").toString();
+    const int orderType = action->property("orderType").toInt();
+    if (symbol.isEmpty() || !m_forexConnect || !m_forexConnect->areTablesLoaded())
+        return;
+    slotNewEntryStopLimitOrder(symbol, 0.0, hvdata::trading::OrderType(orderType), hvdata::trading::Buy);
+}
+
+void OfferWidget::slotNewEntryStopLimitOrder(QString symbol, double rate, hvdata::trading::OrderType orderType,
+                                             hvdata::trading::BuySell)
+{
+    if (!m_orderTicket)
+        return;
+    m_orderTicket->setOrderType(orderType);
+    m_orderTicket->setSymbol(symbol);
+    if (rate > 0)
+        m_orderTicket->setRate(rate);
+    m_stackedWidget->setCurrentWidget(m_orderTicketPage);
+    m_hideAgain = m_hideAgain || !isVisible();
+    show();
+}
+
+void OfferWidget::hideAfterOrderSent()
+{
+    if (m_hideAgain)
+        hide();
+}
+
+void OfferWidget::showSymbolSubscriptionsWindow()
+{
+    auto *dialog = new SymbolSubscriptionDialog(m_forexConnect, this);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
