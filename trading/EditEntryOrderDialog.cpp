@@ -193,9 +193,11 @@ void EditEntryOrderDialog::updateWidgetAttributes()
         O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
         O2G2Ptr<IO2GAccountRow> account = loginAccountRow(session, m_accountId);
         if (settings && account) {
-            m_amount->setMinimum(settings->getMinQuantity(instrument.constData(), account));
+            // A minimum of 0 would let an order of no amount through: at least one step.
+            const int step = qMax(1, settings->getBaseUnitSize(instrument.constData(), account));
+            m_amount->setMinimum(qMax(step, settings->getMinQuantity(instrument.constData(), account)));
             m_amount->setMaximum(settings->getMaxQuantity(instrument.constData(), account));
-            m_amount->setSingleStep(qMax(1, settings->getBaseUnitSize(instrument.constData(), account)));
+            m_amount->setSingleStep(step);
         }
         m_rate->setDecimals(offer->digits);
         m_rate->setSingleStep(offer->pointSize);
