@@ -16,32 +16,23 @@ int ClosedTradeTableModel::findByRowId(const QByteArray &rowId) const
 
 void ClosedTradeTableModel::slotInsert(haverlund::forexconnect::ClosedTrade record)
 {
-    const QByteArray &key = rowIdOf(record);
-    const int at = recordvector::lowerBound(m_records, key);
-    if (at < m_records.size() && rowIdOf(m_records.at(at)) == key) {
+    // A row that is already there (the fill and an insert can overlap) is an update.
+    if (recordvector::insertNew(m_records, record))
+        emit inserted(record);
+    else
         slotUpdate(record);
-        return;
-    }
-    m_records.insert(at, record);
-    emit inserted(record);
 }
 
 void ClosedTradeTableModel::slotUpdate(haverlund::forexconnect::ClosedTrade record)
 {
-    const int at = recordvector::find(m_records, rowIdOf(record));
-    if (at < 0)
-        return;
-    m_records[at] = record;
-    emit updated(record);
+    if (recordvector::replace(m_records, record))
+        emit updated(record);
 }
 
 void ClosedTradeTableModel::slotDelete(QByteArray rowID)
 {
-    const int at = recordvector::find(m_records, rowID);
-    if (at < 0)
-        return;
-    m_records.remove(at);
-    emit removed(rowID);
+    if (recordvector::remove(m_records, rowID))
+        emit removed(rowID);
 }
 
 void ClosedTradeTableModel::reset()

@@ -17,24 +17,18 @@ int OfferTableModel::findByRowId(const QByteArray &rowId) const
 
 void OfferTableModel::slotInsert(haverlund::forexconnect::Offer record)
 {
-    const QByteArray &key = rowIdOf(record);
-    const int at = recordvector::lowerBound(m_records, key);
-    if (at < m_records.size() && rowIdOf(m_records.at(at)) == key) {
-        m_records[at] = record;
+    if (recordvector::insertNew(m_records, record)) {
+        emit inserted(record);
+    } else {
+        recordvector::replace(m_records, record);
         emit updated(record);
-        return;
     }
-    m_records.insert(at, record);
-    emit inserted(record);
 }
 
 void OfferTableModel::slotDelete(QByteArray rowID)
 {
-    const int at = recordvector::find(m_records, rowID);
-    if (at < 0)
-        return;
-    m_records.remove(at);
-    emit removed(rowID);
+    if (recordvector::remove(m_records, rowID))
+        emit removed(rowID);
 }
 
 void OfferTableModel::reset()

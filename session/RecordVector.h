@@ -41,4 +41,38 @@ int find(const QVector<Record> &records, const QByteArray &key)
     return at < records.size() && rowIdOf(records.at(at)) == key ? at : -1;
 }
 
+// Inserts the record at its sorted place; false (and nothing changed) when its row id is
+// already there.
+template <typename Record>
+bool insertNew(QVector<Record> &records, const Record &record)
+{
+    const QByteArray &key = rowIdOf(record);
+    const int at = lowerBound(records, key);
+    if (at < records.size() && rowIdOf(records.at(at)) == key)
+        return false;
+    records.insert(at, record);
+    return true;
+}
+
+// Replaces the record of the same row id; false when there is none.
+template <typename Record>
+bool replace(QVector<Record> &records, const Record &record)
+{
+    const int at = find(records, rowIdOf(record));
+    if (at < 0)
+        return false;
+    records[at] = record;
+    return true;
+}
+
+template <typename Record>
+bool remove(QVector<Record> &records, const QByteArray &key)
+{
+    const int at = find(records, key);
+    if (at < 0)
+        return false;
+    records.remove(at);
+    return true;
+}
+
 } // namespace haverlund::forexconnect::recordvector
