@@ -78,3 +78,28 @@ void OrderEditDialogs::editAndAccept(Target target, const QString &id, const QSt
     }
     QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
 }
+
+IOrderEditDialogs::Target OrderEditDialogs::targetOf(TableHooks::EditDialog kind)
+{
+    switch (kind) {
+    case TableHooks::EditDialog::EntryOrder:
+        return EntryOrder;
+    case TableHooks::EditDialog::OrderStop:
+        return EntryOrderStop;
+    case TableHooks::EditDialog::OrderLimit:
+        return EntryOrderLimit;
+    case TableHooks::EditDialog::PositionStop:
+        return PositionStop;
+    case TableHooks::EditDialog::PositionLimit:
+        return PositionLimit;
+    }
+    return EntryOrder;
+}
+
+void OrderEditDialogs::installTableOpener()
+{
+    TableHooks::setEditDialogOpener(
+        [this](TableHooks::EditDialog kind, const QString &id, const QString &accountId, QWidget *parent) {
+            open(targetOf(kind), id, accountId, parent);
+        });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/IOrderEditDialogs.h"
+#include "tables/TableHooks.h"
 
 #include <QPointer>
 
@@ -21,6 +22,11 @@ public:
 
     // Opens the dialog for the user (no price, no accept); returns it.
     QWidget *open(Target target, const QString &id, const QString &accountId, QWidget *parent);
+
+    // The dialog kind the trading tables ask for, as a target of these dialogs.
+    static Target targetOf(TableHooks::EditDialog kind);
+    // Lets the order and trade panes open these dialogs (TableHooks::setEditDialogOpener).
+    void installTableOpener();
 
 private:
     QPointer<QForexConnect> m_forexConnect;
