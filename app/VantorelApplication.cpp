@@ -19,6 +19,8 @@
 #include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
 #include "tables/TableHooks.h"
+#include "trading/LogoutDialog.h"
+#include "trading/OrderEditDialogs.h"
 #include "trading/OrderEntryHooks.h"
 #include "app/AutoAltKeyAccelerator.h"
 #include "app/LinkSymbol.h"
@@ -28,7 +30,6 @@
 #include "session/TradeTableModel.h"
 
 #include <QColorDialog>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -138,6 +139,12 @@ void VantorelApplication::initialise()
     m_ordersMediator = new hvdata::trading::OrdersMediator(m_forexConnect, this);
     m_positionsMediator = new hvdata::trading::PositionsMediator(m_forexConnect, this);
     m_priceHistoryMediator = new hvdata::marketdata::PriceHistoryMediator(this);
+
+    // Dragged order lines and the table panes open the edit dialogs of order entry.
+    m_orderEditDialogs = std::make_unique<OrderEditDialogs>(m_forexConnect);
+    m_ordersMediator->setEditDialogs(m_orderEditDialogs.get());
+    m_positionsMediator->setEditDialogs(m_orderEditDialogs.get());
+    m_orderEditDialogs->installTableOpener();
 
     // The broker's own feed, also the default one.
     m_priceHistoryHandler = new haverlund::forexconnect::PriceHistoryHandler(this);
@@ -397,12 +404,13 @@ void VantorelApplication::lastWindowClosed()
     const hvdata::session::SessionState state = m_forexConnect->sessionState();
     if (state == hvdata::session::Disconnected || state == hvdata::session::SessionLost)
         return;
-    // Log out and wait for the broker to confirm, never longer than 30 s.
-    QEventLoop loop;
-    connect(m_forexConnect, &QForexConnect::disconnected, &loop, &QEventLoop::quit);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    // Log out and show the splash until the broker confirms, never longer than 30 s.
+    auto *splash = new LogoutDialog;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_forexConnect, &QForexConnect::disconnected, splash, &QWidget::close);
+    QTimer::singleShot(30000, splash, &QWidget::close);
     m_forexConnect->shutdown();
-    loop.exec();
+    splash->exec();
 }
 
 void VantorelApplication::playEventSound(int event)

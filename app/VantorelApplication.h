@@ -13,6 +13,7 @@
 #include <memory>
 
 class ApplicationActions;
+class OrderEditDialogs;
 class ColorScheme;
 class QForexConnect;
 class VantorelMainWindow;
@@ -117,6 +118,7 @@ private:
     hvdata::trading::PositionsMediator *m_positionsMediator = nullptr;
     hvdata::marketdata::PriceHistoryMediator *m_priceHistoryMediator = nullptr;
     haverlund::forexconnect::PriceHistoryHandler *m_priceHistoryHandler = nullptr;
+    std::unique_ptr<OrderEditDialogs> m_orderEditDialogs;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;
 

@@ -13,7 +13,14 @@
 #include "app/SpacerWidget.h"
 #include "app/TabWidget.h"
 #include "app/VantorelApplication.h"
+#include "trading/BasketEntryDialog.h"
+#include "trading/ChangePasswordDialog.h"
 #include "trading/LoginDialog.h"
+#include "trading/LogoutDialog.h"
+#include "tables/OfferTableProxyModel.h"
+#include "trading/OfferWidget.h"
+#include "trading/OrderTicketWidget.h"
+#include "trading/SymbolSubscriptionDialog.h"
 #include "app/VantorelMainWindowForm.h"
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
@@ -159,8 +166,10 @@ void VantorelMainWindow::setupCentralArea()
     m_workspace->setMinimumSize(200, 100);
     m_innerSplitter->addWidget(m_workspace);
 
-    // The quotes pane (offers and the order ticket) fills this place once order entry exists.
-    m_quotesPane = newPage(m_innerSplitter);
+    // The quotes pane: the subscribed offers and the order ticket page.
+    m_offerWidget = new OfferWidget(m_innerSplitter);
+    m_offerWidget->setForexConnect(m_session);
+    m_quotesPane = m_offerWidget;
     m_quotesPane->setObjectName(QStringLiteral("quotesPane"));
     m_innerSplitter->addWidget(m_quotesPane);
     m_quotesPane->setVisible(ui->actionMarkets->isChecked());
@@ -187,7 +196,8 @@ void VantorelMainWindow::setupBottomTabs()
 
 void VantorelMainWindow::setupTables(TableSession *tables)
 {
-    // The quotes pane takes the offers model here once it exists.
+    if (m_offerWidget)
+        m_offerWidget->setOfferModel(tables->offerTableModel());
     auto *orders = new OrderTableWidget(tables, this);
     auto *trades = new TradeTableWidget(tables, this);
     auto *closedTrades = new ClosedTradeTableWidget(tables, this);
@@ -766,11 +776,62 @@ void VantorelMainWindow::on_actionFit_on_Screen_triggered()
     QTimer::singleShot(0, m_workspace, &WorkspaceWidget::scale);
 }
 
+namespace {
+
+void showDialog(QWidget *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace
+
+void VantorelMainWindow::on_actionLogin_triggered()
+{
+    if (m_session)
+        showDialog(new LoginDialog(m_session, this));
+}
+
 void VantorelMainWindow::on_actionLogout_triggered()
 {
-    // The goodbye splash joins here with the account dialogs.
+    if (!m_session)
+        return;
+    auto *dialog = new LogoutDialog(this);
+    connect(m_session, &QForexConnect::disconnected, dialog, &QWidget::close);
+    showDialog(dialog);
+    m_session->logout();
+}
+
+void VantorelMainWindow::on_actionChange_Password_triggered()
+{
+    if (!m_session)
+        return;
+    auto *dialog = new ChangePasswordDialog(this);
+    dialog->setForexConnect(m_session);
+    showDialog(dialog);
+}
+
+void VantorelMainWindow::on_actionSymbols_triggered()
+{
     if (m_session)
-        m_session->logout();
+        showDialog(new SymbolSubscriptionDialog(m_session, this));
+}
+
+void VantorelMainWindow::on_actionNewOrderEntry_triggered()
+{
+    if (!m_session)
+        return;
+    auto *ticket = new OrderTicketWidget(m_session, this);
+    ticket->setWindowFlags(Qt::Dialog);
+    showDialog(ticket);
+}
+
+void VantorelMainWindow::on_actionBasketEntry_triggered()
+{
+    if (m_session)
+        showDialog(new BasketEntryDialog(m_session, this));
 }
 
 void VantorelMainWindow::on_actionReconnect_triggered()

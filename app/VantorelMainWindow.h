@@ -12,6 +12,7 @@
 
 class MainWindowToolBars;
 class OfferQuoteSource;
+class OfferWidget;
 class TableSession;
 class QActionGroup;
 class QLabel;
@@ -139,7 +140,12 @@ private slots:
     void on_actionMarkets_toggled(bool checked);
     void on_actionTables_toggled(bool checked);
     void on_actionFit_on_Screen_triggered();
+    void on_actionLogin_triggered();
     void on_actionLogout_triggered();
+    void on_actionChange_Password_triggered();
+    void on_actionSymbols_triggered();
+    void on_actionNewOrderEntry_triggered();
+    void on_actionBasketEntry_triggered();
     void on_actionReconnect_triggered();
 
 private:
@@ -166,6 +172,7 @@ private:
     QSplitter *m_innerSplitter = nullptr;
     WorkspaceWidget *m_workspace = nullptr;
     QWidget *m_quotesPane = nullptr;
+    OfferWidget *m_offerWidget = nullptr;
     TabWidget *m_bottomTabs = nullptr;
     QWidget *m_alarmsPage = nullptr;
     QWidget *m_scriptPage = nullptr;
