@@ -34,6 +34,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
@@ -322,6 +323,9 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
     if (m_mainWindows.isEmpty())
         QTimer::singleShot(0, window, &VantorelMainWindow::loginFirst);
     m_mainWindows.prepend(window);
+    // Open at a working size rather than the minimum; saved window settings restore theirs.
+    if (QScreen *screen = window->screen())
+        window->resize(window->size().expandedTo(screen->availableSize() * 0.85));
     window->show();
     window->raise();
     window->activateWindow();
