@@ -197,11 +197,20 @@ private slots:
         QVERIFY(f.login());
         QSignalSpy opens(f.offer, &HistoricalOffer::dailyOpenUpdated);
         f.offer->requestDailyOpen(QStringLiteral("EUR/USD"));
-        QTRY_COMPARE(opens.size(), 1);
+        // The offers table asks for the opens of its other instruments too: pick ours.
+        auto eurUsdOpen = [&opens]() -> QList<QVariant> {
+            for (const QList<QVariant> &args : qAsConst(opens)) {
+                if (args.at(0).toString() == QLatin1String("EUR/USD"))
+                    return args;
+            }
+            return {};
+        };
+        QTRY_VERIFY(!eurUsdOpen().isEmpty());
+        const QList<QVariant> open = eurUsdOpen();
         const bool previous = f.facade->usePreviousDailyBar(QStringLiteral("EUR/USD"));
         const TACandle bar = f.offer->lastCandle(QStringLiteral("EUR/USD"), 0);
-        QCOMPARE(opens.first().at(1).toDouble(), previous ? bar.close : bar.open);
-        QVERIFY(opens.first().at(1).toDouble() > 0);
+        QCOMPARE(open.at(1).toDouble(), previous ? bar.close : bar.open);
+        QVERIFY(open.at(1).toDouble() > 0);
     }
 };
 
