@@ -15,7 +15,9 @@
 #include "app/VantorelApplication.h"
 #include "trading/BasketEntryDialog.h"
 #include "trading/ChangePasswordDialog.h"
+#include "tables/WatchListWidget.h"
 #include "trading/LoginDialog.h"
+#include "trading/MiniOrderTicket.h"
 #include "trading/LogoutDialog.h"
 #include "tables/OfferTableProxyModel.h"
 #include "trading/OfferWidget.h"
@@ -500,10 +502,62 @@ void VantorelMainWindow::slotNewChartSubWindow(QStringList symbols)
     Q_UNUSED(symbols)
 }
 
+WorkspacePane *VantorelMainWindow::createTicketSubWindow()
+{
+    auto *pane = new WorkspacePane(this, Qt::WindowStaysOnTopHint);
+    // The MDI area moves a ticket when it rescales but keeps its size.
+    pane->setProperty("DontAutoScale", true);
+    pane->setAttribute(Qt::WA_DeleteOnClose);
+    auto *ticket = new MiniOrderTicket(m_session, pane);
+    pane->setWidget(ticket);
+    connect(ticket->linkSymbol(), SIGNAL(symbolChanged(int, fx::ChartSymbol)), this,
+            SLOT(linkSymbol(int, fx::ChartSymbol)));
+    connect(this, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), ticket->linkSymbol(),
+            SLOT(changeSymbol(int, fx::ChartSymbol)));
+    if (m_offerWidget)
+        connect(ticket, &MiniOrderTicket::newEntryStopLimitOrder, m_offerWidget, &OfferWidget::slotNewEntryStopLimitOrder);
+    return pane;
+}
+
+WorkspacePane *VantorelMainWindow::createWatchListSubWindow()
+{
+    auto *pane = new WorkspacePane(this);
+    pane->setAttribute(Qt::WA_DeleteOnClose);
+    auto *list = new WatchListWidget(dynamic_cast<TableSession *>(m_session), pane);
+    pane->setWidget(list);
+    connect(list->linkSymbol(), SIGNAL(symbolChanged(int, fx::ChartSymbol)), this,
+            SLOT(linkSymbol(int, fx::ChartSymbol)));
+    connect(this, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), list->linkSymbol(),
+            SLOT(changeSymbol(int, fx::ChartSymbol)));
+    return pane;
+}
+
+void VantorelMainWindow::showTicketPane(WorkspacePane *pane)
+{
+    QMdiSubWindow *window = m_workspace->addSubWindow(pane, Qt::WindowFlags());
+    window->setWindowFlags((window->windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowShadeButtonHint)
+                           & ~Qt::WindowMaximizeButtonHint);
+    window->show();
+}
+
 void VantorelMainWindow::slotNewTicketSubWindow(QStringList symbols)
 {
-    // Mini tickets come with order entry.
-    Q_UNUSED(symbols)
+    for (const QString &symbol : qAsConst(symbols)) {
+        WorkspacePane *pane = createTicketSubWindow();
+        qobject_cast<MiniOrderTicket *>(pane->widget())->setCurrentSymbol(symbol);
+        showTicketPane(pane);
+    }
+}
+
+void VantorelMainWindow::on_actionNew_Ticket_triggered()
+{
+    // The ticket would follow the active chart's symbol; charts come with the chart window.
+    showTicketPane(createTicketSubWindow());
+}
+
+void VantorelMainWindow::on_actionNew_Watch_List_triggered()
+{
+    m_workspace->addSubWindow(createWatchListSubWindow(), Qt::WindowFlags())->show();
 }
 
 void VantorelMainWindow::slotReplaceActiveChartInstrument(QString symbol)

@@ -69,6 +69,10 @@ public:
     // Puts the trading tables in front of the bottom pages and gives the quote bar its offers.
     void setupTables(TableSession *tables);
 
+    // Document panes, not yet added to the MDI area.
+    WorkspacePane *createTicketSubWindow();
+    WorkspacePane *createWatchListSubWindow();
+
     // Rebuilds the Interval menu from the given codes (the application's list normally).
     void buildIntervalMenu(QStringList codes);
 
@@ -89,6 +93,8 @@ public slots:
     void updateActions();
     void loginFirst();
     void slotNewTicketSubWindow(QStringList symbols);
+    void on_actionNew_Ticket_triggered();
+    void on_actionNew_Watch_List_triggered();
     void slotNewChartSubWindow(QStringList symbols);
     void slotReplaceActiveChartInstrument(QString symbol);
     void slotReplaceActiveChartInterval(QString interval);
@@ -171,6 +177,8 @@ private:
     QSplitter *m_outerSplitter = nullptr;
     QSplitter *m_innerSplitter = nullptr;
     WorkspaceWidget *m_workspace = nullptr;
+    void showTicketPane(WorkspacePane *pane);
+
     QWidget *m_quotesPane = nullptr;
     OfferWidget *m_offerWidget = nullptr;
     TabWidget *m_bottomTabs = nullptr;

@@ -1,0 +1,58 @@
+#include "common/TestMain.h"
+
+#include "app/VantorelMainWindow.h"
+#include "app/VantorelMainWindowForm.h"
+#include "app/WorkspacePane.h"
+#include "app/WorkspaceWidget.h"
+#include "log/Log.h"
+#include "session/QForexConnect.h"
+#include "tables/WatchListWidget.h"
+#include "trading/MiniOrderTicket.h"
+
+#include <QTest>
+
+class tst_DocumentPanes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ticketsOnePerSymbol_data()
+    {
+        QTest::addColumn<QStringList>("symbols");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("three") << QStringList{QStringLiteral("EUR/USD"), QStringLiteral("GBP/USD"),
+                                              QStringLiteral("USD/JPY")};
+    }
+
+    void ticketsOnePerSymbol()
+    {
+        QFETCH(QStringList, symbols);
+        QForexConnect session(std::make_shared<yarlow::Log>());
+        VantorelMainWindow window(&session);
+        window.slotNewTicketSubWindow(symbols);
+        const QList<WorkspacePane *> panes = window.workspace()->paneList();
+        QCOMPARE(panes.size(), symbols.size());
+        for (WorkspacePane *pane : panes) {
+            QVERIFY(qobject_cast<MiniOrderTicket *>(pane->widget()));
+            // Moved, never resized, by the area's rescale; above the other panes.
+            QCOMPARE(pane->property("DontAutoScale").toBool(), true);
+            QVERIFY(pane->windowFlags() & Qt::WindowStaysOnTopHint);
+            QVERIFY(!(pane->windowFlags() & Qt::WindowMaximizeButtonHint));
+            QVERIFY(pane->testAttribute(Qt::WA_DeleteOnClose));
+        }
+    }
+
+    void watchListPane()
+    {
+        QForexConnect session(std::make_shared<yarlow::Log>());
+        VantorelMainWindow window(&session);
+        window.form()->actionNew_Watch_List->trigger();
+        const QList<WorkspacePane *> panes = window.workspace()->paneList();
+        QCOMPARE(panes.size(), 1);
+        QVERIFY(qobject_cast<WatchListWidget *>(panes.first()->widget()));
+        QVERIFY(!panes.first()->property("DontAutoScale").toBool());
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_DocumentPanes)
+#include "tst_DocumentPanes.moc"
