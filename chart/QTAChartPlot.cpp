@@ -115,9 +115,9 @@ QTAChartPlot::~QTAChartPlot()
     // The chart window owns the overlays and is itself being torn down when a pane dies: take
     // the overlays off quietly, so no signal reaches a half-destroyed window.
     const auto overlays = m_overlayIndicators;
-    for (const QPointer<IndicatorPlot> &indicator : overlays)
+    for (const QPointer<QObject> &indicator : overlays)
         if (indicator)
-            detachOverlayIndicator(indicator, false);
+            detachOverlayIndicator(static_cast<IndicatorPlot *>(indicator.data()), false);
     // Lent curves and shared items belong to others: never let the plot delete them.
     const auto lent = m_curves;
     for (QwtPlotSeriesItem *curve : lent)
@@ -133,6 +133,8 @@ QTAChartPlot::~QTAChartPlot()
     delete m_legendItem;
     m_displayName->detach();
     delete m_displayName;
+    // QwtPlot's destructor detaches the remaining items; by then this is no QTAChartPlot.
+    disconnect(this, &QwtPlot::itemAttached, this, &QTAChartPlot::onItemAttached);
 }
 
 TimeScaleDraw *QTAChartPlot::timeScaleDraw() const
@@ -354,9 +356,9 @@ QVector<IndicatorPlot *> QTAChartPlot::overlayIndicators() const
 {
     QVector<IndicatorPlot *> out;
     out.reserve(m_overlayIndicators.size());
-    for (const QPointer<IndicatorPlot> &p : m_overlayIndicators)
+    for (const QPointer<QObject> &p : m_overlayIndicators)
         if (p)
-            out.append(p.data());
+            out.append(static_cast<IndicatorPlot *>(p.data()));
     return out;
 }
 
@@ -386,9 +388,12 @@ void QTAChartPlot::addOverlayIndicator(IndicatorPlot *indicator)
 
 void QTAChartPlot::onOverlayDestroyed(QObject *object)
 {
-    for (int i = m_overlayIndicators.size() - 1; i >= 0; --i)
-        if (!m_overlayIndicators[i] || m_overlayIndicators[i].data() == object)
+    // The indicator is half destroyed here: compare addresses only, never cast to it.
+    for (int i = m_overlayIndicators.size() - 1; i >= 0; --i) {
+        const QObject *held = m_overlayIndicators[i].data();
+        if (!held || held == object)
             m_overlayIndicators.remove(i);
+    }
 }
 
 void QTAChartPlot::detachOverlayIndicator(IndicatorPlot *indicator, bool notify)

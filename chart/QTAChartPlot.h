@@ -208,7 +208,8 @@ private:
     int m_chartType = -1;
     QList<QwtPlotSeriesItem *> m_curves;
     QList<QSharedPointer<QwtPlotItem>> m_plotItems;
-    QVector<QPointer<IndicatorPlot>> m_overlayIndicators;
+    // Held as QObject: an overlay being destroyed must never be cast back to IndicatorPlot.
+    QVector<QPointer<QObject>> m_overlayIndicators;
     double m_rightMargin = 3.0;
     int m_chartShiftAmount = 50;
     bool m_chartShiftEnabled = false;

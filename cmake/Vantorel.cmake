@@ -27,9 +27,12 @@ function(vantorel_test folder)
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE Qt5::Test ${ARG_LIBS})
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES LABELS ${folder}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTOREL_TEST_HOME=${CMAKE_CURRENT_BINARY_DIR}/home"
-    TIMEOUT 900)
+  set(test_env "QT_QPA_PLATFORM=offscreen;VANTOREL_TEST_HOME=${CMAKE_CURRENT_BINARY_DIR}/home")
+  if(VANTOREL_SANITIZE)
+    list(APPEND test_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+                         "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+  set_tests_properties(${target} PROPERTIES LABELS ${folder} ENVIRONMENT "${test_env}" TIMEOUT 900)
 endfunction()
 
 # vantorel_bench(<folder> SOURCES ... [LIBS ...]): one Google Benchmark executable per

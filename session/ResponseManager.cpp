@@ -53,6 +53,8 @@ AbstractReply *ResponseManager::sendRequest(O2G2Ptr<IO2GRequest> request)
         m_pending.insert(id);
         reply = new Reply(id);
     }
+    // Replies still waiting when the session goes are deleted with it.
+    reply->setParent(this);
     connect(this, &ResponseManager::requestCompleted, reply, &AbstractReply::onRequestCompleted);
     connect(this, &ResponseManager::requestFailed, reply, &AbstractReply::onRequestFailed);
     // Sent on the next pass, after the caller has connected to the reply.

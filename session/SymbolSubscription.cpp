@@ -172,7 +172,8 @@ void SymbolSubscriptionRequest::onRequestFailed(QByteArray requestId, QByteArray
 // ---- margin requirements ----
 
 UpdateMarginRequirements::UpdateMarginRequirements(SessionClient *client)
-    : m_client(client)
+    : QObject(client) // an unanswered update goes with the session
+    , m_client(client)
 {
     connect(this, &UpdateMarginRequirements::finished, this, &QObject::deleteLater);
 }
