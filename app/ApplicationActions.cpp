@@ -1,5 +1,6 @@
 #include "app/ApplicationActions.h"
 
+#include "app/AboutDialog.h"
 #include "app/AppInfo.h"
 
 #include <QAction>
@@ -8,10 +9,6 @@
 #include <QKeySequence>
 #include <QUrl>
 
-#if __has_include("app/AboutDialog.h")
-#include "app/AboutDialog.h"
-#define VANTOREL_HAS_ABOUT_DIALOG 1
-#endif
 
 ApplicationActions::ApplicationActions(QObject *parent)
     : QObject(parent)
@@ -35,9 +32,6 @@ void ApplicationActions::createActions()
     // Created in this order: About, About Qt, Help, Report a Bug, Exit, Restart, Options.
     QAction *about = make(About, pair.arg(tr("About"), name), QAction::AboutRole);
     connect(about, &QAction::triggered, this, &ApplicationActions::about);
-#ifndef VANTOREL_HAS_ABOUT_DIALOG
-    about->setEnabled(false);
-#endif
 
     QAction *aboutQt = make(AboutQt, tr("About Qt"), QAction::AboutQtRole);
     connect(aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
@@ -72,13 +66,11 @@ QAction *ApplicationActions::action(int kind) const
 
 void ApplicationActions::about()
 {
-#ifdef VANTOREL_HAS_ABOUT_DIALOG
     auto *dialog = new AboutDialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-#endif
 }
 
 void ApplicationActions::help()
