@@ -1,4 +1,5 @@
 #include "app/QuoteBar.h"
+#include "marketdata/DataFeed.h"
 
 #include "app/AutoAltKeyAccelerator.h"
 #include "app/LineEdit.h"
@@ -24,7 +25,7 @@
 #include <QPropertyAnimation>
 
 namespace {
-const QString brokerFeed = QStringLiteral("FXCM");
+const QString brokerFeed = fx::brokerDataFeed();
 }
 
 QuoteBar::QuoteBar(QForexConnect *session, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "app/QuoteCommand.h"
+#include "marketdata/DataFeed.h"
 
 #include <QStringList>
 
@@ -28,7 +29,7 @@ QuoteCommand QuoteCommand::parse(const QString &text)
         command.dataFeed = parts.at(0);
         command.argument = parts.at(1);
     } else {
-        command.dataFeed = QStringLiteral("FXCM");
+        command.dataFeed = fx::brokerDataFeed();
         command.argument = parts.value(0);
     }
     return command;

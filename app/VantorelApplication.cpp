@@ -1,4 +1,5 @@
 #include "app/VantorelApplication.h"
+#include "marketdata/DataFeed.h"
 
 #include "app/AppInfo.h"
 #include "app/ApplicationActions.h"
@@ -150,8 +151,8 @@ void VantorelApplication::initialise()
     // The broker's own feed, also the default one.
     m_priceHistoryHandler = new haverlund::forexconnect::PriceHistoryHandler(this);
     m_priceHistoryHandler->setHistoricalOffer(m_forexConnect->historicalOffer());
-    m_priceHistoryMediator->registerHandler(m_priceHistoryHandler, QStringLiteral("FXCM"));
-    m_priceHistoryMediator->setDefaultDataFeed(QStringLiteral("FXCM"));
+    m_priceHistoryMediator->registerHandler(m_priceHistoryHandler, fx::brokerDataFeed());
+    m_priceHistoryMediator->setDefaultDataFeed(fx::brokerDataFeed());
 
     connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
     connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);
@@ -168,7 +169,7 @@ void VantorelApplication::initialise()
     });
 
     OrderEntryHooks::setConfigFileLocator([](const QString &fileName) { return configFile(fileName); });
-    OrderEntryHooks::setDefaultDataFeed([] { return QStringLiteral("FXCM"); });
+    OrderEntryHooks::setDefaultDataFeed([this] { return m_priceHistoryMediator->defaultDataFeed(); });
 
     // Shell services the trading tables use without linking the shell.
     TableHooks::setAcceleratorAssigner(&AutoAltKeyAccelerator::assignAccelerators);

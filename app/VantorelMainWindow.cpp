@@ -502,6 +502,14 @@ void VantorelMainWindow::slotNewChartSubWindow(QStringList symbols)
     Q_UNUSED(symbols)
 }
 
+void VantorelMainWindow::joinLinkHub(QObject *linkSymbol)
+{
+    // Both ways: the document announces its symbol and follows the others on its channel.
+    connect(linkSymbol, SIGNAL(symbolChanged(int, fx::ChartSymbol)), this, SLOT(linkSymbol(int, fx::ChartSymbol)));
+    connect(this, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), linkSymbol,
+            SLOT(changeSymbol(int, fx::ChartSymbol)));
+}
+
 WorkspacePane *VantorelMainWindow::createTicketSubWindow()
 {
     auto *pane = new WorkspacePane(this, Qt::WindowStaysOnTopHint);
@@ -510,10 +518,7 @@ WorkspacePane *VantorelMainWindow::createTicketSubWindow()
     pane->setAttribute(Qt::WA_DeleteOnClose);
     auto *ticket = new MiniOrderTicket(m_session, pane);
     pane->setWidget(ticket);
-    connect(ticket->linkSymbol(), SIGNAL(symbolChanged(int, fx::ChartSymbol)), this,
-            SLOT(linkSymbol(int, fx::ChartSymbol)));
-    connect(this, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), ticket->linkSymbol(),
-            SLOT(changeSymbol(int, fx::ChartSymbol)));
+    joinLinkHub(ticket->linkSymbol());
     if (m_offerWidget)
         connect(ticket, &MiniOrderTicket::newEntryStopLimitOrder, m_offerWidget, &OfferWidget::slotNewEntryStopLimitOrder);
     return pane;
@@ -525,10 +530,7 @@ WorkspacePane *VantorelMainWindow::createWatchListSubWindow()
     pane->setAttribute(Qt::WA_DeleteOnClose);
     auto *list = new WatchListWidget(dynamic_cast<TableSession *>(m_session), pane);
     pane->setWidget(list);
-    connect(list->linkSymbol(), SIGNAL(symbolChanged(int, fx::ChartSymbol)), this,
-            SLOT(linkSymbol(int, fx::ChartSymbol)));
-    connect(this, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), list->linkSymbol(),
-            SLOT(changeSymbol(int, fx::ChartSymbol)));
+    joinLinkHub(list->linkSymbol());
     return pane;
 }
 

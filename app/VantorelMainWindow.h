@@ -178,6 +178,7 @@ private:
     QSplitter *m_innerSplitter = nullptr;
     WorkspaceWidget *m_workspace = nullptr;
     void showTicketPane(WorkspacePane *pane);
+    void joinLinkHub(QObject *linkSymbol);
 
     QWidget *m_quotesPane = nullptr;
     OfferWidget *m_offerWidget = nullptr;

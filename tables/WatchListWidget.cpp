@@ -1,4 +1,5 @@
 #include "tables/WatchListWidget.h"
+#include "marketdata/DataFeed.h"
 
 #include "tables/ListNameEdit.h"
 #include "tables/OfferTableProxyModel.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-const QString brokerFeed = QStringLiteral("FXCM");
+const QString brokerFeed = fx::brokerDataFeed();
 
 QString defaultListName()
 {

@@ -1,4 +1,5 @@
 #include "trading/MiniOrderTicket.h"
+#include "marketdata/DataFeed.h"
 
 #include "session/OrderRequestManager.h"
 #include "session/QForexConnect.h"
@@ -231,7 +232,7 @@ void MiniOrderTicket::setCurrentIndex(QModelIndex index)
         m_symbol = symbol;
         if (m_linkChannel)
             QMetaObject::invokeMethod(m_linkChannel, "setSymbol",
-                                      Q_ARG(fx::ChartSymbol, fx::ChartSymbol(symbol, QStringLiteral("FXCM"))));
+                                      Q_ARG(fx::ChartSymbol, fx::ChartSymbol(symbol, fx::brokerDataFeed())));
     }
     m_pipCost = row.data(role(ColPipCost)).toDouble();
     QTimer::singleShot(0, this, &MiniOrderTicket::updateRiskLabel);

@@ -1,4 +1,5 @@
 #include "trading/OrderEntryHooks.h"
+#include "marketdata/DataFeed.h"
 
 #include "session/OrderRequestManager.h"
 #include "session/QForexConnect.h"
@@ -126,7 +127,7 @@ void setDefaultDataFeed(std::function<QString()> f)
 QString defaultDataFeed()
 {
     const QString name = feed() ? feed()() : QString();
-    return name.isEmpty() ? QStringLiteral("FXCM") : name;
+    return name.isEmpty() ? fx::brokerDataFeed() : name;
 }
 
 void setTableSessionProvider(std::function<TableSession *(QForexConnect *)> provider)
