@@ -2,7 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/DocumentInterface.h"
-#include "app/Folders.h"
+#include "shell/Folders.h"
 
 #include "ui_AboutDialog.h"
 

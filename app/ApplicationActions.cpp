@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/AppInfo.h"
+#include "app/VantorelApplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,7 +49,8 @@ void ApplicationActions::createActions()
     connect(exit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
     QAction *restart = make(Restart, pair.arg(tr("Restart"), name), QAction::ApplicationSpecificRole);
-    connect(restart, SIGNAL(triggered()), qApp, SLOT(restart()));
+    if (VantorelApplication *app = VantorelApplication::instance())
+        connect(restart, &QAction::triggered, app, &VantorelApplication::restart);
 
     QAction *options = make(Options, tr("Options..."), QAction::PreferencesRole);
     options->setShortcut(QKeySequence::Preferences);

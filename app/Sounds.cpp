@@ -1,6 +1,6 @@
 #include "app/Sounds.h"
 
-#include "app/Folders.h"
+#include "shell/Folders.h"
 
 #include <QHash>
 #include <QSound>

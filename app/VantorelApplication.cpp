@@ -4,7 +4,7 @@
 #include "app/AppInfo.h"
 #include "app/ApplicationActions.h"
 #include "app/ChartIntervals.h"
-#include "app/Folders.h"
+#include "shell/Folders.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
 #include "app/VantorelMainWindow.h"
@@ -13,19 +13,13 @@
 #include "chart/interaction/Magnet.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
-#include "marketdata/CandleStream.h"
-#include "marketdata/PriceHistoryHandler.h"
+#include "session/PriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
 #include "session/OrdersMediator.h"
 #include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
-#include "tables/TableHooks.h"
 #include "trading/LogoutDialog.h"
 #include "trading/OrderEditDialogs.h"
-#include "trading/OrderEntryHooks.h"
-#include "app/AutoAltKeyAccelerator.h"
-#include "app/LinkSymbol.h"
-#include "app/LinkSymbolComboBox.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
@@ -146,7 +140,6 @@ void VantorelApplication::initialise()
     m_orderEditDialogs = std::make_unique<OrderEditDialogs>(m_forexConnect);
     m_ordersMediator->setEditDialogs(m_orderEditDialogs.get());
     m_positionsMediator->setEditDialogs(m_orderEditDialogs.get());
-    m_orderEditDialogs->installTableOpener();
 
     // The broker's own feed, also the default one.
     m_priceHistoryHandler = new haverlund::forexconnect::PriceHistoryHandler(this);
@@ -154,30 +147,22 @@ void VantorelApplication::initialise()
     m_priceHistoryMediator->registerHandler(m_priceHistoryHandler, fx::brokerDataFeed());
     m_priceHistoryMediator->setDefaultDataFeed(fx::brokerDataFeed());
 
+    // What the windows hand on to the panes, tickets and documents they create.
+    m_services.editDialogs = m_orderEditDialogs->tableOpener();
+    m_services.dataFeeds = m_priceHistoryMediator;
+    VantorelSettings *settings = m_settings;
+    m_services.barsToLoad = [settings](hvdata::marketdata::DataIntervalType unit) {
+        // The user's bar count, never more than the unit allows.
+        const int count = settings->quotesCount(unit);
+        return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
+    };
+
     connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
     connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);
 
     m_intervals = chartIntervalCodes();
 
     connect(m_settings, &VantorelSettings::fontSizeChanged, this, &VantorelApplication::setFontSize);
-
-    // Chart streams load the user's bar count, never more than the unit allows.
-    VantorelSettings *settings = m_settings;
-    CandleStream::setBarsToLoadProvider([settings](hvdata::marketdata::DataIntervalType unit) {
-        const int count = settings->quotesCount(unit);
-        return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
-    });
-
-    OrderEntryHooks::setConfigFileLocator([](const QString &fileName) { return configFile(fileName); });
-    OrderEntryHooks::setDefaultDataFeed([this] { return m_priceHistoryMediator->defaultDataFeed(); });
-
-    // Shell services the trading tables use without linking the shell.
-    TableHooks::setAcceleratorAssigner(&AutoAltKeyAccelerator::assignAccelerators);
-    TableHooks::setWatchListFolder([] { return dataDir(QStringLiteral("watchlists")); });
-    TableHooks::setLinkChooserFactory([](QWidget *parent) {
-        auto *chooser = new LinkSymbolComboBox(parent);
-        return TableHooks::LinkChooser{chooser, chooser->linkSymbol()};
-    });
 
     NetworkAccessManager::instance();
 

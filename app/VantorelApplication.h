@@ -7,8 +7,9 @@
 #include <QStringList>
 #include <QUuid>
 
-#include "session/SessionState.h"
-#include "session/TradingTypes.h"
+#include "app/ApplicationServices.h"
+#include "marketdata/SessionState.h"
+#include "tables/TradingTypes.h"
 
 #include <memory>
 
@@ -62,6 +63,8 @@ public:
     hvdata::marketdata::PriceHistoryMediator *priceHistoryMediator() const { return m_priceHistoryMediator; }
     ApplicationActions *applicationActions() const { return m_applicationActions; }
     QStringList intervals() const { return m_intervals; }
+    // The services handed to what the windows create (set up by initialise).
+    const ApplicationServices &services() const { return m_services; }
 
     // The main windows still alive, newest first.
     QList<VantorelMainWindow *> mainWindows();
@@ -119,6 +122,7 @@ private:
     hvdata::marketdata::PriceHistoryMediator *m_priceHistoryMediator = nullptr;
     haverlund::forexconnect::PriceHistoryHandler *m_priceHistoryHandler = nullptr;
     std::unique_ptr<OrderEditDialogs> m_orderEditDialogs;
+    ApplicationServices m_services;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;
 

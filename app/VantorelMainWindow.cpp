@@ -1,17 +1,18 @@
 #include "app/VantorelMainWindow.h"
 
 #include "app/ApplicationActions.h"
-#include "app/AutoAltKeyAccelerator.h"
+#include "shell/AutoAltKeyAccelerator.h"
 #include "app/DocumentInterface.h"
 #include "app/DocumentPluginActions.h"
-#include "app/Folders.h"
+#include "shell/Folders.h"
+#include "shell/LinkSymbol.h"
 #include "app/LogViewWidget.h"
 #include "app/MainWindowToolBars.h"
 #include "app/OfferQuoteSource.h"
 #include "app/QuoteBar.h"
 #include "app/SessionStatusPresentation.h"
 #include "app/SpacerWidget.h"
-#include "app/TabWidget.h"
+#include "shell/TabWidget.h"
 #include "app/VantorelApplication.h"
 #include "trading/BasketEntryDialog.h"
 #include "trading/ChangePasswordDialog.h"
@@ -80,6 +81,8 @@ QWidget *newPage(QWidget *parent)
 VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::VantorelMainWindow), m_session(session), m_serial(++windowSerial)
 {
+    if (VantorelApplication *app = VantorelApplication::instance())
+        m_services = app->services();
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     adjustForm();
@@ -112,9 +115,8 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     if (m_session && m_session->areTablesLoaded())
         tablesLoaded();
     connectSession();
-    // The session offers the trading tables once it implements their interface.
-    if (auto *tables = dynamic_cast<TableSession *>(m_session))
-        setupTables(tables);
+    if (m_session)
+        setupTables(m_session);
 
     if (auto *app = VantorelApplication::instance()) {
         VantorelSettings *settings = app->globalSettings();
@@ -171,6 +173,10 @@ void VantorelMainWindow::setupCentralArea()
     // The quotes pane: the subscribed offers and the order ticket page.
     m_offerWidget = new OfferWidget(m_innerSplitter);
     m_offerWidget->setForexConnect(m_session);
+    m_offerWidget->setDataFeeds(m_services.dataFeeds);
+    joinLinkHub(m_offerWidget->miniTicket()->linkSymbol());
+    connect(m_offerWidget, &OfferWidget::newChartRequested, this, &VantorelMainWindow::slotNewChartSubWindow);
+    connect(m_offerWidget, &OfferWidget::newTicketRequested, this, &VantorelMainWindow::slotNewTicketSubWindow);
     m_quotesPane = m_offerWidget;
     m_quotesPane->setObjectName(QStringLiteral("quotesPane"));
     m_innerSplitter->addWidget(m_quotesPane);
@@ -202,6 +208,8 @@ void VantorelMainWindow::setupTables(TableSession *tables)
         m_offerWidget->setOfferModel(tables->offerTableModel());
     auto *orders = new OrderTableWidget(tables, this);
     auto *trades = new TradeTableWidget(tables, this);
+    orders->setEditDialogOpener(m_services.editDialogs);
+    trades->setEditDialogOpener(m_services.editDialogs);
     auto *closedTrades = new ClosedTradeTableWidget(tables, this);
     auto *summary = new SummaryTableWidget(tables, this);
     auto *accounts = new AccountTableWidget(tables, this);
@@ -502,12 +510,11 @@ void VantorelMainWindow::slotNewChartSubWindow(QStringList symbols)
     Q_UNUSED(symbols)
 }
 
-void VantorelMainWindow::joinLinkHub(QObject *linkSymbol)
+void VantorelMainWindow::joinLinkHub(LinkSymbol *link)
 {
     // Both ways: the document announces its symbol and follows the others on its channel.
-    connect(linkSymbol, SIGNAL(symbolChanged(int, fx::ChartSymbol)), this, SLOT(linkSymbol(int, fx::ChartSymbol)));
-    connect(this, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), linkSymbol,
-            SLOT(changeSymbol(int, fx::ChartSymbol)));
+    connect(link, &LinkSymbol::symbolChanged, this, &VantorelMainWindow::linkSymbol);
+    connect(this, &VantorelMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
 }
 
 WorkspacePane *VantorelMainWindow::createTicketSubWindow()
@@ -517,6 +524,7 @@ WorkspacePane *VantorelMainWindow::createTicketSubWindow()
     pane->setProperty("DontAutoScale", true);
     pane->setAttribute(Qt::WA_DeleteOnClose);
     auto *ticket = new MiniOrderTicket(m_session, pane);
+    ticket->setDataFeeds(m_services.dataFeeds);
     pane->setWidget(ticket);
     joinLinkHub(ticket->linkSymbol());
     if (m_offerWidget)
@@ -528,9 +536,11 @@ WorkspacePane *VantorelMainWindow::createWatchListSubWindow()
 {
     auto *pane = new WorkspacePane(this);
     pane->setAttribute(Qt::WA_DeleteOnClose);
-    auto *list = new WatchListWidget(dynamic_cast<TableSession *>(m_session), pane);
+    auto *list = new WatchListWidget(m_session, pane, dataDir(QStringLiteral("watchlists")));
     pane->setWidget(list);
     joinLinkHub(list->linkSymbol());
+    connect(list, &WatchListWidget::newChartRequested, this, &VantorelMainWindow::slotNewChartSubWindow);
+    connect(list, &WatchListWidget::newTicketRequested, this, &VantorelMainWindow::slotNewTicketSubWindow);
     return pane;
 }
 
@@ -772,7 +782,8 @@ void VantorelMainWindow::showServerTime()
 
 void VantorelMainWindow::on_actionNewWindow_triggered()
 {
-    QMetaObject::invokeMethod(qApp, "createVantorelMainWindow", Qt::QueuedConnection);
+    if (VantorelApplication *app = VantorelApplication::instance())
+        QMetaObject::invokeMethod(app, [app] { app->createVantorelMainWindow(); }, Qt::QueuedConnection);
 }
 
 void VantorelMainWindow::on_actionCloseWindow_triggered()
@@ -880,6 +891,7 @@ void VantorelMainWindow::on_actionNewOrderEntry_triggered()
     if (!m_session)
         return;
     auto *ticket = new OrderTicketWidget(m_session, this);
+    ticket->setDataFeeds(m_services.dataFeeds);
     ticket->setWindowFlags(Qt::Dialog);
     showDialog(ticket);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/ApplicationServices.h"
 #include "marketdata/ChartSymbol.h"
-#include "session/SessionState.h"
+#include "marketdata/SessionState.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+class LinkSymbol;
 class MainWindowToolBars;
 class OfferQuoteSource;
 class OfferWidget;
@@ -171,6 +173,7 @@ private:
 
     Ui::VantorelMainWindow *ui;
     QForexConnect *m_session;
+    ApplicationServices m_services;
     std::shared_ptr<yarlow::Log> m_log;
     quint64 m_serial;
 
@@ -178,7 +181,7 @@ private:
     QSplitter *m_innerSplitter = nullptr;
     WorkspaceWidget *m_workspace = nullptr;
     void showTicketPane(WorkspacePane *pane);
-    void joinLinkHub(QObject *linkSymbol);
+    void joinLinkHub(LinkSymbol *link);
 
     QWidget *m_quotesPane = nullptr;
     OfferWidget *m_offerWidget = nullptr;

@@ -1,6 +1,6 @@
 #include "app/WorkspaceWidget.h"
 
-#include "app/AutoAltKeyAccelerator.h"
+#include "shell/AutoAltKeyAccelerator.h"
 #include "app/MdiStyle.h"
 #include "app/WorkspacePane.h"
 

@@ -6,8 +6,6 @@
 #include "marketdata/PeriodCursor.h"
 #include "marketdata/SymbolPrecision.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -16,18 +14,6 @@ using namespace hvdata;
 using namespace hvdata::marketdata;
 
 namespace {
-
-QPointer<IPriceHistoryMediator> &defaultMediatorRef()
-{
-    static QPointer<IPriceHistoryMediator> mediator;
-    return mediator;
-}
-
-std::function<int(DataIntervalType)> &barsToLoadRef()
-{
-    static std::function<int(DataIntervalType)> provider;
-    return provider;
-}
 
 // The interval code as unit letter and count ("m5"; a bare "D", "W", "M" or "Y" counts 1).
 bool intervalUnitOf(const QString &code, DataIntervalType &unit)
@@ -59,33 +45,20 @@ bool intervalUnitOf(const QString &code, DataIntervalType &unit)
     }
 }
 
-IPriceHistoryMediator *applicationMediator()
-{
-    if (IPriceHistoryMediator *m = defaultMediatorRef().data())
-        return m;
-    if (QCoreApplication *app = QCoreApplication::instance())
-        return app->findChild<IPriceHistoryMediator *>(QString(), Qt::FindDirectChildrenOnly);
-    return nullptr;
-}
-
 constexpr int kTradingDayOffset = -7;
 
 } // namespace
 
-void CandleStream::setDefaultMediator(IPriceHistoryMediator *mediator)
-{
-    defaultMediatorRef() = mediator;
-}
-
-void CandleStream::setBarsToLoadProvider(std::function<int(DataIntervalType)> provider)
-{
-    barsToLoadRef() = std::move(provider);
-}
-
-CandleStream::CandleStream(QObject *parent) : CandleStream(applicationMediator(), parent) {}
-
 CandleStream::CandleStream(IPriceHistoryMediator *mediator, QObject *parent)
-    : QObject(parent), m_mediator(mediator), m_samples(QSharedPointer<TACandles>::create())
+    : CandleStream(mediator, BarsToLoad(), parent)
+{
+}
+
+CandleStream::CandleStream(IPriceHistoryMediator *mediator, BarsToLoad barsToLoad, QObject *parent)
+    : QObject(parent)
+    , m_mediator(mediator)
+    , m_barsToLoad(std::move(barsToLoad))
+    , m_samples(QSharedPointer<TACandles>::create())
 {
     init();
 }
@@ -121,8 +94,8 @@ CandleStream::~CandleStream()
 
 int CandleStream::barsToLoad() const
 {
-    if (const auto &provider = barsToLoadRef())
-        return provider(m_intervalType);
+    if (m_barsToLoad)
+        return m_barsToLoad(m_intervalType);
     return 300;
 }
 

@@ -39,16 +39,13 @@ class CandleStream : public QObject
     Q_PROPERTY(bool showWeekendData READ showWeekendData WRITE setShowWeekendData NOTIFY showWeekendDataChanged)
 
 public:
-    // Uses the application's mediator (the one that is a child of the application object,
-    // or the one set with setDefaultMediator).
-    explicit CandleStream(QObject *parent = nullptr);
-    CandleStream(hvdata::IPriceHistoryMediator *mediator, QObject *parent = nullptr);
-    ~CandleStream() override;
+    // The number of bars to load per interval unit (the settings' quotes count).
+    using BarsToLoad = std::function<int(hvdata::marketdata::DataIntervalType)>;
 
-    // Wiring by the application: the mediator of new streams, and the number of bars to load
-    // per interval unit (the settings' quotes count; 300 when nothing is set).
-    static void setDefaultMediator(hvdata::IPriceHistoryMediator *mediator);
-    static void setBarsToLoadProvider(std::function<int(hvdata::marketdata::DataIntervalType)> provider);
+    // On the data-feed mediator; loads 300 bars per page without a BarsToLoad.
+    explicit CandleStream(hvdata::IPriceHistoryMediator *mediator, QObject *parent = nullptr);
+    CandleStream(hvdata::IPriceHistoryMediator *mediator, BarsToLoad barsToLoad, QObject *parent = nullptr);
+    ~CandleStream() override;
 
     static constexpr int DefaultMaxBarCount = 15000;
 
@@ -124,6 +121,7 @@ private:
     void forgetGapRequest(const QString &requestId);
 
     hvdata::IPriceHistoryMediator *m_mediator = nullptr;
+    BarsToLoad m_barsToLoad;
     QuotationSide m_bidAskSide = BidSide;
     bool m_showWeekendData = false;
     QSharedPointer<TACandles> m_samples;

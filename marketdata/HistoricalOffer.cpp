@@ -5,7 +5,6 @@
 #include "marketdata/MarketDataTypes.h"
 #include "marketdata/PrepareCandlesTask.h"
 #include "marketdata/PriceHistoryManager.h"
-#include "marketdata/SessionBridge.h"
 
 #include "platform/forexconnect/IO2GResponseReaders.h"
 #include "platform/forexconnect/IO2GSession.h"
@@ -124,7 +123,11 @@ const QMap<QString, HistoricalOffer::TimeframePlan> &HistoricalOffer::noWeekendP
     return plan;
 }
 
-HistoricalOffer::HistoricalOffer(IO2GSession *session, QObject *parent) : QObject(parent)
+HistoricalOffer::HistoricalOffer(IO2GSession *session, QObject *parent) : HistoricalOffer(session, nullptr, parent) {}
+
+HistoricalOffer::HistoricalOffer(IO2GSession *session, IMarketDataSession *broker, QObject *parent)
+    : DailyOpenSource(parent)
+    , m_broker(broker)
 {
     m_session = O2G2Ptr<IO2GSession>::retain(session);
     hvdata::marketdata::registerMarketDataMetaTypes();
@@ -140,9 +143,6 @@ HistoricalOffer::HistoricalOffer(IO2GSession *session, QObject *parent) : QObjec
     }
     snapshotPlan();
     noWeekendPlan();
-
-    if (PriceHistoryManager *manager = marketdatasession::priceHistoryManagerOf(this))
-        setPriceHistoryManager(manager);
 }
 
 HistoricalOffer::~HistoricalOffer()
@@ -351,7 +351,11 @@ QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
 
 void HistoricalOffer::sendToSession(IO2GRequest *request)
 {
-    if (sendRequestAndConnect(this, request))
+    if (m_broker
+        && m_broker->sendMarketDataRequest(
+            request, this,
+            [this](QByteArray requestId, O2G2Ptr<IO2GResponse> response) { onRequestCompleted(requestId, response); },
+            [this](QByteArray requestId, QByteArray error) { onRequestFailed(requestId, error); }))
         return;
     // No facade: listen to the session ourselves.
     if (!m_directListener) {
@@ -529,7 +533,7 @@ void HistoricalOffer::onDailyRequestCompleted(QByteArray requestId, IO2GResponse
         O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader =
             readers && response ? readers->createMarketDataSnapshotReader(response) : nullptr;
         if (reader && reader->size() > 1 && reader->isBar()) {
-            const bool previous = marketdatasession::usePreviousDailyBar(this, instrument);
+            const bool previous = m_broker && m_broker->usePreviousDailyBar(instrument);
             const int a = reader->size() - (previous ? 2 : 1);
             auto bar = [&](int i) {
                 return TACandle(reader->getBidOpen(i), reader->getBidHigh(i), reader->getBidLow(i),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "marketdata/DailyOpenSource.h"
+#include "marketdata/IMarketDataSession.h"
 #include "marketdata/TACandle.h"
 #include "marketdata/TACandles.h"
 
@@ -31,7 +33,7 @@ class PriceHistoryManager;
 // and pages through long histories: each page is reported with the id of the next one.
 // Also keeps the interval codes charts may use, the broker's timeframe catalogue, and the
 // daily open and last two daily bars of instruments.
-class HistoricalOffer : public QObject
+class HistoricalOffer : public DailyOpenSource
 {
     Q_OBJECT
 
@@ -46,6 +48,8 @@ public:
     };
 
     HistoricalOffer(IO2GSession *session, QObject *parent = nullptr);
+    // With the session that owns it: requests then go on the session's tracked path.
+    HistoricalOffer(IO2GSession *session, IMarketDataSession *broker, QObject *parent);
     ~HistoricalOffer() override;
 
     QString requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
@@ -65,8 +69,7 @@ public:
     QString communicatorTimeframe(const QString &requestId) const;
     QStringList dailyRequestIds() const { return m_dailyRequests.keys(); }
 
-    // The manager behind communicator requests; found through the parent facade at
-    // construction, or set here where there is no facade.
+    // The manager behind communicator requests (the session client's).
     void setPriceHistoryManager(PriceHistoryManager *manager);
 
     static const QStringList &canonicalTimeframes();
@@ -78,14 +81,14 @@ signals:
                          double lastBarTime, double lastBarVolume);
     void requestFailed(QString requestId, QString error);
     void requestError(QString error);
-    void dailyOpenUpdated(QString offerId, double value);
 
 public slots:
+    // The session is connected: the catalogue of timeframes charts may use is known.
+    void onSessionConnected();
     void onDailyRequestCompleted(QByteArray requestId, IO2GResponse *response);
     void requestDailyOpen(QString instrument);
 
 private slots:
-    void onSessionConnected();
     void parseCandles(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, QString reqId,
                       QString timeFrame, bool resample, bool includeWeekends);
     void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
@@ -112,6 +115,7 @@ private:
     class DirectResponseListener;
 
     O2G2Ptr<IO2GSession> m_session;
+    IMarketDataSession *m_broker = nullptr;
     PriceHistoryManager *m_priceHistoryManager = nullptr;
     DirectResponseListener *m_directListener = nullptr;
     QStringList m_supportedTimeframes;

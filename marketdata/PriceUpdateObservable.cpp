@@ -2,7 +2,7 @@
 
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/MarketDataTypes.h"
-#include "session/ListenerTarget.h"
+#include "marketdata/ListenerTarget.h"
 
 #include "platform/forexconnect/IO2GLoginRules.h"
 #include "platform/forexconnect/IO2GResponseReaders.h"

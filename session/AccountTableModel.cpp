@@ -1,6 +1,6 @@
 #include "session/AccountTableModel.h"
 
-#include "session/RecordVector.h"
+#include "tables/RecordVector.h"
 
 namespace haverlund::forexconnect {
 

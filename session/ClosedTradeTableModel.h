@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/ClosedTrade.h"
+#include "tables/ClosedTrade.h"
 
 #include <QObject>
 #include <QVector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Message.h"
+#include "tables/Message.h"
 
 #include <QObject>
 #include <QVector>

@@ -1,7 +1,7 @@
 #include "session/OfferTableModel.h"
 
 #include "session/RecordConversions.h"
-#include "session/RecordVector.h"
+#include "tables/RecordVector.h"
 
 namespace haverlund::forexconnect {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Offer.h"
+#include "tables/Offer.h"
 
 #include <QObject>
 

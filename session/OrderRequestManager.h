@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/SdkMetaTypes.h"
-#include "session/TradingTypes.h"
+#include "tables/TradingTypes.h"
 
 #include <QByteArray>
 #include <QDateTime>

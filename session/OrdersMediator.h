@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/Order.h"
-#include "session/TradingTypes.h"
+#include "tables/Order.h"
+#include "tables/TradingTypes.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/Trade.h"
-#include "session/TradingTypes.h"
+#include "tables/Trade.h"
+#include "tables/TradingTypes.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include "log/Log.h"
 #include "marketdata/HistoricalOffer.h"
+#include "marketdata/PriceHistoryManager.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
 #include "tables/MessageTableProxyModel.h"
@@ -11,6 +12,7 @@
 #include "tables/TradeTableProxyModel.h"
 #include "session/AccountTableModel.h"
 #include "session/ClosedTradeTableModel.h"
+#include "session/AbstractReply.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/MessageTableModel.h"
 #include "session/OfferTableModel.h"
@@ -32,7 +34,7 @@ using namespace haverlund::forexconnect;
 using hvdata::session::SessionState;
 
 QForexConnect::QForexConnect(std::shared_ptr<yarlow::Log> log, QObject *parent)
-    : QObject(parent)
+    : TableSession(parent)
     , m_log(std::move(log))
 {
     // Broker dates arrive by the thousand per second; keep their local-time conversion cheap.
@@ -41,7 +43,7 @@ QForexConnect::QForexConnect(std::shared_ptr<yarlow::Log> log, QObject *parent)
 }
 
 QForexConnect::QForexConnect(std::shared_ptr<yarlow::Log> log, IO2GSession *session, QObject *parent)
-    : QObject(parent)
+    : TableSession(parent)
     , m_log(std::move(log))
 {
     pinLocalTimeZone();
@@ -89,7 +91,9 @@ void QForexConnect::init(SessionClient *client)
     m_tradeManager = new TradeManager(this);
     m_tradeCommands.setTradeManager(m_tradeManager);
 
-    m_historicalOffer = new HistoricalOffer(client->rawSession(), this);
+    m_historicalOffer = new HistoricalOffer(client->rawSession(), this, this);
+    if (PriceHistoryManager *manager = client->priceHistoryManager())
+        m_historicalOffer->setPriceHistoryManager(manager);
     connect(m_historicalOffer, &HistoricalOffer::requestError, this, &QForexConnect::marketDataSnapshotError);
     emit historicalOfferChanged(m_historicalOffer);
 
@@ -117,9 +121,21 @@ TradeCommands *QForexConnect::tradeCommands() const
     return m_tradeManager ? &m_tradeCommands : nullptr;
 }
 
-QObject *QForexConnect::dailyOpenSource() const
+DailyOpenSource *QForexConnect::dailyOpenSource() const
 {
     return m_historicalOffer;
+}
+
+bool QForexConnect::sendMarketDataRequest(IO2GRequest *request, QObject *context, Completed completed, Failed failed)
+{
+    if (!request || !context)
+        return false;
+    AbstractReply *reply = sessionClient()->sendRequest(O2G2Ptr<IO2GRequest>::retain(request));
+    if (!reply)
+        return false;
+    connect(reply, &AbstractReply::completed, context, std::move(completed));
+    connect(reply, &AbstractReply::failed, context, std::move(failed));
+    return true;
 }
 
 void QForexConnect::requestDailyOpen(const QString &instrument)
@@ -260,7 +276,7 @@ void QForexConnect::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
     case IO2GSessionStatus::Connected:
         // Synchronous, so the timeframe catalogue is there before anyone hears "connected".
         if (m_historicalOffer)
-            QMetaObject::invokeMethod(m_historicalOffer, "onSessionConnected", Qt::DirectConnection);
+            m_historicalOffer->onSessionConnected();
         emit connected();
         break;
     default:

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "marketdata/IMarketDataSession.h"
+#include "marketdata/SessionState.h"
 #include "session/SdkMetaTypes.h"
-#include "session/SessionState.h"
+#include "session/TradeManagerCommands.h"
 #include "tables/TableSession.h"
-#include "tables/TradeManagerCommands.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -31,8 +32,9 @@ class SessionClient;
 
 // The one object through which the rest of the program uses the broker session: login and
 // logout, the session state, the record stores, broker queries, and the results of requests
-// as signals with text arguments.
-class QForexConnect : public QObject, public TableSession
+// as signals with text arguments. The tables reach it as their TableSession, the broker's
+// market-data services as their IMarketDataSession.
+class QForexConnect : public TableSession, public IMarketDataSession
 {
     Q_OBJECT
 
@@ -76,9 +78,8 @@ public:
     QSortFilterProxyModel *sortedOfferTableModel() const { return m_sortedOffers; }
 
     // TableSession
-    QObject *sessionObject() override { return this; }
     TradeCommands *tradeCommands() const override;
-    QObject *dailyOpenSource() const override;
+    DailyOpenSource *dailyOpenSource() const override;
     void requestDailyOpen(const QString &instrument) override;
     // Position and order commands of the tables and scripts.
     TradeManager *tradeManager() const { return m_tradeManager; }
@@ -93,7 +94,10 @@ public:
                       const QString &reportType = QString()) const;
     static QMap<QString, QString> systemProperties(IO2GSession *session, const QStringList &names);
     int timeframeDepth(const QString &timeframe);
-    bool usePreviousDailyBar(const QString &instrument) const;
+    bool usePreviousDailyBar(const QString &instrument) const override;
+
+    // IMarketDataSession: through the session client's response manager.
+    bool sendMarketDataRequest(IO2GRequest *request, QObject *context, Completed completed, Failed failed) override;
     QDateTime serverTime() const override;
 
     // Before any session exists.
@@ -114,8 +118,8 @@ public slots:
     void onTableManagerStatusChanged(O2GTableManagerStatus status);
 
 signals:
-    void tablesLoaded();
-    void updateSessionStatusChanged(hvdata::session::SessionState status);
+    // Also, from TableSession: tablesLoaded(), updateSessionStatusChanged(SessionState),
+    // historicalOfferChanged(HistoricalOffer *).
     void loginFailed(QString error);
     void requestFailed(QString requestId, QString error);
     void progressMessage(QString message);
@@ -123,7 +127,6 @@ signals:
     void orderFailed(QString requestId, QString error);
     void connected();
     void disconnected();
-    void historicalOfferChanged(HistoricalOffer *offer);
     void orderRequestError(QString error);
     void marketDataSnapshotError(QString error);
 

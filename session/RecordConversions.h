@@ -1,12 +1,12 @@
 #pragma once
 
-#include "session/Account.h"
-#include "session/ClosedTrade.h"
-#include "session/Message.h"
-#include "session/Offer.h"
-#include "session/Order.h"
-#include "session/Summary.h"
-#include "session/Trade.h"
+#include "tables/Account.h"
+#include "tables/ClosedTrade.h"
+#include "tables/Message.h"
+#include "tables/Offer.h"
+#include "tables/Order.h"
+#include "tables/Summary.h"
+#include "tables/Trade.h"
 #include "session/SdkMetaTypes.h"
 
 namespace haverlund::forexconnect {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Summary.h"
+#include "tables/Summary.h"
 
 #include <QObject>
 #include <QVector>

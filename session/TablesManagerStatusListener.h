@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/ListenerTarget.h"
+#include "marketdata/ListenerTarget.h"
 #include "session/SdkMetaTypes.h"
 
 namespace haverlund::forexconnect {

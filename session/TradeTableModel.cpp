@@ -1,6 +1,6 @@
 #include "session/TradeTableModel.h"
 
-#include "session/RecordVector.h"
+#include "tables/RecordVector.h"
 
 namespace haverlund::forexconnect {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Trade.h"
+#include "tables/Trade.h"
 
 #include <QObject>
 #include <QVector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Account.h"
+#include "tables/Account.h"
 #include "tables/RecordTableModel.h"
 
 #include <QDateTime>

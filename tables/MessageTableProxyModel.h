@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Message.h"
+#include "tables/Message.h"
 #include "tables/RecordTableModel.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #include "tables/OfferTableProxyModel.h"
 
+#include "marketdata/HistoricalOffer.h"
 #include "tables/TableSession.h"
 
 #include <QRegularExpression>
@@ -318,23 +319,16 @@ void OfferTableProxyModel::setSession(TableSession *session)
     m_session = session;
     if (!session)
         return;
-    QObject *facade = session->sessionObject();
-    if (!facade)
-        return;
-    const QMetaObject *meta = facade->metaObject();
-    if (meta->indexOfSignal("tablesLoaded()") >= 0)
-        connect(facade, SIGNAL(tablesLoaded()), this, SLOT(onTablesLoaded()), Qt::UniqueConnection);
-    if (meta->indexOfSignal("historicalOfferChanged(HistoricalOffer*)") >= 0)
-        connect(facade, SIGNAL(historicalOfferChanged(HistoricalOffer*)), this, SLOT(onHistoricalOfferChanged()),
-                Qt::UniqueConnection);
+    connect(session, &TableSession::tablesLoaded, this, &OfferTableProxyModel::onTablesLoaded, Qt::UniqueConnection);
+    connect(session, &TableSession::historicalOfferChanged, this, &OfferTableProxyModel::onHistoricalOfferChanged,
+            Qt::UniqueConnection);
     onHistoricalOfferChanged();
 }
 
 void OfferTableProxyModel::onHistoricalOfferChanged()
 {
-    QObject *source = m_session ? m_session->dailyOpenSource() : nullptr;
-    if (source && source->metaObject()->indexOfSignal("dailyOpenUpdated(QString,double)") >= 0)
-        connect(source, SIGNAL(dailyOpenUpdated(QString,double)), this, SLOT(dailyOpen(QString,double)),
+    if (DailyOpenSource *source = m_session ? m_session->dailyOpenSource() : nullptr)
+        connect(source, &DailyOpenSource::dailyOpenUpdated, this, &OfferTableProxyModel::dailyOpen,
                 Qt::UniqueConnection);
 }
 

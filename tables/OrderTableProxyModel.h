@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Order.h"
+#include "tables/Order.h"
 #include "tables/RecordTableModel.h"
 
 #include <QDateTime>

@@ -5,7 +5,6 @@
 #include "tables/OrderTableFilterProxyModel.h"
 #include "tables/OrderTableProxyModel.h"
 #include "tables/StyledItemDelegate.h"
-#include "tables/TableHooks.h"
 #include "tables/TableSession.h"
 #include "tables/TableView.h"
 #include "tables/TradeCommands.h"
@@ -123,15 +122,15 @@ void OrderTableWidget::onModifyStopTriggered()
 
 void OrderTableWidget::slotShowModifyOrder(QString orderId, QString accountId)
 {
-    TableHooks::openEditDialog(TableHooks::EditDialog::EntryOrder, orderId, accountId, this);
+    openEditDialog(EditDialog::EntryOrder, orderId, accountId);
 }
 
 void OrderTableWidget::slotShowModifyLimit(QString orderId, QString accountId)
 {
-    TableHooks::openEditDialog(TableHooks::EditDialog::OrderLimit, orderId, accountId, this);
+    openEditDialog(EditDialog::OrderLimit, orderId, accountId);
 }
 
 void OrderTableWidget::slotShowModifyStop(QString orderId, QString accountId)
 {
-    TableHooks::openEditDialog(TableHooks::EditDialog::OrderStop, orderId, accountId, this);
+    openEditDialog(EditDialog::OrderStop, orderId, accountId);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/RecordVector.h"
+#include "tables/RecordVector.h"
 #include "tables/AbstractTableModel.h"
 
 #include <QCoreApplication>

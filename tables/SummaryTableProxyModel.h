@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Summary.h"
+#include "tables/Summary.h"
 #include "tables/RecordTableModel.h"
 
 #include <QDateTime>

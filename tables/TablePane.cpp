@@ -1,6 +1,6 @@
 #include "tables/TablePane.h"
 
-#include "tables/TableHooks.h"
+#include "shell/AutoAltKeyAccelerator.h"
 #include "tables/TableSession.h"
 #include "tables/TableView.h"
 
@@ -36,10 +36,10 @@ void TablePane::finishSetUp()
 {
     if (m_session && m_session->areTablesLoaded())
         tablesLoaded();
-    if (QObject *facade = m_session ? m_session->sessionObject() : nullptr) {
-        connect(facade, SIGNAL(tablesLoaded()), this, SLOT(tablesLoaded()));
+    if (m_session) {
+        connect(m_session, &TableSession::tablesLoaded, this, &TablePane::tablesLoaded);
         if (countedTitle())
-            connect(facade, SIGNAL(tablesLoaded()), this, SLOT(updateWindowTitle()));
+            connect(m_session, &TableSession::tablesLoaded, this, &TablePane::updateWindowTitle);
     }
     if (countedTitle()) {
         connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &TablePane::updateWindowTitle);
@@ -103,6 +103,12 @@ void TablePane::contextMenuEvent(QContextMenuEvent *event)
     QScopedPointer<QMenu> menu(createContextMenu(viewportPos));
     if (!menu || menu->actions().isEmpty())
         return;
-    TableHooks::assignAccelerators(menu.data());
+    AutoAltKeyAccelerator::assignAccelerators(menu.data());
     menu->exec(event->globalPos());
+}
+
+void TablePane::openEditDialog(EditDialog kind, const QString &id, const QString &accountId)
+{
+    if (m_editDialogOpener)
+        m_editDialogOpener(kind, id, accountId, this);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tables/EditDialogOpener.h"
+
 #include <QModelIndex>
 #include <QWidget>
 
@@ -27,6 +29,9 @@ public:
     QMenu *createContextMenu(const QPoint &viewportPos);
     // The context menu for a row of the source model; null for panes without a menu.
     virtual QMenu *createContextMenuFor(const QModelIndex &sourceIndex);
+
+    // Opens the edit dialogs the menu offers; without one those entries do nothing.
+    void setEditDialogOpener(EditDialogOpener opener) { m_editDialogOpener = std::move(opener); }
 
 public slots:
     void tablesLoaded();
@@ -57,8 +62,10 @@ protected:
     QModelIndex sourceIndexAt(const QPoint &viewportPos) const;
 
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void openEditDialog(EditDialog kind, const QString &id, const QString &accountId);
 
 private:
+    EditDialogOpener m_editDialogOpener;
     TableSession *m_session;
     QAbstractItemModel *m_source = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "marketdata/SessionState.h"
+
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
-class QObject;
 class AccountTableProxyModel;
 class ClosedTradeTableProxyModel;
+class DailyOpenSource;
+class HistoricalOffer;
 class MessageTableProxyModel;
 class OfferTableProxyModel;
 class OrderTableProxyModel;
@@ -13,22 +17,16 @@ class SummaryTableProxyModel;
 class TradeTableProxyModel;
 class TradeCommands;
 
-// What the trading tables need of the broker session facade. The facade implements it; the
+// What the trading tables need of the broker session facade. The facade derives from it; the
 // panes, the watch list and the offers model reach the session only through it, so they
 // work (and test) without the broker SDK.
-//
-// sessionObject() emits, by these names (string-based connections):
-//   tablesLoaded()
-//   updateSessionStatusChanged(hvdata::session::SessionState)
-//   historicalOfferChanged(HistoricalOffer*)   (optional)
-// dailyOpenSource() emits dailyOpenUpdated(QString instrument, double open) for each
-// requestDailyOpen.
-class TableSession
+class TableSession : public QObject
 {
-public:
-    virtual ~TableSession() = default;
+    Q_OBJECT
 
-    virtual QObject *sessionObject() = 0;
+public:
+    using QObject::QObject;
+
     virtual bool areTablesLoaded() const = 0;
     virtual bool isConnected() const = 0;
     virtual QDateTime serverTime() const = 0;
@@ -44,7 +42,13 @@ public:
     // Null when the session has no trade manager yet: commands then do nothing.
     virtual TradeCommands *tradeCommands() const = 0;
 
-    // The daily opens of the offers model: null when there is no source yet.
-    virtual QObject *dailyOpenSource() const = 0;
+    // The daily opens of the offers model: null when there is no source yet (announced
+    // with historicalOfferChanged). requestDailyOpen answers through its dailyOpenUpdated.
+    virtual DailyOpenSource *dailyOpenSource() const = 0;
     virtual void requestDailyOpen(const QString &instrument) = 0;
+
+signals:
+    void tablesLoaded();
+    void updateSessionStatusChanged(hvdata::session::SessionState status);
+    void historicalOfferChanged(HistoricalOffer *offer);
 };

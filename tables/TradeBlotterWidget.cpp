@@ -12,9 +12,10 @@
 #include <QIcon>
 #include <QTabWidget>
 
-TradeBlotterWidget::TradeBlotterWidget(TableSession *session, QWidget *parent)
+TradeBlotterWidget::TradeBlotterWidget(TableSession *session, QWidget *parent, EditDialogOpener editDialogs)
     : QWidget(parent)
     , m_session(session)
+    , m_editDialogs(std::move(editDialogs))
     , m_tabs(new QTabWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -71,12 +72,16 @@ void TradeBlotterWidget::addAccountPage()
 
 void TradeBlotterWidget::addOrderPage()
 {
-    addPage(new OrderTableWidget(m_session, this));
+    auto *page = new OrderTableWidget(m_session, this);
+    page->setEditDialogOpener(m_editDialogs);
+    addPage(page);
 }
 
 void TradeBlotterWidget::addTradePage()
 {
-    addPage(new TradeTableWidget(m_session, this));
+    auto *page = new TradeTableWidget(m_session, this);
+    page->setEditDialogOpener(m_editDialogs);
+    addPage(page);
 }
 
 void TradeBlotterWidget::addClosedTradePage()

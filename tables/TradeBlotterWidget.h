@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tables/EditDialogOpener.h"
+
 #include <QWidget>
 
 class QTabWidget;
@@ -11,7 +13,8 @@ class TradeBlotterWidget : public QWidget
     Q_OBJECT
 
 public:
-    TradeBlotterWidget(TableSession *session, QWidget *parent = nullptr);
+    // `editDialogs` opens the edit dialogs of the order and trade pages.
+    TradeBlotterWidget(TableSession *session, QWidget *parent = nullptr, EditDialogOpener editDialogs = {});
 
     QSize sizeHint() const override;
     QTabWidget *tabWidget() const { return m_tabs; }
@@ -31,5 +34,6 @@ private:
     void addPage(QWidget *page);
 
     TableSession *m_session;
+    EditDialogOpener m_editDialogs;
     QTabWidget *m_tabs;
 };

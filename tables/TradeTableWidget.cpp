@@ -5,7 +5,6 @@
 #include "tables/OfferTableProxyModel.h"
 #include "tables/ProfitNumberItemDelegate.h"
 #include "tables/StyledItemDelegate.h"
-#include "tables/TableHooks.h"
 #include "tables/TableSession.h"
 #include "tables/TableView.h"
 #include "tables/TradeCommands.h"
@@ -98,12 +97,12 @@ void TradeTableWidget::onModifyLimitTriggered()
 
 void TradeTableWidget::slotShowModifyStop(QString tradeId, QString accountId)
 {
-    TableHooks::openEditDialog(TableHooks::EditDialog::PositionStop, tradeId, accountId, this);
+    openEditDialog(EditDialog::PositionStop, tradeId, accountId);
 }
 
 void TradeTableWidget::slotShowModifyLimit(QString tradeId, QString accountId)
 {
-    TableHooks::openEditDialog(TableHooks::EditDialog::PositionLimit, tradeId, accountId, this);
+    openEditDialog(EditDialog::PositionLimit, tradeId, accountId);
 }
 
 QMenu *TradeTableWidget::createContextMenuFor(const QModelIndex &s)

@@ -1,7 +1,7 @@
 #include "tables/TradingCommandActions.h"
 
-#include "session/RecordVector.h"
-#include "session/TradingTypes.h"
+#include "tables/RecordVector.h"
+#include "tables/TradingTypes.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/TableSession.h"
 #include "tables/TradeCommands.h"

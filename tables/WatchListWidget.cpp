@@ -1,10 +1,12 @@
 #include "tables/WatchListWidget.h"
 #include "marketdata/DataFeed.h"
 
+#include "shell/AutoAltKeyAccelerator.h"
+#include "shell/LinkSymbol.h"
+#include "shell/LinkSymbolComboBox.h"
 #include "tables/ListNameEdit.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/PercentItemDelegate.h"
-#include "tables/TableHooks.h"
 #include "tables/TableSession.h"
 #include "tables/TableView.h"
 
@@ -55,7 +57,7 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
     , m_view(new TableView(this))
     , m_watcher(new QFileSystemWatcher(this))
 {
-    QString listFolder = folder.isEmpty() ? TableHooks::watchListFolder() : folder;
+    QString listFolder = folder;
     if (listFolder.isEmpty())
         listFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/watchlists");
     QDir().mkpath(listFolder);
@@ -95,18 +97,10 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
     flyoutMenu->addAction(m_showToolbar);
     flyout->setMenu(flyoutMenu);
 
-    const TableHooks::LinkChooser link = TableHooks::createLinkChooser(this);
-    m_linkChooser = link.comboBox;
-    m_linkChannel = link.channel;
-    if (!m_linkChooser) {
-        m_linkChooser = new QComboBox(this);
-        m_linkChooser->addItems({QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                 QStringLiteral("4")});
-        m_linkChooser->setEnabled(false);
-    }
+    m_linkChooser = new LinkSymbolComboBox(this);
+    m_linkChannel = m_linkChooser->linkSymbol();
     m_linkChooser->setSizePolicy(m_linkChooser->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    if (m_linkChannel && m_linkChannel->metaObject()->indexOfSignal("activate(fx::ChartSymbol)") >= 0)
-        connect(m_linkChannel, SIGNAL(activate(fx::ChartSymbol)), this, SLOT(setInstrument(fx::ChartSymbol)));
+    connect(m_linkChannel, &LinkSymbol::activate, this, &WatchListWidget::setInstrument);
 
     m_toolBar = new QToolBar(this);
     m_toolBar->addWidget(m_linkChooser);
@@ -224,14 +218,8 @@ void WatchListWidget::connectSession()
         return;
     if (m_session->areTablesLoaded())
         tabledLoaded();
-    if (QObject *facade = m_session->sessionObject()) {
-        const QMetaObject *meta = facade->metaObject();
-        if (meta->indexOfSignal("updateSessionStatusChanged(hvdata::session::SessionState)") >= 0)
-            connect(facade, SIGNAL(updateSessionStatusChanged(hvdata::session::SessionState)), this,
-                    SLOT(sessionStatusChanged(hvdata::session::SessionState)));
-        if (meta->indexOfSignal("tablesLoaded()") >= 0)
-            connect(facade, SIGNAL(tablesLoaded()), this, SLOT(tabledLoaded()));
-    }
+    connect(m_session, &TableSession::updateSessionStatusChanged, this, &WatchListWidget::sessionStatusChanged);
+    connect(m_session, &TableSession::tablesLoaded, this, &WatchListWidget::tabledLoaded);
 }
 
 void WatchListWidget::tabledLoaded()
@@ -546,18 +534,18 @@ void WatchListWidget::contextMenuEvent(QContextMenuEvent *event)
     QScopedPointer<QMenu> menu(createContextMenu(viewportPos));
     if (!menu)
         return;
-    TableHooks::assignAccelerators(menu.data());
+    AutoAltKeyAccelerator::assignAccelerators(menu.data());
     menu->exec(event->globalPos());
 }
 
 void WatchListWidget::slotNewChartSubWindow()
 {
-    QMetaObject::invokeMethod(window(), "slotNewChartSubWindow", Q_ARG(QStringList, selectedSymbols()));
+    emit newChartRequested(selectedSymbols());
 }
 
 void WatchListWidget::slotNewTicketSubWindow()
 {
-    QMetaObject::invokeMethod(window(), "slotNewTicketSubWindow", Q_ARG(QStringList, selectedSymbols()));
+    emit newTicketRequested(selectedSymbols());
 }
 
 void WatchListWidget::showHorizontalHeaderContextMenu(QPoint pos)
@@ -586,10 +574,10 @@ void WatchListWidget::slotSetColumnHidden(bool checked)
 
 void WatchListWidget::slotSetInstrument(QModelIndex index)
 {
-    if (!m_linkChannel || !index.isValid())
+    if (!index.isValid())
         return;
     const QString symbol = m_proxy->index(index.row(), 1).data(Qt::DisplayRole).toString();
-    QMetaObject::invokeMethod(m_linkChannel, "setSymbol", Q_ARG(fx::ChartSymbol, fx::ChartSymbol(symbol, brokerFeed)));
+    m_linkChannel->setSymbol(fx::ChartSymbol(symbol, brokerFeed));
 }
 
 void WatchListWidget::setInstrument(fx::ChartSymbol symbol)
@@ -641,8 +629,7 @@ void WatchListWidget::writeToWorkspace(QString workspacePath, QString prefix)
     QSettings settings(QStringLiteral("%1/%2.watchlist").arg(workspacePath, prefix), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("watchlist"));
     settings.setValue(QStringLiteral("filename"), m_name);
-    settings.setValue(QStringLiteral("symbolLink"), m_linkChannel ? m_linkChannel->property("channel").toInt()
-                                                                  : m_linkChooser->currentIndex());
+    settings.setValue(QStringLiteral("symbolLink"), m_linkChannel->channel());
     settings.setValue(QStringLiteral("columns"), m_view->horizontalHeader()->saveState());
     settings.endGroup();
     settings.beginGroup(QStringLiteral("window"));
@@ -664,8 +651,8 @@ void WatchListWidget::readSettings(QSettings &settings)
         loadListFile(name);
     bool ok = false;
     const int channel = settings.value(QStringLiteral("symbolLink")).toInt(&ok);
-    if (ok && m_linkChannel)
-        QMetaObject::invokeMethod(m_linkChannel, "setChannel", Q_ARG(int, channel));
+    if (ok)
+        m_linkChannel->setChannel(channel);
     const QByteArray columns = settings.value(QStringLiteral("columns")).toByteArray();
     if (!columns.isEmpty())
         m_view->horizontalHeader()->restoreState(columns);

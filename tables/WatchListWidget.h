@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/SessionState.h"
+#include "marketdata/SessionState.h"
 #include "marketdata/ChartSymbol.h"
 #include "tables/WatchListFiles.h"
 
@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class QAction;
+class LinkSymbol;
+class LinkSymbolComboBox;
 class QComboBox;
 class QFileSystemModel;
 class QMenu;
@@ -30,13 +32,14 @@ class WatchListWidget : public QWidget
     Q_OBJECT
 
 public:
-    // folder: the list folder; empty takes the one the application set (TableHooks).
+    // folder: the list folder (the application's "watchlists" data folder); empty takes the
+    // "watchlists" folder of the standard application data location.
     WatchListWidget(TableSession *session, QWidget *parent = nullptr, const QString &folder = QString());
 
     QSize sizeHint() const override;
 
-    // The link channel object (the shell's LinkSymbol), null when the shell gave none.
-    QObject *linkSymbol() const { return m_linkChannel; }
+    // The link channel of the list: the selected row goes there, its activations select rows.
+    LinkSymbol *linkSymbol() const { return m_linkChannel; }
     TableView *tableView() const { return m_view; }
     QSortFilterProxyModel *proxy() const { return m_proxy; }
     QComboBox *listChooser() const { return m_listChooser; }
@@ -76,6 +79,9 @@ public slots:
     void removeList();
 
 signals:
+    // The user asked for chart or ticket documents of the selected symbols (the window opens them).
+    void newChartRequested(QStringList symbols);
+    void newTicketRequested(QStringList symbols);
     // A list operation that failed, with the reason for the user.
     void listError(QString message);
 
@@ -123,8 +129,8 @@ private:
     QPersistentModelIndex m_rootIndex;
     QStringList m_symbols;
     QString m_name;
-    QComboBox *m_linkChooser = nullptr;
-    QObject *m_linkChannel = nullptr;
+    LinkSymbolComboBox *m_linkChooser = nullptr;
+    LinkSymbol *m_linkChannel = nullptr;
     QFileSystemWatcher *m_watcher;
     QToolBar *m_toolBar = nullptr;
     QStackedWidget *m_editors = nullptr;

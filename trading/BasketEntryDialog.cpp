@@ -6,7 +6,7 @@
 #include "tables/OfferTableProxyModel.h"
 #include "trading/BasketModel.h"
 #include "trading/BuySellDelegate.h"
-#include "trading/OrderEntryHooks.h"
+#include "shell/Folders.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -91,7 +91,7 @@ BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *paren
     m_tableView->setItemDelegateForColumn(1, new BuySellDelegate(m_tableView));
     connect(m_buy, &QPushButton::clicked, this, &BasketEntryDialog::buyBasket);
     connect(m_sell, &QPushButton::clicked, this, &BasketEntryDialog::sellBasket);
-    if (AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect))
+    if (AccountTableProxyModel *accounts = (m_forexConnect ? m_forexConnect->accountTableModel() : nullptr))
         m_accounts->setModel(accounts);
 
     if (m_forexConnect && m_forexConnect->areTablesLoaded())
@@ -105,7 +105,7 @@ BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *paren
             [this](int index) { loadBasket(index >= 0 && index < 5 ? QString::fromLatin1(kBaskets[index].name) : QString()); });
     for (const Basket &basket : kBaskets)
         m_basketCase->addItem(tr(basket.name));
-    QSettings settings(OrderEntryHooks::configFile(QStringLiteral("baskets.ini")), QSettings::IniFormat);
+    QSettings settings(configFile(QStringLiteral("baskets.ini")), QSettings::IniFormat);
     const int current = settings.value(QStringLiteral("baskets/current"), 0).toInt();
     if (current >= 0 && current < m_basketCase->count())
         m_basketCase->setCurrentIndex(current);
@@ -113,7 +113,7 @@ BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *paren
 
 BasketEntryDialog::~BasketEntryDialog()
 {
-    QSettings settings(OrderEntryHooks::configFile(QStringLiteral("baskets.ini")), QSettings::IniFormat);
+    QSettings settings(configFile(QStringLiteral("baskets.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("baskets/current"), m_basketCase->currentIndex());
 }
 
@@ -155,8 +155,8 @@ void BasketEntryDialog::sellBasket()
 void BasketEntryDialog::send(int basketSide)
 {
     const QByteArray account = m_accounts->currentText().toLatin1();
-    OrderRequestManager *requests = OrderEntryHooks::orderRequests(m_forexConnect);
-    OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
+    OrderRequestManager *requests = (m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr);
+    OfferTableProxyModel *offers = (m_forexConnect ? m_forexConnect->offerTableModel() : nullptr);
     if (account.isEmpty() || !requests)
         return;
     for (int row = 0; row < m_model->rowCount(); ++row) {

@@ -5,10 +5,9 @@
 #include "session/OfferTableModel.h"
 #include "session/OrderTableModel.h"
 #include "session/QForexConnect.h"
-#include "session/RecordVector.h"
+#include "tables/RecordVector.h"
 #include "tables/OrderTableFilterProxyModel.h"
 #include "tables/OrderTableProxyModel.h"
-#include "trading/OrderEntryHooks.h"
 #include "trading/TicketMath.h"
 
 #include <QComboBox>
@@ -126,7 +125,7 @@ void EditEntryOrderDialog::setForexConnect(QForexConnect *forexConnect)
 {
     m_forexConnect = forexConnect;
     if (m_forexConnect) {
-        m_orders->setSourceModel(OrderEntryHooks::orderModel(m_forexConnect));
+        m_orders->setSourceModel((m_forexConnect ? m_forexConnect->orderTableModel() : nullptr));
         m_orderId->setModelColumn(0);
     }
 }

@@ -5,12 +5,11 @@
 #include "session/OfferTableModel.h"
 #include "session/OrderTableModel.h"
 #include "session/QForexConnect.h"
-#include "session/RecordVector.h"
+#include "tables/RecordVector.h"
 #include "session/TradeTableModel.h"
 #include "tables/OrderTableFilterProxyModel.h"
 #include "tables/OrderTableProxyModel.h"
 #include "tables/TradeTableProxyModel.h"
-#include "trading/OrderEntryHooks.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -164,9 +163,9 @@ void EditStopLimitOrderDialog::setForexConnect(QForexConnect *forexConnect)
     if (!m_forexConnect)
         return;
     if (isPosition())
-        m_chooser->setSourceModel(OrderEntryHooks::tradeModel(m_forexConnect));
+        m_chooser->setSourceModel((m_forexConnect ? m_forexConnect->tradeTableModel() : nullptr));
     else
-        m_chooser->setSourceModel(OrderEntryHooks::orderModel(m_forexConnect));
+        m_chooser->setSourceModel((m_forexConnect ? m_forexConnect->orderTableModel() : nullptr));
     m_orderId->setModelColumn(0);
 }
 

@@ -4,7 +4,7 @@
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
 #include "session/StoredPassword.h"
-#include "trading/OrderEntryHooks.h"
+#include "shell/Folders.h"
 #include "trading/PasswordLineEdit.h"
 
 #include <QCheckBox>
@@ -179,7 +179,7 @@ void LoginDialog::retranslate()
     m_rememberPassword->setText(tr("Remember Password"));
     m_autoLogin->setText(tr("Automatic Login"));
     m_practiceLink->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                                .arg(OrderEntryHooks::practiceAccountUrl().toHtmlEscaped(),
+                                .arg(practiceAccountUrl().toHtmlEscaped(),
                                      tr("Get a Free Practice Account")));
 }
 
@@ -213,12 +213,12 @@ void LoginDialog::selectConnection(const QString &connection)
 
 void LoginDialog::loadLoginSettings()
 {
-    QSettings settings(OrderEntryHooks::configFile(), QSettings::IniFormat);
+    QSettings settings(configFile(), QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kDataFeed));
     const QString username = settings.value(QStringLiteral("username")).toString();
     QString password = settings.value(QStringLiteral("password")).toString();
     const QString connection = settings.value(QStringLiteral("connection"), QStringLiteral("Demo")).toString();
-    const QString url = settings.value(QStringLiteral("url"), OrderEntryHooks::defaultHostUrl()).toString();
+    const QString url = settings.value(QStringLiteral("url"), defaultHostUrl()).toString();
     const bool autologin = settings.value(QStringLiteral("autologin"), false).toBool();
     settings.endGroup();
 
@@ -250,7 +250,7 @@ void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
 {
     if (!m_forexConnect)
         return;
-    QSettings settings(OrderEntryHooks::configFile(), QSettings::IniFormat);
+    QSettings settings(configFile(), QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kDataFeed));
     settings.setValue(QStringLiteral("username"), saveLoginId ? m_forexConnect->username() : QString());
     settings.setValue(QStringLiteral("password"), savePassword ? m_forexConnect->password() : QString());
@@ -265,7 +265,7 @@ void LoginDialog::writeCurrentAccount()
 {
     if (!isOn(m_rememberLoginId) || m_loginId->text().isEmpty())
         return;
-    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
     accounts.beginGroup(m_loginId->text());
     accounts.setValue(QStringLiteral("loginId"), m_loginId->text());
     // The value the login was made with (the session profile's), not a second encryption.
@@ -281,7 +281,7 @@ void LoginDialog::writeCurrentAccount()
 
 void LoginDialog::readAccountList()
 {
-    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
     const QSignalBlocker blocker(m_savedLogins);
     m_savedLogins->clear();
     m_savedLogins->addItem(QString());
@@ -292,7 +292,7 @@ void LoginDialog::readAccountList()
 
 void LoginDialog::removeAccount(QString loginId)
 {
-    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
     accounts.remove(loginId);
 }
 
@@ -300,7 +300,7 @@ void LoginDialog::readAccount(QString loginId)
 {
     if (loginId.isEmpty())
         return;
-    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
     if (!accounts.childGroups().contains(loginId))
         return;
     accounts.beginGroup(loginId);
@@ -399,18 +399,28 @@ void LoginDialog::updateSavedPassword(const QString &username, const QString &st
     if (username.isEmpty())
         return;
     {
-        QSettings settings(OrderEntryHooks::configFile(), QSettings::IniFormat);
+        QSettings settings(configFile(), QSettings::IniFormat);
         settings.beginGroup(QLatin1String(kDataFeed));
         if (settings.value(QStringLiteral("username")).toString() == username
             && !settings.value(QStringLiteral("password")).toString().isEmpty())
             settings.setValue(QStringLiteral("password"), storedPassword);
         settings.endGroup();
     }
-    QSettings accounts(OrderEntryHooks::configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
     if (accounts.childGroups().contains(username)) {
         accounts.beginGroup(username);
         if (!accounts.value(QStringLiteral("password")).toString().isEmpty())
             accounts.setValue(QStringLiteral("password"), storedPassword);
         accounts.endGroup();
     }
+}
+
+QString LoginDialog::defaultHostUrl()
+{
+    return QStringLiteral("https://www.fxcorporate.com/Hosts.jsp");
+}
+
+QString LoginDialog::practiceAccountUrl()
+{
+    return QStringLiteral("https://www.fxcm.com/forex-trading-demo/");
 }

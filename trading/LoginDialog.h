@@ -31,6 +31,11 @@ public:
     // accounts.ini) that hold a password get the new stored form.
     static void updateSavedPassword(const QString &username, const QString &storedPassword);
 
+    // The host-list address used when the settings name none ("url" of group "dataFeed").
+    static QString defaultHostUrl();
+    // The maker's practice-account page behind the dialog's link.
+    static QString practiceAccountUrl();
+
 signals:
     void loginFailed(QString errorString);
 

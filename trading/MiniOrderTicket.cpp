@@ -1,12 +1,13 @@
 #include "trading/MiniOrderTicket.h"
 #include "marketdata/DataFeed.h"
 
+#include "marketdata/IPriceHistoryMediator.h"
 #include "session/OrderRequestManager.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
-#include "tables/TableHooks.h"
-#include "trading/OrderEntryHooks.h"
+#include "shell/LinkSymbol.h"
+#include "shell/LinkSymbolComboBox.h"
 #include "trading/QuoteButton.h"
 #include "trading/SymbolDialog.h"
 #include "trading/TicketMath.h"
@@ -64,12 +65,11 @@ MiniOrderTicket::MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent)
 
     if (m_forexConnect && m_forexConnect->areTablesLoaded())
         tablesLoaded();
-    if (OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect))
+    if (OfferTableProxyModel *offers = offerModel())
         connect(offers, &QAbstractItemModel::dataChanged, this, &MiniOrderTicket::slotDataChanged);
     if (m_forexConnect)
         connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &MiniOrderTicket::tablesLoaded);
-    if (m_linkChannel)
-        connect(m_linkChannel, SIGNAL(activate(fx::ChartSymbol)), this, SLOT(setChartSymbol(fx::ChartSymbol)));
+    connect(m_linkChannel, &LinkSymbol::activate, this, &MiniOrderTicket::setChartSymbol);
     if (parentWidget())
         parentWidget()->setProperty("DontShowWindowTitle", true);
 }
@@ -178,13 +178,10 @@ void MiniOrderTicket::buildForm()
         box->setMinimum(0);
         pipsRow->addWidget(box);
     }
-    const TableHooks::LinkChooser link = TableHooks::createLinkChooser(this);
-    m_linkCombo = link.comboBox;
-    m_linkChannel = link.channel;
-    if (m_linkCombo) {
-        m_linkCombo->setObjectName(QStringLiteral("linkSymbolCombo"));
-        pipsRow->addWidget(m_linkCombo);
-    }
+    m_linkCombo = new LinkSymbolComboBox(this);
+    m_linkChannel = m_linkCombo->linkSymbol();
+    m_linkCombo->setObjectName(QStringLiteral("linkSymbolCombo"));
+    pipsRow->addWidget(m_linkCombo);
     outer->addLayout(pipsRow);
 
     m_riskLabel = new QLabel(tr("Unlimited Risk"), this);
@@ -205,7 +202,7 @@ void MiniOrderTicket::buildForm()
 
 void MiniOrderTicket::setCurrentIndex(QModelIndex index)
 {
-    OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
+    OfferTableProxyModel *offers = offerModel();
     if (!index.isValid() || !offers)
         return;
     const QModelIndex row = index.sibling(index.row(), 0);
@@ -230,9 +227,7 @@ void MiniOrderTicket::setCurrentIndex(QModelIndex index)
         b->setEnabled(open);
     if (symbol != m_symbol) {
         m_symbol = symbol;
-        if (m_linkChannel)
-            QMetaObject::invokeMethod(m_linkChannel, "setSymbol",
-                                      Q_ARG(fx::ChartSymbol, fx::ChartSymbol(symbol, fx::brokerDataFeed())));
+        m_linkChannel->setSymbol(fx::ChartSymbol(symbol, fx::brokerDataFeed()));
     }
     m_pipCost = row.data(role(ColPipCost)).toDouble();
     QTimer::singleShot(0, this, &MiniOrderTicket::updateRiskLabel);
@@ -246,7 +241,7 @@ void MiniOrderTicket::slotDataChanged(QModelIndex topLeft, QModelIndex bottomRig
 
 void MiniOrderTicket::setCurrentSymbol(QString symbol)
 {
-    OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
+    OfferTableProxyModel *offers = offerModel();
     if (!offers)
         return;
     for (int row = 0; row < offers->rowCount(); ++row) {
@@ -264,7 +259,7 @@ void MiniOrderTicket::setChartSymbol(fx::ChartSymbol symbol)
 
 void MiniOrderTicket::tablesLoaded()
 {
-    if (AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect)) {
+    if (AccountTableProxyModel *accounts = accountModel()) {
         if (m_accounts->model() != accounts)
             m_accounts->setModel(accounts);
         m_accounts->setModelColumn(0);
@@ -277,7 +272,7 @@ void MiniOrderTicket::tablesLoaded()
 
 void MiniOrderTicket::retranslateAccount()
 {
-    AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect);
+    AccountTableProxyModel *accounts = accountModel();
     if (accounts)
         m_accountRow = accounts->findRowByAccountId(m_accounts->currentText());
     const double baseUnit = accounts && m_accountRow.isValid()
@@ -297,7 +292,7 @@ void MiniOrderTicket::marketOrder(hvdata::trading::BuySell side)
     const int amount = m_amount->value() * 1000;
     if (amount == 0 || !m_forexConnect || !m_forexConnect->isConnected())
         return;
-    OrderRequestManager *requests = OrderEntryHooks::orderRequests(m_forexConnect);
+    OrderRequestManager *requests = orderRequests();
     if (!requests)
         return;
     const QByteArray account = m_accounts->currentText().toLatin1();
@@ -336,6 +331,7 @@ void MiniOrderTicket::on_sellPendingPushButton_clicked()
 void MiniOrderTicket::on_instrument_clicked()
 {
     auto *dialog = new SymbolDialog(m_forexConnect, this);
+    dialog->setDataFeeds(m_feeds);
     dialog->setFilterSubscriptionStatus(QRegExp(QStringLiteral("T"), Qt::CaseSensitive));
     connect(dialog, &SymbolDialog::symbolSelected, this, &MiniOrderTicket::setChartSymbol);
     dialog->show();
@@ -352,7 +348,7 @@ void MiniOrderTicket::dragEnterEvent(QDragEnterEvent *event)
 void MiniOrderTicket::dropEvent(QDropEvent *event)
 {
     const QStringList symbols = OfferTableProxyModel::splitSymbolList(event->mimeData()->text());
-    OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
+    OfferTableProxyModel *offers = offerModel();
     if (symbols.isEmpty() || !offers)
         return;
     for (int row = 0; row < offers->rowCount(); ++row) {
@@ -366,7 +362,7 @@ void MiniOrderTicket::dropEvent(QDropEvent *event)
 
 void MiniOrderTicket::updateRiskLabel()
 {
-    AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect);
+    AccountTableProxyModel *accounts = accountModel();
     if (!m_offerRow.isValid() || !m_accountRow.isValid() || !accounts)
         return;
     const QLocale loc = locale();
@@ -394,7 +390,7 @@ void MiniOrderTicket::writeToWorkspace(QString workspacePath, QString prefix)
     QSettings settings(QStringLiteral("%1/%2.ticket").arg(workspacePath, prefix), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("ticket"));
     settings.setValue(QStringLiteral("symbol"), m_symbol);
-    settings.setValue(QStringLiteral("symbolLink"), m_linkChannel ? m_linkChannel->property("channel").toInt() : 0);
+    settings.setValue(QStringLiteral("symbolLink"), m_linkChannel->channel());
     settings.endGroup();
     settings.beginGroup(QStringLiteral("window"));
     QWidget *frame = parentWidget() ? parentWidget() : this;
@@ -419,8 +415,8 @@ void MiniOrderTicket::readSettings(QSettings *settings)
     }
     bool ok = false;
     const int channel = settings->value(QStringLiteral("symbolLink")).toInt(&ok);
-    if (ok && m_linkChannel)
-        QMetaObject::invokeMethod(m_linkChannel, "setChannel", Q_ARG(int, channel));
+    if (ok)
+        m_linkChannel->setChannel(channel);
     settings->endGroup();
 }
 
@@ -431,4 +427,24 @@ void MiniOrderTicket::readWindowSettings(QSettings *settings)
     frame->move(settings->value(QStringLiteral("pos"), QPoint(0, 0)).toPoint());
     frame->resize(settings->value(QStringLiteral("size"), QSize(320, 240)).toSize());
     settings->endGroup();
+}
+
+OfferTableProxyModel *MiniOrderTicket::offerModel() const
+{
+    return m_forexConnect ? m_forexConnect->offerTableModel() : nullptr;
+}
+
+AccountTableProxyModel *MiniOrderTicket::accountModel() const
+{
+    return m_forexConnect ? m_forexConnect->accountTableModel() : nullptr;
+}
+
+OrderRequestManager *MiniOrderTicket::orderRequests() const
+{
+    return m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr;
+}
+
+void MiniOrderTicket::setDataFeeds(hvdata::IPriceHistoryMediator *feeds)
+{
+    m_feeds = feeds;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "marketdata/ChartSymbol.h"
-#include "session/TradingTypes.h"
+#include "tables/TradingTypes.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -12,7 +12,16 @@ class QLabel;
 class QPushButton;
 class QSettings;
 class QSpinBox;
+class AccountTableProxyModel;
+class LinkSymbol;
+class LinkSymbolComboBox;
+class OfferTableProxyModel;
+class OrderRequestManager;
 class QForexConnect;
+
+namespace hvdata {
+class IPriceHistoryMediator;
+}
 class QuoteButton;
 
 // The one-click ticket of one instrument: market and range orders from the price buttons,
@@ -24,8 +33,11 @@ class MiniOrderTicket : public QWidget
 public:
     MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent = nullptr);
 
-    // The link channel (setSymbol, setChannel, changeSymbol, channel(); symbolChanged, activate).
-    QObject *linkSymbol() const { return m_linkChannel; }
+    // The data-feed mediator whose default feed the symbol search gives its symbols.
+    void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
+
+    // The ticket's link channel: it follows the symbols activated there.
+    LinkSymbol *linkSymbol() const { return m_linkChannel; }
     QString symbol() const { return m_symbol; }
     QByteArray offerId() const { return m_offerId; }
 
@@ -62,7 +74,12 @@ private:
     void buildForm();
     void marketOrder(hvdata::trading::BuySell side);
 
+    OfferTableProxyModel *offerModel() const;
+    AccountTableProxyModel *accountModel() const;
+    OrderRequestManager *orderRequests() const;
+
     QPointer<QForexConnect> m_forexConnect;
+    QPointer<hvdata::IPriceHistoryMediator> m_feeds;
     QPersistentModelIndex m_offerRow;
     QPersistentModelIndex m_accountRow;
     QByteArray m_offerId;
@@ -84,7 +101,7 @@ private:
     QSpinBox *m_stopLossPips;
     QSpinBox *m_takeProfitPips;
     QSpinBox *m_rangePips;
-    QComboBox *m_linkCombo = nullptr;
-    QObject *m_linkChannel = nullptr;
+    LinkSymbolComboBox *m_linkCombo = nullptr;
+    LinkSymbol *m_linkChannel = nullptr;
     QLabel *m_riskLabel;
 };

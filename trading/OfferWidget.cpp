@@ -4,10 +4,10 @@
 #include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/OfferTableFilterProxyModel.h"
 #include "tables/PercentItemDelegate.h"
-#include "tables/TableHooks.h"
+#include "shell/AutoAltKeyAccelerator.h"
+#include "shell/LinkSymbol.h"
 #include "tables/TableView.h"
 #include "trading/MiniOrderTicket.h"
-#include "trading/OrderEntryHooks.h"
 #include "trading/OrderTicketWidget.h"
 #include "trading/SymbolSubscriptionDialog.h"
 
@@ -106,14 +106,14 @@ void OfferWidget::setForexConnect(QForexConnect *forexConnect)
     m_hideAgain = false;
     m_miniTicket = new MiniOrderTicket(forexConnect, this);
     m_offersPage->layout()->addWidget(m_miniTicket);
-    QWidget *top = window();
-    QObject *channel = m_miniTicket->linkSymbol();
-    if (channel && top && top != this
-        && top->metaObject()->indexOfSignal("linkSymbolChanged(int,fx::ChartSymbol)") >= 0
-        && top->metaObject()->indexOfSlot("linkSymbol(int,fx::ChartSymbol)") >= 0) {
-        connect(top, SIGNAL(linkSymbolChanged(int, fx::ChartSymbol)), channel, SLOT(changeSymbol(int, fx::ChartSymbol)));
-        connect(channel, SIGNAL(symbolChanged(int, fx::ChartSymbol)), top, SLOT(linkSymbol(int, fx::ChartSymbol)));
-    }
+}
+
+void OfferWidget::setDataFeeds(hvdata::IPriceHistoryMediator *feeds)
+{
+    if (m_orderTicket)
+        m_orderTicket->setDataFeeds(feeds);
+    if (m_miniTicket)
+        m_miniTicket->setDataFeeds(feeds);
 }
 
 void OfferWidget::setOfferModel(QAbstractItemModel *model)
@@ -145,8 +145,7 @@ void OfferWidget::setOfferModel(QAbstractItemModel *model)
 
 int OfferWidget::miniTicketChannel() const
 {
-    QObject *channel = m_miniTicket ? m_miniTicket->linkSymbol() : nullptr;
-    return channel ? channel->property("channel").toInt() : 0;
+    return m_miniTicket ? m_miniTicket->linkSymbol()->channel() : 0;
 }
 
 void OfferWidget::hideColumns()
@@ -181,7 +180,7 @@ void OfferWidget::onPricesTableDoubleClicked(QModelIndex index)
 {
     if (index.column() != 1)
         return;
-    OrderEntryHooks::openChartWindows(this, {index.data(Qt::UserRole + 2).toString()});
+    requestWindows(&OfferWidget::newChartRequested, {index.data(Qt::UserRole + 2).toString()});
 }
 
 QStringList OfferWidget::selectedSymbols() const
@@ -197,12 +196,18 @@ QStringList OfferWidget::selectedSymbols() const
 
 void OfferWidget::slotNewChartSubWindow()
 {
-    OrderEntryHooks::openChartWindows(this, selectedSymbols());
+    requestWindows(&OfferWidget::newChartRequested, selectedSymbols());
 }
 
 void OfferWidget::slotNewTicketSubWindow()
 {
-    OrderEntryHooks::openTicketWindows(this, selectedSymbols());
+    requestWindows(&OfferWidget::newTicketRequested, selectedSymbols());
+}
+
+void OfferWidget::requestWindows(void (OfferWidget::*request)(QStringList), const QStringList &symbols)
+{
+    if (!symbols.isEmpty())
+        emit(this->*request)(symbols);
 }
 
 void OfferWidget::contextMenuEvent(QContextMenuEvent *event)
@@ -229,7 +234,7 @@ void OfferWidget::contextMenuEvent(QContextMenuEvent *event)
     if (!menu.isEmpty())
         menu.addSeparator();
     menu.addAction(tr("Symbols..."), this, &OfferWidget::showSymbolSubscriptionsWindow);
-    TableHooks::assignAccelerators(&menu);
+    AutoAltKeyAccelerator::assignAccelerators(&menu);
     menu.exec(event->globalPos());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/TradingTypes.h"
+#include "tables/TradingTypes.h"
 
 #include <QModelIndex>
 #include <QPointer>
@@ -12,6 +12,10 @@ class QStackedWidget;
 class QAbstractItemModel;
 class QForexConnect;
 class MiniOrderTicket;
+
+namespace hvdata {
+class IPriceHistoryMediator;
+}
 class OfferTableFilterProxyModel;
 class OrderTicketWidget;
 class TableView;
@@ -27,10 +31,17 @@ public:
 
     void setForexConnect(QForexConnect *forexConnect);
     void setOfferModel(QAbstractItemModel *model);
+    // Handed on to both tickets (after setForexConnect).
+    void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
 
     OrderTicketWidget *orderTicket() const { return m_orderTicket; }
     MiniOrderTicket *miniTicket() const { return m_miniTicket; }
     TableView *tableView() const { return m_tableView; }
+
+signals:
+    // The user asked for chart or ticket documents of these symbols (the window opens them).
+    void newChartRequested(QStringList symbols);
+    void newTicketRequested(QStringList symbols);
 
 public slots:
     void setOrderTicketIndex(QModelIndex index);
@@ -53,6 +64,7 @@ private slots:
 
 private:
     QStringList selectedSymbols() const;
+    void requestWindows(void (OfferWidget::*request)(QStringList), const QStringList &symbols);
     int miniTicketChannel() const;
 
     QPointer<QForexConnect> m_forexConnect;

@@ -4,7 +4,7 @@
 #include "trading/EditEntryOrderDialog.h"
 #include "trading/EditStopLimitOrderDialog.h"
 
-#include <QMetaObject>
+#include <QDialog>
 #include <QWidget>
 
 using hvdata::trading::IOrderEditDialogs;
@@ -76,30 +76,30 @@ void OrderEditDialogs::editAndAccept(Target target, const QString &id, const QSt
         else if (auto *other = qobject_cast<EditStopLimitOrderDialog *>(dialog))
             other->setRate(price);
     }
-    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    if (auto *edit = qobject_cast<QDialog *>(dialog))
+        edit->accept();
 }
 
-IOrderEditDialogs::Target OrderEditDialogs::targetOf(TableHooks::EditDialog kind)
+IOrderEditDialogs::Target OrderEditDialogs::targetOf(EditDialog kind)
 {
     switch (kind) {
-    case TableHooks::EditDialog::EntryOrder:
+    case EditDialog::EntryOrder:
         return EntryOrder;
-    case TableHooks::EditDialog::OrderStop:
+    case EditDialog::OrderStop:
         return EntryOrderStop;
-    case TableHooks::EditDialog::OrderLimit:
+    case EditDialog::OrderLimit:
         return EntryOrderLimit;
-    case TableHooks::EditDialog::PositionStop:
+    case EditDialog::PositionStop:
         return PositionStop;
-    case TableHooks::EditDialog::PositionLimit:
+    case EditDialog::PositionLimit:
         return PositionLimit;
     }
     return EntryOrder;
 }
 
-void OrderEditDialogs::installTableOpener()
+EditDialogOpener OrderEditDialogs::tableOpener()
 {
-    TableHooks::setEditDialogOpener(
-        [this](TableHooks::EditDialog kind, const QString &id, const QString &accountId, QWidget *parent) {
-            open(targetOf(kind), id, accountId, parent);
-        });
+    return [this](EditDialog kind, const QString &id, const QString &accountId, QWidget *parent) {
+        open(targetOf(kind), id, accountId, parent);
+    };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/IOrderEditDialogs.h"
-#include "tables/TableHooks.h"
+#include "tables/EditDialogOpener.h"
 
 #include <QPointer>
 
@@ -24,9 +24,9 @@ public:
     QWidget *open(Target target, const QString &id, const QString &accountId, QWidget *parent);
 
     // The dialog kind the trading tables ask for, as a target of these dialogs.
-    static Target targetOf(TableHooks::EditDialog kind);
-    // Lets the order and trade panes open these dialogs (TableHooks::setEditDialogOpener).
-    void installTableOpener();
+    static Target targetOf(EditDialog kind);
+    // The opener the order and trade panes are given (TablePane::setEditDialogOpener).
+    EditDialogOpener tableOpener();
 
 private:
     QPointer<QForexConnect> m_forexConnect;

@@ -1,10 +1,10 @@
 #include "trading/OrderTicketWidget.h"
 
+#include "marketdata/IPriceHistoryMediator.h"
 #include "session/OrderRequestManager.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
-#include "trading/OrderEntryHooks.h"
 #include "trading/SymbolDialog.h"
 #include "trading/TicketMath.h"
 
@@ -78,8 +78,8 @@ OrderTicketWidget::OrderTicketWidget(QForexConnect *forexConnect, QWidget *paren
     connect(m_useLimit, &QCheckBox::stateChanged, this, &OrderTicketWidget::updateRiskLabel);
     connect(m_limitRate, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &OrderTicketWidget::updateRiskLabel);
 
-    OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
-    if (AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect))
+    OfferTableProxyModel *offers = offerModel();
+    if (AccountTableProxyModel *accounts = accountModel())
         m_account->setModel(accounts);
     m_sortedOffers = new QSortFilterProxyModel(this);
     m_sortedOffers->setSourceModel(offers);
@@ -252,7 +252,7 @@ void OrderTicketWidget::tablesLoaded()
         setSymbol(symbol);
     }
     updateAccountModelIndex();
-    AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect);
+    AccountTableProxyModel *accounts = accountModel();
     if (accounts && m_accountRow.isValid()) {
         const int k = TicketMath::amountStepK(accounts->baseUnitSize(QVariant::fromValue(QModelIndex(m_accountRow))));
         m_amount->setSingleStep(k);
@@ -264,7 +264,7 @@ void OrderTicketWidget::tablesLoaded()
 
 void OrderTicketWidget::updateAccountModelIndex()
 {
-    AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect);
+    AccountTableProxyModel *accounts = accountModel();
     m_accountRow = accounts ? QPersistentModelIndex(accounts->findRowByAccountId(m_account->currentText()))
                             : QPersistentModelIndex();
 }
@@ -275,7 +275,7 @@ void OrderTicketWidget::setSymbol(QString symbol)
         return;
     m_symbol = symbol;
     emit symbolChanged(symbol);
-    OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
+    OfferTableProxyModel *offers = offerModel();
     const QModelIndex index = offers ? QModelIndex(offers->findRowByInstrument(symbol)) : QModelIndex();
     if (index.isValid())
         setOfferIndex(index);
@@ -290,7 +290,7 @@ void OrderTicketWidget::setSymbol(QModelIndex index)
 
 void OrderTicketWidget::setOfferId(QString offerId)
 {
-    OfferTableProxyModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
+    OfferTableProxyModel *offers = offerModel();
     if (offers)
         setSymbol(offers->instrumentByOfferId(offerId));
 }
@@ -381,7 +381,7 @@ void OrderTicketWidget::setChartSymbol(fx::ChartSymbol symbol)
 
 void OrderTicketWidget::updateRiskLabel()
 {
-    AccountTableProxyModel *accounts = OrderEntryHooks::accountModel(m_forexConnect);
+    AccountTableProxyModel *accounts = accountModel();
     if (!m_accountRow.isValid() || !accounts)
         return;
     int side = 0;
@@ -494,7 +494,7 @@ void OrderTicketWidget::createOrder()
         showError(tr("No instrument is chosen: nothing was sent."));
         return;
     }
-    OrderRequestManager *requests = OrderEntryHooks::orderRequests(m_forexConnect);
+    OrderRequestManager *requests = orderRequests();
     if (!requests) {
         showError(tr("The session has no order service: nothing was sent."));
         return;
@@ -527,6 +527,7 @@ void OrderTicketWidget::createOrder()
 void OrderTicketWidget::on_symbolBig_clicked()
 {
     auto *dialog = new SymbolDialog(m_forexConnect, this);
+    dialog->setDataFeeds(m_feeds);
     dialog->setFilterSubscriptionStatus(QRegExp(QStringLiteral("T"), Qt::CaseSensitive));
     connect(dialog, &SymbolDialog::symbolSelected, this, &OrderTicketWidget::setChartSymbol);
     dialog->show();
@@ -540,4 +541,31 @@ void OrderTicketWidget::reject()
         close();
     else
         emit rejected();
+}
+
+OfferTableProxyModel *OrderTicketWidget::offerModel() const
+{
+    return m_forexConnect ? m_forexConnect->offerTableModel() : nullptr;
+}
+
+AccountTableProxyModel *OrderTicketWidget::accountModel() const
+{
+    return m_forexConnect ? m_forexConnect->accountTableModel() : nullptr;
+}
+
+void OrderTicketWidget::setOrderRequests(OrderRequestManager *requests)
+{
+    m_orderRequests = requests;
+}
+
+OrderRequestManager *OrderTicketWidget::orderRequests() const
+{
+    if (m_orderRequests)
+        return m_orderRequests;
+    return m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr;
+}
+
+void OrderTicketWidget::setDataFeeds(hvdata::IPriceHistoryMediator *feeds)
+{
+    m_feeds = feeds;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "marketdata/ChartSymbol.h"
-#include "session/SessionState.h"
-#include "session/TradingTypes.h"
+#include "marketdata/SessionState.h"
+#include "tables/TradingTypes.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -16,7 +16,14 @@ class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSpinBox;
+class AccountTableProxyModel;
+class OfferTableProxyModel;
+class OrderRequestManager;
 class QForexConnect;
+
+namespace hvdata {
+class IPriceHistoryMediator;
+}
 
 // The full order ticket: market, limit-entry and stop-entry orders with stop, limit, time in
 // force and expiry, and the per-pip value and risk of the stop.
@@ -27,6 +34,11 @@ class OrderTicketWidget : public QWidget
 
 public:
     OrderTicketWidget(QForexConnect *forexConnect, QWidget *parent = nullptr);
+
+    // The data-feed mediator whose default feed the symbol search gives its symbols.
+    void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
+    // The order-request service; the session facade's unless set.
+    void setOrderRequests(OrderRequestManager *requests);
 
     QString symbol() const { return m_symbol; }
     QByteArray offerId() const { return m_offerId; }
@@ -65,7 +77,13 @@ private:
     void updateTradeButtons();
     void showError(const QString &text);
 
+    OfferTableProxyModel *offerModel() const;
+    AccountTableProxyModel *accountModel() const;
+    OrderRequestManager *orderRequests() const;
+
     QPointer<QForexConnect> m_forexConnect;
+    QPointer<hvdata::IPriceHistoryMediator> m_feeds;
+    QPointer<OrderRequestManager> m_orderRequests;
     QString m_symbol;
     QByteArray m_offerId;
     QPersistentModelIndex m_accountRow;

@@ -5,7 +5,7 @@
 #include "tables/OfferTableFilterProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/TableView.h"
-#include "trading/OrderEntryHooks.h"
+#include "marketdata/IPriceHistoryMediator.h"
 #include "trading/SymbolSubscriptionDialog.h"
 
 #include <QDialogButtonBox>
@@ -48,7 +48,7 @@ SymbolDialog::SymbolDialog(QForexConnect *forexConnect, QWidget *parent)
     m_tableView->setPlaceholderText(tr("<big>No symbols</big>"));
     m_tableView->horizontalHeader()->hide();
 
-    QAbstractItemModel *offers = OrderEntryHooks::offerModel(m_forexConnect);
+    QAbstractItemModel *offers = (m_forexConnect ? m_forexConnect->offerTableModel() : nullptr);
     m_lookup = new haverlund::forexconnect::SymbolLookup(offers, new OfferTableFilterProxyModel, this);
     QPushButton *add = m_buttonBox->addButton(tr("Add Symbols"), QDialogButtonBox::ActionRole);
     add->setObjectName(QStringLiteral("addSymbols"));
@@ -103,7 +103,7 @@ void SymbolDialog::accept()
     const QModelIndex current = m_tableView->currentIndex();
     const QString symbol = current.isValid() ? m_lookup->symbolAt(current.row()) : QString();
     if (!symbol.isEmpty())
-        emit symbolSelected(fx::ChartSymbol(symbol, fx::DataFeed(OrderEntryHooks::defaultDataFeed())));
+        emit symbolSelected(fx::ChartSymbol(symbol, defaultDataFeed()));
     QDialog::accept();
 }
 
@@ -113,4 +113,15 @@ void SymbolDialog::addSymbols()
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+void SymbolDialog::setDataFeeds(hvdata::IPriceHistoryMediator *feeds)
+{
+    m_feeds = feeds;
+}
+
+fx::DataFeed SymbolDialog::defaultDataFeed() const
+{
+    const fx::DataFeed feed = m_feeds ? m_feeds->defaultDataFeed() : fx::DataFeed();
+    return feed.isEmpty() ? fx::DataFeed(fx::brokerDataFeed()) : feed;
 }

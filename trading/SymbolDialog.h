@@ -11,6 +11,10 @@ class QLineEdit;
 class QForexConnect;
 class TableView;
 
+namespace hvdata {
+class IPriceHistoryMediator;
+}
+
 namespace haverlund::forexconnect {
 class SymbolLookup;
 }
@@ -24,6 +28,8 @@ public:
     SymbolDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
 
     void setFilterSubscriptionStatus(const QRegExp &pattern);
+    // The data-feed mediator: chosen symbols carry its default feed (the broker's without one).
+    void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
 
 signals:
     void symbolSelected(fx::ChartSymbol symbol);
@@ -38,7 +44,10 @@ private slots:
     void acceptFirstInstrumentInTable();
 
 private:
+    fx::DataFeed defaultDataFeed() const;
+
     QPointer<QForexConnect> m_forexConnect;
+    QPointer<hvdata::IPriceHistoryMediator> m_feeds;
     haverlund::forexconnect::SymbolLookup *m_lookup = nullptr;
     QLineEdit *m_lineEdit;
     TableView *m_tableView;

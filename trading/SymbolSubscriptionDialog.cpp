@@ -5,7 +5,6 @@
 #include "tables/OfferTableFilterProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/TableView.h"
-#include "trading/OrderEntryHooks.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -57,7 +56,7 @@ SymbolSubscriptionDialog::SymbolSubscriptionDialog(QForexConnect *forexConnect, 
     m_tableView->horizontalHeader()->hide();
     m_progressBar->hide();
     m_subscription = new haverlund::forexconnect::SymbolSubscription(
-        forexConnect, OrderEntryHooks::offerModel(forexConnect), new OfferTableFilterProxyModel, this);
+        forexConnect, (forexConnect ? forexConnect->offerTableModel() : nullptr), new OfferTableFilterProxyModel, this);
     m_tableView->setModel(m_subscription->model());
     m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(m_buttonBox, &QDialogButtonBox::clicked, this, &SymbolSubscriptionDialog::onButtonBoxClicked);

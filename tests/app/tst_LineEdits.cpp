@@ -1,8 +1,8 @@
 #include "common/TestMain.h"
 
-#include "app/InputEdit.h"
-#include "app/LineEdit.h"
-#include "app/SymbolLineEdit.h"
+#include "shell/InputEdit.h"
+#include "shell/LineEdit.h"
+#include "tables/SymbolLineEdit.h"
 #include "log/Log.h"
 #include "session/QForexConnect.h"
 

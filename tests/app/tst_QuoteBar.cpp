@@ -1,8 +1,8 @@
 #include "common/TestMain.h"
 
-#include "app/LineEdit.h"
-#include "app/LinkSymbol.h"
-#include "app/LinkSymbolComboBox.h"
+#include "shell/LineEdit.h"
+#include "shell/LinkSymbol.h"
+#include "shell/LinkSymbolComboBox.h"
 #include "app/QuoteBar.h"
 #include "app/QuoteSource.h"
 

@@ -1,7 +1,7 @@
 #include "common/TestMain.h"
 
 #include "app/ApplicationActions.h"
-#include "app/Folders.h"
+#include "shell/Folders.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
 #include "log/LogItemModel.h"

@@ -5,13 +5,13 @@
 
 #include "app/ChartIntervals.h"
 #include "app/DocumentInterface.h"
-#include "app/LineEdit.h"
-#include "app/LinkSymbol.h"
-#include "app/LinkSymbolComboBox.h"
+#include "shell/LineEdit.h"
+#include "shell/LinkSymbol.h"
+#include "shell/LinkSymbolComboBox.h"
 #include "app/LogViewWidget.h"
 #include "app/MainWindowToolBars.h"
 #include "app/QuoteBar.h"
-#include "app/TabWidget.h"
+#include "shell/TabWidget.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
@@ -76,7 +76,7 @@ public:
 };
 
 // The trading tables' view of a session: the seven models and nothing behind them.
-class TestTableSession : public QObject, public TableSession
+class TestTableSession : public TableSession
 {
     Q_OBJECT
 public:
@@ -90,7 +90,6 @@ public:
         summary = new SummaryTableProxyModel(this);
         trades = new TradeTableProxyModel(this);
     }
-    QObject *sessionObject() override { return this; }
     bool areTablesLoaded() const override { return loaded; }
     bool isConnected() const override { return loaded; }
     QDateTime serverTime() const override { return QDateTime::currentDateTimeUtc(); }
@@ -102,7 +101,7 @@ public:
     SummaryTableProxyModel *summaryTableModel() const override { return summary; }
     TradeTableProxyModel *tradeTableModel() const override { return trades; }
     TradeCommands *tradeCommands() const override { return nullptr; }
-    QObject *dailyOpenSource() const override { return nullptr; }
+    DailyOpenSource *dailyOpenSource() const override { return nullptr; }
     void requestDailyOpen(const QString &) override {}
 
     bool loaded = false;
@@ -114,9 +113,6 @@ public:
     SummaryTableProxyModel *summary;
     TradeTableProxyModel *trades;
 
-signals:
-    void tablesLoaded();
-    void updateSessionStatusChanged(hvdata::session::SessionState status);
 };
 
 namespace {

@@ -1,6 +1,6 @@
 #include "common/TestMain.h"
 
-#include "app/Folders.h"
+#include "shell/Folders.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
 #include "chart/interaction/Magnet.h"

@@ -4,7 +4,7 @@
 #include "marketdata/CandleStream.h"
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/PriceUpdateObservable.h"
-#include "marketdata/PriceHistoryHandler.h"
+#include "session/PriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
 
 #include "platform/forexconnect/ForexConnect.h"

@@ -3,9 +3,7 @@
 #include "BrokerHarness.h"
 #include "marketdata/PriceHistoryMediator.h"
 #include "marketdata/PriceUpdateObservable.h"
-#if VANTOREL_TEST_HAVE_SESSION
-#include "marketdata/PriceHistoryHandler.h"
-#endif
+#include "session/PriceHistoryHandler.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -138,7 +136,6 @@ private slots:
         QCOMPARE(updates.size(), 1);
     }
 
-#if VANTOREL_TEST_HAVE_SESSION
     void pricesReachMediatorSubscribers()
     {
         haverlund::forexconnect::PriceHistoryHandler handler;
@@ -158,7 +155,6 @@ private slots:
             QCOMPARE(args.at(1).value<PriceUpdate>().symbol, QStringLiteral("USD/JPY"));
         }
     }
-#endif
 };
 
 VANTOREL_TEST_CLASS(tst_PriceUpdateObservable)

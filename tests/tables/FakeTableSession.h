@@ -1,6 +1,7 @@
 #pragma once
 
-#include "session/SessionState.h"
+#include "marketdata/DailyOpenSource.h"
+#include "marketdata/SessionState.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
 #include "tables/MessageTableProxyModel.h"
@@ -80,25 +81,22 @@ private:
 };
 
 // Answers daily-open requests when told to.
-class FakeDailyOpenSource : public QObject
+class FakeDailyOpenSource : public DailyOpenSource
 {
     Q_OBJECT
 
 public:
     QStringList requested;
-
-signals:
-    void dailyOpenUpdated(QString instrument, double value);
 };
 
 // A session facade for the tables: the seven models as its children, like the real one.
-class FakeTableSession : public QObject, public TableSession
+class FakeTableSession : public TableSession
 {
     Q_OBJECT
 
 public:
     explicit FakeTableSession(QObject *parent = nullptr)
-        : QObject(parent)
+        : TableSession(parent)
     {
         dailySource = new FakeDailyOpenSource;
         dailySource->setParent(this);
@@ -111,7 +109,6 @@ public:
         trades = new TradeTableProxyModel(this);
     }
 
-    QObject *sessionObject() override { return this; }
     bool areTablesLoaded() const override { return loaded; }
     bool isConnected() const override { return connectedState; }
     QDateTime serverTime() const override { return now; }
@@ -123,7 +120,7 @@ public:
     SummaryTableProxyModel *summaryTableModel() const override { return summary; }
     TradeTableProxyModel *tradeTableModel() const override { return trades; }
     TradeCommands *tradeCommands() const override { return const_cast<FakeTradeCommands *>(&commands); }
-    QObject *dailyOpenSource() const override { return dailySourceShown ? dailySource : nullptr; }
+    DailyOpenSource *dailyOpenSource() const override { return dailySourceShown ? dailySource : nullptr; }
     void requestDailyOpen(const QString &instrument) override { dailySource->requested << instrument; }
 
     void setTablesLoaded()
@@ -147,10 +144,6 @@ public:
     SummaryTableProxyModel *summary;
     TradeTableProxyModel *trades;
 
-signals:
-    void tablesLoaded();
-    void updateSessionStatusChanged(hvdata::session::SessionState status);
-    void historicalOfferChanged(HistoricalOffer *offer);
 };
 
 namespace fixtures {

@@ -13,7 +13,7 @@
 #include "tables/OrderTableProxyModel.h"
 #include "tables/SummaryTableProxyModel.h"
 #include "tables/TableSession.h"
-#include "tables/TradeManagerCommands.h"
+#include "session/TradeManagerCommands.h"
 #include "tables/TradeTableProxyModel.h"
 #include "tables/TradeTableWidget.h"
 
@@ -32,7 +32,7 @@ using namespace hvdata::trading;
 namespace {
 
 // The facade's side of the tables, wired the way the facade wires them.
-class SimTableSession : public QObject, public TableSession
+class SimTableSession : public TableSession
 {
     Q_OBJECT
 
@@ -59,7 +59,6 @@ public:
         connect(fixture.facade.get(), &QForexConnect::tablesLoaded, this, &SimTableSession::tablesLoaded);
     }
 
-    QObject *sessionObject() override { return this; }
     bool areTablesLoaded() const override { return m_fixture.facade->areTablesLoaded(); }
     bool isConnected() const override { return m_fixture.facade->isConnected(); }
     QDateTime serverTime() const override { return m_fixture.facade->serverTime(); }
@@ -71,7 +70,7 @@ public:
     SummaryTableProxyModel *summaryTableModel() const override { return summary; }
     TradeTableProxyModel *tradeTableModel() const override { return trades; }
     TradeCommands *tradeCommands() const override { return const_cast<TradeManagerCommands *>(&m_commands); }
-    QObject *dailyOpenSource() const override { return nullptr; }
+    DailyOpenSource *dailyOpenSource() const override { return nullptr; }
     void requestDailyOpen(const QString &) override {}
 
     AccountTableProxyModel *accounts;
@@ -81,9 +80,6 @@ public:
     OrderTableProxyModel *orders;
     SummaryTableProxyModel *summary;
     TradeTableProxyModel *trades;
-
-signals:
-    void tablesLoaded();
 
 private:
     template <class Store, class Model>

@@ -6,7 +6,6 @@
 #include "tables/MessageTableWidget.h"
 #include "tables/OrderTableWidget.h"
 #include "tables/SummaryTableWidget.h"
-#include "tables/TableHooks.h"
 #include "tables/TableView.h"
 #include "tables/TradeBlotterWidget.h"
 #include "tables/TradeTableWidget.h"
@@ -75,7 +74,6 @@ class tst_TablePanes : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { TableHooks::setEditDialogOpener(nullptr); }
 
     void tradeMenuLayout()
     {
@@ -258,14 +256,13 @@ private slots:
     {
         TradesFixture f;
         QStringList opened;
-        TableHooks::setEditDialogOpener([&opened](TableHooks::EditDialog kind, const QString &id,
-                                                   const QString &account, QWidget *) {
+        TradeTableWidget pane(&f.session);
+        pane.setEditDialogOpener([&opened](EditDialog kind, const QString &id, const QString &account, QWidget *) {
             opened << QStringLiteral("%1 %2 %3").arg(int(kind)).arg(id, account);
         });
-        TradeTableWidget pane(&f.session);
         QScopedPointer<QMenu> menu(pane.createContextMenuFor(f.session.trades->index(1, 0)));
         entry(menu.data(), "Edit Limit Order...")->trigger();
-        QCOMPARE(opened, QStringList{QStringLiteral("%1 TS ACC1").arg(int(TableHooks::EditDialog::PositionLimit))});
+        QCOMPARE(opened, QStringList{QStringLiteral("%1 TS ACC1").arg(int(EditDialog::PositionLimit))});
     }
 
     void ordersPane()

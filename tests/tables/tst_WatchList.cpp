@@ -1,7 +1,7 @@
 #include "common/TestMain.h"
 
 #include "FakeTableSession.h"
-#include "tables/TableHooks.h"
+#include "shell/LinkSymbol.h"
 #include "tables/TableView.h"
 #include "tables/WatchListFiles.h"
 #include "tables/WatchListWidget.h"
@@ -43,24 +43,6 @@ QStringList shownInstruments(const WatchListWidget &widget)
     return shown;
 }
 
-// Stands for the shell's LinkSymbol.
-class FakeLinkChannel : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(int channel MEMBER channelNumber)
-
-public:
-    int channelNumber = 0;
-    QList<fx::ChartSymbol> symbols;
-
-public slots:
-    void setSymbol(fx::ChartSymbol symbol) { symbols << symbol; }
-    void setChannel(int channel) { channelNumber = channel; }
-
-signals:
-    void activate(fx::ChartSymbol symbol);
-};
-
 struct Fixture {
     QTemporaryDir dir;
     QString folder;
@@ -84,8 +66,6 @@ class tst_WatchList : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { TableHooks::setLinkChooserFactory(nullptr); }
-
     void typedNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -322,17 +302,11 @@ private slots:
         Fixture f;
         writeFile(f.path("Euro"), "EUR");
         writeFile(f.path("Pound"), "GBP");
-        auto *link = new FakeLinkChannel;
-        TableHooks::setLinkChooserFactory([link](QWidget *parent) {
-            TableHooks::LinkChooser chooser;
-            chooser.comboBox = new QComboBox(parent);
-            link->setParent(chooser.comboBox);
-            chooser.channel = link;
-            return chooser;
-        });
         WatchListWidget widget(&f.session, nullptr, f.folder);
+        LinkSymbol *link = widget.linkSymbol();
+        QSignalSpy linked(link, &LinkSymbol::symbolChanged);
         QCOMPARE(widget.currentListName(), QStringLiteral("Euro"));
-        link->channelNumber = 3;
+        link->setChannel(3);
         widget.autosaveAction()->setChecked(false);
         widget.writeToWorkspace(f.dir.path(), QStringLiteral("pane1"));
 
@@ -350,7 +324,7 @@ private slots:
         QSettings pound(f.dir.path() + "/pane2.watchlist", QSettings::IniFormat);
         widget.readSettings(pound);
         QCOMPARE(widget.currentListName(), QStringLiteral("Pound"));
-        QCOMPARE(link->channelNumber, 2);
+        QCOMPARE(link->channel(), 2);
         QVERIFY(widget.autosaveAction()->isChecked());
 
         // A workspace file naming a path outside the folder loads nothing.
@@ -366,9 +340,9 @@ private slots:
 
         // The selected row goes to the link channel; a symbol outside the list changes nothing.
         widget.tableView()->setCurrentIndex(widget.proxy()->index(0, 1));
-        QCOMPARE(link->symbols.size(), 1);
-        QCOMPARE(link->symbols.first().symbol, QStringLiteral("GBP/USD"));
-        QCOMPARE(link->symbols.first().dataFeed, QStringLiteral("FXCM"));
+        QCOMPARE(linked.size(), 1);
+        QCOMPARE(link->symbol().symbol, QStringLiteral("GBP/USD"));
+        QCOMPARE(link->symbol().dataFeed, QStringLiteral("FXCM"));
         const QModelIndex before = widget.tableView()->currentIndex();
         emit link->activate(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM")));
         QCOMPARE(widget.tableView()->currentIndex(), before);

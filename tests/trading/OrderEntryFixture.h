@@ -22,7 +22,7 @@
 #include "tables/OfferTableProxyModel.h"
 #include "tables/OrderTableProxyModel.h"
 #include "tables/TradeTableProxyModel.h"
-#include "trading/OrderEntryHooks.h"
+#include "shell/Folders.h"
 
 #include "common/TestMain.h"
 
@@ -60,6 +60,7 @@ struct Fixture {
     AccountTableProxyModel *accounts = nullptr;
     OrderTableProxyModel *orders = nullptr;
     TradeTableProxyModel *trades = nullptr;
+    QString previousDataDir;
     QTemporaryDir userData{QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("userdata-XXXXXX"))};
 
     Fixture()
@@ -87,13 +88,13 @@ struct Fixture {
         feed(bridge->orderTableModel(), orders);
         feed(bridge->tradeTableModel(), trades);
 
-        const QString dir = userData.path();
-        OrderEntryHooks::setConfigFileLocator([dir](const QString &name) { return QDir(dir).filePath(name); });
+        previousDataDir = dataDir();
+        initDataDir(userData.path());
     }
 
     ~Fixture()
     {
-        OrderEntryHooks::setConfigFileLocator(nullptr);
+        initDataDir(previousDataDir);
         // Log out first and let the SDK's last status reach its listeners while they exist.
         if (facade->sessionState() != hvdata::session::Disconnected) {
             QSignalSpy gone(facade.get(), &QForexConnect::disconnected);

@@ -79,7 +79,7 @@ private slots:
         LoginDialog dialog(f.facade.get());
         dialog.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(child<QComboBox>(&dialog, "connection")->currentText(), QStringLiteral("Demo"));
-        QCOMPARE(child<QLineEdit>(&dialog, "host")->text(), OrderEntryHooks::defaultHostUrl());
+        QCOMPARE(child<QLineEdit>(&dialog, "host")->text(), LoginDialog::defaultHostUrl());
         QVERIFY(child<QLineEdit>(&dialog, "loginId")->text().isEmpty());
         QVERIFY(!child<QCheckBox>(&dialog, "rememberLoginId")->isChecked());
         QVERIFY(!child<QCheckBox>(&dialog, "autoLogin")->isEnabled());

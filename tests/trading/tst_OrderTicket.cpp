@@ -137,11 +137,10 @@ private slots:
         // A request service without a session builds nothing and says why.
         OrderRequestManager broken(nullptr, f.log, f.facade.get());
         broken.setParent(nullptr);
-        OrderEntryHooks::setOrderRequestsProvider([&broken](QForexConnect *) { return &broken; });
+        ticket.setOrderRequests(&broken);
         QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
         const int before = f.recordedCount();
         QTest::mouseClick(child<QPushButton>(&ticket, "longBtn"), Qt::LeftButton);
-        OrderEntryHooks::setOrderRequestsProvider(nullptr);
         QCOMPARE(sent.count(), 0);
         QVERIFY(child<QLabel>(&ticket, "errorLabel")->isVisibleTo(&ticket));
         QVERIFY(!child<QLabel>(&ticket, "errorLabel")->text().isEmpty());

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // Where the program keeps its files. The two roots are set once by the application object's
-// constructor; every other function derives from them.
+// constructor (a root not set yet takes its default on first use); every other function
+// derives from them.
 
 void initDataDir(const QString &path = QString());
 void initShareDir(const QString &path = QString());

@@ -1,4 +1,4 @@
-#include "session/SessionState.h"
+#include "marketdata/SessionState.h"
 
 namespace hvdata::session {
 

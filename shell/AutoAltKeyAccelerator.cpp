@@ -1,7 +1,7 @@
-#include "app/AutoAltKeyAccelerator.h"
+#include "shell/AutoAltKeyAccelerator.h"
 
-#include "app/AcceleratorCandidate.h"
-#include "app/MunkresAssignment.h"
+#include "shell/AcceleratorCandidate.h"
+#include "shell/MunkresAssignment.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/LineEdit.h"
+#include "shell/LineEdit.h"
 
 #include <QToolButton>
 

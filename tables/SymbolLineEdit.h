@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/LineEdit.h"
+#include "shell/LineEdit.h"
 
 #include <QPointer>
 
 class QAbstractItemModel;
 class QCompleter;
-class QForexConnect;
+class TableSession;
 
 // A LineEdit that completes instrument names from the broker's offers (the offers list
 // model, column 1 the instrument). Completion starts once the session's tables are loaded.
@@ -19,8 +19,8 @@ public:
     explicit SymbolLineEdit(QWidget *parent = nullptr);
 
     // Completes from the session's offers as soon as its tables are loaded.
-    void setSession(QForexConnect *session, QAbstractItemModel *offers);
-    QForexConnect *session() const;
+    void setSession(TableSession *session, QAbstractItemModel *offers);
+    TableSession *session() const;
 
     // The same without a session: the caller says whether the offers are loaded and calls
     // tablesLoaded() when they are.
@@ -31,7 +31,7 @@ public slots:
     void tablesLoaded();
 
 private:
-    QPointer<QForexConnect> m_session;
+    QPointer<TableSession> m_session;
     QPointer<QAbstractItemModel> m_offers;
     QCompleter *m_completer = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "app/LinkSymbol.h"
+#include "shell/LinkSymbol.h"
 
 LinkSymbol::LinkSymbol(QObject *parent) : QObject(parent) {}
 

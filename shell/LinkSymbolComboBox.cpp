@@ -1,6 +1,6 @@
-#include "app/LinkSymbolComboBox.h"
+#include "shell/LinkSymbolComboBox.h"
 
-#include "app/LinkSymbol.h"
+#include "shell/LinkSymbol.h"
 
 LinkSymbolComboBox::LinkSymbolComboBox(QWidget *parent) : QComboBox(parent), m_linkSymbol(new LinkSymbol(this))
 {

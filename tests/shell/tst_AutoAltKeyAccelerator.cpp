@@ -1,8 +1,8 @@
 #include "common/TestMain.h"
 
-#include "app/AcceleratorCandidate.h"
-#include "app/AutoAltKeyAccelerator.h"
-#include "app/MunkresAssignment.h"
+#include "shell/AcceleratorCandidate.h"
+#include "shell/AutoAltKeyAccelerator.h"
+#include "shell/MunkresAssignment.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "marketdata/IPriceHistoryHandler.h"
 
-#include "session/SessionState.h"
+#include "marketdata/SessionState.h"
 
 #include <QPointer>
 

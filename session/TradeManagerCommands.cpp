@@ -1,4 +1,4 @@
-#include "tables/TradeManagerCommands.h"
+#include "session/TradeManagerCommands.h"
 
 #include "session/TradeManager.h"
 

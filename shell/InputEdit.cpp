@@ -1,4 +1,4 @@
-#include "app/InputEdit.h"
+#include "shell/InputEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

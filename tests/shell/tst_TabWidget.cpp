@@ -1,6 +1,6 @@
 #include "common/TestMain.h"
 
-#include "app/TabWidget.h"
+#include "shell/TabWidget.h"
 
 #include <QTabBar>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/TabWidget.h"
+#include "shell/TabWidget.h"
 
 #include <QMouseEvent>
 #include <QTabBar>

@@ -1,13 +1,13 @@
-#include "marketdata/PriceHistoryHandler.h"
+#include "session/PriceHistoryHandler.h"
 
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/MarketDataTypes.h"
 #include "marketdata/PriceUpdateObservable.h"
-#include "marketdata/SessionBridge.h"
 
 #include "session/ForexConnectTableModel.h"
 #include "session/OfferTableModel.h"
 #include "session/QForexConnect.h"
+#include "session/SessionClient.h"
 
 #include <QtMath>
 
@@ -45,8 +45,8 @@ PriceHistoryHandler::~PriceHistoryHandler() = default;
 
 QForexConnect *PriceHistoryHandler::facade() const
 {
-    return m_historicalOffer ? qobject_cast<QForexConnect *>(marketdatasession::facadeOf(m_historicalOffer))
-                             : nullptr;
+    // The facade that owns the offer; none for an offer on a bare SDK session.
+    return m_historicalOffer ? qobject_cast<QForexConnect *>(m_historicalOffer->parent()) : nullptr;
 }
 
 void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *offer)
@@ -72,7 +72,7 @@ void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *offer)
         connect(f, &QForexConnect::updateSessionStatusChanged, this, &PriceHistoryHandler::onSessionStateChanged);
         connect(f, &QForexConnect::tablesLoaded, this, &PriceHistoryHandler::onTablesLoaded);
     }
-    setPriceUpdateObservable(marketdatasession::priceUpdateObservableOf(f));
+    setPriceUpdateObservable(f ? f->sessionClient()->priceUpdateObservable() : nullptr);
 }
 
 void PriceHistoryHandler::setPriceUpdateObservable(PriceUpdateObservable *observable)

@@ -1,7 +1,7 @@
 #include "common/TestMain.h"
 
-#include "app/LinkSymbol.h"
-#include "app/LinkSymbolComboBox.h"
+#include "shell/LinkSymbol.h"
+#include "shell/LinkSymbolComboBox.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/Folders.h"
+#include "shell/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,11 +74,17 @@ void initShareDir(const QString &path)
 
 QString dataDir(const QString &subFolder)
 {
+    // Never a path at the file-system root: before the application sets the folder, the
+    // default one is used.
+    if (g_dataDir.isEmpty())
+        initDataDir();
     return subPath(g_dataDir, subFolder);
 }
 
 QString shareDir(const QString &subFolder)
 {
+    if (g_shareDir.isEmpty())
+        initShareDir();
     return subPath(g_shareDir, subFolder);
 }
 

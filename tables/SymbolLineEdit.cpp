@@ -1,25 +1,25 @@
-#include "app/SymbolLineEdit.h"
+#include "tables/SymbolLineEdit.h"
 
-#include "session/QForexConnect.h"
+#include "tables/TableSession.h"
 
 #include <QAbstractItemModel>
 #include <QCompleter>
 
 SymbolLineEdit::SymbolLineEdit(QWidget *parent) : LineEdit(parent) {}
 
-QForexConnect *SymbolLineEdit::session() const
+TableSession *SymbolLineEdit::session() const
 {
     return m_session;
 }
 
-void SymbolLineEdit::setSession(QForexConnect *session, QAbstractItemModel *offers)
+void SymbolLineEdit::setSession(TableSession *session, QAbstractItemModel *offers)
 {
     if (m_session)
-        disconnect(m_session, &QForexConnect::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
+        disconnect(m_session, &TableSession::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
     m_session = session;
     setOfferModel(offers, session && session->areTablesLoaded());
     if (session)
-        connect(session, &QForexConnect::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
+        connect(session, &TableSession::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
 }
 
 void SymbolLineEdit::setOfferModel(QAbstractItemModel *offers, bool tablesAlreadyLoaded)

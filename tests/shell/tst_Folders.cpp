@@ -1,6 +1,6 @@
 #include "common/TestMain.h"
 
-#include "app/Folders.h"
+#include "shell/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

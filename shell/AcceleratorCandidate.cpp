@@ -1,4 +1,4 @@
-#include "app/AcceleratorCandidate.h"
+#include "shell/AcceleratorCandidate.h"
 
 #include <algorithm>
 

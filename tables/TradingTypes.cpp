@@ -1,4 +1,4 @@
-#include "session/TradingTypes.h"
+#include "tables/TradingTypes.h"
 
 namespace hvdata::trading {
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "marketdata/CandleStream.h"
+#include "tables/EditDialogOpener.h"
+
+namespace hvdata {
+class IPriceHistoryMediator;
+}
+
+// What the application hands to the objects of the lower libraries that the windows create.
+// VantorelApplication::initialise fills it in one place; each main window passes its parts on
+// to the panes, tickets and documents it creates. An empty member leaves that service off.
+struct ApplicationServices
+{
+    // tables: the order and trade panes open the edit dialogs of order entry.
+    EditDialogOpener editDialogs;
+    // trading: symbols picked in the tickets' symbol search get this mediator's default feed;
+    // marketdata: chart streams load their history from it.
+    hvdata::IPriceHistoryMediator *dataFeeds = nullptr;
+    // marketdata: chart streams load the user's bar count per interval unit.
+    CandleStream::BarsToLoad barsToLoad;
+};
