@@ -14,8 +14,9 @@ class tst_TaLibLink : public QObject
     Q_OBJECT
 
 private slots:
+    // No shutdown afterwards: the studies library initialises TA-Lib once for the process,
+    // and the other test classes of this executable use it after this one.
     void initTestCase() { QCOMPARE(TA_Initialize(), TA_SUCCESS); }
-    void cleanupTestCase() { TA_Shutdown(); }
 
     void smaThroughAbstractInterface()
     {

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// The 15 default swatch colours, in swatch order; also the default line colours of studies.
+QStringList defaultSwatches();

@@ -1,0 +1,6 @@
+#include "studies/TAFuncGroup.h"
+
+TAFuncGroup::TAFuncGroup(const QString &name)
+    : TACustomInfo(name)
+{
+}

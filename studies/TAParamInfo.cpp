@@ -1,0 +1,6 @@
+#include "studies/TAParamInfo.h"
+
+bool TAParamInfo::isNull() const
+{
+    return true;
+}
