@@ -14,6 +14,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -294,6 +295,8 @@ bool TaLibIndicatorPlot::updateAll()
     if (!m_function || testAttribute(Qt::WA_ForceDisabled) || !samples() || sampleCount() == 0)
         return true;
     ReplotBatch batch(this);
+    std::optional<ReplotBatch> hostBatch;
+    holdHostReplot(hostBatch);
     m_tailUpdated = false;
     // The curves let go of the output buffers first, so the run writes them in place.
     releaseSeries(m_curves);
@@ -313,6 +316,8 @@ bool TaLibIndicatorPlot::update(bool refreshLast)
         || !onlyLastBarChanged() || !m_function->tailRecomputable())
         return updateAll();
     ReplotBatch batch(this);
+    std::optional<ReplotBatch> hostBatch;
+    holdHostReplot(hostBatch);
     const int from = sampleCount() - 1;
     releaseSeries(m_curves);
     registerInputs(from);
@@ -322,6 +327,15 @@ bool TaLibIndicatorPlot::update(bool refreshLast)
     m_tailUpdated = true;
     emit dataChanged();
     return true;
+}
+
+void TaLibIndicatorPlot::holdHostReplot(std::optional<ReplotBatch> &batch)
+{
+    // An overlay's curves and marks are shown by the price pane: each change of one would
+    // repaint it, so it is held for the whole update and refreshed once.
+    QwtPlot *host = m_curves.isEmpty() ? nullptr : m_curves.first()->plot();
+    if (host && host != this)
+        batch.emplace(host);
 }
 
 void TaLibIndicatorPlot::showOutputs(int from)

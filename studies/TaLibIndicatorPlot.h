@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 
 #include <memory>
+#include <optional>
 
 namespace hvta {
 class IndicatorAttributes;
@@ -62,6 +63,7 @@ private:
     // Hands the outputs to the curves and marks; `from` >= 0 renews only the marks from there.
     void showOutputs(int from);
     void clearOutputs();
+    void holdHostReplot(std::optional<ReplotBatch> &batch);
     void rebuildTitles();
     void applyPens();
     void scheduleUpdate();

@@ -541,6 +541,39 @@ private slots:
         }
     }
 
+    // Runs write the output buffers in place: no copy of the history per update.
+    void updatesReuseTheOutputBuffers_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::newRow("SMA overlay") << "SMA";
+        QTest::newRow("MACD pane") << "MACD";
+    }
+
+    void updatesReuseTheOutputBuffers()
+    {
+        QFETCH(QString, function);
+        ChartHost host(QSize(600, 400));
+        auto bars = studyfixtures::volatileBars(300);
+        host.setBars(bars);
+        auto *study = new TaLibIndicatorPlot(function, record());
+        if (study->drawsOnPricePane())
+            host.addOverlayIndicator(study);
+        else
+            host.addIndicator(study);
+        const double *buffer = study->function()->realOutput(0).constData();
+        study->updateAll();
+        QCOMPARE(study->function()->realOutput(0).constData(), buffer);
+        studyfixtures::tickLastBar(*bars, 0.001);
+        host.tick(bars);
+        QCOMPARE(study->function()->realOutput(0).constData(), buffer);
+        study->update(false);
+        QCOMPARE(study->function()->realOutput(0).constData(), buffer);
+        // The curve shows the buffer itself, not a copy.
+        const auto *line = dynamic_cast<const LineData *>(study->curves().first()->data());
+        QVERIFY(line);
+        QCOMPARE(line->values().constData(), buffer);
+    }
+
     void newBarsAreRunInFull()
     {
         auto bars = studyfixtures::volatileBars(100);
