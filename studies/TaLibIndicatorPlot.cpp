@@ -14,6 +14,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -127,8 +128,10 @@ void TaLibIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
         setLevels(attributes->levels());
     bool ok = false;
     const int digits = attributes->displayDigits().toInt(&ok, 10);
-    if (ok)
+    if (ok) {
+        m_autoDigits = false;
         setDisplayDigits(digits);
+    }
 
     const bool overlay = m_flags & Overlay;
     if (attributes->yMax().isEmpty() && attributes->yMin().isEmpty()) {
@@ -301,10 +304,13 @@ bool TaLibIndicatorPlot::updateAll()
     // The curves let go of the output buffers first, so the run writes them in place.
     releaseSeries(m_curves);
     calculate();
-    if (m_lastRunOk)
+    if (m_lastRunOk) {
         showOutputs(-1);
-    else
+        if (m_autoDigits && !(m_flags & Overlay))
+            fitDisplayDigits();
+    } else {
         clearOutputs();
+    }
     rememberComputedBars();
     emit dataChanged();
     return true;
@@ -372,6 +378,24 @@ void TaLibIndicatorPlot::showOutputs(int from)
         m_marks->replaceFrom(from, marks);
     // Taken off by whoever cleared the pane's items: shown again with the new marks.
     addIndicatorPlotItem(m_marks);
+}
+
+void TaLibIndicatorPlot::fitDisplayDigits()
+{
+    double largest = 0;
+    for (int i = 0; i < m_curves.size(); ++i) {
+        if (m_function->outputType(i) != TAOutputParamInfo::Real)
+            continue;
+        const double *v = m_function->realOutput(i).constData();
+        for (int k = 0; k < m_function->outNbElement(); ++k)
+            if (std::isfinite(v[k]))
+                largest = std::max(largest, std::abs(v[k]));
+    }
+    if (largest <= 0)
+        return;
+    // Four significant digits of the largest value: 2 for an RSI, 6 for a MACD of a currency pair.
+    const int digits = 3 - int(std::floor(std::log10(largest)));
+    setDisplayDigits(std::max(0, std::min(8, digits)));
 }
 
 void TaLibIndicatorPlot::clearOutputs()

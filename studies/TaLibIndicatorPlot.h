@@ -63,6 +63,9 @@ private:
     // Hands the outputs to the curves and marks; `from` >= 0 renews only the marks from there.
     void showOutputs(int from);
     void clearOutputs();
+    // Until a record sets the digits, a pane of its own shows its values with four
+    // significant digits (a pane's default of none shows a MACD of 0.0012 as 0).
+    void fitDisplayDigits();
     void holdHostReplot(std::optional<ReplotBatch> &batch);
     void rebuildTitles();
     void applyPens();
@@ -80,4 +83,5 @@ private:
     bool m_lastRunOk = false;
     bool m_updateQueued = false;
     bool m_tailUpdated = false;
+    bool m_autoDigits = true;
 };

@@ -4,6 +4,7 @@
 #include "studies/TALib.h"
 
 #include <QObject>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,14 @@ QStringList catalogueNames()
     });
     catalogue.enumFunctions();
     return names;
+}
+
+void addFunctionRows()
+{
+    QTest::addColumn<QString>("function");
+    const QStringList names = catalogueNames();
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 QSharedPointer<TACandles> engulfingAt40(int n)

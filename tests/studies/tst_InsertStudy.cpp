@@ -106,7 +106,14 @@ private slots:
         QTRY_VERIFY(macd->curves().first()->dataSize() > 0);
         // MACD's look-back is 25 + 8 bars.
         QCOMPARE(int(macd->curves().first()->dataSize()), 300 - 33);
-        saveShot(&host, QStringLiteral("macd-pane.png"));
+        if (!qEnvironmentVariableIsEmpty("VANTOREL_STUDIES_SHOTS")) {
+            // For a look: the pane's caption, an overlay and a pattern study beside it.
+            macd->displayName()->setVisible(true);
+            flow.attachFunctionByName(QStringLiteral("BBANDS"), new hvta::IndicatorAttributes);
+            flow.attachFunctionByName(QStringLiteral("CDLENGULFING"), new hvta::IndicatorAttributes);
+            QTest::qWait(50);
+            saveShot(&host, QStringLiteral("macd-pane.png"));
+        }
     }
 
     void aPatternStudyMarksTheBarsWhereItFires()

@@ -60,6 +60,16 @@ hvta::IndicatorAttributes *recordOwnedBy(QObject *owner)
     return attributes;
 }
 
+// A dialog that goes when it closes, shown on the record.
+IndicatorParameterDialog *openDialog(const QString &function, hvta::IndicatorAttributes *attributes)
+{
+    auto *dialog = new IndicatorParameterDialog(function);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAttributes(attributes);
+    dialog->show();
+    return dialog;
+}
+
 } // namespace
 
 class tst_ParameterDialog : public QObject
@@ -219,13 +229,10 @@ private slots:
 
     void okEmitsBothSignalsNameFirst()
     {
-        auto *dialog = new IndicatorParameterDialog(QStringLiteral("SMA"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<IndicatorParameterDialog> guard(dialog);
         QObject owner;
         hvta::IndicatorAttributes &attributes = *recordOwnedBy(&owner);
-        dialog->setAttributes(&attributes);
-        dialog->show();
+        IndicatorParameterDialog *dialog = openDialog(QStringLiteral("SMA"), &attributes);
+        QPointer<IndicatorParameterDialog> guard(dialog);
         QStringList order;
         QList<hvta::IndicatorAttributes *> records;
         connect(dialog, acceptedWithName, this, [&](const QString &name, hvta::IndicatorAttributes *a) {
@@ -249,13 +256,10 @@ private slots:
 
     void cancelEmitsNothing()
     {
-        auto *dialog = new IndicatorParameterDialog(QStringLiteral("SMA"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<IndicatorParameterDialog> guard(dialog);
         QObject owner;
         hvta::IndicatorAttributes &attributes = *recordOwnedBy(&owner);
-        dialog->setAttributes(&attributes);
-        dialog->show();
+        IndicatorParameterDialog *dialog = openDialog(QStringLiteral("SMA"), &attributes);
+        QPointer<IndicatorParameterDialog> guard(dialog);
         QSignalSpy named(dialog, acceptedWithName);
         QSignalSpy plain(dialog, acceptedRecord);
         QTest::mouseClick(button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);

@@ -188,6 +188,34 @@ private slots:
         QCOMPARE(pane.levels(), levels);
     }
 
+    void digitsFollowTheValuesUntilSet_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<int>("digits");
+        QTest::newRow("RSI, about 50") << "RSI" << 2;
+        QTest::newRow("MACD of a currency pair") << "MACD" << 6;
+        QTest::newRow("OBV, millions") << "OBV" << 0;
+    }
+
+    void digitsFollowTheValuesUntilSet()
+    {
+        QFETCH(QString, function);
+        QFETCH(int, digits);
+        auto bars = ChartHost::randomWalk(400);
+        for (double &v : bars->volume)
+            v *= 1000;
+        auto *a = record();
+        Pane pane = paneOver(function, a, bars);
+        QCOMPARE(pane->displayDigits(), digits);
+        a->setDisplayDigits(QStringLiteral("3"));
+        pane->setAttributes(a);
+        pane->updateAll();
+        QCOMPARE(pane->displayDigits(), 3);
+        // An overlay takes the price pane's digits: left alone.
+        Pane sma = paneOver(QStringLiteral("SMA"), record(), bars);
+        QCOMPARE(sma->displayDigits(), 0);
+    }
+
     void smaOfThirtyWithBarsOffsetFive()
     {
         const auto bars = ChartHost::randomWalk(100);
@@ -508,10 +536,7 @@ private slots:
 
     void aTickGivesWhatAFullRunGives_data()
     {
-        QTest::addColumn<QString>("function");
-        const QStringList names = studyfixtures::catalogueNames();
-        for (const QString &name : names)
-            QTest::newRow(qPrintable(name)) << name;
+        studyfixtures::addFunctionRows();
     }
 
     void aTickGivesWhatAFullRunGives()

@@ -303,10 +303,7 @@ private slots:
 
     void everyCatalogueFunctionRunsWithItsDefaults_data()
     {
-        QTest::addColumn<QString>("function");
-        const QStringList names = studyfixtures::catalogueNames();
-        for (const QString &name : names)
-            QTest::newRow(qPrintable(name)) << name;
+        studyfixtures::addFunctionRows();
     }
 
     void everyCatalogueFunctionRunsWithItsDefaults()
@@ -366,10 +363,7 @@ private slots:
 
     void tailRecomputationEqualsAFullRun_data()
     {
-        QTest::addColumn<QString>("function");
-        const QStringList names = studyfixtures::catalogueNames();
-        for (const QString &name : names)
-            QTest::newRow(qPrintable(name)) << name;
+        studyfixtures::addFunctionRows();
     }
 
     // For every function the probe calls windowed, recomputing the last bars after a tick
