@@ -123,14 +123,25 @@ private slots:
         QVERIFY(!shown.contains(QStringLiteral("Momentum Indicators/MACD")));
     }
 
+    void returnPicksTheFirstFunctionShown_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("no filter: the first group's first") << "" << "ACCBANDS";
+        QTest::newRow("filtered") << "^MACD" << "MACD";
+        QTest::newRow("by description") << "parabolic" << "SAR";
+    }
+
     void returnPicksTheFirstFunctionShown()
     {
+        QFETCH(QString, filter);
+        QFETCH(QString, function);
         StudyDialog *dialog = openBrowser();
         QSignalSpy picked(dialog, &StudyDialog::indicatorSelected);
-        QTest::keyClicks(dialog->filterEdit(), QStringLiteral("^MACD"));
+        QTest::keyClicks(dialog->filterEdit(), filter);
         QTest::keyClick(dialog->filterEdit(), Qt::Key_Return);
         QCOMPARE(picked.count(), 1);
-        QCOMPARE(picked.first().first().toString(), QStringLiteral("MACD"));
+        QCOMPARE(picked.first().first().toString(), function);
         // Picking ends the browser, which deletes itself.
         QTRY_VERIFY(!m_dialog);
     }
