@@ -43,7 +43,7 @@ StudyDialog::StudyDialog(QWidget *parent)
 
 StudyDialog::~StudyDialog() = default;
 
-QLineEdit *StudyDialog::filterEdit() const
+LineEdit *StudyDialog::filterEdit() const
 {
     return m_ui->filterEdit;
 }

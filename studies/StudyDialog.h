@@ -6,7 +6,7 @@
 #include <memory>
 
 class QAbstractButton;
-class QLineEdit;
+class LineEdit;
 class QTreeView;
 class IndicatorBrowserProxyModel;
 class TAFuncTreeModel;
@@ -29,7 +29,7 @@ public:
     QSize sizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    QLineEdit *filterEdit() const;
+    LineEdit *filterEdit() const;
     QTreeView *treeView() const;
     IndicatorBrowserProxyModel *filterModel() const { return m_filterModel; }
 

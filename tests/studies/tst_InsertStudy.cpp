@@ -5,6 +5,7 @@
 #include "chart/ChartHost.h"
 #include "chart/PlotCurve.h"
 #include "chart/PlotDisplayName.h"
+#include "shell/LineEdit.h"
 #include "studies/IndicatorAttributes.h"
 #include "studies/IndicatorParameterDialog.h"
 #include "studies/PatternMarksItem.h"
@@ -12,7 +13,6 @@
 #include "studies/TaLibIndicatorPlot.h"
 
 #include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>

@@ -1,13 +1,14 @@
 #include "common/TestMain.h"
 
+#include "shell/LineEdit.h"
 #include "studies/IndicatorBrowserProxyModel.h"
 #include "studies/StudyDialog.h"
 
 #include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -62,6 +63,10 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Insert Study"));
         QCOMPARE(dialog->sizeHint(), QSize(600, 450));
         QCOMPARE(dialog->filterEdit()->placeholderText(), QStringLiteral("Filter studies"));
+        QVERIFY(dialog->filterEdit()->clearButton()->isHidden());
+        QTest::keyClicks(dialog->filterEdit(), QStringLiteral("rsi"));
+        QVERIFY(!dialog->filterEdit()->clearButton()->isHidden());
+        dialog->filterEdit()->clear();
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
         const QAbstractItemModel *model = dialog->treeView()->model();
         QCOMPARE(model->columnCount(), 2);
