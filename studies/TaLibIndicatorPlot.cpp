@@ -132,6 +132,7 @@ void TaLibIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
         m_autoDigits = false;
         setDisplayDigits(digits);
     }
+    m_fitDigits = m_autoDigits;
 
     const bool overlay = m_flags & Overlay;
     if (attributes->yMax().isEmpty() && attributes->yMin().isEmpty()) {
@@ -306,7 +307,7 @@ bool TaLibIndicatorPlot::updateAll()
     calculate();
     if (m_lastRunOk) {
         showOutputs(-1);
-        if (m_autoDigits && !(m_flags & Overlay))
+        if (m_fitDigits && !(m_flags & Overlay))
             fitDisplayDigits();
     } else {
         clearOutputs();
@@ -393,6 +394,7 @@ void TaLibIndicatorPlot::fitDisplayDigits()
     }
     if (largest <= 0)
         return;
+    m_fitDigits = false;
     // Four significant digits of the largest value: 2 for an RSI, 6 for a MACD of a currency pair.
     const int digits = 3 - int(std::floor(std::log10(largest)));
     setDisplayDigits(std::max(0, std::min(8, digits)));

@@ -64,7 +64,8 @@ private:
     void showOutputs(int from);
     void clearOutputs();
     // Until a record sets the digits, a pane of its own shows its values with four
-    // significant digits (a pane's default of none shows a MACD of 0.0012 as 0).
+    // significant digits (a pane's default of none shows a MACD of 0.0012 as 0), fitted on
+    // the first run after each record.
     void fitDisplayDigits();
     void holdHostReplot(std::optional<ReplotBatch> &batch);
     void rebuildTitles();
@@ -84,4 +85,5 @@ private:
     bool m_updateQueued = false;
     bool m_tailUpdated = false;
     bool m_autoDigits = true;
+    bool m_fitDigits = true;
 };
