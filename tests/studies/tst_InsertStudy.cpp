@@ -66,6 +66,17 @@ void pick(StudyDialog *browser, const QString &filter)
     QTest::keyClick(browser->filterEdit(), Qt::Key_Return);
 }
 
+// Insert Study, the filter and Return, then OK in the settings dialog: true once attached.
+bool insertStudy(InsertStudyFlow &flow, const QString &filter)
+{
+    QPointer<StudyDialog> browser = flow.openBrowser();
+    pick(browser, filter);
+    if (!QTest::qWaitFor([&flow] { return !flow.dialog.isNull(); }))
+        return false;
+    QTest::mouseClick(flow.dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    return QTest::qWaitFor([&flow] { return !flow.attached.isNull(); });
+}
+
 void saveShot(QWidget *widget, const QString &name)
 {
     const QByteArray folder = qgetenv("VANTOREL_STUDIES_SHOTS");
@@ -121,11 +132,7 @@ private slots:
         ChartHost host(QSize(700, 500));
         host.setBars(studyfixtures::engulfingAt40());
         InsertStudyFlow flow(&host);
-        QPointer<StudyDialog> browser = flow.openBrowser();
-        pick(browser, QStringLiteral("^CDLENGULFING"));
-        QTRY_VERIFY(flow.dialog);
-        QTest::mouseClick(flow.dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        QTRY_VERIFY(flow.attached);
+        QVERIFY(insertStudy(flow, QStringLiteral("^CDLENGULFING")));
         QCOMPARE(host.overlays().size(), 1);
         QVERIFY(host.panes().isEmpty());
         const auto marks = flow.attached->patternMarks()->marks();
@@ -140,11 +147,7 @@ private slots:
         ChartHost host(QSize(700, 500));
         host.setBars(ChartHost::randomWalk(200));
         InsertStudyFlow flow(&host);
-        QPointer<StudyDialog> browser = flow.openBrowser();
-        pick(browser, QStringLiteral("^BBANDS"));
-        QTRY_VERIFY(flow.dialog);
-        QTest::mouseClick(flow.dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        QTRY_VERIFY(flow.attached);
+        QVERIFY(insertStudy(flow, QStringLiteral("^BBANDS")));
         QCOMPARE(host.overlays().size(), 1);
         for (PlotCurve *curve : flow.attached->curves())
             QCOMPARE(curve->plot(), host.pricePane());
