@@ -2,15 +2,20 @@
 
 #include "chart/CandlePlot.h"
 #include "chart/IndicatorPlot.h"
+#include "chart/PlotMarker.h"
+#include "chart/drawings/AbstractDrawing.h"
+#include "chart/drawings/DrawingFactory.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 #include <QTextStream>
 #include <QVBoxLayout>
 #include <qwt_plot_canvas.h>
 #include <qwt_scale_map.h>
 
+#include <algorithm>
 #include <random>
 
 ChartHost::ChartHost(QSize size)
@@ -195,4 +200,68 @@ QPoint ChartHost::mapToImage(QTAChartPlot *pane, double x, double y)
     const QwtScaleMap ym = pane->canvasMap(QwtPlot::yRight);
     const QPoint origin = pane->canvas()->geometry().topLeft();
     return QPoint(origin.x() + qRound(xm.transform(x)), origin.y() + qRound(ym.transform(y)));
+}
+
+DrawingFactory *ChartHost::drawingFactory(QTAChartPlot *pane)
+{
+    DrawingFactory *factory = DrawingFactory::of(pane);
+    return factory ? factory : new DrawingFactory(pane);
+}
+
+QwtPlotItem *ChartHost::addDrawing(QTAChartPlot *pane, const QVariantMap &options)
+{
+    const bool replot = pane->autoReplot();
+    pane->setAutoReplot(false);
+    QwtPlotItem *item = drawingFactory(pane)->createDrawing(options);
+    if (item) {
+        if (auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item))
+            drawing->setChartSymbol(m_symbol);
+        else if (auto *marker = dynamic_cast<PlotMarker *>(item))
+            marker->setChartSymbol(m_symbol);
+        pane->addDrawing(item);
+    }
+    pane->setAutoReplot(replot);
+    pane->replot();
+    return item;
+}
+
+void ChartHost::writeDrawings(QTAChartPlot *pane, QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("drawings"));
+    settings.remove(QString());
+    int n = 0;
+    const auto items = pane->drawings();
+    for (QwtPlotItem *item : items) {
+        auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item);
+        if (!drawing)
+            continue;
+        settings.beginGroup(QStringLiteral("%1").arg(n++, 3, 10, QLatin1Char('0')));
+        const QVariantMap record = drawing->toVariantMap(drawingobjects::AbstractDrawing::CurrentRecordVersion);
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.endGroup();
+    }
+    settings.endGroup();
+}
+
+int ChartHost::readDrawings(QTAChartPlot *pane, QSettings &settings)
+{
+    int read = 0;
+    settings.beginGroup(QStringLiteral("drawings"));
+    QStringList groups = settings.childGroups();
+    std::sort(groups.begin(), groups.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    for (const QString &group : groups) {
+        settings.beginGroup(group);
+        QVariantMap record;
+        const QStringList keys = settings.allKeys();
+        for (const QString &key : keys)
+            record.insert(key, settings.value(key));
+        settings.endGroup();
+        if (QwtPlotItem *item = drawingFactory(pane)->createFromMap(record)) {
+            pane->addDrawing(item);
+            ++read;
+        }
+    }
+    settings.endGroup();
+    return read;
 }

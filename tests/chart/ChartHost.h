@@ -6,17 +6,23 @@
 #include <QImage>
 #include <QList>
 #include <QSharedPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 class CandlePlot;
 class IndicatorPlot;
 class QTAChartPlot;
 class QVBoxLayout;
+class QSettings;
+class QwtPlotItem;
+class DrawingFactory;
 
 // Stands in for the chart window in tests: one price pane and indicator panes stacked in a
-// widget, fed in the window's order, rendered to images.
+// widget, fed in the window's order, rendered to images; it creates and registers drawings as
+// the window does and saves and reads them as drawing records.
 class ChartHost : public QWidget
 {
+    Q_OBJECT
 public:
     explicit ChartHost(QSize size = QSize(900, 700));
     ~ChartHost() override;
@@ -39,6 +45,16 @@ public:
     void tick(QSharedPointer<TACandles> bars);
     void applyScheme(const ColorScheme &scheme);
 
+    QString chartSymbol() const { return m_symbol; }
+    void setChartSymbol(const QString &symbol) { m_symbol = symbol; }
+    // A drawing or plot item from tool options whose "points" are in plot coordinates, made by
+    // the pane's factory, given the chart symbol and registered with the pane.
+    QwtPlotItem *addDrawing(QTAChartPlot *pane, const QVariantMap &options);
+    static DrawingFactory *drawingFactory(QTAChartPlot *pane);
+    // The pane's drawings as drawing records (version 5) in a settings group, and back.
+    static void writeDrawings(QTAChartPlot *pane, QSettings &settings);
+    static int readDrawings(QTAChartPlot *pane, QSettings &settings);
+
     // The pane as an image, and the pixel at plot coordinates (x on xBottom, y on yRight).
     static QImage render(QTAChartPlot *pane);
     static QPoint mapToImage(QTAChartPlot *pane, double x, double y);
@@ -49,4 +65,5 @@ private:
     QList<IndicatorPlot *> m_panes;
     QList<IndicatorPlot *> m_overlays;
     QSharedPointer<TACandles> m_bars;
+    QString m_symbol = QStringLiteral("EUR/USD");
 };
