@@ -494,15 +494,31 @@ void QTAChartPlot::updateIndicatorPlotItems(IndicatorPlot *indicator)
 
 // ---- drawings ----
 
+void QTAChartPlot::insertDrawing(QwtPlotItem *item)
+{
+    int pos = m_drawings.size();
+    while (pos > 0 && m_drawings.at(pos - 1)->z() > item->z())
+        --pos;
+    m_drawings.insert(pos, item);
+}
+
 void QTAChartPlot::addDrawing(QwtPlotItem *item)
 {
-    if (item && !m_drawings.contains(item)) {
-        int pos = m_drawings.size();
-        while (pos > 0 && m_drawings.at(pos - 1)->z() > item->z())
-            --pos;
-        m_drawings.insert(pos, item);
-    }
+    if (item && !m_drawings.contains(item))
+        insertDrawing(item);
     emit plotItemAdded(item);
+}
+
+void QTAChartPlot::setDrawingZ(QwtPlotItem *item, double z)
+{
+    if (!item)
+        return;
+    // Qwt re-attaches an item to change its z: take it off the list first, or the detach would
+    // drop it as removed and the next save would lose it.
+    const bool registered = m_drawings.removeAll(item) > 0;
+    item->setZ(z);
+    if (registered)
+        insertDrawing(item);
 }
 
 void QTAChartPlot::removeDrawing(QwtPlotItem *item)
@@ -787,6 +803,53 @@ void QTAChartPlot::enableChartAction(Vantorel::ChartAction action)
 {
     if (m_tools)
         m_tools->enableChartAction(action);
+}
+
+void QTAChartPlot::disablePicker(bool b)
+{
+    if (m_tools)
+        m_tools->disablePicker(b);
+}
+
+void QTAChartPlot::enableTool(Vantorel::ChartAction action, bool on)
+{
+    if (m_tools)
+        m_tools->enableTool(action, on);
+}
+
+void QTAChartPlot::enableSelectionTool(bool yes)
+{
+    enableTool(Vantorel::SelectionTool, yes);
+}
+
+void QTAChartPlot::enableMoveTool(bool tf)
+{
+    enableTool(Vantorel::MoveTool, tf);
+}
+
+void QTAChartPlot::enableEraserTool(bool tf)
+{
+    enableTool(Vantorel::EraserTool, tf);
+}
+
+void QTAChartPlot::enableMeasureTool(bool tf)
+{
+    enableTool(Vantorel::MeasureTool, tf);
+}
+
+void QTAChartPlot::enableHandTool(bool tf)
+{
+    enableTool(Vantorel::HandTool, tf);
+}
+
+void QTAChartPlot::enableZoomTool(bool tf)
+{
+    enableTool(Vantorel::ZoomTool, tf);
+}
+
+void QTAChartPlot::enablePenTool(bool tf)
+{
+    enableTool(Vantorel::PenTool, tf);
 }
 
 bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)

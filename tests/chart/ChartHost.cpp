@@ -5,6 +5,12 @@
 #include "chart/PlotMarker.h"
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingFactory.h"
+#include "chart/drawings/DrawingType.h"
+#include "chart/interaction/ChartPaneToolSet.h"
+#include "chart/interaction/ChartSelection.h"
+#include "chart/interaction/PlotItemEditor.h"
+#include "chart/interaction/PlotPicker.h"
+#include "common/TestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,13 +24,26 @@
 #include <algorithm>
 #include <random>
 
+namespace {
+// Every pane of this test program gets the chart tools, as the application installs them.
+const bool g_toolsInstalled = vantorel::test::registerApplicationFactory([](int &argc, char **argv) {
+    ChartPaneToolSet::install();
+    return static_cast<QCoreApplication *>(new QApplication(argc, argv));
+});
+} // namespace
+
 ChartHost::ChartHost(QSize size)
+    : m_selection(new ChartSelection(this))
 {
     resize(size);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_price = new CandlePlot(this);
     m_layout->addWidget(m_price, 3);
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(m_price))
+        m_selection->connectPicker(tools->picker());
+    connect(m_selection, &ChartSelection::selectionMade, this, &ChartHost::selectionMade);
+    connect(m_selection, &ChartSelection::selectionMade, this, &ChartHost::onSelectionMade);
     show();
     if (!QTest::qWaitForWindowExposed(this))
         qWarning("ChartHost: window not exposed");
@@ -102,6 +121,12 @@ void ChartHost::addIndicator(IndicatorPlot *pane)
     pane->setParent(this);
     m_layout->addWidget(pane, 1);
     m_panes.append(pane);
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane)) {
+        m_selection->connectPicker(tools->picker());
+        const Vantorel::ChartAction tool = ChartPaneToolSet::of(m_price)->checkedTool();
+        pane->enableChartAction(tool);
+        pane->setRubberBand(m_rubberBand);
+    }
     pane->setColorScheme(m_price->colorScheme());
     pane->setCandles(m_bars);
     pane->setSamples(m_bars);
@@ -264,4 +289,54 @@ int ChartHost::readDrawings(QTAChartPlot *pane, QSettings &settings)
     }
     settings.endGroup();
     return read;
+}
+
+void ChartHost::setTool(Vantorel::ChartAction action, int rubberBand, const QVariantMap &toolOptions)
+{
+    QList<QTAChartPlot *> all{m_price};
+    for (IndicatorPlot *p : qAsConst(m_panes))
+        all.append(p);
+    for (QTAChartPlot *pane : all) {
+        pane->enableChartAction(action);
+        if (rubberBand >= 0)
+            pane->setRubberBand(rubberBand);
+    }
+    if (rubberBand >= 0)
+        m_rubberBand = rubberBand;
+    m_toolOptions = toolOptions;
+}
+
+void ChartHost::clearSelection()
+{
+    QList<QTAChartPlot *> all{m_price};
+    for (IndicatorPlot *p : qAsConst(m_panes))
+        all.append(p);
+    for (QTAChartPlot *pane : all)
+        if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
+            tools->plotItemEditor()->clearSelection();
+}
+
+QwtPlotItem *ChartHost::createDrawing(const QVariantMap &options)
+{
+    auto *pane = qobject_cast<QTAChartPlot *>(m_selection->plot());
+    if (!pane)
+        return nullptr;
+    QVariantMap o = options;
+    o.insert(QStringLiteral("points"), m_selection->pointsMap());
+    return addDrawing(pane, o);
+}
+
+void ChartHost::onSelectionMade()
+{
+    if (m_toolOptions.isEmpty())
+        return;
+    clearSelection();
+    QwtPlotItem *item = createDrawing(m_toolOptions);
+    m_lastCreated = item;
+    if (!item)
+        return;
+    auto *pane = qobject_cast<QTAChartPlot *>(item->plot());
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
+        tools->plotItemEditor()->selectPlotItem(item);
+    emit drawingCreated(item);
 }

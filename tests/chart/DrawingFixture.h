@@ -4,10 +4,12 @@
 #include "chart/CandlePlot.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QStringList>
 #include <QTest>
 #include <qwt_plot_canvas.h>
+#include <qwt_scale_div.h>
 #include <qwt_scale_map.h>
 
 #include <cmath>
@@ -48,14 +50,22 @@ private:
     }
 };
 
-// A fixed view: bars [x0, x1] on the time axis, prices [y0, y1], auto-scale off.
+// A fixed view: bars [x0, x1] on the time axis, prices [y0, y1], auto-scale and scrolling to the
+// newest bar off. Set until the layout settles (new axis labels can resize the canvas, which
+// rescales the time axis).
 inline void fixView(QTAChartPlot *pane, double x0, double x1, double y0, double y1)
 {
     pane->setAutoScale(false);
-    pane->setAxisScale(QwtPlot::xBottom, x0, x1);
-    pane->setAxisScale(QwtPlot::yRight, y0, y1);
-    pane->replot();
-    QApplication::processEvents();
+    pane->setEnsureLastVisible(false);
+    for (int i = 0; i < 5; ++i) {
+        pane->setAxisScale(QwtPlot::xBottom, x0, x1);
+        pane->setAxisScale(QwtPlot::yRight, y0, y1);
+        pane->replot();
+        QApplication::processEvents();
+        const QwtScaleDiv x = pane->axisScaleDiv(QwtPlot::xBottom), y = pane->axisScaleDiv(QwtPlot::yRight);
+        if (x.lowerBound() == x0 && x.upperBound() == x1 && y.lowerBound() == y0 && y.upperBound() == y1)
+            return;
+    }
 }
 
 // Canvas pixel of a plot point.
@@ -155,11 +165,59 @@ inline void key(QWidget *w, int k, Qt::KeyboardModifiers m = Qt::NoModifier, con
     QKeyEvent up(QEvent::KeyRelease, k, m, text);
     QApplication::sendEvent(w, &up);
 }
-inline void wheel(QWidget *w, const QPoint &p, int delta, Qt::KeyboardModifiers m = Qt::NoModifier)
+// A wheel turn; true when something took the event (it stays accepted).
+inline bool wheel(QWidget *w, const QPoint &p, int delta, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
     QWheelEvent event(QPointF(p), QPointF(w->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton, m,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
+    return event.isAccepted();
+}
+
+inline void doubleClick(QWidget *w, const QPoint &p)
+{
+    press(w, p);
+    release(w, p);
+    mouse(w, QEvent::MouseButtonDblClick, p);
+    release(w, p);
+}
+
+// Plays input on a pane's canvas, positions in plot coordinates (x = bar, y = price):
+// "p x,y" press, "r x,y" release, "m x,y" move with the left button held, "h x,y" hover,
+// "c x,y" click, "d x,y" double click, "R x,y" right click, "M x,y" middle-button press,
+// "N x,y" middle-button release, "k x,y" Return with the cursor there, "s" Space.
+inline void play(QTAChartPlot *pane, const QString &script)
+{
+    QWidget *canvas = pane->canvas();
+    const QStringList steps = script.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString step = steps.at(i);
+        const QChar kind = step.at(0);
+        QPoint at;
+        if (kind != QLatin1Char('s')) {
+            const QStringList xy = steps.at(++i).split(QLatin1Char(','));
+            at = canvasPoint(pane, xy.value(0).toDouble(), xy.value(1).toDouble());
+        }
+        switch (kind.toLatin1()) {
+        case 'p': press(canvas, at); break;
+        case 'r': release(canvas, at); break;
+        case 'm': moveTo(canvas, at, Qt::LeftButton); break;
+        case 'h': moveTo(canvas, at); break;
+        case 'c': moveTo(canvas, at); click(canvas, at); break;
+        case 'd': moveTo(canvas, at); doubleClick(canvas, at); break;
+        case 'R': moveTo(canvas, at); click(canvas, at, Qt::RightButton); break;
+        case 'M': press(canvas, at, Qt::MiddleButton); break;
+        case 'N': release(canvas, at, Qt::MiddleButton); break;
+        case 'k':
+            QCursor::setPos(canvas->mapToGlobal(at));
+            moveTo(canvas, at);
+            key(canvas, Qt::Key_Return);
+            break;
+        case 's': key(canvas, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); break;
+        default: break;
+        }
+    }
+    QApplication::processEvents();
 }
 
 } // namespace drawingtest
