@@ -3,6 +3,7 @@
 #include "chart/BarTime.h"
 #include "chart/QTAChartPlot.h"
 #include "chart/TimeScaleDraw.h"
+#include "chart/drawings/StyledLevel.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -651,6 +652,37 @@ void AbstractDrawing::drawLinesByOptions(QPainter *painter, const QwtScaleMap &x
     } else {
         drawLines(painter, xMap, yMap, canvasRect, lines);
     }
+}
+
+void AbstractDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                     const QRectF &canvasRect, const QVector<StyledLevelLine> &lines,
+                                     bool flipped) const
+{
+    const bool extend = m_drawingOptions & ExtendRight;
+    const bool perLevel = m_drawingOptions & PerLineColors;
+    const QPen pen = painter->pen();
+    const int descent = painter->fontMetrics().descent();
+    for (const StyledLevelLine &line : lines) {
+        if (!line.enabled)
+            continue;
+        if (perLevel)
+            painter->setPen(QPen(QBrush(line.color, Qt::SolidPattern), line.width, Qt::PenStyle(line.style),
+                                 Qt::FlatCap, Qt::BevelJoin));
+        const QLineF segment(line.start, line.end);
+        if (!extend)
+            drawLine(painter, xMap, yMap, canvasRect, segment);
+        else if (flipped)
+            drawLineExtendedLeft(painter, xMap, yMap, canvasRect, segment);
+        else
+            drawLineExtendedRight(painter, xMap, yMap, canvasRect, segment);
+        // The label sits just above the line, from its left end.
+        QPointF anchor = toPixels(xMap, yMap, flipped ? line.end : line.start);
+        anchor.ry() -= int(painter->pen().widthF()) * 0.5 + descent;
+        if (isFinitePoint(anchor) && anchor.x() <= canvasRect.right() && anchor.y() >= canvasRect.top() - 50
+            && anchor.y() <= canvasRect.bottom() + 50)
+            QwtPainter::drawText(painter, anchor, line.text);
+    }
+    painter->setPen(pen);
 }
 
 void AbstractDrawing::drawVerticalLines(QPainter *painter, const QwtScaleMap &xMap, const QRectF &canvasRect,

@@ -13,6 +13,7 @@
 class QPainter;
 class QwtScaleMap;
 class TimeScaleDraw;
+struct StyledLevelLine;
 
 namespace drawingobjects {
 
@@ -131,6 +132,10 @@ protected:
                     const QPointF &point) const;
     void drawPath(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
                   const QPainterPath &path) const;
+    // The enabled level lines of a Fibonacci tool with their labels at their left ends: per-level
+    // pens with the PerLineColors option, extended to the right edge with ExtendRight.
+    void drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+                        const QVector<StyledLevelLine> &lines, bool flipped) const;
     // A vertical line at a bar position over the whole canvas height (any price scale).
     void drawVerticalLines(QPainter *painter, const QwtScaleMap &xMap, const QRectF &canvasRect,
                            const QVector<double> &xs) const;

@@ -6,11 +6,34 @@
 #include "chart/TimeScaleDraw.h"
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingType.h"
+#include "chart/drawings/AbcdPattern.h"
+#include "chart/drawings/Arc.h"
 #include "chart/drawings/Arrow.h"
+#include "chart/drawings/Channel.h"
+#include "chart/drawings/CycleLines.h"
+#include "chart/drawings/ElliottCorrectiveWave.h"
+#include "chart/drawings/ElliottImpulseWave.h"
+#include "chart/drawings/Ellipse.h"
+#include "chart/drawings/Fib.h"
+#include "chart/drawings/FibCircle.h"
+#include "chart/drawings/FibExtension.h"
+#include "chart/drawings/FibTime.h"
+#include "chart/drawings/GannRetracement.h"
 #include "chart/drawings/HLine.h"
 #include "chart/drawings/HRay.h"
+#include "chart/drawings/HeadAndShouldersPattern.h"
+#include "chart/drawings/Pitchfork.h"
+#include "chart/drawings/Polygon.h"
+#include "chart/drawings/Polyline.h"
+#include "chart/drawings/QuadrantLines.h"
+#include "chart/drawings/Rectangle.h"
+#include "chart/drawings/Regression.h"
+#include "chart/drawings/SpeedResistanceLines.h"
+#include "chart/drawings/ThreeDrivesPattern.h"
 #include "chart/drawings/Trend.h"
+#include "chart/drawings/Triangle.h"
 #include "chart/drawings/VLine.h"
+#include "chart/drawings/XabcdPattern.h"
 
 #include <QRegularExpression>
 #include <qwt_plot.h>
@@ -98,8 +121,31 @@ AbstractDrawing *DrawingFactory::newDrawing(int drawingType)
     case TrendType: return new Trend;
     case VLineType: return new VLine;
     case HLineType: return new HLine;
+    case FibType: return new Fib;
+    case RectangleType: return new drawingobjects::Rectangle;
+    case EllipseType: return new drawingobjects::Ellipse;
+    case ChannelType: return new Channel;
+    case TriangleType: return new Triangle;
+    case PolylineType: return new Polyline;
+    case PitchforkType: return new Pitchfork;
+    case SpeedResistanceLinesType: return new SpeedResistanceLines;
+    case RegressionType: return new Regression;
+    case PolygonType: return new drawingobjects::Polygon;
+    case FibCircleType: return new FibCircle;
+    case FibExtensionType: return new FibExtension;
+    case FibTimeType: return new FibTime;
+    case ArcType: return new Arc;
+    case XabcdPatternType: return new XabcdPattern;
+    case AbcdPatternType: return new AbcdPattern;
+    case ThreeDrivesPatternType: return new ThreeDrivesPattern;
     case ArrowType: return new Arrow;
+    case HeadAndShouldersPatternType: return new HeadAndShouldersPattern;
+    case ElliottImpulseWaveType: return new ElliottImpulseWave;
+    case ElliottCorrectiveWaveType: return new ElliottCorrectiveWave;
+    case GannRetracementType: return new GannRetracement;
+    case QuadrantLinesType: return new QuadrantLines;
     case HRayType: return new HRay;
+    case CycleLinesType: return new CycleLines;
     default: return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingFactory.h"
 #include "chart/drawings/DrawingType.h"
+#include "chart/drawings/ElliottWave.h"
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/ChartSelection.h"
 #include "chart/interaction/PlotItemEditor.h"
@@ -338,5 +339,15 @@ void ChartHost::onSelectionMade()
     auto *pane = qobject_cast<QTAChartPlot *>(item->plot());
     if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
         tools->plotItemEditor()->selectPlotItem(item);
+    if (auto *wave = dynamic_cast<drawingobjects::ElliottWave *>(item)) {
+        const int degree = m_waveDegree ? m_waveDegree() : -1;
+        if (degree < 0) {
+            // Dismissed: the wave goes through its pane, which also drops it from the selection.
+            pane->removeDrawing(item);
+            m_lastCreated = nullptr;
+            return;
+        }
+        wave->setWaveSize(degree);
+    }
     emit drawingCreated(item);
 }

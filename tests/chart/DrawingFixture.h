@@ -12,6 +12,7 @@
 #include <qwt_scale_div.h>
 #include <qwt_scale_map.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -116,6 +117,15 @@ inline int countColor(const QImage &image, const QRect &area, const QColor &colo
             if (QColor(image.pixel(x, y)).rgb() == color.rgb())
                 ++n;
     return n;
+}
+
+// The most pixels of a colour in one of the three columns round x.
+inline int columnPixels(const QImage &image, int x, const QColor &color)
+{
+    int best = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        best = std::max(best, countColor(image, QRect(x + dx, 0, 1, image.height()), color));
+    return best;
 }
 
 // Mouse presses, releases and double clicks sent straight to a widget, as a user's would arrive.
