@@ -852,13 +852,23 @@ void QTAChartPlot::enablePenTool(bool tf)
     enableTool(Vantorel::PenTool, tf);
 }
 
+void QTAChartPlot::setCursorValue(int axisId, double value)
+{
+    if (axisId == QwtPlot::yRight) {
+        if (ScaleDraw *sd = priceScaleDraw())
+            sd->setCursorValue(value);
+    } else if (TimeScaleDraw *tsd = timeScaleDraw()) {
+        tsd->setCursorValue(value);
+    }
+    axisWidget(axisId)->update();
+}
+
 bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_tools)
         m_tools->filterEvent(watched, event);
     QWidget *timeAxis = axisWidget(QwtPlot::xBottom);
     QWidget *priceAxis = axisWidget(QwtPlot::yRight);
-    TimeScaleDraw *tsd = timeScaleDraw();
     ScaleDraw *sd = priceScaleDraw();
 
     if (watched == timeAxis) {
@@ -874,14 +884,12 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::MouseMove: {
             const double x = invTransform(QwtPlot::xBottom, static_cast<QMouseEvent *>(event)->pos().x());
-            if (tsd) tsd->setCursorValue(x);
-            timeAxis->update();
+            setCursorValue(QwtPlot::xBottom, x);
             emit cursorLocationChanged(x, 0);
             break;
         }
         case QEvent::Leave:
-            if (tsd) tsd->setCursorValue(0);
-            timeAxis->update();
+            setCursorValue(QwtPlot::xBottom, 0);
             emit cursorLocationChanged(0, 0);
             break;
         default:
@@ -919,14 +927,12 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::MouseMove: {
             const double y = invTransform(QwtPlot::yRight, static_cast<QMouseEvent *>(event)->pos().y());
-            if (sd) sd->setCursorValue(y);
-            priceAxis->update();
+            setCursorValue(QwtPlot::yRight, y);
             emit cursorLocationChanged(0, y);
             break;
         }
         case QEvent::Leave:
-            if (sd) sd->setCursorValue(0);
-            priceAxis->update();
+            setCursorValue(QwtPlot::yRight, 0);
             emit cursorLocationChanged(0, 0);
             break;
         default:
@@ -944,11 +950,9 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
                 ReplotBatch batch(this);
                 m_displayName->setVisible(false);
             }
-            if (sd) sd->setCursorValue(0);
-            priceAxis->update();
+            setCursorValue(QwtPlot::yRight, 0);
             emit cursorLocationChanged(0, 0);
-            if (tsd) tsd->setCursorValue(0);
-            timeAxis->update();
+            setCursorValue(QwtPlot::xBottom, 0);
             emit cursorLocationChanged(0, 0);
             break;
         }
@@ -961,10 +965,8 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
             const QPoint p = static_cast<QMouseEvent *>(event)->pos();
             const double x = invTransform(QwtPlot::xBottom, p.x());
             const double y = invTransform(QwtPlot::yRight, p.y());
-            if (tsd) tsd->setCursorValue(x);
-            if (sd) sd->setCursorValue(y);
-            timeAxis->update();
-            priceAxis->update();
+            setCursorValue(QwtPlot::xBottom, x);
+            setCursorValue(QwtPlot::yRight, y);
             emit cursorLocationChanged(x, y);
             break;
         }

@@ -201,6 +201,8 @@ protected:
 private:
     void applyWatermarkStyle(const QString &text);
     void insertDrawing(QwtPlotItem *item);
+    // Moves the cursor box of the time axis or the price axis and repaints that axis.
+    void setCursorValue(int axisId, double value);
     void enableTool(Vantorel::ChartAction action, bool on);
 
     QSharedPointer<TACandles> m_candles;

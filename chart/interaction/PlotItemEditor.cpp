@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
+#include <qwt_graphic.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_shapeitem.h>
@@ -674,6 +676,21 @@ void PlotItemEditor::updateOverlay()
 {
     if (m_overlay)
         m_overlay->updateOverlay();
+}
+
+QRegion PlotItemEditor::overlayRegion() const
+{
+    const QwtPlot *p = plot();
+    if (!p || !m_movedItem)
+        return QRegion();
+    // Recorded, not rasterised: the bounds of what the item paints, pens included.
+    QwtGraphic graphic;
+    {
+        QPainter painter(&graphic);
+        drawOverlay(&painter);
+    }
+    const QRect bounds = graphic.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    return QRegion(bounds.intersected(p->canvas()->rect()));
 }
 
 void PlotItemEditor::drawOverlay(QPainter *painter) const

@@ -10,6 +10,7 @@
 class QBrush;
 class QPainter;
 class QPen;
+class QRegion;
 class QwtPlot;
 class QwtPlotItem;
 class PlotItemEditorOverlay;
@@ -49,6 +50,8 @@ public:
     bool grabItem(QwtPlotItem *item, const QPoint &pos);
     void updateOverlay();
     void drawOverlay(QPainter *painter) const;
+    // Where the overlay paints the dragged item, so only that much of the canvas is redrawn.
+    QRegion overlayRegion() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

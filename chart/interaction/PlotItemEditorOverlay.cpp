@@ -5,7 +5,7 @@
 PlotItemEditorOverlay::PlotItemEditorOverlay(QWidget *canvas, PlotItemEditor *editor)
     : QwtWidgetOverlay(canvas), m_editor(editor)
 {
-    setMaskMode(QwtWidgetOverlay::NoMask);
+    setMaskMode(QwtWidgetOverlay::MaskHint);
     setRenderMode(QwtWidgetOverlay::AutoRenderMode);
 }
 
@@ -15,4 +15,9 @@ void PlotItemEditorOverlay::drawOverlay(QPainter *painter) const
 {
     if (m_editor)
         m_editor->drawOverlay(painter);
+}
+
+QRegion PlotItemEditorOverlay::maskHint() const
+{
+    return m_editor ? m_editor->overlayRegion() : QRegion();
 }

@@ -5,7 +5,8 @@
 
 class PlotItemEditor;
 
-// Paints the item the editor drags over the canvas, so the canvas keeps its cached image.
+// Paints the item the editor drags over the canvas, so the canvas keeps its cached image; only
+// the item's own area of the canvas is redrawn on each move.
 class PlotItemEditorOverlay : public QwtWidgetOverlay
 {
 public:
@@ -14,6 +15,7 @@ public:
 
 protected:
     void drawOverlay(QPainter *painter) const override;
+    QRegion maskHint() const override;
 
 private:
     QPointer<PlotItemEditor> m_editor;

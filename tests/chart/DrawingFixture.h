@@ -44,7 +44,8 @@ private:
     }
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (active() && type != QtDebugMsg && type != QtInfoMsg)
+        // The offscreen platform's own notice when a window is shown is no fault of the chart.
+        if (active() && type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("propagateSizeHints")))
             active()->warnings.append(message);
         if (previous())
             previous()(type, context, message);

@@ -8,6 +8,7 @@
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingFactory.h"
 #include "chart/drawings/DrawingType.h"
+#include "chart/drawings/ElliottWave.h"
 #include "chart/drawings/Polyline.h"
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/ChartSelection.h"
@@ -317,6 +318,53 @@ private slots:
         QCOMPARE(back->drawingType(), tool.type);
         QCOMPARE(back->toVariantMap(5), record);
         QCOMPARE(firstX(back), firstX(d) + 30);
+    }
+
+    // A pane with a drawing of each family, as a user would see it (VANTOREL_CHART_DUMP=<folder>
+    // keeps the image).
+    void gallery()
+    {
+        WarningCatcher catcher;
+        ChartHost gallery(QSize(1400, 800));
+        gallery.setBars(ChartHost::randomWalk(300, 5));
+        gallery.applyScheme(ColorScheme(4));
+        CandlePlot *p = gallery.pricePane();
+        p->setDisplayDigits(5);
+        const QwtScaleDiv x = p->axisScaleDiv(QwtPlot::xBottom), y = p->axisScaleDiv(QwtPlot::yRight);
+        const double x0 = x.lowerBound(), w = x.upperBound() - x.lowerBound();
+        const double y0 = y.lowerBound(), h = y.upperBound() - y.lowerBound();
+        auto at = [&](double fx, double fy) { return QPointF(std::round(x0 + fx * w), y0 + fy * h); };
+        auto add = [&](int type, const QVector<QPointF> &points, const QColor &color, const QVariantMap &extra = {}) {
+            QVariantMap pts;
+            for (int i = 0; i < points.size(); ++i)
+                pts.insert(QString("p%1").arg(i + 1), points[i]);
+            QVariantMap o{{"drawingTool", type}, {"points", pts}, {"pen", QPen(color, 2)},
+                          {"brush", QBrush(QColor(color.red(), color.green(), color.blue(), 50))}};
+            for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+                o.insert(it.key(), it.value());
+            return gallery.addDrawing(p, o);
+        };
+        using namespace drawingobjects;
+        add(TrendType, {at(0.02, 0.2), at(0.3, 0.45)}, QColor(0, 160, 255));
+        add(FibType, {at(0.05, 0.9), at(0.2, 0.6)}, QColor(255, 170, 0));
+        add(RectangleType, {at(0.25, 0.95), at(0.38, 0.75)}, QColor(0, 200, 120));
+        add(ChannelType, {at(0.4, 0.15), at(0.6, 0.35), at(0.4, 0.3)}, QColor(200, 80, 255), {{"drawingOptions", 0}});
+        add(PitchforkType, {at(0.62, 0.3), at(0.7, 0.5), at(0.72, 0.2)}, QColor(255, 90, 90));
+        add(XabcdPatternType, {at(0.45, 0.6), at(0.5, 0.9), at(0.55, 0.7), at(0.6, 0.85), at(0.66, 0.62)},
+            QColor(0, 190, 220));
+        auto *wave = dynamic_cast<ElliottWave *>(
+            add(ElliottImpulseWaveType, {at(0.7, 0.6), at(0.74, 0.75), at(0.77, 0.68), at(0.82, 0.92), at(0.86, 0.82),
+                                         at(0.9, 0.96)},
+                QColor(240, 240, 240)));
+        wave->setWaveSize(4);
+        add(EllipseType, {at(0.86, 0.45), at(0.95, 0.25)}, QColor(255, 220, 0));
+        add(HLineType, {at(0.5, 0.05)}, QColor(255, 120, 0));
+        add(TextMarkerType, {at(0.12, 0.1)}, QColor(Qt::black), {{"text", "Drawings"}, {"brush", QBrush(Qt::yellow)}});
+        auto *fib = add(FibExtensionType, {at(0.3, 0.1), at(0.36, 0.3), at(0.38, 0.2)}, QColor(120, 200, 255));
+        ChartPaneToolSet::of(p)->plotItemEditor()->selectPlotItem(fib);
+        const QImage img = ChartHost::render(p);
+        QVERIFY(!img.isNull());
+        QVERIFY2(catcher.warnings.isEmpty(), qPrintable(catcher.warnings.join('\n')));
     }
 
     void rendersOnBothScales_data()

@@ -3,6 +3,7 @@
 #include "ChartHost.h"
 #include "DrawingFixture.h"
 #include "chart/CandlePlot.h"
+#include "chart/ScaleDraw.h"
 #include "chart/drawings/DrawingFactory.h"
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/CrossHairPlotPicker.h"
@@ -17,6 +18,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QSignalSpy>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_widget.h>
@@ -233,6 +236,43 @@ private slots:
         QCOMPARE(cursor.count(), 3);
         QCOMPARE(cursor.at(1), (QList<QVariant>{0.0, 0.0}));
         QCOMPARE(cursor.at(2), (QList<QVariant>{0.0, 0.0}));
+    }
+
+    void cursorBoxesLeaveNoTrace()
+    {
+        host->applyScheme(ColorScheme(2));
+        QWidget *canvas = pane->canvas();
+        QWidget *priceAxis = pane->axisWidget(QwtPlot::yRight);
+        QWidget *timeAxis = pane->axisWidget(QwtPlot::xBottom);
+        auto screen = [&] {
+            QApplication::processEvents();
+            return QGuiApplication::primaryScreen()->grabWindow(host->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QColor box = pane->priceScaleDraw()->boxBrush().color();
+        const QPoint first(200, 100), second(600, 500);
+        moveTo(canvas, first);
+        QImage img = screen();
+        auto inPrice = [&](const QPoint &canvasPos) {
+            const int y = priceAxis->mapFromGlobal(canvas->mapToGlobal(canvasPos)).y();
+            return priceAxis->mapTo(host.get(), QPoint(priceAxis->width() / 2, y));
+        };
+        auto inTime = [&](const QPoint &canvasPos) {
+            const int x = timeAxis->mapFromGlobal(canvas->mapToGlobal(canvasPos)).x();
+            return timeAxis->mapTo(host.get(), QPoint(x, timeAxis->height() / 2));
+        };
+        QVERIFY(hasColorNear(img, inPrice(first), box, 3));
+        QVERIFY(hasColorNear(img, inTime(first), box, 3));
+        moveTo(canvas, second);
+        img = screen();
+        QVERIFY(hasColorNear(img, inPrice(second), box, 3));
+        QVERIFY(hasColorNear(img, inTime(second), box, 3));
+        QVERIFY(!hasColorNear(img, inPrice(first), box, 3));
+        QVERIFY(!hasColorNear(img, inTime(first), box, 3));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(canvas, &leave);
+        img = screen();
+        QVERIFY(!hasColorNear(img, inPrice(second), box, 3));
+        QVERIFY(!hasColorNear(img, inTime(second), box, 3));
     }
 
     void middleButtonMeasuresWithTheDrawingTool()

@@ -19,6 +19,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <qwt_scale_draw.h>
 
@@ -173,6 +175,33 @@ private slots:
         release(canvas, at(150, 1.10));
         QApplication::processEvents();
         QVERIFY(probe->paints > afterPress);
+    }
+
+    void dragLeavesNoTrail()
+    {
+        MagnetGuard magnet(false);
+        const QColor red(230, 0, 0);
+        host->addDrawing(pane, {{"drawingTool", 2}, {"pen", QPen(red, 3)},
+                                {"points", QVariantMap{{"p1", QPointF(150, 1.1)}}}});
+        host->setTool(Vantorel::MoveTool, 0);
+        renderCanvas(pane);
+        auto screen = [&] {
+            QApplication::processEvents();
+            return QGuiApplication::primaryScreen()->grabWindow(host->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto onScreen = [&](double price) { return pane->canvas()->mapTo(host.get(), at(110, price)); };
+        QWidget *canvas = pane->canvas();
+        press(canvas, at(170, 1.1));
+        for (double price : {1.12, 1.14, 1.16}) {
+            moveTo(canvas, at(170, price), Qt::LeftButton);
+            const QImage img = screen();
+            QVERIFY2(hasColorNear(img, onScreen(price), red, 2), qPrintable(QString::number(price)));
+            QVERIFY2(!hasColorNear(img, onScreen(price - 0.02), red, 2), qPrintable(QString::number(price)));
+            QVERIFY(!hasColorNear(img, onScreen(1.1), red, 2));
+        }
+        release(canvas, at(170, 1.16));
+        const QImage img = screen();
+        QVERIFY(hasColorNear(img, onScreen(1.16), red, 2));
     }
 
     void horizontalLineMarkerFollowsThePrice()
