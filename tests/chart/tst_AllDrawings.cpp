@@ -330,6 +330,13 @@ private slots:
         gallery.applyScheme(ColorScheme(4));
         CandlePlot *p = gallery.pricePane();
         p->setDisplayDigits(5);
+        // Let the price axis take the width its labels need, then place the drawings in the view.
+        for (int i = 0; i < 3; ++i) {
+            p->updateLayout();
+            QApplication::processEvents();
+        }
+        fixView(p, p->axisScaleDiv(QwtPlot::xBottom).lowerBound(), p->axisScaleDiv(QwtPlot::xBottom).upperBound(),
+                p->axisScaleDiv(QwtPlot::yRight).lowerBound(), p->axisScaleDiv(QwtPlot::yRight).upperBound());
         const QwtScaleDiv x = p->axisScaleDiv(QwtPlot::xBottom), y = p->axisScaleDiv(QwtPlot::yRight);
         const double x0 = x.lowerBound(), w = x.upperBound() - x.lowerBound();
         const double y0 = y.lowerBound(), h = y.upperBound() - y.lowerBound();
@@ -355,7 +362,7 @@ private slots:
         auto *wave = dynamic_cast<ElliottWave *>(
             add(ElliottImpulseWaveType, {at(0.7, 0.6), at(0.74, 0.75), at(0.77, 0.68), at(0.82, 0.92), at(0.86, 0.82),
                                          at(0.9, 0.96)},
-                QColor(240, 240, 240)));
+                QColor(60, 60, 60)));
         wave->setWaveSize(4);
         add(EllipseType, {at(0.86, 0.45), at(0.95, 0.25)}, QColor(255, 220, 0));
         add(HLineType, {at(0.5, 0.05)}, QColor(255, 120, 0));
