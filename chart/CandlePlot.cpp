@@ -119,6 +119,20 @@ int CandlePlot::lastBarIndex() const
     return hasBars() && m_study ? m_study->lastIndex() : 0;
 }
 
+void CandlePlot::limitTimeRange(double &lower, double &upper) const
+{
+    const int n = lastBarIndex();
+    if (lower > n - 10) {
+        const double shift = (n - 10) - lower;
+        lower += shift;
+        upper += shift;
+    } else if (upper < 10) {
+        const double shift = 10 - upper;
+        lower += shift;
+        upper += shift;
+    }
+}
+
 void CandlePlot::setScrollToEndButtonVisible(bool visible)
 {
     m_scrollToEndButton->setVisible(visible);
@@ -160,16 +174,7 @@ void CandlePlot::ensureXSampleVisible(double index)
     double upper = index + margin();
     const double width = std::abs(div.lowerBound() - div.upperBound());
     double lower = upper - width;
-    const int n = lastBarIndex();
-    if (lower > n - 10) {
-        const double shift = (n - 10) - lower;
-        lower += shift;
-        upper += shift;
-    } else if (upper < 10) {
-        const double shift = 10 - upper;
-        lower += shift;
-        upper += shift;
-    }
+    limitTimeRange(lower, upper);
     setAxisScale(QwtPlot::xBottom, lower, upper);
 }
 

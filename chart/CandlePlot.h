@@ -23,6 +23,9 @@ public:
     QSharedPointer<TACandles> samples() const { return m_samples; }
     double barWidth() const;
     int lastBarIndex() const;
+    // Keeps a time range on the bars: it never starts after the last bar less 10 nor ends before
+    // bar 10; its width stays.
+    void limitTimeRange(double &lower, double &upper) const;
     void setScrollToEndButtonVisible(bool visible);
     QToolButton *scrollToEndButton() const { return m_scrollToEndButton; }
     AbstractStudy *study() const { return m_study.get(); }

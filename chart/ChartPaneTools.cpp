@@ -21,6 +21,8 @@ ChartPaneTools *ChartPaneTools::create(QTAChartPlot *pane)
 }
 
 void ChartPaneTools::enableChartAction(Vantorel::ChartAction) {}
+void ChartPaneTools::enableTool(Vantorel::ChartAction, bool) {}
+void ChartPaneTools::disablePicker(bool) {}
 void ChartPaneTools::setRubberBand(int) {}
 void ChartPaneTools::setPointSize(double) {}
 void ChartPaneTools::setDisplayDigits(int) {}

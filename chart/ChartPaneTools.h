@@ -28,6 +28,10 @@ public:
     static ChartPaneTools *create(QTAChartPlot *pane);
 
     virtual void enableChartAction(Vantorel::ChartAction action);
+    // Switches the tool of one chart action on or off (the pane's tool slots).
+    virtual void enableTool(Vantorel::ChartAction action, bool on);
+    // The measure picker became active or inactive.
+    virtual void disablePicker(bool measuring);
     virtual void setRubberBand(int mode);
     virtual void setPointSize(double pointSize);
     virtual void setDisplayDigits(int digits);

@@ -494,15 +494,31 @@ void QTAChartPlot::updateIndicatorPlotItems(IndicatorPlot *indicator)
 
 // ---- drawings ----
 
+void QTAChartPlot::insertDrawing(QwtPlotItem *item)
+{
+    int pos = m_drawings.size();
+    while (pos > 0 && m_drawings.at(pos - 1)->z() > item->z())
+        --pos;
+    m_drawings.insert(pos, item);
+}
+
 void QTAChartPlot::addDrawing(QwtPlotItem *item)
 {
-    if (item && !m_drawings.contains(item)) {
-        int pos = m_drawings.size();
-        while (pos > 0 && m_drawings.at(pos - 1)->z() > item->z())
-            --pos;
-        m_drawings.insert(pos, item);
-    }
+    if (item && !m_drawings.contains(item))
+        insertDrawing(item);
     emit plotItemAdded(item);
+}
+
+void QTAChartPlot::setDrawingZ(QwtPlotItem *item, double z)
+{
+    if (!item)
+        return;
+    // Qwt re-attaches an item to change its z: take it off the list first, or the detach would
+    // drop it as removed and the next save would lose it.
+    const bool registered = m_drawings.removeAll(item) > 0;
+    item->setZ(z);
+    if (registered)
+        insertDrawing(item);
 }
 
 void QTAChartPlot::removeDrawing(QwtPlotItem *item)
@@ -789,13 +805,70 @@ void QTAChartPlot::enableChartAction(Vantorel::ChartAction action)
         m_tools->enableChartAction(action);
 }
 
+void QTAChartPlot::disablePicker(bool b)
+{
+    if (m_tools)
+        m_tools->disablePicker(b);
+}
+
+void QTAChartPlot::enableTool(Vantorel::ChartAction action, bool on)
+{
+    if (m_tools)
+        m_tools->enableTool(action, on);
+}
+
+void QTAChartPlot::enableSelectionTool(bool yes)
+{
+    enableTool(Vantorel::SelectionTool, yes);
+}
+
+void QTAChartPlot::enableMoveTool(bool tf)
+{
+    enableTool(Vantorel::MoveTool, tf);
+}
+
+void QTAChartPlot::enableEraserTool(bool tf)
+{
+    enableTool(Vantorel::EraserTool, tf);
+}
+
+void QTAChartPlot::enableMeasureTool(bool tf)
+{
+    enableTool(Vantorel::MeasureTool, tf);
+}
+
+void QTAChartPlot::enableHandTool(bool tf)
+{
+    enableTool(Vantorel::HandTool, tf);
+}
+
+void QTAChartPlot::enableZoomTool(bool tf)
+{
+    enableTool(Vantorel::ZoomTool, tf);
+}
+
+void QTAChartPlot::enablePenTool(bool tf)
+{
+    enableTool(Vantorel::PenTool, tf);
+}
+
+void QTAChartPlot::setCursorValue(int axisId, double value)
+{
+    if (axisId == QwtPlot::yRight) {
+        if (ScaleDraw *sd = priceScaleDraw())
+            sd->setCursorValue(value);
+    } else if (TimeScaleDraw *tsd = timeScaleDraw()) {
+        tsd->setCursorValue(value);
+    }
+    axisWidget(axisId)->update();
+}
+
 bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_tools)
         m_tools->filterEvent(watched, event);
     QWidget *timeAxis = axisWidget(QwtPlot::xBottom);
     QWidget *priceAxis = axisWidget(QwtPlot::yRight);
-    TimeScaleDraw *tsd = timeScaleDraw();
     ScaleDraw *sd = priceScaleDraw();
 
     if (watched == timeAxis) {
@@ -811,14 +884,12 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::MouseMove: {
             const double x = invTransform(QwtPlot::xBottom, static_cast<QMouseEvent *>(event)->pos().x());
-            if (tsd) tsd->setCursorValue(x);
-            timeAxis->update();
+            setCursorValue(QwtPlot::xBottom, x);
             emit cursorLocationChanged(x, 0);
             break;
         }
         case QEvent::Leave:
-            if (tsd) tsd->setCursorValue(0);
-            timeAxis->update();
+            setCursorValue(QwtPlot::xBottom, 0);
             emit cursorLocationChanged(0, 0);
             break;
         default:
@@ -856,14 +927,12 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::MouseMove: {
             const double y = invTransform(QwtPlot::yRight, static_cast<QMouseEvent *>(event)->pos().y());
-            if (sd) sd->setCursorValue(y);
-            priceAxis->update();
+            setCursorValue(QwtPlot::yRight, y);
             emit cursorLocationChanged(0, y);
             break;
         }
         case QEvent::Leave:
-            if (sd) sd->setCursorValue(0);
-            priceAxis->update();
+            setCursorValue(QwtPlot::yRight, 0);
             emit cursorLocationChanged(0, 0);
             break;
         default:
@@ -881,11 +950,9 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
                 ReplotBatch batch(this);
                 m_displayName->setVisible(false);
             }
-            if (sd) sd->setCursorValue(0);
-            priceAxis->update();
+            setCursorValue(QwtPlot::yRight, 0);
             emit cursorLocationChanged(0, 0);
-            if (tsd) tsd->setCursorValue(0);
-            timeAxis->update();
+            setCursorValue(QwtPlot::xBottom, 0);
             emit cursorLocationChanged(0, 0);
             break;
         }
@@ -898,10 +965,8 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
             const QPoint p = static_cast<QMouseEvent *>(event)->pos();
             const double x = invTransform(QwtPlot::xBottom, p.x());
             const double y = invTransform(QwtPlot::yRight, p.y());
-            if (tsd) tsd->setCursorValue(x);
-            if (sd) sd->setCursorValue(y);
-            timeAxis->update();
-            priceAxis->update();
+            setCursorValue(QwtPlot::xBottom, x);
+            setCursorValue(QwtPlot::yRight, y);
             emit cursorLocationChanged(x, y);
             break;
         }

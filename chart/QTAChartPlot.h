@@ -52,6 +52,8 @@ public:
     QList<QwtPlotItem *> drawings() const { return m_drawings; }
     void addDrawing(QwtPlotItem *item);
     void removeDrawing(QwtPlotItem *item);
+    // A new z for an item; a registered drawing keeps its place in the list, at its new z.
+    void setDrawingZ(QwtPlotItem *item, double z);
     QwtPlotItem *itemAt(const QPoint &pos) const;
     QVector<IndicatorPlot *> overlayIndicators() const;
     QList<QwtPlotSeriesItem *> curves() const;
@@ -136,6 +138,14 @@ public slots:
     void setPointSize(double pointSize);
     void setRubberBand(int mode);
     void enableChartAction(Vantorel::ChartAction action);
+    void disablePicker(bool b);
+    void enableSelectionTool(bool yes = true);
+    void enableMoveTool(bool tf = true);
+    void enableEraserTool(bool tf = true);
+    void enableMeasureTool(bool tf = true);
+    void enableHandTool(bool tf = true);
+    void enableZoomTool(bool tf = true);
+    void enablePenTool(bool tf = true);
 
 signals:
     void showGridChanged(bool);
@@ -190,6 +200,10 @@ protected:
 
 private:
     void applyWatermarkStyle(const QString &text);
+    void insertDrawing(QwtPlotItem *item);
+    // Moves the cursor box of the time axis or the price axis and repaints that axis.
+    void setCursorValue(int axisId, double value);
+    void enableTool(Vantorel::ChartAction action, bool on);
 
     QSharedPointer<TACandles> m_candles;
     ColorScheme m_colorScheme;

@@ -2,24 +2,49 @@
 
 #include "chart/CandlePlot.h"
 #include "chart/IndicatorPlot.h"
+#include "chart/PlotMarker.h"
+#include "chart/drawings/AbstractDrawing.h"
+#include "chart/drawings/DrawingFactory.h"
+#include "chart/drawings/DrawingType.h"
+#include "chart/drawings/ElliottWave.h"
+#include "chart/interaction/ChartPaneToolSet.h"
+#include "chart/interaction/ChartSelection.h"
+#include "chart/interaction/PlotItemEditor.h"
+#include "chart/interaction/PlotPicker.h"
+#include "common/TestMain.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 #include <QTextStream>
 #include <QVBoxLayout>
 #include <qwt_plot_canvas.h>
 #include <qwt_scale_map.h>
 
+#include <algorithm>
 #include <random>
 
+namespace {
+// Every pane of this test program gets the chart tools, as the application installs them.
+const bool g_toolsInstalled = vantorel::test::registerApplicationFactory([](int &argc, char **argv) {
+    ChartPaneToolSet::install();
+    return static_cast<QCoreApplication *>(new QApplication(argc, argv));
+});
+} // namespace
+
 ChartHost::ChartHost(QSize size)
+    : m_selection(new ChartSelection(this))
 {
     resize(size);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_price = new CandlePlot(this);
     m_layout->addWidget(m_price, 3);
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(m_price))
+        m_selection->connectPicker(tools->picker());
+    connect(m_selection, &ChartSelection::selectionMade, this, &ChartHost::selectionMade);
+    connect(m_selection, &ChartSelection::selectionMade, this, &ChartHost::onSelectionMade);
     show();
     if (!QTest::qWaitForWindowExposed(this))
         qWarning("ChartHost: window not exposed");
@@ -97,6 +122,12 @@ void ChartHost::addIndicator(IndicatorPlot *pane)
     pane->setParent(this);
     m_layout->addWidget(pane, 1);
     m_panes.append(pane);
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane)) {
+        m_selection->connectPicker(tools->picker());
+        const Vantorel::ChartAction tool = ChartPaneToolSet::of(m_price)->checkedTool();
+        pane->enableChartAction(tool);
+        pane->setRubberBand(m_rubberBand);
+    }
     pane->setColorScheme(m_price->colorScheme());
     pane->setCandles(m_bars);
     pane->setSamples(m_bars);
@@ -195,4 +226,128 @@ QPoint ChartHost::mapToImage(QTAChartPlot *pane, double x, double y)
     const QwtScaleMap ym = pane->canvasMap(QwtPlot::yRight);
     const QPoint origin = pane->canvas()->geometry().topLeft();
     return QPoint(origin.x() + qRound(xm.transform(x)), origin.y() + qRound(ym.transform(y)));
+}
+
+DrawingFactory *ChartHost::drawingFactory(QTAChartPlot *pane)
+{
+    DrawingFactory *factory = DrawingFactory::of(pane);
+    return factory ? factory : new DrawingFactory(pane);
+}
+
+QwtPlotItem *ChartHost::addDrawing(QTAChartPlot *pane, const QVariantMap &options)
+{
+    const bool replot = pane->autoReplot();
+    pane->setAutoReplot(false);
+    QwtPlotItem *item = drawingFactory(pane)->createDrawing(options);
+    if (item) {
+        if (auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item))
+            drawing->setChartSymbol(m_symbol);
+        else if (auto *marker = dynamic_cast<PlotMarker *>(item))
+            marker->setChartSymbol(m_symbol);
+        pane->addDrawing(item);
+    }
+    pane->setAutoReplot(replot);
+    pane->replot();
+    return item;
+}
+
+void ChartHost::writeDrawings(QTAChartPlot *pane, QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("drawings"));
+    settings.remove(QString());
+    int n = 0;
+    const auto items = pane->drawings();
+    for (QwtPlotItem *item : items) {
+        auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item);
+        if (!drawing)
+            continue;
+        settings.beginGroup(QStringLiteral("%1").arg(n++, 3, 10, QLatin1Char('0')));
+        const QVariantMap record = drawing->toVariantMap(drawingobjects::AbstractDrawing::CurrentRecordVersion);
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.endGroup();
+    }
+    settings.endGroup();
+}
+
+int ChartHost::readDrawings(QTAChartPlot *pane, QSettings &settings)
+{
+    int read = 0;
+    settings.beginGroup(QStringLiteral("drawings"));
+    QStringList groups = settings.childGroups();
+    std::sort(groups.begin(), groups.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    for (const QString &group : groups) {
+        settings.beginGroup(group);
+        QVariantMap record;
+        const QStringList keys = settings.allKeys();
+        for (const QString &key : keys)
+            record.insert(key, settings.value(key));
+        settings.endGroup();
+        if (QwtPlotItem *item = drawingFactory(pane)->createFromMap(record)) {
+            pane->addDrawing(item);
+            ++read;
+        }
+    }
+    settings.endGroup();
+    return read;
+}
+
+void ChartHost::setTool(Vantorel::ChartAction action, int rubberBand, const QVariantMap &toolOptions)
+{
+    QList<QTAChartPlot *> all{m_price};
+    for (IndicatorPlot *p : qAsConst(m_panes))
+        all.append(p);
+    for (QTAChartPlot *pane : all) {
+        pane->enableChartAction(action);
+        if (rubberBand >= 0)
+            pane->setRubberBand(rubberBand);
+    }
+    if (rubberBand >= 0)
+        m_rubberBand = rubberBand;
+    m_toolOptions = toolOptions;
+}
+
+void ChartHost::clearSelection()
+{
+    QList<QTAChartPlot *> all{m_price};
+    for (IndicatorPlot *p : qAsConst(m_panes))
+        all.append(p);
+    for (QTAChartPlot *pane : all)
+        if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
+            tools->plotItemEditor()->clearSelection();
+}
+
+QwtPlotItem *ChartHost::createDrawing(const QVariantMap &options)
+{
+    auto *pane = qobject_cast<QTAChartPlot *>(m_selection->plot());
+    if (!pane)
+        return nullptr;
+    QVariantMap o = options;
+    o.insert(QStringLiteral("points"), m_selection->pointsMap());
+    return addDrawing(pane, o);
+}
+
+void ChartHost::onSelectionMade()
+{
+    if (m_toolOptions.isEmpty())
+        return;
+    clearSelection();
+    QwtPlotItem *item = createDrawing(m_toolOptions);
+    m_lastCreated = item;
+    if (!item)
+        return;
+    auto *pane = qobject_cast<QTAChartPlot *>(item->plot());
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
+        tools->plotItemEditor()->selectPlotItem(item);
+    if (auto *wave = dynamic_cast<drawingobjects::ElliottWave *>(item)) {
+        const int degree = m_waveDegree ? m_waveDegree() : -1;
+        if (degree < 0) {
+            // Dismissed: the wave goes through its pane, which also drops it from the selection.
+            pane->removeDrawing(item);
+            m_lastCreated = nullptr;
+            return;
+        }
+        wave->setWaveSize(degree);
+    }
+    emit drawingCreated(item);
 }

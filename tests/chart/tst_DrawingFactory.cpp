@@ -1,0 +1,191 @@
+#include "common/TestMain.h"
+
+#include "ChartHost.h"
+#include "DrawingFixture.h"
+#include "chart/CandlePlot.h"
+#include "chart/PlotMarker.h"
+#include "chart/PlotTextLabel.h"
+#include "chart/ReindexPlotItem.h"
+#include "chart/drawings/AbstractDrawing.h"
+#include "chart/drawings/DrawingFactory.h"
+#include "chart/drawings/DrawingType.h"
+
+#include <QTest>
+#include <qwt_scale_draw.h>
+#include <qwt_symbol.h>
+
+using namespace drawingtest;
+using drawingobjects::AbstractDrawing;
+
+class tst_DrawingFactory : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ChartHost> host;
+    CandlePlot *pane = nullptr;
+    DrawingFactory *factory = nullptr;
+
+private slots:
+    void init()
+    {
+        host.reset(new ChartHost);
+        host->setBars(ChartHost::randomWalk(200));
+        pane = host->pricePane();
+        fixView(pane, 100, 200, 1.0, 1.2);
+        factory = ChartHost::drawingFactory(pane);
+    }
+    void cleanup() { host.reset(); }
+
+    void ofFindsThePanesFactory() { QCOMPARE(DrawingFactory::of(pane), factory); }
+
+    void trendOptions_data()
+    {
+        QTest::addColumn<QVariant>("options");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("constructor default") << QVariant() << int(AbstractDrawing::ExtendRight);
+        QTest::newRow("plain segment") << QVariant(0) << 0;
+        QTest::newRow("both ways") << QVariant(0xa) << 0xa;
+    }
+    void trendOptions()
+    {
+        QFETCH(QVariant, options);
+        QFETCH(int, expected);
+        QVariantMap o{{"drawingTool", 0},
+                      {"points", QVariantMap{{"p1", QPointF(10, 1.10)}, {"p2", QPointF(20, 1.20)}}}};
+        if (options.isValid())
+            o.insert("drawingOptions", options);
+        auto *d = dynamic_cast<AbstractDrawing *>(factory->createDrawing(o));
+        QVERIFY(d);
+        QCOMPARE(d->drawingType(), 0);
+        QCOMPARE(d->drawingOptions(), expected);
+        QCOMPARE(d->p1(), QPointF(10, 1.10));
+        QCOMPARE(d->p2(), QPointF(20, 1.20));
+        QCOMPARE(d->yAxis(), int(QwtPlot::yRight));
+        QCOMPARE(d->plot(), static_cast<QwtPlot *>(pane));
+        QVERIFY(!pane->drawings().contains(d)); // registering is the caller's part
+    }
+
+    void unknownToolGivesNull()
+    {
+        const int before = pane->itemList().size();
+        QVERIFY(!factory->createDrawing({{"drawingTool", 99}}));
+        QVERIFY(!factory->createDrawing({{"drawingTool", -1}}));
+        QCOMPARE(pane->itemList().size(), before);
+    }
+
+    void missingToolIsATrendLine()
+    {
+        auto *d = dynamic_cast<AbstractDrawing *>(factory->createDrawing({}));
+        QVERIFY(d);
+        QCOMPARE(d->drawingType(), 0);
+        QCOMPARE(d->p1(), QPointF());
+    }
+
+    void textMarkerIgnoresOptions()
+    {
+        QFont font;
+        font.setPointSize(14);
+        QwtPlotItem *item = factory->createDrawing({{"drawingTool", 6},
+                                                    {"drawingOptions", 0xa},
+                                                    {"text", "Note"},
+                                                    {"font", font},
+                                                    {"pen", QPen(Qt::red)},
+                                                    {"brush", QBrush(Qt::yellow)},
+                                                    {"points", QVariantMap{{"p1", QPointF(120, 1.1)}}}});
+        auto *marker = dynamic_cast<PlotMarker *>(item);
+        QVERIFY(marker);
+        QCOMPARE(marker->drawingType(), 6);
+        QCOMPARE(marker->label().text(), QString("Note"));
+        QCOMPARE(marker->label().font().pointSize(), 14);
+        QCOMPARE(marker->label().color(), QColor(Qt::red));
+        QCOMPARE(marker->label().backgroundBrush(), QBrush(Qt::yellow));
+        QCOMPARE(marker->value(), QPointF(120, 1.1));
+        QVERIFY(marker->attributes() & PlotMarker::Movable);
+        QVERIFY(marker->attributes() & PlotMarker::Selectable);
+        QCOMPARE(marker->time(), pane->samples()->timestamp[120]);
+    }
+
+    void symbolMarker()
+    {
+        QwtPlotItem *item = factory->createDrawing({{"drawingTool", 8},
+                                                    {"style", int(QwtSymbol::Diamond)},
+                                                    {"size", QSize(12, 12)},
+                                                    {"brush", QBrush(Qt::green)},
+                                                    {"points", QVariantMap{{"p1", QPointF(130, 1.05)}}}});
+        auto *marker = dynamic_cast<PlotMarker *>(item);
+        QVERIFY(marker);
+        QCOMPARE(marker->drawingType(), 8);
+        QVERIFY(marker->symbol());
+        QCOMPARE(marker->symbol()->style(), QwtSymbol::Diamond);
+        QCOMPARE(marker->symbol()->size(), QSize(12, 12));
+    }
+
+    void fromMapNeverMakesPlotItems_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("text marker") << 6;
+        QTest::newRow("floating text") << 7;
+        QTest::newRow("symbol marker") << 8;
+        QTest::newRow("unknown") << 31;
+    }
+    void fromMapNeverMakesPlotItems()
+    {
+        QFETCH(int, type);
+        QVERIFY(!factory->createFromMap({{"drawingType", type}}));
+    }
+
+    void fromMapWithoutTypeIsATrendLine()
+    {
+        QwtPlotItem *item = factory->createFromMap({{"pen", QPen(Qt::darkRed)}});
+        auto *d = dynamic_cast<AbstractDrawing *>(item);
+        QVERIFY(d);
+        QCOMPARE(d->drawingType(), 0);
+        QCOMPARE(d->pen(), QPen(Qt::darkRed));
+        QCOMPARE(d->plot(), static_cast<QwtPlot *>(pane));
+    }
+
+    void lineMarkerLabels()
+    {
+        auto *v = factory->createVLineMarker(150, QPen(Qt::black));
+        QCOMPARE(v->label().text(), pane->axisScaleDraw(QwtPlot::xBottom)->label(150).text());
+        QVERIFY(!v->label().text().isEmpty());
+        // Black pen: white text on a black box.
+        QCOMPARE(v->label().color(), QColor(Qt::white));
+        QCOMPARE(v->label().backgroundBrush().color(), QColor(Qt::black));
+        auto *h = factory->createHLineMarker(1.12345, QPen(Qt::yellow));
+        QCOMPARE(h->label().text(), pane->axisScaleDraw(QwtPlot::yRight)->label(1.12345).text());
+        QCOMPARE(h->label().color(), QColor(Qt::black));
+        QCOMPARE(h->lineStyle(), QwtPlotMarker::HLine);
+        QCOMPARE(h->yValue(), 1.12345);
+        auto *t = factory->createVLineMarker(0, QPen(Qt::black), "Open", pane->samples()->timestamp[170]);
+        QCOMPARE(t->xValue(), 170.0);
+        QCOMPARE(t->label().text(), QString("Open"));
+    }
+
+    void textLabelStaysAtItsPixel()
+    {
+        auto *label = dynamic_cast<PlotTextLabel *>(
+            factory->createTextLabel(QPointF(150, 1.1), "Hi", QFont(), QPen(Qt::black), QBrush()));
+        QVERIFY(label);
+        const QPointF at = label->position();
+        QCOMPARE(at, canvasPointF(pane, 150, 1.1));
+        pane->setAxisScale(QwtPlot::xBottom, 50, 150);
+        pane->replot();
+        QCOMPARE(label->position(), at);
+        auto *pixels = dynamic_cast<PlotTextLabel *>(
+            factory->createTextLabel(QPointF(40, 30), "Px", QFont(), QPen(Qt::black), QBrush(), true));
+        QCOMPARE(pixels->position(), QPointF(40, 30));
+    }
+
+    void reindexLeavesOtherCurvesAlone()
+    {
+        auto *curve = new QwtPlotCurve;
+        curve->setSamples(QVector<QPointF>{{1, 1}, {2, 2}});
+        curve->attach(pane);
+        reindexPlotItem(curve);
+        QCOMPARE(curve->sample(1), QPointF(2, 2));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_DrawingFactory)
+#include "tst_DrawingFactory.moc"
