@@ -1,0 +1,358 @@
+#include "platform/qhttpserver/QHttpConnection.h"
+
+#include "platform/qhttpserver/QHttpRequest.h"
+#include "platform/qhttpserver/QHttpResponse.h"
+
+#include <QTcpSocket>
+
+#include <chrono>
+
+namespace {
+
+QHttpConnection *connectionOf(http_parser *parser)
+{
+    return static_cast<QHttpConnection *>(parser->data);
+}
+
+// Per-header overhead on the wire: ": " and CRLF.
+constexpr int headerLineOverhead = 4;
+constexpr qint64 socketReadBuffer = 64 * 1024;
+
+} // namespace
+
+QHttpConnection::QHttpConnection(QTcpSocket *socket, const QHttpServerLimits &limits, QObject *parent)
+    : QObject(parent), m_socket(socket), m_limits(limits)
+{
+    m_socket->setParent(this);
+    m_socket->setReadBufferSize(socketReadBuffer);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    http_parser_init(&m_parser, HTTP_REQUEST);
+    m_parser.data = this;
+    m_readyAtMs = monotonicMs();
+    m_lastProgressMs = m_readyAtMs;
+
+    connect(m_socket, &QIODevice::readyRead, this, &QHttpConnection::onReadyRead);
+    connect(m_socket, &QIODevice::bytesWritten, this, &QHttpConnection::onBytesWritten);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &QHttpConnection::onDisconnected);
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+}
+
+QHttpConnection::~QHttpConnection()
+{
+    // Whatever was already written (a stream's last chunks at shut-down) still goes out.
+    if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->flush();
+        m_socket->disconnectFromHost();
+    }
+    if (m_response)
+        m_response->disconnected();
+}
+
+qint64 QHttpConnection::monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const http_parser_settings &QHttpConnection::parserSettings()
+{
+    static const http_parser_settings settings = [] {
+        http_parser_settings s;
+        http_parser_settings_init(&s);
+        s.on_message_begin = &QHttpConnection::onMessageBegin;
+        s.on_url = &QHttpConnection::onUrl;
+        s.on_header_field = &QHttpConnection::onHeaderField;
+        s.on_header_value = &QHttpConnection::onHeaderValue;
+        s.on_headers_complete = &QHttpConnection::onHeadersComplete;
+        s.on_body = &QHttpConnection::onBody;
+        s.on_message_complete = &QHttpConnection::onMessageComplete;
+        return s;
+    }();
+    return settings;
+}
+
+int QHttpConnection::fail(int status)
+{
+    m_rejectStatus = status;
+    return -1;
+}
+
+int QHttpConnection::onMessageBegin(http_parser *parser)
+{
+    QHttpConnection *c = connectionOf(parser);
+    c->m_url.clear();
+    c->m_headers.clear();
+    c->m_field.clear();
+    c->m_value.clear();
+    c->m_lastWasValue = false;
+    c->m_body.clear();
+    c->m_headerBytes = 0;
+    c->m_rejectStatus = 0;
+    return 0;
+}
+
+int QHttpConnection::onUrl(http_parser *parser, const char *at, size_t length)
+{
+    QHttpConnection *c = connectionOf(parser);
+    if (qint64(c->m_url.size()) + qint64(length) > c->m_limits.maxRequestLineBytes)
+        return c->fail(414);
+    c->m_url.append(at, int(length));
+    return 0;
+}
+
+void QHttpConnection::commitHeader()
+{
+    if (!m_field.isEmpty())
+        m_headers.append(qMakePair(m_field, m_value));
+    m_field.clear();
+    m_value.clear();
+}
+
+int QHttpConnection::onHeaderField(http_parser *parser, const char *at, size_t length)
+{
+    QHttpConnection *c = connectionOf(parser);
+    if (c->m_lastWasValue || c->m_field.isEmpty()) {
+        c->commitHeader();
+        if (c->m_headers.size() >= c->m_limits.maxHeaderFields)
+            return c->fail(431);
+        c->m_headerBytes += headerLineOverhead;
+    }
+    c->m_lastWasValue = false;
+    c->m_headerBytes += qint64(length);
+    if (c->m_headerBytes > c->m_limits.maxHeaderBytes)
+        return c->fail(431);
+    c->m_field.append(at, int(length));
+    return 0;
+}
+
+int QHttpConnection::onHeaderValue(http_parser *parser, const char *at, size_t length)
+{
+    QHttpConnection *c = connectionOf(parser);
+    c->m_lastWasValue = true;
+    c->m_headerBytes += qint64(length);
+    if (c->m_headerBytes > c->m_limits.maxHeaderBytes)
+        return c->fail(431);
+    c->m_value.append(at, int(length));
+    return 0;
+}
+
+int QHttpConnection::onHeadersComplete(http_parser *parser)
+{
+    QHttpConnection *c = connectionOf(parser);
+    c->commitHeader();
+    // Refuse a declared body that is too large before it is sent.
+    if ((parser->flags & F_CONTENTLENGTH) && parser->content_length > quint64(c->m_limits.maxBodyBytes))
+        return c->fail(413);
+    for (const auto &header : qAsConst(c->m_headers)) {
+        if (header.first.compare("expect", Qt::CaseInsensitive) == 0
+            && header.second.trimmed().compare("100-continue", Qt::CaseInsensitive) == 0
+            && parser->http_minor >= 1) {
+            c->m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+    }
+    return 0;
+}
+
+int QHttpConnection::onBody(http_parser *parser, const char *at, size_t length)
+{
+    QHttpConnection *c = connectionOf(parser);
+    if (qint64(c->m_body.size()) + qint64(length) > c->m_limits.maxBodyBytes)
+        return c->fail(413);
+    c->m_body.append(at, int(length));
+    return 0;
+}
+
+int QHttpConnection::onMessageComplete(http_parser *parser)
+{
+    QHttpConnection *c = connectionOf(parser);
+    c->m_keepAliveRequested = http_should_keep_alive(parser) != 0;
+    c->m_http10 = parser->http_major == 1 && parser->http_minor == 0;
+    c->m_upgrade = parser->upgrade != 0;
+    // One request at a time: the rest of the input waits until this one is answered.
+    http_parser_pause(parser, 1);
+    return 0;
+}
+
+void QHttpConnection::onReadyRead()
+{
+    if (m_closing) {
+        // Input after a refusal is read and dropped so the close stays orderly.
+        if (!m_response)
+            m_socket->readAll();
+        return;
+    }
+    if (!m_response)
+        parse();
+}
+
+void QHttpConnection::parse()
+{
+    while (!m_response && !m_closing && !m_closed) {
+        if (m_pending.isEmpty()) {
+            m_pending = m_socket->readAll();
+            if (m_pending.isEmpty())
+                return;
+        }
+        m_receivedSinceReady = true;
+        const size_t parsed = http_parser_execute(&m_parser, &parserSettings(), m_pending.constData(),
+                                                  size_t(m_pending.size()));
+        const http_errno error = HTTP_PARSER_ERRNO(&m_parser);
+        if (error == HPE_PAUSED) {
+            m_pending.remove(0, int(parsed));
+            http_parser_pause(&m_parser, 0);
+            dispatch();
+            continue;
+        }
+        if (error != HPE_OK) {
+            reject(m_rejectStatus ? m_rejectStatus : 400);
+            return;
+        }
+        m_pending.clear();
+    }
+}
+
+void QHttpConnection::dispatch()
+{
+    auto *request = new QHttpRequest(this);
+    request->m_method = QString::fromLatin1(http_method_str(static_cast<http_method>(m_parser.method)));
+    request->m_rawTarget = m_url;
+    request->m_url = QUrl::fromEncoded(m_url);
+    for (const auto &header : qAsConst(m_headers)) {
+        QByteArray &value = request->m_headers[header.first.toLower()];
+        if (!value.isEmpty())
+            value += ", ";
+        value += header.second;
+    }
+    request->m_body = m_body;
+    request->m_httpVersion = QStringLiteral("%1.%2").arg(m_parser.http_major).arg(m_parser.http_minor);
+    request->m_remoteAddress = m_socket->peerAddress();
+    request->m_remotePort = m_socket->peerPort();
+    m_body.clear();
+    m_headers.clear();
+
+    // After an upgrade or CONNECT the input is no longer HTTP: answer and close.
+    if (m_upgrade)
+        m_closing = true;
+    auto *response = new QHttpResponse(this, m_keepAliveRequested && !m_upgrade, m_http10);
+    m_request = request;
+    m_response = response;
+    m_finishQueued = false;
+    emit newRequest(request, response);
+}
+
+void QHttpConnection::writeOut(const QByteArray &data)
+{
+    if (m_closed || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const qint64 pending = m_socket->bytesToWrite();
+    if (pending + data.size() > m_limits.maxPendingOutputBytes) {
+        qWarning("QHttpServer: dropping client %s:%u, %lld bytes unsent",
+                 qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(), pending);
+        m_socket->abort();
+        return;
+    }
+    if (pending == 0)
+        m_lastProgressMs = monotonicMs();
+    m_socket->write(data);
+}
+
+void QHttpConnection::responseEnded(QHttpResponse *response)
+{
+    if (response != m_response)
+        return;
+    if (m_socket->bytesToWrite() == 0 && !m_finishQueued) {
+        m_finishQueued = true;
+        QMetaObject::invokeMethod(this, &QHttpConnection::maybeFinish, Qt::QueuedConnection);
+    }
+}
+
+void QHttpConnection::onBytesWritten()
+{
+    m_lastProgressMs = monotonicMs();
+    maybeFinish();
+}
+
+void QHttpConnection::maybeFinish()
+{
+    m_finishQueued = false;
+    if (m_closed || !m_response || !m_response->isFinished() || m_response->m_aborted
+        || m_socket->bytesToWrite() > 0)
+        return;
+    QHttpResponse *response = m_response;
+    QHttpRequest *request = m_request;
+    const bool keepAlive = response->keepsAlive() && !m_closing;
+    m_response = nullptr;
+    m_request = nullptr;
+
+    QPointer<QHttpConnection> self(this);
+    response->emitDone();
+    response->deleteLater();
+    if (request)
+        request->deleteLater();
+    if (!self || m_closed)
+        return;
+    if (!keepAlive) {
+        closeAfterFlush();
+        return;
+    }
+    m_readyAtMs = monotonicMs();
+    m_receivedSinceReady = false;
+    parse();
+}
+
+void QHttpConnection::closeAfterFlush()
+{
+    m_closing = true;
+    if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->disconnectFromHost();
+}
+
+qint64 QHttpConnection::pendingOutput() const
+{
+    return m_closed ? 0 : m_socket->bytesToWrite();
+}
+
+void QHttpConnection::reject(int status)
+{
+    if (m_closed)
+        return;
+    m_closing = true;
+    const char *reason = http_status_str(static_cast<http_status>(status));
+    const QByteArray body = QByteArray(reason) + '\n';
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                     + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    m_lastProgressMs = monotonicMs();
+    m_socket->write(out);
+    m_socket->disconnectFromHost();
+}
+
+void QHttpConnection::checkTimeouts(qint64 nowMs)
+{
+    if (m_closed)
+        return;
+    if (m_socket->bytesToWrite() > 0 && nowMs - m_lastProgressMs > m_limits.writeStallTimeoutMs) {
+        qWarning("QHttpServer: dropping client %s:%u, it has taken no output for %d ms",
+                 qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(),
+                 m_limits.writeStallTimeoutMs);
+        m_socket->abort();
+        return;
+    }
+    if (!m_response && !m_closing && nowMs - m_readyAtMs > m_limits.requestTimeoutMs) {
+        if (m_receivedSinceReady)
+            reject(408);
+        else
+            closeAfterFlush();
+    }
+}
+
+void QHttpConnection::onDisconnected()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_response)
+        m_response->disconnected();
+    deleteLater();
+}

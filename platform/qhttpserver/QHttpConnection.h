@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/qhttpserver/QHttpServerLimits.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+
+#include <http_parser.h>
+
+class QHttpRequest;
+class QHttpResponse;
+class QTcpSocket;
+
+// One client connection of the server: parses requests with http-parser and answers them one
+// at a time, in order. While an answer is in progress nothing more is read, so a client that
+// sends ahead is held back by TCP rather than by our memory.
+class QHttpConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    QHttpConnection(QTcpSocket *socket, const QHttpServerLimits &limits, QObject *parent);
+    ~QHttpConnection() override;
+
+    // Answers at once with a bare status and closes (used for connections over the limit).
+    void reject(int status);
+    // Drops the client when a limit has run out; called by the server's sweep.
+    void checkTimeouts(qint64 nowMs);
+
+    // For the response.
+    void writeOut(const QByteArray &data);
+    void responseEnded(QHttpResponse *response);
+    void closeAfterFlush();
+    qint64 pendingOutput() const;
+
+    static qint64 monotonicMs();
+
+signals:
+    void newRequest(QHttpRequest *request, QHttpResponse *response);
+
+private slots:
+    void onReadyRead();
+    void onBytesWritten();
+    void onDisconnected();
+
+private:
+    static int onMessageBegin(http_parser *parser);
+    static int onUrl(http_parser *parser, const char *at, size_t length);
+    static int onHeaderField(http_parser *parser, const char *at, size_t length);
+    static int onHeaderValue(http_parser *parser, const char *at, size_t length);
+    static int onHeadersComplete(http_parser *parser);
+    static int onBody(http_parser *parser, const char *at, size_t length);
+    static int onMessageComplete(http_parser *parser);
+    static const http_parser_settings &parserSettings();
+
+    void parse();
+    void dispatch();
+    void maybeFinish();
+    void commitHeader();
+    int fail(int status);
+
+    QTcpSocket *m_socket;
+    QHttpServerLimits m_limits;
+    http_parser m_parser;
+
+    // The request being parsed.
+    QByteArray m_url;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    QByteArray m_field;
+    QByteArray m_value;
+    bool m_lastWasValue = false;
+    QByteArray m_body;
+    qint64 m_headerBytes = 0;
+    int m_rejectStatus = 0;
+    bool m_keepAliveRequested = false;
+    bool m_http10 = false;
+    bool m_upgrade = false;
+
+    QByteArray m_pending;      // read but not yet parsed (requests sent ahead)
+    QPointer<QHttpRequest> m_request;
+    QPointer<QHttpResponse> m_response;
+    bool m_finishQueued = false;
+    bool m_closing = false;    // no further request is read
+    bool m_closed = false;
+    qint64 m_readyAtMs = 0;    // when the connection became ready for its next request
+    bool m_receivedSinceReady = false;
+    qint64 m_lastProgressMs = 0;
+};

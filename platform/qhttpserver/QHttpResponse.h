@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+class QHttpConnection;
+
+// The answer to one request. Headers are collected until writeHead(); write() sends bytes as
+// they are, with no framing of its own. Owned by the server library: it is destroyed when its
+// connection goes away or after done(), so whoever parents objects to it gets them cleaned up
+// with the connection.
+class QHttpResponse : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~QHttpResponse() override;
+
+    // Replaces a header of the same name (compared case-insensitively).
+    void setHeader(const QString &name, const QString &value);
+    // Sends the status line and the headers set so far; later calls do nothing.
+    void writeHead(int status);
+    // Sends the bytes; writes the head with status 200 first when it is still unsent. Does
+    // nothing after end() or once the client is gone.
+    void write(const QByteArray &data);
+    // Sends the bytes and finishes the answer; done() follows once everything is flushed.
+    void end(const QByteArray &data = QByteArray());
+    // Closes the connection after what was written so far, without finishing the answer, so
+    // that the client can tell a cut answer from a complete one.
+    void abort();
+
+    bool isHeadWritten() const { return m_headWritten; }
+    bool isFinished() const { return m_ended; }
+    // Whether the client is still there to receive writes.
+    bool isConnected() const;
+    // Bytes written but not yet taken by the network.
+    qint64 pendingBytes() const;
+    // Whether the connection stays open for another request after this answer.
+    bool keepsAlive() const { return m_keepAlive; }
+
+signals:
+    // Emitted once, after the finished answer has been flushed to the network. Not emitted
+    // when the client goes away first.
+    void done();
+
+private:
+    friend class QHttpConnection;
+    QHttpResponse(QHttpConnection *connection, bool keepAliveAllowed, bool http10);
+
+    QByteArray headerValue(const QByteArray &lowerName) const;
+    void disconnected();
+    void emitDone();
+
+    QPointer<QHttpConnection> m_connection;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    bool m_keepAliveAllowed = false;
+    bool m_http10 = false;
+    bool m_keepAlive = false;
+    bool m_headWritten = false;
+    bool m_ended = false;
+    bool m_aborted = false;
+    bool m_closed = false;
+    bool m_doneEmitted = false;
+    qint64 m_contentLength = -1;
+    qint64 m_bodyBytes = 0;
+};

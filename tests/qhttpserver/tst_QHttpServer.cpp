@@ -1,0 +1,275 @@
+#include "common/TestMain.h"
+
+#include "HttpTestClient.h"
+#include "ServerFixture.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrlQuery>
+
+class tst_QHttpServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parsesRequestAfterItsBody()
+    {
+        ServerFixture f;
+        QVERIFY(f.listening);
+        QString method, path, query, header, version;
+        QByteArray body;
+        f.handler = [&](QHttpRequest *request, QHttpResponse *response) {
+            method = request->method();
+            path = request->path();
+            query = QUrlQuery(request->url()).queryItemValue(QStringLiteral("a"));
+            header = request->header(QStringLiteral("X-TEST"));
+            version = request->httpVersion();
+            body = request->body();
+            ServerFixture::echoPath(request, response);
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("POST /v1/x?a=1%202 HTTP/1.1\r\nHost: h\r\nx-test: one\r\nX-Test: two\r\n"
+                    "Content-Length: 10\r\n\r\nhello");
+        // The rest of the body comes later; the request must not be announced before it.
+        QTest::qWait(30);
+        client.send("world");
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("/v1/x"));
+        QCOMPARE(method, QStringLiteral("POST"));
+        QCOMPARE(path, QStringLiteral("/v1/x"));
+        QCOMPARE(query, QStringLiteral("1 2"));
+        QCOMPARE(header, QStringLiteral("one, two"));
+        QCOMPARE(version, QStringLiteral("1.1"));
+        QCOMPARE(body, QByteArray("helloworld"));
+        QCOMPARE(f.requests, 1);
+    }
+
+    void keepAlive_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::addColumn<QByteArray>("connectionHeader");
+
+        const QByteArray get11 = "GET /a HTTP/1.1\r\nHost: h\r\n\r\n";
+        QTest::newRow("1.1 with length") << get11 << "length" << true << QByteArray();
+        QTest::newRow("1.1 asks to close") << QByteArray("GET /a HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n")
+                                           << "length" << false << QByteArray("close");
+        QTest::newRow("1.0") << QByteArray("GET /a HTTP/1.0\r\n\r\n") << "length" << false << QByteArray("close");
+        QTest::newRow("1.0 keep-alive") << QByteArray("GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << "length"
+                                        << true << QByteArray("keep-alive");
+        QTest::newRow("no length") << get11 << "raw" << false << QByteArray("close");
+        QTest::newRow("short of its length") << get11 << "short" << false << QByteArray();
+        QTest::newRow("handler closes") << get11 << "close" << false << QByteArray("close");
+    }
+
+    void keepAlive()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
+        QFETCH(QByteArray, connectionHeader);
+
+        ServerFixture f;
+        f.handler = [&](QHttpRequest *, QHttpResponse *response) {
+            if (answer == QLatin1String("raw")) {
+                response->writeHead(200);
+                response->write("abc");
+                response->end();
+                return;
+            }
+            if (answer == QLatin1String("close"))
+                response->setHeader(QStringLiteral("Connection"), QStringLiteral("close"));
+            response->setHeader(QStringLiteral("Content-Length"), QStringLiteral("3"));
+            response->writeHead(200);
+            response->end(answer == QLatin1String("short") ? "ab" : "abc");
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send(request);
+        const HttpReply first = client.waitReply();
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.header("connection"), connectionHeader);
+        if (staysOpen) {
+            client.send(request);
+            const HttpReply second = client.waitReply();
+            QCOMPARE(second.status, 200);
+            QCOMPARE(second.body, QByteArray("abc"));
+            QCOMPARE(f.requests, 2);
+            QVERIFY(!client.isClosed());
+        } else {
+            QVERIFY(client.waitClosed());
+            QCOMPARE(f.requests, 1);
+        }
+    }
+
+    void pipelinedRequestsAnsweredInOrder()
+    {
+        ServerFixture f;
+        QStringList events;
+        f.handler = [&](QHttpRequest *request, QHttpResponse *response) {
+            const QString path = request->path();
+            events << QStringLiteral("request ") + path;
+            QObject::connect(response, &QHttpResponse::done, response, [&events, path] { events << QStringLiteral("done ") + path; });
+            if (path == QLatin1String("/slow")) {
+                QTimer::singleShot(50, response, [request, response] { ServerFixture::echoPath(request, response); });
+                return;
+            }
+            ServerFixture::echoPath(request, response);
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("GET /slow HTTP/1.1\r\nHost: h\r\n\r\nGET /a HTTP/1.1\r\nHost: h\r\n\r\n"
+                    "POST /b HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nxyzGET /c HTTP/1.1\r\nHost: h\r\n\r\n");
+        QCOMPARE(client.waitReply().body, QByteArray("/slow"));
+        QCOMPARE(client.waitReply().body, QByteArray("/a"));
+        QCOMPARE(client.waitReply().body, QByteArray("/b"));
+        QCOMPARE(client.waitReply().body, QByteArray("/c"));
+        QTRY_COMPARE(events.size(), 8);
+        // Each request is announced only after the one before has finished.
+        QCOMPARE(events, QStringList({"request /slow", "done /slow", "request /a", "done /a", "request /b", "done /b",
+                                      "request /c", "done /c"}));
+    }
+
+    void doneOnceAfterFlush()
+    {
+        ServerFixture f;
+        int done = 0;
+        qint64 pendingAtDone = -1;
+        const QByteArray big(3 * 1024 * 1024, 'x');
+        f.handler = [&](QHttpRequest *request, QHttpResponse *response) {
+            if (request->path() != QLatin1String("/big")) {
+                ServerFixture::echoPath(request, response);
+                return;
+            }
+            QObject::connect(response, &QHttpResponse::done, response, [&done, &pendingAtDone, response] {
+                ++done;
+                pendingAtDone = response->pendingBytes();
+            });
+            response->setHeader(QStringLiteral("Content-Length"), QString::number(big.size()));
+            response->writeHead(200);
+            response->write(big.left(1000));
+            response->end(big.mid(1000));
+            // Ending twice and writing after the end change nothing.
+            response->end("more");
+            response->write("more");
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get("/big");
+        const HttpReply reply = client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.body.size(), big.size());
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(pendingAtDone, qint64(0));
+        // The connection is still usable and nothing extra was sent.
+        client.get("/next");
+        QCOMPARE(client.waitReply().status, 200);
+        QCOMPARE(done, 1);
+    }
+
+    void clientGoneBeforeEnd()
+    {
+        ServerFixture f;
+        QPointer<QHttpResponse> held;
+        QPointer<QObject> child;
+        int done = 0;
+        f.handler = [&](QHttpRequest *, QHttpResponse *response) {
+            held = response;
+            child = new QObject(response);
+            QObject::connect(response, &QHttpResponse::done, response, [&done] { ++done; });
+            response->writeHead(200);
+            response->write("partial");
+        };
+        {
+            HttpTestClient client(f.port());
+            QVERIFY(client.waitConnected());
+            client.get("/hang");
+            QVERIFY(client.waitBuffer("partial"));
+            client.socket().abort();
+        }
+        QTRY_VERIFY(!held || !held->isConnected());
+        if (held) {
+            // Writing to a client that has gone does nothing.
+            held->write("late");
+            held->end("late");
+        }
+        QTRY_VERIFY(held.isNull());
+        QVERIFY(child.isNull());
+        QCOMPARE(done, 0);
+    }
+
+    void abortLeavesAnswerUnfinished()
+    {
+        ServerFixture f;
+        int done = 0;
+        f.handler = [&](QHttpRequest *, QHttpResponse *response) {
+            QObject::connect(response, &QHttpResponse::done, response, [&done] { ++done; });
+            response->setHeader(QStringLiteral("Transfer-Encoding"), QStringLiteral("chunked"));
+            response->writeHead(200);
+            response->write("5\r\nhello\r\n");
+            response->abort();
+            response->write("0\r\n\r\n");
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get("/cut");
+        QVERIFY(client.waitClosed());
+        const HttpReply reply = client.peekReply();
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.chunks, QList<QByteArray>{"hello"});
+        QVERIFY(!reply.complete);
+        QCOMPARE(done, 0);
+    }
+
+    void expectContinue()
+    {
+        ServerFixture f;
+        f.handler = [](QHttpRequest *request, QHttpResponse *response) {
+            response->setHeader(QStringLiteral("Content-Length"), QString::number(request->body().size()));
+            response->end(request->body());
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("POST /p HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n");
+        QVERIFY(client.waitBuffer("HTTP/1.1 100 Continue\r\n\r\n"));
+        client.send("data");
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("data"));
+    }
+
+    void absoluteTarget()
+    {
+        ServerFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("GET http://127.0.0.1/v1/prices?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(client.waitReply().body, QByteArray("/v1/prices"));
+    }
+
+    void listensOnSeveralAddresses()
+    {
+        QHttpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server.serverPort();
+        QVERIFY(port != 0);
+        const bool v6 = server.listen(QHostAddress::LocalHostIPv6, port);
+        QCOMPARE(server.serverAddresses().size(), v6 ? 2 : 1);
+        QCOMPARE(server.serverAddresses().first(), QHostAddress(QHostAddress::LocalHost));
+        // A port in use is reported, not hidden.
+        QHttpServer other;
+        QVERIFY(!other.listen(QHostAddress::LocalHost, port));
+        QVERIFY(!other.errorString().isEmpty());
+        QVERIFY(!other.isListening());
+        server.close();
+        QVERIFY(!server.isListening());
+        QCOMPARE(server.serverPort(), quint16(0));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_QHttpServer)
+#include "tst_QHttpServer.moc"
