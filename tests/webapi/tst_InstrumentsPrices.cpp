@@ -1,0 +1,149 @@
+#include "common/TestMain.h"
+
+#include "ApiFixture.h"
+
+using hvdata::marketdata::QuoteSnapshot;
+using hvdata::marketdata::SymbolInfo;
+
+namespace {
+
+void addInstruments(FakeWebMediator &m)
+{
+    m.infos = {{QStringLiteral("EUR/USD"), QStringLiteral("Euro \"Dollar\""), 0.0001, 0.00001},
+               {QStringLiteral("USD/JPY"), QStringLiteral("USD/JPY"), 0.01, 0.001},
+               {QStringLiteral("GER30"), QStringLiteral("GER30"), 1.0, 0.1}};
+}
+
+// 2019-03-04T05:06:07.089Z
+constexpr qint64 quoteTime = Q_INT64_C(1551675967089);
+
+} // namespace
+
+class tst_InstrumentsPrices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void instruments_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("defaults")
+            << QByteArray("")
+            << QByteArray("{\"instruments\":[{\"instrument\":\"EUR/USD\",\"displayName\":\"Euro \\\"Dollar\\\"\",\"pip\":\"0.0001\"},"
+                          "{\"instrument\":\"USD/JPY\",\"displayName\":\"USD/JPY\",\"pip\":\"0.01\"},"
+                          "{\"instrument\":\"GER30\",\"displayName\":\"GER30\",\"pip\":\"1\"}]}");
+        QTest::newRow("precision only")
+            << QByteArray("columns=precision&instruments=EUR%2FUSD,GER30")
+            << QByteArray("{\"instruments\":[{\"instrument\":\"EUR/USD\",\"precision\":\"0.00001\"},"
+                          "{\"instrument\":\"GER30\",\"precision\":\"0.1\"}]}");
+        QTest::newRow("all columns, any order")
+            << QByteArray("columns=precision%2Cpip,displayName&instruments=USD%2FJPY")
+            << QByteArray("{\"instruments\":[{\"instrument\":\"USD/JPY\",\"displayName\":\"USD/JPY\",\"pip\":\"0.01\","
+                          "\"precision\":\"0.001\"}]}");
+        QTest::newRow("empty columns") << QByteArray("columns=&instruments=GER30")
+                                       << QByteArray("{\"instruments\":[{\"instrument\":\"GER30\"}]}");
+        QTest::newRow("column names are case-sensitive") << QByteArray("columns=DisplayName,bogus&instruments=GER30")
+                                                          << QByteArray("{\"instruments\":[{\"instrument\":\"GER30\"}]}");
+        QTest::newRow("empty instrument") << QByteArray("instruments=") << QByteArray("{\"instruments\":[]}");
+        QTest::newRow("unknown instrument") << QByteArray("instruments=XAU/XAG") << QByteArray("{\"instruments\":[]}");
+    }
+
+    void instruments()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, body);
+        ApiFixture f;
+        addInstruments(f.mediator);
+        const HttpReply reply = f.get("/v1/instruments?" + query);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(reply.header("content-length"), QByteArray::number(body.size()));
+        QCOMPARE(reply.body, body);
+    }
+
+    void prices_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<qint64>("since");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray eurIso = "{\"instrument\":\"EUR/USD\",\"time\":\"2019-03-04T05:06:07.089Z\",\"bid\":1.12345,"
+                                  "\"ask\":1.12355,\"high\":1.13,\"low\":1.1}";
+        const QByteArray eurUnix = "{\"instrument\":\"EUR/USD\",\"time\":\"1551675967089\",\"bid\":1.12345,"
+                                   "\"ask\":1.12355,\"high\":1.13,\"low\":1.1}";
+        const QByteArray ger = "{\"instrument\":\"GER30\",\"time\":\"2019-03-04T05:06:08.000Z\",\"bid\":12345.5,"
+                               "\"ask\":12346.75}";
+        QTest::newRow("all, iso") << QByteArray() << QByteArray() << qint64(0)
+                                  << "{\"prices\":[" + eurIso + "," + ger + "]}";
+        QTest::newRow("unix, lower case") << QByteArray("instruments=EUR%2FUSD") << QByteArray("X-Accept-Datetime-Format: unix\r\n")
+                                          << qint64(0) << "{\"prices\":[" + eurUnix + "]}";
+        QTest::newRow("isodate, mixed case") << QByteArray("instruments=GER30") << QByteArray("X-Accept-Datetime-Format: IsoDate\r\n")
+                                             << qint64(0) << "{\"prices\":[" + ger + "]}";
+        // UNIX since is in seconds; the mediator takes milliseconds.
+        QTest::newRow("unix since") << QByteArray("since=1551675967") << QByteArray("X-Accept-Datetime-Format: UNIX\r\n")
+                                    << Q_INT64_C(1551675967000)
+                                    << "{\"prices\":[" + eurUnix + ",{\"instrument\":\"GER30\",\"time\":\"1551675968000\","
+                                                                   "\"bid\":12345.5,\"ask\":12346.75}]}";
+        QTest::newRow("iso since with offset") << QByteArray("since=2019-03-04T07:06:07.5%2B02:00") << QByteArray()
+                                               << Q_INT64_C(1551675967500) << "{\"prices\":[" + ger + "]}";
+        QTest::newRow("iso since zulu") << QByteArray("since=2019-03-04T05:06:07Z") << QByteArray()
+                                        << Q_INT64_C(1551675967000) << "{\"prices\":[" + eurIso + "," + ger + "]}";
+        QTest::newRow("unreadable since is no filter") << QByteArray("since=yesterday") << QByteArray() << qint64(0)
+                                                       << "{\"prices\":[" + eurIso + "," + ger + "]}";
+        QTest::newRow("unix zero is no filter") << QByteArray("since=0") << QByteArray("X-Accept-Datetime-Format: unix\r\n")
+                                                << qint64(0) << "{\"prices\":[" + eurUnix + ",{\"instrument\":\"GER30\",\"time\":\"1551675968000\","
+                                                                                          "\"bid\":12345.5,\"ask\":12346.75}]}";
+        QTest::newRow("empty instrument") << QByteArray("instruments=") << QByteArray() << qint64(0)
+                                          << QByteArray("{\"prices\":[]}");
+    }
+
+    void prices()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, headers);
+        QFETCH(qint64, since);
+        QFETCH(QByteArray, body);
+        ApiFixture f;
+        f.mediator.quoteList = {{QStringLiteral("EUR/USD"), quoteTime, 1.12345, 1.12355, 1.13, 1.1, 0},
+                                // High and low of zero are left out.
+                                {QStringLiteral("GER30"), quoteTime + 911, 12345.5, 12346.75, 0, 0, 0}};
+        // Twice: the second answer comes from the formatted-quote cache and must not differ.
+        for (int round = 0; round < 2; ++round) {
+            const HttpReply reply = f.get("/v1/prices?" + query, headers);
+            QCOMPARE(reply.status, 200);
+            QCOMPARE(reply.body, body);
+            QCOMPARE(reply.header("content-length"), QByteArray::number(body.size()));
+            QCOMPARE(f.mediator.quoteSince.last(), since);
+        }
+    }
+
+    void changedQuoteIsReformatted()
+    {
+        ApiFixture f;
+        f.mediator.quoteList = {{QStringLiteral("EUR/USD"), quoteTime, 1.1, 1.2, 0, 0, 0}};
+        QVERIFY(f.get("/v1/prices").body.contains("\"bid\":1.1,"));
+        f.mediator.quoteList.first().bid = 1.15;
+        QVERIFY(f.get("/v1/prices").body.contains("\"bid\":1.15,"));
+        f.mediator.quoteList.first().time += 1;
+        QVERIFY(f.get("/v1/prices").body.contains("07.090Z"));
+    }
+
+    void keepAliveServesManyRequests()
+    {
+        ApiFixture f;
+        f.mediator.quoteList = {{QStringLiteral("EUR/USD"), quoteTime, 1.1, 1.2, 0, 0, 0}};
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        for (int i = 0; i < 20; ++i) {
+            client.get("/v1/prices");
+            const HttpReply reply = client.waitReply();
+            QCOMPARE(reply.status, 200);
+            QVERIFY(reply.header("connection").isEmpty());
+        }
+        QVERIFY(!client.isClosed());
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_InstrumentsPrices)
+#include "tst_InstrumentsPrices.moc"

@@ -1,0 +1,296 @@
+#include "common/TestMain.h"
+
+#include "ApiFixture.h"
+
+#include "platform/qhttpserver/QHttpRequest.h"
+#include "platform/qhttpserver/QHttpResponse.h"
+#include "platform/qhttpserver/QHttpServer.h"
+#include "webapi/RequestHandler.h"
+#include "webapi/RequestHandlerFactory.h"
+
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+using namespace hvapi::web;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QHostAddress nonLoopbackAddress()
+{
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &address : addresses) {
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    }
+    return QHostAddress();
+}
+
+// A handler that never answers, to watch its life.
+class SilentHandler : public RequestHandler
+{
+public:
+    void handle(QHttpRequest *, QHttpResponse *response) override
+    {
+        if (answer) {
+            response->setHeader(QStringLiteral("Content-Length"), QStringLiteral("2"));
+            response->end("ok");
+        }
+        connect(this, &RequestHandler::shutdownSignal, this, [this](qlonglong msecs) { shutdowns.append(msecs); });
+    }
+    bool answer = false;
+    QList<qlonglong> shutdowns;
+};
+
+class SilentFactory : public RequestHandlerFactory
+{
+public:
+    RequestHandler *createHandler(QHttpRequest *request) override
+    {
+        if (request->path() == QLatin1String("/none"))
+            return nullptr;
+        auto *handler = new SilentHandler;
+        handler->answer = request->path() == QLatin1String("/answer");
+        handlers.append(handler);
+        return handler;
+    }
+    QList<QPointer<SilentHandler>> handlers;
+};
+
+} // namespace
+
+class tst_PriceStreamServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void portOverride_data()
+    {
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<bool>("overrides");
+        QTest::newRow("unset") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("port") << QByteArray("free") << true;
+        QTest::newRow("junk") << QByteArray("50a0") << false;
+        QTest::newRow("zero") << QByteArray("0") << false;
+        QTest::newRow("out of range") << QByteArray("70000") << false;
+        QTest::newRow("negative") << QByteArray("-80") << false;
+    }
+
+    void portOverride()
+    {
+        QFETCH(QByteArray, env);
+        QFETCH(bool, overrides);
+        const quint16 configured = freePort();
+        const quint16 other = freePort();
+        if (env == "free")
+            env = QByteArray::number(other);
+        ScopedEnv scoped("VANTOREL_WEBQUERY_PORT", env);
+
+        PriceStreamServer server;
+        server.setPort(configured);
+        const quint16 expected = overrides ? other : configured;
+        if (!env.isEmpty() && !overrides)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("VANTOREL_WEBQUERY_PORT=.* is not a port number")));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Running Streaming API on port %1").arg(expected)));
+        QVERIFY(server.start());
+        QCOMPARE(server.serverPort(), expected);
+        QCOMPARE(server.port(), expected);
+        QVERIFY(server.isListening());
+        // Starting again changes nothing.
+        QVERIFY(server.start());
+        QCOMPARE(server.serverPort(), expected);
+    }
+
+    void portInUseFails()
+    {
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::LocalHost, 0));
+        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
+        PriceStreamServer server;
+        server.setPort(occupant.serverPort());
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Running Streaming API on port %1").arg(occupant.serverPort())));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^-----> Failed")));
+        QVERIFY(!server.start());
+        QVERIFY(!server.isListening());
+    }
+
+    void loopbackOnlyByDefault()
+    {
+        ApiFixture f;
+        QVERIFY(f.listening);
+        const QList<QHostAddress> addresses = f.server.httpServer()->serverAddresses();
+        QVERIFY(!addresses.isEmpty());
+        for (const QHostAddress &address : addresses)
+            QVERIFY2(address.isLoopback(), qPrintable(address.toString()));
+
+        const QHostAddress outside = nonLoopbackAddress();
+        if (outside.isNull())
+            QSKIP("this machine has no address but loopback");
+        HttpTestClient client(f.port(), outside);
+        QVERIFY(!client.waitConnected());
+        QVERIFY(client.isClosed());
+    }
+
+    void remoteAccessListensEverywhere()
+    {
+        const QHostAddress outside = nonLoopbackAddress();
+        if (outside.isNull())
+            QSKIP("this machine has no address but loopback");
+        FakeWebMediator mediator;
+        WebQueryRequestHandlerFactory factory;
+        factory.setPriceHistoryMediator(&mediator);
+        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
+        PriceStreamServer server;
+        server.setRequestHandlerFactory(&factory);
+        server.setPort(0);
+        server.setRemoteAccess(true);
+        QVERIFY(server.start());
+        HttpTestClient client(server.serverPort(), outside);
+        QVERIFY(client.waitConnected());
+        client.send("GET /v1/prices HTTP/1.1\r\nHost: " + outside.toString().toLatin1() + "\r\n\r\n");
+        QCOMPARE(client.waitReply().status, 200);
+    }
+
+    void hostCheck_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::newRow("localhost with port") << QByteArray("Host: localhost:5000\r\n") << 200;
+        QTest::newRow("upper case") << QByteArray("Host: LOCALHOST\r\n") << 200;
+        QTest::newRow("ipv4 loopback") << QByteArray("Host: 127.0.0.1:5000\r\n") << 200;
+        QTest::newRow("other loopback") << QByteArray("Host: 127.1.2.3\r\n") << 200;
+        QTest::newRow("ipv6 loopback") << QByteArray("Host: [::1]:5000\r\n") << 200;
+        QTest::newRow("localhost subdomain") << QByteArray("Host: api.localhost\r\n") << 200;
+        QTest::newRow("no host") << QByteArray() << 200;
+        QTest::newRow("local origin") << QByteArray("Host: localhost\r\nOrigin: http://localhost:3000\r\n") << 200;
+        QTest::newRow("rebound name") << QByteArray("Host: evil.example:5000\r\n") << 403;
+        QTest::newRow("loopback lookalike") << QByteArray("Host: 127.0.0.1.evil.example\r\n") << 403;
+        QTest::newRow("localhost lookalike") << QByteArray("Host: localhost.evil.example\r\n") << 403;
+        QTest::newRow("lan address") << QByteArray("Host: 192.168.1.10:5000\r\n") << 403;
+        QTest::newRow("foreign origin") << QByteArray("Host: localhost\r\nOrigin: http://evil.example\r\n") << 403;
+        QTest::newRow("opaque origin") << QByteArray("Host: localhost\r\nOrigin: null\r\n") << 403;
+    }
+
+    void hostCheck()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        ApiFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("GET /v1/prices HTTP/1.1\r\n" + headers + "\r\n");
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, status);
+        if (status == 403) {
+            QCOMPARE(reply.body, QByteArray("{\n    \"code\" : 403,\n    \"message\" : \"Forbidden: the API answers requests to this machine only\"\n}"));
+            QVERIFY(f.mediator.quoteQueries.isEmpty());
+        }
+
+        // With remote access on, any host is answered.
+        ApiFixture open;
+        open.server.setRemoteAccess(true);
+        HttpTestClient other(open.port());
+        QVERIFY(other.waitConnected());
+        other.send("GET /v1/prices HTTP/1.1\r\n" + headers + "\r\n");
+        QCOMPARE(other.waitReply().status, 200);
+    }
+
+    void handlerLivesUntilItsResponseEnds()
+    {
+        SilentFactory factory;
+        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
+        PriceStreamServer server;
+        server.setRequestHandlerFactory(&factory);
+        server.setPort(0);
+        QVERIFY(server.start());
+
+        // Answered: deleted after done.
+        {
+            HttpTestClient client(server.serverPort());
+            QVERIFY(client.waitConnected());
+            client.get("/answer");
+            QCOMPARE(client.waitReply().body, QByteArray("ok"));
+            QCOMPARE(factory.handlers.size(), 1);
+            QTRY_VERIFY(factory.handlers.first().isNull());
+        }
+        // Never answered, client leaves: deleted with the response.
+        {
+            HttpTestClient client(server.serverPort());
+            QVERIFY(client.waitConnected());
+            client.get("/hang");
+            QTRY_COMPARE(factory.handlers.size(), 2);
+            server.shutdown();
+            QCOMPARE(factory.handlers.at(1)->shutdowns.size(), 1);
+            client.socket().abort();
+        }
+        QTRY_VERIFY(factory.handlers.at(1).isNull());
+        // No handler: a bare 404.
+        HttpTestClient client(server.serverPort());
+        QVERIFY(client.waitConnected());
+        client.get("/none");
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, 404);
+        QVERIFY(reply.body.isEmpty());
+    }
+
+    void serverGoesWithHandlersAndStreams()
+    {
+        auto *f = new ApiFixture;
+        HttpTestClient stream(f->port());
+        QVERIFY(stream.waitConnected());
+        stream.get("/v1/stream/prices?instruments=EUR/USD");
+        HttpTestClient history(f->port());
+        QVERIFY(history.waitConnected());
+        history.get("/v1/candles?instrument=EUR/USD");
+        QTRY_COMPARE(f->factory.openStreams(), 1);
+        QTRY_COMPARE(f->mediator.requests.size(), 1);
+        f->server.shutdown();
+        QStringList cancelled;
+        // The factory goes after the server and before the mediator.
+        QObject::connect(&f->factory, &QObject::destroyed, [&] { cancelled = f->mediator.cancelled; });
+        delete f;
+        // The pending history was cancelled while the mediator still existed.
+        QCOMPARE(cancelled, QStringList{"R1"});
+        // The stream's last chunks were flushed before the close.
+        QVERIFY(stream.waitClosed());
+        QVERIFY(stream.buffer().endsWith("\r\n0\r\n\r\n"));
+        QVERIFY(history.waitClosed());
+    }
+
+    void loopbackHostNames_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("localhost dot") << "localhost." << true;
+        QTest::newRow("port") << "localhost:8080" << true;
+        QTest::newRow("v4") << "127.0.0.1" << true;
+        QTest::newRow("v6") << "[::1]" << true;
+        QTest::newRow("v6 port") << "[::1]:80" << true;
+        QTest::newRow("v6 bare") << "::1" << true;
+        QTest::newRow("mapped v4") << "[::ffff:127.0.0.1]" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("zero") << "0.0.0.0" << false;
+        QTest::newRow("name") << "example.com" << false;
+        QTest::newRow("unclosed bracket") << "[::1" << false;
+    }
+
+    void loopbackHostNames()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, loopback);
+        QCOMPARE(PriceStreamServer::isLoopbackHost(host), loopback);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_PriceStreamServer)
+#include "tst_PriceStreamServer.moc"

@@ -1,0 +1,76 @@
+#include "webapi/HistoryRequestHandler.h"
+
+#include "marketdata/IPriceHistoryMediator.h"
+#include "platform/qhttpserver/QHttpRequest.h"
+#include "platform/qhttpserver/QHttpResponse.h"
+#include "webapi/CandleResponder.h"
+#include "webapi/TickResponder.h"
+
+#include <QUrlQuery>
+
+namespace hvapi {
+namespace web {
+
+namespace {
+constexpr int maxCount = 5000;
+}
+
+int HistoryRequestHandler::boundCount(const QUrlQuery &query, int defaultCount)
+{
+    int count = 0;
+    if (query.hasQueryItem(QStringLiteral("count")))
+        count = qMin(query.queryItemValue(QStringLiteral("count")).toInt(), maxCount);
+    return count < 1 ? defaultCount : count;
+}
+
+HistoryRequestHandler::Arguments HistoryRequestHandler::readArguments(QHttpRequest *request, int defaultCount) const
+{
+    const QUrlQuery query(request->url());
+    Arguments a;
+    a.instrument = decodeInstrument(query.queryItemValue(QStringLiteral("instrument")));
+    a.format = dateTimeFormat(request);
+    a.start = queryDateTime(query, QStringLiteral("start"), a.format);
+    a.end = queryDateTime(query, QStringLiteral("end"), a.format);
+    a.count = boundCount(query, defaultCount);
+    a.includeWeekends = queryFlag(query, QStringLiteral("includeWeekends"), QStringLiteral("false"));
+    return a;
+}
+
+bool HistoryRequestHandler::answerCommonErrors(QHttpResponse *response, const Arguments &a) const
+{
+    if (a.includeWeekends != QLatin1String("true") && a.includeWeekends != QLatin1String("false")) {
+        writeError(response, errors::invalidIncludeWeekends);
+        return true;
+    }
+    if (a.instrument.isEmpty()) {
+        writeError(response, errors::missingInstrument);
+        return true;
+    }
+    if (a.start.isValid() && a.end.isValid() && a.end < a.start) {
+        writeError(response, errors::startAfterEnd);
+        return true;
+    }
+    return false;
+}
+
+void HistoryRequestHandler::startHistory(QHttpResponse *response, const Arguments &a, bool ticks)
+{
+    hvdata::IPriceHistoryMediator *mediator = priceHistoryMediator();
+    const QString requestId = mediator->requestDefaultFeedHistory(
+        a.instrument, a.interval, a.start, a.end, a.count, a.includeWeekends == QLatin1String("true"), a.side);
+    if (requestId.isEmpty()) {
+        writeError(response, errors::serviceUnavailable);
+        return;
+    }
+    PriceHistoryResponder *responder = ticks ? static_cast<PriceHistoryResponder *>(new TickResponder(response, requestId))
+                                             : new CandleResponder(response, requestId);
+    responder->setPriceHistoryMediator(mediator);
+    responder->setDateTimeFormat(a.format);
+    connect(mediator, &hvdata::IPriceHistoryMediator::requestFinished, responder,
+            &PriceHistoryResponder::onRequestFinished);
+    connect(mediator, &hvdata::IPriceHistoryMediator::requestFailed, responder,
+            &PriceHistoryResponder::onRequestFailed);
+}
+
+} // namespace web
+} // namespace hvapi

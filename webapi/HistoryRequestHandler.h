@@ -1,0 +1,46 @@
+#pragma once
+
+#include "webapi/WebQueryRequestHandler.h"
+
+#include "marketdata/QuotationSide.h"
+
+class QUrlQuery;
+
+namespace hvapi {
+namespace web {
+
+class PriceHistoryResponder;
+
+// What candles and ticks share: the history arguments, their checks and the hand-over of
+// the response to a responder that follows the pages.
+class HistoryRequestHandler : public WebQueryRequestHandler
+{
+    Q_OBJECT
+
+public:
+    using WebQueryRequestHandler::WebQueryRequestHandler;
+
+    // "count" bounded to 1 .. 5000; absent, junk or below 1 gives the default.
+    static int boundCount(const QUrlQuery &query, int defaultCount);
+
+protected:
+    struct Arguments
+    {
+        QString instrument;
+        QString interval;
+        QDateTime start;
+        QDateTime end;
+        int count = 0;
+        QString includeWeekends;
+        QuotationSide side = BidSide;
+        int format = IsoDateTime;
+    };
+    Arguments readArguments(QHttpRequest *request, int defaultCount) const;
+    // The checks after the endpoint's own, in their order; true when one has answered.
+    bool answerCommonErrors(QHttpResponse *response, const Arguments &arguments) const;
+    // Starts the request and hands the response to the responder; answers 503 when refused.
+    void startHistory(QHttpResponse *response, const Arguments &arguments, bool ticks);
+};
+
+} // namespace web
+} // namespace hvapi

@@ -1,0 +1,99 @@
+#include "webapi/PriceJsonCache.h"
+
+#include "webapi/WebQueryFormat.h"
+
+namespace hvapi {
+namespace web {
+
+namespace {
+// More names than any broker lists: a mediator that keeps inventing names cannot grow it.
+constexpr int maxCachedQuotes = 20000;
+
+int slotOf(int format)
+{
+    return format == UnixDateTime ? 0 : 1;
+}
+} // namespace
+
+QByteArray PriceJsonCache::tickJson(const QString &symbol, qint64 time, double bid, double ask, int format)
+{
+    QByteArray json;
+    json.reserve(112);
+    json += "{\"tick\":{\"instrument\":";
+    appendJsonString(json, symbol);
+    json += ",\"time\":\"";
+    appendTime(json, time, format);
+    json += "\",\"bid\":";
+    appendNumber(json, bid);
+    json += ",\"ask\":";
+    appendNumber(json, ask);
+    json += "}}";
+    return json;
+}
+
+const QByteArray &PriceJsonCache::tickChunk(const QString &symbol, qint64 time, double bid, double ask,
+                                            int format)
+{
+    if (!m_tick.valid || m_tick.time != time || m_tick.bid != bid || m_tick.ask != ask || m_tick.symbol != symbol) {
+        m_tick.symbol = symbol;
+        m_tick.time = time;
+        m_tick.bid = bid;
+        m_tick.ask = ask;
+        m_tick.valid = true;
+        m_tick.chunk[0].clear();
+        m_tick.chunk[1].clear();
+    }
+    QByteArray &chunked = m_tick.chunk[slotOf(format)];
+    if (chunked.isEmpty())
+        chunked = chunk(tickJson(symbol, time, bid, ask, format));
+    return chunked;
+}
+
+void PriceJsonCache::appendPriceJson(QByteArray &out, const hvdata::marketdata::QuoteSnapshot &quote, int format)
+{
+    out += "{\"instrument\":";
+    appendJsonString(out, quote.symbol);
+    out += ",\"time\":\"";
+    appendTime(out, quote.time, format);
+    out += "\",\"bid\":";
+    appendNumber(out, quote.bid);
+    out += ",\"ask\":";
+    appendNumber(out, quote.ask);
+    if (quote.high != 0.0) {
+        out += ",\"high\":";
+        appendNumber(out, quote.high);
+    }
+    if (quote.low != 0.0) {
+        out += ",\"low\":";
+        appendNumber(out, quote.low);
+    }
+    out += '}';
+}
+
+void PriceJsonCache::appendPriceObject(QByteArray &out, const hvdata::marketdata::QuoteSnapshot &quote, int format)
+{
+    auto it = m_prices.find(quote.symbol);
+    if (it == m_prices.end()) {
+        if (m_prices.size() >= maxCachedQuotes)
+            m_prices.clear();
+        it = m_prices.insert(quote.symbol, Price());
+    }
+    Price &price = it.value();
+    if (price.time != quote.time || price.bid != quote.bid || price.ask != quote.ask || price.high != quote.high
+        || price.low != quote.low) {
+        price.time = quote.time;
+        price.bid = quote.bid;
+        price.ask = quote.ask;
+        price.high = quote.high;
+        price.low = quote.low;
+        price.json[0].clear();
+        price.json[1].clear();
+    }
+    QByteArray &json = price.json[slotOf(format)];
+    if (json.isEmpty())
+        appendPriceJson(json, quote, format);
+    out += json;
+}
+
+} // namespace web
+} // namespace hvapi

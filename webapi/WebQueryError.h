@@ -1,0 +1,31 @@
+#pragma once
+
+namespace hvapi {
+namespace web {
+
+// An error answer of the API: the code in the JSON body, the HTTP status and the message.
+struct WebQueryError
+{
+    int code;
+    int status;
+    const char *message;
+};
+
+namespace errors {
+constexpr WebQueryError invalidInterval{1, 400, "Invalid or malformed argument: interval"};
+constexpr WebQueryError invalidField{1, 400, "Invalid or malformed argument: field"};
+constexpr WebQueryError invalidIncludeWeekends{1, 400, "Invalid or malformed argument: includeWeekends"};
+constexpr WebQueryError invalidIncludeSnapshot{1, 400, "Invalid or malformed argument: includeSnapshot"};
+constexpr WebQueryError missingInstrument{2, 400, "Missing required argument: instrument"};
+constexpr WebQueryError internalError{5, 500, "Internal Server Error"};
+constexpr WebQueryError serviceUnavailable{6, 503, "Service Unavailable"};
+constexpr WebQueryError noHandler{38, 404, "No matching handler for the request is found"};
+constexpr WebQueryError startAfterEnd{47, 400, "Start date is greater than end date."};
+constexpr WebQueryError invalidDateTimeFormat{62, 400, "Invalid DateTime Format: choose ISODate or Unix"};
+// A request naming a host other than this machine: most likely a web page trying to reach
+// the API through a rebound DNS name.
+constexpr WebQueryError foreignHost{403, 403, "Forbidden: the API answers requests to this machine only"};
+} // namespace errors
+
+} // namespace web
+} // namespace hvapi

@@ -1,0 +1,108 @@
+#include "webapi/WebQueryRequestHandler.h"
+
+#include "marketdata/IPriceHistoryMediator.h"
+#include "platform/qhttpserver/QHttpRequest.h"
+#include "platform/qhttpserver/QHttpResponse.h"
+#include "webapi/WebQueryFormat.h"
+
+#include <QUrlQuery>
+
+#include <limits>
+
+namespace hvapi {
+namespace web {
+
+void WebQueryRequestHandler::setPriceHistoryMediator(hvdata::IPriceHistoryMediator *mediator)
+{
+    m_mediator = mediator;
+}
+
+hvdata::IPriceHistoryMediator *WebQueryRequestHandler::priceHistoryMediator() const
+{
+    return m_mediator.data();
+}
+
+void WebQueryRequestHandler::setJsonCache(std::shared_ptr<PriceJsonCache> cache)
+{
+    m_jsonCache = std::move(cache);
+}
+
+int WebQueryRequestHandler::dateTimeFormat(QHttpRequest *request)
+{
+    const QString format = request->header(QStringLiteral("X-Accept-Datetime-Format")).trimmed().toUpper();
+    if (format.isEmpty() || format == QLatin1String("ISODATE"))
+        return IsoDateTime;
+    if (format == QLatin1String("UNIX"))
+        return UnixDateTime;
+    return InvalidDateTimeFormat;
+}
+
+QDateTime WebQueryRequestHandler::queryDateTime(const QUrlQuery &query, const QString &name, int format)
+{
+    if (!query.hasQueryItem(name))
+        return QDateTime();
+    // Fully decoded: an offset's "+" sent as %2B must still read as a date.
+    const QString value = query.queryItemValue(name, QUrl::FullyDecoded).trimmed();
+    if (format == UnixDateTime) {
+        bool ok = false;
+        const qint64 seconds = value.toLongLong(&ok);
+        constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
+        if (!ok || seconds == 0 || seconds > limit || seconds < -limit)
+            return QDateTime();
+        return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+    }
+    return QDateTime::fromString(value, Qt::ISODateWithMs);
+}
+
+QStringList WebQueryRequestHandler::queryList(const QUrlQuery &query, const QString &name)
+{
+    if (!query.hasQueryItem(name))
+        return QStringList();
+    QString value = query.queryItemValue(name);
+    value.replace(QLatin1String("%2C"), QLatin1String(","));
+    return value.split(QLatin1Char(','));
+}
+
+QString WebQueryRequestHandler::queryFlag(const QUrlQuery &query, const QString &name, const QString &absent)
+{
+    if (!query.hasQueryItem(name))
+        return absent;
+    return query.queryItemValue(name).toLower();
+}
+
+QString WebQueryRequestHandler::decodeInstrument(QString name)
+{
+    return name.replace(QLatin1String("%2F"), QLatin1String("/"));
+}
+
+QStringList WebQueryRequestHandler::decodeInstruments(QStringList names)
+{
+    for (QString &name : names)
+        name.replace(QLatin1String("%2F"), QLatin1String("/"));
+    return names;
+}
+
+void WebQueryRequestHandler::writeError(QHttpResponse *response, int code, int status, const QString &message)
+{
+    const QByteArray body = errorJson(code, message);
+    response->setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    response->setHeader(QStringLiteral("Content-Length"), QString::number(body.size()));
+    response->writeHead(status);
+    response->end(body);
+}
+
+void WebQueryRequestHandler::writeError(QHttpResponse *response, const WebQueryError &error)
+{
+    writeError(response, error.code, error.status, QString::fromLatin1(error.message));
+}
+
+void WebQueryRequestHandler::writeJson(QHttpResponse *response, const QByteArray &body)
+{
+    response->setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    response->setHeader(QStringLiteral("Content-Length"), QString::number(body.size()));
+    response->writeHead(200);
+    response->end(body);
+}
+
+} // namespace web
+} // namespace hvapi

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "webapi/RequestHandler.h"
+#include "webapi/WebQueryError.h"
+#include "webapi/WebQueryFormat.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QUrlQuery;
+
+namespace hvdata {
+class IPriceHistoryMediator;
+}
+
+namespace hvapi {
+namespace web {
+
+class PriceJsonCache;
+
+// The base of the API's handlers: the market-data front they read and the request
+// conventions they share (lists, instrument names, dates, the date-time format, errors).
+class WebQueryRequestHandler : public RequestHandler
+{
+    Q_OBJECT
+
+public:
+    using RequestHandler::RequestHandler;
+
+    void setPriceHistoryMediator(hvdata::IPriceHistoryMediator *mediator);
+    // Null when never set or no longer there.
+    hvdata::IPriceHistoryMediator *priceHistoryMediator() const;
+    // Formatted quotes shared by every handler of a server; without one each answer formats
+    // its own.
+    void setJsonCache(std::shared_ptr<PriceJsonCache> cache);
+    std::shared_ptr<PriceJsonCache> jsonCache() const { return m_jsonCache; }
+
+    // The header X-Accept-Datetime-Format: UnixDateTime, IsoDateTime (also when absent) or
+    // InvalidDateTimeFormat.
+    static int dateTimeFormat(QHttpRequest *request);
+    // A date parameter; null (no bound) when absent or unreadable.
+    static QDateTime queryDateTime(const QUrlQuery &query, const QString &name, int format);
+    // A list parameter: empty when absent, split at "," (also when sent as %2C), empty parts kept.
+    static QStringList queryList(const QUrlQuery &query, const QString &name);
+    // A boolean parameter lower-cased, or the default text when absent.
+    static QString queryFlag(const QUrlQuery &query, const QString &name, const QString &absent);
+    static QString decodeInstrument(QString name);
+    static QStringList decodeInstruments(QStringList names);
+
+    static void writeError(QHttpResponse *response, int code, int status, const QString &message);
+    static void writeError(QHttpResponse *response, const WebQueryError &error);
+    // A complete JSON answer, status 200.
+    static void writeJson(QHttpResponse *response, const QByteArray &body);
+
+private:
+    QPointer<hvdata::IPriceHistoryMediator> m_mediator;
+    std::shared_ptr<PriceJsonCache> m_jsonCache;
+};
+
+} // namespace web
+} // namespace hvapi
