@@ -21,6 +21,8 @@
 #include "session/QForexConnect.h"
 #include "trading/LogoutDialog.h"
 #include "trading/OrderEditDialogs.h"
+#include "webapi/PriceStreamServer.h"
+#include "webapi/WebQueryRequestHandlerFactory.h"
 #include "session/ForexConnectTableModel.h"
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
@@ -161,6 +163,12 @@ void VantorelApplication::initialise()
         return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
     };
 
+    // The local HTTP market-data API; it listens only once delayedInitialize() finds it enabled.
+    m_priceStreamServer = new hvapi::web::PriceStreamServer(this);
+    auto *webQueries = new hvapi::web::WebQueryRequestHandlerFactory(m_priceStreamServer);
+    webQueries->setPriceHistoryMediator(m_priceHistoryMediator);
+    m_priceStreamServer->setRequestHandlerFactory(webQueries);
+
     connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
     connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);
 
@@ -197,6 +205,18 @@ void VantorelApplication::initialise()
 void VantorelApplication::delayedInitialize()
 {
     m_heartbeatTimer.start(60000, Qt::VeryCoarseTimer, this);
+
+    if (m_priceStreamServer && m_settings->enablePriceStreamServer()) {
+        m_priceStreamServer->setPort(m_settings->priceStreamServerPort());
+        // Other machines reach the API only when config.ini asks for it.
+        m_priceStreamServer->setRemoteAccess(QSettings(configFile(), QSettings::IniFormat)
+                                                 .value(QStringLiteral("StreamingAPI/Server/AllowRemote"), false)
+                                                 .toBool());
+        if (!m_priceStreamServer->start())
+            m_log->error(tr("Streaming API: cannot listen on port %1: %2")
+                             .arg(m_priceStreamServer->port())
+                             .arg(m_priceStreamServer->errorString()));
+    }
 }
 
 void VantorelApplication::timerEvent(QTimerEvent *event)
@@ -393,6 +413,9 @@ void VantorelApplication::restart()
 
 void VantorelApplication::lastWindowClosed()
 {
+    // Open price streams end with their disconnect message; the server itself stays.
+    if (m_priceStreamServer)
+        m_priceStreamServer->shutdown();
     if (!m_forexConnect)
         return;
     const hvdata::session::SessionState state = m_forexConnect->sessionState();

@@ -30,6 +30,9 @@ class PositionsMediator;
 namespace haverlund::forexconnect {
 class PriceHistoryHandler;
 }
+namespace hvapi::web {
+class PriceStreamServer;
+}
 
 namespace yarlow {
 class Log;
@@ -61,6 +64,7 @@ public:
     hvdata::trading::OrdersMediator *ordersMediator() const { return m_ordersMediator; }
     hvdata::trading::PositionsMediator *positionsMediator() const { return m_positionsMediator; }
     hvdata::marketdata::PriceHistoryMediator *priceHistoryMediator() const { return m_priceHistoryMediator; }
+    hvapi::web::PriceStreamServer *priceStreamServer() const { return m_priceStreamServer; }
     ApplicationActions *applicationActions() const { return m_applicationActions; }
     QStringList intervals() const { return m_intervals; }
     // The services handed to what the windows create (set up by initialise).
@@ -121,6 +125,7 @@ private:
     hvdata::trading::PositionsMediator *m_positionsMediator = nullptr;
     hvdata::marketdata::PriceHistoryMediator *m_priceHistoryMediator = nullptr;
     haverlund::forexconnect::PriceHistoryHandler *m_priceHistoryHandler = nullptr;
+    hvapi::web::PriceStreamServer *m_priceStreamServer = nullptr;
     std::unique_ptr<OrderEditDialogs> m_orderEditDialogs;
     ApplicationServices m_services;
     ApplicationActions *m_applicationActions = nullptr;

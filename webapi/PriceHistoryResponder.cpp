@@ -18,6 +18,8 @@ qint64 sampleTime(double msecs)
 }
 
 namespace {
+constexpr int sliceBytes = 16 * 1024;
+
 // Rows present in every column; a ragged page is never read past its shortest column.
 int completeRows(const TACandles &samples)
 {
@@ -57,17 +59,21 @@ void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<
     }
     const int rows = samples ? completeRows(*samples) : 0;
     if (rows > 0) {
-        // The whole page goes out in one write; each row is still its own chunk.
-        QByteArray page;
-        page.reserve(rows * 128);
-        QByteArray row;
-        row.reserve(256);
+        // Rows go out in slices of a few kilobytes: the buffers stay small and reused rather
+        // than one fresh allocation the size of the page.
+        if (m_row.capacity() < 256)
+            m_row.reserve(256);
+        if (m_slice.capacity() < sliceBytes + 512)
+            m_slice.reserve(sliceBytes + 512);
         for (int i = rows - 1; i >= 0; --i) {
-            row.resize(0);
-            appendRow(row, *samples, i, i == rows - 1, lastBarTime, lastBarVolume);
-            appendChunk(page, row);
+            m_row.resize(0);
+            appendRow(m_row, *samples, i, i == rows - 1, lastBarTime, lastBarVolume);
+            appendChunk(m_slice, m_row);
+            if (m_slice.size() >= sliceBytes || i == 0) {
+                out->write(m_slice);
+                m_slice.resize(0);
+            }
         }
-        out->write(page);
     }
     if (nextRequestId.isEmpty()) {
         out->end(lastChunk());

@@ -43,6 +43,8 @@ private:
     QPointer<hvdata::IPriceHistoryMediator> m_mediator;
     QString m_requestId;
     bool m_headersSent = false;
+    QByteArray m_row;
+    QByteArray m_slice;
 };
 
 // A sample time as whole milliseconds; a value no integer can hold reads as 0.

@@ -41,6 +41,11 @@ quint16 PriceStreamServer::serverPort() const
     return m_server ? m_server->serverPort() : 0;
 }
 
+QString PriceStreamServer::errorString() const
+{
+    return m_server ? m_server->errorString() : QString();
+}
+
 bool PriceStreamServer::start()
 {
     if (m_listening)

@@ -41,6 +41,8 @@ public:
     // The port actually listened on.
     quint16 serverPort() const;
     QHttpServer *httpServer() const { return m_server; }
+    // Why the last start() failed.
+    QString errorString() const;
 
     // Whether a Host (or Origin) names this machine: localhost, *.localhost or a loopback
     // address, with or without a port.

@@ -1,0 +1,611 @@
+// The local HTTP API under load, as its clients and the GUI thread see it: /v1/prices from
+// keep-alive clients, concurrent paged candle answers, and many live streams beside one client
+// that never reads. The server runs on this (the "GUI") thread; clients run on others. A 1 ms
+// probe timer on the server's thread measures how long its event loop is kept from running.
+
+#include "BenchMediator.h"
+
+#include "platform/qhttpserver/QHttpServer.h"
+#include "webapi/PriceStreamServer.h"
+#include "webapi/WebQueryRequestHandlerFactory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_webapi";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv); // kept for the life of the process
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p / 100.0 * double(values.size())));
+    return values[index];
+}
+
+// Resident memory of the process, 0 where it cannot be read.
+double residentMiB()
+{
+#ifdef __linux__
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return double(fields.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#else
+    return 0.0;
+#endif
+}
+
+// How long the event loop of this thread goes without running a 1 ms timer.
+class LoopProbe
+{
+public:
+    LoopProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_gapsMs.push_back(double(now - m_last) / 1e6);
+            m_last = now;
+        });
+        m_memory.setInterval(20);
+        QObject::connect(&m_memory, &QTimer::timeout, &m_memory, [this] { m_peakMiB = std::max(m_peakMiB, residentMiB()); });
+    }
+    void start()
+    {
+        m_gapsMs.clear();
+        m_gapsMs.reserve(200000);
+        m_clock.start();
+        m_last = 0;
+        m_baseMiB = m_peakMiB = residentMiB();
+        m_timer.start();
+        m_memory.start();
+    }
+    void stop()
+    {
+        m_timer.stop();
+        m_memory.stop();
+    }
+    double p99() const { return percentile(m_gapsMs, 99.0); }
+    double max() const { return m_gapsMs.empty() ? 0.0 : *std::max_element(m_gapsMs.begin(), m_gapsMs.end()); }
+    double growthMiB() const { return m_peakMiB - m_baseMiB; }
+    double peakMiB() const { return m_peakMiB; }
+    double baseMiB() const { return m_baseMiB; }
+
+private:
+    QTimer m_timer;
+    QTimer m_memory;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    std::vector<double> m_gapsMs;
+    double m_baseMiB = 0.0;
+    double m_peakMiB = 0.0;
+};
+
+// The API as the application wires it, over the self-answering fake front.
+struct Api
+{
+    Api()
+    {
+        ensureApplication();
+        factory.setPriceHistoryMediator(&mediator);
+        server.setRequestHandlerFactory(&factory);
+        server.setPort(0);
+        qunsetenv("VANTOREL_WEBQUERY_PORT");
+        listening = server.start();
+    }
+    quint16 port() const { return server.serverPort(); }
+
+    BenchMediator mediator;
+    hvapi::web::WebQueryRequestHandlerFactory factory;
+    hvapi::web::PriceStreamServer server;
+    bool listening = false;
+};
+
+// Runs this thread's event loop until the counter reaches zero.
+void runUntil(std::atomic<int> &remaining)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (remaining.load() <= 0)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+}
+
+// Reads one response with a declared length from a blocking socket; the status, or 0.
+int readSizedResponse(QTcpSocket &socket, QByteArray &buffer)
+{
+    for (;;) {
+        const int headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            const int at = buffer.indexOf("Content-Length: ");
+            const int length = at >= 0 && at < headEnd ? buffer.mid(at + 16, buffer.indexOf('\r', at) - at - 16).toInt() : 0;
+            if (buffer.size() >= headEnd + 4 + length) {
+                const int status = buffer.mid(9, 3).toInt();
+                buffer.remove(0, headEnd + 4 + length);
+                return status;
+            }
+        }
+        if (!socket.waitForReadyRead(10000))
+            return 0;
+        buffer += socket.readAll();
+    }
+}
+
+void BM_PricesKeepAlive(benchmark::State &state)
+{
+    const int clients = 16;
+    const int instruments = 400;
+    const int perClient = int(state.range(0));
+    Api api;
+    for (int i = 0; i < instruments; ++i) {
+        api.mediator.quoteList.append({QStringLiteral("SYM%1/USD").arg(i), 1577836800000 + i, 1.1 + i * 0.001,
+                                       1.1002 + i * 0.001, 1.2 + i * 0.001, 1.0 + i * 0.001, 0});
+    }
+    // Quotes move while clients ask: 500 changes a second, round the instruments.
+    int tick = 0;
+    QTimer mover;
+    mover.setInterval(2);
+    QObject::connect(&mover, &QTimer::timeout, &mover, [&] {
+        auto &q = api.mediator.quoteList[tick++ % instruments];
+        q.bid += 0.00001;
+        q.ask += 0.00001;
+        q.time += 1;
+    });
+
+    for (auto _ : state) {
+        std::vector<std::vector<double>> latencies(clients);
+        std::atomic<int> remaining(clients);
+        std::atomic<int> failures(0);
+        LoopProbe probe;
+        probe.start();
+        mover.start();
+        QElapsedTimer wall;
+        wall.start();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, api.port());
+                if (!socket.waitForConnected(5000)) {
+                    failures += perClient;
+                    --remaining;
+                    return;
+                }
+                QByteArray buffer;
+                QElapsedTimer clock;
+                latencies[c].reserve(perClient);
+                for (int i = 0; i < perClient; ++i) {
+                    clock.start();
+                    socket.write("GET /v1/prices HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                    socket.flush();
+                    if (readSizedResponse(socket, buffer) != 200) {
+                        ++failures;
+                        break;
+                    }
+                    latencies[c].push_back(double(clock.nsecsElapsed()) / 1e6);
+                }
+                --remaining;
+            });
+        }
+        runUntil(remaining);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        for (auto &t : threads)
+            t.join();
+        mover.stop();
+        probe.stop();
+
+        std::vector<double> all;
+        for (const auto &l : latencies)
+            all.insert(all.end(), l.begin(), l.end());
+        const double rate = double(all.size()) / seconds;
+        state.counters["requests_per_s"] = rate;
+        state.counters["p50_ms"] = percentile(all, 50);
+        state.counters["p99_ms"] = percentile(all, 99);
+        state.counters["gui_max_stall_ms"] = probe.max();
+        state.counters["failures"] = failures.load();
+        std::printf("prices: %d instruments, %d keep-alive clients, %zu requests in %.2f s: %.0f requests/s, "
+                    "p50 %.2f ms, p99 %.2f ms; GUI loop p99 %.2f ms, longest stall %.2f ms; %d failures\n",
+                    instruments, clients, all.size(), seconds, rate, percentile(all, 50), percentile(all, 99), probe.p99(),
+                    probe.max(), failures.load());
+    }
+}
+BENCHMARK(BM_PricesKeepAlive)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Counts the chunks of a chunked answer as it streams past, keeping only the unread tail.
+struct ChunkCounter
+{
+    QByteArray pending;
+    bool headDone = false;
+    int remainingData = 0; // bytes of the current chunk (with its CRLF) still to skip
+    int chunks = 0;
+    bool ended = false;
+    bool broken = false;
+
+    void feed(const char *data, int size)
+    {
+        pending.append(data, size);
+        int pos = 0;
+        if (!headDone) {
+            const int end = pending.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            if (!pending.startsWith("HTTP/1.1 200"))
+                broken = true;
+            headDone = true;
+            pos = end + 4;
+        }
+        while (!ended && !broken) {
+            if (remainingData > 0) {
+                const int skip = qMin(remainingData, pending.size() - pos);
+                pos += skip;
+                remainingData -= skip;
+                if (remainingData > 0)
+                    break;
+            }
+            const int lineEnd = pending.indexOf("\r\n", pos);
+            if (lineEnd < 0)
+                break;
+            bool ok = false;
+            const int chunkSize = pending.mid(pos, lineEnd - pos).toInt(&ok, 16);
+            if (!ok) {
+                broken = true;
+                break;
+            }
+            if (chunkSize == 0) {
+                ended = true;
+                break;
+            }
+            ++chunks;
+            pos = lineEnd + 2;
+            remainingData = chunkSize + 2;
+        }
+        pending.remove(0, pos);
+    }
+};
+
+void BM_CandlesConcurrent(benchmark::State &state)
+{
+    const int clients = 20;
+    const int rounds = int(state.range(0));
+    Api api;
+    api.mediator.pageSize = 1000;
+
+    for (auto _ : state) {
+        std::vector<double> latencies;
+        std::vector<int> rows;
+        std::mutex results;
+        std::atomic<int> remaining(clients);
+        std::atomic<int> failures(0);
+        LoopProbe probe;
+        probe.start();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&] {
+                for (int r = 0; r < rounds; ++r) {
+                    QTcpSocket socket;
+                    QElapsedTimer clock;
+                    clock.start();
+                    socket.connectToHost(QHostAddress::LocalHost, api.port());
+                    if (!socket.waitForConnected(5000)) {
+                        ++failures;
+                        continue;
+                    }
+                    socket.write("GET /v1/candles?instrument=EUR%2FUSD&interval=60&count=5000 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+                    socket.flush();
+                    ChunkCounter counter;
+                    char block[64 * 1024];
+                    while (!counter.ended && !counter.broken) {
+                        if (!socket.bytesAvailable() && !socket.waitForReadyRead(10000))
+                            break;
+                        const qint64 n = socket.read(block, sizeof block);
+                        if (n <= 0)
+                            break;
+                        counter.feed(block, int(n));
+                    }
+                    const double ms = double(clock.nsecsElapsed()) / 1e6;
+                    std::lock_guard<std::mutex> lock(results);
+                    latencies.push_back(ms);
+                    rows.push_back(counter.ended && !counter.broken ? counter.chunks : -1);
+                }
+                --remaining;
+            });
+        }
+        runUntil(remaining);
+        for (auto &t : threads)
+            t.join();
+        probe.stop();
+        const int exact = int(std::count(rows.begin(), rows.end(), 5000));
+        state.counters["max_ms"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+        state.counters["p50_ms"] = percentile(latencies, 50);
+        state.counters["answers_with_5000_rows"] = exact;
+        state.counters["memory_growth_MiB"] = probe.growthMiB();
+        state.counters["gui_max_stall_ms"] = probe.max();
+        std::printf("candles: %d clients x %d rounds of count=5000 in pages of %d: %d/%zu answers with exactly 5000 rows; "
+                    "per answer p50 %.1f ms, max %.1f ms; memory growth %.1f MiB; GUI loop p99 %.2f ms, longest stall "
+                    "%.2f ms; %d failures\n",
+                    clients, rounds, api.mediator.pageSize, exact, rows.size(), percentile(latencies, 50),
+                    latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()), probe.growthMiB(),
+                    probe.p99(), probe.max(), failures.load());
+    }
+}
+BENCHMARK(BM_CandlesConcurrent)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stream clients, on a thread of their own. Each checks that every tick it should get comes,
+// once and in order, and notes when heartbeats arrive.
+class StreamReaders
+{
+public:
+    struct Stream
+    {
+        QTcpSocket *socket = nullptr;
+        QByteArray buffer;
+        bool filtered = false;
+        bool headDone = false;
+        qint64 nextSequence = 0;
+        int ticks = 0;
+        int outOfOrder = 0;
+        std::vector<double> heartbeats; // seconds on the shared clock
+        bool disconnected = false;
+        bool ended = false;
+    };
+
+    StreamReaders(quint16 port, int streams, int step) : m_port(port), m_streams(streams), m_step(step)
+    {
+        m_clock.start();
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] { open(); }, Qt::BlockingQueuedConnection);
+    }
+
+    ~StreamReaders() { stop(); }
+
+    // Closes every socket and ends the thread; the results are then safe to read here.
+    void stop()
+    {
+        if (!m_thread.isRunning())
+            return;
+        QMetaObject::invokeMethod(&m_context, [this] { close(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    int ended() const { return m_ended.load(); }
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+    // Read only after stop().
+    const std::vector<Stream> &streams() const { return m_data; }
+
+private:
+    void open()
+    {
+        m_data.resize(size_t(m_streams));
+        for (int i = 0; i < m_streams; ++i) {
+            Stream &s = m_data[size_t(i)];
+            s.filtered = i % 2 == 1;
+            s.socket = new QTcpSocket;
+            QObject::connect(s.socket, &QIODevice::readyRead, s.socket, [this, i] { read(m_data[size_t(i)]); });
+            s.socket->connectToHost(QHostAddress::LocalHost, m_port);
+            s.socket->waitForConnected(5000);
+            // Every fifth stream asks for UNIX times: both formats are in play.
+            const QByteArray format = i % 5 == 0 ? "X-Accept-Datetime-Format: UNIX\r\n" : "";
+            s.socket->write("GET /v1/stream/prices?includeSnapshot=false" + QByteArray(s.filtered ? "&instruments=EUR%2FUSD" : "")
+                            + " HTTP/1.1\r\nHost: localhost\r\n" + format + "\r\n");
+        }
+        m_stuck = new QTcpSocket;
+        m_stuck->setReadBufferSize(1);
+        m_stuck->connectToHost(QHostAddress::LocalHost, m_port);
+        m_stuck->waitForConnected(5000);
+        m_stuck->write("GET /v1/stream/prices?includeSnapshot=false HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    }
+
+    void close()
+    {
+        for (Stream &s : m_data)
+            delete s.socket;
+        delete m_stuck;
+    }
+
+    void read(Stream &s)
+    {
+        s.buffer += s.socket->readAll();
+        if (!s.headDone) {
+            const int end = s.buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            s.buffer.remove(0, end + 4);
+            s.headDone = true;
+        }
+        int pos = 0;
+        for (;;) {
+            const int lineEnd = s.buffer.indexOf("\r\n", pos);
+            if (lineEnd < 0)
+                break;
+            const int size = s.buffer.mid(pos, lineEnd - pos).toInt(nullptr, 16);
+            if (size == 0) {
+                if (s.buffer.size() >= lineEnd + 4 && !s.ended) {
+                    s.ended = true;
+                    ++m_ended;
+                    pos = lineEnd + 4;
+                }
+                break;
+            }
+            if (s.buffer.size() < lineEnd + 2 + size + 2)
+                break;
+            handle(s, s.buffer.mid(lineEnd + 2, size));
+            pos = lineEnd + 2 + size + 2;
+        }
+        s.buffer.remove(0, pos);
+    }
+
+    void handle(Stream &s, const QByteArray &json)
+    {
+        if (json.startsWith("{\"tick\":")) {
+            const int at = json.indexOf("\"bid\":") + 6;
+            const qint64 sequence = json.mid(at, json.indexOf(',', at) - at).toLongLong();
+            if (sequence != s.nextSequence)
+                ++s.outOfOrder;
+            s.nextSequence = sequence + (s.filtered ? m_step : 1);
+            ++s.ticks;
+        } else if (json.startsWith("{\"heartbeat\":")) {
+            s.heartbeats.push_back(now());
+        } else if (json.startsWith("{\"disconnect\":")) {
+            s.disconnected = true;
+        }
+    }
+
+    quint16 m_port;
+    int m_streams;
+    int m_step;
+    QThread m_thread;
+    QObject m_context;
+    QElapsedTimer m_clock;
+    std::vector<Stream> m_data;
+    QTcpSocket *m_stuck = nullptr;
+    std::atomic<int> m_ended{0};
+};
+
+void BM_PriceStreams(benchmark::State &state)
+{
+    const int streams = 50;
+    const int symbols = 20; // EUR/USD is every 20th update
+    const int rate = 500;
+    const int seconds = qEnvironmentVariableIsSet("VANTOREL_BENCH_STREAM_SECONDS")
+                            ? qEnvironmentVariableIntValue("VANTOREL_BENCH_STREAM_SECONDS")
+                            : int(state.range(0));
+    Api api;
+    QStringList names;
+    for (int i = 0; i < symbols; ++i)
+        names << (i == 0 ? QStringLiteral("EUR/USD") : QStringLiteral("SYM%1/USD").arg(i));
+
+    for (auto _ : state) {
+        auto readers = std::make_unique<StreamReaders>(api.port(), streams, symbols);
+        {
+            QEventLoop wait;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+                if (api.factory.openStreams() == streams + 1)
+                    wait.quit();
+            });
+            poll.start(5);
+            QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        const double opened = readers->now();
+        const int openedStreams = api.factory.openStreams();
+
+        LoopProbe probe;
+        probe.start();
+        qint64 sent = 0;
+        double droppedAt = -1.0;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer emitter;
+        emitter.setTimerType(Qt::PreciseTimer);
+        emitter.setInterval(2);
+        QObject::connect(&emitter, &QTimer::timeout, &emitter, [&] {
+            // Catch up to the rate however late the timer fires.
+            const qint64 due = clock.elapsed() * rate / 1000;
+            for (; sent < due; ++sent)
+                api.mediator.price(names.at(int(sent % symbols)), double(sent), double(sent) + 0.5, 1577836800000 + sent);
+            if (droppedAt < 0 && api.factory.openStreams() == streams)
+                droppedAt = double(clock.elapsed()) / 1000.0;
+        });
+        emitter.start();
+        {
+            QEventLoop run;
+            QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
+            run.exec();
+        }
+        emitter.stop();
+        const double runMiB = probe.peakMiB();
+        api.server.shutdown();
+        {
+            QEventLoop wait;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+                if (readers->ended() == streams)
+                    wait.quit();
+            });
+            poll.start(5);
+            QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        probe.stop();
+        const int ended = readers->ended();
+        readers->stop();
+        const std::vector<StreamReaders::Stream> &data = readers->streams();
+
+        const qint64 filteredExpected = (sent + symbols - 1) / symbols;
+        int complete = 0;
+        int disorder = 0;
+        double minBeat = 1e9, maxBeat = 0, firstBeat = 1e9, lastFirstBeat = 0;
+        for (const auto &s : data) {
+            const qint64 expected = s.filtered ? filteredExpected : sent;
+            if (s.ticks == expected && s.outOfOrder == 0 && s.disconnected && s.ended)
+                ++complete;
+            disorder += s.outOfOrder;
+            for (size_t i = 0; i < s.heartbeats.size(); ++i) {
+                const double gap = s.heartbeats[i] - (i == 0 ? opened : s.heartbeats[i - 1]);
+                if (i == 0) {
+                    firstBeat = std::min(firstBeat, gap);
+                    lastFirstBeat = std::max(lastFirstBeat, gap);
+                } else {
+                    minBeat = std::min(minBeat, gap);
+                    maxBeat = std::max(maxBeat, gap);
+                }
+            }
+        }
+        state.counters["gui_p99_ms"] = probe.p99();
+        state.counters["gui_max_ms"] = probe.max();
+        state.counters["complete_streams"] = complete;
+        state.counters["heartbeat_min_s"] = minBeat;
+        state.counters["heartbeat_max_s"] = maxBeat;
+        state.counters["non_reader_dropped_s"] = droppedAt;
+        state.counters["memory_growth_MiB"] = runMiB - probe.baseMiB();
+        std::printf("streams: %d opened (+1 that never reads), %lld updates at %d/s for %d s; %d/%d streams got every "
+                    "tick in order and the disconnect (%d out of order), %d ended; heartbeat gaps %.2f..%.2f s (first "
+                    "after %.2f..%.2f s); non-reader dropped after %.1f s; GUI loop p99 %.2f ms, longest %.2f ms; memory "
+                    "%.1f MiB at start, %.1f MiB peak\n",
+                    openedStreams - 1, static_cast<long long>(sent), rate, seconds, complete, streams, disorder, ended,
+                    minBeat, maxBeat, firstBeat, lastFirstBeat, droppedAt, probe.p99(), probe.max(), probe.baseMiB(),
+                    runMiB);
+        readers.reset();
+    }
+}
+BENCHMARK(BM_PriceStreams)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
