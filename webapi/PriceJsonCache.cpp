@@ -49,6 +49,17 @@ const QByteArray &PriceJsonCache::tickChunk(const QString &symbol, qint64 time, 
     return chunked;
 }
 
+QByteArray &PriceJsonCache::bodyBuffer()
+{
+    // A body that grew very large once is not kept for ever.
+    if (m_body.capacity() > 1024 * 1024) {
+        m_body.clear();
+        m_body.squeeze();
+    }
+    m_body.resize(0);
+    return m_body;
+}
+
 void PriceJsonCache::appendPriceJson(QByteArray &out, const hvdata::marketdata::QuoteSnapshot &quote, int format)
 {
     out += "{\"instrument\":";
@@ -70,15 +81,24 @@ void PriceJsonCache::appendPriceJson(QByteArray &out, const hvdata::marketdata::
     out += '}';
 }
 
-void PriceJsonCache::appendPriceObject(QByteArray &out, const hvdata::marketdata::QuoteSnapshot &quote, int format)
+void PriceJsonCache::appendPriceObject(QByteArray &out, const hvdata::marketdata::QuoteSnapshot &quote, int format,
+                                       int position)
 {
-    auto it = m_prices.find(quote.symbol);
-    if (it == m_prices.end()) {
-        if (m_prices.size() >= maxCachedQuotes)
-            m_prices.clear();
-        it = m_prices.insert(quote.symbol, Price());
+    int index = position;
+    if (index < 0 || index >= m_prices.size() || m_prices.at(index).symbol != quote.symbol) {
+        index = m_priceIndex.value(quote.symbol, -1);
+        if (index < 0) {
+            if (m_prices.size() >= maxCachedQuotes) {
+                m_prices.clear();
+                m_priceIndex.clear();
+            }
+            index = m_prices.size();
+            m_prices.append(Price());
+            m_prices.last().symbol = quote.symbol;
+            m_priceIndex.insert(quote.symbol, index);
+        }
     }
-    Price &price = it.value();
+    Price &price = m_prices[index];
     if (price.time != quote.time || price.bid != quote.bid || price.ask != quote.ask || price.high != quote.high
         || price.low != quote.low) {
         price.time = quote.time;

@@ -132,9 +132,8 @@ void PriceStreamServer::handleRequest(QHttpRequest *request, QHttpResponse *resp
         response->end();
         return;
     }
-    // The handler goes with its response, also when the client leaves before the end.
+    // The handler goes with its response: after done(), or when the client leaves first.
     handler->setParent(response);
-    connect(response, &QHttpResponse::done, handler, &QObject::deleteLater);
     connect(this, &PriceStreamServer::shutdownSignal, handler, &RequestHandler::shutdownSignal);
     handler->handle(request, response);
 }

@@ -30,18 +30,17 @@ void PricesRequestHandler::handle(QHttpRequest *request, QHttpResponse *response
         mediator->quotes(decodeInstruments(instruments), since.isValid() ? since.toMSecsSinceEpoch() : 0);
 
     PriceJsonCache *cache = jsonCache().get();
-    QByteArray body;
-    body.reserve(32 + quotes.size() * 96);
+    QByteArray ownBody;
+    QByteArray &body = cache ? cache->bodyBuffer() : ownBody;
+    body.reserve(32 + quotes.size() * 128);
     body += "{\"prices\":[";
-    bool first = true;
-    for (const auto &quote : quotes) {
-        if (!first)
+    for (int i = 0; i < quotes.size(); ++i) {
+        if (i > 0)
             body += ',';
-        first = false;
         if (cache)
-            cache->appendPriceObject(body, quote, format);
+            cache->appendPriceObject(body, quotes.at(i), format, i);
         else
-            PriceJsonCache::appendPriceJson(body, quote, format);
+            PriceJsonCache::appendPriceJson(body, quotes.at(i), format);
     }
     body += "]}";
     writeJson(response, body);

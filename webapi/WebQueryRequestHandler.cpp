@@ -84,11 +84,8 @@ QStringList WebQueryRequestHandler::decodeInstruments(QStringList names)
 
 void WebQueryRequestHandler::writeError(QHttpResponse *response, int code, int status, const QString &message)
 {
-    const QByteArray body = errorJson(code, message);
     response->setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-    response->setHeader(QStringLiteral("Content-Length"), QString::number(body.size()));
-    response->writeHead(status);
-    response->end(body);
+    response->respond(status, errorJson(code, message));
 }
 
 void WebQueryRequestHandler::writeError(QHttpResponse *response, const WebQueryError &error)
@@ -99,9 +96,7 @@ void WebQueryRequestHandler::writeError(QHttpResponse *response, const WebQueryE
 void WebQueryRequestHandler::writeJson(QHttpResponse *response, const QByteArray &body)
 {
     response->setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-    response->setHeader(QStringLiteral("Content-Length"), QString::number(body.size()));
-    response->writeHead(200);
-    response->end(body);
+    response->respond(200, body);
 }
 
 } // namespace web

@@ -28,6 +28,7 @@
 #include <vector>
 
 #ifdef __linux__
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +66,17 @@ double residentMiB()
 #endif
 }
 
+// CPU time of the calling thread in milliseconds, 0 where it cannot be read.
+double threadCpuMs()
+{
+#ifdef __linux__
+    timespec t;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#endif
+    return 0.0;
+}
+
 // How long the event loop of this thread goes without running a 1 ms timer.
 class LoopProbe
 {
@@ -88,6 +100,7 @@ public:
         m_clock.start();
         m_last = 0;
         m_baseMiB = m_peakMiB = residentMiB();
+        m_cpuStartMs = threadCpuMs();
         m_timer.start();
         m_memory.start();
     }
@@ -95,7 +108,10 @@ public:
     {
         m_timer.stop();
         m_memory.stop();
+        m_cpuMs = threadCpuMs() - m_cpuStartMs;
     }
+    // CPU time this (the server's) thread spent between start() and stop().
+    double cpuMs() const { return m_cpuMs; }
     double p99() const { return percentile(m_gapsMs, 99.0); }
     double max() const { return m_gapsMs.empty() ? 0.0 : *std::max_element(m_gapsMs.begin(), m_gapsMs.end()); }
     double growthMiB() const { return m_peakMiB - m_baseMiB; }
@@ -110,6 +126,8 @@ private:
     std::vector<double> m_gapsMs;
     double m_baseMiB = 0.0;
     double m_peakMiB = 0.0;
+    double m_cpuStartMs = 0.0;
+    double m_cpuMs = 0.0;
 };
 
 // The API as the application wires it, over the self-answering fake front.
@@ -238,10 +256,13 @@ void BM_PricesKeepAlive(benchmark::State &state)
         state.counters["p99_ms"] = percentile(all, 99);
         state.counters["gui_max_stall_ms"] = probe.max();
         state.counters["failures"] = failures.load();
+        state.counters["server_cpu_us_per_request"] = probe.cpuMs() * 1000.0 / double(qMax<size_t>(1, all.size()));
         std::printf("prices: %d instruments, %d keep-alive clients, %zu requests in %.2f s: %.0f requests/s, "
-                    "p50 %.2f ms, p99 %.2f ms; GUI loop p99 %.2f ms, longest stall %.2f ms; %d failures\n",
-                    instruments, clients, all.size(), seconds, rate, percentile(all, 50), percentile(all, 99), probe.p99(),
-                    probe.max(), failures.load());
+                    "p50 %.2f ms, p99 %.2f ms; server thread %.1f us CPU per request (at most %.0f requests/s on "
+                    "one core); GUI loop p99 %.2f ms, longest stall %.2f ms; %d failures\n",
+                    instruments, clients, all.size(), seconds, rate, percentile(all, 50), percentile(all, 99),
+                    probe.cpuMs() * 1000.0 / double(qMax<size_t>(1, all.size())),
+                    double(all.size()) / (probe.cpuMs() / 1000.0), probe.p99(), probe.max(), failures.load());
     }
 }
 BENCHMARK(BM_PricesKeepAlive)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -355,6 +376,8 @@ void BM_CandlesConcurrent(benchmark::State &state)
         state.counters["answers_with_5000_rows"] = exact;
         state.counters["memory_growth_MiB"] = probe.growthMiB();
         state.counters["gui_max_stall_ms"] = probe.max();
+        state.counters["server_cpu_ms_per_answer"] = probe.cpuMs() / double(qMax<size_t>(1, rows.size()));
+        std::printf("candles: server thread %.2f ms CPU per 5000-row answer\n", probe.cpuMs() / double(qMax<size_t>(1, rows.size())));
         std::printf("candles: %d clients x %d rounds of count=5000 in pages of %d: %d/%zu answers with exactly 5000 rows; "
                     "per answer p50 %.1f ms, max %.1f ms; memory growth %.1f MiB; GUI loop p99 %.2f ms, longest stall "
                     "%.2f ms; %d failures\n",

@@ -4,6 +4,7 @@
 #include "platform/qhttpserver/QHttpResponse.h"
 
 #include <QTcpSocket>
+#include <QTimerEvent>
 
 #include <chrono>
 
@@ -16,7 +17,10 @@ QHttpConnection *connectionOf(http_parser *parser)
 
 // Per-header overhead on the wire: ": " and CRLF.
 constexpr int headerLineOverhead = 4;
-constexpr qint64 socketReadBuffer = 64 * 1024;
+// Input held while an answer is in progress; beyond it the client waits on TCP.
+constexpr int maxPendingInput = 64 * 1024;
+// An output buffer larger than this is let go after use.
+constexpr int maxKeptOutputBuffer = 256 * 1024;
 
 } // namespace
 
@@ -24,7 +28,6 @@ QHttpConnection::QHttpConnection(QTcpSocket *socket, const QHttpServerLimits &li
     : QObject(parent), m_socket(socket), m_limits(limits)
 {
     m_socket->setParent(this);
-    m_socket->setReadBufferSize(socketReadBuffer);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     http_parser_init(&m_parser, HTTP_REQUEST);
     m_parser.data = this;
@@ -40,7 +43,9 @@ QHttpConnection::QHttpConnection(QTcpSocket *socket, const QHttpServerLimits &li
 
 QHttpConnection::~QHttpConnection()
 {
-    // Whatever was already written (a stream's last chunks at shut-down) still goes out.
+    // Whatever was already written (a stream's last chunks at shut-down) still goes out,
+    // without the socket's signals reaching a half-destroyed connection.
+    m_socket->disconnect(this);
     if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->flush();
         m_socket->disconnectFromHost();
@@ -176,24 +181,45 @@ int QHttpConnection::onMessageComplete(http_parser *parser)
 
 void QHttpConnection::onReadyRead()
 {
-    if (m_closing) {
+    if (m_closing && !m_response) {
         // Input after a refusal is read and dropped so the close stays orderly.
-        if (!m_response)
-            m_socket->readAll();
+        readInput();
+        m_pending.clear();
         return;
     }
+    // Read even while an answer is in progress, so a client that leaves is noticed at once;
+    // parsing waits until the answer is done.
+    readInput();
     if (!m_response)
         parse();
+}
+
+bool QHttpConnection::readInput()
+{
+    char block[16 * 1024];
+    bool got = false;
+    while (m_pending.size() < maxPendingInput) {
+        const qint64 n = m_socket->read(block, sizeof block);
+        if (n < 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
+            // The unbuffered socket reports the client's close here, not by a signal.
+            QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+            break;
+        }
+        if (n == 0)
+            break;
+        m_pending.append(block, int(n));
+        got = true;
+        if (n < qint64(sizeof block))
+            break;
+    }
+    return got;
 }
 
 void QHttpConnection::parse()
 {
     while (!m_response && !m_closing && !m_closed) {
-        if (m_pending.isEmpty()) {
-            m_pending = m_socket->readAll();
-            if (m_pending.isEmpty())
-                return;
-        }
+        if (m_pending.isEmpty() && !readInput())
+            return;
         m_receivedSinceReady = true;
         const size_t parsed = http_parser_execute(&m_parser, &parserSettings(), m_pending.constData(),
                                                   size_t(m_pending.size()));
@@ -237,8 +263,23 @@ void QHttpConnection::dispatch()
     auto *response = new QHttpResponse(this, m_keepAliveRequested && !m_upgrade, m_http10);
     m_request = request;
     m_response = response;
-    m_finishQueued = false;
     emit newRequest(request, response);
+}
+
+void QHttpConnection::writeOut(const QByteArray &head, const QByteArray &body)
+{
+    // Assembled in a buffer that keeps its capacity from answer to answer: one send, and no
+    // fresh pages to fault in for every answer.
+    m_outBuffer.resize(0);
+    if (m_outBuffer.capacity() < head.size() + body.size())
+        m_outBuffer.reserve(head.size() + body.size());
+    m_outBuffer += head;
+    m_outBuffer += body;
+    writeOut(m_outBuffer);
+    if (m_outBuffer.capacity() > maxKeptOutputBuffer) {
+        m_outBuffer.clear();
+        m_outBuffer.squeeze();
+    }
 }
 
 void QHttpConnection::writeOut(const QByteArray &data)
@@ -254,17 +295,28 @@ void QHttpConnection::writeOut(const QByteArray &data)
     }
     if (pending == 0)
         m_lastProgressMs = monotonicMs();
-    m_socket->write(data);
+    if (m_socket->write(data) < 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+        QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
 }
 
 void QHttpConnection::responseEnded(QHttpResponse *response)
 {
     if (response != m_response)
         return;
-    if (m_socket->bytesToWrite() == 0 && !m_finishQueued) {
-        m_finishQueued = true;
-        QMetaObject::invokeMethod(this, &QHttpConnection::maybeFinish, Qt::QueuedConnection);
+    // Finish from the event loop, never inside the handler that ended the answer. A zero
+    // timer, unlike a posted call, costs no wake-up of the loop.
+    if (m_socket->bytesToWrite() == 0)
+        m_finishTimer.start(0, this);
+}
+
+void QHttpConnection::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_finishTimer.timerId()) {
+        m_finishTimer.stop();
+        maybeFinish();
+        return;
     }
+    QObject::timerEvent(event);
 }
 
 void QHttpConnection::onBytesWritten()
@@ -275,21 +327,21 @@ void QHttpConnection::onBytesWritten()
 
 void QHttpConnection::maybeFinish()
 {
-    m_finishQueued = false;
     if (m_closed || !m_response || !m_response->isFinished() || m_response->m_aborted
         || m_socket->bytesToWrite() > 0)
         return;
-    QHttpResponse *response = m_response;
-    QHttpRequest *request = m_request;
+    QPointer<QHttpResponse> response = m_response;
+    QPointer<QHttpRequest> request = m_request;
     const bool keepAlive = response->keepsAlive() && !m_closing;
     m_response = nullptr;
     m_request = nullptr;
 
     QPointer<QHttpConnection> self(this);
     response->emitDone();
-    response->deleteLater();
-    if (request)
-        request->deleteLater();
+    // Nothing of the answer is on the stack here (this runs from the socket's signal or a
+    // queued call), so both go at once, with everything parented to them.
+    delete response.data();
+    delete request.data();
     if (!self || m_closed)
         return;
     if (!keepAlive) {
@@ -297,7 +349,7 @@ void QHttpConnection::maybeFinish()
         return;
     }
     m_readyAtMs = monotonicMs();
-    m_receivedSinceReady = false;
+    m_receivedSinceReady = !m_pending.isEmpty();
     parse();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/qhttpserver/QHttpServerLimits.h"
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -15,8 +16,8 @@ class QHttpResponse;
 class QTcpSocket;
 
 // One client connection of the server: parses requests with http-parser and answers them one
-// at a time, in order. While an answer is in progress nothing more is read, so a client that
-// sends ahead is held back by TCP rather than by our memory.
+// at a time, in order. While an answer is in progress at most a little input is kept, so a
+// client that sends ahead is held back by TCP rather than by our memory.
 class QHttpConnection : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
 
     // For the response.
     void writeOut(const QByteArray &data);
+    void writeOut(const QByteArray &head, const QByteArray &body);
     void responseEnded(QHttpResponse *response);
     void closeAfterFlush();
     qint64 pendingOutput() const;
@@ -40,6 +42,9 @@ public:
 
 signals:
     void newRequest(QHttpRequest *request, QHttpResponse *response);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private slots:
     void onReadyRead();
@@ -56,6 +61,7 @@ private:
     static int onMessageComplete(http_parser *parser);
     static const http_parser_settings &parserSettings();
 
+    bool readInput();
     void parse();
     void dispatch();
     void maybeFinish();
@@ -80,9 +86,10 @@ private:
     bool m_upgrade = false;
 
     QByteArray m_pending;      // read but not yet parsed (requests sent ahead)
+    QByteArray m_outBuffer;
     QPointer<QHttpRequest> m_request;
     QPointer<QHttpResponse> m_response;
-    bool m_finishQueued = false;
+    QBasicTimer m_finishTimer;
     bool m_closing = false;    // no further request is read
     bool m_closed = false;
     qint64 m_readyAtMs = 0;    // when the connection became ready for its next request

@@ -37,6 +37,28 @@ void QHttpResponse::writeHead(int status)
 {
     if (m_headWritten || m_ended)
         return;
+    const QByteArray head = formatHead(status);
+    if (m_connection && !m_closed)
+        m_connection->writeOut(head);
+}
+
+void QHttpResponse::respond(int status, const QByteArray &body)
+{
+    if (m_headWritten || m_ended) {
+        end(body);
+        return;
+    }
+    setHeader(QStringLiteral("Content-Length"), QString::number(body.size()));
+    // Head and body in one write: one send to the client rather than two.
+    const QByteArray head = formatHead(status);
+    m_bodyBytes = body.size();
+    if (m_connection && !m_closed)
+        m_connection->writeOut(head, body);
+    finish();
+}
+
+QByteArray QHttpResponse::formatHead(int status)
+{
     m_headWritten = true;
 
     bool lengthOk = false;
@@ -68,8 +90,7 @@ void QHttpResponse::writeHead(int status)
             head += "Connection: keep-alive\r\n";
     }
     head += "\r\n";
-    if (m_connection && !m_closed)
-        m_connection->writeOut(head);
+    return head;
 }
 
 void QHttpResponse::write(const QByteArray &data)
@@ -90,6 +111,11 @@ void QHttpResponse::end(const QByteArray &data)
     if (m_ended)
         return;
     write(data);
+    finish();
+}
+
+void QHttpResponse::finish()
+{
     m_ended = true;
     // A body that does not match its declared length would throw the client's framing off.
     if (m_keepAlive && m_bodyBytes != m_contentLength)

@@ -29,6 +29,9 @@ public:
     void write(const QByteArray &data);
     // Sends the bytes and finishes the answer; done() follows once everything is flushed.
     void end(const QByteArray &data = QByteArray());
+    // A whole answer at once: the status, the headers set so far with Content-Length, and the
+    // body, sent together.
+    void respond(int status, const QByteArray &body);
     // Closes the connection after what was written so far, without finishing the answer, so
     // that the client can tell a cut answer from a complete one.
     void abort();
@@ -52,6 +55,8 @@ private:
     QHttpResponse(QHttpConnection *connection, bool keepAliveAllowed, bool http10);
 
     QByteArray headerValue(const QByteArray &lowerName) const;
+    QByteArray formatHead(int status);
+    void finish();
     void disconnected();
     void emitDone();
 

@@ -1,6 +1,7 @@
 #include "platform/qhttpserver/QHttpServer.h"
 
 #include "platform/qhttpserver/QHttpConnection.h"
+#include "platform/qhttpserver/QHttpListener.h"
 #include "platform/qhttpserver/QHttpRequest.h"
 #include "platform/qhttpserver/QHttpResponse.h"
 
@@ -20,7 +21,7 @@ QHttpServer::~QHttpServer()
 
 bool QHttpServer::listen(const QHostAddress &address, quint16 port)
 {
-    auto *listener = new QTcpServer(this);
+    auto *listener = new QHttpListener(this);
     if (!listener->listen(address, port)) {
         m_errorString = listener->errorString();
         delete listener;

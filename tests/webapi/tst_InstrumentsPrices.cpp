@@ -129,6 +129,26 @@ private slots:
         QVERIFY(f.get("/v1/prices").body.contains("07.090Z"));
     }
 
+    // Cached objects follow their instrument, whatever place it takes in an answer.
+    void cachedQuotesFollowTheirInstrument()
+    {
+        ApiFixture f;
+        f.mediator.quoteList = {{QStringLiteral("A"), 1000, 1, 2, 0, 0, 0}, {QStringLiteral("B"), 1000, 3, 4, 0, 0, 0},
+                                {QStringLiteral("C"), 1000, 5, 6, 0, 0, 0}};
+        const QByteArray a = "{\"instrument\":\"A\",\"time\":\"1970-01-01T00:00:01.000Z\",\"bid\":1,\"ask\":2}";
+        const QByteArray b = "{\"instrument\":\"B\",\"time\":\"1970-01-01T00:00:01.000Z\",\"bid\":3,\"ask\":4}";
+        const QByteArray c = "{\"instrument\":\"C\",\"time\":\"1970-01-01T00:00:01.000Z\",\"bid\":5,\"ask\":6}";
+        QCOMPARE(f.get("/v1/prices").body, "{\"prices\":[" + a + "," + b + "," + c + "]}");
+        QCOMPARE(f.get("/v1/prices?instruments=C,A").body, "{\"prices\":[" + a + "," + c + "]}");
+        std::swap(f.mediator.quoteList[0], f.mediator.quoteList[2]);
+        QCOMPARE(f.get("/v1/prices").body, "{\"prices\":[" + c + "," + b + "," + a + "]}");
+        f.mediator.quoteList.removeFirst();
+        QCOMPARE(f.get("/v1/prices").body, "{\"prices\":[" + b + "," + a + "]}");
+        QCOMPARE(f.get("/v1/prices", "X-Accept-Datetime-Format: unix\r\n").body,
+                 QByteArray("{\"prices\":[{\"instrument\":\"B\",\"time\":\"1000\",\"bid\":3,\"ask\":4},"
+                            "{\"instrument\":\"A\",\"time\":\"1000\",\"bid\":1,\"ask\":2}]}"));
+    }
+
     void keepAliveServesManyRequests()
     {
         ApiFixture f;
