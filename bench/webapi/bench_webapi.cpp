@@ -87,8 +87,13 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            const double cpu = threadCpuMs();
             m_gapsMs.push_back(double(now - m_last) / 1e6);
+            // What the thread itself ran in the gap; a long gap with little of it was the
+            // machine's scheduler, not this loop.
+            m_busyMs = std::max(m_busyMs, cpu - m_lastCpu);
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_memory.setInterval(20);
         QObject::connect(&m_memory, &QTimer::timeout, &m_memory, [this] { m_peakMiB = std::max(m_peakMiB, residentMiB()); });
@@ -100,7 +105,8 @@ public:
         m_clock.start();
         m_last = 0;
         m_baseMiB = m_peakMiB = residentMiB();
-        m_cpuStartMs = threadCpuMs();
+        m_cpuStartMs = m_lastCpu = threadCpuMs();
+        m_busyMs = 0.0;
         m_timer.start();
         m_memory.start();
     }
@@ -113,6 +119,8 @@ public:
     // CPU time this (the server's) thread spent between start() and stop().
     double cpuMs() const { return m_cpuMs; }
     double p99() const { return percentile(m_gapsMs, 99.0); }
+    // The most CPU time the loop's own work took between two probe ticks.
+    double busyMax() const { return m_busyMs; }
     double max() const { return m_gapsMs.empty() ? 0.0 : *std::max_element(m_gapsMs.begin(), m_gapsMs.end()); }
     double growthMiB() const { return m_peakMiB - m_baseMiB; }
     double peakMiB() const { return m_peakMiB; }
@@ -128,6 +136,8 @@ private:
     double m_peakMiB = 0.0;
     double m_cpuStartMs = 0.0;
     double m_cpuMs = 0.0;
+    double m_lastCpu = 0.0;
+    double m_busyMs = 0.0;
 };
 
 // The API as the application wires it, over the self-answering fake front.
@@ -255,14 +265,17 @@ void BM_PricesKeepAlive(benchmark::State &state)
         state.counters["p50_ms"] = percentile(all, 50);
         state.counters["p99_ms"] = percentile(all, 99);
         state.counters["gui_max_stall_ms"] = probe.max();
+        state.counters["gui_max_busy_ms"] = probe.busyMax();
         state.counters["failures"] = failures.load();
         state.counters["server_cpu_us_per_request"] = probe.cpuMs() * 1000.0 / double(qMax<size_t>(1, all.size()));
         std::printf("prices: %d instruments, %d keep-alive clients, %zu requests in %.2f s: %.0f requests/s, "
                     "p50 %.2f ms, p99 %.2f ms; server thread %.1f us CPU per request (at most %.0f requests/s on "
-                    "one core); GUI loop p99 %.2f ms, longest stall %.2f ms; %d failures\n",
+                    "one core); GUI loop p99 %.2f ms, longest stall %.2f ms of which its own work at most %.2f ms; "
+                    "%d failures\n",
                     instruments, clients, all.size(), seconds, rate, percentile(all, 50), percentile(all, 99),
                     probe.cpuMs() * 1000.0 / double(qMax<size_t>(1, all.size())),
-                    double(all.size()) / (probe.cpuMs() / 1000.0), probe.p99(), probe.max(), failures.load());
+                    double(all.size()) / (probe.cpuMs() / 1000.0), probe.p99(), probe.max(), probe.busyMax(),
+                    failures.load());
     }
 }
 BENCHMARK(BM_PricesKeepAlive)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -326,18 +339,15 @@ void BM_CandlesConcurrent(benchmark::State &state)
     Api api;
     api.mediator.pageSize = 1000;
 
-    for (auto _ : state) {
-        std::vector<double> latencies;
-        std::vector<int> rows;
+    // Each client asks for count=5000 in turn, rounds times, all clients at once; the answer's
+    // time runs from the connect to its last chunk.
+    auto run = [&](int perClient, std::vector<double> &latencies, std::vector<int> &rows, std::atomic<int> &failures) {
         std::mutex results;
         std::atomic<int> remaining(clients);
-        std::atomic<int> failures(0);
-        LoopProbe probe;
-        probe.start();
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&] {
-                for (int r = 0; r < rounds; ++r) {
+                for (int r = 0; r < perClient; ++r) {
                     QTcpSocket socket;
                     QElapsedTimer clock;
                     clock.start();
@@ -369,21 +379,41 @@ void BM_CandlesConcurrent(benchmark::State &state)
         runUntil(remaining);
         for (auto &t : threads)
             t.join();
+    };
+
+    for (auto _ : state) {
+        {
+            // A first round outside the figures: code and buffers touched once are not growth.
+            std::vector<double> ignoredLatencies;
+            std::vector<int> ignoredRows;
+            std::atomic<int> ignoredFailures(0);
+            run(1, ignoredLatencies, ignoredRows, ignoredFailures);
+        }
+        std::vector<double> latencies;
+        std::vector<int> rows;
+        std::atomic<int> failures(0);
+        LoopProbe probe;
+        probe.start();
+        run(rounds, latencies, rows, failures);
         probe.stop();
+
         const int exact = int(std::count(rows.begin(), rows.end(), 5000));
-        state.counters["max_ms"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+        const double maxMs = latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end());
+        const double cpuPerAnswer = probe.cpuMs() / double(qMax<size_t>(1, rows.size()));
+        state.counters["max_ms"] = maxMs;
         state.counters["p50_ms"] = percentile(latencies, 50);
         state.counters["answers_with_5000_rows"] = exact;
         state.counters["memory_growth_MiB"] = probe.growthMiB();
         state.counters["gui_max_stall_ms"] = probe.max();
-        state.counters["server_cpu_ms_per_answer"] = probe.cpuMs() / double(qMax<size_t>(1, rows.size()));
-        std::printf("candles: server thread %.2f ms CPU per 5000-row answer\n", probe.cpuMs() / double(qMax<size_t>(1, rows.size())));
+        state.counters["gui_max_busy_ms"] = probe.busyMax();
+        state.counters["server_cpu_ms_per_answer"] = cpuPerAnswer;
         std::printf("candles: %d clients x %d rounds of count=5000 in pages of %d: %d/%zu answers with exactly 5000 rows; "
-                    "per answer p50 %.1f ms, max %.1f ms; memory growth %.1f MiB; GUI loop p99 %.2f ms, longest stall "
-                    "%.2f ms; %d failures\n",
+                    "per answer p50 %.1f ms, p99 %.1f ms, max %.1f ms; server thread %.2f ms CPU per answer; memory "
+                    "growth %.1f MiB; GUI loop p99 %.2f ms, longest stall %.2f ms of which its own work at most %.2f ms; "
+                    "%d failures\n",
                     clients, rounds, api.mediator.pageSize, exact, rows.size(), percentile(latencies, 50),
-                    latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()), probe.growthMiB(),
-                    probe.p99(), probe.max(), failures.load());
+                    percentile(latencies, 99), maxMs, cpuPerAnswer, probe.growthMiB(), probe.p99(), probe.max(),
+                    probe.busyMax(), failures.load());
     }
 }
 BENCHMARK(BM_CandlesConcurrent)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -614,6 +644,7 @@ void BM_PriceStreams(benchmark::State &state)
         }
         state.counters["gui_p99_ms"] = probe.p99();
         state.counters["gui_max_ms"] = probe.max();
+        state.counters["gui_max_busy_ms"] = probe.busyMax();
         state.counters["complete_streams"] = complete;
         state.counters["heartbeat_min_s"] = minBeat;
         state.counters["heartbeat_max_s"] = maxBeat;
@@ -621,11 +652,11 @@ void BM_PriceStreams(benchmark::State &state)
         state.counters["memory_growth_MiB"] = runMiB - probe.baseMiB();
         std::printf("streams: %d opened (+1 that never reads), %lld updates at %d/s for %d s; %d/%d streams got every "
                     "tick in order and the disconnect (%d out of order), %d ended; heartbeat gaps %.2f..%.2f s (first "
-                    "after %.2f..%.2f s); non-reader dropped after %.1f s; GUI loop p99 %.2f ms, longest %.2f ms; memory "
-                    "%.1f MiB at start, %.1f MiB peak\n",
+                    "after %.2f..%.2f s); non-reader dropped after %.1f s; GUI loop p99 %.2f ms, longest %.2f ms of "
+                    "which its own work at most %.2f ms; memory %.1f MiB at start, %.1f MiB peak\n",
                     openedStreams - 1, static_cast<long long>(sent), rate, seconds, complete, streams, disorder, ended,
-                    minBeat, maxBeat, firstBeat, lastFirstBeat, droppedAt, probe.p99(), probe.max(), probe.baseMiB(),
-                    runMiB);
+                    minBeat, maxBeat, firstBeat, lastFirstBeat, droppedAt, probe.p99(), probe.max(), probe.busyMax(),
+                    probe.baseMiB(), runMiB);
         readers.reset();
     }
 }

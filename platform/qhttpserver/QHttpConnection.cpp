@@ -200,9 +200,11 @@ bool QHttpConnection::readInput()
     bool got = false;
     while (m_pending.size() < maxPendingInput) {
         const qint64 n = m_socket->read(block, sizeof block);
-        if (n < 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
-            // The unbuffered socket reports the client's close here, not by a signal.
-            QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+        if (n < 0) {
+            // The unbuffered socket reports the client's close here, not by a signal. While
+            // our own close is flushing, reading fails too; that close ends it.
+            if (m_socket->state() == QAbstractSocket::UnconnectedState)
+                QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
             break;
         }
         if (n == 0)
@@ -295,7 +297,7 @@ void QHttpConnection::writeOut(const QByteArray &data)
     }
     if (pending == 0)
         m_lastProgressMs = monotonicMs();
-    if (m_socket->write(data) < 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (m_socket->write(data) < 0 || m_socket->state() == QAbstractSocket::UnconnectedState)
         QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
 }
 

@@ -129,6 +129,13 @@ public:
         m_socket.setReadBufferSize(1);
     }
 
+    void resumeReading()
+    {
+        m_reading = true;
+        m_socket.setReadBufferSize(0);
+        m_buffer += m_socket.readAll();
+    }
+
     bool waitConnected(int ms = 5000)
     {
         return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState || m_closed; }, ms)

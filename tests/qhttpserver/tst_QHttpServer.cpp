@@ -171,6 +171,35 @@ private slots:
         QCOMPARE(done, 1);
     }
 
+    // The last answer of a closing connection reaches the client whole, also when it backs up
+    // and the client sends more meanwhile.
+    void closingAnswerFlushedWhole()
+    {
+        ServerFixture f;
+        const QByteArray big(4 * 1024 * 1024, 'c');
+        QPointer<QHttpResponse> held;
+        f.handler = [&](QHttpRequest *, QHttpResponse *response) {
+            held = response;
+            response->setHeader(QStringLiteral("Connection"), QStringLiteral("close"));
+            response->setHeader(QStringLiteral("Content-Length"), QString::number(big.size()));
+            response->writeHead(200);
+            response->end(big);
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.stopReading();
+        client.get("/big");
+        QTRY_VERIFY(held && held->pendingBytes() > 0);
+        client.get("/more");
+        client.send(QByteArray(1000, 'x'));
+        client.resumeReading();
+        const HttpReply reply = client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.body.size(), big.size());
+        QVERIFY(client.waitClosed());
+        QCOMPARE(f.requests, 1);
+    }
+
     void clientGoneBeforeEnd()
     {
         ServerFixture f;
