@@ -29,6 +29,8 @@ QHttpConnection::QHttpConnection(QTcpSocket *socket, const QHttpServerLimits &li
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_limits.socketSendBufferBytes > 0)
+        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_limits.socketSendBufferBytes);
     http_parser_init(&m_parser, HTTP_REQUEST);
     m_parser.data = this;
     m_readyAtMs = monotonicMs();

@@ -17,5 +17,8 @@ struct QHttpServerLimits
     // Output the client has not taken yet; a reader that falls this far behind is dropped.
     qint64 maxPendingOutputBytes = 8 * 1024 * 1024;
     // A client that takes none of its pending output for this long is dropped.
-    int writeStallTimeoutMs = 30 * 1000;
+    int writeStallTimeoutMs = 20 * 1000;
+    // The kernel's send buffer per connection (0: the system's own, which grows to megabytes):
+    // output a client leaves untaken backs up into our count soon, not into the kernel.
+    int socketSendBufferBytes = 256 * 1024;
 };
