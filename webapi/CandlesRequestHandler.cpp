@@ -42,14 +42,8 @@ void CandlesRequestHandler::handle(QHttpRequest *request, QHttpResponse *respons
     const QString field = query.hasQueryItem(QStringLiteral("field")) ? query.queryItemValue(QStringLiteral("field"))
                                                                        : QStringLiteral("bid");
 
-    if (!priceHistoryMediator()) {
-        writeError(response, errors::internalError);
+    if (answerMediatorOrFormatError(response, a.format))
         return;
-    }
-    if (a.format == InvalidDateTimeFormat) {
-        writeError(response, errors::invalidDateTimeFormat);
-        return;
-    }
     if (a.interval.isEmpty()) {
         writeError(response, errors::invalidInterval);
         return;

@@ -17,15 +17,9 @@ void PricesRequestHandler::handle(QHttpRequest *request, QHttpResponse *response
     const int format = dateTimeFormat(request);
     const QDateTime since = queryDateTime(query, QStringLiteral("since"), format);
 
+    if (answerMediatorOrFormatError(response, format))
+        return;
     hvdata::IPriceHistoryMediator *mediator = priceHistoryMediator();
-    if (!mediator) {
-        writeError(response, errors::internalError);
-        return;
-    }
-    if (format == InvalidDateTimeFormat) {
-        writeError(response, errors::invalidDateTimeFormat);
-        return;
-    }
     const QList<hvdata::marketdata::QuoteSnapshot> quotes =
         mediator->quotes(decodeInstruments(instruments), since.isValid() ? since.toMSecsSinceEpoch() : 0);
 

@@ -24,15 +24,9 @@ void PricesStreamRequestHandler::handle(QHttpRequest *request, QHttpResponse *re
     const int format = dateTimeFormat(request);
     const QString includeSnapshot = queryFlag(query, QStringLiteral("includeSnapshot"), QStringLiteral("true"));
 
+    if (answerMediatorOrFormatError(response, format))
+        return;
     hvdata::IPriceHistoryMediator *mediator = priceHistoryMediator();
-    if (!mediator) {
-        writeError(response, errors::internalError);
-        return;
-    }
-    if (format == InvalidDateTimeFormat) {
-        writeError(response, errors::invalidDateTimeFormat);
-        return;
-    }
     if (includeSnapshot != QLatin1String("true") && includeSnapshot != QLatin1String("false")) {
         writeError(response, errors::invalidIncludeSnapshot);
         return;

@@ -8,14 +8,8 @@ void TicksRequestHandler::handle(QHttpRequest *request, QHttpResponse *response)
     Arguments a = readArguments(request, 1000);
     a.interval = QStringLiteral("t1");
     a.side = BidSide;
-    if (!priceHistoryMediator()) {
-        writeError(response, errors::internalError);
+    if (answerMediatorOrFormatError(response, a.format))
         return;
-    }
-    if (a.format == InvalidDateTimeFormat) {
-        writeError(response, errors::invalidDateTimeFormat);
-        return;
-    }
     if (answerCommonErrors(response, a))
         return;
     startHistory(response, a, true);

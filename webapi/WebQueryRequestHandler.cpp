@@ -82,6 +82,19 @@ QStringList WebQueryRequestHandler::decodeInstruments(QStringList names)
     return names;
 }
 
+bool WebQueryRequestHandler::answerMediatorOrFormatError(QHttpResponse *response, int format) const
+{
+    if (!priceHistoryMediator()) {
+        writeError(response, errors::internalError);
+        return true;
+    }
+    if (format == InvalidDateTimeFormat) {
+        writeError(response, errors::invalidDateTimeFormat);
+        return true;
+    }
+    return false;
+}
+
 void WebQueryRequestHandler::writeError(QHttpResponse *response, int code, int status, const QString &message)
 {
     response->setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));

@@ -50,6 +50,10 @@ public:
     static QString decodeInstrument(QString name);
     static QStringList decodeInstruments(QStringList names);
 
+    // The first two checks of every data endpoint: no mediator (5), then an invalid date-time
+    // format (62). True when one of them has answered.
+    bool answerMediatorOrFormatError(QHttpResponse *response, int format) const;
+
     static void writeError(QHttpResponse *response, int code, int status, const QString &message);
     static void writeError(QHttpResponse *response, const WebQueryError &error);
     // A complete JSON answer, status 200.

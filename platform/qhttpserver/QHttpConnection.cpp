@@ -99,13 +99,18 @@ int QHttpConnection::onMessageBegin(http_parser *parser)
     return 0;
 }
 
+int QHttpConnection::appendWithin(QByteArray &to, const char *at, size_t length, qint64 limit, int status)
+{
+    if (qint64(to.size()) + qint64(length) > limit)
+        return fail(status);
+    to.append(at, int(length));
+    return 0;
+}
+
 int QHttpConnection::onUrl(http_parser *parser, const char *at, size_t length)
 {
     QHttpConnection *c = connectionOf(parser);
-    if (qint64(c->m_url.size()) + qint64(length) > c->m_limits.maxRequestLineBytes)
-        return c->fail(414);
-    c->m_url.append(at, int(length));
-    return 0;
+    return c->appendWithin(c->m_url, at, length, c->m_limits.maxRequestLineBytes, 414);
 }
 
 void QHttpConnection::commitHeader()
@@ -164,10 +169,7 @@ int QHttpConnection::onHeadersComplete(http_parser *parser)
 int QHttpConnection::onBody(http_parser *parser, const char *at, size_t length)
 {
     QHttpConnection *c = connectionOf(parser);
-    if (qint64(c->m_body.size()) + qint64(length) > c->m_limits.maxBodyBytes)
-        return c->fail(413);
-    c->m_body.append(at, int(length));
-    return 0;
+    return c->appendWithin(c->m_body, at, length, c->m_limits.maxBodyBytes, 413);
 }
 
 int QHttpConnection::onMessageComplete(http_parser *parser)

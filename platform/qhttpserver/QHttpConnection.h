@@ -67,6 +67,7 @@ private:
     void maybeFinish();
     void commitHeader();
     int fail(int status);
+    int appendWithin(QByteArray &to, const char *at, size_t length, qint64 limit, int status);
 
     QTcpSocket *m_socket;
     QHttpServerLimits m_limits;
