@@ -5,6 +5,9 @@
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
 #include "log/LogItemModel.h"
+#include "marketdata/PriceHistoryMediator.h"
+#include "webapi/PriceStreamServer.h"
+#include "webapi/WebQueryRequestHandlerFactory.h"
 
 #include <QAction>
 #include <QSettings>
@@ -56,6 +59,39 @@ private slots:
         QStringList copy = app->intervals();
         copy.clear();
         QCOMPARE(app->intervals().size(), 32);
+    }
+
+    // The HTTP API exists from initialise() on, over the application's mediator, and listens
+    // only once the delayed start finds it enabled.
+    void priceStreamServerWiring()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        hvapi::web::PriceStreamServer *server = app->priceStreamServer();
+        QVERIFY(server);
+        auto *factory = qobject_cast<hvapi::web::WebQueryRequestHandlerFactory *>(server->requestHandlerFactory());
+        QVERIFY(factory);
+        QCOMPARE(factory->priceHistoryMediator(), static_cast<hvdata::IPriceHistoryMediator *>(app->priceHistoryMediator()));
+        QVERIFY(!server->isListening());
+
+        const QByteArray override = qgetenv("VANTOREL_WEBQUERY_PORT");
+        const bool hadOverride = qEnvironmentVariableIsSet("VANTOREL_WEBQUERY_PORT");
+        qunsetenv("VANTOREL_WEBQUERY_PORT");
+        VantorelSettings *settings = app->globalSettings();
+        const bool enabled = settings->enablePriceStreamServer();
+        const ushort port = settings->priceStreamServerPort();
+        settings->setEnablePriceStreamServer(true);
+        settings->setPriceStreamServerPort(0);
+        app->delayedInitialize();
+        const bool listening = server->isListening();
+        const bool remote = server->remoteAccess();
+        settings->setEnablePriceStreamServer(enabled);
+        settings->setPriceStreamServerPort(port);
+        if (hadOverride)
+            qputenv("VANTOREL_WEBQUERY_PORT", override);
+        QVERIFY(listening);
+        QVERIFY(!remote);
+        QVERIFY(server->serverPort() != 0);
     }
 
     void applicationActions_data()
