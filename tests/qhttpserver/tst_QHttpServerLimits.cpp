@@ -198,33 +198,36 @@ private slots:
     void slowButSteadyReaderKept()
     {
         QHttpServerLimits limits;
-        limits.writeStallTimeoutMs = 400;
+        // Far above the reader's pauses, yet far below the time the answer takes in all.
+        limits.writeStallTimeoutMs = 1500;
         ServerFixture f(limits);
-        QPointer<QHttpResponse> held;
-        const int total = 3 * 1024 * 1024;
+        const int total = 2 * 1024 * 1024;
         f.handler = [&](QHttpRequest *, QHttpResponse *response) {
-            held = response;
             response->setHeader(QStringLiteral("Content-Length"), QString::number(total));
             response->writeHead(200);
             response->end(QByteArray(total, 'r'));
         };
         HttpTestClient client(f.port());
         QVERIFY(client.waitConnected());
-        client.get("/steady");
-        // Take the answer in small bites, each well within the stall time.
         client.stopReading();
+        client.get("/steady");
+        // Take the answer in small bites.
+        client.socket().setReadBufferSize(8 * 1024);
         QByteArray got;
-        client.socket().setReadBufferSize(16 * 1024);
         QElapsedTimer clock;
         clock.start();
-        while (got.size() < total + 10 && clock.elapsed() < 30000 && client.socket().state() == QAbstractSocket::ConnectedState) {
-            QTest::qWait(20);
-            got += client.socket().read(64 * 1024);
-            if (got.contains("\r\n\r\n") && got.size() >= got.indexOf("\r\n\r\n") + 4 + total)
+        while (got.size() < total + 64 && clock.elapsed() < 60000
+               && client.socket().state() == QAbstractSocket::ConnectedState) {
+            QTest::qWait(10);
+            got += client.socket().read(8 * 1024);
+            const int head = got.indexOf("\r\n\r\n");
+            if (head >= 0 && got.size() >= head + 4 + total)
                 break;
         }
-        QVERIFY(got.size() >= total);
-        QVERIFY(got.endsWith(QByteArray(1000, 'r')));
+        QVERIFY(got.startsWith("HTTP/1.1 200"));
+        QCOMPARE(got.size() - got.indexOf("\r\n\r\n") - 4, total);
+        // Well over the stall limit went by: the reader was slow, and it was kept.
+        QVERIFY2(clock.elapsed() > limits.writeStallTimeoutMs, qPrintable(QString::number(clock.elapsed())));
     }
 };
 
