@@ -4,6 +4,8 @@
 #include "platform/qhttpserver/QHttpResponse.h"
 #include "webapi/WebQueryRequestHandler.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,11 @@ qint64 sampleTime(double msecs)
 
 namespace {
 constexpr int sliceBytes = 16 * 1024;
+// Rows formatted in one pass of the event loop (some tens of microseconds).
+constexpr int rowsPerPass = 250;
+// Unsent output beyond which formatting waits for the client.
+constexpr qint64 maxUnsentBytes = 64 * 1024;
+constexpr int waitForClientMs = 5;
 
 // Rows present in every column; a ragged page is never read past its shortest column.
 int completeRows(const TACandles &samples)
@@ -50,35 +57,75 @@ void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<
     if (isFinished() || requestId.isEmpty() || requestId != m_requestId)
         return;
     m_requestId = nextRequestId;
-    QHttpResponse *out = response();
     if (!m_headersSent) {
+        QHttpResponse *out = response();
         out->setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
         out->setHeader(QStringLiteral("Transfer-Encoding"), QStringLiteral("chunked"));
         out->writeHead(200);
         m_headersSent = true;
     }
     const int rows = samples ? completeRows(*samples) : 0;
-    if (rows > 0) {
-        // Rows go out in slices of a few kilobytes: the buffers stay small and reused rather
-        // than one fresh allocation the size of the page.
-        if (m_row.capacity() < 256)
-            m_row.reserve(256);
-        if (m_slice.capacity() < sliceBytes + 512)
-            m_slice.reserve(sliceBytes + 512);
-        for (int i = rows - 1; i >= 0; --i) {
+    m_pages.append(Page{samples, rows, rows - 1, lastBarTime, lastBarVolume, nextRequestId.isEmpty()});
+    writePending();
+}
+
+void PriceHistoryResponder::writePending()
+{
+    m_writeTimer.stop();
+    QHttpResponse *out = response();
+    if (isFinished() || !out->isConnected())
+        return;
+    // Text is made no faster than the client takes it: a slow client holds pages, not their
+    // text, and many answers at once never hold the event loop for long.
+    if (out->pendingBytes() > maxUnsentBytes) {
+        m_writeTimer.start(waitForClientMs, this);
+        return;
+    }
+    if (m_row.capacity() < 256)
+        m_row.reserve(256);
+    if (m_slice.capacity() < sliceBytes + 512)
+        m_slice.reserve(sliceBytes + 512);
+    int budget = rowsPerPass;
+    while (!m_pages.isEmpty() && budget > 0) {
+        Page &page = m_pages.first();
+        for (; page.next >= 0 && budget > 0; --page.next, --budget) {
             m_row.resize(0);
-            appendRow(m_row, *samples, i, i == rows - 1, lastBarTime, lastBarVolume);
+            appendRow(m_row, *page.samples, page.next, page.next == page.rows - 1, page.lastBarTime,
+                      page.lastBarVolume);
             appendChunk(m_slice, m_row);
-            if (m_slice.size() >= sliceBytes || i == 0) {
+            if (m_slice.size() >= sliceBytes) {
                 out->write(m_slice);
                 m_slice.resize(0);
             }
         }
+        if (page.next >= 0)
+            break;
+        const bool last = page.last;
+        m_pages.removeFirst();
+        if (last) {
+            m_slice += lastChunk();
+            out->end(m_slice);
+            m_slice.resize(0);
+            m_pages.clear();
+            setFinished();
+            return;
+        }
     }
-    if (nextRequestId.isEmpty()) {
-        out->end(lastChunk());
-        setFinished();
+    if (!m_slice.isEmpty()) {
+        out->write(m_slice);
+        m_slice.resize(0);
     }
+    if (!m_pages.isEmpty())
+        m_writeTimer.start(0, this);
+}
+
+void PriceHistoryResponder::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_writeTimer.timerId()) {
+        writePending();
+        return;
+    }
+    BaseResponder::timerEvent(event);
 }
 
 void PriceHistoryResponder::onRequestFailed(QString requestId, QString error)
@@ -90,6 +137,8 @@ void PriceHistoryResponder::onRequestFailed(QString requestId, QString error)
     QHttpResponse *out = response();
     if (m_headersSent) {
         // No terminating chunk: the client must not take a cut history for a whole one.
+        m_pages.clear();
+        m_writeTimer.stop();
         out->abort();
         return;
     }

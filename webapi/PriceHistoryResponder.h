@@ -4,6 +4,8 @@
 
 #include "marketdata/TACandles.h"
 
+#include <QBasicTimer>
+#include <QList>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -16,7 +18,9 @@ namespace hvapi {
 namespace web {
 
 // Follows the pages of one history request and writes every sample as one chunk, newest
-// first within a page. Cancels the request when it goes before the last page.
+// first within a page. Pages are written in the order they come, a few hundred rows per pass
+// of the event loop and no faster than the client reads. Cancels the request when it goes
+// before the last page.
 class PriceHistoryResponder : public BaseResponder
 {
     Q_OBJECT
@@ -35,12 +39,26 @@ public slots:
     void onRequestFailed(QString requestId, QString error);
 
 protected:
+    void timerEvent(QTimerEvent *event) override;
     // Appends the JSON object of row i; the page's newest row carries the last-bar members.
     virtual void appendRow(QByteArray &out, const TACandles &samples, int i, bool newestOfPage,
                            double lastBarTime, double lastBarVolume) const = 0;
 
 private:
+    struct Page
+    {
+        QSharedPointer<TACandles> samples;
+        int rows = 0;
+        int next = -1; // the row written next, counting down to 0
+        double lastBarTime = 0.0;
+        double lastBarVolume = 0.0;
+        bool last = false;
+    };
+    void writePending();
+
     QPointer<hvdata::IPriceHistoryMediator> m_mediator;
+    QList<Page> m_pages;
+    QBasicTimer m_writeTimer;
     QString m_requestId;
     bool m_headersSent = false;
     QByteArray m_row;

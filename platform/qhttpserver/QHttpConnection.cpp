@@ -21,6 +21,8 @@ constexpr int headerLineOverhead = 4;
 constexpr int maxPendingInput = 64 * 1024;
 // An output buffer larger than this is let go after use.
 constexpr int maxKeptOutputBuffer = 256 * 1024;
+// Writes smaller than this are gathered until the event loop's pass ends.
+constexpr int coalesceBelow = 16 * 1024;
 
 } // namespace
 
@@ -49,6 +51,7 @@ QHttpConnection::~QHttpConnection()
     // without the socket's signals reaching a half-destroyed connection.
     m_socket->disconnect(this);
     if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState) {
+        flushQueued();
         m_socket->flush();
         m_socket->disconnectFromHost();
     }
@@ -281,26 +284,53 @@ void QHttpConnection::writeOut(const QByteArray &head, const QByteArray &body)
         m_outBuffer.reserve(head.size() + body.size());
     m_outBuffer += head;
     m_outBuffer += body;
-    writeOut(m_outBuffer);
+    writeOut(m_outBuffer, true);
     if (m_outBuffer.capacity() > maxKeptOutputBuffer) {
         m_outBuffer.clear();
         m_outBuffer.squeeze();
     }
 }
 
-void QHttpConnection::writeOut(const QByteArray &data)
+void QHttpConnection::writeOut(const QByteArray &data, bool now)
 {
-    if (m_closed || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (m_closed || m_socket->state() != QAbstractSocket::ConnectedState || data.isEmpty())
         return;
-    const qint64 pending = m_socket->bytesToWrite();
+    const qint64 pending = pendingOutput();
     if (pending + data.size() > m_limits.maxPendingOutputBytes) {
         qWarning("QHttpServer: dropping client %s:%u, %lld bytes unsent",
                  qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(), pending);
+        m_queued.clear();
         m_socket->abort();
         return;
     }
     if (pending == 0)
         m_lastProgressMs = monotonicMs();
+    // Small pieces (a stream's ticks) wait for the end of this pass of the event loop and go
+    // out together: one send per client however many ticks came at once.
+    if (!now && data.size() < coalesceBelow) {
+        if (m_queued.capacity() < coalesceBelow)
+            m_queued.reserve(coalesceBelow);
+        m_queued += data;
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start(0, this);
+        return;
+    }
+    flushQueued();
+    send(data);
+}
+
+void QHttpConnection::flushQueued()
+{
+    m_flushTimer.stop();
+    if (m_queued.isEmpty())
+        return;
+    if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState)
+        send(m_queued);
+    m_queued.resize(0);
+}
+
+void QHttpConnection::send(const QByteArray &data)
+{
     if (m_socket->write(data) < 0 || m_socket->state() == QAbstractSocket::UnconnectedState)
         QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
 }
@@ -309,6 +339,7 @@ void QHttpConnection::responseEnded(QHttpResponse *response)
 {
     if (response != m_response)
         return;
+    flushQueued();
     // Finish from the event loop, never inside the handler that ended the answer. A zero
     // timer, unlike a posted call, costs no wake-up of the loop.
     if (m_socket->bytesToWrite() == 0)
@@ -317,6 +348,10 @@ void QHttpConnection::responseEnded(QHttpResponse *response)
 
 void QHttpConnection::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_flushTimer.timerId()) {
+        flushQueued();
+        return;
+    }
     if (event->timerId() == m_finishTimer.timerId()) {
         m_finishTimer.stop();
         maybeFinish();
@@ -333,8 +368,7 @@ void QHttpConnection::onBytesWritten()
 
 void QHttpConnection::maybeFinish()
 {
-    if (m_closed || !m_response || !m_response->isFinished() || m_response->m_aborted
-        || m_socket->bytesToWrite() > 0)
+    if (m_closed || !m_response || !m_response->isFinished() || m_response->m_aborted || pendingOutput() > 0)
         return;
     QPointer<QHttpResponse> response = m_response;
     QPointer<QHttpRequest> request = m_request;
@@ -362,13 +396,14 @@ void QHttpConnection::maybeFinish()
 void QHttpConnection::closeAfterFlush()
 {
     m_closing = true;
+    flushQueued();
     if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->disconnectFromHost();
 }
 
 qint64 QHttpConnection::pendingOutput() const
 {
-    return m_closed ? 0 : m_socket->bytesToWrite();
+    return m_closed ? 0 : m_socket->bytesToWrite() + m_queued.size();
 }
 
 void QHttpConnection::reject(int status)

@@ -32,7 +32,8 @@ public:
     void checkTimeouts(qint64 nowMs);
 
     // For the response.
-    void writeOut(const QByteArray &data);
+    // now: send at once rather than with the other small pieces of this pass of the loop.
+    void writeOut(const QByteArray &data, bool now = false);
     void writeOut(const QByteArray &head, const QByteArray &body);
     void responseEnded(QHttpResponse *response);
     void closeAfterFlush();
@@ -62,6 +63,8 @@ private:
     static const http_parser_settings &parserSettings();
 
     bool readInput();
+    void flushQueued();
+    void send(const QByteArray &data);
     void parse();
     void dispatch();
     void maybeFinish();
@@ -91,6 +94,8 @@ private:
     QPointer<QHttpRequest> m_request;
     QPointer<QHttpResponse> m_response;
     QBasicTimer m_finishTimer;
+    QBasicTimer m_flushTimer;
+    QByteArray m_queued;       // small writes gathered for one send
     bool m_closing = false;    // no further request is read
     bool m_closed = false;
     qint64 m_readyAtMs = 0;    // when the connection became ready for its next request

@@ -225,6 +225,52 @@ private slots:
         QVERIFY(reply.rawBody.startsWith(QByteArray::number(expected.first().size(), 16) + "\r\n{"));
     }
 
+    // Pages larger than one pass of the event loop are written over several passes; a page
+    // that comes meanwhile waits its turn.
+    void largePagesKeepTheirOrder()
+    {
+        ApiFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get("/v1/candles?instrument=A&count=5000", "X-Accept-Datetime-Format: unix\r\n");
+        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        QList<TACandle> first, second;
+        for (int i = 0; i < 1300; ++i)
+            first.append(TACandle(i, i, i, i, i, 0, 1000000.0 + i * 1000.0));
+        for (int i = 0; i < 700; ++i)
+            second.append(TACandle(i, i, i, i, i, 0, 1000.0 + i * 1000.0));
+        f.mediator.finish(QStringLiteral("R1"), candles(first), QStringLiteral("R1-2"), 5000000.0, 3);
+        f.mediator.finish(QStringLiteral("R1-2"), candles(second), QString(), 5000000.0, 3);
+        const HttpReply reply = client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.chunks.size(), 2000);
+        for (int i = 0; i < 2000; ++i) {
+            const qint64 expected = i < 1300 ? 1000000 + (1299 - i) * 1000 : 1000 + (699 - (i - 1300)) * 1000;
+            QVERIFY2(reply.chunks.at(i).startsWith("{\"time\":\"" + QByteArray::number(expected) + "\""),
+                     reply.chunks.at(i).constData());
+            QCOMPARE(reply.chunks.at(i).contains("lastBarTime"), i == 0 || i == 1300);
+        }
+    }
+
+    void failureWhilePagesWaitCutsTheAnswer()
+    {
+        ApiFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get("/v1/candles?instrument=A&count=5000");
+        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        QList<TACandle> rows;
+        for (int i = 0; i < 1500; ++i)
+            rows.append(TACandle(1, 1, 1, 1, 1, 0, 60000.0 * i));
+        f.mediator.finish(QStringLiteral("R1"), candles(rows), QStringLiteral("R1-2"));
+        f.mediator.fail(QStringLiteral("R1-2"), QStringLiteral("Connection lost"));
+        QVERIFY(client.waitClosed());
+        const HttpReply reply = client.peekReply();
+        QCOMPARE(reply.status, 200);
+        QVERIFY(!reply.complete);
+        QVERIFY(reply.chunks.size() < 1500);
+    }
+
     void candlesWithoutLastBar()
     {
         ApiFixture f;
