@@ -3,33 +3,41 @@
 namespace hvapi {
 namespace web {
 
+namespace {
+// The literals of a candle row and room for its seven values and two times.
+constexpr int rowBufferBytes = 128 + 6 * maxNumberChars + 2 * maxTimeChars;
+} // namespace
+
 void CandleResponder::appendRow(QByteArray &out, const TACandles &samples, int i, bool newestOfPage,
                                 double lastBarTime, double lastBarVolume) const
 {
+    // Built in place and appended once: this runs for every row of every answer.
     const int format = dateTimeFormat();
-    out += "{\"time\":\"";
-    appendTime(out, sampleTime(samples.timestamp.at(i)), format);
-    out += "\",\"open\":";
-    appendNumber(out, samples.open.at(i));
-    out += ",\"high\":";
-    appendNumber(out, samples.high.at(i));
-    out += ",\"low\":";
-    appendNumber(out, samples.low.at(i));
-    out += ",\"close\":";
-    appendNumber(out, samples.close.at(i));
-    out += ",\"volume\":";
-    appendNumber(out, samples.volume.at(i));
+    char row[rowBufferBytes];
+    char *p = writeLiteral(row, "{\"time\":\"");
+    p = writeTime(p, sampleTime(samples.timestamp.at(i)), format);
+    p = writeLiteral(p, "\",\"open\":");
+    p = writeNumber(p, samples.open.at(i));
+    p = writeLiteral(p, ",\"high\":");
+    p = writeNumber(p, samples.high.at(i));
+    p = writeLiteral(p, ",\"low\":");
+    p = writeNumber(p, samples.low.at(i));
+    p = writeLiteral(p, ",\"close\":");
+    p = writeNumber(p, samples.close.at(i));
+    p = writeLiteral(p, ",\"volume\":");
+    p = writeNumber(p, samples.volume.at(i));
     const qint64 lastBar = sampleTime(lastBarTime);
     if (newestOfPage && lastBar != 0) {
-        out += ",\"lastBarTime\":\"";
-        appendTime(out, lastBar, format);
-        out += '"';
+        p = writeLiteral(p, ",\"lastBarTime\":\"");
+        p = writeTime(p, lastBar, format);
+        *p++ = '"';
         if (lastBarVolume != 0.0) {
-            out += ",\"lastBarVolume\":";
-            appendNumber(out, lastBarVolume);
+            p = writeLiteral(p, ",\"lastBarVolume\":");
+            p = writeNumber(p, lastBarVolume);
         }
     }
-    out += '}';
+    *p++ = '}';
+    out.append(row, int(p - row));
 }
 
 } // namespace web

@@ -18,16 +18,18 @@ int slotOf(int format)
 QByteArray PriceJsonCache::tickJson(const QString &symbol, qint64 time, double bid, double ask, int format)
 {
     QByteArray json;
-    json.reserve(112);
+    json.reserve(128);
     json += "{\"tick\":{\"instrument\":";
     appendJsonString(json, symbol);
-    json += ",\"time\":\"";
-    appendTime(json, time, format);
-    json += "\",\"bid\":";
-    appendNumber(json, bid);
-    json += ",\"ask\":";
-    appendNumber(json, ask);
-    json += "}}";
+    char tail[32 + 2 * maxNumberChars + maxTimeChars];
+    char *p = writeLiteral(tail, ",\"time\":\"");
+    p = writeTime(p, time, format);
+    p = writeLiteral(p, "\",\"bid\":");
+    p = writeNumber(p, bid);
+    p = writeLiteral(p, ",\"ask\":");
+    p = writeNumber(p, ask);
+    p = writeLiteral(p, "}}");
+    json.append(tail, int(p - tail));
     return json;
 }
 
@@ -64,21 +66,23 @@ void PriceJsonCache::appendPriceJson(QByteArray &out, const hvdata::marketdata::
 {
     out += "{\"instrument\":";
     appendJsonString(out, quote.symbol);
-    out += ",\"time\":\"";
-    appendTime(out, quote.time, format);
-    out += "\",\"bid\":";
-    appendNumber(out, quote.bid);
-    out += ",\"ask\":";
-    appendNumber(out, quote.ask);
+    char tail[64 + 4 * maxNumberChars + maxTimeChars];
+    char *p = writeLiteral(tail, ",\"time\":\"");
+    p = writeTime(p, quote.time, format);
+    p = writeLiteral(p, "\",\"bid\":");
+    p = writeNumber(p, quote.bid);
+    p = writeLiteral(p, ",\"ask\":");
+    p = writeNumber(p, quote.ask);
     if (quote.high != 0.0) {
-        out += ",\"high\":";
-        appendNumber(out, quote.high);
+        p = writeLiteral(p, ",\"high\":");
+        p = writeNumber(p, quote.high);
     }
     if (quote.low != 0.0) {
-        out += ",\"low\":";
-        appendNumber(out, quote.low);
+        p = writeLiteral(p, ",\"low\":");
+        p = writeNumber(p, quote.low);
     }
-    out += '}';
+    *p++ = '}';
+    out.append(tail, int(p - tail));
 }
 
 void PriceJsonCache::appendPriceObject(QByteArray &out, const hvdata::marketdata::QuoteSnapshot &quote, int format,

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
 #define VANTOREL_HAVE_FLOAT_TO_CHARS 1
@@ -44,11 +45,11 @@ bool useFixed(double magnitude)
 
 } // namespace
 
-void appendTime(QByteArray &out, qint64 msecs, int format)
+char *writeTime(char *p, qint64 msecs, int format)
 {
     if (format == UnixDateTime) {
-        out += QByteArray::number(msecs);
-        return;
+        const auto result = std::to_chars(p, p + maxTimeChars, msecs);
+        return result.ptr;
     }
     constexpr qint64 msPerDay = 86400000;
     qint64 days = msecs / msPerDay;
@@ -63,15 +64,10 @@ void appendTime(QByteArray &out, qint64 msecs, int format)
     const unsigned ms = unsigned(rest % 1000);
     const unsigned secs = unsigned(rest / 1000);
 
-    char buffer[40];
-    char *p = buffer;
-    if (year >= 0 && year <= 9999) {
+    if (year >= 0 && year <= 9999)
         p = writeDigits(p, unsigned(year), 4);
-    } else {
-        const QByteArray y = QByteArray::number(year);
-        for (char c : y)
-            *p++ = c;
-    }
+    else
+        p = std::to_chars(p, p + 24, year).ptr;
     *p++ = '-';
     p = writeDigits(p, month, 2);
     *p++ = '-';
@@ -85,7 +81,13 @@ void appendTime(QByteArray &out, qint64 msecs, int format)
     *p++ = '.';
     p = writeDigits(p, ms, 3);
     *p++ = 'Z';
-    out.append(buffer, int(p - buffer));
+    return p;
+}
+
+void appendTime(QByteArray &out, qint64 msecs, int format)
+{
+    char buffer[maxTimeChars];
+    out.append(buffer, int(writeTime(buffer, msecs, format) - buffer));
 }
 
 QByteArray formatTime(qint64 msecs, int format)
@@ -95,31 +97,34 @@ QByteArray formatTime(qint64 msecs, int format)
     return out;
 }
 
-void appendNumber(QByteArray &out, double value)
+char *writeNumber(char *p, double value)
 {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
+    if (!std::isfinite(value))
+        return writeLiteral(p, "null");
     if (value == 0.0) {
-        out += '0';
-        return;
+        *p++ = '0';
+        return p;
     }
 #ifdef VANTOREL_HAVE_FLOAT_TO_CHARS
     // Beyond 2^53 the fixed form would spell out the double's exact digits; the portable
     // path pads the shortest digits with zeros instead, as JavaScript does.
-    if (std::fabs(value) >= 1e15) {
-        out += formatNumberPortable(value);
-        return;
+    if (std::fabs(value) < 1e15) {
+        const auto result = std::to_chars(p, p + maxNumberChars, value,
+                                          useFixed(std::fabs(value)) ? std::chars_format::fixed
+                                                                     : std::chars_format::scientific);
+        return result.ptr;
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      useFixed(std::fabs(value)) ? std::chars_format::fixed
-                                                                 : std::chars_format::scientific);
-    out.append(buffer, int(result.ptr - buffer));
-#else
-    out += formatNumberPortable(value);
 #endif
+    const QByteArray text = formatNumberPortable(value);
+    const int n = qMin(text.size(), maxNumberChars);
+    memcpy(p, text.constData(), size_t(n));
+    return p + n;
+}
+
+void appendNumber(QByteArray &out, double value)
+{
+    char buffer[maxNumberChars];
+    out.append(buffer, int(writeNumber(buffer, value) - buffer));
 }
 
 QByteArray formatNumber(double value)
@@ -149,6 +154,25 @@ QByteArray formatDecimal(double value)
 
 void appendJsonString(QByteArray &out, const QString &text)
 {
+    // Instrument names are short plain ASCII: copied straight, without a UTF-8 copy first.
+    const int length = text.size();
+    if (length <= 120) {
+        char plain[128];
+        const QChar *chars = text.constData();
+        int i = 0;
+        plain[0] = '"';
+        for (; i < length; ++i) {
+            const ushort c = chars[i].unicode();
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                break;
+            plain[i + 1] = char(c);
+        }
+        if (i == length) {
+            plain[length + 1] = '"';
+            out.append(plain, length + 2);
+            return;
+        }
+    }
     static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
     out += '"';
@@ -188,12 +212,27 @@ QByteArray errorJson(int code, const QString &message)
     return out;
 }
 
+void appendChunk(QByteArray &out, const char *json, int size)
+{
+    static const char hex[] = "0123456789abcdef";
+    char head[20];
+    char *end = head + sizeof head;
+    char *p = end;
+    *--p = '\n';
+    *--p = '\r';
+    unsigned length = unsigned(size) + 2;
+    do {
+        *--p = hex[length & 0xf];
+        length >>= 4;
+    } while (length);
+    out.append(p, int(end - p));
+    out.append(json, size);
+    out.append("\r\n\r\n", 4);
+}
+
 void appendChunk(QByteArray &out, const QByteArray &json)
 {
-    out += QByteArray::number(json.size() + 2, 16);
-    out += "\r\n";
-    out += json;
-    out += "\r\n\r\n";
+    appendChunk(out, json.constData(), json.size());
 }
 
 QByteArray chunk(const QByteArray &json)

@@ -6,7 +6,10 @@
 #include "BenchMediator.h"
 
 #include "platform/qhttpserver/QHttpServer.h"
+#include "webapi/CandleResponder.h"
+#include "webapi/PriceJsonCache.h"
 #include "webapi/PriceStreamServer.h"
+#include "webapi/WebQueryFormat.h"
 #include "webapi/WebQueryRequestHandlerFactory.h"
 
 #include <benchmark/benchmark.h>
@@ -193,6 +196,90 @@ int readSizedResponse(QTcpSocket &socket, QByteArray &buffer)
         buffer += socket.readAll();
     }
 }
+
+// The candle rows of one page as the responder writes them, without sockets: the cost per row
+// on the GUI thread.
+class RowFormatter : public hvapi::web::CandleResponder
+{
+public:
+    RowFormatter() : CandleResponder(nullptr, QString()) {}
+    using CandleResponder::appendRow;
+};
+
+void BM_CandleRows(benchmark::State &state)
+{
+    ensureApplication();
+    const int rows = 1000;
+    auto page = QSharedPointer<TACandles>::create();
+    for (int i = 0; i < rows; ++i) {
+        const double p = 1.1 + (i % 100) * 0.00011;
+        page->append(TACandle(p, p + 0.00021, p - 0.00013, p + 0.00007, 100 + i, 0, 1577836800000.0 + i * 60000.0));
+    }
+    RowFormatter formatter;
+    formatter.setDateTimeFormat(int(state.range(0)));
+    QByteArray slice, row;
+    slice.reserve(rows * 160);
+    row.reserve(256);
+    for (auto _ : state) {
+        slice.resize(0);
+        for (int i = rows - 1; i >= 0; --i) {
+            row.resize(0);
+            formatter.appendRow(row, *page, i, i == rows - 1, 1577836800000.0, 12);
+            hvapi::web::appendChunk(slice, row);
+        }
+        benchmark::DoNotOptimize(slice.data());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["ns_per_row"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CandleRows)->Arg(hvapi::web::IsoDateTime)->Arg(hvapi::web::UnixDateTime);
+
+// The body of /v1/prices for 400 instruments: every quote new (first answer after a tick on
+// each) and every quote cached.
+void BM_PricesBody(benchmark::State &state)
+{
+    const bool cached = state.range(0) != 0;
+    QList<hvdata::marketdata::QuoteSnapshot> quotes;
+    for (int i = 0; i < 400; ++i)
+        quotes.append({QStringLiteral("SYM%1/USD").arg(i), 1577836800000 + i, 1.1 + i * 0.001, 1.1002 + i * 0.001,
+                       1.2 + i * 0.001, 1.0 + i * 0.001, 0});
+    hvapi::web::PriceJsonCache cache;
+    qint64 tick = 0;
+    for (auto _ : state) {
+        if (!cached) {
+            for (auto &q : quotes)
+                q.time = ++tick;
+        }
+        QByteArray &body = cache.bodyBuffer();
+        body.reserve(32 + quotes.size() * 128);
+        body += "{\"prices\":[";
+        for (int i = 0; i < quotes.size(); ++i) {
+            if (i > 0)
+                body += ',';
+            cache.appendPriceObject(body, quotes.at(i), hvapi::web::IsoDateTime, i);
+        }
+        body += "]}";
+        benchmark::DoNotOptimize(body.data());
+    }
+    state.SetItemsProcessed(state.iterations() * quotes.size());
+}
+BENCHMARK(BM_PricesBody)->ArgName("cached")->Arg(0)->Arg(1);
+
+// One live tick for 50 streams of two date formats: formatted twice, then handed out.
+void BM_TickFanOut(benchmark::State &state)
+{
+    hvapi::web::PriceJsonCache cache;
+    qint64 time = 1577836800000;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        ++time;
+        for (int stream = 0; stream < 50; ++stream)
+            bytes += cache.tickChunk(QStringLiteral("EUR/USD"), time, 1.12345, 1.12355, stream % 5 == 0 ? 0 : 1).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.SetItemsProcessed(state.iterations() * 50);
+}
+BENCHMARK(BM_TickFanOut);
 
 void BM_PricesKeepAlive(benchmark::State &state)
 {

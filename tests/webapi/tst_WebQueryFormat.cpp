@@ -130,6 +130,10 @@ private slots:
         QTest::newRow("controls") << QStringLiteral("a\nb\tc\x01") << QByteArray("\"a\\nb\\tc\\u0001\"");
         QTest::newRow("utf8") << QStringLiteral("Öl €") << QByteArray("\"\xc3\x96l \xe2\x82\xac\"");
         QTest::newRow("empty") << QString() << QByteArray("\"\"");
+        QTest::newRow("long plain") << QString(300, QLatin1Char('a')) << "\"" + QByteArray(300, 'a') + "\"";
+        QTest::newRow("long, escape at the end") << QString(200, QLatin1Char('b')) + QLatin1Char('"')
+                                                 << "\"" + QByteArray(200, 'b') + "\\\"\"";
+        QTest::newRow("delete kept") << QStringLiteral("a\x7f") << QByteArray("\"a\x7f\"");
     }
 
     void jsonString()
