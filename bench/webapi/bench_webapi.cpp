@@ -124,6 +124,9 @@ public:
     double p99() const { return percentile(m_gapsMs, 99.0); }
     // The most CPU time the loop's own work took between two probe ticks.
     double busyMax() const { return m_busyMs; }
+    // Gaps longer than ms, and all gaps.
+    int gapsOver(double ms) const { return int(std::count_if(m_gapsMs.begin(), m_gapsMs.end(), [ms](double g) { return g > ms; })); }
+    int gaps() const { return int(m_gapsMs.size()); }
     double max() const { return m_gapsMs.empty() ? 0.0 : *std::max_element(m_gapsMs.begin(), m_gapsMs.end()); }
     double growthMiB() const { return m_peakMiB - m_baseMiB; }
     double peakMiB() const { return m_peakMiB; }
@@ -355,6 +358,7 @@ void BM_PricesKeepAlive(benchmark::State &state)
         state.counters["gui_max_busy_ms"] = probe.busyMax();
         state.counters["failures"] = failures.load();
         state.counters["server_cpu_us_per_request"] = probe.cpuMs() * 1000.0 / double(qMax<size_t>(1, all.size()));
+        std::printf("prices: GUI loop gaps over 16 ms: %d of %d\n", probe.gapsOver(16), probe.gaps());
         std::printf("prices: %d instruments, %d keep-alive clients, %zu requests in %.2f s: %.0f requests/s, "
                     "p50 %.2f ms, p99 %.2f ms; server thread %.1f us CPU per request (at most %.0f requests/s on "
                     "one core); GUI loop p99 %.2f ms, longest stall %.2f ms of which its own work at most %.2f ms; "
@@ -494,6 +498,7 @@ void BM_CandlesConcurrent(benchmark::State &state)
         state.counters["gui_max_stall_ms"] = probe.max();
         state.counters["gui_max_busy_ms"] = probe.busyMax();
         state.counters["server_cpu_ms_per_answer"] = cpuPerAnswer;
+        std::printf("candles: GUI loop gaps over 16 ms: %d of %d\n", probe.gapsOver(16), probe.gaps());
         std::printf("candles: %d clients x %d rounds of count=5000 in pages of %d: %d/%zu answers with exactly 5000 rows; "
                     "per answer p50 %.1f ms, p99 %.1f ms, max %.1f ms; server thread %.2f ms CPU per answer; memory "
                     "growth %.1f MiB; GUI loop p99 %.2f ms, longest stall %.2f ms of which its own work at most %.2f ms; "
@@ -737,6 +742,7 @@ void BM_PriceStreams(benchmark::State &state)
         state.counters["heartbeat_max_s"] = maxBeat;
         state.counters["non_reader_dropped_s"] = droppedAt;
         state.counters["memory_growth_MiB"] = runMiB - probe.baseMiB();
+        std::printf("streams: GUI loop gaps over 20 ms: %d of %d\n", probe.gapsOver(20), probe.gaps());
         std::printf("streams: %d opened (+1 that never reads), %lld updates at %d/s for %d s; %d/%d streams got every "
                     "tick in order and the disconnect (%d out of order), %d ended; heartbeat gaps %.2f..%.2f s (first "
                     "after %.2f..%.2f s); non-reader dropped after %.1f s; GUI loop p99 %.2f ms, longest %.2f ms of "
