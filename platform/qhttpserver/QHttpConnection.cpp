@@ -269,7 +269,7 @@ void QHttpConnection::dispatch()
     // After an upgrade or CONNECT the input is no longer HTTP: answer and close.
     if (m_upgrade)
         m_closing = true;
-    auto *response = new QHttpResponse(this, m_keepAliveRequested && !m_upgrade, m_http10);
+    auto *response = new QHttpResponse(this, m_keepAliveRequested && !m_upgrade, m_http10, m_parser.method == HTTP_HEAD);
     m_request = request;
     m_response = response;
     emit newRequest(request, response);

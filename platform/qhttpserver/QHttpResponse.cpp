@@ -4,8 +4,12 @@
 
 #include <http_parser.h>
 
-QHttpResponse::QHttpResponse(QHttpConnection *connection, bool keepAliveAllowed, bool http10)
-    : QObject(connection), m_connection(connection), m_keepAliveAllowed(keepAliveAllowed), m_http10(http10)
+QHttpResponse::QHttpResponse(QHttpConnection *connection, bool keepAliveAllowed, bool http10, bool headOnly)
+    : QObject(connection)
+    , m_connection(connection)
+    , m_keepAliveAllowed(keepAliveAllowed)
+    , m_http10(http10)
+    , m_headOnly(headOnly)
 {
 }
 
@@ -53,7 +57,7 @@ void QHttpResponse::respond(int status, const QByteArray &body)
     const QByteArray head = formatHead(status);
     m_bodyBytes = body.size();
     if (m_connection && !m_closed)
-        m_connection->writeOut(head, body);
+        m_connection->writeOut(head, m_headOnly ? QByteArray() : body);
     finish();
 }
 
@@ -102,7 +106,7 @@ void QHttpResponse::write(const QByteArray &data)
     if (data.isEmpty())
         return;
     m_bodyBytes += data.size();
-    if (m_connection)
+    if (m_connection && !m_headOnly)
         m_connection->writeOut(data);
 }
 

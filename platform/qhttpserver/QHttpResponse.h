@@ -52,7 +52,7 @@ signals:
 
 private:
     friend class QHttpConnection;
-    QHttpResponse(QHttpConnection *connection, bool keepAliveAllowed, bool http10);
+    QHttpResponse(QHttpConnection *connection, bool keepAliveAllowed, bool http10, bool headOnly);
 
     QByteArray headerValue(const QByteArray &lowerName) const;
     QByteArray formatHead(int status);
@@ -64,6 +64,7 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_headers;
     bool m_keepAliveAllowed = false;
     bool m_http10 = false;
+    bool m_headOnly = false; // a HEAD request: the body is counted, never sent
     bool m_keepAlive = false;
     bool m_headWritten = false;
     bool m_ended = false;

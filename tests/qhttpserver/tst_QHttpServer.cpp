@@ -254,6 +254,22 @@ private slots:
         QCOMPARE(done, 0);
     }
 
+    // A HEAD answer carries the head only; the connection stays in step for the next request.
+    void headAnswerHasNoBody()
+    {
+        ServerFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("HEAD /head HTTP/1.1\r\nHost: h\r\n\r\nGET /next HTTP/1.1\r\nHost: h\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return client.buffer().count("HTTP/1.1 200") == 2 && client.buffer().endsWith("/next"); }));
+        const QByteArray all = client.buffer();
+        const int second = all.indexOf("HTTP/1.1 200", 1);
+        QVERIFY(all.left(second).contains("Content-Length: 5\r\n"));
+        QVERIFY(all.left(second).endsWith("\r\n\r\n"));
+        QCOMPARE(all.mid(second).right(5), QByteArray("/next"));
+        QCOMPARE(f.requests, 2);
+    }
+
     void expectContinue()
     {
         ServerFixture f;
