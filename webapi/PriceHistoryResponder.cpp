@@ -20,9 +20,9 @@ qint64 sampleTime(double msecs)
 }
 
 namespace {
-constexpr int sliceBytes = 16 * 1024;
+constexpr int sliceBytes = 64 * 1024;
 // Rows formatted in one pass of the event loop (some tens of microseconds).
-constexpr int rowsPerPass = 250;
+constexpr int rowsPerPass = 500;
 // Unsent output beyond which formatting waits for the client.
 constexpr qint64 maxUnsentBytes = 64 * 1024;
 constexpr int waitForClientMs = 5;
