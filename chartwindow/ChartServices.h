@@ -1,0 +1,38 @@
+#pragma once
+
+#include "chart/ColorScheme.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class ChartAlertService;
+class ChartSession;
+class IndicatorPlot;
+class QWidget;
+
+namespace hvdata {
+class IPriceHistoryMediator;
+}
+
+// What a chart document needs of the program around it. The application fills one set once
+// and hands it to every chart it creates; every member may be empty (tests, tools), and the
+// chart then does without that service.
+struct ChartServices
+{
+    // The broker session: instruments and the tables-loaded state.
+    ChartSession *session = nullptr;
+    // History pages, live prices and the default data feed.
+    hvdata::IPriceHistoryMediator *mediator = nullptr;
+    // The interval codes offered by the interval chooser and menu, in order.
+    QStringList intervals;
+    // The application's current colour scheme (charts follow the application's theme).
+    std::function<ColorScheme()> colorScheme;
+    // The price alerts behind "Create Alarm".
+    ChartAlertService *alerts = nullptr;
+    // Opens the settings dialog of a study the chart cannot edit itself (script studies);
+    // true when it did.
+    std::function<bool(IndicatorPlot *study, QWidget *parent)> editStudy;
+    // Gives the entries of a menu unique Alt-key accelerators before it is shown.
+    std::function<void(QWidget *menu)> assignAccelerators;
+};
