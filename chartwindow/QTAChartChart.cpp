@@ -14,6 +14,7 @@
 #include "chartwindow/AutoReplotGuard.h"
 #include "chartwindow/ChartAlertService.h"
 #include "chartwindow/ChartContextMenu.h"
+#include "chartwindow/ChartDrawingKinds.h"
 #include "chartwindow/ChartDropText.h"
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartSession.h"
@@ -58,10 +59,10 @@ using hvdata::marketdata::PriceUpdateReason;
 
 namespace {
 
-// Rounds halves away from zero, as the scale bounds are read.
-double roundAway(double v)
+// The whole bar beyond a bound: 99.2 gives 100, -0.5 gives -1.
+double awayFromZero(double v)
 {
-    return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+    return v < 0 ? std::floor(v) : std::ceil(v);
 }
 
 constexpr int kFetchMoreDelayMs = 300;
@@ -96,6 +97,7 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     qRegisterMetaType<VisibilityMode>("VisibilityMode");
     qRegisterMetaType<IndicatorPlot *>("IndicatorPlot*");
     qRegisterMetaType<QTAChartPlot *>("QTAChartPlot*");
+    qRegisterMetaType<QTAChartChart *>("QTAChartChart*");
     m_candleStream = new CandleStream(m_services.mediator, this);
 
     auto *layout = new QVBoxLayout(this);
@@ -765,9 +767,9 @@ void QTAChartChart::scaleDivChanged()
 
     const double upper = div.upperBound();
     const double lower = div.lowerBound();
-    m_rightEdgeTime = timeAtBar(roundAway(upper));
+    m_rightEdgeTime = timeAtBar(awayFromZero(upper));
     setAtXBeginning(std::trunc(lower) < 0);
-    setAtXEnd(roundAway(upper) >= barCount());
+    setAtXEnd(awayFromZero(upper) >= barCount());
 
     guards.clear();
     m_updatingScales = false;
@@ -885,7 +887,8 @@ double QTAChartChart::leftPos() const
     if (m_leftPos != 0)
         return m_leftPos;
     const double lower = m_pricePane->axisScaleDiv(QwtPlot::xBottom).lowerBound();
-    return timeAtBar(roundAway(lower));
+    // The nearest whole bar, halves away from zero.
+    return timeAtBar(std::round(lower));
 }
 
 void QTAChartChart::setLeftPos(double arg)
@@ -1278,9 +1281,8 @@ void QTAChartChart::addIndicator(IndicatorPlot *indicator)
     m_indicatorPanes.append(indicator);
 
     if (m_showStudiesTabbed && m_studyTabs) {
-        if (m_studyTabs->isHidden())
-            m_studyTabs->show();
         m_studyTabs->addTab(indicator, indicator->displayName()->text().text());
+        showStudyTabs();
     } else {
         m_splitter->addWidget(indicator);
     }
@@ -1445,14 +1447,13 @@ void QTAChartChart::onShowStudiesTabbedChanged(bool b)
             m_splitter->insertWidget(1, m_studyTabs);
             connect(m_studyTabs, &QTabWidget::tabCloseRequested, this, &QTAChartChart::removeTabbedStudy);
         }
-        const int h = height();
-        m_splitter->setSizes({int(h * 0.7), int(h * 0.3)});
+        setStudyTabSizes();
         for (IndicatorPlot *pane : qAsConst(m_indicatorPanes)) {
             pane->enableAxis(QwtPlot::xBottom, true);
             m_studyTabs->addTab(pane, pane->displayName()->text().text());
         }
         if (m_studyTabs->count() > 0)
-            m_studyTabs->show();
+            showStudyTabs();
         return;
     }
     for (IndicatorPlot *pane : qAsConst(m_indicatorPanes)) {
@@ -1463,6 +1464,23 @@ void QTAChartChart::onShowStudiesTabbedChanged(bool b)
         m_indicatorPanes.last()->enableAxis(QwtPlot::xBottom, true);
     delete m_studyTabs;
     m_studyTabs = nullptr;
+}
+
+void QTAChartChart::setStudyTabSizes()
+{
+    const int h = height();
+    m_splitter->setSizes({int(h * 0.7), int(h * 0.3)});
+}
+
+void QTAChartChart::showStudyTabs()
+{
+    if (!m_studyTabs->isHidden())
+        return;
+    m_studyTabs->show();
+    // A hidden splitter widget keeps no size: the tabs shown later would open 0 pixels high.
+    const int index = m_splitter->indexOf(m_studyTabs);
+    if (index >= 0 && m_splitter->sizes().value(index) == 0)
+        setStudyTabSizes();
 }
 
 void QTAChartChart::setStudiesDirty(bool arg)
@@ -1680,15 +1698,9 @@ void QTAChartChart::showDrawingsForSymbol(QTAChartPlot *plot, QString symbol)
     AutoReplotGuard guard(plot);
     const QList<QwtPlotItem *> items = plot->drawings();
     for (QwtPlotItem *item : items) {
-        QString itemSymbol;
-        if (item->rtti() == PlotItemRtti::Drawing) {
-            itemSymbol = plot->tools() ? plot->tools()->drawingChartSymbol(item) : QString();
-        } else if (item->rtti() == PlotItemRtti::Marker) {
-            if (auto *marker = dynamic_cast<PlotMarker *>(item))
-                itemSymbol = marker->chartSymbol();
-        } else {
+        if (!ChartDrawingKinds::hasChartSymbol(item))
             continue;
-        }
+        const QString itemSymbol = ChartDrawingKinds::chartSymbol(item);
         item->setVisible(itemSymbol.isEmpty() || itemSymbol == symbol);
     }
 }

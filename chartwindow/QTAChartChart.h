@@ -334,6 +334,8 @@ private:
 
     void buildPricePane();
     void queueUpdatePlot(IndicatorPlot *study);
+    void setStudyTabSizes();
+    void showStudyTabs();
     void flushUpdatePlot();
     void connectPaneTools(QTAChartPlot *pane);
     void restartFetchMoreTimer();

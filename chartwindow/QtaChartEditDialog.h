@@ -21,8 +21,6 @@ public:
     explicit QtaChartEditDialog(QWidget *parent);
     ~QtaChartEditDialog() override;
 
-    Ui::QtaChartEditDialog *form() const { return m_ui.get(); }
-
 private slots:
     void updateWindowTitle();
     void mapToShowDataTipsChanged(bool arg);
