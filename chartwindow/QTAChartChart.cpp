@@ -17,6 +17,7 @@
 #include "chartwindow/ChartDrawingKinds.h"
 #include "chartwindow/ChartDropText.h"
 #include "chartwindow/ChartFile.h"
+#include "chartwindow/ChartHistoryPager.h"
 #include "chartwindow/ChartSession.h"
 #include "chartwindow/ChartTitles.h"
 #include "chartwindow/DataTipWidget.h"
@@ -35,7 +36,6 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -65,12 +65,8 @@ double awayFromZero(double v)
     return v < 0 ? std::floor(v) : std::ceil(v);
 }
 
-constexpr int kFetchMoreDelayMs = 300;
 constexpr int kCountdownPeriodMs = 1000;
 constexpr double kMinimumPriceAxisExtent = 60;
-// The largest older-history page asked for at once: zoomed far out the empty slots left of
-// the first bar can number hundreds of thousands.
-constexpr int kMaxFetchPage = 5000;
 
 QFont defaultAxisFont()
 {
@@ -99,6 +95,8 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     qRegisterMetaType<QTAChartPlot *>("QTAChartPlot*");
     qRegisterMetaType<QTAChartChart *>("QTAChartChart*");
     m_candleStream = new CandleStream(m_services.mediator, this);
+    m_pager = new ChartHistoryPager(
+        m_candleStream, [this] { return m_pricePane->axisScaleDiv(QwtPlot::xBottom).lowerBound(); }, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -634,7 +632,7 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
         else
             m_pricePane->autoScrollToEnd();
         if (m_atXBeginning)
-            restartFetchMoreTimer();
+            m_pager->restart();
         m_pricePane->updateYAxisScaleToVisibleSamples();
     } else {
         updateIndicatorsIntraBar();
@@ -661,55 +659,25 @@ void QTAChartChart::reload()
     m_candleStream->reloadData();
 }
 
-void QTAChartChart::restartFetchMoreTimer()
+bool QTAChartChart::isFetchMorePending() const
 {
-    if (m_fetchMoreTimerId != 0)
-        killTimer(m_fetchMoreTimerId);
-    m_fetchMoreTimerId = startTimer(kFetchMoreDelayMs, Qt::CoarseTimer);
+    return m_pager->isWaiting();
 }
 
 void QTAChartChart::fetchMoreLater()
 {
-    if (m_fetchMoreTimerId != 0)
-        killTimer(m_fetchMoreTimerId);
-    if (m_atXBeginning) {
-        m_fetchMoreTimerId = startTimer(kFetchMoreDelayMs, Qt::CoarseTimer);
-    } else {
-        m_fetchMoreTimerId = 0;
-        m_candleStream->cancelFetchMore();
-    }
+    m_pager->setAtBeginning(m_atXBeginning);
 }
 
 void QTAChartChart::fetchMoreNow()
 {
-    if (!m_atXBeginning) {
-        m_candleStream->cancelFetchMore();
-        return;
-    }
-    if (m_candleStream->isFetchingMore()) {
-        restartFetchMoreTimer();
-        return;
-    }
-    const double lower = m_pricePane->axisScaleDiv(QwtPlot::xBottom).lowerBound();
-    const double wanted = std::ceil(std::abs(lower));
-    const int room = m_candleStream->maxBarCount() - barCount();
-    const int count = int(std::min({wanted, double(room), double(kMaxFetchPage)}));
-    if (count > 0)
-        m_candleStream->fetchMore(count);
+    m_pager->fetchNow();
 }
 
 void QTAChartChart::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_countdownTimerId && m_countdownTimerId != 0) {
         updateCountdownText();
-        return;
-    }
-    if (event->timerId() == m_fetchMoreTimerId && m_fetchMoreTimerId != 0) {
-        if (QGuiApplication::mouseButtons() != Qt::NoButton)
-            return;
-        killTimer(m_fetchMoreTimerId);
-        m_fetchMoreTimerId = 0;
-        fetchMoreNow();
         return;
     }
     QWidget::timerEvent(event);

@@ -25,6 +25,7 @@
 class ActivityIndicatorView;
 class CandlePlot;
 class CandleStream;
+class ChartHistoryPager;
 class DataTipWidget;
 class IndicatorPlot;
 class LinkSymbol;
@@ -118,7 +119,8 @@ public:
     bool atXEnd() const { return m_atXEnd; }
     double rightEdgeTime() const { return m_rightEdgeTime; }
     bool isPanning() const { return m_panning; }
-    bool isFetchMorePending() const { return m_fetchMoreTimerId != 0; }
+    bool isFetchMorePending() const;
+    ChartHistoryPager *historyPager() const { return m_pager; }
     QString chartTitle() const { return m_chartTitle; }
 
     // Titles, countdown and session breaks.
@@ -338,7 +340,6 @@ private:
     void showStudyTabs();
     void flushUpdatePlot();
     void connectPaneTools(QTAChartPlot *pane);
-    void restartFetchMoreTimer();
     void applyOptionsToPane(IndicatorPlot *pane);
     int barCount() const;
     double timeAtBar(double index) const;
@@ -388,7 +389,7 @@ private:
     int m_titlePressSize = 0;
     ColorScheme m_colorScheme;
     int m_countdownTimerId = 0;
-    int m_fetchMoreTimerId = 0;
+    ChartHistoryPager *m_pager = nullptr;
     bool m_showSessionBreaks = false;
     bool m_showCountdown = false;
     bool m_showStudiesTabbed = false;

@@ -2,8 +2,11 @@
 
 #include "ChartFixture.h"
 #include "chart/CandlePlot.h"
+#include "chartwindow/ChartHistoryPager.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QTest>
 #include <qwt_scale_div.h>
 
@@ -125,6 +128,44 @@ private slots:
         QVERIFY(f.handler.requests.last().count > 0);
         QVERIFY(f.handler.requests.last().count <= 5000);
         QVERIFY(f.handler.requests.last().count <= chart->candleStream()->maxBarCount() - 200);
+    }
+
+    void pageSize_data()
+    {
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<int>("size");
+        QTest::newRow("fifty slots") << -50.0 << 200 << 50;
+        QTest::newRow("part of a slot") << -49.2 << 200 << 50;
+        QTest::newRow("page maximum") << -2.0e6 << 200 << 5000;
+        QTest::newRow("near the bar limit") << -500.0 << 14800 << 200;
+        QTest::newRow("at the bar limit") << -500.0 << 15000 << 0;
+    }
+
+    void pageSize()
+    {
+        QFETCH(double, lower);
+        QFETCH(int, bars);
+        QFETCH(int, size);
+        QCOMPARE(ChartHistoryPager::pageSize(lower, bars, 15000), size);
+    }
+
+    void heldMouseButtonDefersThePage()
+    {
+        ChartFixture f;
+        auto chart = loadedChart(f);
+        QVERIFY(chart);
+        QWindow *window = chart->windowHandle();
+        QVERIFY(window);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(400, 250));
+        QCOMPARE(QGuiApplication::mouseButtons(), Qt::MouseButtons(Qt::LeftButton));
+        QSignalSpy held(chart->historyPager(), &ChartHistoryPager::heldBack);
+        setView(chart.get(), -50, 150);
+        QVERIFY(held.count() || held.wait());
+        QCOMPARE(f.handler.requests.size(), 1);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(400, 250));
+        QTRY_COMPARE(f.handler.requests.size(), 2);
+        QCOMPARE(f.handler.requests.last().count, 50);
     }
 
     void newBarFollowsTheEnd()
