@@ -6,6 +6,7 @@
 #include "chart/PlotDisplayName.h"
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/CandleStream.h"
+#include "shell/AutoAltKeyAccelerator.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,8 +36,7 @@ ChartContextMenu::ChartContextMenu(QTAChartChart *chart) : m_chart(chart) {}
 void ChartContextMenu::exec(const QPoint &globalPos) const
 {
     QMenu *menu = build(globalPos, QApplication::widgetAt(globalPos));
-    if (m_chart->services().assignAccelerators)
-        m_chart->services().assignAccelerators(menu);
+    AutoAltKeyAccelerator::assignAccelerators(menu);
     menu->exec(globalPos);
     delete menu;
 }

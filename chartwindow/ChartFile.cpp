@@ -7,6 +7,7 @@
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/CandleStream.h"
+#include "shell/LinkSymbol.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -43,7 +44,7 @@ bool writeChartFile(QTAChartChart *chart, QSettings &settings)
     settings.setValue(QStringLiteral("interval"), stream->interval());
     settings.setValue(QStringLiteral("bidAskSide"), int(stream->bidAskSide()));
     settings.setValue(QStringLiteral("showWeekendData"), stream->showWeekendData() ? 1 : 0);
-    settings.setValue(QStringLiteral("symbolLink"), chart->symbolLinkCombo()->currentIndex());
+    settings.setValue(QStringLiteral("symbolLink"), chart->linkSymbol()->channel());
     settings.setValue(QStringLiteral("intervalLink"), chart->intervalLinkCombo()->currentIndex());
     chart->writeTimeScaleSettings(settings);
     chart->writePriceScaleSettings(settings);

@@ -7,6 +7,7 @@
 #include "chartwindow/QtaChartItemModel.h"
 #include "chartwindow/QtaChartItemProxyModel.h"
 #include "chartwindow/QtaChartTreePlotNode.h"
+#include "shell/AutoAltKeyAccelerator.h"
 
 #include <QAction>
 #include <QIcon>
@@ -155,8 +156,6 @@ void ChartOutlinerWidget::onCustomContextMenuRequested(QPoint pos)
     menu.addAction(m_editAction);
     menu.addSeparator();
     menu.addAction(m_deleteAction);
-    if (QTAChartChart *chart = m_model->chart())
-        if (chart->services().assignAccelerators)
-            chart->services().assignAccelerators(&menu);
+    AutoAltKeyAccelerator::assignAccelerators(&menu);
     menu.exec(m_view->viewport()->mapToGlobal(pos));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/ColorScheme.h"
+#include "marketdata/DataIntervalType.h"
 
 #include <QStringList>
 
@@ -24,6 +25,8 @@ struct ChartServices
     ChartSession *session = nullptr;
     // History pages, live prices and the default data feed.
     hvdata::IPriceHistoryMediator *mediator = nullptr;
+    // The bars a history page holds per interval unit (the user's setting).
+    std::function<int(hvdata::marketdata::DataIntervalType)> barsToLoad;
     // The interval codes offered by the interval chooser and menu, in order.
     QStringList intervals;
     // The application's current colour scheme (charts follow the application's theme).
@@ -33,6 +36,4 @@ struct ChartServices
     // Opens the settings dialog of a study the chart cannot edit itself (script studies);
     // true when it did.
     std::function<bool(IndicatorPlot *study, QWidget *parent)> editStudy;
-    // Gives the entries of a menu unique Alt-key accelerators before it is shown.
-    std::function<void(QWidget *menu)> assignAccelerators;
 };

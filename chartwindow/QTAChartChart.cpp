@@ -27,6 +27,8 @@
 #include "marketdata/CandleStream.h"
 #include "marketdata/IPriceHistoryMediator.h"
 #include "marketdata/SymbolPrecision.h"
+#include "shell/LinkSymbol.h"
+#include "shell/LinkSymbolComboBox.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -94,7 +96,7 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     qRegisterMetaType<IndicatorPlot *>("IndicatorPlot*");
     qRegisterMetaType<QTAChartPlot *>("QTAChartPlot*");
     qRegisterMetaType<QTAChartChart *>("QTAChartChart*");
-    m_candleStream = new CandleStream(m_services.mediator, this);
+    m_candleStream = new CandleStream(m_services.mediator, m_services.barsToLoad, this);
     m_pager = new ChartHistoryPager(
         m_candleStream, [this] { return m_pricePane->axisScaleDiv(QwtPlot::xBottom).lowerBound(); }, this);
 
@@ -119,13 +121,11 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     m_syncPicker = new QObject(this);
 
     // The link channels: "-" for none, then 1 to 4.
-    m_symbolLinkCombo = new QComboBox(this);
-    m_symbolLinkCombo->setToolTip(tr("Linking Symbol by Channel"));
+    m_symbolLinkCombo = new LinkSymbolComboBox(this);
     m_intervalLinkCombo = new QComboBox(this);
     m_intervalLinkCombo->setToolTip(tr("Linking Charts Interval by Channel"));
-    for (QComboBox *combo : {m_symbolLinkCombo, m_intervalLinkCombo})
-        for (const char *text : {"-", "1", "2", "3", "4"})
-            combo->addItem(QString::fromLatin1(text));
+    for (const char *text : {"-", "1", "2", "3", "4"})
+        m_intervalLinkCombo->addItem(QString::fromLatin1(text));
 
     m_toolBar = new QToolBar(this);
     m_symbolCombo = new QComboBox;
@@ -293,6 +293,8 @@ void QTAChartChart::connectSignals()
     connect(m_midAction, &QAction::triggered, this, &QTAChartChart::setPlotMidSide);
     connect(this, &QTAChartChart::showStudiesTabbedChanged, this, &QTAChartChart::onShowStudiesTabbedChanged);
     connect(m_candleStream, &CandleStream::samplesLoaded, this, &QTAChartChart::onSamplesLoaded);
+    connect(m_candleStream, &CandleStream::chartSymbolChanged, linkSymbol(), &LinkSymbol::setSymbol);
+    connect(linkSymbol(), &LinkSymbol::activate, m_candleStream, &CandleStream::setChartSymbol);
     connect(m_candleStream, &CandleStream::samplesChanged, this, &QTAChartChart::onSamplesChanged);
     connect(this, &QTAChartChart::atXBeginningChanged, this, &QTAChartChart::fetchMoreLater);
 }
@@ -313,7 +315,7 @@ bool QTAChartChart::showWatermark() const { return m_pricePane->showWatermark();
 Vantorel::ChartType QTAChartChart::chartType() const { return Vantorel::ChartType(m_pricePane->chartType()); }
 VisibilityMode QTAChartChart::showDataTips() const { return m_dataTipWidget->visibilityMode(); }
 QFont QTAChartChart::axisFont(int axisId) const { return m_pricePane->axisFont(axisId); }
-LinkSymbol *QTAChartChart::linkSymbol() const { return m_linkSymbol; }
+LinkSymbol *QTAChartChart::linkSymbol() const { return m_symbolLinkCombo->linkSymbol(); }
 QTAChartPlot *QTAChartChart::pricePane() const { return m_pricePane; }
 
 void QTAChartChart::setLinkingDisabled(bool disabled)

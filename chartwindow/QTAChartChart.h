@@ -11,7 +11,7 @@
 #include "marketdata/PriceUpdateReason.h"
 #include "marketdata/QuotationSide.h"
 #include "marketdata/TACandles.h"
-#include "session/TradingTypes.h"
+#include "tables/TradingTypes.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -29,6 +29,7 @@ class ChartHistoryPager;
 class DataTipWidget;
 class IndicatorPlot;
 class LinkSymbol;
+class LinkSymbolComboBox;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -99,7 +100,7 @@ public:
     QToolBar *toolBar() const { return m_toolBar; }
     QComboBox *symbolCombo() const { return m_symbolCombo; }
     QComboBox *intervalCombo() const { return m_intervalCombo; }
-    QComboBox *symbolLinkCombo() const { return m_symbolLinkCombo; }
+    LinkSymbolComboBox *symbolLinkCombo() const { return m_symbolLinkCombo; }
     QComboBox *intervalLinkCombo() const { return m_intervalLinkCombo; }
     QActionGroup *timeFrameGroup() const { return m_timeFrameGroup; }
     QAction *askAction() const { return m_askAction; }
@@ -368,8 +369,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QComboBox *m_symbolCombo = nullptr;
     QComboBox *m_intervalCombo = nullptr;
-    QComboBox *m_symbolLinkCombo = nullptr;
-    LinkSymbol *m_linkSymbol = nullptr;
+    LinkSymbolComboBox *m_symbolLinkCombo = nullptr;
     QComboBox *m_intervalLinkCombo = nullptr;
     QAction *m_askAction = nullptr;
     QAction *m_bidAction = nullptr;

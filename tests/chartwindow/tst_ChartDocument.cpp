@@ -4,6 +4,7 @@
 #include "chart/CandlePlot.h"
 #include "chart/MacdPlot.h"
 #include "chartwindow/ActivityIndicatorView.h"
+#include "shell/LinkSymbolComboBox.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,6 +1,8 @@
 #include "common/TestMain.h"
 
 #include "ChartFixture.h"
+#include "shell/LinkSymbol.h"
+#include "shell/LinkSymbolComboBox.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,8 +24,16 @@ public:
         connect(this, &IntervalHub::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
     }
 
+    // The symbol relay: what a chart's link announces reaches every chart's link.
+    void joinSymbols(QTAChartChart *chart)
+    {
+        connect(chart->linkSymbol(), &LinkSymbol::symbolChanged, this, &IntervalHub::linkSymbolChanged);
+        connect(this, &IntervalHub::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
+    }
+
 signals:
     void linkIntervalChanged(int channel, QString interval);
+    void linkSymbolChanged(int channel, fx::ChartSymbol symbol);
 };
 
 } // namespace
@@ -78,6 +88,31 @@ private slots:
         QSignalSpy bChanged(b.get(), &QTAChartChart::intervalChanged);
         b->linkInterval(2, QStringLiteral("H1"));
         QCOMPARE(bChanged.count(), 0);
+    }
+
+    void threeChartSymbolRelay()
+    {
+        ChartFixture f;
+        auto a = f.makeChart();
+        auto b = f.makeChart();
+        auto c = f.makeChart();
+        a->linkSymbol()->setChannel(1);
+        b->linkSymbol()->setChannel(1);
+        c->linkSymbol()->setChannel(2);
+        QCOMPARE(b->symbolLinkCombo()->currentIndex(), 1);
+        IntervalHub hub;
+        for (QTAChartChart *chart : {a.get(), b.get(), c.get()})
+            hub.joinSymbols(chart);
+        QSignalSpy relayed(&hub, &IntervalHub::linkSymbolChanged);
+        a->setSymbol(QStringLiteral("GBP/USD"));
+        QCOMPARE(b->symbol(), QStringLiteral("GBP/USD"));
+        QCOMPARE(c->symbol(), QStringLiteral("EUR/USD"));
+        // A's change and B's takeover: two announcements, then quiet.
+        QCOMPARE(relayed.count(), 2);
+        // Channel 0 leaves the exchange.
+        b->linkSymbol()->setChannel(0);
+        a->setSymbol(QStringLiteral("USD/JPY"));
+        QCOMPARE(b->symbol(), QStringLiteral("GBP/USD"));
     }
 
     void channelBounds_data()
