@@ -68,6 +68,9 @@ public:
     QTAChartChart(const ChartServices &services, QWidget *parent = nullptr);
     ~QTAChartChart() override;
 
+    // A chart opens at a size that shows its bars, not at its toolbar's.
+    QSize sizeHint() const override { return QSize(640, 480); }
+
     // Fixed notation with `decimals`; below 0: 4 decimals under 10, 1 above 1000, else 2.
     static QString formatNumber(const QLocale &locale, double value, int decimals);
 
