@@ -175,6 +175,9 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     m_deleteAction = new QAction(tr("&Delete"), this);
     m_deleteAction->setShortcut(QKeySequence::Delete);
     m_deleteAction->setStatusTip(tr("Delete selection"));
+    // The keys work anywhere in this chart, and only there: with several charts in one
+    // window a window-wide key would be ambiguous and do nothing.
+    m_deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_deleteAction, &QAction::triggered, this, &QTAChartChart::removeSelectedItems);
     addAction(m_deleteAction);
     m_removeStudyAction = new QAction(tr("Remove Study"), this);
@@ -185,6 +188,7 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     m_showToolbarAction->setCheckable(true);
     m_showToolbarAction->setChecked(m_toolBar->isVisibleTo(this));
     m_showToolbarAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    m_showToolbarAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_showToolbarAction, &QAction::toggled, m_toolBar, &QToolBar::setVisible);
     addAction(m_showToolbarAction);
     m_reloadAction = new QAction(tr("Reload"), this);

@@ -2,6 +2,7 @@
 
 #include "ChartFixture.h"
 #include "chart/CandlePlot.h"
+#include <qwt_plot_canvas.h>
 #include "chart/MacdPlot.h"
 #include "chartwindow/ActivityIndicatorView.h"
 #include "shell/LinkSymbolComboBox.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -76,11 +78,37 @@ private slots:
         chart->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(chart.get()));
         QVERIFY(!chart->toolBar()->isVisible());
-        QTest::keyClick(chart.get(), Qt::Key_K, Qt::ControlModifier);
+        // A click on a pane gives it the focus; the key then works in the chart.
+        QWidget *canvas = chart->pricePane()->canvas();
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_K, Qt::ControlModifier);
         QVERIFY(chart->toolBar()->isVisible());
         QVERIFY(chart->showToolbarAction()->isChecked());
-        QTest::keyClick(chart.get(), Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_K, Qt::ControlModifier);
         QVERIFY(!chart->toolBar()->isVisible());
+    }
+
+    void ctrlKWithTwoChartsInOneWindow()
+    {
+        ChartFixture f;
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto first = f.makeChart();
+        auto second = f.makeChart();
+        layout->addWidget(first.get());
+        layout->addWidget(second.get());
+        window.resize(1000, 400);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        second->pricePane()->canvas()->setFocus();
+        QTest::keyClick(second->pricePane()->canvas(), Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(second->toolBar()->isVisible());
+        QVERIFY(!first->toolBar()->isVisible());
+        layout->removeWidget(first.get());
+        layout->removeWidget(second.get());
+        first->setParent(nullptr);
+        second->setParent(nullptr);
     }
 
     void sideGroupIsExclusive()
@@ -138,6 +166,20 @@ private slots:
         chart.reset();
         QVERIFY(!a);
         QVERIFY(!b);
+    }
+
+    void chartMadeHiddenZoomsWhenShown()
+    {
+        ChartFixture f;
+        // A chart in a background tab: made and fed while hidden, shown later at its size.
+        auto chart = f.makeChart();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300));
+        QCoreApplication::processEvents();
+        chart->resize(900, 500);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        QTRY_VERIFY(qAbs(chart->candlePlot()->barWidth() - CandlePlot::DefaultBarWidth) < 0.5);
+        QVERIFY(chart->atXEnd());
     }
 
     void busyTintUntilDataArrives()
