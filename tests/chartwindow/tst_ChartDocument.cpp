@@ -182,6 +182,27 @@ private slots:
         QVERIFY(chart->atXEnd());
     }
 
+    void showDuringAFadeOutStaysShown()
+    {
+        ChartFixture f;
+        QTAChartChart chart(f.services);
+        chart.resize(600, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        ActivityIndicatorView *tint = chart.activityIndicator();
+        QTRY_VERIFY(!tint->animation());
+        tint->stopAnimating();
+        QVERIFY(tint->animation());
+        // A new load starts while the tint still fades out: it must end shown.
+        tint->startAnimating();
+        QTRY_VERIFY(!tint->animation());
+        QVERIFY(tint->isVisible());
+        QCOMPARE(tint->opacity(), ActivityIndicatorView::VisibleOpacity);
+        tint->stopAnimating();
+        QTRY_VERIFY(!tint->isVisible());
+        QCOMPARE(tint->opacity(), 0.0);
+    }
+
     void busyTintUntilDataArrives()
     {
         ChartFixture f;
