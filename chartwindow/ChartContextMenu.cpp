@@ -4,6 +4,9 @@
 #include "chart/IndicatorPlot.h"
 #include "chart/PlotCurve.h"
 #include "chart/PlotDisplayName.h"
+#include "chart/PlotItemTypes.h"
+#include "chart/interaction/ChartPaneToolSet.h"
+#include "chart/interaction/PlotItemEditor.h"
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/CandleStream.h"
 #include "shell/AutoAltKeyAccelerator.h"
@@ -166,18 +169,53 @@ void ChartContextMenu::addTimeAxisEntries(QMenu *menu) const
     QObject::connect(breaks, &QAction::triggered, m_chart, &QTAChartChart::setShowSessionBreaks);
 }
 
+namespace {
+
+// The visible item under the pointer on a pane, and the pointer in the pane's canvas.
+QwtPlotItem *itemUnder(QTAChartPlot *pane, const QPoint &globalPos, QPoint *canvasPos)
+{
+    QwtPlotItem *item = pane->itemAt(pane->mapFromGlobal(globalPos));
+    *canvasPos = pane->canvas()->mapFromGlobal(globalPos);
+    return item && item->isVisible() ? item : nullptr;
+}
+
+PlotItemEditor *editorOf(QTAChartPlot *pane)
+{
+    ChartPaneToolSet *tools = ChartPaneToolSet::of(pane);
+    return tools ? tools->plotItemEditor() : nullptr;
+}
+
+} // namespace
+
 void ChartContextMenu::addArrangeEntries(QMenu *menu, QTAChartPlot *pane, const QPoint &globalPos) const
 {
-    Q_UNUSED(menu)
-    Q_UNUSED(pane)
-    Q_UNUSED(globalPos)
+    QPoint canvasPos;
+    PlotItemEditor *editor = editorOf(pane);
+    if (!editor || !itemUnder(pane, globalPos, &canvasPos))
+        return;
+    QMenu *arrange = menu->addMenu(tr("Arrange"));
+    QAction *forward = arrange->addAction(tr("Bring Forward"));
+    forward->setData(canvasPos);
+    QObject::connect(forward, &QAction::triggered, editor, &PlotItemEditor::bringForward);
+    QAction *backward = arrange->addAction(tr("Send Backward"));
+    backward->setData(canvasPos);
+    QObject::connect(backward, &QAction::triggered, editor, &PlotItemEditor::sendBackward);
 }
 
 void ChartContextMenu::addRemoveItemEntries(QMenu *menu, QTAChartPlot *pane, const QPoint &globalPos) const
 {
-    Q_UNUSED(menu)
-    Q_UNUSED(pane)
-    Q_UNUSED(globalPos)
+    QPoint canvasPos;
+    PlotItemEditor *editor = editorOf(pane);
+    QwtPlotItem *item = editor ? itemUnder(pane, globalPos, &canvasPos) : nullptr;
+    if (!item)
+        return;
+    const char *text = item->rtti() == QwtPlotItem::Rtti_PlotShape ? "Remove Shape"
+                       : item->rtti() == PlotItemRtti::Marker      ? "Remove Marker"
+                                                                   : "Remove Item";
+    QAction *remove = menu->addAction(tr(text));
+    remove->setData(canvasPos);
+    QObject::connect(remove, &QAction::triggered, editor, qOverload<>(&PlotItemEditor::eraseItem));
+    menu->addSeparator();
 }
 
 void ChartContextMenu::addOverlayEditEntry(QMenu *menu, const QPoint &globalPos) const

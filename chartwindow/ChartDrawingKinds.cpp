@@ -2,28 +2,47 @@
 
 #include "chart/PlotItemTypes.h"
 #include "chart/PlotMarker.h"
+#include "chart/drawings/AbstractDrawing.h"
+
+using drawingobjects::AbstractDrawing;
 
 namespace ChartDrawingKinds {
 
+namespace {
+
+const AbstractDrawing *asDrawing(const QwtPlotItem *item)
+{
+    return item && item->rtti() == PlotItemRtti::Drawing ? dynamic_cast<const AbstractDrawing *>(item) : nullptr;
+}
+
+const PlotMarker *asMarker(const QwtPlotItem *item)
+{
+    return item && item->rtti() == PlotItemRtti::Marker ? dynamic_cast<const PlotMarker *>(item) : nullptr;
+}
+
+} // namespace
+
 QString drawingKey(const QwtPlotItem *item)
 {
-    Q_UNUSED(item)
-    return QStringLiteral("item");
+    const AbstractDrawing *drawing = asDrawing(item);
+    return drawing ? drawing->key() : QStringLiteral("item");
 }
 
 QString chartSymbol(const QwtPlotItem *item)
 {
-    if (item && item->rtti() == PlotItemRtti::Marker)
-        if (auto *marker = dynamic_cast<const PlotMarker *>(item))
-            return marker->chartSymbol();
+    if (const AbstractDrawing *drawing = asDrawing(item))
+        return drawing->chartSymbol();
+    if (const PlotMarker *marker = asMarker(item))
+        return marker->chartSymbol();
     return QString();
 }
 
 void setChartSymbol(QwtPlotItem *item, const QString &symbol)
 {
-    if (item && item->rtti() == PlotItemRtti::Marker)
-        if (auto *marker = dynamic_cast<PlotMarker *>(item))
-            marker->setChartSymbol(symbol);
+    if (auto *drawing = const_cast<AbstractDrawing *>(asDrawing(item)))
+        drawing->setChartSymbol(symbol);
+    else if (auto *marker = const_cast<PlotMarker *>(asMarker(item)))
+        marker->setChartSymbol(symbol);
 }
 
 bool hasChartSymbol(const QwtPlotItem *item)
@@ -33,11 +52,14 @@ bool hasChartSymbol(const QwtPlotItem *item)
 
 bool setSelected(QwtPlotItem *item, bool on)
 {
-    if (item && item->rtti() == PlotItemRtti::Marker)
-        if (auto *marker = dynamic_cast<PlotMarker *>(item)) {
-            marker->setSelected(on);
-            return true;
-        }
+    if (auto *drawing = const_cast<AbstractDrawing *>(asDrawing(item))) {
+        drawing->setSelected(on);
+        return true;
+    }
+    if (auto *marker = const_cast<PlotMarker *>(asMarker(item))) {
+        marker->setSelected(on);
+        return true;
+    }
     return false;
 }
 

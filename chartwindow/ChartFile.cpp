@@ -3,6 +3,7 @@
 #include "chart/CandlePlot.h"
 #include "chart/IndicatorPlot.h"
 #include "chartwindow/AtomicSettingsFile.h"
+#include "chartwindow/ChartDrawingsFile.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/QTAChartChart.h"
@@ -70,6 +71,8 @@ bool writeChartFile(QTAChartChart *chart, QSettings &settings)
 
     settings.setValue(QStringLiteral("splitterSizes"), chart->splitter()->saveState());
     settings.setValue(QStringLiteral("toolbar"), chart->toolBar()->isVisibleTo(chart));
+
+    ChartDrawingsFile::writeAllDrawings(settings, chart);
     return true;
 }
 
@@ -277,6 +280,7 @@ void readSettings(QTAChartChart *chart, QSettings &settings)
         chart->setLeftPos(settings.value(QStringLiteral("leftPos")).toDouble() * 1000.0);
     settings.endGroup();
 
+    ChartDrawingsFile::readAllDrawings(settings, chart);
     chart->showDrawingsForSymbol(chart->symbol());
 }
 

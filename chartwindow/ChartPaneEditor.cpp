@@ -1,49 +1,80 @@
 #include "chartwindow/ChartPaneEditor.h"
 
 #include "chart/QTAChartPlot.h"
+#include "chart/interaction/ChartPaneToolSet.h"
+#include "chart/interaction/PlotItemEditor.h"
 
+#include <QAction>
 #include <QBrush>
 #include <QPen>
 
 namespace ChartPaneEditor {
 
+namespace {
+
+PlotItemEditor *editorOf(QTAChartPlot *pane)
+{
+    ChartPaneToolSet *tools = ChartPaneToolSet::of(pane);
+    return tools ? tools->plotItemEditor() : nullptr;
+}
+
+// The editor's arrange slots read the canvas point from the sending action.
+void triggerWithPoint(QTAChartPlot *pane, const QPoint &canvasPos, void (PlotItemEditor::*slot)())
+{
+    PlotItemEditor *editor = editorOf(pane);
+    if (!editor)
+        return;
+    QAction action;
+    action.setData(canvasPos);
+    QObject::connect(&action, &QAction::triggered, editor, slot);
+    action.trigger();
+}
+
+} // namespace
+
 bool hasSelection(QTAChartPlot *pane)
 {
-    Q_UNUSED(pane)
-    return false;
+    PlotItemEditor *editor = editorOf(pane);
+    return editor && editor->hasSelection();
 }
 
 QList<QwtPlotItem *> selectedItems(QTAChartPlot *pane)
 {
-    Q_UNUSED(pane)
-    return {};
+    PlotItemEditor *editor = editorOf(pane);
+    return editor ? editor->selectedItems() : QList<QwtPlotItem *>();
 }
 
 void clearSelection(QTAChartPlot *pane)
 {
-    Q_UNUSED(pane)
+    if (PlotItemEditor *editor = editorOf(pane))
+        editor->clearSelection();
 }
 
 void setSelectedItemsPen(QTAChartPlot *pane, const QPen &pen)
 {
-    Q_UNUSED(pane)
-    Q_UNUSED(pen)
+    if (PlotItemEditor *editor = editorOf(pane))
+        editor->setSelectedItemsPen(pen);
 }
 
 void setSelectedItemsBrush(QTAChartPlot *pane, const QBrush &brush)
 {
-    Q_UNUSED(pane)
-    Q_UNUSED(brush)
+    if (PlotItemEditor *editor = editorOf(pane))
+        editor->setSelectedItemsBrush(brush);
 }
 
 void eraseSelectedItems(QTAChartPlot *pane)
 {
-    Q_UNUSED(pane)
+    if (PlotItemEditor *editor = editorOf(pane))
+        editor->eraseSelectedItems();
 }
 
 bool eraseItem(QTAChartPlot *pane, QwtPlotItem *item)
 {
-    if (!pane || !item || !pane->drawings().contains(item))
+    if (!pane || !item)
+        return false;
+    if (PlotItemEditor *editor = editorOf(pane))
+        return editor->eraseItem(item);
+    if (!pane->drawings().contains(item))
         return false;
     pane->removeDrawing(item);
     return true;
@@ -51,36 +82,42 @@ bool eraseItem(QTAChartPlot *pane, QwtPlotItem *item)
 
 void requestEditAttributes(QTAChartPlot *pane, QwtPlotItem *item)
 {
-    Q_UNUSED(pane)
-    Q_UNUSED(item)
+    if (PlotItemEditor *editor = editorOf(pane))
+        editor->requestEditAttributes(item);
 }
 
 void bringForward(QTAChartPlot *pane, const QPoint &canvasPos)
 {
-    Q_UNUSED(pane)
-    Q_UNUSED(canvasPos)
+    triggerWithPoint(pane, canvasPos, &PlotItemEditor::bringForward);
 }
 
 void sendBackward(QTAChartPlot *pane, const QPoint &canvasPos)
 {
-    Q_UNUSED(pane)
-    Q_UNUSED(canvasPos)
+    triggerWithPoint(pane, canvasPos, &PlotItemEditor::sendBackward);
 }
 
-bool canArrange(QTAChartPlot *pane)
+void eraseItemAt(QTAChartPlot *pane, const QPoint &canvasPos)
 {
-    Q_UNUSED(pane)
-    return false;
+    triggerWithPoint(pane, canvasPos, qOverload<>(&PlotItemEditor::eraseItem));
+}
+
+QObject *editorObject(QTAChartPlot *pane)
+{
+    return editorOf(pane);
 }
 
 QList<QMetaObject::Connection> connectEditor(QTAChartPlot *pane, QObject *context, std::function<void()> changed,
                                              std::function<void(QwtPlotItem *)> edit)
 {
-    Q_UNUSED(pane)
-    Q_UNUSED(context)
-    Q_UNUSED(changed)
-    Q_UNUSED(edit)
-    return {};
+    QList<QMetaObject::Connection> connections;
+    PlotItemEditor *editor = editorOf(pane);
+    if (!editor)
+        return connections;
+    if (changed)
+        connections.append(QObject::connect(editor, &PlotItemEditor::selectionChanged, context, changed));
+    if (edit)
+        connections.append(QObject::connect(editor, &PlotItemEditor::editAttributes, context, edit));
+    return connections;
 }
 
 } // namespace ChartPaneEditor

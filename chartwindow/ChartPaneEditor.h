@@ -28,7 +28,10 @@ void requestEditAttributes(QTAChartPlot *pane, QwtPlotItem *item);
 // Raise or lower the item at a canvas position.
 void bringForward(QTAChartPlot *pane, const QPoint &canvasPos);
 void sendBackward(QTAChartPlot *pane, const QPoint &canvasPos);
-bool canArrange(QTAChartPlot *pane);
+// Erases the item at a canvas position.
+void eraseItemAt(QTAChartPlot *pane, const QPoint &canvasPos);
+// The pane's editor as the receiver of menu entries; null without one.
+QObject *editorObject(QTAChartPlot *pane);
 
 // Calls `changed` after every selection change of the pane's editor, and `edit` with an item
 // whose attributes the user asked to edit.

@@ -11,6 +11,7 @@ class ChartAlertService;
 class ChartSession;
 class IndicatorPlot;
 class QWidget;
+class QwtPlotItem;
 
 namespace hvdata {
 class IPriceHistoryMediator;
@@ -36,4 +37,7 @@ struct ChartServices
     // Opens the settings dialog of a study the chart cannot edit itself (script studies);
     // true when it did.
     std::function<bool(IndicatorPlot *study, QWidget *parent)> editStudy;
+    // Opens the editor of a drawing or marker (the text dialog of a text marker); true when it
+    // did. Items without one get a message that they have nothing to edit.
+    std::function<bool(QwtPlotItem *item, QWidget *parent)> editDrawing;
 };

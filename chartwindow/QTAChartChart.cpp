@@ -10,11 +10,19 @@
 #include "chart/PlotMarker.h"
 #include "chart/ScaleDraw.h"
 #include "chart/TimeScaleDraw.h"
+#include "chart/drawings/DrawingFactory.h"
+#include "chart/interaction/ChartPaneToolSet.h"
+#include "chart/interaction/ChartSelection.h"
+#include "chart/interaction/CrossHairPlotPicker.h"
+#include "chart/interaction/PlotItemEditor.h"
+#include "chart/interaction/PlotPanner.h"
+#include "chart/interaction/PlotPicker.h"
 #include "chartwindow/ActivityIndicatorView.h"
 #include "chartwindow/AutoReplotGuard.h"
 #include "chartwindow/ChartAlertService.h"
 #include "chartwindow/ChartContextMenu.h"
 #include "chartwindow/ChartDrawingKinds.h"
+#include "chartwindow/ChartPaneEditor.h"
 #include "chartwindow/ChartDropText.h"
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartHistoryPager.h"
@@ -23,6 +31,7 @@
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/QtaChartEditDialog.h"
 #include "chartwindow/QtaChartExportImage.h"
+#include "chartwindow/SyncPlotPicker.h"
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/CandleStream.h"
 #include "marketdata/IPriceHistoryMediator.h"
@@ -118,7 +127,9 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     }
     m_bidAction->setChecked(true);
 
-    m_syncPicker = new QObject(this);
+    m_syncPicker = new SyncPlotPicker(this);
+    // Made before the price pane, whose drawing picker it follows.
+    m_selection = new ChartSelection(this);
 
     // The link channels: "-" for none, then 1 to 4.
     m_symbolLinkCombo = new LinkSymbolComboBox(this);
@@ -151,8 +162,6 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
 
     setAxisFont(QwtPlot::xBottom, defaultAxisFont());
     setAxisFont(QwtPlot::yRight, defaultAxisFont());
-
-    m_selection = new QObject(this);
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setHandleWidth(1);
@@ -195,6 +204,7 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     connect(m_reloadAction, &QAction::triggered, m_candleStream, &CandleStream::reloadData);
 
     connectSignals();
+    connect(m_selection, &ChartSelection::selectionMade, this, &QTAChartChart::selectionMade);
 
     m_chartTool = Vantorel::DrawingTool;
     setAcceptDrops(true);
@@ -263,7 +273,18 @@ void QTAChartChart::buildPricePane()
 
 void QTAChartChart::connectPaneTools(QTAChartPlot *pane)
 {
-    Q_UNUSED(pane)
+    ChartPaneToolSet *tools = ChartPaneToolSet::of(pane);
+    if (!tools)
+        return;
+    connect(tools->panner(), &QwtPanner::moved, this, &QTAChartChart::pannerMoved);
+    connect(tools->panner(), &QwtPanner::panned, this, &QTAChartChart::pannerPanned);
+    connect(tools->panner(), &PlotPanner::activated, this, &QTAChartChart::setCrosshairDisabled);
+    m_syncPicker->addPicker(tools->crossHairPicker());
+    connect(tools->crossHairPicker(), qOverload<const QPoint &>(&QwtPicker::moved), this,
+            &QTAChartChart::onCrossHairMoved);
+    connect(tools->plotItemEditor(), &PlotItemEditor::selectionChanged, this, &QTAChartChart::onSelectionChanged);
+    connect(tools->plotItemEditor(), &PlotItemEditor::editAttributes, this, &QTAChartChart::onEditDrawingAttributes);
+    m_selection->connectPicker(tools->picker());
 }
 
 void QTAChartChart::connectSignals()
@@ -774,8 +795,23 @@ void QTAChartChart::pannerMoved(int, int)
 
 void QTAChartChart::pannerPanned(int dx, int dy)
 {
-    Q_UNUSED(dx)
-    Q_UNUSED(dy)
+    QTAChartPlot *source = nullptr;
+    for (QTAChartPlot *pane : allPanes()) {
+        ChartPaneToolSet *tools = ChartPaneToolSet::of(pane);
+        if (tools && sender() == tools->panner()) {
+            source = pane;
+            break;
+        }
+    }
+    if (source) {
+        // The pane that was dragged has moved its own canvas; the others follow by as many pixels.
+        for (QTAChartPlot *pane : allPanes()) {
+            if (pane == source)
+                continue;
+            if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
+                tools->panner()->slotMoveCanvas(dx, dy);
+        }
+    }
     m_panning = false;
 }
 
@@ -1190,40 +1226,43 @@ void QTAChartChart::activateChartTool(Vantorel::ChartAction tool)
         pane->enableChartAction(tool);
 }
 
+void QTAChartChart::forEachToolSet(const std::function<void(ChartPaneToolSet *)> &apply)
+{
+    for (QTAChartPlot *pane : allPanes())
+        if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
+            apply(tools);
+}
+
 void QTAChartChart::handTool(bool enabled)
 {
-    if (enabled)
-        activateChartTool(Vantorel::HandTool);
+    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableHandTool(enabled); });
 }
 
 void QTAChartChart::zoomTool(bool enabled)
 {
-    if (enabled)
-        activateChartTool(Vantorel::ZoomTool);
+    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableZoomTool(enabled); });
 }
 
 void QTAChartChart::selectionTool(bool enabled)
 {
-    if (enabled)
-        activateChartTool(Vantorel::SelectionTool);
+    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableSelectionTool(enabled); });
 }
 
 void QTAChartChart::moveTool(bool enabled)
 {
-    if (enabled)
-        activateChartTool(Vantorel::MoveTool);
+    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableMoveTool(enabled); });
 }
 
 void QTAChartChart::setRubberBandPen(QPen pen)
 {
     if (pen.color().alpha() == 0)
         return;
-    Q_UNUSED(pen)
+    forEachToolSet([&pen](ChartPaneToolSet *tools) { tools->picker()->setRubberBandPen(pen); });
 }
 
 void QTAChartChart::setCrosshairDisabled(bool arg)
 {
-    Q_UNUSED(arg)
+    forEachToolSet([arg](ChartPaneToolSet *tools) { tools->crossHairPicker()->setEnabled(!arg); });
 }
 
 void QTAChartChart::slotWindowStateChanged(Qt::WindowStates, Qt::WindowStates)
@@ -1623,22 +1662,54 @@ bool QTAChartChart::dropText(const QString &text)
 
 QwtPlotItem *QTAChartChart::createDrawing(QVariantMap options)
 {
-    Q_UNUSED(options)
-    return nullptr;
+    auto *pane = qobject_cast<QTAChartPlot *>(m_selection->plot());
+    DrawingFactory *factory = pane ? DrawingFactory::of(pane) : nullptr;
+    if (!factory)
+        return nullptr;
+    AutoReplotGuard guard(pane);
+    options.insert(QStringLiteral("points"), m_selection->pointsMap());
+    QwtPlotItem *item = factory->createDrawing(options);
+    if (!item)
+        return nullptr;
+    ChartDrawingKinds::setChartSymbol(item, m_candleStream->symbol());
+    pane->addDrawing(item);
+    return item;
 }
 
-void QTAChartChart::clearSelection() {}
+void QTAChartChart::clearSelection()
+{
+    for (QTAChartPlot *pane : allPanes())
+        ChartPaneEditor::clearSelection(pane);
+}
 
-void QTAChartChart::removeSelectedItems() {}
+void QTAChartChart::removeSelectedItems()
+{
+    for (QTAChartPlot *pane : allPanes()) {
+        if (!ChartPaneEditor::hasSelection(pane))
+            continue;
+        AutoReplotGuard guard(pane);
+        ChartPaneEditor::eraseSelectedItems(pane);
+    }
+}
 
 void QTAChartChart::setItemBrush(QBrush brush)
 {
-    Q_UNUSED(brush)
+    for (QTAChartPlot *pane : allPanes()) {
+        if (!ChartPaneEditor::hasSelection(pane))
+            continue;
+        AutoReplotGuard guard(pane);
+        ChartPaneEditor::setSelectedItemsBrush(pane, brush);
+    }
 }
 
 void QTAChartChart::setItemPen(QPen pen)
 {
-    Q_UNUSED(pen)
+    for (QTAChartPlot *pane : allPanes()) {
+        if (!ChartPaneEditor::hasSelection(pane))
+            continue;
+        AutoReplotGuard guard(pane);
+        ChartPaneEditor::setSelectedItemsPen(pane, pen);
+    }
 }
 
 QTAChartPlot *QTAChartChart::selectedPlot() const
@@ -1648,12 +1719,15 @@ QTAChartPlot *QTAChartChart::selectedPlot() const
 
 void QTAChartChart::onSelectionChanged()
 {
+    if (auto *editor = qobject_cast<PlotItemEditor *>(sender()))
+        m_selectedPlot = qobject_cast<QTAChartPlot *>(editor->plot());
     emit selectionChanged();
 }
 
 void QTAChartChart::onEditDrawingAttributes(QwtPlotItem *item)
 {
-    Q_UNUSED(item)
+    if (item && m_services.editDrawing && m_services.editDrawing(item, this))
+        return;
     QMessageBox box(QMessageBox::Information, tr("Edit Drawing Attributes"),
                     tr("This drawing does not have any editable attributes."), QMessageBox::Close, this);
     box.exec();

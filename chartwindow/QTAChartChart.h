@@ -23,6 +23,9 @@
 #include <QWidget>
 
 class ActivityIndicatorView;
+class ChartPaneToolSet;
+class ChartSelection;
+class SyncPlotPicker;
 class CandlePlot;
 class CandleStream;
 class ChartHistoryPager;
@@ -116,6 +119,8 @@ public:
     QAction *reloadAction() const { return m_reloadAction; }
     DataTipWidget *dataTipWidget() const { return m_dataTipWidget; }
     ActivityIndicatorView *activityIndicator() const { return m_activityIndicator; }
+    ChartSelection *chartSelection() const { return m_selection; }
+    SyncPlotPicker *syncPicker() const { return m_syncPicker; }
     ColorScheme colorScheme() const { return m_colorScheme; }
     int chartTool() const { return m_chartTool; }
     int rubberBand() const { return m_rubberBand; }
@@ -344,6 +349,7 @@ private:
     void showStudyTabs();
     void flushUpdatePlot();
     void connectPaneTools(QTAChartPlot *pane);
+    void forEachToolSet(const std::function<void(ChartPaneToolSet *)> &apply);
     void applyOptionsToPane(IndicatorPlot *pane);
     int barCount() const;
     double timeAtBar(double index) const;
@@ -360,8 +366,8 @@ private:
     CandleStream *m_candleStream = nullptr;
     bool m_updatingScales = false;
     bool m_panning = false;
-    QObject *m_syncPicker = nullptr;
-    QObject *m_selection = nullptr;
+    SyncPlotPicker *m_syncPicker = nullptr;
+    ChartSelection *m_selection = nullptr;
     CandlePlot *m_pricePane = nullptr;
     QVector<IndicatorPlot *> m_indicatorPanes;
     QVector<IndicatorPlot *> m_overlayIndicators;
