@@ -9,6 +9,9 @@
 #include "chart/RelativeStrengthIndexPlot.h"
 #include "chart/StochasticOscillatorPlot.h"
 #include "chart/VolumeIndicator.h"
+#include "chart/drawings/DrawingFactory.h"
+#include "chart/drawings/DrawingType.h"
+#include "chart/interaction/ChartPaneToolSet.h"
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartServices.h"
 #include "chartwindow/ChartStudyFactory.h"
@@ -308,9 +311,11 @@ void BM_Scroll(benchmark::State &state)
     state.counters["paints_per_pane"] = worstPaints;
 }
 
-// Writing a chart file with ten studies, and reading it into a new chart.
+// Writing a chart file with ten studies and 500 drawings of every kind, and reading it into a
+// new chart.
 void BM_ChartFile(benchmark::State &state)
 {
+    ChartPaneToolSet::install();
     ChartBench bench(2000);
     QTAChartChart *chart = bench.addChart(QStringLiteral("EUR/USD"), QSize(1200, 800), false);
     for (int i = 0; i < 5; ++i) {
@@ -318,6 +323,19 @@ void BM_ChartFile(benchmark::State &state)
         chart->addIndicator(new MacdPlot);
     }
     QApplication::processEvents();
+    DrawingFactory *drawings = DrawingFactory::of(chart->pricePane());
+    for (int i = 0; i < 500; ++i) {
+        const int type = i % drawingobjects::DrawingTypeCount;
+        QVariantMap points;
+        for (int p = 0; p < 6; ++p)
+            points.insert(QStringLiteral("p%1").arg(p + 1), QPointF(1000 + (i % 700) + 3 * p, 1.1 + 0.0002 * ((i + p) % 9)));
+        QwtPlotItem *item = drawings->createDrawing({{QStringLiteral("drawingTool"), type},
+                                                    {QStringLiteral("pen"), QPen(Qt::red, 1)},
+                                                    {QStringLiteral("points"), points},
+                                                    {QStringLiteral("text"), QStringLiteral("t")}});
+        if (item)
+            chart->pricePane()->addDrawing(item);
+    }
     QTemporaryDir dir;
     ChartStudyFactory factory;
     const QString path = ChartFile::workspaceFileName(dir.path(), QStringLiteral("001"), chart->symbol(), chart->interval());
@@ -332,8 +350,9 @@ void BM_ChartFile(benchmark::State &state)
         ChartStudyReader::readChartFile(settings, &copy, factory);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        if (copy.indicatorPanes().size() != 5 || copy.overlayIndicators().size() != 5)
-            state.SkipWithError("the studies did not come back");
+        if (copy.indicatorPanes().size() != 5 || copy.overlayIndicators().size() != 5
+            || copy.pricePane()->drawings().size() != chart->pricePane()->drawings().size())
+            state.SkipWithError("the studies or drawings did not come back");
     }
 }
 
