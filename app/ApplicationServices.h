@@ -1,7 +1,12 @@
 #pragma once
 
+#include "chartwindow/ChartServices.h"
 #include "marketdata/CandleStream.h"
 #include "tables/EditDialogOpener.h"
+
+#include <memory>
+
+class ChartStudyFactory;
 
 namespace hvdata {
 class IPriceHistoryMediator;
@@ -19,4 +24,8 @@ struct ApplicationServices
     hvdata::IPriceHistoryMediator *dataFeeds = nullptr;
     // marketdata: chart streams load the user's bar count per interval unit.
     CandleStream::BarsToLoad barsToLoad;
+    // chartwindow: what every chart document needs of the program.
+    ChartServices charts;
+    // chartwindow: the studies that chart files and templates name.
+    std::shared_ptr<ChartStudyFactory> chartStudies;
 };

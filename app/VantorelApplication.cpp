@@ -12,6 +12,8 @@
 #include "chart/ColorScheme.h"
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/Magnet.h"
+#include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ForexConnectChartSession.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
 #include "session/PriceHistoryHandler.h"
@@ -169,10 +171,18 @@ void VantorelApplication::initialise()
     webQueries->setPriceHistoryMediator(m_priceHistoryMediator);
     m_priceStreamServer->setRequestHandlerFactory(webQueries);
 
+    // Chart documents: the broker's instruments, the feed and the bars per page (the windows
+    // add the theme).
+    m_intervals = chartIntervalCodes();
+    m_services.charts.session = new ForexConnectChartSession(m_forexConnect, this);
+    m_services.charts.mediator = m_priceHistoryMediator;
+    m_services.charts.barsToLoad = m_services.barsToLoad;
+    m_services.charts.intervals = m_intervals;
+    m_services.chartStudies = std::make_shared<ChartStudyFactory>();
+    m_services.chartStudies->setScriptFolders(indicatorPaths());
+
     connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
     connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);
-
-    m_intervals = chartIntervalCodes();
 
     connect(m_settings, &VantorelSettings::fontSizeChanged, this, &VantorelApplication::setFontSize);
 

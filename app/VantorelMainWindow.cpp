@@ -1,5 +1,10 @@
 #include "app/VantorelMainWindow.h"
 
+#include "app/MainWindowCharts.h"
+#include "chartwindow/ChartOutlinerWidget.h"
+#include "chartwindow/QTAChartChart.h"
+#include "chartwindow/QtaChartDataWindow.h"
+
 #include "app/ApplicationActions.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "app/DocumentInterface.h"
@@ -106,6 +111,7 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     m_toolBars->setup();
     updateWindowTitle();
     setupMenus();
+    m_charts = new MainWindowCharts(this, ui, m_workspace, m_toolBars, m_offerWidget, m_services);
     setupStatusBar();
 
     if (!ui->actionStatusBar->isChecked())
@@ -434,8 +440,11 @@ void VantorelMainWindow::updateActions()
     ui->actionClose->setEnabled(hasPane);
     ui->actionCloseAll->setEnabled(hasPane);
     ui->actionCloseOther->setEnabled(hasPane);
-    // No document type of this window is a chart yet, so the chart commands stay off.
-    setChartActionsEnabled(false);
+    // The chart commands follow the active pane, and so does the outliner.
+    if (m_charts)
+        m_charts->activePaneChanged();
+    else
+        setChartActionsEnabled(false);
 }
 
 void VantorelMainWindow::setChartActionsEnabled(bool enabled)
@@ -500,14 +509,12 @@ void VantorelMainWindow::buildIntervalMenu(QStringList codes)
 
 void VantorelMainWindow::setChartInterval(QAction *action)
 {
-    // Charts take their interval from here once the chart document exists.
-    Q_UNUSED(action)
+    m_charts->setChartInterval(action);
 }
 
 void VantorelMainWindow::slotNewChartSubWindow(QStringList symbols)
 {
-    // Chart documents join the MDI area with the chart window; until then nothing opens.
-    Q_UNUSED(symbols)
+    m_charts->openCharts(symbols);
 }
 
 void VantorelMainWindow::joinLinkHub(LinkSymbol *link)
@@ -563,8 +570,11 @@ void VantorelMainWindow::slotNewTicketSubWindow(QStringList symbols)
 
 void VantorelMainWindow::on_actionNew_Ticket_triggered()
 {
-    // The ticket would follow the active chart's symbol; charts come with the chart window.
-    showTicketPane(createTicketSubWindow());
+    WorkspacePane *pane = createTicketSubWindow();
+    // A ticket opened over a chart trades the chart's symbol.
+    if (QTAChartChart *chart = m_charts->activeChart())
+        qobject_cast<MiniOrderTicket *>(pane->widget())->setCurrentSymbol(chart->symbol());
+    showTicketPane(pane);
 }
 
 void VantorelMainWindow::on_actionNew_Watch_List_triggered()
@@ -574,12 +584,12 @@ void VantorelMainWindow::on_actionNew_Watch_List_triggered()
 
 void VantorelMainWindow::slotReplaceActiveChartInstrument(QString symbol)
 {
-    Q_UNUSED(symbol)
+    m_charts->replaceActiveInstrument(symbol);
 }
 
 void VantorelMainWindow::slotReplaceActiveChartInterval(QString interval)
 {
-    Q_UNUSED(interval)
+    m_charts->replaceActiveInterval(interval);
 }
 
 void VantorelMainWindow::linkSymbol(int channel, fx::ChartSymbol instrument)
@@ -924,8 +934,8 @@ void VantorelMainWindow::slotAboutToShowViewMenu()
 
 void VantorelMainWindow::slotAboutToShowWindowMenu()
 {
-    ui->actionShowDataWindow->setChecked(false);
-    ui->actionShowOutliner->setChecked(false);
+    ui->actionShowDataWindow->setChecked(m_charts && m_charts->dataWindow() && m_charts->dataWindow()->isVisible());
+    ui->actionShowOutliner->setChecked(m_charts && m_charts->outliner() && m_charts->outliner()->isVisible());
 
     QList<QAction *> actions = ui->menuWindow->actions();
     for (int i = actions.size() - 1; i > 0 && !actions.at(i)->isSeparator(); --i) {

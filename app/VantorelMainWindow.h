@@ -12,6 +12,7 @@
 #include <memory>
 
 class LinkSymbol;
+class MainWindowCharts;
 class MainWindowToolBars;
 class OfferQuoteSource;
 class OfferWidget;
@@ -56,6 +57,8 @@ public:
     QWidget *quotesPane() const { return m_quotesPane; }
     QuoteBar *quoteBar() const { return m_quoteBar; }
     MainWindowToolBars *toolBars() const { return m_toolBars; }
+    // The chart documents' commands, data window and outliner.
+    MainWindowCharts *charts() const { return m_charts; }
     QActionGroup *intervalGroup() const { return m_intervalGroup; }
     QLabel *sessionStatusLabel() const { return m_sessionStatusLabel; }
     QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
@@ -191,6 +194,7 @@ private:
     QWidget *m_logsPage = nullptr;
     yarlow::LogViewWidget *m_logView = nullptr;
     MainWindowToolBars *m_toolBars = nullptr;
+    MainWindowCharts *m_charts = nullptr;
     QActionGroup *m_intervalGroup = nullptr;
 
     QLabel *m_sessionStatusLabel = nullptr;

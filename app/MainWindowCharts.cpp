@@ -1,0 +1,511 @@
+#include "app/MainWindowCharts.h"
+
+#include "app/ChartIntervals.h"
+#include "app/MainWindowToolBars.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelMainWindow.h"
+#include "app/VantorelMainWindowForm.h"
+#include "app/VantorelSettings.h"
+#include "app/WorkspacePane.h"
+#include "app/WorkspaceWidget.h"
+#include "chart/IchimokuStudy.h"
+#include "chart/MacdPlot.h"
+#include "chart/MovingAveragePlot.h"
+#include "chart/RelativeStrengthIndexPlot.h"
+#include "chart/StochasticOscillatorPlot.h"
+#include "chart/VolumeIndicator.h"
+#include "chartwindow/ChartDrawingKinds.h"
+#include "chartwindow/ChartFile.h"
+#include "chartwindow/ChartOutlinerWidget.h"
+#include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ChartStudyReader.h"
+#include "chartwindow/QTAChartChart.h"
+#include "chartwindow/QtaChartDataWindow.h"
+#include "chartwindow/QtaChartEditDialog.h"
+#include "shell/AutoAltKeyAccelerator.h"
+#include "shell/Folders.h"
+#include "shell/LinkSymbol.h"
+#include "trading/OfferWidget.h"
+#include "trading/SymbolDialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+// The chart-type actions and their ids.
+QList<QPair<QAction *, int>> chartTypeActions(Ui::VantorelMainWindow *ui)
+{
+    return {{ui->actionCandlestick_Chart, 0}, {ui->actionOHLC_Chart, 1},        {ui->actionArea_Chart, 2},
+            {ui->actionLine_Chart, 3},        {ui->actionHLC_Chart, 4},         {ui->actionHL_Chart, 5},
+            {ui->actionDot_Chart, 6},         {ui->actionInvisible_Chart, 7},   {ui->actionStepChart, 8},
+            {ui->actionHeikinAshi_Chart, 9},  {ui->actionHollow_Candlestick_Chart, 10},
+            {ui->actionCandle_Trend_Chart, 11}, {ui->actionHistogramChart, 12}, {ui->actionEquiVolume_Chart, 13},
+            {ui->actionKagi_Chart, 14},       {ui->actionThreeLineBreak_Chart, 15},
+            {ui->actionPointAndFigure_Chart, 16}, {ui->actionRenko_Chart, 17}};
+}
+
+// The drawing type each drawing tool creates (tools without one create nothing).
+int drawingTypeOf(Ui::VantorelMainWindow *ui, QAction *tool)
+{
+    const QList<QPair<QAction *, int>> types = {
+        {ui->actionLineTool, 0},         {ui->actionVerticalLineTool, 1},   {ui->actionHorizontalLineTool, 2},
+        {ui->actionFibTool, 3},          {ui->actionRectangleTool, 4},      {ui->actionEllipseTool, 5},
+        {ui->actionSymbolTool, 8},       {ui->actionChannelTool, 9},        {ui->actionTriangleTool, 10},
+        {ui->actionPolylineTool, 11},    {ui->actionPitchforkTool, 12},     {ui->actionSpeedResistanceLinesTool, 13},
+        {ui->actionRegressionTool, 14},  {ui->actionPolygonTool, 15},       {ui->actionFibCircleTool, 16},
+        {ui->actionFibExtensionTool, 17}, {ui->actionFibTimeTool, 18},      {ui->actionArcTool, 19},
+        {ui->actionXabcdPatternTool, 20}, {ui->actionAbcdPatternTool, 21},  {ui->actionThreeDrivesPatternTool, 22},
+        {ui->actionArrowTool, 23},       {ui->actionHeadAndShouldersPatternTool, 24},
+        {ui->actionElliottImpulseWave, 25}, {ui->actionElliottCorrectiveWave, 26},
+        {ui->actionGannRetracementTool, 27}, {ui->actionQuadrantLinesTool, 28},
+        {ui->actionHorizontalRayTool, 29}, {ui->actionCycleLinesTool, 30}};
+    for (const auto &entry : types)
+        if (entry.first == tool)
+            return entry.second;
+    return -1;
+}
+
+// Names that become file names: no folder, no suffix, nothing a file system refuses.
+const QRegularExpression &fileNamePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("[^\\\\./:*?\"<>|\\[\\]]+"));
+    return pattern;
+}
+
+} // namespace
+
+MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainWindow *ui, WorkspaceWidget *workspace,
+                                   MainWindowToolBars *toolBars, OfferWidget *offers,
+                                   const ApplicationServices &services)
+    : QObject(window), m_window(window), m_ui(ui), m_workspace(workspace), m_toolBars(toolBars), m_offers(offers),
+      m_services(services)
+{
+    // Charts follow the application's theme. Windows made before the application's
+    // initialisation (tools, tests) still get the intervals and the built-in studies.
+    if (!m_services.charts.colorScheme)
+        m_services.charts.colorScheme = [] {
+            const ColorScheme scheme = VantorelApplication::colorScheme();
+            return scheme.isEmpty() ? ColorScheme(2) : scheme;
+        };
+    if (m_services.charts.intervals.isEmpty())
+        m_services.charts.intervals = chartIntervalCodes();
+    if (!m_services.chartStudies)
+        m_services.chartStudies = std::make_shared<ChartStudyFactory>();
+
+    connect(ui->actionNewChart, &QAction::triggered, this, &MainWindowCharts::newChart);
+    for (const auto &entry : chartTypeActions(ui)) {
+        const int type = entry.second;
+        connect(entry.first, &QAction::triggered, this, [this, type] { changeChartType(type); });
+    }
+    auto study = [this](QAction *action, bool overlay, std::function<IndicatorPlot *()> create) {
+        connect(action, &QAction::triggered, this, [this, overlay, create] {
+            if (activeChart())
+                addStudy(create(), overlay);
+        });
+    };
+    study(ui->actionMoving_Average, true, [] { return new MovingAveragePlot; });
+    study(ui->actionPlotIchimoku, true, [] { return new IchimokuStudy; });
+    study(ui->actionMACD, false, [] { return new MacdPlot; });
+    study(ui->actionRelativeStrengthIndex, false, [] { return new RelativeStrengthIndexPlot; });
+    study(ui->actionStochastic_Oscillator, false, [] { return new StochasticOscillatorPlot; });
+    study(ui->actionPlotVolume, false, [] { return new VolumeIndicator; });
+
+    connect(ui->actionShowDataWindow, &QAction::triggered, this, &MainWindowCharts::toggleDataWindow);
+    connect(ui->actionShowOutliner, &QAction::triggered, this, &MainWindowCharts::toggleOutliner);
+    connect(ui->menuStudyTemplate, &QMenu::aboutToShow, this, &MainWindowCharts::rebuildTemplateMenu);
+    connect(ui->actionSave_Template, &QAction::triggered, this, &MainWindowCharts::saveChartTemplate);
+    connect(ui->actionLoad_Template, &QAction::triggered, this, [this] { loadChartTemplate(); });
+    connect(ui->actionChangeChartSymbol, &QAction::triggered, this, &MainWindowCharts::changeSymbol);
+    connect(ui->actionChartEdit, &QAction::triggered, this, &MainWindowCharts::editChart);
+    connect(ui->actionReloadAllData, &QAction::triggered, this, &MainWindowCharts::reloadData);
+    connect(ui->actionReset_Scales, &QAction::triggered, this, &MainWindowCharts::resetScales);
+    connect(ui->actionPageSetup, &QAction::triggered, this, &MainWindowCharts::pageSetup);
+    connect(ui->actionPrint, &QAction::triggered, this, &MainWindowCharts::print);
+    connect(ui->actionPrintPreview, &QAction::triggered, this, &MainWindowCharts::printPreview);
+    rebuildTemplateMenu();
+}
+
+MainWindowCharts::~MainWindowCharts() = default;
+
+QTAChartChart *MainWindowCharts::activeChart() const
+{
+    WorkspacePane *pane = m_workspace->activePane();
+    return pane ? qobject_cast<QTAChartChart *>(pane->widget()) : nullptr;
+}
+
+QTAChartChart *MainWindowCharts::createChart(const QString &symbol, const QString &interval, int symbolChannel,
+                                             int intervalChannel)
+{
+    auto *chart = new QTAChartChart(m_services.charts, m_window);
+    chart->setSymbol(symbol);
+    chart->setInterval(interval.isEmpty() ? QStringLiteral("m5") : interval);
+    chart->setDataFeed(fx::brokerDataFeed());
+    if (symbolChannel != 0)
+        chart->linkSymbol()->setChannel(symbolChannel);
+    if (intervalChannel != 0)
+        chart->setIntervalChannel(intervalChannel);
+    QActionGroup *tools = m_toolBars ? m_toolBars->drawingToolGroup() : nullptr;
+    if (tools && tools->checkedAction())
+        chart->slotSelectedToolBoxAction(tools->checkedAction());
+
+    auto *pane = new WorkspacePane(m_window);
+    pane->setAttribute(Qt::WA_DeleteOnClose);
+    pane->setWidget(chart);
+    m_workspace->addSubWindow(pane, Qt::WindowFlags())->show();
+
+    if (tools)
+        connect(tools, &QActionGroup::triggered, chart, &QTAChartChart::slotSelectedToolBoxAction);
+    connect(chart, &QTAChartChart::selectionMade, this, &MainWindowCharts::createLineStudy);
+    connect(chart->linkSymbol(), &LinkSymbol::symbolChanged, m_window, &VantorelMainWindow::linkSymbol);
+    connect(m_window, &VantorelMainWindow::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
+    connect(chart, &QTAChartChart::linkIntervalChanged, m_window, &VantorelMainWindow::linkInterval);
+    connect(m_window, &VantorelMainWindow::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
+    if (m_offers)
+        connect(chart, &QTAChartChart::newEntryStopLimitOrder, m_offers, &OfferWidget::slotNewEntryStopLimitOrder);
+    if (auto *app = VantorelApplication::instance())
+        connect(app, &VantorelApplication::themeChanged, chart, &QTAChartChart::slotSetTheme);
+    connect(chart, &QTAChartChart::crossHairMoved, this, &MainWindowCharts::onCrossHairMoved);
+    return chart;
+}
+
+void MainWindowCharts::newChart()
+{
+    createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+}
+
+void MainWindowCharts::openCharts(const QStringList &symbols)
+{
+    for (const QString &symbol : symbols)
+        createChart(symbol);
+}
+
+void MainWindowCharts::replaceActiveInstrument(const QString &symbol)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setSymbol(symbol);
+}
+
+void MainWindowCharts::replaceActiveInterval(const QString &interval)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setInterval(interval);
+}
+
+void MainWindowCharts::setChartInterval(QAction *action)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setInterval(action->data().toString());
+}
+
+void MainWindowCharts::changeChartType(int type)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setChartType(Vantorel::ChartType(type));
+}
+
+void MainWindowCharts::addStudy(IndicatorPlot *study, bool overlay)
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart) {
+        delete study;
+        return;
+    }
+    if (overlay)
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
+}
+
+void MainWindowCharts::setChartActionsEnabled(bool enabled)
+{
+    for (QAction *action : {m_ui->actionMoving_Average, m_ui->actionPlotIchimoku, m_ui->actionMACD,
+                            m_ui->actionRelativeStrengthIndex, m_ui->actionStochastic_Oscillator,
+                            m_ui->actionPlotVolume, m_ui->actionReset_Scales, m_ui->actionPrint,
+                            m_ui->actionPrintPreview})
+        action->setEnabled(enabled);
+}
+
+void MainWindowCharts::activePaneChanged()
+{
+    QTAChartChart *chart = activeChart();
+    m_window->setChartActionsEnabled(chart != nullptr);
+    setChartActionsEnabled(chart != nullptr);
+    if (chart) {
+        for (const auto &entry : chartTypeActions(m_ui))
+            if (entry.second == int(chart->chartType()))
+                entry.first->setChecked(true);
+        syncOutlinerChart();
+    }
+}
+
+void MainWindowCharts::createLineStudy()
+{
+    QTAChartChart *chart = activeChart();
+    QActionGroup *tools = m_toolBars ? m_toolBars->drawingToolGroup() : nullptr;
+    QAction *tool = tools ? tools->checkedAction() : nullptr;
+    if (!chart || !tool)
+        return;
+    const int type = drawingTypeOf(m_ui, tool);
+    if (type >= 0 && tool->data().toInt() == Vantorel::DrawingTool) {
+        QVariantMap options{{QStringLiteral("pen"), QPen(QColor(QStringLiteral("#0094FF")), 2)},
+                            {QStringLiteral("brush"), QBrush(QColor(0, 148, 255, 60))},
+                            {QStringLiteral("drawingOptions"), 0},
+                            {QStringLiteral("drawingTool"), type}};
+        if (type == 8) {
+            options.insert(QStringLiteral("style"), 0);
+            options.insert(QStringLiteral("size"), QSize(9, 9));
+        }
+        chart->clearSelection();
+        if (QwtPlotItem *item = chart->createDrawing(options))
+            ChartDrawingKinds::setSelected(item, true);
+    }
+    VantorelApplication *app = VantorelApplication::instance();
+    if (!(app && app->globalSettings()->stayInDrawingMode()))
+        m_ui->actionHandTool->activate(QAction::Trigger);
+}
+
+void MainWindowCharts::onCrossHairMoved(QPoint globalPos)
+{
+    auto *chart = qobject_cast<QTAChartChart *>(sender());
+    if (m_dataWindow && chart)
+        m_dataWindow->setValues(chart->valuesAt(globalPos));
+}
+
+// ---- data window and outliner ----------------------------------------------------------
+
+void MainWindowCharts::toggleDataWindow()
+{
+    if (!m_dataWindow)
+        m_dataWindow = new QtaChartDataWindow(m_window);
+    if (m_dataWindow->isVisible()) {
+        m_dataWindow->hide();
+        m_dataWindow->deleteLater();
+        m_dataWindow = nullptr;
+        return;
+    }
+    connect(m_dataWindow, &QDialog::finished, this, &MainWindowCharts::deleteDataWindow);
+    positionDataWindow();
+    m_dataWindow->show();
+}
+
+void MainWindowCharts::deleteDataWindow()
+{
+    if (!m_dataWindow)
+        return;
+    m_dataWindow->deleteLater();
+    m_dataWindow = nullptr;
+}
+
+void MainWindowCharts::positionDataWindow()
+{
+    if (!m_dataWindow)
+        return;
+    const QPoint corner = m_workspace->mapToGlobal(QPoint(0, 0));
+    m_dataWindow->move(corner + QPoint(m_dataWindow->width(), m_dataWindow->height()));
+}
+
+void MainWindowCharts::toggleOutliner()
+{
+    if (m_outliner && m_outliner->isVisible()) {
+        m_outliner->deleteLater();
+        m_outliner = nullptr;
+        return;
+    }
+    if (!m_outliner) {
+        m_outliner = new ChartOutlinerWidget(m_window);
+        m_outliner->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QTimer::singleShot(0, this, &MainWindowCharts::syncOutlinerChartNow);
+    m_outliner->show();
+    m_outliner->raise();
+    m_outliner->activateWindow();
+}
+
+void MainWindowCharts::syncOutlinerChart()
+{
+    if (m_outliner)
+        QTimer::singleShot(0, this, &MainWindowCharts::syncOutlinerChartNow);
+}
+
+void MainWindowCharts::syncOutlinerChartNow()
+{
+    if (!m_outliner)
+        return;
+    if (QTAChartChart *chart = activeChart())
+        m_outliner->setChart(chart);
+}
+
+// ---- templates -------------------------------------------------------------------------
+
+void MainWindowCharts::rebuildTemplateMenu()
+{
+    QMenu *menu = m_ui->menuStudyTemplate;
+    menu->clear();
+    for (const QString &folder : templatePaths()) {
+        const QFileInfoList files =
+            QDir(folder).entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &file : files) {
+            QString text = file.fileName();
+            text.remove(QLatin1Char('.') + file.suffix());
+            QAction *action = menu->addAction(text);
+            action->setData(file.absoluteFilePath());
+            const QString path = file.absoluteFilePath();
+            connect(action, &QAction::triggered, this, [this, path] { loadChartTemplate(path); });
+        }
+    }
+    menu->addSeparator();
+    menu->addAction(m_ui->actionSave_Template);
+    menu->addAction(m_ui->actionLoad_Template);
+    const bool enabled = activeChart() != nullptr;
+    for (QAction *action : menu->actions())
+        action->setEnabled(enabled);
+}
+
+void MainWindowCharts::loadChartTemplate(const QString &fileName)
+{
+    QString path = fileName;
+    if (path.isEmpty())
+        path = QFileDialog::getOpenFileName(m_window, tr("Open Template"), dataDir(QStringLiteral("templates")),
+                                            tr("Chart Template (*.ini)"));
+    QTAChartChart *chart = activeChart();
+    if (path.isEmpty() || !chart || !m_services.chartStudies)
+        return;
+    QSettings settings(path, QSettings::IniFormat);
+    ChartStudyReader::applyTemplate(settings, chart, *m_services.chartStudies);
+}
+
+void MainWindowCharts::saveChartTemplate()
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart)
+        return;
+    QInputDialog dialog(m_window);
+    dialog.setWindowTitle(tr("Save Study Template As"));
+    dialog.setLabelText(tr("Save As:"));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        edit->setValidator(new QRegularExpressionValidator(fileNamePattern(), edit));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.textValue().trimmed();
+    if (name.isEmpty())
+        return;
+    QString path = dataDir(QStringLiteral("templates")) + QLatin1Char('/') + name;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".ini");
+    QString error;
+    if (!ChartFile::writeTemplateFile(chart, path, &error)) {
+        QMessageBox::warning(m_window, tr("Save Study Template As"), error);
+        return;
+    }
+    rebuildTemplateMenu();
+}
+
+// ---- chart commands --------------------------------------------------------------------
+
+void MainWindowCharts::changeSymbol()
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart)
+        return;
+    auto *dialog = new SymbolDialog(m_window->session(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setDataFeeds(m_services.dataFeeds);
+    connect(dialog, &SymbolDialog::symbolSelected, chart, &QTAChartChart::setChartSymbol);
+    connect(chart, &QObject::destroyed, dialog, &QDialog::reject);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowCharts::editChart()
+{
+    if (QTAChartChart *chart = activeChart()) {
+        auto *dialog = new QtaChartEditDialog(chart);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+void MainWindowCharts::reloadData()
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->reload();
+}
+
+void MainWindowCharts::resetScales()
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->resetScales();
+}
+
+// ---- printing --------------------------------------------------------------------------
+
+QPrinter *MainWindowCharts::printer()
+{
+    if (!m_printer) {
+        m_printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+        if (m_printer->isValid())
+            m_printer->setPageOrientation(QPageLayout::Landscape);
+    }
+    return m_printer.get();
+}
+
+void MainWindowCharts::pageSetup()
+{
+    QPageSetupDialog dialog(printer(), m_window);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.exec();
+}
+
+void MainWindowCharts::renderActiveChart(QPrinter *target)
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart || !target)
+        return;
+    QPainter painter;
+    if (!painter.begin(target))
+        return;
+    const QRect page = target->pageLayout().paintRectPixels(target->resolution());
+    // The chart keeps its proportions on the page.
+    const QSize size = chart->size().scaled(page.size(), Qt::KeepAspectRatio);
+    chart->renderPlots(&painter, size, QPoint(0, 0));
+    painter.end();
+}
+
+void MainWindowCharts::print()
+{
+    if (!activeChart())
+        return;
+    auto *dialog = new QPrintDialog(printer(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this] { renderActiveChart(printer()); });
+    dialog->show();
+}
+
+void MainWindowCharts::printPreview()
+{
+    if (!activeChart())
+        return;
+    auto *dialog = new QPrintPreviewDialog(printer(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this, &MainWindowCharts::renderActiveChart);
+    dialog->show();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/ApplicationServices.h"
+#include "chartwindow/ChartOutlinerWidget.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <memory>
+
+class IndicatorPlot;
+class MainWindowToolBars;
+class OfferWidget;
+class QAction;
+class QPrinter;
+class QTAChartChart;
+class QtaChartDataWindow;
+class VantorelMainWindow;
+class WorkspaceWidget;
+
+namespace Ui {
+class VantorelMainWindow;
+}
+
+// The chart side of one main window: new charts in the MDI area, joined to the window's link
+// hub, tools, quotes pane and theme; the chart-type, interval, study, template, symbol,
+// properties, reload and print commands on the active chart; the data window and the
+// outliner that follow the charts.
+class MainWindowCharts : public QObject
+{
+    Q_OBJECT
+
+public:
+    MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainWindow *ui, WorkspaceWidget *workspace,
+                     MainWindowToolBars *toolBars, OfferWidget *offers, const ApplicationServices &services);
+    ~MainWindowCharts() override;
+
+    // The chart of the active pane, or null.
+    QTAChartChart *activeChart() const;
+    // A chart in the MDI area, shown ("m5" without an interval).
+    QTAChartChart *createChart(const QString &symbol, const QString &interval = QString(), int symbolChannel = 0,
+                               int intervalChannel = 0);
+
+    QtaChartDataWindow *dataWindow() const { return m_dataWindow; }
+    ChartOutlinerWidget *outliner() const { return m_outliner; }
+    QPrinter *printer();
+
+public slots:
+    void newChart();
+    void openCharts(const QStringList &symbols);
+    void replaceActiveInstrument(const QString &symbol);
+    void replaceActiveInterval(const QString &interval);
+    void setChartInterval(QAction *action);
+    void changeChartType(int type);
+    // The active pane changed: the chart commands follow it, and so does the outliner.
+    void activePaneChanged();
+    void createLineStudy();
+    void onCrossHairMoved(QPoint globalPos);
+
+    void toggleDataWindow();
+    void deleteDataWindow();
+    void positionDataWindow();
+    void toggleOutliner();
+    void syncOutlinerChart();
+    void syncOutlinerChartNow();
+
+    void rebuildTemplateMenu();
+    void loadChartTemplate(const QString &fileName = QString());
+    void saveChartTemplate();
+
+    void changeSymbol();
+    void editChart();
+    void reloadData();
+    void resetScales();
+    void pageSetup();
+    void print();
+    void printPreview();
+
+private:
+    void addStudy(IndicatorPlot *study, bool overlay);
+    void setChartActionsEnabled(bool enabled);
+    void renderActiveChart(QPrinter *printer);
+
+    VantorelMainWindow *m_window;
+    Ui::VantorelMainWindow *m_ui;
+    WorkspaceWidget *m_workspace;
+    MainWindowToolBars *m_toolBars;
+    OfferWidget *m_offers;
+    ApplicationServices m_services;
+    QtaChartDataWindow *m_dataWindow = nullptr;
+    QPointer<ChartOutlinerWidget> m_outliner;
+    std::shared_ptr<QPrinter> m_printer;
+};

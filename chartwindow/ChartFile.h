@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+class QTAChartChart;
+
+// The chart file (one per chart in a workspace folder) and the chart template (its look and
+// studies only), both INI files. Files are written anew and replace the old one at once, so
+// nothing removed from the chart comes back and a failed write leaves the old file whole.
+namespace ChartFile {
+
+// "<folder>/<prefix><symbol lower-cased without "/">-<interval>.chart"
+QString workspaceFileName(const QString &folder, const QString &prefix, const QString &symbol,
+                          const QString &interval);
+
+// Writes the whole chart file; false (with the reason) when it could not be written.
+bool writeToWorkspace(QTAChartChart *chart, const QString &folder, const QString &prefix,
+                      QString *error = nullptr);
+// Writes a template file of the chart's look and studies.
+bool writeTemplateFile(QTAChartChart *chart, const QString &path, QString *error = nullptr);
+
+// The template part, into the settings' current group.
+void writeTemplate(QTAChartChart *chart, QSettings &settings);
+// What must be in place before the studies are attached (tabbed studies, sub-window, price
+// axis and digits).
+void readEarlySettings(QTAChartChart *chart, QSettings &settings);
+// The rest of a chart file or template. Only the keys present are applied: a template leaves
+// the chart's side, tool bar, left position and splitter alone.
+void readSettings(QTAChartChart *chart, QSettings &settings);
+
+void writeAxisFont(QTAChartChart *chart, QSettings &settings, const QString &group, int axisId);
+void readAxisFont(QTAChartChart *chart, QSettings &settings, const QString &group, int axisId);
+
+} // namespace ChartFile

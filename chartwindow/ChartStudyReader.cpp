@@ -1,0 +1,74 @@
+#include "chartwindow/ChartStudyReader.h"
+
+#include "chart/IndicatorPlot.h"
+#include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ChartStudyRecord.h"
+#include "chartwindow/QTAChartChart.h"
+
+#include <QSettings>
+
+namespace ChartStudyReader {
+
+namespace {
+
+// Overlap studies (0x1) and candlestick patterns (0x8) are drawn over the prices.
+constexpr uint kDrawnOverPrices = 0x1 | 0x8;
+
+} // namespace
+
+const char *studyGroupProperty()
+{
+    return "chartFileStudyGroup";
+}
+
+int readStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)
+{
+    int attached = 0;
+    const QStringList groups = ChartStudyRecord::orderedChildGroups(settings);
+    for (const QString &group : groups) {
+        settings.beginGroup(group);
+        const ChartStudyRecord record = ChartStudyRecord::read(settings);
+        settings.endGroup();
+        IndicatorPlot *study = factory.create(record);
+        if (!study)
+            continue;
+        study->setProperty(studyGroupProperty(), group);
+        if (study->flags() & kDrawnOverPrices)
+            chart->addOverlayIndicator(study);
+        else
+            chart->addIndicator(study);
+        ++attached;
+    }
+    return attached;
+}
+
+void readAllStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)
+{
+    settings.beginGroup(QStringLiteral("indicators"));
+    readStudies(settings, chart, factory);
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("overlays"));
+    const int first = chart->indicatorPanes().size();
+    readStudies(settings, chart, factory);
+    settings.endGroup();
+    // Groups of [overlays] name no drawings: a pane that came from one has none to find.
+    const QVector<IndicatorPlot *> panes = chart->indicatorPanes();
+    for (int i = first; i < panes.size(); ++i)
+        panes.at(i)->setProperty(studyGroupProperty(), QVariant());
+}
+
+void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)
+{
+    chart->readEarlySettings(settings);
+    readAllStudies(settings, chart, factory);
+    chart->readSettings(settings);
+}
+
+void applyTemplate(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)
+{
+    chart->removeAllIndicators();
+    readAllStudies(settings, chart, factory);
+    chart->readSettings(settings);
+}
+
+} // namespace ChartStudyReader

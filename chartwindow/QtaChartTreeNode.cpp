@@ -1,0 +1,31 @@
+#include "chartwindow/QtaChartTreeNode.h"
+
+QtaChartTreeNode::QtaChartTreeNode(QtaChartTreeNode *parent, void *object) : m_parent(parent), m_object(object) {}
+
+QtaChartTreeNode::~QtaChartTreeNode()
+{
+    deleteChildren();
+}
+
+int QtaChartTreeNode::row() const
+{
+    return m_parent ? m_parent->m_children.indexOf(const_cast<QtaChartTreeNode *>(this)) : 0;
+}
+
+void QtaChartTreeNode::appendChild(QtaChartTreeNode *child)
+{
+    m_children.append(child);
+}
+
+void QtaChartTreeNode::removeChild(int row)
+{
+    if (row < 0 || row >= m_children.size())
+        return;
+    delete m_children.takeAt(row);
+}
+
+void QtaChartTreeNode::deleteChildren()
+{
+    qDeleteAll(m_children);
+    m_children.clear();
+}

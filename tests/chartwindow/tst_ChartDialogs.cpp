@@ -1,0 +1,331 @@
+#include "common/TestMain.h"
+
+#include "ChartFixture.h"
+#include "ProbeStudy.h"
+#include "chart/CandlePlot.h"
+#include "chartwindow/DataTipRowWidget.h"
+#include "chartwindow/DataTipWidget.h"
+#include "chartwindow/Draggable.h"
+#include "chartwindow/QtaChartDataWindow.h"
+#include "chartwindow/QtaChartEditDialog.h"
+#include "chartwindow/QtaChartExportImage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The properties dialog's controls by their object names.
+struct Form
+{
+    explicit Form(QtaChartEditDialog *d) : dialog(d) {}
+    QCheckBox *check(const char *name) const { return dialog->findChild<QCheckBox *>(QLatin1String(name)); }
+    QtaChartEditDialog *dialog;
+    QCheckBox *showDataTips = check("showDataTips");
+    QCheckBox *showGrid = check("showGrid");
+    QCheckBox *showLegend = check("showLegend");
+    QCheckBox *showWatermark = check("showWatermark");
+    QCheckBox *showStudiesTabbed = check("showStudiesTabbed");
+    QCheckBox *autoScale = check("autoScale");
+    QCheckBox *ensureLastVisible = check("ensureLastVisible");
+    QCheckBox *shift = check("shift");
+    QSpinBox *marginRight = dialog->findChild<QSpinBox *>(QStringLiteral("marginRight"));
+    QPushButton *yAxisFont = dialog->findChild<QPushButton *>(QStringLiteral("yAxisFont"));
+    QToolButton *resetValueScaleFont = dialog->findChild<QToolButton *>(QStringLiteral("resetValueScaleFont"));
+    QTabWidget *tabWidget = dialog->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+};
+
+} // namespace
+
+// The properties dialog, the data tip and data window, and image export.
+class tst_ChartDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(vantorel);
+    }
+
+    void propertiesMirrorTheChart()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        QTAChartPlot *price = chart->pricePane();
+        price->setChartShiftAmount(150);
+        QSignalSpy gridChanged(chart.get(), &QTAChartChart::showGridChanged);
+        QPointer<QtaChartEditDialog> dialog = new QtaChartEditDialog(chart.get());
+        const Form form(dialog);
+        const Form *ui = &form;
+        // Opening writes nothing: the amount above the spin box's range stays.
+        QCOMPARE(ui->marginRight->value(), 99);
+        QCOMPARE(price->chartShiftAmount(), 150);
+        QCOMPARE(gridChanged.count(), 0);
+        QVERIFY(ui->showGrid->isChecked());
+        QVERIFY(ui->showDataTips->isChecked());
+
+        // Chart to dialog.
+        chart->setShowGrid(false);
+        QVERIFY(!ui->showGrid->isChecked());
+        price->setAutoScale(false);
+        QVERIFY(!ui->autoScale->isChecked());
+        chart->setShowStudiesTabbed(true);
+        QVERIFY(ui->showStudiesTabbed->isChecked());
+        price->setChartShiftAmount(20);
+        QCOMPARE(ui->marginRight->value(), 20);
+
+        // Dialog to chart.
+        ui->showLegend->setChecked(true);
+        QVERIFY(chart->showLegend());
+        ui->ensureLastVisible->setChecked(false);
+        QVERIFY(!price->ensureLastVisible());
+        ui->marginRight->setValue(33);
+        QCOMPARE(price->chartShiftAmount(), 33);
+        ui->shift->setChecked(true);
+        QVERIFY(price->chartShiftEnabled());
+
+        // A second dialog stays in step with the first.
+        QPointer<QtaChartEditDialog> second = new QtaChartEditDialog(chart.get());
+        ui->showWatermark->setChecked(true);
+        QVERIFY(Form(second).showWatermark->isChecked());
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+    }
+
+    void dataTipModeInTheDialog()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->setShowDataTips(2);
+        auto *dialog = new QtaChartEditDialog(chart.get());
+        const Form form(dialog);
+        QVERIFY(form.showDataTips->isChecked());
+        QSignalSpy mode(chart.get(), &QTAChartChart::showDataTipsChanged);
+        form.showDataTips->setChecked(false);
+        QCOMPARE(chart->showDataTips(), 0);
+        form.showDataTips->setChecked(true);
+        QCOMPARE(chart->showDataTips(), 1);
+        QCOMPARE(mode.count(), 2);
+        chart->setShowDataTips(0);
+        QVERIFY(!form.showDataTips->isChecked());
+    }
+
+    void resetAxisFont()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        QFont big;
+        big.setPointSize(16);
+        chart->setAxisFont(QwtPlot::yRight, big);
+        auto *dialog = new QtaChartEditDialog(chart.get());
+        const Form form(dialog);
+        QCOMPARE(form.yAxisFont->text(), big.toString());
+        form.resetValueScaleFont->click();
+        QCOMPARE(chart->axisFont(QwtPlot::yRight).pointSize(), 10);
+        QCOMPARE(form.yAxisFont->text(), chart->axisFont(QwtPlot::yRight).toString());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Chart Properties"));
+    }
+
+    void dataTipRows()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
+        auto *pane = new ProbeStudy(QStringLiteral("Probe"));
+        chart->addIndicator(pane);
+        QTRY_COMPARE(pane->full, 1);
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->setBarIndex(17);
+        const QVector<DataTipRowWidget *> rows = tip->valueRows();
+        // Open, high, low, close, then the header of the study and its one curve.
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.at(0)->nameLabel()->text(), QStringLiteral("Open"));
+        QVERIFY(rows.at(4)->valueLabel()->isHidden());
+        QCOMPARE(rows.at(4)->nameLabel()->text(), QStringLiteral("Probe"));
+        QCOMPARE(rows.at(4)->nameLabel()->alignment(), Qt::AlignCenter);
+        QVERIFY(rows.at(4)->nameLabel()->font().bold());
+        QCOMPARE(rows.at(5)->valueLabel()->text(),
+                 tip->locale().toString(chart->candles()->close.at(17), 'f', 0));
+        QCOMPARE(tip->shownBar(), 17);
+        // The same bar again rebuilds nothing.
+        DataTipRowWidget *first = rows.first();
+        tip->setBarIndex(17);
+        QCOMPARE(tip->valueRows().first(), first);
+    }
+
+    void dataTipVisibility_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("shownInside");
+        QTest::addColumn<bool>("shownAfterLeaving");
+        QTest::newRow("never") << 0 << false << false;
+        QTest::newRow("while inside") << 1 << true << false;
+        QTest::newRow("kept") << 2 << true << true;
+    }
+
+    void dataTipVisibility()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, shownInside);
+        QFETCH(bool, shownAfterLeaving);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->resize(600, 400);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
+        chart->setShowDataTips(mode);
+        DataTipWidget *tip = chart->dataTipWidget();
+        QVERIFY(!tip->isVisible());
+        tip->setPointerInside(true);
+        QCOMPARE(tip->isVisible(), shownInside);
+        tip->setBarIndex(5);
+        tip->setPointerInside(false);
+        QCOMPARE(tip->isVisible(), shownAfterLeaving);
+        if (mode == 2) {
+            // Outside the chart the tip shows the last bar, and follows new ones.
+            QCOMPARE(tip->shownBar(), 29);
+            f.tick(1.2, ChartFixture::baseTime() + 300000);
+            QCOMPARE(tip->shownBar(), 30);
+        }
+    }
+
+    void dataTipWithoutBars()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->setShowDataTips(2);
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->setPointerInside(false);
+        QCOMPARE(tip->shownBar(), -1);
+        QVERIFY(tip->valueRows().isEmpty());
+        QVERIFY(tip->dateRow()->valueLabel()->text().isEmpty());
+    }
+
+    void dataTipDrags()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->resize(600, 400);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->show();
+        const QPoint start = tip->pos();
+        QTest::mousePress(tip, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseMove(tip, QPoint(40, 25));
+        QCOMPARE(tip->pos(), start);
+        QTest::mouseRelease(tip, Qt::RightButton, Qt::NoModifier, QPoint(40, 25));
+        QTest::mousePress(tip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(tip->mapToGlobal(QPoint(35, 25))), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tip, &move);
+        QCOMPARE(tip->pos(), start + QPoint(30, 20));
+        QTest::mouseRelease(tip, Qt::LeftButton, Qt::NoModifier, QPoint(35, 25));
+        QVERIFY(tip->draggable()->grabOffset().isNull());
+        // A resize of the chart puts it back in its corner.
+        chart->resize(700, 450);
+        QCoreApplication::processEvents();
+        QCOMPARE(tip->pos(), chart->pricePane()->canvas()->mapTo(chart.get(), QPoint(0, 0)) + QPoint(10, 50));
+    }
+
+    void dataWindowValues()
+    {
+        QtaChartDataWindow window;
+        QVariantMap map;
+        map.insert(QStringLiteral("b"), 1.1);
+        map.insert(QStringLiteral("a"), 7);
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        map.insertMulti(QStringLiteral("a"), 8);
+        QT_WARNING_POP
+        window.setLocale(QLocale(QLocale::English));
+        window.setValues(map);
+        QTableWidget *table = window.table();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("a"));
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("a"));
+        QCOMPARE(table->item(2, 1)->text(), QStringLiteral("1.10000"));
+        window.setValues(QVariantMap());
+        QCOMPARE(table->rowCount(), 0);
+    }
+
+    void exports_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("png") << "chart.png" << "chart.png";
+        QTest::newRow("upper-case png") << "chart.PNG" << "chart.PNG";
+        QTest::newRow("no suffix") << "eurusd-m5" << "eurusd-m5.png";
+        QTest::newRow("svg") << "chart.svg" << "chart.svg";
+        QTest::newRow("pdf") << "chart.pdf" << "chart.pdf";
+        QTest::newRow("upper-case pdf") << "chart.PDF" << "chart.PDF";
+    }
+
+    void exports()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->resize(640, 420);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
+        chart->addIndicator(new ProbeStudy);
+        QCoreApplication::processEvents();
+        QTemporaryDir dir;
+        QString path = dir.filePath(name);
+        QtaChartExportImage exporter(chart.get());
+        QVERIFY2(exporter.exportPlots(path), qPrintable(exporter.errorString()));
+        QCOMPARE(path, dir.filePath(written));
+        QFileInfo info(path);
+        QVERIFY(info.size() > 100);
+        if (written.endsWith(QLatin1String("png"), Qt::CaseInsensitive)) {
+            QImage image(path);
+            QCOMPARE(image.size(), chart->size());
+            // Not a blank page: the panes were drawn.
+            QVERIFY(image.pixel(image.width() / 2, image.height() / 3) != QColor(Qt::white).rgb()
+                    || image.pixel(image.width() - 5, image.height() / 3) != QColor(Qt::white).rgb());
+        }
+    }
+
+    void exportFailuresAreReported()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        QtaChartExportImage exporter(chart.get());
+        QString unknown = QStringLiteral("/tmp/chart.nosuchformat");
+        QVERIFY(!exporter.exportPlots(unknown));
+        QVERIFY(!exporter.errorString().isEmpty());
+        QString unwritable = QStringLiteral("/nonexistent-folder/chart.png");
+        QVERIFY(!exporter.exportPlots(unwritable));
+        QVERIFY(exporter.errorString().contains(QStringLiteral("nonexistent-folder")));
+    }
+
+    void exportNamesAndFilters()
+    {
+        QCOMPARE(QtaChartExportImage::proposedFileName(QStringLiteral("/pics"), QStringLiteral("GBP/JPY"),
+                                                        QStringLiteral("H4")),
+                 QStringLiteral("/pics/GBPJPY-H4.png"));
+        const QStringList filters = QtaChartExportImage::filters().split(QStringLiteral(";;"));
+        QCOMPARE(filters.at(0), QStringLiteral("PDF (*.pdf)"));
+        QCOMPARE(filters.at(1), QStringLiteral("SVG (*.svg)"));
+        QVERIFY(filters.contains(QStringLiteral("PNG (*.png)")));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_ChartDialogs)
+#include "tst_ChartDialogs.moc"

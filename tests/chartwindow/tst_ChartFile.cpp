@@ -1,0 +1,464 @@
+#include "common/TestMain.h"
+
+#include "ChartFixture.h"
+#include "ProbeStudy.h"
+#include "chart/CandlePlot.h"
+#include "chart/MacdPlot.h"
+#include "chart/RelativeStrengthIndexPlot.h"
+#include "chartwindow/AtomicSettingsFile.h"
+#include "chartwindow/ChartFile.h"
+#include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ChartStudyReader.h"
+#include "chartwindow/ChartStudyRecord.h"
+#include "chartwindow/DataTipWidget.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <qwt_scale_div.h>
+
+namespace {
+
+// Every key of an INI file with its value as text.
+QMap<QString, QString> keysOf(const QString &path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    QMap<QString, QString> map;
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys) {
+        const QVariant v = settings.value(key);
+        map.insert(key, v.type() == QVariant::ByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                        : v.toString());
+    }
+    return map;
+}
+
+// Probe studies by name: "Probe" panes and "ProbeO" overlays, as a chart file's reader makes them.
+ChartStudyFactory probeFactory()
+{
+    ChartStudyFactory factory;
+    factory.setBuiltIn(QStringLiteral("Probe"), [] { return new ProbeStudy(QStringLiteral("Probe")); });
+    factory.setBuiltIn(QStringLiteral("ProbeO"), [] { return new ProbeStudy(QStringLiteral("ProbeO"), true); });
+    return factory;
+}
+
+} // namespace
+
+// Chart files and templates: what is written, what is read back, and how files are replaced.
+class tst_ChartFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileName()
+    {
+        QCOMPARE(ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("003"), QStringLiteral("EUR/USD"),
+                                              QStringLiteral("H1")),
+                 QStringLiteral("/w/003eurusd-H1.chart"));
+        QCOMPARE(ChartFile::workspaceFileName(QStringLiteral("/w"), QString(), QStringLiteral("XAU/USD.x"),
+                                              QStringLiteral("M1")),
+                 QStringLiteral("/w/xauusd.x-M1.chart"));
+    }
+
+    void parameterKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("number") << "2" << "002";
+        QTest::newRow("long number") << "1234" << "1234";
+        QTest::newRow("short name") << "n" << "n";
+        QTest::newRow("name") << "period" << "period";
+        QTest::newRow("slash") << "a/b" << "a%2Fb";
+        QTest::newRow("backslash") << "a\\b" << "a%5Cb";
+        QTest::newRow("percent") << "50%2F" << "50%252F";
+    }
+
+    void parameterKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QCOMPARE(ChartStudyRecord::parameterKey(name), key);
+        QCOMPARE(ChartStudyRecord::parameterName(key), name);
+    }
+
+    void studyRecordRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("study.ini"));
+        ChartStudyRecord r;
+        r.name = QStringLiteral("BBANDS");
+        r.type = QStringLiteral("talib");
+        r.priceSource = 4;
+        r.levels = QStringLiteral("20,80");
+        r.displayDigits = QStringLiteral("5");
+        r.yMax = QStringLiteral("100");
+        r.yMin = QStringLiteral("0");
+        r.barsOffset = 3;
+        r.parameters = {{QStringLiteral("2"), 20}, {QStringLiteral("n"), 5}, {QStringLiteral("a/b"), 1.5},
+                        {QStringLiteral("10"), QStringLiteral("x")}};
+        r.pens = {QPen(QColor(255, 0, 0, 100), 3), QPen(Qt::blue, 1)};
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.beginGroup(QStringLiteral("000"));
+            r.write(settings);
+            settings.endGroup();
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        QVERIFY(!settings.childGroups().contains(QStringLiteral("a")));
+        settings.beginGroup(QStringLiteral("000"));
+        const ChartStudyRecord back = ChartStudyRecord::read(settings);
+        QCOMPARE(back.name, r.name);
+        QCOMPARE(back.type, r.type);
+        QCOMPARE(back.priceSource, 4);
+        QCOMPARE(back.levels, r.levels);
+        QCOMPARE(back.displayDigits, QStringLiteral("5"));
+        QCOMPARE(back.yMax.toDouble(), 100.0);
+        QCOMPARE(back.barsOffset, 3);
+        QCOMPARE(back.parameters.size(), 4);
+        // Numbered parameters first, in number order, each value kept.
+        QCOMPARE(back.parameters.at(0).name, QStringLiteral("2"));
+        QCOMPARE(back.parameters.at(0).value.toString(), QStringLiteral("20"));
+        QCOMPARE(back.parameters.at(1).name, QStringLiteral("10"));
+        QStringList names;
+        for (const auto &p : back.parameters)
+            names << p.name;
+        QVERIFY(names.contains(QStringLiteral("n")));
+        QVERIFY(names.contains(QStringLiteral("a/b")));
+        // Pens come back opaque, width kept.
+        QCOMPARE(back.pens.size(), 2);
+        QCOMPARE(back.pens.at(0).color(), QColor(255, 0, 0));
+        QCOMPARE(back.pens.at(0).width(), 3);
+    }
+
+    void missingPenValues()
+    {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("000/name"), QStringLiteral("X"));
+        settings.setValue(QStringLiteral("000/pens/000/width"), 4);
+        settings.setValue(QStringLiteral("000/pens/001/color"), QStringLiteral("#00ff00"));
+        settings.beginGroup(QStringLiteral("000"));
+        const ChartStudyRecord r = ChartStudyRecord::read(settings);
+        QCOMPARE(r.pens.size(), 2);
+        QCOMPARE(r.pens.at(0).color(), QColor(Qt::red));
+        QCOMPARE(r.pens.at(0).width(), 4);
+        QCOMPARE(r.pens.at(1).width(), 2);
+    }
+
+    void groupsInNumberOrder()
+    {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("g.ini")), QSettings::IniFormat);
+        for (int i : {0, 1, 2, 10, 999, 1000, 1001, 1500})
+            settings.setValue(ChartStudyRecord::groupName(i) + QStringLiteral("/x"), i);
+        settings.setValue(QStringLiteral("other/x"), 1);
+        QCOMPARE(ChartStudyRecord::orderedChildGroups(settings),
+                 (QStringList{QStringLiteral("000"), QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("010"),
+                              QStringLiteral("999"), QStringLiteral("1000"), QStringLiteral("1001"),
+                              QStringLiteral("1500"), QStringLiteral("other")}));
+    }
+
+    void scriptNamesAreBareFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("bare") << "trend.js" << true;
+        QTest::newRow("parent") << "../trend.js" << false;
+        QTest::newRow("absolute") << "/tmp/trend.js" << false;
+        QTest::newRow("subfolder") << "sub/trend.js" << false;
+        QTest::newRow("backslash") << "..\\trend.js" << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("missing") << "nothere.js" << false;
+    }
+
+    void scriptNamesAreBareFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, found);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("user/sub"));
+        QDir(dir.path()).mkpath(QStringLiteral("shared"));
+        for (const char *file : {"trend.js", "user/trend.js", "user/sub/trend.js", "shared/trend.js"}) {
+            QFile f(dir.filePath(QString::fromLatin1(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        ChartStudyFactory factory;
+        factory.setScriptFolders({dir.filePath(QStringLiteral("shared")), dir.filePath(QStringLiteral("user"))});
+        QString created;
+        factory.setScriptCreator([&](const QString &path, const ChartStudyRecord &) -> IndicatorPlot * {
+            created = path;
+            return nullptr;
+        });
+        ChartStudyRecord record;
+        record.name = name;
+        record.type = QStringLiteral("js");
+        factory.create(record);
+        // The last folder holding the file wins; nothing outside the folders is ever reached.
+        QCOMPARE(created, found ? dir.filePath(QStringLiteral("user/trend.js")) : QString());
+    }
+
+    void chartFileRoundTrip()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        ChartStudyFactory factory = probeFactory();
+        auto chart = f.makeChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        chart->resize(800, 600);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+        chart->setShowStudiesTabbed(true);
+        chart->addIndicator(new ProbeStudy(QStringLiteral("Probe")));
+        chart->addIndicator(new ProbeStudy(QStringLiteral("Probe")));
+        chart->addOverlayIndicator(new ProbeStudy(QStringLiteral("ProbeO"), true));
+        chart->addOverlayIndicator(new ProbeStudy(QStringLiteral("ProbeO"), true));
+        chart->askAction()->trigger();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+        chart->setIntervalChannel(3);
+        chart->setShowGrid(false);
+        chart->setShowSessionBreaks(true);
+        chart->setShowCountdown(true);
+        chart->setShowLegend(true);
+        chart->setShowWatermark(true);
+        chart->setShowDataTips(0);
+        chart->applyTimeZoneId("UTC");
+        chart->setChartType(Vantorel::OHLC);
+        chart->pricePane()->setChartShiftEnabled(true);
+        chart->pricePane()->setChartShiftAmount(12);
+        chart->pricePane()->setAxisScaleType(Vantorel::Logarithmic);
+        chart->pricePane()->setEnsureLastVisible(false);
+        chart->showToolbarAction()->setChecked(true);
+        QFont font;
+        font.setPointSize(12);
+        chart->setAxisFont(QwtPlot::xBottom, font);
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        const QString first = dir.filePath(QStringLiteral("001eurusd-H1.chart"));
+        QVERIFY(QFile::exists(first));
+
+        const QMap<QString, QString> written = keysOf(first);
+        QCOMPARE(written.value(QStringLiteral("chart/dataFeed")), QStringLiteral("FXCM"));
+        QCOMPARE(written.value(QStringLiteral("chart/bidAskSide")), QStringLiteral("1"));
+        QCOMPARE(written.value(QStringLiteral("chart/intervalLink")), QStringLiteral("3"));
+        QCOMPARE(written.value(QStringLiteral("display/timeZone")), QStringLiteral("UTC"));
+        QCOMPARE(written.value(QStringLiteral("display/sessionBreak")), QStringLiteral("1"));
+        QCOMPARE(written.value(QStringLiteral("indicators/001/name")), QStringLiteral("Probe"));
+        QCOMPARE(written.value(QStringLiteral("overlays/001/name")), QStringLiteral("ProbeO"));
+        QCOMPARE(written.value(QStringLiteral("indicators/000/parameters/period")), QStringLiteral("1"));
+        QCOMPARE(written.value(QStringLiteral("toolbar")), QStringLiteral("true"));
+
+        // Read back as the workspace does: a chart made for the file's symbol and interval.
+        QSettings in(first, QSettings::IniFormat);
+        auto copy = f.makeChart(in.value(QStringLiteral("chart/symbol")).toString(),
+                                in.value(QStringLiteral("chart/interval")).toString());
+        copy->setIntervalChannel(in.value(QStringLiteral("chart/intervalLink")).toInt());
+        copy->resize(800, 600);
+        copy->show();
+        QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
+        ChartStudyReader::readChartFile(in, copy.get(), factory);
+        QVERIFY(copy->showStudiesTabbed());
+        QCOMPARE(copy->indicatorPanes().size(), 2);
+        QCOMPARE(copy->overlayIndicators().size(), 2);
+        QVERIFY(copy->askAction()->isChecked());
+        QCOMPARE(copy->candleStream()->bidAskSide(), AskSide);
+        QCOMPARE(copy->showDataTips(), 0);
+        QCOMPARE(copy->pricePane()->timeSpec(), Qt::UTC);
+        QCOMPARE(copy->chartType(), Vantorel::OHLC);
+        QCOMPARE(copy->axisFont(QwtPlot::xBottom).pointSize(), 12);
+        QVERIFY(copy->toolBar()->isVisibleTo(copy.get()));
+        QCOMPARE(copy->leftPos(), chart->leftPos());
+
+        QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));
+        QMap<QString, QString> again = keysOf(dir.filePath(QStringLiteral("002eurusd-H1.chart")));
+        QMap<QString, QString> expected = written;
+        // The bar width is recomputed from the canvas: equal to a pixel's rounding.
+        QCOMPARE(again.take(QStringLiteral("chart/barWidth")).toDouble(),
+                 expected.take(QStringLiteral("chart/barWidth")).toDouble());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(again.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: %2 != %3").arg(it.key(), again.value(it.key()), it.value())));
+        QCOMPARE(again.keys(), expected.keys());
+    }
+
+    void rewritingReplacesTheFile()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        auto chart = f.makeChart();
+        chart->addIndicator(new ProbeStudy);
+        chart->addIndicator(new ProbeStudy);
+        chart->addIndicator(new ProbeStudy);
+        const QString path = dir.filePath(QStringLiteral("t.ini"));
+        QVERIFY(ChartFile::writeTemplateFile(chart.get(), path));
+        chart->removeIndicator(chart->indicatorPanes().last());
+        QVERIFY(ChartFile::writeTemplateFile(chart.get(), path));
+        QSettings settings(path, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("indicators"));
+        // The third study of the earlier file does not come back.
+        QCOMPARE(settings.childGroups(), (QStringList{QStringLiteral("000"), QStringLiteral("001")}));
+        // No scratch file is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("t.ini")});
+    }
+
+    void failedWriteIsReported()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        auto chart = f.makeChart();
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        QString error;
+        QVERIFY(!ChartFile::writeToWorkspace(chart.get(), QStringLiteral("/proc/no-such-workspace"), QString(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void templateReplacesStudiesAndKeepsWhatItLacks()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        ChartStudyFactory factory = probeFactory();
+        auto source = f.makeChart();
+        source->addIndicator(new ProbeStudy(QStringLiteral("Probe")));
+        source->addIndicator(new ProbeStudy(QStringLiteral("Probe")));
+        source->addOverlayIndicator(new ProbeStudy(QStringLiteral("ProbeO"), true));
+        source->setShowLegend(true);
+        source->setChartType(Vantorel::Line);
+        const QString path = dir.filePath(QStringLiteral("Trend.ini"));
+        QVERIFY(ChartFile::writeTemplateFile(source.get(), path));
+
+        auto chart = f.makeChart();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
+        for (int i = 0; i < 3; ++i)
+            chart->addIndicator(new MacdPlot);
+        chart->askAction()->trigger();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
+        chart->showToolbarAction()->setChecked(true);
+        chart->setLeftPos(1.5e12);
+        const int requests = f.handler.requests.size();
+        QSettings settings(path, QSettings::IniFormat);
+        ChartStudyReader::applyTemplate(settings, chart.get(), factory);
+        QCOMPARE(chart->indicatorPanes().size(), 2);
+        QCOMPARE(chart->indicatorPanes().first()->name(), QStringLiteral("Probe"));
+        QCOMPARE(chart->overlayIndicators().size(), 1);
+        QVERIFY(chart->showLegend());
+        QCOMPARE(chart->chartType(), Vantorel::Line);
+        // Keys a template does not have stay as they were: no reload on the Bid side.
+        QVERIFY(chart->askAction()->isChecked());
+        QCOMPARE(chart->candleStream()->bidAskSide(), AskSide);
+        QCOMPARE(f.handler.requests.size(), requests);
+        QVERIFY(chart->toolBar()->isVisibleTo(chart.get()));
+        QCOMPARE(chart->leftPos(), 1.5e12);
+    }
+
+    void earlySettings_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("zero") << "0" << 4;
+        QTest::newRow("one") << "1" << 1;
+        QTest::newRow("five") << "5" << 5;
+        QTest::newRow("six") << "6" << 4;
+        QTest::newRow("negative") << "-3" << 4;
+        QTest::newRow("text") << "x" << 4;
+    }
+
+    void earlySettings()
+    {
+        QFETCH(QString, digits);
+        QFETCH(int, applied);
+        ChartFixture f;
+        QTemporaryDir dir;
+        auto chart = f.makeChart();
+        QCOMPARE(chart->candleStream()->displayDigits(), 4);
+        QSettings settings(dir.filePath(QStringLiteral("c.chart")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("plot/displayDigits"), digits);
+        settings.setValue(QStringLiteral("plot/lower"), 1.05);
+        settings.setValue(QStringLiteral("plot/upper"), 1.15);
+        settings.setValue(QStringLiteral("plot/autoScale"), false);
+        chart->readEarlySettings(settings);
+        QCOMPARE(chart->candleStream()->displayDigits(), applied);
+        QCOMPARE(chart->pricePane()->displayDigits(), applied);
+        QVERIFY(!chart->pricePane()->autoScale());
+        QCOMPARE(chart->pricePane()->axisScaleDiv(QwtPlot::yRight).lowerBound(), 1.05);
+    }
+
+    void sideFromFile_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("bid") << "0" << 0 << "Bid";
+        QTest::newRow("ask") << "1" << 1 << "Ask";
+        QTest::newRow("mid") << "2" << 2 << "Mid";
+        QTest::newRow("seven") << "7" << 7 << "Ask";
+        QTest::newRow("text") << "x" << 0 << "Bid";
+    }
+
+    void sideFromFile()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, side);
+        QFETCH(QString, checked);
+        ChartFixture f;
+        QTemporaryDir dir;
+        auto chart = f.makeChart();
+        chart->midAction()->trigger();
+        QSettings settings(dir.filePath(QStringLiteral("c.chart")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("chart/bidAskSide"), value);
+        chart->readSettings(settings);
+        QCOMPARE(int(chart->candleStream()->bidAskSide()), side);
+        QAction *action = checked == QLatin1String("Bid") ? chart->bidAction()
+                          : checked == QLatin1String("Ask") ? chart->askAction() : chart->midAction();
+        QVERIFY(action->isChecked());
+    }
+
+    void timeZoneFromFile_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<int>("spec");
+        QTest::newRow("utc") << "UTC" << int(Qt::UTC);
+        QTest::newRow("local") << "Local" << int(Qt::LocalTime);
+        QTest::newRow("missing") << "" << int(Qt::LocalTime);
+        QTest::newRow("other") << "Asia/Tokyo" << int(Qt::UTC);
+    }
+
+    void timeZoneFromFile()
+    {
+        QFETCH(QString, zone);
+        QFETCH(int, spec);
+        ChartFixture f;
+        QTemporaryDir dir;
+        auto chart = f.makeChart();
+        chart->applyTimeZoneId(zone.isEmpty() ? "UTC" : "Local");
+        QSettings settings(dir.filePath(QStringLiteral("c.chart")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("display/grid"), true);
+        if (!zone.isEmpty())
+            settings.setValue(QStringLiteral("display/timeZone"), zone);
+        chart->readSettings(settings);
+        QCOMPARE(int(chart->pricePane()->timeSpec()), spec);
+    }
+
+    void studiesAxisBoundsAreSavedWhenFixed()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        auto chart = f.makeChart();
+        chart->addIndicator(new RelativeStrengthIndexPlot);
+        chart->addIndicator(new MacdPlot);
+        const QString path = dir.filePath(QStringLiteral("t.ini"));
+        QVERIFY(ChartFile::writeTemplateFile(chart.get(), path));
+        const QMap<QString, QString> keys = keysOf(path);
+        QVERIFY(keys.contains(QStringLiteral("indicators/000/yMax")));
+        QVERIFY(keys.contains(QStringLiteral("indicators/000/yMin")));
+        QVERIFY(!keys.contains(QStringLiteral("indicators/001/yMax")));
+        QVERIFY(!keys.contains(QStringLiteral("indicators/001/barsOffset")));
+        QCOMPARE(keys.value(QStringLiteral("indicators/000/type")), QStringLiteral("b"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_ChartFile)
+#include "tst_ChartFile.moc"
