@@ -89,6 +89,7 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     if (VantorelApplication *app = VantorelApplication::instance())
         m_services = app->services();
     ui->setupUi(this);
+    connectFormActions();
     setAttribute(Qt::WA_DeleteOnClose);
     adjustForm();
 
@@ -137,6 +138,28 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
 VantorelMainWindow::~VantorelMainWindow()
 {
     delete ui;
+}
+
+void VantorelMainWindow::connectFormActions()
+{
+    // The window's own commands of the form.
+    connect(ui->actionNew_Ticket, &QAction::triggered, this, &VantorelMainWindow::newTicket);
+    connect(ui->actionNew_Watch_List, &QAction::triggered, this, &VantorelMainWindow::newWatchList);
+    connect(ui->actionNewWindow, &QAction::triggered, this, &VantorelMainWindow::newWindow);
+    connect(ui->actionCloseWindow, &QAction::triggered, this, &VantorelMainWindow::closeWindow);
+    connect(ui->actionMinimize, &QAction::triggered, this, &VantorelMainWindow::minimizeWindow);
+    connect(ui->actionFullScreen, &QAction::triggered, this, &VantorelMainWindow::toggleFullScreen);
+    connect(ui->actionScreenMode, &QAction::triggered, this, &VantorelMainWindow::toggleScreenMode);
+    connect(ui->actionMarkets, &QAction::toggled, this, &VantorelMainWindow::showMarkets);
+    connect(ui->actionTables, &QAction::toggled, this, &VantorelMainWindow::showTables);
+    connect(ui->actionFit_on_Screen, &QAction::triggered, this, &VantorelMainWindow::fitOnScreen);
+    connect(ui->actionLogin, &QAction::triggered, this, &VantorelMainWindow::showLogin);
+    connect(ui->actionLogout, &QAction::triggered, this, &VantorelMainWindow::logout);
+    connect(ui->actionChange_Password, &QAction::triggered, this, &VantorelMainWindow::changePassword);
+    connect(ui->actionSymbols, &QAction::triggered, this, &VantorelMainWindow::showSymbols);
+    connect(ui->actionNewOrderEntry, &QAction::triggered, this, &VantorelMainWindow::newOrderEntry);
+    connect(ui->actionBasketEntry, &QAction::triggered, this, &VantorelMainWindow::showBasketEntry);
+    connect(ui->actionReconnect, &QAction::triggered, this, &VantorelMainWindow::reconnect);
 }
 
 void VantorelMainWindow::adjustForm()
@@ -568,7 +591,7 @@ void VantorelMainWindow::slotNewTicketSubWindow(QStringList symbols)
     }
 }
 
-void VantorelMainWindow::on_actionNew_Ticket_triggered()
+void VantorelMainWindow::newTicket()
 {
     WorkspacePane *pane = createTicketSubWindow();
     // A ticket opened over a chart trades the chart's symbol.
@@ -577,7 +600,7 @@ void VantorelMainWindow::on_actionNew_Ticket_triggered()
     showTicketPane(pane);
 }
 
-void VantorelMainWindow::on_actionNew_Watch_List_triggered()
+void VantorelMainWindow::newWatchList()
 {
     m_workspace->addSubWindow(createWatchListSubWindow(), Qt::WindowFlags())->show();
 }
@@ -790,23 +813,23 @@ void VantorelMainWindow::showServerTime()
 
 // --- window commands ---------------------------------------------------------------------
 
-void VantorelMainWindow::on_actionNewWindow_triggered()
+void VantorelMainWindow::newWindow()
 {
     if (VantorelApplication *app = VantorelApplication::instance())
         QMetaObject::invokeMethod(app, [app] { app->createVantorelMainWindow(); }, Qt::QueuedConnection);
 }
 
-void VantorelMainWindow::on_actionCloseWindow_triggered()
+void VantorelMainWindow::closeWindow()
 {
     close();
 }
 
-void VantorelMainWindow::on_actionMinimize_triggered()
+void VantorelMainWindow::minimizeWindow()
 {
     showMinimized();
 }
 
-void VantorelMainWindow::on_actionFullScreen_triggered()
+void VantorelMainWindow::toggleFullScreen()
 {
     if (windowState() & Qt::WindowFullScreen) {
         ui->actionFullScreen->setText(tr("Enter Full Screen"));
@@ -819,7 +842,7 @@ void VantorelMainWindow::on_actionFullScreen_triggered()
     }
 }
 
-void VantorelMainWindow::on_actionScreenMode_triggered()
+void VantorelMainWindow::toggleScreenMode()
 {
     if (m_toolBars->toolsBar()->isVisible()) {
         for (QAction *action : {ui->actionMarkets, ui->actionTables}) {
@@ -838,17 +861,17 @@ void VantorelMainWindow::on_actionScreenMode_triggered()
     }
 }
 
-void VantorelMainWindow::on_actionMarkets_toggled(bool checked)
+void VantorelMainWindow::showMarkets(bool checked)
 {
     m_quotesPane->setVisible(checked);
 }
 
-void VantorelMainWindow::on_actionTables_toggled(bool checked)
+void VantorelMainWindow::showTables(bool checked)
 {
     m_bottomTabs->setVisible(checked);
 }
 
-void VantorelMainWindow::on_actionFit_on_Screen_triggered()
+void VantorelMainWindow::fitOnScreen()
 {
     QTimer::singleShot(0, m_workspace, &WorkspaceWidget::scale);
 }
@@ -865,13 +888,13 @@ void showDialog(QWidget *dialog)
 
 } // namespace
 
-void VantorelMainWindow::on_actionLogin_triggered()
+void VantorelMainWindow::showLogin()
 {
     if (m_session)
         showDialog(new LoginDialog(m_session, this));
 }
 
-void VantorelMainWindow::on_actionLogout_triggered()
+void VantorelMainWindow::logout()
 {
     if (!m_session)
         return;
@@ -881,7 +904,7 @@ void VantorelMainWindow::on_actionLogout_triggered()
     m_session->logout();
 }
 
-void VantorelMainWindow::on_actionChange_Password_triggered()
+void VantorelMainWindow::changePassword()
 {
     if (!m_session)
         return;
@@ -890,13 +913,13 @@ void VantorelMainWindow::on_actionChange_Password_triggered()
     showDialog(dialog);
 }
 
-void VantorelMainWindow::on_actionSymbols_triggered()
+void VantorelMainWindow::showSymbols()
 {
     if (m_session)
         showDialog(new SymbolSubscriptionDialog(m_session, this));
 }
 
-void VantorelMainWindow::on_actionNewOrderEntry_triggered()
+void VantorelMainWindow::newOrderEntry()
 {
     if (!m_session)
         return;
@@ -906,13 +929,13 @@ void VantorelMainWindow::on_actionNewOrderEntry_triggered()
     showDialog(ticket);
 }
 
-void VantorelMainWindow::on_actionBasketEntry_triggered()
+void VantorelMainWindow::showBasketEntry()
 {
     if (m_session)
         showDialog(new BasketEntryDialog(m_session, this));
 }
 
-void VantorelMainWindow::on_actionReconnect_triggered()
+void VantorelMainWindow::reconnect()
 {
     if (m_session && m_session->sessionClient())
         m_session->sessionClient()->reconnect();

@@ -98,8 +98,8 @@ public slots:
     void updateActions();
     void loginFirst();
     void slotNewTicketSubWindow(QStringList symbols);
-    void on_actionNew_Ticket_triggered();
-    void on_actionNew_Watch_List_triggered();
+    void newTicket();
+    void newWatchList();
     void slotNewChartSubWindow(QStringList symbols);
     void slotReplaceActiveChartInstrument(QString symbol);
     void slotReplaceActiveChartInterval(QString interval);
@@ -143,23 +143,24 @@ private slots:
     void slotAboutToShowWindowMenu();
     void slotSetTheme();
 
-    void on_actionNewWindow_triggered();
-    void on_actionCloseWindow_triggered();
-    void on_actionMinimize_triggered();
-    void on_actionFullScreen_triggered();
-    void on_actionScreenMode_triggered();
-    void on_actionMarkets_toggled(bool checked);
-    void on_actionTables_toggled(bool checked);
-    void on_actionFit_on_Screen_triggered();
-    void on_actionLogin_triggered();
-    void on_actionLogout_triggered();
-    void on_actionChange_Password_triggered();
-    void on_actionSymbols_triggered();
-    void on_actionNewOrderEntry_triggered();
-    void on_actionBasketEntry_triggered();
-    void on_actionReconnect_triggered();
+    void newWindow();
+    void closeWindow();
+    void minimizeWindow();
+    void toggleFullScreen();
+    void toggleScreenMode();
+    void showMarkets(bool checked);
+    void showTables(bool checked);
+    void fitOnScreen();
+    void showLogin();
+    void logout();
+    void changePassword();
+    void showSymbols();
+    void newOrderEntry();
+    void showBasketEntry();
+    void reconnect();
 
 private:
+    void connectFormActions();
     void adjustForm();
     void setupCentralArea();
     void setupBottomTabs();

@@ -13,19 +13,6 @@ double extrapolationGap(const QVector<double> &times)
     return std::max(times[2] - times[1], times[3] - times[2]);
 }
 
-// Nearest integer, halves upwards, clamped into the int range before the cast.
-int roundHalfUpClamped(double v)
-{
-    const double r = std::floor(v + 0.5);
-    const double lo = double(std::numeric_limits<int>::min());
-    const double hi = double(std::numeric_limits<int>::max());
-    if (!(r > lo))
-        return std::numeric_limits<int>::min();
-    if (!(r < hi))
-        return std::numeric_limits<int>::max();
-    return int(r);
-}
-
 } // namespace
 
 double barTimeAt(const QVector<double> &times, int index)
@@ -100,4 +87,21 @@ int candleIndexOf(const QSharedPointer<TACandles> &candles, double time, bool ex
 int candleCount(const QSharedPointer<TACandles> &candles)
 {
     return candles ? candleOpens(*candles).size() : 0;
+}
+
+int truncateClamped(double v)
+{
+    // Clamped into the int range before the cast, which is undefined outside it.
+    const double lo = double(std::numeric_limits<int>::min());
+    const double hi = double(std::numeric_limits<int>::max());
+    if (!(v > lo))
+        return std::numeric_limits<int>::min();
+    if (!(v < hi))
+        return std::numeric_limits<int>::max();
+    return int(v);
+}
+
+int roundHalfUpClamped(double v)
+{
+    return truncateClamped(std::floor(v + 0.5));
 }

@@ -15,6 +15,11 @@ double barTimeAt(const TACandles *candles, int index);
 // Index of the first bar at or after `time`; outside the series an extrapolated index or -1.
 int barIndexOf(const QVector<double> &times, double time, bool extrapolate);
 
+// A double as an int for pixel and index arithmetic, clamped into the int range (NaN gives
+// the lowest int): the integer part, or the nearest integer with halves upwards.
+int truncateClamped(double v);
+int roundHalfUpClamped(double v);
+
 // Helpers on a shared candle set.
 QSharedPointer<TACandles> makeEmptyCandles();
 bool candlesContainTime(const QSharedPointer<TACandles> &candles, double time);

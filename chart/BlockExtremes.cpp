@@ -10,7 +10,7 @@ void BlockExtremes::clear()
     m_n = 0;
 }
 
-void BlockExtremes::build(const double *lows, const double *highs, int n, const unsigned char *)
+void BlockExtremes::build(const double *lows, const double *highs, int n)
 {
     const double *cols[2] = {lows, highs};
     build(cols, 2, lows, highs, n);

@@ -12,9 +12,8 @@ public:
 
     bool isBuilt() const { return m_built; }
     void clear();
-    // lows and highs may be the same array (a line); `invalid` marks values that leave a gap
-    // (may be null: then a NaN in lows or highs does).
-    void build(const double *lows, const double *highs, int n, const unsigned char *invalid = nullptr);
+    // lows and highs may be the same array (a line); a NaN in either leaves a gap.
+    void build(const double *lows, const double *highs, int n);
     void build(const double *const *columns, int columnCount, const double *lows, const double *highs, int n);
     // Extremes over [from, to), NaN skipped; each flag tells whether that end was found.
     void range(const double *lows, const double *highs, int from, int to, double &low, bool &hasLow, double &high,

@@ -1,5 +1,7 @@
 #include "chart/MovingAverage.h"
 
+#include "chart/SimdPath.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -7,7 +9,40 @@
 namespace {
 
 // Windows of consecutive indexes are independent: sum several at once, lane by lane, each in
-// the order x[i], x[i-1], ..., x[i-n+1]. The rounding is exactly that of one window at a time.
+// the order x[i], x[i-1], ..., x[i-n+1]. The rounding is exactly that of one window at a time,
+// so every path gives the same bits.
+
+void smaTail(const double *x, double *out, int i, int s, int n)
+{
+    for (; i < s; ++i) {
+        double sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += x[i - k];
+        out[i] = sum / n;
+    }
+}
+
+// Standard C++ for every compiler and processor; eight windows at a time in local arrays,
+// which compilers vectorise where they can.
+void smaPlain(const double *x, double *out, int from, int s, int n)
+{
+    constexpr int Lanes = 8;
+    int i = from;
+    for (; i + Lanes <= s; i += Lanes) {
+        double acc[Lanes] = {};
+        for (int k = 0; k < n; ++k) {
+            const double *p = x + i - k;
+            for (int l = 0; l < Lanes; ++l)
+                acc[l] += p[l];
+        }
+        for (int l = 0; l < Lanes; ++l)
+            out[i + l] = acc[l] / n;
+    }
+    smaTail(x, out, i, s, n);
+}
+
+#if VANTOREL_X86_KERNELS
+
 using v4d = double __attribute__((vector_size(32)));
 
 template <int Lanes>
@@ -40,25 +75,7 @@ __attribute__((target("avx2"))) void smaAvx2(const double *x, double *out, int f
         smaBlock<16>(x, out, i, n);
     for (; i + 4 <= s; i += 4)
         smaBlock<4>(x, out, i, n);
-    for (; i < s; ++i) {
-        double sum = 0;
-        for (int k = 0; k < n; ++k)
-            sum += x[i - k];
-        out[i] = sum / n;
-    }
-}
-
-void smaGeneric(const double *x, double *out, int from, int s, int n)
-{
-    int i = from;
-    for (; i + 8 <= s; i += 8)
-        smaBlock<8>(x, out, i, n);
-    for (; i < s; ++i) {
-        double sum = 0;
-        for (int k = 0; k < n; ++k)
-            sum += x[i - k];
-        out[i] = sum / n;
-    }
+    smaTail(x, out, i, s, n);
 }
 
 using v8d = double __attribute__((vector_size(64)));
@@ -92,24 +109,22 @@ __attribute__((target("avx512f"))) void smaAvx512(const double *x, double *out, 
         smaBlock8<4>(x, out, i, n);
     for (; i + 8 <= s; i += 8)
         smaBlock8<1>(x, out, i, n);
-    for (; i < s; ++i) {
-        double sum = 0;
-        for (int k = 0; k < n; ++k)
-            sum += x[i - k];
-        out[i] = sum / n;
-    }
+    smaTail(x, out, i, s, n);
 }
 
-bool hasAvx512()
-{
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    return avx512;
-}
+#endif
 
-bool hasAvx2()
+void smaRange(SimdPath path, const double *x, double *out, int from, int s, int n)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+#if VANTOREL_X86_KERNELS
+    if (path == SimdPath::Avx512 && isSimdPathAvailable(path))
+        return smaAvx512(x, out, from, s, n);
+    if (path == SimdPath::Avx2 && isSimdPathAvailable(path))
+        return smaAvx2(x, out, from, s, n);
+#else
+    (void)path;
+#endif
+    smaPlain(x, out, from, s, n);
 }
 
 } // namespace
@@ -123,6 +138,11 @@ static void prepareOutput(QVector<double> &out, int s, int zeros)
 
 void MovingAverage::smaInto(const QVector<double> &values, QVector<double> &out) const
 {
+    smaInto(values, out, bestSimdPath());
+}
+
+void MovingAverage::smaInto(const QVector<double> &values, QVector<double> &out, SimdPath path) const
+{
     const int s = values.size();
     const int n = period;
     if (s <= n || n < 1) {
@@ -130,12 +150,7 @@ void MovingAverage::smaInto(const QVector<double> &values, QVector<double> &out)
         return;
     }
     prepareOutput(out, s, n);
-    if (hasAvx512())
-        smaAvx512(values.constData(), out.data(), n, s, n);
-    else if (hasAvx2())
-        smaAvx2(values.constData(), out.data(), n, s, n);
-    else
-        smaGeneric(values.constData(), out.data(), n, s, n);
+    smaRange(path, values.constData(), out.data(), n, s, n);
 }
 
 QVector<double> MovingAverage::sma(QVector<double> values) const

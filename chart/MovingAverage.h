@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+enum class SimdPath;
+
 // Simple and exponential moving averages. Both keep the input's length, hold 0 before the
 // period and put the first value at the index equal to the period.
 class MovingAverage
@@ -16,6 +18,8 @@ public:
 
     // The same into `out`, reusing its storage when nothing else shares it.
     void smaInto(const QVector<double> &values, QVector<double> &out) const;
+    // On a given instruction-set path (an unavailable one falls back to the plain path).
+    void smaInto(const QVector<double> &values, QVector<double> &out, SimdPath path) const;
     void emaInto(const QVector<double> &values, QVector<double> &out) const;
     static void emaSetInto(const QVector<double> &values, const QVector<int> &periods, const QVector<QVector<double> *> &outs);
 

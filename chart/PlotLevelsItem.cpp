@@ -1,5 +1,7 @@
 #include "chart/PlotLevelsItem.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
@@ -35,7 +37,8 @@ void PlotLevelsItem::setLevels(const QString &text)
     for (const QString &part : parts) {
         bool ok = false;
         const double v = part.toDouble(&ok);
-        if (ok)
+        // toDouble takes "inf" and "nan", which have no place on the price axis.
+        if (ok && std::isfinite(v))
             levels.append(v);
     }
     d->levels = levels;
@@ -69,7 +72,8 @@ void PlotLevelsItem::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtS
     pen.setCapStyle(Qt::FlatCap);
     painter->setPen(pen);
     for (double level : d->levels) {
-        double y = yMap.transform(level);
+        // Far off the canvas is as good as just off it, and keeps the rounding defined.
+        double y = qBound(canvasRect.top() - 1e6, yMap.transform(level), canvasRect.bottom() + 1e6);
         if (doAlign)
             y = qRound(y);
         QwtPainter::drawLine(painter, canvasRect.left(), y, canvasRect.right(), y);

@@ -1,5 +1,7 @@
 #include "chart/PlotMarker.h"
 
+#include "chart/BarTime.h"
+
 #include "chart/QTAChartPlot.h"
 #include "chart/TimeScaleDraw.h"
 
@@ -91,14 +93,14 @@ void PlotMarker::setPosition(const QPointF &p)
 {
     setValue(p.x(), p.y());
     if (m_timeAxis)
-        m_time = m_timeAxis->timeAt(int(p.x()));
+        m_time = m_timeAxis->timeAt(truncateClamped(p.x()));
 }
 
 void PlotMarker::setXValue(double x)
 {
     QwtPlotMarker::setXValue(x);
     if (m_timeAxis)
-        m_time = m_timeAxis->timeAt(int(x));
+        m_time = m_timeAxis->timeAt(truncateClamped(x));
 }
 
 void PlotMarker::reindex()

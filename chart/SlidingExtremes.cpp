@@ -1,5 +1,7 @@
 #include "chart/SlidingExtremes.h"
 
+#include "chart/SimdPath.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -50,10 +52,18 @@ namespace {
 
 // Window extremes by doubling, chunk by chunk so the work stays in cache: after the passes with
 // spans 1, 2, 4, ... a value holds the extreme of the last k values ending there (k the largest
-// power of two not above the window); two overlapping such spans cover the window.
-template <bool Avx2>
-__attribute__((always_inline)) inline void doublingMaxMin(const double *highs, const double *lows, int n, int w,
-                                                          double *outMax, double *outMin)
+// power of two not above the window); two overlapping such spans cover the window. Inlined into
+// each instruction-set path, which the compiler vectorises for its target.
+#if defined(__GNUC__) || defined(__clang__)
+#define VANTOREL_INLINE __attribute__((always_inline)) inline
+#define VANTOREL_RESTRICT __restrict
+#else
+#define VANTOREL_INLINE inline
+#define VANTOREL_RESTRICT
+#endif
+
+VANTOREL_INLINE void doublingMaxMin(const double *highs, const double *lows, int n, int w, double *outMax,
+                                    double *outMin)
 {
     int k = 1;
     while (k * 2 <= w)
@@ -63,8 +73,8 @@ __attribute__((always_inline)) inline void doublingMaxMin(const double *highs, c
     const size_t len = size_t(chunk + w);
     if (buffers.size() < 4 * len)
         buffers.resize(4 * len);
-    double *__restrict ha = buffers.data(), *__restrict hb = ha + len;
-    double *__restrict la = hb + len, *__restrict lb = la + len;
+    double *VANTOREL_RESTRICT ha = buffers.data(), *VANTOREL_RESTRICT hb = ha + len;
+    double *VANTOREL_RESTRICT la = hb + len, *VANTOREL_RESTRICT lb = la + len;
     for (int start = w - 1; start < n; start += chunk) {
         const int end = std::min(start + chunk, n);
         const int base = start - (w - 1);
@@ -95,26 +105,37 @@ __attribute__((always_inline)) inline void doublingMaxMin(const double *highs, c
     }
 }
 
+void doublingPlain(const double *highs, const double *lows, int n, int w, double *outMax, double *outMin)
+{
+    doublingMaxMin(highs, lows, n, w, outMax, outMin);
+}
+
+#if VANTOREL_X86_KERNELS
 __attribute__((target("avx2"))) void doublingAvx2(const double *highs, const double *lows, int n, int w, double *outMax,
                                                   double *outMin)
 {
-    doublingMaxMin<true>(highs, lows, n, w, outMax, outMin);
+    doublingMaxMin(highs, lows, n, w, outMax, outMin);
 }
-
-void doublingGeneric(const double *highs, const double *lows, int n, int w, double *outMax, double *outMin)
-{
-    doublingMaxMin<false>(highs, lows, n, w, outMax, outMin);
-}
+#endif
 
 } // namespace
 
 void slidingMaxMin(const double *highs, const double *lows, int n, int w, double *outMax, double *outMin)
 {
+    slidingMaxMin(highs, lows, n, w, outMax, outMin, bestSimdPath());
+}
+
+void slidingMaxMin(const double *highs, const double *lows, int n, int w, double *outMax, double *outMin,
+                   SimdPath path)
+{
     if (w < 1 || n < w)
         return;
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        doublingAvx2(highs, lows, n, w, outMax, outMin);
-    else
-        doublingGeneric(highs, lows, n, w, outMax, outMin);
+#if VANTOREL_X86_KERNELS
+    // The doubling passes gain nothing from AVX-512 over AVX2.
+    if (path != SimdPath::Plain && isSimdPathAvailable(SimdPath::Avx2))
+        return doublingAvx2(highs, lows, n, w, outMax, outMin);
+#else
+    (void)path;
+#endif
+    doublingPlain(highs, lows, n, w, outMax, outMin);
 }

@@ -86,6 +86,9 @@ QString TimeScaleDraw::formatDateTime(const QDateTime &dateTime, const QString &
 
 QString TimeScaleDraw::labelOfTime(double time) const
 {
+    // No label where the time has no 64-bit millisecond count (the cast would be undefined).
+    if (!(std::abs(time) < 9.2e18))
+        return QString();
     const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(time)).toTimeSpec(timeSpec());
     return formatDateTime(dt, m_labelFormat);
 }
@@ -95,7 +98,7 @@ QwtText TimeScaleDraw::label(double x) const
     const int n = m_candles ? candleTimes(*m_candles).size() : 0;
     if (n == 0)
         return QwtText(labelOfTime(x));
-    const int i = int(std::floor(x + 0.5));
+    const int i = roundHalfUpClamped(x);
     if (x >= 0 && x <= n - 1)
         return QwtText(labelOfTime(candleTimes(*m_candles)[std::min(i, n - 1)]));
     const double t = barTimeAt(candleTimes(*m_candles), i);

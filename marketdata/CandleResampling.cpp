@@ -23,6 +23,44 @@ void reserveBuckets(TACandles &result, const QVector<double> &timestamps, int fi
     result.reserve(int(std::min(estimate, double(timestamps.size() - first + 1))));
 }
 
+// The start of the period that holds each row, in ascending time order. The open period is
+// remembered: rows inside it need no lookup at all. False for a row outside every period, or
+// on a non-trading day when weekends are left out.
+class BucketStarts
+{
+public:
+    BucketStarts(const QString &resolution, bool includeWeekends)
+        : m_cursor(resolution)
+        , m_includeWeekends(includeWeekends)
+    {
+    }
+
+    bool startOf(qint64 t, qint64 &start)
+    {
+        if (!m_includeWeekends && m_cursor.isNonTrading(t))
+            return false;
+        if (m_havePeriod && t >= m_periodStart && t < m_periodEnd) {
+            start = m_periodStart;
+            return true;
+        }
+        qint64 end = 0;
+        if (!m_cursor.periodAt(t, start, end, &m_havePeriod)) {
+            m_havePeriod = false;
+            return false;
+        }
+        m_periodStart = start;
+        m_periodEnd = end;
+        return true;
+    }
+
+private:
+    PeriodCursor m_cursor;
+    const bool m_includeWeekends;
+    qint64 m_periodStart = 0;
+    qint64 m_periodEnd = 0;
+    bool m_havePeriod = false;
+};
+
 } // namespace
 
 int firstFullPeriodIndex(const QVector<double> &timestamps, const QString &code)
@@ -61,29 +99,14 @@ QSharedPointer<TACandles> resampleCandles(QSharedPointer<TACandles> samples, QSt
     const double *vo = samples->volume.constData();
 
     reserveBuckets(*result, samples->timestamp, first, resolution);
-    PeriodCursor cursor(resolution);
+    BucketStarts buckets(resolution, includeWeekends);
     qint64 bucketStart = 0;
     double open = 0, high = 0, low = 0, close = 0, volume = 0;
-    // Boundaries of the open bucket: rows inside it need no period lookup at all.
-    qint64 periodStart = 0, periodEnd = 0;
-    bool havePeriod = false;
 
     for (int i = first; i < n; ++i) {
-        const qint64 t = qint64(ts[i]);
-        if (!includeWeekends && cursor.isNonTrading(t))
-            continue;
         qint64 start = 0;
-        if (havePeriod && t >= periodStart && t < periodEnd) {
-            start = periodStart;
-        } else {
-            qint64 end = 0;
-            if (!cursor.periodAt(t, start, end, &havePeriod)) {
-                havePeriod = false;
-                continue;
-            }
-            periodStart = start;
-            periodEnd = end;
-        }
+        if (!buckets.startOf(qint64(ts[i]), start))
+            continue;
         if (start == bucketStart) {
             high = std::max(high, hi[i]);
             low = std::min(low, lo[i]);
@@ -127,28 +150,14 @@ QSharedPointer<TACandles> resampleTicks(QSharedPointer<TACandles> samples, QStri
     }
 
     reserveBuckets(*result, samples->timestamp, first, resolution);
-    PeriodCursor cursor(resolution);
+    BucketStarts buckets(resolution, includeWeekends);
     qint64 bucketStart = 0;
     double open = 0, high = 0, low = 0, close = 0, count = 0;
-    qint64 periodStart = 0, periodEnd = 0;
-    bool havePeriod = false;
 
     for (int i = first; i < n; ++i) {
-        const qint64 t = qint64(ts[i]);
-        if (!includeWeekends && cursor.isNonTrading(t))
-            continue;
         qint64 start = 0;
-        if (havePeriod && t >= periodStart && t < periodEnd) {
-            start = periodStart;
-        } else {
-            qint64 end = 0;
-            if (!cursor.periodAt(t, start, end, &havePeriod)) {
-                havePeriod = false;
-                continue;
-            }
-            periodStart = start;
-            periodEnd = end;
-        }
+        if (!buckets.startOf(qint64(ts[i]), start))
+            continue;
         const double price = cl[i];
         if (start == bucketStart) {
             close = price;

@@ -51,14 +51,16 @@ public:
 
     void onRequestCompleted(const char *requestId, IO2GResponse *response) override
     {
-        QMetaObject::invokeMethod(m_offer, "onRequestCompleted", Qt::QueuedConnection,
-                                  Q_ARG(QByteArray, QByteArray(requestId)),
-                                  Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(response)));
+        HistoricalOffer *offer = m_offer;
+        const QByteArray id(requestId);
+        const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(response);
+        QMetaObject::invokeMethod(offer, [offer, id, held] { offer->onRequestCompleted(id, held); }, Qt::QueuedConnection);
     }
     void onRequestFailed(const char *requestId, const char *error) override
     {
-        QMetaObject::invokeMethod(m_offer, "onRequestFailed", Qt::QueuedConnection,
-                                  Q_ARG(QByteArray, QByteArray(requestId)), Q_ARG(QByteArray, QByteArray(error)));
+        HistoricalOffer *offer = m_offer;
+        const QByteArray id(requestId), text(error);
+        QMetaObject::invokeMethod(offer, [offer, id, text] { offer->onRequestFailed(id, text); }, Qt::QueuedConnection);
     }
     void onTablesUpdates(IO2GResponse *) override {}
 

@@ -11,10 +11,11 @@ namespace haverlund::forexconnect {
 // also while (or after) the receiver is destroyed on the GUI thread, so the pointer is read
 // and cleared under a lock: the receiver's destructor calls clear(), after which no new event
 // is posted; events posted before are dropped by Qt when the receiver goes.
+template <typename Target>
 class ListenerTarget
 {
 public:
-    explicit ListenerTarget(QObject *target = nullptr) : m_target(target) {}
+    explicit ListenerTarget(Target *target = nullptr) : m_target(target) {}
 
     void clear()
     {
@@ -33,9 +34,19 @@ public:
         return true;
     }
 
+    // Queues `call(target)` into the receiver's thread while the receiver exists; Qt drops it
+    // if the receiver goes before it runs.
+    template <typename Call>
+    bool queue(Call call)
+    {
+        return post([&](Target *target) {
+            QMetaObject::invokeMethod(target, [target, call] { call(target); }, Qt::QueuedConnection);
+        });
+    }
+
 private:
     QMutex m_mutex;
-    QObject *m_target = nullptr;
+    Target *m_target = nullptr;
 };
 
 } // namespace haverlund::forexconnect

@@ -71,17 +71,10 @@ void PrepareCandlesTask::handOn(QSharedPointer<TACandles> series)
         onResamplingFinished(series);
         return;
     }
-    if (m_bars) {
-        auto *task = new ResampleCandlesTask;
-        connect(task, &ResampleCandlesTask::requestFinished, this, &PrepareCandlesTask::onResamplingFinished);
-        connect(task, &ResampleCandlesTask::finished, task, &QObject::deleteLater);
-        task->run(series, m_timeFrame, m_includeWeekends);
-    } else {
-        auto *task = new ResampleTicksTask;
-        connect(task, &ResampleTicksTask::requestFinished, this, &PrepareCandlesTask::onResamplingFinished);
-        connect(task, &ResampleTicksTask::finished, task, &QObject::deleteLater);
-        task->run(series, m_timeFrame, m_includeWeekends);
-    }
+    ResampleTask *task = m_bars ? static_cast<ResampleTask *>(new ResampleCandlesTask) : new ResampleTicksTask;
+    connect(task, &ResampleTask::requestFinished, this, &PrepareCandlesTask::onResamplingFinished);
+    connect(task, &ResampleTask::finished, task, &QObject::deleteLater);
+    task->run(series, m_timeFrame, m_includeWeekends);
 }
 
 void PrepareCandlesTask::onResamplingFinished(QSharedPointer<TACandles> samples)

@@ -16,76 +16,78 @@
 
 using namespace pricehistorymgr;
 
-namespace {
-
 // SDK callbacks arrive on the communicator's thread: each only posts a queued call.
-class PriceHistoryCommunicatorListener : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorListener>
+class PriceHistoryManager::CommunicatorListener
+    : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorListener>
 {
 public:
-    explicit PriceHistoryCommunicatorListener(PriceHistoryManager *manager) : m_manager(manager) {}
+    explicit CommunicatorListener(PriceHistoryManager *manager) : m_manager(manager) {}
 
     void onRequestCompleted(IPriceHistoryCommunicatorRequest *request,
                             IPriceHistoryCommunicatorResponse *response) override
     {
-        QMetaObject::invokeMethod(m_manager, "onRequestCompleted", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>,
-                                        O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request)),
-                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
-                                        O2G2Ptr<IPriceHistoryCommunicatorResponse>::retain(response)));
+        const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
+        const O2G2Ptr<IPriceHistoryCommunicatorResponse> a = O2G2Ptr<IPriceHistoryCommunicatorResponse>::retain(response);
+        post([r, a](PriceHistoryManager *m) { m->onRequestCompleted(r, a); });
     }
     void onRequestFailed(IPriceHistoryCommunicatorRequest *request, IError *error) override
     {
-        QMetaObject::invokeMethod(m_manager, "onRequestFailed", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>,
-                                        O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request)),
-                                  Q_ARG(O2G2Ptr<pricehistorymgr::IError>, O2G2Ptr<IError>::retain(error)));
+        const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
+        const O2G2Ptr<IError> e = O2G2Ptr<IError>::retain(error);
+        post([r, e](PriceHistoryManager *m) { m->onRequestFailed(r, e); });
     }
     void onRequestCancelled(IPriceHistoryCommunicatorRequest *request) override
     {
-        QMetaObject::invokeMethod(m_manager, "onRequestCancelled", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>,
-                                        O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request)));
+        const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
+        post([r](PriceHistoryManager *m) { m->onRequestCancelled(r); });
     }
 
 private:
+    template <typename Call>
+    void post(Call call)
+    {
+        PriceHistoryManager *manager = m_manager;
+        QMetaObject::invokeMethod(manager, [manager, call] { call(manager); }, Qt::QueuedConnection);
+    }
+
     PriceHistoryManager *m_manager;
 };
 
-class PriceHistoryCommunicatorStatusListener
+class PriceHistoryManager::CommunicatorStatusListener
     : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorStatusListener>
 {
 public:
-    explicit PriceHistoryCommunicatorStatusListener(PriceHistoryManager *manager) : m_manager(manager) {}
+    explicit CommunicatorStatusListener(PriceHistoryManager *manager) : m_manager(manager) {}
 
     void onCommunicatorStatusChanged(bool ready) override
     {
-        QMetaObject::invokeMethod(m_manager, "onCommunicatorStatusChanged", Qt::QueuedConnection, Q_ARG(bool, ready));
+        PriceHistoryManager *m = m_manager;
+        QMetaObject::invokeMethod(m, [m, ready] { m->onCommunicatorStatusChanged(ready); }, Qt::QueuedConnection);
     }
     void onCommunicatorInitFailed(IError *error) override
     {
-        QMetaObject::invokeMethod(m_manager, "onCommunicatorInitFailed", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<pricehistorymgr::IError>, O2G2Ptr<IError>::retain(error)));
+        PriceHistoryManager *m = m_manager;
+        const O2G2Ptr<IError> e = O2G2Ptr<IError>::retain(error);
+        QMetaObject::invokeMethod(m, [m, e] { m->onCommunicatorInitFailed(e); }, Qt::QueuedConnection);
     }
 
 private:
     PriceHistoryManager *m_manager;
 };
-
-} // namespace
 
 struct PriceHistoryManager::Private
 {
     O2G2Ptr<IO2GSession> session;
     O2G2Ptr<IPriceHistoryCommunicator> communicator;
-    O2G2Ptr<PriceHistoryCommunicatorListener> listener;
-    O2G2Ptr<PriceHistoryCommunicatorStatusListener> statusListener;
+    O2G2Ptr<CommunicatorListener> listener;
+    O2G2Ptr<CommunicatorStatusListener> statusListener;
     QByteArray cachePath;
 };
 
 PriceHistoryManager::PriceHistoryManager(QObject *parent) : QObject(parent), d(new Private)
 {
-    d->statusListener = new PriceHistoryCommunicatorStatusListener(this);
-    d->listener = new PriceHistoryCommunicatorListener(this);
+    d->statusListener = new CommunicatorStatusListener(this);
+    d->listener = new CommunicatorListener(this);
     qRegisterMetaType<O2G2Ptr<IError>>("O2G2Ptr<pricehistorymgr::IError>");
     qRegisterMetaType<O2G2Ptr<IPriceHistoryCommunicatorRequest>>(
         "O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>");

@@ -59,6 +59,8 @@ protected slots:
     virtual void onCommunicatorInitFailed(O2G2Ptr<pricehistorymgr::IError> error);
 
 private:
+    class CommunicatorListener;
+    class CommunicatorStatusListener;
     struct Private;
     std::unique_ptr<Private> d;
 };

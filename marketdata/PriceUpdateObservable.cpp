@@ -18,7 +18,7 @@ using hvdata::marketdata::PriceUpdate;
 // The SDK calls these listeners on its own threads; they only post queued calls, through a
 // target that the observable clears before it goes, so a late callback posts nothing.
 using haverlund::forexconnect::ListenerTarget;
-using TargetPtr = std::shared_ptr<ListenerTarget>;
+using TargetPtr = std::shared_ptr<ListenerTarget<PriceUpdateObservable>>;
 
 class PSessionStatusListener : public forexconnect::TThreadSafeAddRefImpl<IO2GSessionStatus>
 {
@@ -26,10 +26,7 @@ public:
     explicit PSessionStatusListener(TargetPtr owner) : m_owner(std::move(owner)) {}
     void onSessionStatusChanged(O2GSessionStatus status) override
     {
-        m_owner->post([&](QObject *owner) {
-            QMetaObject::invokeMethod(owner, "onSessionStatusChanged", Qt::QueuedConnection,
-                                      Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
-        });
+        m_owner->queue([status](PriceUpdateObservable *owner) { owner->onSessionStatusChanged(status); });
     }
     void onLoginFailed(const char *) override {}
 
@@ -45,10 +42,8 @@ public:
     void onRequestFailed(const char *, const char *) override {}
     void onTablesUpdates(IO2GResponse *data) override
     {
-        m_owner->post([&](QObject *owner) {
-            QMetaObject::invokeMethod(owner, "onTablesUpdates", Qt::QueuedConnection,
-                                      Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(data)));
-        });
+        const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(data);
+        m_owner->queue([held](PriceUpdateObservable *owner) { owner->onTablesUpdates(held); });
     }
 
 private:
@@ -68,22 +63,18 @@ public:
     {
         if (m_requestId != requestId)
             return;
-        m_owner->post([&](QObject *owner) {
-            QMetaObject::invokeMethod(
-                owner, "onTableRefreshResponse", Qt::QueuedConnection,
-                Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
-                Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::retain(response)));
-        });
+        const O2G2Ptr<IO2GResponseListener> self = O2G2Ptr<IO2GResponseListener>::retain(this);
+        const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(response);
+        m_owner->queue([self, held](PriceUpdateObservable *owner) { owner->onTableRefreshResponse(self, held); });
     }
     void onRequestFailed(const char *requestId, const char *error) override
     {
         if (m_requestId != requestId)
             return;
-        m_owner->post([&](QObject *owner) {
-            QMetaObject::invokeMethod(
-                owner, "onTableRefreshRequestFailed", Qt::QueuedConnection,
-                Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::retain(this)),
-                Q_ARG(QByteArray, QByteArray(requestId)), Q_ARG(QByteArray, QByteArray(error)));
+        const O2G2Ptr<IO2GResponseListener> self = O2G2Ptr<IO2GResponseListener>::retain(this);
+        const QByteArray id(requestId), text(error);
+        m_owner->queue([self, id, text](PriceUpdateObservable *owner) {
+            owner->onTableRefreshRequestFailed(self, id, text);
         });
     }
     void onTablesUpdates(IO2GResponse *) override {}
@@ -96,7 +87,7 @@ private:
 
 PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
     : QObject(parent)
-    , m_target(std::make_shared<ListenerTarget>(this))
+    , m_target(std::make_shared<ListenerTarget<PriceUpdateObservable>>(this))
 {
     m_statusListener = new PSessionStatusListener(m_target);
     qRegisterMetaType<IO2GSessionStatus::O2GSessionStatus>("IO2GSessionStatus::O2GSessionStatus");
@@ -156,24 +147,24 @@ PriceUpdate PriceUpdateObservable::priceUpdateFromOfferRow(IO2GOfferRow *row)
 
 void PriceUpdateObservable::addSymbol(const QString &symbol)
 {
-    QMetaObject::invokeMethod(this, "_addSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
+    QMetaObject::invokeMethod(this, [this, symbol] { _addSymbol(symbol); }, Qt::QueuedConnection);
 }
 
 void PriceUpdateObservable::removeSymbol(const QString &symbol)
 {
-    QMetaObject::invokeMethod(this, "_removeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
+    QMetaObject::invokeMethod(this, [this, symbol] { _removeSymbol(symbol); }, Qt::QueuedConnection);
 }
 
 void PriceUpdateObservable::addObserver(PriceUpdateObserver *observer)
 {
-    QMetaObject::invokeMethod(this, "_addObserver", Qt::QueuedConnection,
-                              Q_ARG(QPointer<PriceUpdateObserver>, QPointer<PriceUpdateObserver>(observer)));
+    const QPointer<PriceUpdateObserver> o(observer);
+    QMetaObject::invokeMethod(this, [this, o] { _addObserver(o); }, Qt::QueuedConnection);
 }
 
 void PriceUpdateObservable::removeObserver(PriceUpdateObserver *observer)
 {
-    QMetaObject::invokeMethod(this, "_removeObserver", Qt::QueuedConnection,
-                              Q_ARG(QPointer<PriceUpdateObserver>, QPointer<PriceUpdateObserver>(observer)));
+    const QPointer<PriceUpdateObserver> o(observer);
+    QMetaObject::invokeMethod(this, [this, o] { _removeObserver(o); }, Qt::QueuedConnection);
 }
 
 void PriceUpdateObservable::_addSymbol(QString symbol)
@@ -221,8 +212,9 @@ void PriceUpdateObservable::update(const PriceUpdate &priceUpdate)
         return;
     emit priceUpdated(priceUpdate);
     for (const QPointer<PriceUpdateObserver> &o : qAsConst(m_observers)) {
-        if (o)
-            QMetaObject::invokeMethod(o.data(), "update", Q_ARG(hvdata::marketdata::PriceUpdate, priceUpdate));
+        // In the observer's thread: at once when it is this one.
+        if (PriceUpdateObserver *observer = o.data())
+            QMetaObject::invokeMethod(observer, [observer, priceUpdate] { observer->update(priceUpdate); });
     }
 }
 

@@ -15,10 +15,12 @@
 #include <memory>
 
 class PSessionStatusListener;
+class PTableUpdatesResponseListener;
+class RefreshTableResponseListener;
 namespace haverlund::forexconnect {
+template <typename Target>
 class ListenerTarget;
 }
-class PTableUpdatesResponseListener;
 
 // The broker session's source of live prices. Listens to the session for offer changes and
 // emits a price for every changed offer of a subscribed symbol; on every connect it passes
@@ -49,18 +51,22 @@ signals:
     void priceUpdated(hvdata::marketdata::PriceUpdate priceUpdate);
 
 private:
-    Q_INVOKABLE void _addSymbol(QString symbol);
-    Q_INVOKABLE void _removeSymbol(QString symbol);
-    Q_INVOKABLE void _addObserver(QPointer<PriceUpdateObserver> o);
-    Q_INVOKABLE void _removeObserver(QPointer<PriceUpdateObserver> o);
-    Q_INVOKABLE void onTableRefreshResponse(O2G2Ptr<IO2GResponseListener> listener, O2G2Ptr<IO2GResponse> data);
-    Q_INVOKABLE void onTableRefreshRequestFailed(O2G2Ptr<IO2GResponseListener> listener, QByteArray requestId,
-                                                 QByteArray error);
-    Q_INVOKABLE void onTablesUpdates(O2G2Ptr<IO2GResponse> tablesUpdates);
-    Q_INVOKABLE void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status);
+    // The SDK listeners post to the handlers below, which run on the worker thread.
+    friend class PSessionStatusListener;
+    friend class PTableUpdatesResponseListener;
+    friend class RefreshTableResponseListener;
+
+    void _addSymbol(QString symbol);
+    void _removeSymbol(QString symbol);
+    void _addObserver(QPointer<PriceUpdateObserver> o);
+    void _removeObserver(QPointer<PriceUpdateObserver> o);
+    void onTableRefreshResponse(O2G2Ptr<IO2GResponseListener> listener, O2G2Ptr<IO2GResponse> data);
+    void onTableRefreshRequestFailed(O2G2Ptr<IO2GResponseListener> listener, QByteArray requestId, QByteArray error);
+    void onTablesUpdates(O2G2Ptr<IO2GResponse> tablesUpdates);
+    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status);
 
     O2G2Ptr<IO2GSession> m_session;
-    std::shared_ptr<haverlund::forexconnect::ListenerTarget> m_target;
+    std::shared_ptr<haverlund::forexconnect::ListenerTarget<PriceUpdateObservable>> m_target;
     PSessionStatusListener *m_statusListener = nullptr;
     PTableUpdatesResponseListener *m_updatesListener = nullptr;
     QList<QPointer<PriceUpdateObserver>> m_observers;

@@ -68,30 +68,21 @@ void ForexConnectTableModel::TableListener::onAdded(const char *rowID, IO2GRow *
 {
     O2G2Ptr<IO2GRow> held = O2G2Ptr<IO2GRow>::retain(row);
     const QByteArray id(rowID);
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "queuedInsert", Qt::QueuedConnection, Q_ARG(QByteArray, id),
-                                  Q_ARG(O2G2Ptr<IO2GRow>, held));
-    });
+    m_target.queue([id, held](ForexConnectTableModel *target) { target->queuedInsert(id, held); });
 }
 
 void ForexConnectTableModel::TableListener::onChanged(const char *rowID, IO2GRow *row)
 {
     O2G2Ptr<IO2GRow> held = O2G2Ptr<IO2GRow>::retain(row);
     const QByteArray id(rowID);
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "queuedUpdate", Qt::QueuedConnection, Q_ARG(QByteArray, id),
-                                  Q_ARG(O2G2Ptr<IO2GRow>, held));
-    });
+    m_target.queue([id, held](ForexConnectTableModel *target) { target->queuedUpdate(id, held); });
 }
 
 void ForexConnectTableModel::TableListener::onDeleted(const char *rowID, IO2GRow *row)
 {
     const int tableType = row ? int(row->getTableType()) : int(TableUnknown);
     const QByteArray id(rowID);
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "queuedRemove", Qt::QueuedConnection, Q_ARG(QByteArray, id),
-                                  Q_ARG(int, tableType));
-    });
+    m_target.queue([id, tableType](ForexConnectTableModel *target) { target->queuedRemove(id, tableType); });
 }
 
 void ForexConnectTableModel::TableListener::onStatusChanged(O2GTableStatus)
@@ -159,7 +150,7 @@ void ForexConnectTableModel::loadTables(IO2GTableManager *tableManager)
             insertRow(row);
         }
     }
-    QMetaObject::invokeMethod(this, "tablesLoaded", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { emit tablesLoaded(); }, Qt::QueuedConnection);
 }
 
 void ForexConnectTableModel::unloadTables(IO2GTableManager *tableManager)

@@ -80,7 +80,7 @@ public:
     void detach() { m_target.clear(); }
 
 private:
-    ListenerTarget m_target;
+    ListenerTarget<ForexConnectTableModel> m_target;
 };
 
 } // namespace haverlund::forexconnect

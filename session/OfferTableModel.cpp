@@ -1,41 +1,8 @@
 #include "session/OfferTableModel.h"
 
 #include "session/RecordConversions.h"
-#include "tables/RecordVector.h"
 
 namespace haverlund::forexconnect {
-
-OfferTableModel::OfferTableModel(QObject *parent)
-    : QObject(parent)
-{
-}
-
-int OfferTableModel::findByRowId(const QByteArray &rowId) const
-{
-    return recordvector::find(m_records, rowId);
-}
-
-void OfferTableModel::slotInsert(haverlund::forexconnect::Offer record)
-{
-    if (recordvector::insertNew(m_records, record)) {
-        emit inserted(record);
-    } else {
-        recordvector::replace(m_records, record);
-        emit updated(record);
-    }
-}
-
-void OfferTableModel::slotDelete(QByteArray rowID)
-{
-    if (recordvector::remove(m_records, rowID))
-        emit removed(rowID);
-}
-
-void OfferTableModel::reset()
-{
-    m_records.clear();
-    emit modelReset();
-}
 
 void OfferTableModel::applyChanges(const QByteArray &rowID, const Offer &changes)
 {

@@ -1,27 +1,20 @@
 #pragma once
 
+#include "session/RecordStore.h"
 #include "tables/Offer.h"
 
-#include <QObject>
-
 class IO2GOfferTableRow;
-#include <QVector>
 
 namespace haverlund::forexconnect {
 
-// The program's copy of the broker's offer table: records sorted by row id,
-// one per row id. Not an item model; the table models mirror it through the signals, which
-// are emitted after the vector has changed. GUI thread only.
-class OfferTableModel : public QObject
+// The program's copy of the broker's offer table (see RecordStore), changed in part by the
+// offers rows the broker sends.
+class OfferTableModel : public RecordStore<OfferTableModel, Offer>
 {
     Q_OBJECT
 
 public:
-    explicit OfferTableModel(QObject *parent = nullptr);
-
-    const QVector<Offer> &records() const { return m_records; }
-    // Position of the record with that row id, or -1.
-    int findByRowId(const QByteArray &rowId) const;
+    explicit OfferTableModel(QObject *parent = nullptr) : RecordStore(parent) {}
 
     // Partial update of a stored offer: `changes` carries the values of a changed offers row
     // with a validity flag set for each value the row reported. Nothing happens for an offer
@@ -35,18 +28,15 @@ public:
     const Offer *findByInstrument(const QByteArray &instrument) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Offer record);
-    void slotDelete(QByteArray rowID);
-    void reset();
+    void slotInsert(haverlund::forexconnect::Offer record) { insertRecord(record); }
+    void slotDelete(QByteArray rowID) { deleteRecord(rowID); }
+    void reset() { resetRecords(); }
 
 signals:
     void inserted(haverlund::forexconnect::Offer record);
     void updated(haverlund::forexconnect::Offer record);
     void removed(QByteArray rowID);
     void modelReset();
-
-private:
-    QVector<Offer> m_records;
 };
 
 } // namespace haverlund::forexconnect

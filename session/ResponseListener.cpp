@@ -13,20 +13,14 @@ void ResponseListener::onRequestCompleted(const char *requestId, IO2GResponse *r
 {
     const QByteArray id(requestId);
     O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(response);
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "onRequestCompleted", Qt::QueuedConnection, Q_ARG(QByteArray, id),
-                                  Q_ARG(O2G2Ptr<IO2GResponse>, held));
-    });
+    m_target.queue([id, held](ResponseManager *target) { target->onRequestCompleted(id, held); });
 }
 
 void ResponseListener::onRequestFailed(const char *requestId, const char *error)
 {
     const QByteArray id(requestId);
     const QByteArray text(error);
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "onRequestFailed", Qt::QueuedConnection, Q_ARG(QByteArray, id),
-                                  Q_ARG(QByteArray, text));
-    });
+    m_target.queue([id, text](ResponseManager *target) { target->onRequestFailed(id, text); });
 }
 
 void ResponseListener::onTablesUpdates(IO2GResponse *)

@@ -20,7 +20,7 @@ public:
     void detach() { m_target.clear(); }
 
 private:
-    ListenerTarget m_target;
+    ListenerTarget<ResponseManager> m_target;
 };
 
 } // namespace haverlund::forexconnect

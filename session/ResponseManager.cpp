@@ -58,7 +58,7 @@ AbstractReply *ResponseManager::sendRequest(O2G2Ptr<IO2GRequest> request)
     connect(this, &ResponseManager::requestCompleted, reply, &AbstractReply::onRequestCompleted);
     connect(this, &ResponseManager::requestFailed, reply, &AbstractReply::onRequestFailed);
     // Sent on the next pass, after the caller has connected to the reply.
-    QMetaObject::invokeMethod(this, "sendRequestLater", Qt::QueuedConnection, Q_ARG(O2G2Ptr<IO2GRequest>, request));
+    QMetaObject::invokeMethod(this, [this, request] { sendRequestLater(request); }, Qt::QueuedConnection);
     return reply;
 }
 

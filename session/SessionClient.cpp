@@ -215,7 +215,7 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
     if (status == IO2GSessionStatus::Disconnected) {
         if (m_reconnect) {
             m_reconnect = false;
-            QMetaObject::invokeMethod(this, "automaticLogin", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { automaticLogin(); }, Qt::QueuedConnection);
         }
         if (m_tableManager) {
             m_tableModel->unloadTables(m_tableManager);
@@ -233,7 +233,7 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
     } else if (status == IO2GSessionStatus::SessionLost) {
         if (m_reconnect) {
             m_reconnect = false;
-            QMetaObject::invokeMethod(this, "automaticLogin", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { automaticLogin(); }, Qt::QueuedConnection);
         }
     }
     emit sessionStatusChanged(status, oldStatus);

@@ -107,6 +107,10 @@ private slots:
     void onTableModelsTablesLoaded();
 
 private:
+    // They post the SDK's statuses to the private slots.
+    friend class SessionStatusListener;
+    friend class TablesManagerStatusListener;
+
     void sdkLogin();
     void init();
     static bool isConnectedStatus(IO2GSessionStatus::O2GSessionStatus status);

@@ -46,7 +46,7 @@ void SessionConnectionWatchdog::onSessionStatusChanged(IO2GSessionStatus::O2GSes
         // Disconnected logs in again whatever came in between.
         if (oldStatus == IO2GSessionStatus::SessionLost || m_lost) {
             m_lost = false;
-            QMetaObject::invokeMethod(m_client, "automaticLogin", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(m_client, [client = m_client] { client->automaticLogin(); }, Qt::QueuedConnection);
         }
         break;
     default:
@@ -58,7 +58,7 @@ void SessionConnectionWatchdog::reconnect()
 {
     ++m_counter;
     if (m_counter < kAttemptLimit)
-        QMetaObject::invokeMethod(m_client, "automaticLogin", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_client, [client = m_client] { client->automaticLogin(); }, Qt::QueuedConnection);
 }
 
 } // namespace haverlund::forexconnect

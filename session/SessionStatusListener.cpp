@@ -1,12 +1,14 @@
 #include "session/SessionStatusListener.h"
 
+#include "session/SessionClient.h"
+
 #include <QMutexLocker>
 
 namespace haverlund::forexconnect {
 
 const char *const SessionStatusListener::kSubSessionNotFound = "The specified sub session identifier is not found";
 
-SessionStatusListener::SessionStatusListener(IO2GSession *session, QObject *target)
+SessionStatusListener::SessionStatusListener(IO2GSession *session, SessionClient *target)
     : m_session(O2G2Ptr<IO2GSession>::retain(session))
     , m_target(target)
 {
@@ -51,25 +53,17 @@ void SessionStatusListener::onSessionStatusChanged(O2GSessionStatus status)
         // Posted before the status itself; the client reports it and logs out, since the
         // SDK would otherwise wait for a choice that never comes.
         const QString text = QString::fromLatin1(kSubSessionNotFound);
-        m_target.post([&](QObject *target) {
-            QMetaObject::invokeMethod(target, "onSubSessionFailed", Qt::QueuedConnection, Q_ARG(QString, text));
-        });
+        m_target.queue([text](SessionClient *target) { target->onSubSessionFailed(text); });
     }
     const O2GSessionStatus old = m_lastStatus;
     m_lastStatus = status;
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "onSessionStatusChanged", Qt::QueuedConnection,
-                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, status),
-                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, old));
-    });
+    m_target.queue([status, old](SessionClient *target) { target->onSessionStatusChanged(status, old); });
 }
 
 void SessionStatusListener::onLoginFailed(const char *error)
 {
     const QString text = QString::fromLatin1(error);
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "onLoginFailed", Qt::QueuedConnection, Q_ARG(QString, text));
-    });
+    m_target.queue([text](SessionClient *target) { target->onLoginFailed(text); });
 }
 
 } // namespace haverlund::forexconnect

@@ -9,6 +9,8 @@
 
 namespace haverlund::forexconnect {
 
+class SessionClient;
+
 // Re-posts the SDK's session statuses and login failures to the session client. The one
 // step done on the SDK thread is the choice of the trading sub-session, which the SDK
 // expects inside the status callback.
@@ -17,7 +19,7 @@ class SessionStatusListener : public ::forexconnect::TThreadSafeAddRefImpl<IO2GS
 public:
     static const char *const kSubSessionNotFound; // "The specified sub session identifier is not found"
 
-    SessionStatusListener(IO2GSession *session, QObject *target);
+    SessionStatusListener(IO2GSession *session, SessionClient *target);
     ~SessionStatusListener() override;
 
     // The profile's sub-session identifier and PIN, set before each login.
@@ -32,7 +34,7 @@ private:
     bool selectSubSession();
 
     O2G2Ptr<IO2GSession> m_session;
-    ListenerTarget m_target;
+    ListenerTarget<SessionClient> m_target;
     QMutex m_mutex; // guards the sub-session values
     QByteArray m_subSessionId;
     QByteArray m_pin;

@@ -95,7 +95,7 @@ void SymbolSubscriptionRequest::giveUp(const QString &why)
 {
     qWarning("SymbolSubscriptionRequest: %s", qPrintable(why));
     // Whoever waits for the answers (and this object's own deletion) hears of the end.
-    QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 void SymbolSubscriptionRequest::send(const QVariantList &entries)

@@ -1,8 +1,10 @@
 #include "session/TablesManagerStatusListener.h"
 
+#include "session/SessionClient.h"
+
 namespace haverlund::forexconnect {
 
-TablesManagerStatusListener::TablesManagerStatusListener(QObject *target)
+TablesManagerStatusListener::TablesManagerStatusListener(SessionClient *target)
     : m_target(target)
 {
     qRegisterMetaType<O2GTableManagerStatus>("O2GTableManagerStatus");
@@ -11,12 +13,9 @@ TablesManagerStatusListener::TablesManagerStatusListener(QObject *target)
 
 void TablesManagerStatusListener::onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *tableManager)
 {
-    m_target.post([&](QObject *target) {
-        // The queued event holds its own reference; none is kept here.
-        const O2G2Ptr<IO2GTableManager> held = O2G2Ptr<IO2GTableManager>::retain(tableManager);
-        QMetaObject::invokeMethod(target, "onTableManagerStatusChanged", Qt::QueuedConnection,
-                                  Q_ARG(O2GTableManagerStatus, status), Q_ARG(O2G2Ptr<IO2GTableManager>, held));
-    });
+    // The queued call holds its own reference; none is kept here.
+    const O2G2Ptr<IO2GTableManager> held = O2G2Ptr<IO2GTableManager>::retain(tableManager);
+    m_target.queue([status, held](SessionClient *target) { target->onTableManagerStatusChanged(status, held); });
 }
 
 } // namespace haverlund::forexconnect

@@ -189,7 +189,7 @@ void TradingCommandActions::moveLimitFromMarket()
     moveFromMarket("L");
 }
 
-void TradingCommandActions::moveStopFromEntry()
+void TradingCommandActions::moveFromEntry(bool (TradeCommands::*move)(const QByteArray &, double))
 {
     QAction *action = triggeringAction();
     TradeCommands *c = commands();
@@ -199,20 +199,17 @@ void TradingCommandActions::moveStopFromEntry()
     bool ok = false;
     const double pips = action->property("pips").toDouble(&ok);
     if (!tradeId.isEmpty() && ok)
-        c->moveStopFromEntryInPips(tradeId, pips);
+        (c->*move)(tradeId, pips);
+}
+
+void TradingCommandActions::moveStopFromEntry()
+{
+    moveFromEntry(&TradeCommands::moveStopFromEntryInPips);
 }
 
 void TradingCommandActions::moveLimitFromEntry()
 {
-    QAction *action = triggeringAction();
-    TradeCommands *c = commands();
-    if (!action || !c)
-        return;
-    const QByteArray tradeId = action->property("tradeId").toByteArray();
-    bool ok = false;
-    const double pips = action->property("pips").toDouble(&ok);
-    if (!tradeId.isEmpty() && ok)
-        c->moveLimitFromEntryInPips(tradeId, pips);
+    moveFromEntry(&TradeCommands::moveLimitFromEntryInPips);
 }
 
 void TradingCommandActions::deleteOrder()

@@ -50,6 +50,7 @@ private:
     QAction *triggeringAction() const;
     TradeCommands *commands() const;
     void moveFromMarket(const QByteArray &orderType);
+    void moveFromEntry(bool (TradeCommands::*move)(const QByteArray &, double));
 
     TableSession *m_session;
 };

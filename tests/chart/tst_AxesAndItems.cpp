@@ -12,8 +12,14 @@
 #include "chart/QuoteScaleDraw.h"
 #include "chart/TimeScaleDraw.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 #include <qwt_plot.h>
+#include <qwt_scale_map.h>
 
 namespace {
 const QChar thin(0x2009);
@@ -142,6 +148,10 @@ private slots:
         QTest::newRow("hex dropped") << "0x10" << QList<double>{};
         QTest::newRow("decimal comma splits") << "1,5" << QList<double>{1, 5};
         QTest::newRow("duplicates kept") << "5,5" << QList<double>{5, 5};
+        // toDouble takes these; a level must have a place on the price axis.
+        QTest::newRow("inf dropped") << "inf,30,-inf" << QList<double>{30};
+        QTest::newRow("nan dropped") << "nan;70;NaN" << QList<double>{70};
+        QTest::newRow("overflow dropped") << "1e999,20" << QList<double>{20};
     }
     void levelsParsing()
     {
@@ -162,6 +172,56 @@ private slots:
         QCOMPARE(item.rtti(), 1000);
         QVERIFY(!item.testItemAttribute(QwtPlotItem::Legend));
         QCOMPARE(item.z(), 5.0);
+    }
+
+    void levelsFarOffTheAxisPaint()
+    {
+        // Finite levels far outside the scale map to pixels beyond the int range; drawing them
+        // must stay defined (the sanitizer run checks) and leave the canvas untouched.
+        PlotLevelsItem item;
+        item.setPen(Qt::black, 1.0, Qt::SolidLine);
+        item.setLevels(QStringLiteral("1e300,-1e300,1e-300"));
+        QCOMPARE(item.levelValues().size(), 3);
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QwtScaleMap xMap, yMap;
+        xMap.setPaintInterval(0, 100);
+        xMap.setScaleInterval(0, 1);
+        yMap.setPaintInterval(100, 0);
+        yMap.setScaleInterval(1, 2);
+        item.draw(&painter, xMap, yMap, QRectF(0, 0, 100, 100));
+        painter.end();
+        for (int y = 0; y < 100; y += 9)
+            QCOMPARE(image.pixelColor(50, y), QColor(Qt::white));
+    }
+
+    void markerAtExtremePositions_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::newRow("huge") << 1e300;
+        QTest::newRow("huge negative") << -1e300;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    }
+    void markerAtExtremePositions()
+    {
+        // Dragged or restored far off the bars: the bar index is clamped, not cast undefined.
+        QFETCH(double, x);
+        TimeScaleDraw tsd;
+        tsd.setTimeSpec(Qt::UTC);
+        auto bars = ChartHost::randomWalk(50);
+        tsd.setCandles(bars);
+        PlotMarker marker(&tsd);
+        marker.setXValue(x);
+        const int index = x > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        QCOMPARE(marker.time(), tsd.timeAt(index));
+        marker.setPosition(QPointF(x, 1.0));
+        QCOMPARE(marker.time(), tsd.timeAt(index));
+        // The axis label of such a position: the extrapolated time's, or none.
+        const QString label = tsd.label(x).text();
+        const double t = tsd.timeAt(index);
+        QCOMPARE(label.isEmpty(), t == 0 || !(std::abs(t) < 9.2e18));
     }
 
     void levelsPenChangesOnce()

@@ -59,6 +59,36 @@ private slots:
         QCOMPARE(barIndexOf(times, time, extrapolate), index);
     }
 
+    void clampedConversions_data()
+    {
+        constexpr int lowest = std::numeric_limits<int>::min();
+        constexpr int highest = std::numeric_limits<int>::max();
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("truncated");
+        QTest::addColumn<int>("rounded");
+        QTest::newRow("inside") << 12.7 << 12 << 13;
+        QTest::newRow("half rounds up") << 2.5 << 2 << 3;
+        QTest::newRow("negative half rounds up") << -2.5 << -2 << -2;
+        QTest::newRow("negative truncates to zero") << -2.7 << -2 << -3;
+        QTest::newRow("largest int") << 2147483647.0 << highest << highest;
+        QTest::newRow("just above") << 2147483648.0 << highest << highest;
+        QTest::newRow("smallest int") << -2147483648.0 << lowest << lowest;
+        QTest::newRow("just below") << -2147483649.0 << lowest << lowest;
+        QTest::newRow("huge") << 1e300 << highest << highest;
+        QTest::newRow("huge negative") << -1e300 << lowest << lowest;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << highest << highest;
+        QTest::newRow("negative infinite") << -std::numeric_limits<double>::infinity() << lowest << lowest;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << lowest << lowest;
+    }
+    void clampedConversions()
+    {
+        QFETCH(double, value);
+        QFETCH(int, truncated);
+        QFETCH(int, rounded);
+        QCOMPARE(truncateClamped(value), truncated);
+        QCOMPARE(roundHalfUpClamped(value), rounded);
+    }
+
     void shortSeries()
     {
         const QVector<double> three{1000, 2000, 3000};

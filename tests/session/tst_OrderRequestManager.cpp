@@ -40,7 +40,8 @@ private slots:
         QCOMPARE(intOf(r, 6), 10000);
         QCOMPARE(realOf(r, 8), bid - 0.01);
 
-        QVERIFY(completed.wait(kWait));
+        // recorded() runs the event loop: the answer may be in already.
+        QVERIFY(completed.count() || completed.wait(kWait));
         QCOMPARE(completed.at(0).at(0).toString(), QString::fromLatin1(id));
         const QString orderId = completed.at(0).at(1).toString();
         QVERIFY(!orderId.isEmpty());
