@@ -3,6 +3,7 @@
 #include "platform/simbroker/HistoryBuilder.h"
 #include "platform/simbroker/MarketCalendar.h"
 #include "platform/simbroker/PriceModel.h"
+#include "platform/simbroker/StatementService.h"
 #include "platform/simbroker/TradingEngine.h"
 
 #include <QDateTime>
@@ -75,6 +76,9 @@ struct SimBroker::Private
     QString rejectOrdersText;
 
     QVector<SimRequest> recorded;
+
+    // Serves the account statements at the report addresses; made when the broker opens.
+    std::unique_ptr<StatementService> statements;
 
     // Threads.
     std::thread tickThread;
@@ -157,10 +161,13 @@ SimBroker::SimBroker(const SimConfig &config, const SimClock *clock, quint64 see
     const qint64 now = clock->nowMs();
     d->lastTickMs = (now >= 0 ? now / step : (now - step + 1) / step) * step;
     d->engine->initQuotes(d->quotesAt(d->lastTickMs), d->lastTickMs, d->marketOpenAt(d->lastTickMs));
+    d->statements.reset(new StatementService(*this, now));
 }
 
 SimBroker::~SimBroker()
 {
+    // The statement listener reads the books: it goes first.
+    d->statements.reset();
     stop();
     if (d->restoreThread.joinable())
         d->restoreThread.join();
@@ -376,9 +383,11 @@ QByteArray SimBroker::reportUrl(const QByteArray &accountId, double fromOle, dou
     static const QList<QByteArray> languages = {"enu", "jpn", "fra", "esp", "cht", "chs", "rus"};
     const QByteArray lang = languages.contains(language) ? language : QByteArray("enu");
     QUrl url(d->config.settings.reportUrlBase);
+    if (!d->statements->prepare(&url))
+        return {};
     QUrlQuery q;
     auto date = [](double ole) {
-        return QDateTime::fromMSecsSinceEpoch(oleToMs(ole), Qt::UTC).toString(QStringLiteral("yyyyMMdd"));
+        return QDateTime::fromMSecsSinceEpoch(oleToMs(ole), Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'hhmmss"));
     };
     q.addQueryItem(QStringLiteral("account"), QString::fromLatin1(accountId));
     q.addQueryItem(QStringLiteral("from"), date(fromOle));
@@ -386,6 +395,7 @@ QByteArray SimBroker::reportUrl(const QByteArray &accountId, double fromOle, dou
     q.addQueryItem(QStringLiteral("format"), QString::fromLatin1(format.isEmpty() ? QByteArray("xml") : format));
     q.addQueryItem(QStringLiteral("type"), QString::fromLatin1(reportType));
     q.addQueryItem(QStringLiteral("lang"), QString::fromLatin1(lang));
+    d->statements->sign(&q);
     url.setQuery(q);
     return url.toEncoded();
 }

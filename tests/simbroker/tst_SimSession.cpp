@@ -2,6 +2,7 @@
 #include "SimFixture.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 #include <QThread>
 #include <atomic>
 #include <mutex>
@@ -245,7 +246,10 @@ private slots:
     {
         Broker b;
         const QByteArray url = b->reportUrl("A1", 45658, 45700, "xml", "REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT", "fra");
-        QVERIFY(url.startsWith("http://127.0.0.1:8088/report?"));
+        // The broker's own listener serves it: on the configured port unless another program holds that.
+        QVERIFY(url.startsWith("http://127.0.0.1:"));
+        QCOMPARE(QUrl::fromEncoded(url).path(), QStringLiteral("/report"));
+        QVERIFY(url.contains("sig="));
         QVERIFY(url.contains("account=A1"));
         QVERIFY(url.contains("lang=fra"));
         QVERIFY(url.contains("from=20250101"));
