@@ -336,8 +336,10 @@ QString QForexConnect::reportUrl(const QString &accountId, const QDateTime &from
     const QByteArray type =
         reportType.isEmpty() ? QByteArray("REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT") : reportType.toLatin1();
     const QString lang = language.isEmpty() ? QLocale().name() : language;
+    // The report dialog's Chinese codes begin with "ch"; Qt's locale names with "zh".
     static const std::pair<const char *, const char *> codes[] = {
-        {"en", "enu"}, {"ja", "jpn"}, {"fr", "fra"}, {"es", "esp"}, {"ch_TW", "cht"}, {"ch_CN", "chs"}, {"ru", "rus"}};
+        {"en", "enu"}, {"ja", "jpn"}, {"fr", "fra"},   {"es", "esp"},   {"ch_TW", "cht"},
+        {"ch_CN", "chs"}, {"zh_TW", "cht"}, {"zh_CN", "chs"}, {"ru", "rus"}};
     QByteArray code;
     for (const auto &entry : codes) {
         if (lang.startsWith(QLatin1String(entry.first))) {

@@ -118,7 +118,8 @@ qint64 StatementService::parseDate(const QString &text, bool endOfDay)
     if (text.size() != 15 || !t.isValid())
         return -1;
     t.setTimeSpec(Qt::UTC);
-    return t.toMSecsSinceEpoch();
+    // Addresses carry whole seconds: an end takes in the whole of its second.
+    return t.toMSecsSinceEpoch() + (endOfDay ? 999 : 0);
 }
 
 StatementBooks StatementService::books(const QByteArray &accountId) const

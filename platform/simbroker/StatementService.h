@@ -41,7 +41,8 @@ public:
     // The books of one account as they stand now.
     StatementBooks books(const QByteArray &accountId) const;
 
-    // "yyyyMMdd" (the whole day when `endOfDay`) or "yyyyMMddThhmmss", UTC; -1 when malformed.
+    // "yyyyMMdd" or "yyyyMMddThhmmss", UTC; an end (`endOfDay`) takes in the whole day or
+    // second. -1 when malformed.
     static qint64 parseDate(const QString &text, bool endOfDay);
 
 private:

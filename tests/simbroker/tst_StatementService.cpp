@@ -248,7 +248,8 @@ private slots:
         const qint64 day = QDateTime(QDate(2025, 3, 12), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
         QTest::newRow("day start") << "20250312" << false << day;
         QTest::newRow("day end") << "20250312" << true << day + 86400000 - 1;
-        QTest::newRow("time") << "20250312T140502" << true << day + (14 * 3600 + 5 * 60 + 2) * 1000;
+        QTest::newRow("time") << "20250312T140502" << false << day + (14 * 3600 + 5 * 60 + 2) * 1000;
+        QTest::newRow("end second") << "20250312T140502" << true << day + (14 * 3600 + 5 * 60 + 2) * 1000 + 999;
         QTest::newRow("bad month") << "20251312" << false << qint64(-1);
         QTest::newRow("trailing junk") << "20250312T140502Z" << false << qint64(-1);
         QTest::newRow("empty") << "" << false << qint64(-1);

@@ -1,0 +1,33 @@
+#include "reports/CumulativeProfitPlot.h"
+
+#include "reports/AccountActivityModel.h"
+#include "reports/QFCReport.h"
+#include "reports/ReportSeries.h"
+
+#include <qwt_plot_curve.h>
+#include <qwt_scale_draw.h>
+
+CumulativeProfitPlot::CumulativeProfitPlot(QFCReport *report, QWidget *parent) : ReportPlot(report, parent)
+{
+    addAreaCurve();
+    setGroupingEnabled(true);
+}
+
+void CumulativeProfitPlot::calculate()
+{
+    if (!report() || !report()->accountActivityModel())
+        return;
+    BatchChange batch(this);
+    const ReportSeries::Curve series = ReportSeries::cumulativeProfit(*report()->accountActivityModel(), grouping());
+    QwtPlotCurve *curve = curves().first();
+    if (grouping() != 0) {
+        setDateAxis();
+        curve->setSymbol(dotSymbol(curve->pen().color()));
+    } else {
+        setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
+        curve->setSymbol(nullptr);
+    }
+    setCurveSamples(series.x, series.y);
+    setReportTitle(tr("Cumulative Profit (%1)").arg(groupingName()));
+    replot();
+}

@@ -1,0 +1,150 @@
+#include "reports/HistoricalQuotesDownload.h"
+
+#include "marketdata/IPriceHistoryMediator.h"
+
+HistoricalQuotesDownload::HistoricalQuotesDownload(hvdata::IPriceHistoryMediator *mediator, QObject *parent)
+    : QObject(parent)
+    , m_mediator(mediator)
+{
+    if (mediator) {
+        connect(mediator, &hvdata::IPriceHistoryMediator::requestFinished, this,
+                &HistoricalQuotesDownload::requestFinished);
+        connect(mediator, &hvdata::IPriceHistoryMediator::requestFailed, this,
+                &HistoricalQuotesDownload::requestFailed);
+    }
+}
+
+HistoricalQuotesDownload::~HistoricalQuotesDownload()
+{
+    stop();
+}
+
+bool HistoricalQuotesDownload::start(const Request &request, const QString &filePath, QString *error)
+{
+    stop();
+    if (!m_mediator) {
+        if (error)
+            *error = tr("There is no market data to download from.");
+        return false;
+    }
+    m_file.setFileName(filePath);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (error)
+            *error = tr("Cannot write %1: %2").arg(filePath, m_file.errorString());
+        return false;
+    }
+    m_stream.setDevice(&m_file);
+    m_stream.setCodec("UTF-8");
+    m_request = request;
+    m_format.reset(new QuoteExportFormat(request.format, request.interval, request.timeSpec, request.milliseconds,
+                                         request.digits));
+    m_endBound = request.to;
+    m_anyWritten = false;
+    m_written = 0;
+    m_requestId = m_mediator->requestDefaultFeedHistory(request.symbol, request.interval, request.from, m_endBound,
+                                                        request.pageSize, request.includeWeekends, request.side);
+    if (m_requestId.isEmpty()) {
+        m_file.close();
+        if (error)
+            *error = tr("The market data refused the request for %1.").arg(request.symbol);
+        return false;
+    }
+    return true;
+}
+
+void HistoricalQuotesDownload::stop()
+{
+    if (!m_requestId.isEmpty() && m_mediator)
+        m_mediator->cancelRequest(m_requestId);
+    m_requestId.clear();
+    if (m_file.isOpen()) {
+        m_stream.flush();
+        m_file.close();
+    }
+}
+
+void HistoricalQuotesDownload::end()
+{
+    stop();
+    emit finished();
+}
+
+bool HistoricalQuotesDownload::writePage(const TACandles &page, int *written)
+{
+    *written = 0;
+    for (int i = page.size() - 1; i >= 0; --i) {
+        const double t = page.timestamp.at(i);
+        // Pages meet at their edges; each time goes to the file once.
+        if (m_anyWritten && t >= m_oldestWritten)
+            continue;
+        m_stream << m_format->line(page.at(i));
+        m_oldestWritten = t;
+        m_anyWritten = true;
+        ++*written;
+    }
+    m_stream.flush();
+    return m_stream.status() == QTextStream::Ok && m_file.error() == QFileDevice::NoError;
+}
+
+void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer<TACandles> samples,
+                                               QString nextRequestId, double, double)
+{
+    if (requestId.isEmpty() || requestId != m_requestId)
+        return;
+    // This request is answered; what follows is a new one, or the next page of it.
+    m_requestId.clear();
+    if (!samples || samples->isEmpty()) {
+        if (nextRequestId.isEmpty())
+            end();
+        else
+            m_requestId = nextRequestId;
+        return;
+    }
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(samples->timestamp.first()), Qt::LocalTime);
+    if (first >= m_endBound) {
+        if (m_mediator && !nextRequestId.isEmpty())
+            m_mediator->cancelRequest(nextRequestId);
+        end();
+        return;
+    }
+    int written = 0;
+    if (!writePage(*samples, &written)) {
+        const QString error = tr("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString());
+        if (m_mediator && !nextRequestId.isEmpty())
+            m_mediator->cancelRequest(nextRequestId);
+        stop();
+        emit failed(error);
+        return;
+    }
+    m_written += written;
+    emit pageWritten(first, QDateTime::fromMSecsSinceEpoch(qint64(samples->timestamp.last()), Qt::LocalTime),
+                     written);
+    m_endBound = first;
+    if (m_request.from < m_endBound && samples->size() > 1) {
+        if (nextRequestId.isEmpty()) {
+            m_requestId = m_mediator ? m_mediator->requestDefaultFeedHistory(
+                                           m_request.symbol, m_request.interval, m_request.from, m_endBound,
+                                           m_request.pageSize, m_request.includeWeekends, m_request.side)
+                                     : QString();
+            if (m_requestId.isEmpty()) {
+                stop();
+                emit failed(tr("The market data refused the request for %1.").arg(m_request.symbol));
+            }
+        } else {
+            m_requestId = nextRequestId;
+        }
+        return;
+    }
+    if (m_mediator && !nextRequestId.isEmpty())
+        m_mediator->cancelRequest(nextRequestId);
+    end();
+}
+
+void HistoricalQuotesDownload::requestFailed(QString requestId, QString error)
+{
+    if (requestId.isEmpty() || requestId != m_requestId)
+        return;
+    m_requestId.clear();
+    stop();
+    emit failed(error);
+}

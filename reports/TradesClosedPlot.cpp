@@ -1,0 +1,35 @@
+#include "reports/TradesClosedPlot.h"
+
+#include "reports/ClosedTradeModel.h"
+#include "reports/QFCReport.h"
+#include "reports/ReportSeries.h"
+
+#include <qwt_column_symbol.h>
+#include <qwt_date.h>
+#include <qwt_plot_barchart.h>
+
+TradesClosedPlot::TradesClosedPlot(QFCReport *report, QWidget *parent)
+    : ReportPlot(report, parent)
+    , m_bars(new QwtPlotBarChart(QString()))
+{
+    m_bars->attach(this);
+    setGroupingEnabled(true);
+}
+
+void TradesClosedPlot::calculate()
+{
+    if (grouping() == 0)
+        setGrouping(QwtDate::Day);
+    if (!report() || !report()->closedTradeModel() || report()->closedTradeModel()->rowCount() == 0)
+        return;
+    BatchChange batch(this);
+    auto *symbol = new QwtColumnSymbol(QwtColumnSymbol::Box);
+    symbol->setFrameStyle(QwtColumnSymbol::Plain);
+    symbol->setPalette(QPalette(QColor(palette().at(0))));
+    symbol->setLineWidth(3);
+    m_bars->setSymbol(symbol);
+    m_bars->setSamples(ReportSeries::tradesClosed(*report()->closedTradeModel(), grouping()));
+    setReportTitle(tr("Trades Closed (%1)").arg(groupingName()));
+    setDateAxis();
+    replot();
+}

@@ -1,0 +1,356 @@
+// The historical-quotes export: file names, the three line formats, and paging backwards
+// through the history into the file.
+
+#include "common/TestMain.h"
+#include "FakeMediator.h"
+#include "ReportSessionFixture.h"
+
+#include "reports/HistoricalQuotesDialog.h"
+#include "reports/HistoricalQuotesDownload.h"
+#include "reports/QuoteExportFormat.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+
+using reporttest::FakeMediator;
+
+namespace {
+
+const qint64 kMinute = 60000;
+const qint64 kBase = QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+
+qint64 minute(int n) { return kBase + n * kMinute; }
+
+QStringList fileLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The first field of each line: the sample's time as written (UTC, format 0).
+QStringList times(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        out.append(l.section(QLatin1Char(','), 0, 0));
+    return out;
+}
+
+QString utc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+}
+
+struct Download
+{
+    FakeMediator mediator;
+    QTemporaryDir dir;
+    std::unique_ptr<HistoricalQuotesDownload> download{new HistoricalQuotesDownload(&mediator)};
+    QSignalSpy finished{download.get(), &HistoricalQuotesDownload::finished};
+    QSignalSpy failed{download.get(), &HistoricalQuotesDownload::failed};
+    QString path = dir.filePath(QStringLiteral("quotes.csv"));
+
+    bool start(int fromMinute = 0, int toMinute = 10, const QString &file = QString())
+    {
+        HistoricalQuotesDownload::Request r;
+        r.symbol = QStringLiteral("EUR/USD");
+        r.interval = QStringLiteral("m1");
+        r.from = QDateTime::fromMSecsSinceEpoch(minute(fromMinute), Qt::UTC);
+        r.to = QDateTime::fromMSecsSinceEpoch(minute(toMinute), Qt::UTC);
+        r.timeSpec = Qt::UTC;
+        r.pageSize = 3;
+        r.digits = 5;
+        return download->start(r, file.isEmpty() ? path : file, nullptr);
+    }
+    QString current() const { return mediator.requests.last().id; }
+};
+
+} // namespace
+
+class tst_QuoteExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void suggestedFileNames_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("vantorel m1 bid") << 0 << "m1" << 0 << "EURUSD_m1_Bid_2015-03-01_000000_2015-03-02_000000.csv";
+        QTest::newRow("vantorel ticks carry no side") << 0 << "t1" << 1 << "EURUSD_t1_2015-03-01_000000_2015-03-02_000000.csv";
+        QTest::newRow("metatrader ticks ask") << 1 << "t1" << 1 << "EURUSD_t1_Ask_2015-03-01_000000_2015-03-02_000000.csv";
+        QTest::newRow("ninjatrader") << 2 << "D1" << 1 << "$EURUSD.Ask.txt";
+        QTest::newRow("unreadable interval") << 0 << "x" << 0 << "EURUSD_x_Bid_2015-03-01_000000_2015-03-02_000000.csv";
+    }
+
+    void suggestedFileNames()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, interval);
+        QFETCH(int, side);
+        QFETCH(QString, name);
+        const QDateTime from(QDate(2015, 3, 1), QTime(0, 0));
+        QCOMPARE(QuoteExportFormat::suggestedFileName(format, QStringLiteral("EUR/USD"), interval, side, from,
+                                                      from.addDays(1)),
+                 name);
+        QCOMPARE(QuoteExportFormat::fileFilter(format),
+                 format == 2 ? QStringLiteral("Plain Text Document (*.txt)") : QStringLiteral("CSV Document (*.csv)"));
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<bool>("milliseconds");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("vantorel bar") << 0 << "m1" << false << 5
+                                      << "2015.03.01 14:05:07,123456.78000,123456.79000,123456.77000,1.12345,1234567";
+        QTest::newRow("vantorel tick: bid, ask, 0") << 0 << "t1" << false << 5
+                                                    << "2015.03.01 14:05:07,123456.79000,123456.77000,0";
+        QTest::newRow("milliseconds") << 0 << "m1" << true << 2
+                                      << "2015.03.01 14:05:07.123,123456.78,123456.79,123456.77,1.12,1234567";
+        QTest::newRow("metatrader tick") << 1 << "t1" << true << 3 << "2015.03.01 14:05:07.123,0,0,0,1.123,0";
+        QTest::newRow("metatrader bar") << 1 << "H1" << false << 2
+                                        << "2015.03.01 14:05:07,123456.78,123456.79,123456.77,1.12,1234567";
+        QTest::newRow("ninjatrader day") << 2 << "D1" << true << 2 << "20150301;123456.78;123456.79;123456.77;1.12;1234567";
+        QTest::newRow("ninjatrader minutes") << 2 << "m5" << true << 2
+                                             << "20150301 140507;123456.78;123456.79;123456.77;1.12;1234567";
+        QTest::newRow("ninjatrader tick") << 2 << "t1" << false << 5 << "20150301 140507;1.12345;0";
+        QTest::newRow("unknown digits: shortest exact") << 0 << "m1" << false << -1
+                                                        << "2015.03.01 14:05:07,123456.78,123456.79,123456.77,1.12345,1234567";
+    }
+
+    void lines()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, interval);
+        QFETCH(bool, milliseconds);
+        QFETCH(int, digits);
+        QFETCH(QString, line);
+        const double t = double(QDateTime(QDate(2015, 3, 1), QTime(14, 5, 7, 123), Qt::UTC).toMSecsSinceEpoch());
+        const bool tick = interval == QLatin1String("t1");
+        // A tick page carries open 0, the bid as high, the ask as low and no volume.
+        const TACandle sample = tick ? TACandle(0, 123456.79, 123456.77, 1.12345, 0, 0, t)
+                                     : TACandle(123456.78, 123456.79, 123456.77, 1.12345, 1234567.4, 0, t);
+        const QuoteExportFormat writer(format, interval, Qt::UTC, milliseconds, digits);
+        QCOMPARE(writer.line(sample), line + QLatin1Char('\n'));
+    }
+
+    void localTimes()
+    {
+        const QDateTime local(QDate(2015, 7, 1), QTime(9, 30), Qt::LocalTime);
+        const QuoteExportFormat writer(0, QStringLiteral("m1"), Qt::LocalTime, false, 1);
+        const QString line = writer.line(TACandle(1, 1, 1, 1, 0, 0, double(local.toMSecsSinceEpoch())));
+        QVERIFY(line.startsWith(QStringLiteral("2015.07.01 09:30:00,")));
+    }
+
+    void digitsOfTickSizes()
+    {
+        QCOMPARE(QuoteExportFormat::digitsOfTickSize(0.00001), 5);
+        QCOMPARE(QuoteExportFormat::digitsOfTickSize(0.001), 3);
+        QCOMPARE(QuoteExportFormat::digitsOfTickSize(1), 0);
+        QCOMPARE(QuoteExportFormat::digitsOfTickSize(0), -1);
+    }
+
+    void pagesBackwardsWithoutRepeatingTheEdges()
+    {
+        Download d;
+        QVERIFY(d.start(0, 10));
+        QCOMPARE(d.mediator.requests.size(), 1);
+        QCOMPARE(d.mediator.requests.at(0).count, 3);
+        QCOMPARE(d.mediator.requests.at(0).to.toMSecsSinceEpoch(), minute(10));
+        d.mediator.answer(d.current(), {minute(8), minute(9), minute(10)});
+        // The next page ends where this one began, and shares that sample.
+        QCOMPARE(d.mediator.requests.size(), 2);
+        QCOMPARE(d.mediator.requests.at(1).to.toMSecsSinceEpoch(), minute(8));
+        d.mediator.answer(d.current(), {minute(6), minute(7), minute(8)}, QStringLiteral("next-1"));
+        // A next id continues the same request.
+        QCOMPARE(d.mediator.requests.size(), 2);
+        d.mediator.answer(QStringLiteral("next-1"), {minute(0), minute(5), minute(6)});
+        QCOMPARE(d.finished.count(), 1);
+        QCOMPARE(times(fileLines(d.path)),
+                 (QStringList{utc(minute(10)), utc(minute(9)), utc(minute(8)), utc(minute(7)), utc(minute(6)),
+                              utc(minute(5)), utc(minute(0))}));
+        QCOMPARE(d.download->samplesWritten(), qint64(7));
+        QVERIFY(!d.download->isRunning());
+    }
+
+    void howADownloadEnds_data()
+    {
+        QTest::addColumn<QVector<qint64>>("page");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("finished");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("cancelled");
+        QTest::newRow("empty page, more to come") << QVector<qint64>() << "next-1" << 0 << 0 << QStringList();
+        QTest::newRow("empty last page") << QVector<qint64>() << QString() << 1 << 0 << QStringList();
+        // A page that does not go back beyond the end bound ends it, unwritten.
+        QTest::newRow("page at the end bound") << QVector<qint64>{minute(10), minute(11)} << "next-1" << 1 << 0
+                                               << QStringList{"next-1"};
+        QTest::newRow("one sample") << QVector<qint64>{minute(4)} << "next-1" << 1 << 1 << QStringList{"next-1"};
+        QTest::newRow("first date reached") << QVector<qint64>{minute(0), minute(1)} << "next-1" << 1 << 2
+                                            << QStringList{"next-1"};
+    }
+
+    void howADownloadEnds()
+    {
+        QFETCH(QVector<qint64>, page);
+        QFETCH(QString, next);
+        QFETCH(int, finished);
+        QFETCH(int, lines);
+        QFETCH(QStringList, cancelled);
+        Download d;
+        QVERIFY(d.start(0, 10));
+        d.mediator.answer(d.current(), page, next);
+        QCOMPARE(d.finished.count(), finished);
+        QCOMPARE(d.download->isRunning(), finished == 0);
+        QCOMPARE(fileLines(d.path).size(), lines);
+        QCOMPARE(d.mediator.cancelled, cancelled);
+        if (!finished) {
+            d.mediator.answer(next, {minute(0), minute(3)});
+            QCOMPARE(d.finished.count(), 1);
+        }
+    }
+
+    void answersToOthersAreIgnored()
+    {
+        Download d;
+        QVERIFY(d.start());
+        d.mediator.answer(QStringLiteral("someone-else"), {minute(1), minute(2)});
+        emit d.mediator.requestFailed(QStringLiteral("someone-else"), QStringLiteral("no"));
+        QVERIFY(d.download->isRunning());
+        QCOMPARE(fileLines(d.path).size(), 0);
+        QCOMPARE(d.failed.count(), 0);
+    }
+
+    void aWriteErrorStopsAndSaysSo()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("needs /dev/full");
+        Download d;
+        QVERIFY(d.start(0, 10, QStringLiteral("/dev/full")));
+        d.mediator.answer(d.current(), {minute(8), minute(9)}, QStringLiteral("next-1"));
+        QCOMPARE(d.failed.count(), 1);
+        QVERIFY(d.failed.first().first().toString().startsWith(QLatin1String("Cannot write /dev/full")));
+        QCOMPARE(d.mediator.cancelled, QStringList{"next-1"});
+        QVERIFY(!d.download->isRunning());
+        QCOMPARE(d.finished.count(), 0);
+    }
+
+    void aFailedPageKeepsWhatWasWritten()
+    {
+        Download d;
+        QVERIFY(d.start());
+        d.mediator.answer(d.current(), {minute(8), minute(9)});
+        emit d.mediator.requestFailed(d.current(), QStringLiteral("No data found for specified range."));
+        QCOMPARE(d.failed.count(), 1);
+        QCOMPARE(d.failed.first().first().toString(), QStringLiteral("No data found for specified range."));
+        QCOMPARE(fileLines(d.path).size(), 2);
+    }
+
+    void theRunningRequestIsCancelledWhenTheDownloadGoes()
+    {
+        Download d;
+        QVERIFY(d.start());
+        const QString id = d.current();
+        d.download.reset();
+        QCOMPARE(d.mediator.cancelled, QStringList{id});
+    }
+
+    void stopKeepsTheFileAndANewStartReplacesIt()
+    {
+        Download d;
+        QVERIFY(d.start());
+        d.mediator.answer(d.current(), {minute(8), minute(9)});
+        const QString running = d.current();
+        d.download->stop();
+        QCOMPARE(d.mediator.cancelled, QStringList{running});
+        d.mediator.answer(running, {minute(6), minute(7)});
+        QCOMPARE(fileLines(d.path).size(), 2);
+        QVERIFY(d.start());
+        QCOMPARE(fileLines(d.path).size(), 0);
+    }
+
+    void aRefusedRequestIsReported()
+    {
+        Download d;
+        d.mediator.refuse = true;
+        QString error;
+        HistoricalQuotesDownload::Request r;
+        r.symbol = QStringLiteral("XYZ");
+        QVERIFY(!d.download->start(r, d.path, &error));
+        QVERIFY(error.contains(QLatin1String("XYZ")));
+        QVERIFY(!d.download->isRunning());
+    }
+
+    void theDialogWritesTheChosenFile()
+    {
+        reporttest::SessionFixture f;
+        QVERIFY(f.login());
+        FakeMediator mediator;
+        mediator.infos.append({QStringLiteral("EUR/USD"), QStringLiteral("EUR/USD"), 0.0001, 0.00001});
+        QTemporaryDir dir;
+        HistoricalQuotesDialog dialog(f.facade.get(), &mediator, dir.path());
+        QStringList suggested;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        dialog.setFileChooser([&](QWidget *, const QString &suggestedPath, const QString &filter) {
+            suggested << suggestedPath << filter;
+            return path;
+        });
+        QVERIFY(dialog.downloadButton()->isEnabled());
+        QVERIFY(!dialog.stopButton()->isEnabled());
+        auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
+        QVERIFY(interval->findText(QStringLiteral("m1")) >= 0);
+        interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
+        dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
+        dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(QDate(2025, 3, 12));
+        dialog.findChild<QTimeEdit *>(QStringLiteral("startTime"))->setTime(QTime(10, 0));
+        dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(QDate(2025, 3, 12));
+        dialog.findChild<QTimeEdit *>(QStringLiteral("endTime"))->setTime(QTime(10, 10));
+
+        // Without a symbol nothing happens.
+        dialog.downloadButton()->click();
+        QVERIFY(suggested.isEmpty());
+        dialog.findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("EUR/USD"));
+        dialog.downloadButton()->click();
+        QCOMPARE(suggested, (QStringList{dir.path() + "/EURUSD_m1_Bid_2025-03-12_100000_2025-03-12_101000.csv",
+                                         "CSV Document (*.csv)"}));
+        QVERIFY(!dialog.downloadButton()->isEnabled());
+        QVERIFY(dialog.stopButton()->isEnabled());
+        QCOMPARE(mediator.requests.size(), 1);
+        QCOMPARE(mediator.requests.at(0).count, f.facade->timeframeDepth(QStringLiteral("m1")));
+        auto *progress = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        QCOMPARE(progress->maximum(), 10);
+
+        mediator.answer(mediator.requests.last().id, {minute(5), minute(6)});
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("progressMessage"))->text().startsWith(QLatin1String("Received ")));
+        QCOMPARE(progress->value(), 2);
+        mediator.answer(mediator.requests.last().id, {minute(0), minute(5)});
+        QCOMPARE(progress->value(), progress->maximum());
+        QVERIFY(dialog.downloadButton()->isEnabled());
+        // The instrument's five decimals, newest first.
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.first().startsWith(utc(minute(6)) + QStringLiteral(",1.1") ), qPrintable(lines.first()));
+        QCOMPARE(lines.first().section(QLatin1Char(','), 1, 1).section(QLatin1Char('.'), 1).size(), 5);
+        QCOMPARE(lines.first().section(QLatin1Char(','), 5), QStringLiteral("1234567"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_QuoteExport)
+#include "tst_QuoteExport.moc"
