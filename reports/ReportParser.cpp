@@ -2,6 +2,7 @@
 
 #include "reports/ReportParseChannel.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -23,6 +24,13 @@ const QString kName = QStringLiteral("name");
 const QString kType = QStringLiteral("type");
 const QString kDescription = QStringLiteral("description");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// An own copy of exactly the text. QStringRef::toString() hands out the reader's whole buffer
+// when the text fills it, which then stays alive (hundreds of bytes) with every cell kept.
+QString copyOf(const QStringRef &text)
+{
+    return QString(text.unicode(), text.size());
+}
 
 QString tr(const char *text)
 {
@@ -57,7 +65,7 @@ QDateTime parseDate(const QStringRef &text)
             return QDateTime();
         return QDateTime(date, time, Qt::LocalTime);
     }
-    return QDateTime::fromString(text.toString(), kDateFormat);
+    return QDateTime::fromString(copyOf(text), kDateFormat);
 }
 
 QVariant convertRef(const QStringRef &text, ReportParser::CellType type)
@@ -78,7 +86,7 @@ QVariant convertRef(const QStringRef &text, ReportParser::CellType type)
     case ReportParser::TextCell:
         break;
     }
-    return text.toString();
+    return copyOf(text);
 }
 
 } // namespace
@@ -164,7 +172,11 @@ void ReportParser::run()
         parseReport(reader);
         return;
     }
-    QXmlStreamReader reader(m_document);
+    // Through a device the reader decodes the document a block at a time; given the whole
+    // array it would hold all of it decoded, and grow its buffers over and over.
+    QBuffer buffer(&m_document);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
     parseReport(reader);
 }
 
@@ -199,7 +211,7 @@ void ReportParser::parseTable(QXmlStreamReader &reader)
     const QXmlStreamAttributes attributes = reader.attributes();
     if (!attributes.hasAttribute(kName))
         return;
-    const QString name = attributes.value(kName).toString();
+    const QString name = copyOf(attributes.value(kName));
     if (skippedTables().contains(name))
         return;
     // The name comes from the document and is shown as rich text with live links.
@@ -244,7 +256,7 @@ QList<StringCell> ReportParser::parseHead(QXmlStreamReader &reader)
         StringCell column;
         for (const QString &key : {kName, kType, kDescription})
             if (attributes.hasAttribute(key))
-                column.insert(key, attributes.value(key).toString());
+                column.insert(key, copyOf(attributes.value(key)));
         head.append(column);
     }
     return head;
@@ -264,10 +276,10 @@ VariantCell ReportParser::parseRow(QXmlStreamReader &reader, const Head &head)
             continue;
         // Attribute texts point into the reader's buffer: take what is needed before reading on.
         const int column = head.find(attributes.value(kName));
-        const QString key = column >= 0 ? head.names.at(column) : attributes.value(kName).toString();
+        const QString key = column >= 0 ? head.names.at(column) : copyOf(attributes.value(kName));
         reader.readNext();
         const QStringRef text = reader.isCharacters() ? reader.text() : QStringRef();
-        row.insert(key, column >= 0 ? convertRef(text, head.types.at(column)) : QVariant(text.toString()));
+        row.insert(key, column >= 0 ? convertRef(text, head.types.at(column)) : QVariant(copyOf(text)));
     }
     return row;
 }
@@ -284,9 +296,9 @@ void ReportParser::parseParameters(QXmlStreamReader &reader)
         const QXmlStreamAttributes attributes = reader.attributes();
         if (!attributes.hasAttribute(kName))
             continue;
-        const QString name = attributes.value(kName).toString();
+        const QString name = copyOf(attributes.value(kName));
         reader.readNext();
-        parameters.insert(name, reader.isCharacters() ? reader.text().toString() : QString());
+        parameters.insert(name, reader.isCharacters() ? copyOf(reader.text()) : QString());
     }
     m_channel->parameters(parameters);
 }

@@ -25,6 +25,33 @@ bool isDetail(const ReportTableModel &m, int row, int groupingColumn)
     return m.intAt(row, groupingColumn) == DetailRow;
 }
 
+// The period of each row's date. Rows come in time order, so many share a day: the start of a
+// day, week or month is computed once per day.
+class PeriodKeys
+{
+public:
+    explicit PeriodKeys(int grouping) : m_grouping(grouping) {}
+
+    qint64 operator()(const QDateTime &t)
+    {
+        if (m_grouping < QwtDate::Day || m_grouping > QwtDate::Year)
+            return periodStart(t, m_grouping);
+        const QDate day = t.date();
+        if (day != m_day || t.timeSpec() != m_spec) {
+            m_day = day;
+            m_spec = t.timeSpec();
+            m_key = periodStart(t, m_grouping);
+        }
+        return m_key;
+    }
+
+private:
+    int m_grouping;
+    QDate m_day;
+    Qt::TimeSpec m_spec = Qt::LocalTime;
+    qint64 m_key = 0;
+};
+
 template <typename Value>
 void appendMap(const QMap<qint64, Value> &map, Curve *curve)
 {
@@ -51,6 +78,7 @@ Curve accountActivity(const ReportTableModel &m, int grouping)
     curve.x.reserve(m.rowCount());
     curve.y.reserve(m.rowCount());
     QMap<qint64, double> periods;
+    PeriodKeys period(grouping);
     bool first = true;
     double firstBalance = 0;
     for (int row = 0; row < m.rowCount(); ++row) {
@@ -67,7 +95,7 @@ Curve accountActivity(const ReportTableModel &m, int grouping)
         }
         const QDateTime t = m.dateTimeAt(row, time);
         if (t.isValid())
-            periods[periodStart(t, grouping)] = v;
+            periods[period(t)] = v;
     }
     if (grouping != 0) {
         appendMap(periods, &curve);
@@ -85,6 +113,7 @@ Curve cumulativeProfit(const ReportTableModel &m, int grouping)
     curve.x.reserve(m.rowCount());
     curve.y.reserve(m.rowCount());
     QMap<qint64, double> periods;
+    PeriodKeys period(grouping);
     double sum = 0;
     for (int row = 0; row < m.rowCount(); ++row) {
         if (!isDetail(m, row, kind) || m.intAt(row, type) != kTradeResult)
@@ -97,7 +126,7 @@ Curve cumulativeProfit(const ReportTableModel &m, int grouping)
         }
         const QDateTime t = m.dateTimeAt(row, time);
         if (t.isValid())
-            periods[periodStart(t, grouping)] = sum;
+            periods[period(t)] = sum;
     }
     appendMap(periods, &curve);
     return curve;
@@ -109,6 +138,7 @@ QVector<QPointF> balanceChange(const ReportTableModel &m, int grouping)
     const int time = c("time_posted"), amount = c("amount"), kind = c("grouping_type"), type = c("type_id");
     QVector<QPointF> bars;
     QMap<qint64, double> periods;
+    PeriodKeys period(grouping);
     for (int row = 0; row < m.rowCount(); ++row) {
         if (!isDetail(m, row, kind) || m.intAt(row, type) != kTradeResult)
             continue;
@@ -119,7 +149,7 @@ QVector<QPointF> balanceChange(const ReportTableModel &m, int grouping)
         if (grouping == 0)
             bars.append(QPointF(double(t.toMSecsSinceEpoch()), a));
         else
-            periods[periodStart(t, grouping)] += a;
+            periods[period(t)] += a;
     }
     for (auto it = periods.constBegin(); it != periods.constEnd(); ++it)
         bars.append(QPointF(double(it.key()), it.value()));
@@ -211,12 +241,13 @@ QVector<QPointF> tradesClosed(const ReportTableModel &m, int grouping)
     const int close = c("close_date"), kind = c("grouping_type");
     const int g = grouping == 0 ? int(QwtDate::Day) : grouping;
     QMap<qint64, int> periods;
+    PeriodKeys period(g);
     for (int row = 0; row < m.rowCount(); ++row) {
         if (!isDetail(m, row, kind))
             continue;
         const QDateTime t = m.dateTimeAt(row, close);
         if (t.isValid())
-            periods[periodStart(t, g)] += 1;
+            periods[period(t)] += 1;
     }
     QVector<QPointF> bars;
     for (auto it = periods.constBegin(); it != periods.constEnd(); ++it)
@@ -230,13 +261,14 @@ PeriodCounts winnersLosers(const ReportTableModel &m, int grouping)
     const int close = c("close_date"), gross = c("gross_pl"), kind = c("grouping_type");
     const int g = grouping == 0 ? int(QwtDate::Day) : grouping;
     QMap<qint64, int> winners, losers;
+    PeriodKeys period(g);
     for (int row = 0; row < m.rowCount(); ++row) {
         if (!isDetail(m, row, kind))
             continue;
         const QDateTime t = m.dateTimeAt(row, close);
         if (!t.isValid())
             continue;
-        const qint64 key = periodStart(t, g);
+        const qint64 key = period(t);
         // The result as it is: a loss of 0.40 is a loss.
         if (m.doubleAt(row, gross) < 0) {
             losers[key] += 1;

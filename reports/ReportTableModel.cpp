@@ -2,6 +2,21 @@
 
 #include "reports/ReportAnalyticDownloader.h"
 
+#include <QThreadPool>
+
+namespace {
+
+// A statement table may hold tens of thousands of rows; freeing them is left to the pool so
+// that the GUI thread does not wait for it.
+void release(QList<VariantCell> &&rows)
+{
+    if (rows.size() < 1000 || !rows.isDetached())
+        return;
+    QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows.clear(); });
+}
+
+} // namespace
+
 ReportTableModel::ReportTableModel(ReportAnalyticDownloader *source, QObject *parent)
     : QAbstractTableModel(parent)
     , m_source(source)
@@ -84,8 +99,10 @@ void ReportTableModel::downloadFinished(QString table, QList<VariantCell> data, 
         m_descriptions.append(column.value(QStringLiteral("description")));
         m_names.append(column.value(QStringLiteral("name")));
     }
+    QList<VariantCell> old = std::move(m_rows);
     m_rows = data;
     endResetModel();
+    release(std::move(old));
     emit tablesLoaded();
 }
 
@@ -97,9 +114,11 @@ void ReportTableModel::downloadParametersUsed(QHash<QString, QString> parameters
 void ReportTableModel::clear()
 {
     beginResetModel();
+    QList<VariantCell> old = std::move(m_rows);
     m_rows.clear();
     m_descriptions.clear();
     m_names.clear();
     m_parameters.clear();
     endResetModel();
+    release(std::move(old));
 }

@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImageWriter>
 #include <QMenu>
 #include <QTimer>
@@ -52,6 +53,8 @@ TradeAnalysisMainWindow::TradeAnalysisMainWindow(QForexConnect *session, QNetwor
         {ui->summary, m_report->accountSummaryModel()}};
     for (const auto &v : views) {
         v.first->setModel(v.second);
+        // Column widths from the first rows; a statement may have tens of thousands.
+        v.first->horizontalHeader()->setResizeContentsPrecision(200);
         connect(v.second, &ReportTableModel::tablesLoaded, v.first, &QTableView::resizeColumnsToContents);
     }
 

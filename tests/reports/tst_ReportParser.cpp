@@ -161,6 +161,9 @@ private slots:
         QCOMPARE(typed.value("close_date"), QVariant(QDateTime(QDate(2015, 3, 1), QTime(14, 5), Qt::LocalTime)));
         QCOMPARE(typed.value("symbol"), QVariant(QStringLiteral("AT&T")));
         QCOMPARE(typed.value("note"), QVariant(QStringLiteral("plain")));
+        // Each kept text is a copy of its own, not the reader's buffer (hundreds of bytes a cell).
+        QVERIFY(typed.value("note").toString().capacity() < 16);
+        QVERIFY(typed.value("symbol").toString().capacity() < 16);
         QCOMPARE(typed.value("extra"), QVariant(QStringLiteral("7")));
         QCOMPARE(typed.size(), 6); // the cell without a name is not kept
         const VariantCell broken = rows.at(2);
