@@ -13,6 +13,7 @@
 #include "shell/LinkSymbol.h"
 #include "app/LogViewWidget.h"
 #include "app/MainWindowToolBars.h"
+#include "app/NetworkAccessManager.h"
 #include "app/OfferQuoteSource.h"
 #include "app/QuoteBar.h"
 #include "app/SessionStatusPresentation.h"
@@ -36,6 +37,10 @@
 #include "chart/ColorScheme.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
+#include "marketdata/PriceHistoryMediator.h"
+#include "reports/HistoricalQuotesDialog.h"
+#include "reports/ReportDownloaderDialog.h"
+#include "reports/TradeAnalysisMainWindow.h"
 
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
@@ -113,6 +118,7 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     updateWindowTitle();
     setupMenus();
     m_charts = new MainWindowCharts(this, ui, m_workspace, m_toolBars, m_offerWidget, m_services);
+    setupReportCommands();
     setupStatusBar();
 
     if (!ui->actionStatusBar->isChecked())
@@ -329,6 +335,25 @@ void VantorelMainWindow::setupMenus()
     setupIntervalMenu();
 
     AutoAltKeyAccelerator::assignAccelerators(ui->menuBar);
+}
+
+void VantorelMainWindow::setupReportCommands()
+{
+    auto show = [](QWidget *tool) {
+        tool->setAttribute(Qt::WA_DeleteOnClose);
+        tool->show();
+        tool->raise();
+        tool->activateWindow();
+    };
+    // The trade analysis stands alone; the two dialogs belong to this window.
+    connect(ui->actionTradeAnalysis, &QAction::triggered, this, [this, show] {
+        show(new TradeAnalysisMainWindow(m_session, NetworkAccessManager::instance(), downloadsDir()));
+    });
+    connect(ui->actionReport, &QAction::triggered, this, [this, show] { show(new ReportDownloaderDialog(m_session, this)); });
+    connect(ui->actionHistoricalQuotes, &QAction::triggered, this, [this, show] {
+        VantorelApplication *app = VantorelApplication::instance();
+        show(new HistoricalQuotesDialog(m_session, app ? app->priceHistoryMediator() : nullptr, downloadsDir(), this));
+    });
 }
 
 void VantorelMainWindow::setupColorSchemeMenu()

@@ -167,6 +167,7 @@ private:
     void setupMdiWiring();
     void setupApplicationMenus();
     void setupMenus();
+    void setupReportCommands();
     void setupColorSchemeMenu();
     void applyWorkspaceBackground();
     void setupStatusBar();

@@ -104,6 +104,11 @@ TradeAnalysisMainWindow::~TradeAnalysisMainWindow()
     delete ui;
 }
 
+ReportPlot *TradeAnalysisMainWindow::currentPlot() const
+{
+    return m_plot;
+}
+
 QSize TradeAnalysisMainWindow::sizeHint() const
 {
     return QSize(600, 600);

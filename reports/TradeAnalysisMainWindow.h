@@ -32,7 +32,7 @@ public:
     QSize sizeHint() const override;
 
     QFCReport *report() const { return m_report; }
-    ReportPlot *currentPlot() const { return m_plot; }
+    ReportPlot *currentPlot() const;
     // The context menu for a point on the screen: "Export To..." over the plot, else none.
     QMenu *createContextMenu(const QPoint &globalPos);
 

@@ -20,6 +20,9 @@
 #include "app/WorkspaceWidget.h"
 #include "chart/ColorScheme.h"
 #include "log/Log.h"
+#include "reports/HistoricalQuotesDialog.h"
+#include "reports/ReportDownloaderDialog.h"
+#include "reports/TradeAnalysisMainWindow.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
@@ -607,6 +610,32 @@ private slots:
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Plugin failed to create: .*broken")));
         actions.at(1)->trigger();
+    }
+
+    void reportCommandsOpenTheirWindows()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        ui->actionTradeAnalysis->trigger();
+        QPointer<TradeAnalysisMainWindow> analysis;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<TradeAnalysisMainWindow *>(widget))
+                analysis = w;
+        // A window of its own, not one of the main window's.
+        QVERIFY(analysis);
+        QVERIFY(!analysis->parent());
+        QVERIFY(analysis->isVisible());
+        QVERIFY(analysis->testAttribute(Qt::WA_DeleteOnClose));
+
+        ui->actionReport->trigger();
+        auto *report = window->findChild<ReportDownloaderDialog *>();
+        QVERIFY(report && report->isVisible() && report->testAttribute(Qt::WA_DeleteOnClose));
+        ui->actionHistoricalQuotes->trigger();
+        auto *quotes = window->findChild<HistoricalQuotesDialog *>();
+        QVERIFY(quotes && quotes->isVisible() && quotes->testAttribute(Qt::WA_DeleteOnClose));
+
+        analysis->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!analysis);
     }
 
     void eachWindowHasItsOwnPluginActions()
