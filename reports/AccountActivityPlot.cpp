@@ -28,6 +28,7 @@ void AccountActivityPlot::calculate()
         curve->setSymbol(nullptr);
     }
     setCurveSamples(series.x, series.y);
+    fitBottomAxis(series.x, grouping() == 0 ? 1.0 : periodMs(grouping()));
     setReportTitle(tr("Account Activity (%1)").arg(groupingName()));
     replot();
 }

@@ -20,7 +20,12 @@ void BalanceChangePlot::calculate()
     if (!report() || !report()->accountActivityModel())
         return;
     BatchChange batch(this);
-    m_bars->setSamples(ReportSeries::balanceChange(*report()->accountActivityModel(), grouping()));
+    const QVector<QPointF> bars = ReportSeries::balanceChange(*report()->accountActivityModel(), grouping());
+    m_bars->setSamples(bars);
+    QVector<double> x;
+    for (const QPointF &b : bars)
+        x.append(b.x());
+    fitBottomAxis(x, periodMs(grouping()));
     auto *symbol = new QwtColumnSymbol(QwtColumnSymbol::Box);
     symbol->setFrameStyle(QwtColumnSymbol::Plain);
     symbol->setPalette(QPalette(QColor(palette().at(0))));

@@ -28,6 +28,7 @@ void CumulativeProfitPlot::calculate()
         curve->setSymbol(nullptr);
     }
     setCurveSamples(series.x, series.y);
+    fitBottomAxis(series.x, grouping() == 0 ? 1.0 : periodMs(grouping()));
     setReportTitle(tr("Cumulative Profit (%1)").arg(groupingName()));
     replot();
 }

@@ -29,6 +29,7 @@ void DurationProfitPlot::calculate()
     setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
     curves().first()->setSymbol(nullptr);
     setCurveSamples(series.x, series.y);
+    fitBottomAxis(series.x, 1.0);
     setReportTitle(tr("Duration to Profit (%1)").arg(valueTypeName()));
     setAxisTitle(QwtPlot::yLeft, tr("Profit (%1)").arg(valueTypeName()));
     setAxisTitle(QwtPlot::xBottom, tr("Duration (%1)").arg(tr("Hours")));

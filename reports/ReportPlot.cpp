@@ -10,6 +10,8 @@
 #include <qwt_plot_marker.h>
 #include <qwt_symbol.h>
 
+#include <algorithm>
+
 ReportPlot::ReportPlot(QFCReport *report, QWidget *parent)
     : QwtPlot(parent)
     , m_report(report)
@@ -57,6 +59,34 @@ QwtSymbol *ReportPlot::dotSymbol(const QColor &color)
 void ReportPlot::setDateAxis()
 {
     setAxisScaleDraw(QwtPlot::xBottom, new QwtDateScaleDraw(Qt::LocalTime));
+}
+
+void ReportPlot::fitBottomAxis(const QVector<double> &x, double margin)
+{
+    if (x.isEmpty() || *std::min_element(x.begin(), x.end()) != *std::max_element(x.begin(), x.end())) {
+        setAxisAutoScale(QwtPlot::xBottom);
+        return;
+    }
+    setAxisScale(QwtPlot::xBottom, x.first() - margin, x.first() + margin);
+}
+
+void ReportPlot::setBarAxis(int bars)
+{
+    if (bars <= 0) {
+        setAxisAutoScale(QwtPlot::xBottom);
+        return;
+    }
+    setAxisScale(QwtPlot::xBottom, -0.5, bars - 0.5, 1.0);
+}
+
+double ReportPlot::periodMs(int grouping)
+{
+    constexpr double day = 86400000.0;
+    switch (grouping) {
+    case 5: return 7 * day;
+    case 6: return 31 * day;
+    default: return day;
+    }
 }
 
 void ReportPlot::addAreaCurve()

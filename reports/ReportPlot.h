@@ -69,6 +69,14 @@ protected:
     static QwtSymbol *dotSymbol(const QColor &color);
     // The time axis of the charts: the report's dates are local times.
     void setDateAxis();
+    // Scales the bottom axis to the data, or, when all of it stands at one x, to `margin`
+    // around that x (automatic scaling would stretch one point over decades).
+    void fitBottomAxis(const QVector<double> &x, double margin);
+    // The bottom axis of a chart of `bars` bars at 0, 1, ...: one tick per bar, so that no tick
+    // falls between two bars and repeats a neighbour's label.
+    void setBarAxis(int bars);
+    // The width of one period of the grouping in milliseconds (a day for none).
+    static double periodMs(int grouping);
 
 private:
     QStringList m_palette;

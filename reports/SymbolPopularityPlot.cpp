@@ -41,6 +41,7 @@ void SymbolPopularityPlot::calculate()
     m_chart->setLegendIconSize(QSize(10, 14));
     setAxisScaleDraw(QwtPlot::xBottom, new BarChartScaleDraw(counts.symbols.toVector()));
     setAxisMaxMajor(QwtPlot::xBottom, counts.symbols.size());
+    setBarAxis(counts.symbols.size());
     setAxisLabelRotation(QwtPlot::xBottom, -60.0);
     setAxisLabelAlignment(QwtPlot::xBottom, Qt::AlignLeft | Qt::AlignBottom);
     setReportTitle(tr("Symbol Popularity"));

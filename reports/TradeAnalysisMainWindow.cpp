@@ -11,6 +11,7 @@
 #include "reports/OpenPositionModel.h"
 #include "reports/OutstandingOrderModel.h"
 #include "reports/QFCReport.h"
+#include "reports/ReportItemDelegate.h"
 #include "reports/ReportAnalyticDownloader.h"
 #include "reports/ReportPeriod.h"
 #include "reports/SessionAccountChooser.h"
@@ -53,6 +54,7 @@ TradeAnalysisMainWindow::TradeAnalysisMainWindow(QForexConnect *session, QNetwor
         {ui->summary, m_report->accountSummaryModel()}};
     for (const auto &v : views) {
         v.first->setModel(v.second);
+        v.first->setItemDelegate(new ReportItemDelegate(v.first));
         // Column widths from the first rows; a statement may have tens of thousands.
         v.first->horizontalHeader()->setResizeContentsPrecision(200);
         connect(v.second, &ReportTableModel::tablesLoaded, v.first, &QTableView::resizeColumnsToContents);

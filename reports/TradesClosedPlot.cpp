@@ -28,7 +28,12 @@ void TradesClosedPlot::calculate()
     symbol->setPalette(QPalette(QColor(palette().at(0))));
     symbol->setLineWidth(3);
     m_bars->setSymbol(symbol);
-    m_bars->setSamples(ReportSeries::tradesClosed(*report()->closedTradeModel(), grouping()));
+    const QVector<QPointF> bars = ReportSeries::tradesClosed(*report()->closedTradeModel(), grouping());
+    m_bars->setSamples(bars);
+    QVector<double> x;
+    for (const QPointF &b : bars)
+        x.append(b.x());
+    fitBottomAxis(x, periodMs(grouping()));
     setReportTitle(tr("Trades Closed (%1)").arg(groupingName()));
     setDateAxis();
     replot();

@@ -45,6 +45,7 @@ void WinnersLosersPlot::calculate()
     auto *scale = new BarChartDateScaleDraw(counts.positions, Qt::LocalTime);
     scale->setGrouping(QwtDate::IntervalType(grouping()));
     setAxisScaleDraw(QwtPlot::xBottom, scale);
+    setBarAxis(counts.positions.size());
     setReportTitle(tr("Winners and Losers (%1)").arg(groupingName()));
     replot();
 }

@@ -12,6 +12,7 @@
 #include "reports/ClosedTradeModel.h"
 #include "reports/CumulativeProfitPlot.h"
 #include "reports/DurationProfitPlot.h"
+#include "reports/ReportItemDelegate.h"
 #include "reports/ReportSeries.h"
 #include "reports/SymbolPopularityPlot.h"
 #include "reports/TradesClosedPlot.h"
@@ -180,6 +181,29 @@ private slots:
         QCOMPARE(scale->label(0).text(), QStringLiteral("AUD/USD"));
         QCOMPARE(scale->label(3).text(), QStringLiteral("USD/JPY"));
         QCOMPARE(plot.title().text(), QStringLiteral("Symbol Popularity<br><b><small>2025-03-01 00:00:00 - 2025-03-31 23:59:59"));
+        // One tick per bar: none between two that would repeat a name.
+        QCOMPARE(plot.axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick),
+                 (QList<double>{0, 1, 2, 3}));
+    }
+
+    void twoSymbolsTwoLabels()
+    {
+        QFCReport report;
+        const QList<StringCell> head = {StringCell{{"name", "symbol"}}, StringCell{{"name", "quantity"}, {"type", "INTEGER"}},
+                                        StringCell{{"name", "grouping_type"}, {"type", "INTEGER"}}};
+        QList<VariantCell> rows;
+        for (const char *symbol : {"EUR/USD", "USD/JPY", "EUR/USD"})
+            rows.append(VariantCell{{"symbol", QString::fromLatin1(symbol)}, {"quantity", 1000}, {"grouping_type", 2}});
+        report.closedTradeModel()->downloadFinished(QStringLiteral("closed_trades"), rows, head);
+        SymbolPopularityPlot plot(&report);
+        plot.resize(600, 400);
+        plot.calculate();
+        const QList<double> ticks = plot.axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+        QCOMPARE(ticks, (QList<double>{0, 1}));
+        QStringList labels;
+        for (double t : ticks)
+            labels.append(plot.axisScaleDraw(QwtPlot::xBottom)->label(t).text());
+        QCOMPARE(labels, (QStringList{"EUR/USD", "USD/JPY"}));
     }
 
     void durationProfit_data()
@@ -236,6 +260,7 @@ private slots:
                                    static_cast<const BarChartDateScaleDraw *>(scale)->labelFormat(),
                                    QwtDate::FirstThursday));
         QVERIFY(scale->label(4).text().isEmpty());
+        QCOMPARE(plot.axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick), (QList<double>{0, 1, 2, 3}));
     }
 
     void theTitleNamesThePeriod_data()
@@ -272,6 +297,43 @@ private slots:
         SymbolPopularityPlot symbols(&none);
         symbols.calculate();
         QVERIFY(symbols.title().isEmpty());
+    }
+
+    void aSinglePeriodKeepsAReadableAxis()
+    {
+        // The whole statement lies in March: one point, shown with a month on either side.
+        AccountActivityPlot plot(&m_report);
+        plot.setGrouping(6);
+        plot.calculate();
+        QCOMPARE(plot.curves().first()->dataSize(), size_t(1));
+        const double key = at(1);
+        const double month = 31 * 86400000.0;
+        QCOMPARE(plot.axisScaleDiv(QwtPlot::xBottom).lowerBound(), key - month);
+        QCOMPARE(plot.axisScaleDiv(QwtPlot::xBottom).upperBound(), key + month);
+        // More than one point: the axis follows the data again.
+        plot.setGrouping(4);
+        plot.calculate();
+        QVERIFY(plot.axisAutoScale(QwtPlot::xBottom));
+    }
+
+    void numbersShowEveryDecimal_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("balance") << QVariant(49999.36) << "49999.36";
+        QTest::newRow("small") << QVariant(0.00001) << "0.00001";
+        QTest::newRow("rate") << QVariant(1.24761) << "1.24761";
+        QTest::newRow("whole") << QVariant(50000.0) << "50000";
+        QTest::newRow("int") << QVariant(42) << "42";
+        QTest::newRow("text") << QVariant(QStringLiteral("EUR/USD")) << "EUR/USD";
+    }
+
+    void numbersShowEveryDecimal()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        ReportItemDelegate delegate;
+        QCOMPARE(delegate.displayText(value, QLocale::c()), text);
     }
 
     void freshPlotsAndNames()
