@@ -4,8 +4,6 @@
 #include "reports/QFCReport.h"
 #include "reports/ReportSeries.h"
 
-#include <qwt_plot_curve.h>
-#include <qwt_scale_draw.h>
 
 CumulativeProfitPlot::CumulativeProfitPlot(QFCReport *report, QWidget *parent) : ReportPlot(report, parent)
 {
@@ -19,16 +17,5 @@ void CumulativeProfitPlot::calculate()
         return;
     BatchChange batch(this);
     const ReportSeries::Curve series = ReportSeries::cumulativeProfit(*report()->accountActivityModel(), grouping());
-    QwtPlotCurve *curve = curves().first();
-    if (grouping() != 0) {
-        setDateAxis();
-        curve->setSymbol(dotSymbol(curve->pen().color()));
-    } else {
-        setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
-        curve->setSymbol(nullptr);
-    }
-    setCurveSamples(series.x, series.y);
-    fitBottomAxis(series.x, grouping() == 0 ? 1.0 : periodMs(grouping()));
-    setReportTitle(tr("Cumulative Profit (%1)").arg(groupingName()));
-    replot();
+    showRowsOrPeriods(series.x, series.y, tr("Cumulative Profit (%1)").arg(groupingName()));
 }

@@ -63,27 +63,27 @@ void ReportAnalyticDownloader::loadFile(QString filename)
 
 void ReportAnalyticDownloader::cancel()
 {
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    if (dropReply())
         fail(tr("Download cancelled"));
-    }
     if (m_channel)
         m_channel->cancel();
 }
 
+bool ReportAnalyticDownloader::dropReply()
+{
+    if (!m_reply)
+        return false;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    return true;
+}
+
 void ReportAnalyticDownloader::abandon()
 {
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    dropReply();
     if (m_channel) {
         m_channel->cancel();
         m_channel->detach();

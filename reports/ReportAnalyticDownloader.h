@@ -62,7 +62,10 @@ private slots:
 private:
     friend class ReportParseChannel;
 
+    // Stops the document in progress, download or parse; nothing of it arrives any more.
     void abandon();
+    // Aborts the download in progress, if any; true when there was one.
+    bool dropReply();
     void fail(const QString &message);
     // Starts reading a document on the pool: the bytes, or the file when a name is given.
     void parseXml(const QByteArray &document, const QString &fileName);

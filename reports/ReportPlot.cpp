@@ -8,6 +8,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
 #include <qwt_plot_marker.h>
+#include <qwt_scale_draw.h>
 #include <qwt_symbol.h>
 
 #include <algorithm>
@@ -119,6 +120,22 @@ void ReportPlot::setCurveSamples(QVector<double> x, QVector<double> y)
 {
     if (!m_curves.isEmpty())
         m_curves.first()->setSamples(x, y);
+}
+
+void ReportPlot::showRowsOrPeriods(const QVector<double> &x, const QVector<double> &y, const QString &title)
+{
+    QwtPlotCurve *curve = m_curves.first();
+    if (m_grouping != 0) {
+        setDateAxis();
+        curve->setSymbol(dotSymbol(curve->pen().color()));
+    } else {
+        setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
+        curve->setSymbol(nullptr);
+    }
+    setCurveSamples(x, y);
+    fitBottomAxis(x, m_grouping == 0 ? 1.0 : periodMs(m_grouping));
+    setReportTitle(title);
+    replot();
 }
 
 void ReportPlot::setReportTitle(const QString &title)

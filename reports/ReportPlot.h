@@ -63,6 +63,9 @@ protected:
     void addAreaCurve();
     void addZeroLine(double y, const QPen &pen);
     void setCurveSamples(QVector<double> x, QVector<double> y);
+    // The area curve of a chart whose points are rows (grouping 0, plain axis, no dots) or
+    // periods (time axis, dots), with its title, replotted.
+    void showRowsOrPeriods(const QVector<double> &x, const QVector<double> &y, const QString &title);
     // The title with the report's period ("from" - "till") on a second, smaller bold line.
     void setReportTitle(const QString &title);
     // The dot of the curve charts: an 8 x 8 ellipse in the colour.

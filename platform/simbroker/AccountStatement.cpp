@@ -31,6 +31,8 @@ struct Posting
     const ClosedTradeState *trade = nullptr;
 };
 
+using Cells = QVector<QPair<QString, QString>>;
+
 class TableBuilder
 {
 public:
@@ -41,20 +43,18 @@ public:
         m_table.columns.append({name, type, description});
         return *this;
     }
-    // A row with every column empty; fill it with set().
-    QStringList &row()
+    // A row of the named cells; the others stay empty.
+    void add(const Cells &cells)
     {
-        m_table.rows.append(QStringList());
-        QStringList &r = m_table.rows.last();
+        QStringList row;
         for (int i = 0; i < m_table.columns.size(); ++i)
-            r.append(QString());
-        return r;
-    }
-    void set(QStringList &row, const QString &column, const QString &text)
-    {
-        const int i = m_table.column(column);
-        Q_ASSERT(i >= 0);
-        row[i] = text;
+            row.append(QString());
+        for (const auto &cell : cells) {
+            const int i = m_table.column(cell.first);
+            Q_ASSERT(i >= 0);
+            row[i] = cell.second;
+        }
+        m_table.rows.append(row);
     }
     StatementTable take(bool internal = false)
     {
@@ -68,6 +68,33 @@ private:
 
 QString sideText(const QByteArray &side) { return side == "B" ? QStringLiteral("Buy") : QStringLiteral("Sell"); }
 QString signedQuantity(const QByteArray &side, int amount) { return QString::number(side == "B" ? amount : -amount); }
+QString detail() { return QString::number(AccountStatement::Detail); }
+QString total() { return QString::number(AccountStatement::Total); }
+
+// The columns a table of positions, open or closed, starts with.
+void positionColumns(TableBuilder &t)
+{
+    t.column(QStringLiteral("ticket_id"), kInteger, QStringLiteral("Ticket"))
+        .column(QStringLiteral("symbol"), kString, QStringLiteral("Symbol"))
+        .column(QStringLiteral("quantity"), kInteger, QStringLiteral("Amount (negative: sold)"))
+        .column(QStringLiteral("buy_sell"), kString, QStringLiteral("Side"))
+        .column(QStringLiteral("open_date"), kDate, QStringLiteral("Opened"))
+        .column(QStringLiteral("open_rate"), kDouble, QStringLiteral("Open rate"));
+}
+
+template <typename Position>
+Cells positionCells(const Position &p, int digits)
+{
+    return {{QStringLiteral("ticket_id"), latin(p.tradeId)},
+            {QStringLiteral("symbol"), latin(p.instrument)},
+            {QStringLiteral("quantity"), signedQuantity(p.buySell, p.amount)},
+            {QStringLiteral("buy_sell"), sideText(p.buySell)},
+            {QStringLiteral("open_date"), oleText(p.openTime)},
+            {QStringLiteral("open_rate"), rate(p.openRate, digits)},
+            {QStringLiteral("pips"), QString::number(p.pl, 'f', 1)},
+            {QStringLiteral("precision"), QString::number(digits)},
+            {QStringLiteral("grouping_type"), detail()}};
+}
 
 QString orderStatusText(const QByteArray &status)
 {
@@ -163,49 +190,40 @@ AccountStatement AccountStatement::build(const StatementBooks &books, qint64 fro
             continue;
         }
         periodAmount += p.amount;
-        QStringList &r = activity.row();
-        activity.set(r, QStringLiteral("time_posted"), dateText(p.timeMs));
-        activity.set(r, QStringLiteral("type_id"), QString::number(p.type));
-        activity.set(r, QStringLiteral("amount"), money(p.amount));
-        activity.set(r, QStringLiteral("balance"), money(balance));
-        activity.set(r, QStringLiteral("grouping_type"), QString::number(Detail));
+        Cells cells = {{QStringLiteral("time_posted"), dateText(p.timeMs)},
+                       {QStringLiteral("type_id"), QString::number(p.type)},
+                       {QStringLiteral("amount"), money(p.amount)},
+                       {QStringLiteral("balance"), money(balance)},
+                       {QStringLiteral("grouping_type"), detail()}};
         if (p.trade) {
             realized += p.amount;
             const ClosedTradeState &c = *p.trade;
-            activity.set(r, QStringLiteral("ticket_id"), latin(c.tradeId));
-            activity.set(r, QStringLiteral("type"), QStringLiteral("Trade P/L"));
-            activity.set(r, QStringLiteral("symbol"), latin(c.instrument));
-            activity.set(r, QStringLiteral("description"),
-                         QStringLiteral("%1 %2 %3 closed at %4")
-                             .arg(sideText(c.buySell), QString::number(c.amount), latin(c.instrument),
-                                  rate(c.closeRate, digitsOf(c.offerId))));
+            cells += {{QStringLiteral("ticket_id"), latin(c.tradeId)},
+                      {QStringLiteral("type"), QStringLiteral("Trade P/L")},
+                      {QStringLiteral("symbol"), latin(c.instrument)},
+                      {QStringLiteral("description"), QStringLiteral("%1 %2 %3 closed at %4")
+                                                          .arg(sideText(c.buySell), QString::number(c.amount),
+                                                               latin(c.instrument), rate(c.closeRate, digitsOf(c.offerId)))}};
         } else if (p.type == Deposit) {
             deposits += p.amount;
-            activity.set(r, QStringLiteral("type"), QStringLiteral("Deposit"));
-            activity.set(r, QStringLiteral("description"), QStringLiteral("Funds deposited"));
+            cells += {{QStringLiteral("type"), QStringLiteral("Deposit")},
+                      {QStringLiteral("description"), QStringLiteral("Funds deposited")}};
         } else {
             withdrawals += p.amount;
-            activity.set(r, QStringLiteral("type"), QStringLiteral("Withdrawal"));
-            activity.set(r, QStringLiteral("description"), QStringLiteral("Funds withdrawn"));
+            cells += {{QStringLiteral("type"), QStringLiteral("Withdrawal")},
+                      {QStringLiteral("description"), QStringLiteral("Funds withdrawn")}};
         }
+        activity.add(cells);
     }
-    {
-        QStringList &r = activity.row();
-        activity.set(r, QStringLiteral("description"), QStringLiteral("Total"));
-        activity.set(r, QStringLiteral("amount"), money(periodAmount));
-        activity.set(r, QStringLiteral("balance"), money(balance));
-        activity.set(r, QStringLiteral("grouping_type"), QString::number(Total));
-    }
+    activity.add({{QStringLiteral("description"), QStringLiteral("Total")},
+                  {QStringLiteral("amount"), money(periodAmount)},
+                  {QStringLiteral("balance"), money(balance)},
+                  {QStringLiteral("grouping_type"), total()}});
     const double ending = balance;
 
     TableBuilder closed(QStringLiteral("closed_trades"), QStringLiteral("Closed Trades"));
-    closed.column(QStringLiteral("ticket_id"), kInteger, QStringLiteral("Ticket"))
-        .column(QStringLiteral("symbol"), kString, QStringLiteral("Symbol"))
-        .column(QStringLiteral("quantity"), kInteger, QStringLiteral("Amount (negative: sold)"))
-        .column(QStringLiteral("buy_sell"), kString, QStringLiteral("Side"))
-        .column(QStringLiteral("open_date"), kDate, QStringLiteral("Opened"))
-        .column(QStringLiteral("open_rate"), kDouble, QStringLiteral("Open rate"))
-        .column(QStringLiteral("close_date"), kDate, QStringLiteral("Closed"))
+    positionColumns(closed);
+    closed.column(QStringLiteral("close_date"), kDate, QStringLiteral("Closed"))
         .column(QStringLiteral("close_rate"), kDouble, QStringLiteral("Close rate"))
         .column(QStringLiteral("pips"), kDouble, QStringLiteral("Profit or loss in pips"))
         .column(QStringLiteral("gross_pl"), kDouble, QStringLiteral("Gross P/L (%1)").arg(currency))
@@ -225,41 +243,24 @@ AccountStatement AccountStatement::build(const StatementBooks &books, qint64 fro
         const double net = c.grossPl - c.commission + c.rolloverInterest;
         closedGross += c.grossPl;
         closedNet += net;
-        QStringList &r = closed.row();
-        closed.set(r, QStringLiteral("ticket_id"), latin(c.tradeId));
-        closed.set(r, QStringLiteral("symbol"), latin(c.instrument));
-        closed.set(r, QStringLiteral("quantity"), signedQuantity(c.buySell, c.amount));
-        closed.set(r, QStringLiteral("buy_sell"), sideText(c.buySell));
-        closed.set(r, QStringLiteral("open_date"), oleText(c.openTime));
-        closed.set(r, QStringLiteral("open_rate"), rate(c.openRate, digits));
-        closed.set(r, QStringLiteral("close_date"), oleText(c.closeTime));
-        closed.set(r, QStringLiteral("close_rate"), rate(c.closeRate, digits));
-        closed.set(r, QStringLiteral("pips"), QString::number(c.pl, 'f', 1));
-        closed.set(r, QStringLiteral("gross_pl"), money(c.grossPl));
-        closed.set(r, QStringLiteral("commission"), money(c.commission));
-        closed.set(r, QStringLiteral("rollover"), money(c.rolloverInterest));
-        closed.set(r, QStringLiteral("net_pl"), money(net));
-        closed.set(r, QStringLiteral("precision"), QString::number(digits));
-        closed.set(r, QStringLiteral("open_order_id"), latin(c.openOrderId));
-        closed.set(r, QStringLiteral("close_order_id"), latin(c.closeOrderId));
-        closed.set(r, QStringLiteral("grouping_type"), QString::number(Detail));
+        closed.add(positionCells(c, digits)
+                   + Cells{{QStringLiteral("close_date"), oleText(c.closeTime)},
+                           {QStringLiteral("close_rate"), rate(c.closeRate, digits)},
+                           {QStringLiteral("gross_pl"), money(c.grossPl)},
+                           {QStringLiteral("commission"), money(c.commission)},
+                           {QStringLiteral("rollover"), money(c.rolloverInterest)},
+                           {QStringLiteral("net_pl"), money(net)},
+                           {QStringLiteral("open_order_id"), latin(c.openOrderId)},
+                           {QStringLiteral("close_order_id"), latin(c.closeOrderId)}});
     }
-    {
-        QStringList &r = closed.row();
-        closed.set(r, QStringLiteral("symbol"), QStringLiteral("Total"));
-        closed.set(r, QStringLiteral("gross_pl"), money(closedGross));
-        closed.set(r, QStringLiteral("net_pl"), money(closedNet));
-        closed.set(r, QStringLiteral("grouping_type"), QString::number(Total));
-    }
+    closed.add({{QStringLiteral("symbol"), QStringLiteral("Total")},
+                {QStringLiteral("gross_pl"), money(closedGross)},
+                {QStringLiteral("net_pl"), money(closedNet)},
+                {QStringLiteral("grouping_type"), total()}});
 
     TableBuilder open(QStringLiteral("open_floating_positions"), QStringLiteral("Open Positions"));
-    open.column(QStringLiteral("ticket_id"), kInteger, QStringLiteral("Ticket"))
-        .column(QStringLiteral("symbol"), kString, QStringLiteral("Symbol"))
-        .column(QStringLiteral("quantity"), kInteger, QStringLiteral("Amount (negative: sold)"))
-        .column(QStringLiteral("buy_sell"), kString, QStringLiteral("Side"))
-        .column(QStringLiteral("open_date"), kDate, QStringLiteral("Opened"))
-        .column(QStringLiteral("open_rate"), kDouble, QStringLiteral("Open rate"))
-        .column(QStringLiteral("current_rate"), kDouble, QStringLiteral("Rate it would close at now"))
+    positionColumns(open);
+    open.column(QStringLiteral("current_rate"), kDouble, QStringLiteral("Rate it would close at now"))
         .column(QStringLiteral("stop_rate"), kDouble, QStringLiteral("Stop"))
         .column(QStringLiteral("limit_rate"), kDouble, QStringLiteral("Limit"))
         .column(QStringLiteral("pips"), kDouble, QStringLiteral("Floating profit or loss in pips"))
@@ -276,29 +277,17 @@ AccountStatement AccountStatement::build(const StatementBooks &books, qint64 fro
         floating += t.grossPl;
         margin += t.usedMargin;
         ++positions;
-        QStringList &r = open.row();
-        open.set(r, QStringLiteral("ticket_id"), latin(t.tradeId));
-        open.set(r, QStringLiteral("symbol"), latin(t.instrument));
-        open.set(r, QStringLiteral("quantity"), signedQuantity(t.buySell, t.amount));
-        open.set(r, QStringLiteral("buy_sell"), sideText(t.buySell));
-        open.set(r, QStringLiteral("open_date"), oleText(t.openTime));
-        open.set(r, QStringLiteral("open_rate"), rate(t.openRate, digits));
-        open.set(r, QStringLiteral("current_rate"), rate(t.close, digits));
-        open.set(r, QStringLiteral("stop_rate"), rate(t.stop, digits));
-        open.set(r, QStringLiteral("limit_rate"), rate(t.limit, digits));
-        open.set(r, QStringLiteral("pips"), QString::number(t.pl, 'f', 1));
-        open.set(r, QStringLiteral("gross_pl"), money(t.grossPl));
-        open.set(r, QStringLiteral("used_margin"), money(t.usedMargin));
-        open.set(r, QStringLiteral("precision"), QString::number(digits));
-        open.set(r, QStringLiteral("grouping_type"), QString::number(Detail));
+        open.add(positionCells(t, digits)
+                 + Cells{{QStringLiteral("current_rate"), rate(t.close, digits)},
+                         {QStringLiteral("stop_rate"), rate(t.stop, digits)},
+                         {QStringLiteral("limit_rate"), rate(t.limit, digits)},
+                         {QStringLiteral("gross_pl"), money(t.grossPl)},
+                         {QStringLiteral("used_margin"), money(t.usedMargin)}});
     }
-    {
-        QStringList &r = open.row();
-        open.set(r, QStringLiteral("symbol"), QStringLiteral("Total"));
-        open.set(r, QStringLiteral("gross_pl"), money(floating));
-        open.set(r, QStringLiteral("used_margin"), money(margin));
-        open.set(r, QStringLiteral("grouping_type"), QString::number(Total));
-    }
+    open.add({{QStringLiteral("symbol"), QStringLiteral("Total")},
+              {QStringLiteral("gross_pl"), money(floating)},
+              {QStringLiteral("used_margin"), money(margin)},
+              {QStringLiteral("grouping_type"), total()}});
 
     TableBuilder orders(QStringLiteral("orders"), QStringLiteral("Open Orders"));
     orders.column(QStringLiteral("order_id"), kInteger, QStringLiteral("Order"))
@@ -319,21 +308,20 @@ AccountStatement AccountStatement::build(const StatementBooks &books, qint64 fro
         if (o.accountId != books.accountId)
             continue;
         const int digits = digitsOf(o.offerId);
-        QStringList &r = orders.row();
-        orders.set(r, QStringLiteral("order_id"), latin(o.orderId));
-        orders.set(r, QStringLiteral("ticket_id"), latin(o.tradeId));
-        orders.set(r, QStringLiteral("symbol"), latin(o.instrument));
-        orders.set(r, QStringLiteral("order_type"), latin(o.type));
-        orders.set(r, QStringLiteral("buy_sell"), sideText(o.buySell));
-        orders.set(r, QStringLiteral("quantity"), signedQuantity(o.buySell, o.amount));
-        orders.set(r, QStringLiteral("rate"), rate(o.rate, digits));
-        orders.set(r, QStringLiteral("stop_rate"), rate(o.stop, digits));
-        orders.set(r, QStringLiteral("limit_rate"), rate(o.limit, digits));
-        orders.set(r, QStringLiteral("status"), orderStatusText(o.status));
-        orders.set(r, QStringLiteral("time_posted"), oleText(o.statusTime));
-        orders.set(r, QStringLiteral("expire_date"), oleText(o.expireDate));
-        orders.set(r, QStringLiteral("precision"), QString::number(digits));
-        orders.set(r, QStringLiteral("grouping_type"), QString::number(Detail));
+        orders.add({{QStringLiteral("order_id"), latin(o.orderId)},
+                    {QStringLiteral("ticket_id"), latin(o.tradeId)},
+                    {QStringLiteral("symbol"), latin(o.instrument)},
+                    {QStringLiteral("order_type"), latin(o.type)},
+                    {QStringLiteral("buy_sell"), sideText(o.buySell)},
+                    {QStringLiteral("quantity"), signedQuantity(o.buySell, o.amount)},
+                    {QStringLiteral("rate"), rate(o.rate, digits)},
+                    {QStringLiteral("stop_rate"), rate(o.stop, digits)},
+                    {QStringLiteral("limit_rate"), rate(o.limit, digits)},
+                    {QStringLiteral("status"), orderStatusText(o.status)},
+                    {QStringLiteral("time_posted"), oleText(o.statusTime)},
+                    {QStringLiteral("expire_date"), oleText(o.expireDate)},
+                    {QStringLiteral("precision"), QString::number(digits)},
+                    {QStringLiteral("grouping_type"), detail()}});
     }
 
     TableBuilder summary(QStringLiteral("account_summary"), QStringLiteral("Account Summary"));
@@ -350,33 +338,27 @@ AccountStatement AccountStatement::build(const StatementBooks &books, qint64 fro
         .column(QStringLiteral("usable_margin"), kDouble, QStringLiteral("Usable margin now"))
         .column(QStringLiteral("open_positions"), kInteger, QStringLiteral("Open positions now"))
         .column(QStringLiteral("grouping_type"), kInteger, QStringLiteral("Row kind: 2 detail, 3 total"));
-    {
-        QStringList &r = summary.row();
-        summary.set(r, QStringLiteral("account_id"), latin(books.accountId));
-        summary.set(r, QStringLiteral("currency"), currency);
-        summary.set(r, QStringLiteral("beginning_balance"), money(beginning));
-        summary.set(r, QStringLiteral("deposits"), money(deposits));
-        summary.set(r, QStringLiteral("withdrawals"), money(withdrawals));
-        summary.set(r, QStringLiteral("realized_pl"), money(realized));
-        summary.set(r, QStringLiteral("ending_balance"), money(ending));
-        summary.set(r, QStringLiteral("floating_pl"), money(floating));
-        summary.set(r, QStringLiteral("equity"), money(books.account.equity));
-        summary.set(r, QStringLiteral("used_margin"), money(books.account.usedMargin));
-        summary.set(r, QStringLiteral("usable_margin"), money(books.account.usableMargin));
-        summary.set(r, QStringLiteral("open_positions"), QString::number(positions));
-        summary.set(r, QStringLiteral("grouping_type"), QString::number(Detail));
-    }
+    summary.add({{QStringLiteral("account_id"), latin(books.accountId)},
+                 {QStringLiteral("currency"), currency},
+                 {QStringLiteral("beginning_balance"), money(beginning)},
+                 {QStringLiteral("deposits"), money(deposits)},
+                 {QStringLiteral("withdrawals"), money(withdrawals)},
+                 {QStringLiteral("realized_pl"), money(realized)},
+                 {QStringLiteral("ending_balance"), money(ending)},
+                 {QStringLiteral("floating_pl"), money(floating)},
+                 {QStringLiteral("equity"), money(books.account.equity)},
+                 {QStringLiteral("used_margin"), money(books.account.usedMargin)},
+                 {QStringLiteral("usable_margin"), money(books.account.usableMargin)},
+                 {QStringLiteral("open_positions"), QString::number(positions)},
+                 {QStringLiteral("grouping_type"), detail()}});
 
     TableBuilder user(QStringLiteral("account_info_user"), QStringLiteral("Account Holder"));
     user.column(QStringLiteral("account_id"), kString, QStringLiteral("Account"))
         .column(QStringLiteral("account_name"), kString, QStringLiteral("Name"))
         .column(QStringLiteral("account_kind"), kString, QStringLiteral("Kind"));
-    {
-        QStringList &r = user.row();
-        user.set(r, QStringLiteral("account_id"), latin(books.accountId));
-        user.set(r, QStringLiteral("account_name"), account ? latin(account->name) : QString());
-        user.set(r, QStringLiteral("account_kind"), account ? latin(account->kind) : QString());
-    }
+    user.add({{QStringLiteral("account_id"), latin(books.accountId)},
+              {QStringLiteral("account_name"), account ? latin(account->name) : QString()},
+              {QStringLiteral("account_kind"), account ? latin(account->kind) : QString()}});
 
     const qint64 firstMs = postings.isEmpty() ? books.nowMs : postings.first().timeMs;
     s.parameters = {{QStringLiteral("account"), latin(books.accountId)},

@@ -40,6 +40,16 @@ QByteArray bigDocument(const QString &firstTable, int rows)
     return d;
 }
 
+// A file of 100,000 activity rows in the folder; empty when it cannot be written.
+QString writeBigDocument(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("big.xml"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bigDocument(QStringLiteral("account_activity"), 100000)) <= 0)
+        return QString();
+    return path;
+}
+
 // Serves its bytes and runs a callback once the reader asks for data beyond an offset.
 class TrippingDevice : public QBuffer
 {
@@ -257,11 +267,8 @@ private slots:
     void aNewDocumentAbandonsTheRunningParse()
     {
         QTemporaryDir dir;
-        const QString bigFile = dir.filePath(QStringLiteral("big.xml"));
-        QFile f(bigFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bigDocument(QStringLiteral("account_activity"), 100000));
-        f.close();
+        const QString bigFile = writeBigDocument(dir);
+        QVERIFY(!bigFile.isEmpty());
 
         ReportAnalyticDownloader downloader;
         Spies s(&downloader);
@@ -277,11 +284,8 @@ private slots:
     void theDownloaderMayGoWhileItsParseRuns()
     {
         QTemporaryDir dir;
-        const QString bigFile = dir.filePath(QStringLiteral("big.xml"));
-        QFile f(bigFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bigDocument(QStringLiteral("account_activity"), 100000));
-        f.close();
+        const QString bigFile = writeBigDocument(dir);
+        QVERIFY(!bigFile.isEmpty());
         auto *downloader = new ReportAnalyticDownloader;
         downloader->loadFile(bigFile);
         delete downloader;
