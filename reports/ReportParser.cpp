@@ -1,12 +1,19 @@
 #include "reports/ReportParser.h"
 
+#include "reports/ReportDocumentLayout.h"
 #include "reports/ReportParseChannel.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
+#include <vector>
 
 #include <cmath>
 
@@ -107,11 +114,80 @@ struct ReportParser::Head
     }
 };
 
+// A table read in pieces: its name (when it has one), head and rows.
+struct ReportParser::Piece
+{
+    bool named = false;
+    QString name;
+    QList<StringCell> head;
+    QList<VariantCell> rows;
+};
+
+// Where the reading steps put what they find.
+class ReportParser::Output
+{
+public:
+    virtual ~Output() = default;
+    virtual void status(const QString &text) = 0;
+    virtual void table(const QString &name, const QList<VariantCell> &rows, const QList<StringCell> &head) = 0;
+    virtual void parameters(const StringCell &parameters) = 0;
+    virtual void loaded() = 0;
+};
+
+class ReportParser::ChannelOutput : public Output
+{
+public:
+    explicit ChannelOutput(ReportParseChannel *channel) : m_channel(channel) {}
+    void status(const QString &text) override { m_channel->statusUpdate(text); }
+    void table(const QString &name, const QList<VariantCell> &rows, const QList<StringCell> &head) override
+    {
+        m_channel->finishedTable(name, rows, head);
+    }
+    void parameters(const StringCell &parameters) override { m_channel->parameters(parameters); }
+    void loaded() override { m_channel->tablesLoaded(); }
+
+private:
+    ReportParseChannel *m_channel;
+};
+
+// Keeps what a pass finds, to be handed on once the pass is known to have gone well.
+class ReportParser::Recorder : public Output
+{
+public:
+    void status(const QString &text) override
+    {
+        m_steps.push_back([text](Output &o) { o.status(text); });
+    }
+    void table(const QString &name, const QList<VariantCell> &rows, const QList<StringCell> &head) override
+    {
+        m_steps.push_back([name, rows, head](Output &o) { o.table(name, rows, head); });
+    }
+    void parameters(const StringCell &parameters) override
+    {
+        m_steps.push_back([parameters](Output &o) { o.parameters(parameters); });
+    }
+    void loaded() override
+    {
+        m_steps.push_back([](Output &o) { o.loaded(); });
+    }
+    void replay(Output &to)
+    {
+        for (const auto &step : m_steps)
+            step(to);
+        m_steps.clear();
+    }
+
+private:
+    std::vector<std::function<void(Output &)>> m_steps;
+};
+
 ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, QByteArray document)
     : m_channel(std::move(channel))
     , m_document(std::move(document))
 {
     registerReportMetaTypes();
+    m_channelOutput.reset(new ChannelOutput(m_channel.get()));
+    m_out = m_channelOutput.get();
 }
 
 ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, QString fileName)
@@ -119,6 +195,8 @@ ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, QString 
     , m_fileName(std::move(fileName))
 {
     registerReportMetaTypes();
+    m_channelOutput.reset(new ChannelOutput(m_channel.get()));
+    m_out = m_channelOutput.get();
 }
 
 ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, std::unique_ptr<QIODevice> device)
@@ -126,6 +204,8 @@ ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, std::uni
     , m_device(std::move(device))
 {
     registerReportMetaTypes();
+    m_channelOutput.reset(new ChannelOutput(m_channel.get()));
+    m_out = m_channelOutput.get();
 }
 
 ReportParser::~ReportParser() = default;
@@ -157,27 +237,118 @@ void ReportParser::run()
 {
     if (m_channel->isDetached())
         return;
+    if (m_device) {
+        QXmlStreamReader reader(m_device.get());
+        parseReport(reader);
+        return;
+    }
     if (!m_fileName.isEmpty()) {
         QFile file(m_fileName);
         if (!file.open(QIODevice::ReadOnly)) {
             m_channel->failed(tr("Cannot open %1: %2").arg(m_fileName, file.errorString()).toHtmlEscaped());
             return;
         }
-        QXmlStreamReader reader(&file);
-        parseReport(reader);
+        read(file.readAll());
         return;
     }
-    if (m_device) {
-        QXmlStreamReader reader(m_device.get());
-        parseReport(reader);
+    read(m_document);
+}
+
+void ReportParser::read(const QByteArray &document)
+{
+    if (m_pieceBytes > 0 && document.size() >= 2 * m_pieceBytes && readInPieces(document))
         return;
-    }
     // Through a device the reader decodes the document a block at a time; given the whole
     // array it would hold all of it decoded, and grow its buffers over and over.
-    QBuffer buffer(&m_document);
+    QByteArray bytes = document;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&buffer);
     parseReport(reader);
+}
+
+bool ReportParser::readInPieces(const QByteArray &document)
+{
+    ReportDocumentLayout layout;
+    if (!ReportDocumentLayout::split(document, m_pieceBytes, &layout))
+        return false;
+
+    // Each table's name and head, from its start tag and head alone.
+    QVector<Piece> pieces(layout.tables.size());
+    QVector<Head> heads(layout.tables.size());
+    for (int i = 0; i < layout.tables.size(); ++i) {
+        const ReportDocumentLayout::Range start = layout.tables.at(i).start;
+        QXmlStreamReader reader(document.mid(start.begin, start.end - start.begin) + "</table>");
+        if (!reader.readNextStartElement())
+            return false;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        pieces[i].named = attributes.hasAttribute(kName);
+        pieces[i].name = copyOf(attributes.value(kName));
+        while (!reader.atEnd() && !reader.hasError()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == kHead)
+                pieces[i].head = parseHead(reader);
+        }
+        if (reader.hasError())
+            return false;
+        heads[i] = headOf(pieces[i].head);
+    }
+
+    // The rows of the tables that are read, a piece per thread.
+    struct Job
+    {
+        int table = 0;
+        ReportDocumentLayout::Range range;
+        QList<VariantCell> rows;
+        bool ok = false;
+    };
+    std::vector<Job> jobs;
+    for (int i = 0; i < layout.tables.size(); ++i) {
+        if (!pieces.at(i).named || skippedTables().contains(pieces.at(i).name))
+            continue;
+        for (const ReportDocumentLayout::Range &range : layout.tables.at(i).chunks)
+            jobs.push_back({i, range, {}, false});
+    }
+    // Half the cores: the GUI thread and the rest of the program keep theirs.
+    QThreadPool pool;
+    pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
+    QVector<QFuture<void>> running;
+    for (Job &job : jobs) {
+        running.append(QtConcurrent::run(&pool, [this, &job, &document, &heads] {
+            QXmlStreamReader reader("<rows>" + document.mid(job.range.begin, job.range.end - job.range.begin)
+                                    + "</rows>");
+            reader.readNextStartElement();
+            while (!reader.atEnd() && !reader.hasError() && !m_channel->isDetached()) {
+                reader.readNext();
+                if (reader.isStartElement() && reader.name() == kRow)
+                    job.rows.append(parseRow(reader, heads.at(job.table)));
+            }
+            job.ok = !reader.hasError();
+        }));
+    }
+    for (QFuture<void> &f : running)
+        f.waitForFinished();
+    if (m_channel->isDetached())
+        return true;
+    for (const Job &job : jobs) {
+        if (!job.ok)
+            return false;
+        pieces[job.table].rows += job.rows;
+    }
+
+    // The rest of the document in one pass, the tables taken from the pieces; handed on only
+    // when that pass went well (else the whole document is read again in one pass).
+    Recorder recorder;
+    m_out = &recorder;
+    m_pieces = &pieces;
+    QXmlStreamReader reader(layout.skeleton);
+    parseReport(reader);
+    m_out = m_channelOutput.get();
+    m_pieces = nullptr;
+    if (reader.hasError())
+        return false;
+    recorder.replay(*m_out);
+    return true;
 }
 
 void ReportParser::parseReport(QXmlStreamReader &reader)
@@ -198,31 +369,45 @@ void ReportParser::parseReport(QXmlStreamReader &reader)
     if (m_channel->isDetached())
         return;
     if (reader.hasError())
-        m_channel->statusUpdate(QStringLiteral("XML error, oops"));
+        m_out->status(QStringLiteral("XML error, oops"));
     else if (m_channel->isCancelled())
-        m_channel->statusUpdate(tr("Cancelled"));
+        m_out->status(tr("Cancelled"));
     else
-        m_channel->statusUpdate(QStringLiteral("Done"));
-    m_channel->tablesLoaded();
+        m_out->status(QStringLiteral("Done"));
+    m_out->loaded();
 }
 
 void ReportParser::parseTable(QXmlStreamReader &reader)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
-    if (!attributes.hasAttribute(kName))
+    const Piece *piece = nullptr;
+    if (m_pieces && attributes.hasAttribute(QLatin1String("slot"))) {
+        const int slot = attributes.value(QLatin1String("slot")).toInt();
+        if (slot < 0 || slot >= m_pieces->size())
+            return;
+        piece = &m_pieces->at(slot);
+        if (!piece->named)
+            return;
+    } else if (!attributes.hasAttribute(kName)) {
         return;
-    const QString name = copyOf(attributes.value(kName));
+    }
+    const QString name = piece ? piece->name : copyOf(attributes.value(kName));
     if (skippedTables().contains(name))
         return;
     // The name comes from the document and is shown as rich text with live links.
-    m_channel->statusUpdate(QStringLiteral("Reading table %1").arg(name.toHtmlEscaped()));
+    m_out->status(QStringLiteral("Reading table %1").arg(name.toHtmlEscaped()));
+    if (piece) {
+        if (!m_channel->isCancelled())
+            m_out->table(name, piece->rows, piece->head);
+        return;
+    }
 
     Head head;
     QList<StringCell> headCells;
     QList<VariantCell> rows;
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.isEndElement() && reader.name() == kTable) {
-            m_channel->finishedTable(name, rows, headCells);
+            m_out->table(name, rows, headCells);
             return;
         }
         if (m_channel->isCancelled() || m_channel->isDetached())
@@ -232,15 +417,21 @@ void ReportParser::parseTable(QXmlStreamReader &reader)
                 rows.append(parseRow(reader, head));
             } else if (reader.name() == kHead) {
                 headCells = parseHead(reader);
-                head = Head();
-                for (const StringCell &column : qAsConst(headCells)) {
-                    head.names.append(column.value(kName));
-                    head.types.append(cellType(column.value(kType)));
-                }
+                head = headOf(headCells);
             }
         }
         reader.readNext();
     }
+}
+
+ReportParser::Head ReportParser::headOf(const QList<StringCell> &cells)
+{
+    Head head;
+    for (const StringCell &column : cells) {
+        head.names.append(column.value(kName));
+        head.types.append(cellType(column.value(kType)));
+    }
+    return head;
 }
 
 QList<StringCell> ReportParser::parseHead(QXmlStreamReader &reader)
@@ -265,6 +456,7 @@ QList<StringCell> ReportParser::parseHead(QXmlStreamReader &reader)
 VariantCell ReportParser::parseRow(QXmlStreamReader &reader, const Head &head)
 {
     VariantCell row;
+    row.reserve(head.names.size());
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
         if (reader.isEndElement() && reader.name() == kRow)
@@ -300,5 +492,5 @@ void ReportParser::parseParameters(QXmlStreamReader &reader)
         reader.readNext();
         parameters.insert(name, reader.isCharacters() ? copyOf(reader.text()) : QString());
     }
-    m_channel->parameters(parameters);
+    m_out->parameters(parameters);
 }

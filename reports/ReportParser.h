@@ -6,6 +6,7 @@
 #include <QRunnable>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -13,9 +14,11 @@ class QIODevice;
 class QXmlStreamReader;
 class ReportParseChannel;
 
-// Reads one account-statement document into typed tables on a pool thread, as a stream, and
-// posts each finished table, the parameters, status texts and the end through its channel.
-// It owns what it reads: the document's bytes, or the file, which it opens itself.
+// Reads one account-statement document into typed tables on a pool thread and posts each
+// finished table, the parameters, status texts and the end through its channel. It owns what
+// it reads: the document's bytes, or the file, which it opens itself. A big plain document
+// (see ReportDocumentLayout) has the rows of its tables read in pieces by several threads, with
+// the same outcome as one pass; anything else is read in one pass, as a stream.
 class ReportParser : public QRunnable
 {
 public:
@@ -26,6 +29,11 @@ public:
     ~ReportParser() override;
 
     void run() override;
+
+    // Documents of at least twice this many bytes are read in pieces of about this size; 0
+    // reads every document in one pass.
+    void setPieceBytes(int bytes) { m_pieceBytes = bytes; }
+    static constexpr int defaultPieceBytes = 1 << 20;
 
     // Tables of account details, passed over unread.
     static const QStringList &skippedTables();
@@ -39,14 +47,25 @@ public:
 
 private:
     struct Head;
+    struct Piece;
+    class Output;
+    class ChannelOutput;
+    class Recorder;
 
+    void read(const QByteArray &document);
+    bool readInPieces(const QByteArray &document);
     void parseReport(QXmlStreamReader &reader);
     void parseTable(QXmlStreamReader &reader);
-    QList<StringCell> parseHead(QXmlStreamReader &reader);
-    VariantCell parseRow(QXmlStreamReader &reader, const Head &head);
+    static QList<StringCell> parseHead(QXmlStreamReader &reader);
+    static Head headOf(const QList<StringCell> &cells);
+    static VariantCell parseRow(QXmlStreamReader &reader, const Head &head);
     void parseParameters(QXmlStreamReader &reader);
 
     std::shared_ptr<ReportParseChannel> m_channel;
+    std::unique_ptr<Output> m_channelOutput;
+    Output *m_out = nullptr;
+    const QVector<Piece> *m_pieces = nullptr;
+    int m_pieceBytes = defaultPieceBytes;
     QByteArray m_document;
     QString m_fileName;
     std::unique_ptr<QIODevice> m_device;
