@@ -37,7 +37,6 @@
 #include "chart/ColorScheme.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
-#include "marketdata/PriceHistoryMediator.h"
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/ReportDownloaderDialog.h"
 #include "reports/TradeAnalysisMainWindow.h"
@@ -351,8 +350,7 @@ void VantorelMainWindow::setupReportCommands()
     });
     connect(ui->actionReport, &QAction::triggered, this, [this, show] { show(new ReportDownloaderDialog(m_session, this)); });
     connect(ui->actionHistoricalQuotes, &QAction::triggered, this, [this, show] {
-        VantorelApplication *app = VantorelApplication::instance();
-        show(new HistoricalQuotesDialog(m_session, app ? app->priceHistoryMediator() : nullptr, downloadsDir(), this));
+        show(new HistoricalQuotesDialog(m_session, m_services.dataFeeds, downloadsDir(), this));
     });
 }
 

@@ -8,20 +8,13 @@
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
+#include "tables/SymbolLineEdit.h"
 
-#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 
 #include <limits>
-
-namespace {
-
-// The offers model's instrument column.
-constexpr int kInstrumentColumn = 1;
-
-} // namespace
 
 HistoricalQuotesDialog::HistoricalQuotesDialog(QForexConnect *session, hvdata::IPriceHistoryMediator *mediator,
                                                const QString &downloadsFolder, QWidget *parent)
@@ -75,12 +68,7 @@ HistoricalQuotesDialog::HistoricalQuotesDialog(QForexConnect *session, hvdata::I
     if (session) {
         ui->accountId->setModel(session->accountTableModel());
         ui->accountId->setModelColumn(0);
-        auto *completer = new QCompleter(session->offerTableModel(), this);
-        completer->setCompletionColumn(kInstrumentColumn);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setCompletionMode(QCompleter::PopupCompletion);
-        completer->setCompletionRole(Qt::DisplayRole);
-        ui->symbol->setCompleter(completer);
+        ui->symbol->setSession(session, session->offerTableModel());
         if (session->areTablesLoaded())
             tablesLoaded();
         connect(session, &QForexConnect::tablesLoaded, this, &HistoricalQuotesDialog::tablesLoaded);

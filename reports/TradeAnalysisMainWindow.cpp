@@ -19,6 +19,7 @@
 #include "reports/TradesClosedPlot.h"
 #include "reports/WinnersLosersPlot.h"
 #include "session/QForexConnect.h"
+#include "shell/AutoAltKeyAccelerator.h"
 
 #include <qwt_plot_renderer.h>
 
@@ -202,7 +203,8 @@ QMenu *TradeAnalysisMainWindow::createContextMenu(const QPoint &globalPos)
         return nullptr;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(tr("&Export To...")), &QAction::triggered, this, &TradeAnalysisMainWindow::exportPlot);
+    connect(menu->addAction(tr("Export To...")), &QAction::triggered, this, &TradeAnalysisMainWindow::exportPlot);
+    AutoAltKeyAccelerator::assignAccelerators(menu);
     return menu;
 }
 

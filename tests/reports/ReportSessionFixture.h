@@ -10,7 +10,7 @@
 #include "session/OrderRequestManager.h"
 #include "session/QForexConnect.h"
 #include "session/StoredPassword.h"
-#include "session/TradingTypes.h"
+#include "tables/TradingTypes.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -287,7 +287,8 @@ private slots:
         QMenu *menu = w->createContextMenu(canvas->mapToGlobal(canvas->rect().center()));
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 1);
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("&Export To..."));
+        QCOMPARE(menu->actions().first()->text().remove(QLatin1Char('&')), QStringLiteral("Export To..."));
+        QVERIFY(menu->actions().first()->text().contains(QLatin1Char('&')));
 
         menu->actions().first()->trigger();
         auto *dialog = w->findChild<QFileDialog *>(QStringLiteral("exportDialog"));
