@@ -101,6 +101,29 @@ private slots:
         QVERIFY(!d.dialog.result());
     }
 
+    void languagesOfTheSessionAndOfTheDialog_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("dialog traditional") << "ch_TW" << "cht";
+        QTest::newRow("dialog simplified") << "ch_CN" << "chs";
+        // Qt's own names for the same languages, as the system locale gives them.
+        QTest::newRow("qt traditional") << "zh_TW" << "cht";
+        QTest::newRow("qt simplified") << "zh_CN" << "chs";
+        QTest::newRow("japanese") << "ja_JP" << "jpn";
+        QTest::newRow("not offered") << "de_DE" << "enu";
+    }
+
+    void languagesOfTheSessionAndOfTheDialog()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        SessionFixture f;
+        QVERIFY(f.login());
+        const QUrl url(f.facade->reportUrl(QStringLiteral("D100"), QDateTime(), QDateTime(), language));
+        QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("lang")), code);
+    }
+
     void aChosenRangeIncludesItsLastDay()
     {
         SessionFixture f;
