@@ -133,6 +133,8 @@ private:
     bool m_reconnect = false;
     // Set by the user's logout (and before the first login): no automatic login then.
     bool m_userLoggedOut = true;
+    // Set while a login waits for its password to be decrypted (events are processed then).
+    bool m_loginRunning = false;
 };
 
 } // namespace haverlund::forexconnect

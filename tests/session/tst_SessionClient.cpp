@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 using namespace haverlund::forexconnect;
 using hvdata::session::SessionState;
@@ -120,6 +122,46 @@ private slots:
         f.status(IO2GSessionStatus::Connected);
         for (const QString &message : f.records->messages())
             QVERIFY(!message.contains(QLatin1String("Sup3r")));
+    }
+
+    // The password is decrypted while events run; an automatic login queued meanwhile (the
+    // watchdog's, a reconnect's) must not start a second SDK login.
+    void oneLoginAtATime()
+    {
+        Fixture f;
+        f.facade->setUsername(QStringLiteral("demo"));
+        f.facade->setPassword(QString::fromLatin1(encryptStoredPassword("pw")));
+        // Every pool thread is held until the queued login runs, so the first login is
+        // still waiting for its password then, however fast the machine.
+        struct PoolHold {
+            int held = 0;
+            void take()
+            {
+                for (; held < QThreadPool::globalInstance()->maxThreadCount(); ++held)
+                    QThreadPool::globalInstance()->reserveThread();
+            }
+            void release()
+            {
+                for (; held > 0; --held)
+                    QThreadPool::globalInstance()->releaseThread();
+            }
+            ~PoolHold() { release(); }
+        } hold;
+        QThreadPool::globalInstance()->waitForDone();
+        hold.take();
+        int nested = 0;
+        QTimer::singleShot(0, f.client(), [&] {
+            ++nested;
+            hold.release();
+            f.client()->reconnect();
+        });
+        f.facade->login();
+        QCOMPARE(nested, 1);
+        QCOMPARE(f.session->logins.size(), 1);
+        QCOMPARE(f.session->logins.at(0).password, QByteArray("pw"));
+        // Once it has returned, the next login goes through.
+        f.client()->reconnect();
+        QCOMPARE(f.session->logins.size(), 2);
     }
 
     void unreadablePasswordIsRefused()
