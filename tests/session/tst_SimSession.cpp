@@ -78,7 +78,7 @@ struct SimFixture {
         profile(user, password);
         QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
         facade->login();
-        return loaded.wait(kWait) || loaded.count() > 0;
+        return loaded.count() > 0 || loaded.wait(kWait);
     }
 
     int sdkStatus() const { return int(client()->sdkStatus()); }
@@ -204,7 +204,7 @@ private slots:
         f.profile("tester", "wrong");
         QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
         f.facade->login();
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QTRY_COMPARE(f.states.last(), int(hvdata::session::Disconnected));
         for (const QString &m : f.records->messages())
             QVERIFY(!m.contains(QLatin1String("wrong")) || m == failed.at(0).at(0).toString());
@@ -341,7 +341,7 @@ private slots:
         f.profile("desk", "desk-1");
         QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
         f.facade->login();
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The specified sub session identifier is not found"));
         QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), 0, kWait);
     }
@@ -363,7 +363,7 @@ private slots:
         f.broker->loseSession(brokerReconnects, 50);
         QTRY_VERIFY_WITH_TIMEOUT(f.states.contains(hvdata::session::SessionLost), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(f.states.last(), int(hvdata::session::Connected), kWait);
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QCOMPARE(f.bridge()->offerTableModel()->records().size(), 3);
         QVERIFY(f.records->records.size() > 0);
         bool lostLogged = false;
@@ -436,7 +436,7 @@ private slots:
         QSignalSpy failed(reply, &AbstractReply::failed);
         QSignalSpy completed(reply, &AbstractReply::completed);
         f.facade->logout();
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(completed.count(), 0);
         QCOMPARE(QString::fromUtf8(failed.at(0).at(1).toByteArray()),

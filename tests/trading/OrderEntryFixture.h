@@ -122,7 +122,7 @@ struct Fixture {
         facade->setHost(QStringLiteral("sim://local"));
         QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
         facade->login();
-        return loaded.wait(kWait) || loaded.count() > 0;
+        return loaded.count() > 0 || loaded.wait(kWait);
     }
 
     bool waitTablesLoaded()

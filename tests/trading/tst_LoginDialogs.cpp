@@ -53,7 +53,7 @@ private:
         child<QCheckBox>(dialog, "autoLogin")->setChecked(autoLogin);
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         pressOk(dialog);
-        const bool ok = loaded.wait(kWait) || loaded.count() > 0;
+        const bool ok = loaded.count() > 0 || loaded.wait(kWait);
         // Accepted on connection, then deleted.
         (void)QTest::qWaitFor([&] { return dialog.isNull(); }, 2000);
         return ok && dialog.isNull();
@@ -63,7 +63,7 @@ private:
     {
         QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
         f.facade->logout();
-        return gone.wait(kWait) || gone.count() > 0;
+        return gone.count() > 0 || gone.wait(kWait);
     }
 
     static void assertNoClearPassword(const Fixture &f, const QByteArray &clear)
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(dialog->isAutoLoginChecked());
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         dialog->login();
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
         QTRY_VERIFY(dialog.isNull());
     }
@@ -148,7 +148,7 @@ private slots:
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         pressOk(dialog);
         QCOMPARE(f.facade->password(), QString::fromLatin1(stored));
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
     }
 
@@ -161,7 +161,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(dialog, "password"), QStringLiteral("wrong"));
         QSignalSpy failed(dialog.data(), &LoginDialog::loginFailed);
         pressOk(dialog);
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QVERIFY(!dialog.isNull());
         QVERIFY(child<QWidget>(dialog, "groupBox")->isEnabled());
         auto *box = dialog->findChild<QMessageBox *>(QStringLiteral("loginFailedBox"));
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!dialog->isAutoLoginChecked());
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         dialog->login();
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
         QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QString());
         QCOMPARE(config.value(QStringLiteral("dataFeed/password")).toString(), QString());
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(login->isAutoLoginChecked());
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         login->login();
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
     }
 
