@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QVariant>
 #include <QPointer>
 
 class QCheckBox;
@@ -67,8 +69,12 @@ private:
     QString passwordHandedOn() const;
     // A box counts only while it is enabled and checked.
     static bool isOn(const QCheckBox *box);
+    // Writes to the program log (and once per run and text).
+    void report(int level, const QString &text) const;
 
     QPointer<QForexConnect> m_forexConnect;
+    // Keys of group "dataFeed" whose text could not be used, with the value used instead.
+    QHash<QString, QVariant> m_rejectedSettings;
     QLabel *m_title = nullptr;
     QComboBox *m_savedLogins = nullptr;
     QPushButton *m_remove = nullptr;

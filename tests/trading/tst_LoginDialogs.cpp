@@ -1,4 +1,5 @@
 #include "OrderEntryFixture.h"
+#include "session/LogRecorder.h"
 
 #include "trading/ChangePasswordDialog.h"
 #include "trading/LoginDialog.h"
@@ -7,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +172,60 @@ private slots:
         QCOMPARE(box->text(), failed.at(0).at(0).toString());
         QVERIFY(!box->text().contains(QLatin1String("wrong")));
         dialog->close();
+    }
+
+    // Settings text the dialog cannot use (autologin "maybe") gives the default for the run
+    // and stays in the file until the user changes that box.
+    void unusableAutoLoginTextIsLeftAlone()
+    {
+        Fixture f;
+        {
+            QFile config(f.file(QStringLiteral("config.ini")));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write("[dataFeed]\nautologin=maybe\nconnection=Demo\n");
+        }
+        auto records = std::make_shared<LogRecorder>();
+        f.log->handler = records;
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        QVERIFY(!dialog->isAutoLoginChecked());
+        QVERIFY(!child<QCheckBox>(dialog, "autoLogin")->isChecked());
+        QCOMPARE(records->messages().filter(QStringLiteral("dataFeed/autologin")).size(), 1);
+        dialog->close();
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), false));
+        QVERIFY(f.fileBytes(QStringLiteral("config.ini")).contains("autologin=maybe"));
+        QVERIFY(logout(f));
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
+        QVERIFY(f.fileBytes(QStringLiteral("config.ini")).contains("autologin=true"));
+    }
+
+    // Neither file is written while it cannot be read whole: Qt would drop what it skipped.
+    void unreadableFilesAreNotWritten()
+    {
+        Fixture f;
+        const QByteArray config("[dataFeed]\nconnection=Demo\nthis line is not a key\n");
+        const QByteArray accounts("[A1]\nloginId=A1\nnot a key either\n");
+        for (const auto &file : {qMakePair(QStringLiteral("config.ini"), config),
+                                 qMakePair(QStringLiteral("accounts.ini"), accounts)}) {
+            QFile out(f.file(file.first));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file.second);
+        }
+        // The dialog's read of accounts.ini keeps that one aside; config.ini stays for the
+        // application to deal with at its next start.
+        const auto aside = [&f] {
+            return QDir(f.userData.path()).entryList({QStringLiteral("accounts.ini.unreadable-*")});
+        };
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        QTRY_COMPARE(aside().size(), 1);
+        QCOMPARE(child<QComboBox>(dialog, "savedLogins")->count(), 1);
+        dialog->close();
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
+        QCOMPARE(f.fileBytes(QStringLiteral("config.ini")), config);
+        QCOMPARE(aside().size(), 1);
+        QCOMPARE(f.fileBytes(aside().first()), accounts);
+        // The saved login went to a fresh accounts.ini.
+        QSettings fresh(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+        QCOMPARE(fresh.childGroups(), QStringList{QStringLiteral("VDEMO")});
     }
 
     // A password box that is disabled (no login id remembered) stores nothing and never
