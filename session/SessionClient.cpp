@@ -247,6 +247,17 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
 
 void SessionClient::onLoginFailed(QString error)
 {
+    failLogin(error, false);
+}
+
+void SessionClient::onLoginRefused(QString error)
+{
+    failLogin(error, true);
+}
+
+void SessionClient::failLogin(const QString &error, bool refused)
+{
+    m_loginRefused = refused;
     emit loginFailed(error);
     if (m_log)
         m_log->error(error);

@@ -436,12 +436,22 @@ void LoginDialog::onLoginFailed(QString errorString)
     box->setObjectName(QStringLiteral("loginFailedBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    qint64 end = 0;
-    if (isNonTradingTime(QDateTime::currentMSecsSinceEpoch(), -7, end))
-        box->setInformativeText(tr("FXCM servers may not be available outside of normal trading hours."));
-    else if (m_connection->currentText().contains(QLatin1String("Demo"), Qt::CaseInsensitive))
-        box->setInformativeText(tr("If this is a Trading Station demo account, the account may have expired."));
+    const bool refused = m_forexConnect && m_forexConnect->sessionClient()->lastLoginRefused();
+    box->setInformativeText(
+        failureHint(refused, m_connection->currentText(), QDateTime::currentMSecsSinceEpoch()));
     box->show();
+}
+
+QString LoginDialog::failureHint(bool refusedByBroker, const QString &connection, qint64 now)
+{
+    if (!refusedByBroker)
+        return QString();
+    qint64 end = 0;
+    if (isNonTradingTime(now, -7, end))
+        return tr("FXCM servers may not be available outside of normal trading hours.");
+    if (connection.contains(QLatin1String("Demo"), Qt::CaseInsensitive))
+        return tr("If this is a Trading Station demo account, the account may have expired.");
+    return QString();
 }
 
 void LoginDialog::report(int level, const QString &text) const

@@ -38,6 +38,12 @@ public:
     // The maker's practice-account page behind the dialog's link.
     static QString practiceAccountUrl();
 
+    // The hint under a failed login's text: only a failure that came from the broker gets
+    // one (servers closed outside trading hours, an expired demo account); a failure on this
+    // side (a broken broker file, an unreadable saved password) gets none. `now` in ms since
+    // the epoch.
+    static QString failureHint(bool refusedByBroker, const QString &connection, qint64 now);
+
 signals:
     void loginFailed(QString errorString);
 

@@ -177,6 +177,22 @@ private slots:
         QCOMPARE(f.records->records.last().level, 2);
     }
 
+    // The login dialog hints at an expired demo account only when the broker refused.
+    void brokerRefusalIsToldFromLocalFailure()
+    {
+        Fixture f;
+        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        f.session->statusListener->onLoginFailed("Invalid user name or password.");
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Invalid user name or password."));
+        QVERIFY(f.client()->lastLoginRefused());
+        f.facade->setUsername(QStringLiteral("demo"));
+        f.facade->setPassword(QString::fromLatin1(passwordProtectEncrypt("pw", QStringLiteral("another phrase"))));
+        f.facade->login();
+        QCOMPARE(failed.count(), 2);
+        QVERIFY(!f.client()->lastLoginRefused());
+    }
+
     void legacyPasswordLogsIn()
     {
         Fixture f;

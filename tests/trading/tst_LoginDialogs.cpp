@@ -174,6 +174,35 @@ private slots:
         dialog->close();
     }
 
+    // Only a failure that came from the broker gets a hint: a broken broker file or an
+    // unreadable saved password has nothing to do with trading hours or an expired demo.
+    void failureHint_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<QString>("hint");
+        // Wednesday 15 January 2025, 14:00 UTC, and Saturday the 18th.
+        const qint64 wednesday = 1736949600000LL;
+        const qint64 saturday = wednesday + 3 * 86400000LL;
+        const QString expired = QStringLiteral("If this is a Trading Station demo account, the account may have expired.");
+        const QString closed = QStringLiteral("FXCM servers may not be available outside of normal trading hours.");
+        QTest::newRow("refused demo") << true << "Demo" << wednesday << expired;
+        QTest::newRow("refused real") << true << "Real" << wednesday << QString();
+        QTest::newRow("refused at the weekend") << true << "Demo" << saturday << closed;
+        QTest::newRow("local failure on demo") << false << "Demo" << wednesday << QString();
+        QTest::newRow("local failure at the weekend") << false << "Demo" << saturday << QString();
+    }
+
+    void failureHint()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, connection);
+        QFETCH(qint64, now);
+        QFETCH(QString, hint);
+        QCOMPARE(LoginDialog::failureHint(refused, connection, now), hint);
+    }
+
     // Settings text the dialog cannot use (autologin "maybe") gives the default for the run
     // and stays in the file until the user changes that box.
     void unusableAutoLoginTextIsLeftAlone()
