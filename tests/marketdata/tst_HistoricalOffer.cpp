@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "BrokerHarness.h"
+#include "common/ForwardingSession.h"
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/HistoricalOfferRequest.h"
 
@@ -44,55 +45,6 @@ bool collect(HistoricalOffer &offer, const QString &firstId, QList<Page> &pages,
     QObject::disconnect(c2);
     return done && !failed;
 }
-
-// The harness's session as seen through a wrapper that keeps every response listener it is
-// given, as the SDK's thread does while it calls a snapshot of its list.
-class RecordingSession : public forexconnect::TThreadSafeAddRefImpl<IO2GSession>
-{
-public:
-    explicit RecordingSession(IO2GSession *inner) : m_inner(O2G2Ptr<IO2GSession>::retain(inner)) {}
-
-    QVector<O2G2Ptr<IO2GResponseListener>> responseListeners;
-
-    bool login(const char *u, const char *p, const char *h, const char *c) override
-    {
-        return m_inner->login(u, p, h, c);
-    }
-    void logout() override { m_inner->logout(); }
-    IO2GSessionStatus::O2GSessionStatus getSessionStatus() override { return m_inner->getSessionStatus(); }
-    DATE getServerTime() override { return m_inner->getServerTime(); }
-    void subscribeSessionStatus(IO2GSessionStatus *l) override { m_inner->subscribeSessionStatus(l); }
-    void unsubscribeSessionStatus(IO2GSessionStatus *l) override { m_inner->unsubscribeSessionStatus(l); }
-    void subscribeResponse(IO2GResponseListener *l) override
-    {
-        responseListeners.append(O2G2Ptr<IO2GResponseListener>::retain(l));
-        m_inner->subscribeResponse(l);
-    }
-    void unsubscribeResponse(IO2GResponseListener *l) override { m_inner->unsubscribeResponse(l); }
-    IO2GSessionDescriptorCollection *getTradingSessionDescriptors() override
-    {
-        return m_inner->getTradingSessionDescriptors();
-    }
-    void setTradingSession(const char *id, const char *pin) override { m_inner->setTradingSession(id, pin); }
-    void useTableManager(O2GTableManagerMode mode, IO2GTableManagerListener *l) override
-    {
-        m_inner->useTableManager(mode, l);
-    }
-    IO2GTableManager *getTableManager() override { return m_inner->getTableManager(); }
-    IO2GLoginRules *getLoginRules() override { return m_inner->getLoginRules(); }
-    IO2GRequestFactory *getRequestFactory() override { return m_inner->getRequestFactory(); }
-    IO2GResponseReaderFactory *getResponseReaderFactory() override { return m_inner->getResponseReaderFactory(); }
-    IO2GTimeConverter *getTimeConverter() override { return m_inner->getTimeConverter(); }
-    void sendRequest(IO2GRequest *request) override { m_inner->sendRequest(request); }
-    int getReportURL(char *buffer, int size, IO2GAccountRow *account, DATE from, DATE to, const char *format,
-                     const char *type, const char *lang, long reserved) override
-    {
-        return m_inner->getReportURL(buffer, size, account, from, to, format, type, lang, reserved);
-    }
-
-private:
-    O2G2Ptr<IO2GSession> m_inner;
-};
 
 TACandles joined(const QList<Page> &pages)
 {
@@ -376,7 +328,7 @@ private slots:
     // the offer is gone: nothing may reach the freed object.
     void lateAnswersAfterDestructionPostNothing()
     {
-        O2G2Ptr<RecordingSession> session(new RecordingSession(h->session));
+        O2G2Ptr<ForwardingSession> session(new ForwardingSession(h->session));
         auto *direct = new HistoricalOffer(session.get());
         QSignalSpy opens(direct, &HistoricalOffer::dailyOpenUpdated);
         direct->requestDailyOpen(QStringLiteral("EUR/USD"));

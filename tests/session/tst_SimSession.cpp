@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace haverlund::forexconnect;
 using hvdata::session::SessionState;
 
@@ -442,6 +444,51 @@ private slots:
         QCOMPARE(QString::fromUtf8(failed.at(0).at(1).toByteArray()),
                  QStringLiteral("session ended; order state unknown \u2014 check the Orders and Trades tables"));
         f.broker->clearFaults();
+    }
+
+    // The broker executes an order and the connection breaks before its answer leaves: the
+    // request is reported as of unknown fate, and after the reconnection the Orders and
+    // Trades tables hold what the broker holds, the order's position among them.
+    void answerLostWithTheSessionTablesFollowTheBroker()
+    {
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        // An entry order waiting beside the position, so both tables have something to lose.
+        // (The test broker's prices wander far: half the ask is always below the market.)
+        double bid = 0, ask = 0;
+        QVERIFY(f.broker->quote("1", &bid, &ask));
+        AbstractReply *entry = f.order("1", "LE", ask / 2);
+        QVERIFY(entry);
+        QSignalSpy entered(entry, &AbstractReply::completed);
+        QVERIFY(entered.count() || entered.wait(kWait));
+        const int tradesBefore = f.broker->trades().size();
+
+        f.broker->loseAnswerOfNext("CreateOrder", true, 50);
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        AbstractReply *reply = f.order("1", "OM");
+        QVERIFY(reply);
+        QSignalSpy failed(reply, &AbstractReply::failed);
+        QSignalSpy completed(reply, &AbstractReply::completed);
+        QVERIFY(failed.count() || failed.wait(kWait));
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(QString::fromUtf8(failed.at(0).at(1).toByteArray()),
+                 QStringLiteral("session ended; order state unknown \u2014 check the Orders and Trades tables"));
+        QCOMPARE(f.broker->trades().size(), tradesBefore + 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.states.last(), int(hvdata::session::Connected), kWait);
+        QVERIFY(loaded.count() || loaded.wait(kWait));
+        const auto ids = [](const auto &rows, auto field) {
+            QList<QByteArray> list;
+            for (const auto &row : rows)
+                list << row.*field;
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ids(f.bridge()->tradeTableModel()->records(), &Trade::tradeId),
+                                  ids(f.broker->trades(), &simbroker::TradeState::tradeId), kWait);
+        QCOMPARE(ids(f.bridge()->orderTableModel()->records(), &Order::orderId),
+                 ids(f.broker->orders(), &simbroker::OrderState::orderId));
+        QCOMPARE(f.bridge()->orderTableModel()->records().size(), 1);
     }
 
     void noPasswordInClearInWrittenFiles()
