@@ -452,12 +452,7 @@ void VantorelApplication::lastWindowClosed()
     if (state == hvdata::session::Disconnected || state == hvdata::session::SessionLost)
         return;
     // Log out and show the splash until the broker confirms, never longer than 30 s.
-    auto *splash = new LogoutDialog;
-    splash->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_forexConnect, &QForexConnect::disconnected, splash, &QWidget::close);
-    QTimer::singleShot(30000, splash, &QWidget::close);
-    m_forexConnect->shutdown();
-    splash->exec();
+    LogoutDialog::logOutAndWait(m_forexConnect, 30000);
 }
 
 void VantorelApplication::playEventSound(int event)

@@ -1,4 +1,5 @@
 #include "OrderEntryFixture.h"
+#include "session/FakeSdk.h"
 #include "session/LogRecorder.h"
 
 #include "trading/ChangePasswordDialog.h"
@@ -316,6 +317,61 @@ private slots:
         f.facade->logout();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
         QVERIFY(!f.facade->isConnected());
+    }
+
+    // The broker never confirms the logout: one splash for the time limit, no second one
+    // from within it, and closing it is not the closing of a last window (which would start
+    // the logout again, splash inside splash, and the program would never quit).
+    void oneLogoutSplashWhenTheBrokerNeverAnswers()
+    {
+        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
+        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        session->setStatus(IO2GSessionStatus::Connected);
+        QTRY_VERIFY(facade.isConnected() && facade.sessionState() == hvdata::session::Connected);
+        QList<LogoutDialog *> shown;
+        bool quitsOnClose = true;
+        int nestedReturned = 0;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *splash = qobject_cast<LogoutDialog *>(w); splash && splash->isVisible())
+                    shown << splash;
+            if (!shown.isEmpty())
+                quitsOnClose = shown.first()->testAttribute(Qt::WA_QuitOnClose);
+            LogoutDialog::logOutAndWait(&facade, 50);
+            ++nestedReturned;
+        });
+        LogoutDialog::logOutAndWait(&facade, 300);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!quitsOnClose);
+        QCOMPARE(nestedReturned, 1);
+        QCOMPARE(session->logouts, 1);
+        const auto splashes = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<LogoutDialog *>(w) != nullptr;
+            return n;
+        };
+        QTRY_COMPARE(splashes(), 0);
+    }
+
+    void logoutSplashEndsWhenDisconnected()
+    {
+        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
+        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        session->setStatus(IO2GSessionStatus::Connected);
+        QTRY_VERIFY(facade.isConnected());
+        QTimer::singleShot(0, this, [&] { session->setStatus(IO2GSessionStatus::Disconnected); });
+        // Only a guard against a hang: the splash must close on the status, long before.
+        bool limitReached = false;
+        QTimer::singleShot(30000, this, [&] {
+            limitReached = true;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<LogoutDialog *>(w))
+                    w->close();
+        });
+        LogoutDialog::logOutAndWait(&facade, 60000);
+        QVERIFY(!limitReached);
+        QCOMPARE(session->logouts, 1);
     }
 
     void changePasswordChecks_data()
