@@ -1,11 +1,14 @@
 #include "app/NetworkAccessManager.h"
 
 #include "session/StoredPassword.h"
+#include "shell/CheckedSettings.h"
 
 #include <QNetworkDiskCache>
 #include <QNetworkProxy>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <climits>
 
 namespace {
 NetworkAccessManager *g_instance = nullptr;
@@ -40,12 +43,11 @@ void NetworkAccessManager::destroy()
     g_instance = nullptr;
 }
 
-void applyProxySettings(QNetworkAccessManager *manager, QSettings &settings)
+void applyProxySettings(QNetworkAccessManager *manager, CheckedSettings &settings)
 {
     QNetworkProxy proxy;
-    settings.beginGroup(QStringLiteral("proxy"));
-    if (settings.value(QStringLiteral("proxyType")).toInt() != 0) {
-        switch (settings.value(QStringLiteral("proxyProtocol")).toInt()) {
+    if (settings.intValue(QStringLiteral("proxy/proxyType"), 0, INT_MIN, INT_MAX) != 0) {
+        switch (settings.intValue(QStringLiteral("proxy/proxyProtocol"), 0, INT_MIN, INT_MAX)) {
         case 1:
             proxy.setType(QNetworkProxy::Socks5Proxy);
             break;
@@ -56,14 +58,13 @@ void applyProxySettings(QNetworkAccessManager *manager, QSettings &settings)
             proxy.setType(QNetworkProxy::NoProxy);
             break;
         }
-        proxy.setHostName(settings.value(QStringLiteral("hostName")).toString());
-        proxy.setPort(quint16(settings.value(QStringLiteral("port")).toUInt()));
-        proxy.setUser(settings.value(QStringLiteral("user")).toString());
+        proxy.setHostName(settings.stringValue(QStringLiteral("proxy/hostName")));
+        proxy.setPort(quint16(settings.intValue(QStringLiteral("proxy/port"), 0, 0, 65535)));
+        proxy.setUser(settings.stringValue(QStringLiteral("proxy/user")));
         // An unreadable stored password leaves the proxy without one.
-        const QByteArray stored = settings.value(QStringLiteral("password")).toString().toLatin1();
+        const QByteArray stored = settings.stringValue(QStringLiteral("proxy/password")).toLatin1();
         if (!stored.isEmpty())
             proxy.setPassword(QString::fromUtf8(haverlund::forexconnect::decryptStoredPassword(stored)));
     }
-    settings.endGroup();
     manager->setProxy(proxy);
 }

@@ -20,5 +20,7 @@ private:
     explicit NetworkAccessManager(QObject *parent = nullptr);
 };
 
+class CheckedSettings;
+
 // Reads the group "proxy" of an open config.ini and sets the proxy on the manager.
-void applyProxySettings(QNetworkAccessManager *manager, QSettings &settings);
+void applyProxySettings(QNetworkAccessManager *manager, CheckedSettings &settings);

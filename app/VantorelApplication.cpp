@@ -28,6 +28,8 @@
 #include "session/ForexConnectTableModel.h"
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
+#include "shell/CheckedSettings.h"
+#include "shell/SettingsFileCheck.h"
 
 #include <QColorDialog>
 #include <QFileInfo>
@@ -41,6 +43,7 @@
 #include <QTimerEvent>
 #include <QTranslator>
 
+#include <climits>
 #include <exception>
 
 namespace {
@@ -53,12 +56,8 @@ ColorScheme &currentColorScheme()
 
 const char *const unitKeys[] = {"Second", "Minute", "Hour", "Day", "Week", "Month", "Quarter", "Year"};
 
-// A config.ini that Qt cannot read is never written back: that would drop the keys of every
-// other group in it.
-bool settingsUsable(const QSettings &settings)
-{
-    return settings.status() == QSettings::NoError;
-}
+// The autosave period in milliseconds must fit a timer.
+constexpr int kMaximumSaveInterval = INT_MAX / 60000;
 
 } // namespace
 
@@ -83,16 +82,22 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
         initDataDir();
     initShareDir();
 
+    // The program always starts: a config.ini it cannot read whole is kept aside, and the
+    // run begins with defaults.
+    m_settingsNotice = SettingsFileCheck::keepAsideIfUnusable(configFile());
+    if (!m_settingsNotice.isEmpty()) {
+        m_log->error(m_settingsNotice);
+        qWarning("VantorelApplication: %s", qPrintable(m_settingsNotice));
+    }
     {
-        QSettings config(configFile(), QSettings::IniFormat);
-        if (!settingsUsable(config)) {
-            m_settingsReadable = false;
-            qWarning("VantorelApplication: %s cannot be read; defaults are used and it is not rewritten",
-                     qPrintable(config.fileName()));
-        }
-        const QString locale = config.value(QStringLiteral("internationalization/localization/name")).toString();
+        std::unique_ptr<QSettings> file;
+        if (SettingsFileCheck::problem(configFile()).isEmpty())
+            file = std::make_unique<QSettings>(configFile(), QSettings::IniFormat);
+        CheckedSettings config(file.get());
+        const QString locale = config.stringValue(QStringLiteral("internationalization/localization/name"));
         if (!locale.isEmpty())
             m_settings->setLocale(locale);
+        reportSettingProblems(config);
     }
 
     // Both catalogues follow the operating system's locale, not the configured one.
@@ -236,99 +241,111 @@ void VantorelApplication::timerEvent(QTimerEvent *event)
     QApplication::timerEvent(event);
 }
 
+void VantorelApplication::reportSettingProblems(const CheckedSettings &config)
+{
+    const QHash<QString, QVariant> rejected = config.rejected();
+    for (auto it = rejected.constBegin(); it != rejected.constEnd(); ++it)
+        m_rejectedSettings.insert(it.key(), it.value());
+    for (const QString &problem : config.problems())
+        m_log->log(1, QStringLiteral("config.ini: ") + problem);
+}
+
 void VantorelApplication::readSettings()
 {
-    QSettings config(configFile(), QSettings::IniFormat);
-    if (!settingsUsable(config)) {
-        m_settingsReadable = false;
-        qWarning("VantorelApplication: %s cannot be read; defaults are used", qPrintable(config.fileName()));
+    const QString path = configFile();
+    const QString problem = SettingsFileCheck::problem(path);
+    std::unique_ptr<QSettings> file;
+    if (problem.isEmpty()) {
+        file = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    } else {
+        const QString text = QStringLiteral("%1 cannot be read (%2); defaults are used").arg(path, problem);
+        m_log->error(text);
+        qWarning("VantorelApplication: %s", qPrintable(text));
     }
+    CheckedSettings config(file.get());
+    // What this read finds replaces what an earlier one found (the locale is read at construction).
+    const QString localeKey = QStringLiteral("internationalization/localization/name");
+    for (auto it = m_rejectedSettings.begin(); it != m_rejectedSettings.end();)
+        it = it.key() == localeKey ? std::next(it) : m_rejectedSettings.erase(it);
 
     applyProxySettings(NetworkAccessManager::instance(), config);
 
-    config.beginGroup(QStringLiteral("telemetry"));
-    m_telemetryEnabled = config.value(QStringLiteral("enabled"), true).toBool();
-    const QUuid clientId(config.value(QStringLiteral("clientId")).toString());
+    m_telemetryEnabled = config.boolValue(QStringLiteral("telemetry/enabled"), true);
+    // An absent or damaged id is replaced by a new one, written back at quit.
+    const QUuid clientId(config.stringValue(QStringLiteral("telemetry/clientId")));
     m_telemetryClientId = clientId.isNull() ? QUuid::createUuid() : clientId;
-    config.endGroup();
 
-    config.beginGroup(QStringLiteral("quotesCount"));
     for (int unit = 1; unit <= 8; ++unit)
         m_settings->setQuotesCount(hvdata::marketdata::DataIntervalType(unit),
-                                   config.value(QLatin1String(unitKeys[unit - 1]), 300).toInt());
-    config.endGroup();
+                                   config.intValue(QStringLiteral("quotesCount/") + QLatin1String(unitKeys[unit - 1]),
+                                                   300, 1, INT_MAX));
 
-    config.beginGroup(QStringLiteral("display"));
-    setColorScheme(ColorScheme(config.value(QStringLiteral("style"), 2).toInt()));
-    if (config.contains(QStringLiteral("fontSize")))
-        m_settings->setFontSize(config.value(QStringLiteral("fontSize")).toDouble());
-    config.endGroup();
+    setColorScheme(ColorScheme(config.intValue(QStringLiteral("display/style"), 2, 0, 8)));
+    if (config.contains(QStringLiteral("display/fontSize")))
+        m_settings->setFontSize(config.doubleValue(QStringLiteral("display/fontSize"), m_settings->fontSize()));
 
-    config.beginGroup(QStringLiteral("drawings"));
     m_settings->setStayInDrawingMode(
-        config.value(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode()).toBool());
-    m_settings->setMagnetEnabled(config.value(QStringLiteral("magnetEnabled"), true).toBool());
-    config.endGroup();
+        config.boolValue(QStringLiteral("drawings/stayInDrawingMode"), m_settings->stayInDrawingMode()));
+    m_settings->setMagnetEnabled(config.boolValue(QStringLiteral("drawings/magnetEnabled"), true));
 
-    config.beginGroup(QStringLiteral("save"));
-    m_settings->setAutosave(config.value(QStringLiteral("autoSave"), true).toBool());
-    m_settings->setSaveInterval(config.value(QStringLiteral("saveInterval"), 10).toInt());
-    config.endGroup();
+    m_settings->setAutosave(config.boolValue(QStringLiteral("save/autoSave"), true));
+    m_settings->setSaveInterval(
+        config.intValue(QStringLiteral("save/saveInterval"), 10, 1, kMaximumSaveInterval));
 
-    m_settings->setAutoloadWorkspace(config.value(QStringLiteral("workspace/restoreLast"), true).toBool());
+    m_settings->setAutoloadWorkspace(config.boolValue(QStringLiteral("workspace/restoreLast"), true));
 
-    config.beginGroup(QStringLiteral("StreamingAPI/Server"));
-    m_settings->setEnablePriceStreamServer(config.value(QStringLiteral("Enable"), false).toBool());
-    m_settings->setPriceStreamServerPort(ushort(config.value(QStringLiteral("Port"), 5000).toUInt()));
-    config.endGroup();
+    m_settings->setEnablePriceStreamServer(config.boolValue(QStringLiteral("StreamingAPI/Server/Enable"), false));
+    m_settings->setPriceStreamServerPort(
+        ushort(config.intValue(QStringLiteral("StreamingAPI/Server/Port"), 5000, 1, 65535)));
+
+    reportSettingProblems(config);
 }
 
 void VantorelApplication::writeSettings()
 {
-    QSettings config(configFile(), QSettings::IniFormat);
-    if (!m_settingsReadable || !settingsUsable(config)) {
-        qWarning("VantorelApplication: %s was not readable; settings are not written back",
-                 qPrintable(config.fileName()));
+    // A file the program could not read whole is never written back: Qt would drop what it
+    // could not read, and a value that cannot be built would throw out of the write.
+    const QString path = configFile();
+    const QString problem = SettingsFileCheck::problem(path);
+    if (!problem.isEmpty()) {
+        qWarning("VantorelApplication: %s cannot be read (%s); settings are not written back", qPrintable(path),
+                 qPrintable(problem));
         return;
     }
+    QSettings config(path, QSettings::IniFormat);
+    // A value that replaced the user's unusable text is not written over it, unless the
+    // user has changed that setting since.
+    const auto put = [this, &config](const QString &key, const QVariant &value) {
+        if (!CheckedSettings::keepsUserText(m_rejectedSettings, key, value))
+            config.setValue(key, value);
+    };
 
     config.setValue(QStringLiteral("telemetry/clientId"), m_telemetryClientId.toString());
     config.remove(QStringLiteral("paths/configLocation"));
-    if (m_settings->locale().isEmpty())
-        config.remove(QStringLiteral("internationalization/localization/name"));
-    else
-        config.setValue(QStringLiteral("internationalization/localization/name"), m_settings->locale());
+    const QString localeKey = QStringLiteral("internationalization/localization/name");
+    if (!m_settings->locale().isEmpty())
+        config.setValue(localeKey, m_settings->locale());
+    else if (!CheckedSettings::keepsUserText(m_rejectedSettings, localeKey, QString()))
+        config.remove(localeKey);
 
-    config.beginGroup(QStringLiteral("quotesCount"));
     for (int unit = 1; unit <= 8; ++unit)
-        config.setValue(QLatin1String(unitKeys[unit - 1]),
-                        m_settings->quotesCount(hvdata::marketdata::DataIntervalType(unit)));
-    config.endGroup();
+        put(QStringLiteral("quotesCount/") + QLatin1String(unitKeys[unit - 1]),
+            m_settings->quotesCount(hvdata::marketdata::DataIntervalType(unit)));
 
-    config.beginGroup(QStringLiteral("display"));
-    config.setValue(QStringLiteral("style"), colorScheme().id());
+    put(QStringLiteral("display/style"), colorScheme().id());
+    const QString fontKey = QStringLiteral("display/fontSize");
     if (m_settings->fontSize() > 0)
-        config.setValue(QStringLiteral("fontSize"), m_settings->fontSize());
-    else
-        config.remove(QStringLiteral("fontSize"));
-    config.endGroup();
+        config.setValue(fontKey, m_settings->fontSize());
+    else if (!CheckedSettings::keepsUserText(m_rejectedSettings, fontKey, m_settings->fontSize()))
+        config.remove(fontKey);
 
-    config.beginGroup(QStringLiteral("drawings"));
-    config.setValue(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode());
-    config.setValue(QStringLiteral("magnetEnabled"), magnetEnabled());
-    config.endGroup();
-
-    config.beginGroup(QStringLiteral("save"));
-    config.setValue(QStringLiteral("autoSave"), m_settings->autosave());
-    config.setValue(QStringLiteral("saveInterval"), m_settings->saveInterval());
-    config.endGroup();
-
-    config.setValue(QStringLiteral("workspace/restoreLast"), m_settings->autoloadWorkspace());
-
-    config.beginGroup(QStringLiteral("StreamingAPI/Server"));
-    config.setValue(QStringLiteral("Enable"), m_settings->enablePriceStreamServer());
-    config.setValue(QStringLiteral("Port"), m_settings->priceStreamServerPort());
-    config.endGroup();
+    put(QStringLiteral("drawings/stayInDrawingMode"), m_settings->stayInDrawingMode());
+    put(QStringLiteral("drawings/magnetEnabled"), magnetEnabled());
+    put(QStringLiteral("save/autoSave"), m_settings->autosave());
+    put(QStringLiteral("save/saveInterval"), m_settings->saveInterval());
+    put(QStringLiteral("workspace/restoreLast"), m_settings->autoloadWorkspace());
+    put(QStringLiteral("StreamingAPI/Server/Enable"), m_settings->enablePriceStreamServer());
+    put(QStringLiteral("StreamingAPI/Server/Port"), int(m_settings->priceStreamServerPort()));
     config.sync();
     if (config.status() != QSettings::NoError)
         qWarning("VantorelApplication: writing %s failed", qPrintable(config.fileName()));
@@ -339,9 +356,12 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
     auto *window = new VantorelMainWindow(m_forexConnect);
     window->setLog(m_log);
     window->setLogModel(m_logModel);
-    // Only the first window of a run prompts for the login.
-    if (m_mainWindows.isEmpty())
+    // Only the first window of a run prompts for the login, and tells of a config.ini kept aside.
+    if (m_mainWindows.isEmpty()) {
         QTimer::singleShot(0, window, &VantorelMainWindow::loginFirst);
+        if (!m_settingsNotice.isEmpty())
+            window->alertMessage(m_settingsNotice);
+    }
     m_mainWindows.prepend(window);
     // Open at a working size rather than the minimum; saved window settings restore theirs.
     if (QScreen *screen = window->screen())
@@ -432,12 +452,7 @@ void VantorelApplication::lastWindowClosed()
     if (state == hvdata::session::Disconnected || state == hvdata::session::SessionLost)
         return;
     // Log out and show the splash until the broker confirms, never longer than 30 s.
-    auto *splash = new LogoutDialog;
-    splash->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_forexConnect, &QForexConnect::disconnected, splash, &QWidget::close);
-    QTimer::singleShot(30000, splash, &QWidget::close);
-    m_forexConnect->shutdown();
-    splash->exec();
+    LogoutDialog::logOutAndWait(m_forexConnect, 30000);
 }
 
 void VantorelApplication::playEventSound(int event)

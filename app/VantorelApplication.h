@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QList>
 #include <QBasicTimer>
+#include <QHash>
+#include <QVariant>
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
@@ -14,6 +16,7 @@
 #include <memory>
 
 class ApplicationActions;
+class CheckedSettings;
 class OrderEditDialogs;
 class ColorScheme;
 class QForexConnect;
@@ -83,6 +86,8 @@ public:
 
     void readSettings();
     void writeSettings();
+    // Why config.ini was kept aside at start, empty when it was usable.
+    QString settingsNotice() const { return m_settingsNotice; }
 
     static bool soundEnabled();
     static void setSoundEnabled(bool enabled);
@@ -114,6 +119,7 @@ protected:
 
 private:
     void playEventSound(int event);
+    void reportSettingProblems(const CheckedSettings &config);
 
     std::shared_ptr<yarlow::Log> m_log;
     yarlow::LogItemModel *m_logModel = nullptr;
@@ -132,7 +138,9 @@ private:
     QBasicTimer m_heartbeatTimer;
 
     bool m_initialised = false;
-    bool m_settingsReadable = true;
+    QString m_settingsNotice;
+    // Keys of config.ini whose text could not be used, with the value used instead.
+    QHash<QString, QVariant> m_rejectedSettings;
     bool m_telemetryEnabled = true;
     QUuid m_telemetryClientId;
 };

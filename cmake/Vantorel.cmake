@@ -29,7 +29,9 @@ function(vantorel_test folder)
   add_test(NAME ${target} COMMAND ${target})
   set(test_env "QT_QPA_PLATFORM=offscreen;VANTOREL_TEST_HOME=${CMAKE_CURRENT_BINARY_DIR}/home")
   if(VANTOREL_SANITIZE)
-    list(APPEND test_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    # A huge allocation fails as it does without the sanitizer (tests feed files that ask for one).
+    list(APPEND test_env "ASAN_OPTIONS=allocator_may_return_null=1"
+                         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
                          "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
   set_tests_properties(${target} PROPERTIES LABELS ${folder} ENVIRONMENT "${test_env}" TIMEOUT 900)

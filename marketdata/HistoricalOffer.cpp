@@ -2,6 +2,7 @@
 
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/HistoricalOfferRequest.h"
+#include "marketdata/ListenerTarget.h"
 #include "marketdata/MarketDataTypes.h"
 #include "marketdata/PrepareCandlesTask.h"
 #include "marketdata/PriceHistoryManager.h"
@@ -43,29 +44,31 @@ QString latin1(const char *text)
 } // namespace
 
 // Without a session facade (tools and tests on a bare SDK session) snapshot answers come
-// straight from the session: this listener re-posts them to the offer's slots.
+// straight from the session: this listener re-posts them to the offer's slots. The session
+// may call it from a snapshot of its listeners after the offer has gone, so it posts through
+// a target the offer clears first.
 class HistoricalOffer::DirectResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
 {
 public:
-    explicit DirectResponseListener(HistoricalOffer *offer) : m_offer(offer) {}
+    explicit DirectResponseListener(HistoricalOffer *offer) : m_target(offer) {}
 
     void onRequestCompleted(const char *requestId, IO2GResponse *response) override
     {
-        HistoricalOffer *offer = m_offer;
         const QByteArray id(requestId);
         const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(response);
-        QMetaObject::invokeMethod(offer, [offer, id, held] { offer->onRequestCompleted(id, held); }, Qt::QueuedConnection);
+        m_target.queue([id, held](HistoricalOffer *offer) { offer->onRequestCompleted(id, held); });
     }
     void onRequestFailed(const char *requestId, const char *error) override
     {
-        HistoricalOffer *offer = m_offer;
         const QByteArray id(requestId), text(error);
-        QMetaObject::invokeMethod(offer, [offer, id, text] { offer->onRequestFailed(id, text); }, Qt::QueuedConnection);
+        m_target.queue([id, text](HistoricalOffer *offer) { offer->onRequestFailed(id, text); });
     }
     void onTablesUpdates(IO2GResponse *) override {}
 
+    void detach() { m_target.clear(); }
+
 private:
-    HistoricalOffer *m_offer;
+    haverlund::forexconnect::ListenerTarget<HistoricalOffer> m_target;
 };
 
 const QStringList &HistoricalOffer::canonicalTimeframes()
@@ -150,6 +153,7 @@ HistoricalOffer::HistoricalOffer(IO2GSession *session, IMarketDataSession *broke
 HistoricalOffer::~HistoricalOffer()
 {
     if (m_directListener) {
+        m_directListener->detach();
         if (m_session)
             m_session->unsubscribeResponse(m_directListener);
         m_directListener->release();

@@ -6,6 +6,7 @@
 #include "platform/forexconnect/QuotesMgr.h"
 
 #include "marketdata/CandlePeriods.h"
+#include "marketdata/ListenerTarget.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -16,63 +17,60 @@
 
 using namespace pricehistorymgr;
 
-// SDK callbacks arrive on the communicator's thread: each only posts a queued call.
+// SDK callbacks arrive on the communicator's thread: each only posts a queued call. The
+// communicator may call a listener from a snapshot of its list after the manager has gone,
+// so they post through a target the manager clears first.
 class PriceHistoryManager::CommunicatorListener
     : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorListener>
 {
 public:
-    explicit CommunicatorListener(PriceHistoryManager *manager) : m_manager(manager) {}
+    explicit CommunicatorListener(PriceHistoryManager *manager) : m_target(manager) {}
 
     void onRequestCompleted(IPriceHistoryCommunicatorRequest *request,
                             IPriceHistoryCommunicatorResponse *response) override
     {
         const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
         const O2G2Ptr<IPriceHistoryCommunicatorResponse> a = O2G2Ptr<IPriceHistoryCommunicatorResponse>::retain(response);
-        post([r, a](PriceHistoryManager *m) { m->onRequestCompleted(r, a); });
+        m_target.queue([r, a](PriceHistoryManager *m) { m->onRequestCompleted(r, a); });
     }
     void onRequestFailed(IPriceHistoryCommunicatorRequest *request, IError *error) override
     {
         const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
         const O2G2Ptr<IError> e = O2G2Ptr<IError>::retain(error);
-        post([r, e](PriceHistoryManager *m) { m->onRequestFailed(r, e); });
+        m_target.queue([r, e](PriceHistoryManager *m) { m->onRequestFailed(r, e); });
     }
     void onRequestCancelled(IPriceHistoryCommunicatorRequest *request) override
     {
         const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
-        post([r](PriceHistoryManager *m) { m->onRequestCancelled(r); });
+        m_target.queue([r](PriceHistoryManager *m) { m->onRequestCancelled(r); });
     }
+
+    void detach() { m_target.clear(); }
 
 private:
-    template <typename Call>
-    void post(Call call)
-    {
-        PriceHistoryManager *manager = m_manager;
-        QMetaObject::invokeMethod(manager, [manager, call] { call(manager); }, Qt::QueuedConnection);
-    }
-
-    PriceHistoryManager *m_manager;
+    haverlund::forexconnect::ListenerTarget<PriceHistoryManager> m_target;
 };
 
 class PriceHistoryManager::CommunicatorStatusListener
     : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorStatusListener>
 {
 public:
-    explicit CommunicatorStatusListener(PriceHistoryManager *manager) : m_manager(manager) {}
+    explicit CommunicatorStatusListener(PriceHistoryManager *manager) : m_target(manager) {}
 
     void onCommunicatorStatusChanged(bool ready) override
     {
-        PriceHistoryManager *m = m_manager;
-        QMetaObject::invokeMethod(m, [m, ready] { m->onCommunicatorStatusChanged(ready); }, Qt::QueuedConnection);
+        m_target.queue([ready](PriceHistoryManager *m) { m->onCommunicatorStatusChanged(ready); });
     }
     void onCommunicatorInitFailed(IError *error) override
     {
-        PriceHistoryManager *m = m_manager;
         const O2G2Ptr<IError> e = O2G2Ptr<IError>::retain(error);
-        QMetaObject::invokeMethod(m, [m, e] { m->onCommunicatorInitFailed(e); }, Qt::QueuedConnection);
+        m_target.queue([e](PriceHistoryManager *m) { m->onCommunicatorInitFailed(e); });
     }
 
+    void detach() { m_target.clear(); }
+
 private:
-    PriceHistoryManager *m_manager;
+    haverlund::forexconnect::ListenerTarget<PriceHistoryManager> m_target;
 };
 
 struct PriceHistoryManager::Private
@@ -98,6 +96,8 @@ PriceHistoryManager::PriceHistoryManager(QObject *parent) : QObject(parent), d(n
 
 PriceHistoryManager::~PriceHistoryManager()
 {
+    d->listener->detach();
+    d->statusListener->detach();
     if (d->communicator) {
         d->communicator->removeListener(d->listener);
         d->communicator->removeStatusListener(d->statusListener);
@@ -118,19 +118,24 @@ void PriceHistoryManager::setSession(IO2GSession *session, const QString &cacheP
     else
         d->cachePath = cachePath.toLocal8Bit();
 
+    d->session = O2G2Ptr<IO2GSession>::retain(session);
+    O2G2Ptr<IPriceHistoryCommunicator> communicator;
+    if (session) {
+        IError *error = nullptr;
+        communicator = PriceHistoryCommunicatorFactory::createCommunicator(session, d->cachePath.constData(), &error);
+        if (error)
+            error->release();
+    }
+    setCommunicator(communicator);
+}
+
+void PriceHistoryManager::setCommunicator(IPriceHistoryCommunicator *communicator)
+{
     if (d->communicator) {
         d->communicator->removeListener(d->listener);
         d->communicator->removeStatusListener(d->statusListener);
-        d->communicator = nullptr;
     }
-    d->session = O2G2Ptr<IO2GSession>::retain(session);
-    if (!session)
-        return;
-
-    IError *error = nullptr;
-    d->communicator = PriceHistoryCommunicatorFactory::createCommunicator(session, d->cachePath.constData(), &error);
-    if (error)
-        error->release();
+    d->communicator = O2G2Ptr<IPriceHistoryCommunicator>::retain(communicator);
     if (d->communicator) {
         d->communicator->addListener(d->listener);
         d->communicator->addStatusListener(d->statusListener);

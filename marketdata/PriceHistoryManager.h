@@ -29,6 +29,8 @@ public:
     // Creates the communicator; an empty path selects the platform cache folder plus
     // "/QuoteStorage".
     void setSession(IO2GSession *session, const QString &cachePath);
+    // Listens to this communicator instead (setSession creates the session's own).
+    void setCommunicator(pricehistorymgr::IPriceHistoryCommunicator *communicator);
     QByteArray cachePath() const;
     bool hasCommunicator() const;
 

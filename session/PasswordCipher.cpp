@@ -72,17 +72,21 @@ QByteArray decryptNow(const QByteArray &stored, const QString &passphrase, bool 
     const int iterations = fields.value(0).toInt(&ok);
     const QByteArray salt = QByteArray::fromHex(fields.value(1));
     const QByteArray cipher = QByteArray::fromHex(fields.value(2));
-    // A count of 0 or a damaged form cannot have come from the encryption above.
-    if (!ok || iterations <= 0 || cipher.isEmpty() || cipher.size() % kBlockSize != 0)
+    // Only the count the encryption writes: a count taken from the file unchecked lets a
+    // damaged or planted value hold the login (and input) for minutes.
+    if (!ok || iterations != kPasswordIterations || salt.size() != kSaltSize || cipher.isEmpty()
+        || cipher.size() % kBlockSize != 0)
         return QByteArray();
     try {
         const auto key = deriveKey(passphrase, salt, size_t(iterations));
         const QByteArray plain = runCipher(Botan::DECRYPTION, key, cipher);
-        const int saltTextSize = salt.toBase64().size();
-        if (plain.size() < saltTextSize)
+        // A wrong key still yields valid padding now and then; the salt enciphered in front
+        // of the password tells it apart every time.
+        const QByteArray saltText = salt.toBase64();
+        if (!plain.startsWith(saltText))
             return QByteArray();
         *decrypted = true;
-        return QByteArray::fromBase64(plain.mid(saltTextSize));
+        return QByteArray::fromBase64(plain.mid(saltText.size()));
     } catch (const std::exception &) {
         return QByteArray();
     }

@@ -12,11 +12,12 @@ namespace haverlund::forexconnect {
 
 constexpr int kPasswordIterations = 10000;
 
-// The stored form, or empty on failure.
+// The stored form, or empty on failure. Another count than kPasswordIterations makes a form
+// that decryption refuses; it serves tests of the waiting only.
 QByteArray passwordProtectEncrypt(const QByteArray &data, const QString &passphrase,
                                   int iterations = kPasswordIterations);
-// The password bytes, or empty on failure (wrong pass phrase, damaged or foreign text);
-// `ok` tells an empty password from a failure.
+// The password bytes, or empty on failure (wrong pass phrase, damaged or foreign text, a
+// count other than kPasswordIterations); `ok` tells an empty password from a failure.
 QByteArray passwordProtectDecrypt(const QByteArray &stored, const QString &passphrase, bool *ok = nullptr);
 
 // True when the text has the three-field encrypted form (as opposed to the older plain Base64).

@@ -13,6 +13,7 @@
 #include "session/StoredPassword.h"
 #include "session/TablesManagerStatusListener.h"
 
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -152,6 +153,11 @@ void SessionClient::sdkLogin()
         onLoginFailed(QString::fromStdString(CO2GTransport::lastError()));
         return;
     }
+    // The password is decrypted while events are processed: a queued automatic login that
+    // runs meanwhile must not start a second SDK login.
+    if (m_loginRunning)
+        return;
+    const QScopedValueRollback<bool> running(m_loginRunning, true);
     m_session->useTableManager(TableManagerModeYes, m_tablesListener);
     const QByteArray user = m_profile->username().toLatin1();
     const QByteArray host = m_profile->host().toLatin1();
@@ -241,6 +247,17 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
 
 void SessionClient::onLoginFailed(QString error)
 {
+    failLogin(error, false);
+}
+
+void SessionClient::onLoginRefused(QString error)
+{
+    failLogin(error, true);
+}
+
+void SessionClient::failLogin(const QString &error, bool refused)
+{
+    m_loginRefused = refused;
     emit loginFailed(error);
     if (m_log)
         m_log->error(error);

@@ -65,6 +65,9 @@ public:
 
     // The SDK's current status (Disconnected without a session) and server time (OLE, UTC).
     IO2GSessionStatus::O2GSessionStatus sdkStatus() const;
+    // True when the last login failure was the broker's refusal of the login; false for a
+    // failure on this side (no broker, an unreadable saved password, an unknown sub-session).
+    bool lastLoginRefused() const { return m_loginRefused; }
     double serverTimeOle() const;
     // The table manager held while the tables are loaded.
     IO2GTableManager *tableManager() const { return m_tableManager; }
@@ -102,6 +105,8 @@ private slots:
     void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
                                 IO2GSessionStatus::O2GSessionStatus oldStatus);
     void onLoginFailed(QString error);
+    // The broker refused the login (as opposed to a failure on this side).
+    void onLoginRefused(QString error);
     void onSubSessionFailed(QString error);
     void onTableManagerStatusChanged(O2GTableManagerStatus status, O2G2Ptr<IO2GTableManager> tableManager);
     void onTableModelsTablesLoaded();
@@ -114,6 +119,7 @@ private:
     void sdkLogin();
     void init();
     static bool isConnectedStatus(IO2GSessionStatus::O2GSessionStatus status);
+    void failLogin(const QString &error, bool refused);
 
     std::shared_ptr<yarlow::Log> m_log;
     QThread *m_worker = nullptr;
@@ -133,6 +139,9 @@ private:
     bool m_reconnect = false;
     // Set by the user's logout (and before the first login): no automatic login then.
     bool m_userLoggedOut = true;
+    // Set while a login waits for its password to be decrypted (events are processed then).
+    bool m_loginRunning = false;
+    bool m_loginRefused = false;
 };
 
 } // namespace haverlund::forexconnect

@@ -63,7 +63,7 @@ void SessionStatusListener::onSessionStatusChanged(O2GSessionStatus status)
 void SessionStatusListener::onLoginFailed(const char *error)
 {
     const QString text = QString::fromLatin1(error);
-    m_target.queue([text](SessionClient *target) { target->onLoginFailed(text); });
+    m_target.queue([text](SessionClient *target) { target->onLoginRefused(text); });
 }
 
 } // namespace haverlund::forexconnect

@@ -46,8 +46,19 @@ QString WatchListFiles::pathOf(const QString &name) const
     if (m_folder.isEmpty() || !isSafeFileName(name))
         return QString();
     const QString path = QDir::cleanPath(m_folder + QLatin1Char('/') + name);
-    if (QFileInfo(path).absolutePath() != m_folder)
+    const QFileInfo info(path);
+    if (info.absolutePath() != m_folder)
         return QString();
+    // A link may lead out of the folder (or nowhere, and a write would then create its
+    // target): what counts is where the file really is.
+    if (info.isSymLink() || info.exists()) {
+        // Lists are regular files: reading a pipe would block for ever.
+        if (!info.isFile())
+            return QString();
+        const QString real = info.canonicalFilePath();
+        if (real.isEmpty() || QFileInfo(real).absolutePath() != QFileInfo(m_folder).canonicalFilePath())
+            return QString();
+    }
     return path;
 }
 
@@ -78,7 +89,11 @@ QStringList WatchListFiles::listNames() const
 {
     if (m_folder.isEmpty())
         return {};
-    return QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names;
+    for (const QString &name : QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (!pathOf(name).isEmpty())
+            names << name;
+    return names;
 }
 
 bool WatchListFiles::read(const QString &name, QStringList *symbols) const

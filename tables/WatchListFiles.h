@@ -21,7 +21,8 @@ public:
     // "." or ".."), since generated names may hold a dot.
     static bool isSafeFileName(const QString &name);
 
-    // The file of a list, or an empty string when the name would leave the folder.
+    // The file of a list, or an empty string when the name would leave the folder, also by
+    // way of a symbolic link.
     QString pathOf(const QString &name) const;
     bool exists(const QString &name) const;
 
@@ -30,7 +31,7 @@ public:
     // "<name> from <yyyy-MM-dd hhmmss.zzz>", made unique against the folder.
     QString duplicateName(const QString &name, const QDateTime &now) const;
 
-    // The list files of the folder, sorted by name.
+    // The list files of the folder that stay inside it, sorted by name.
     QStringList listNames() const;
 
     // Reads a list (false when it cannot be read); the symbols are split at line breaks,

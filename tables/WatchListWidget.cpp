@@ -171,14 +171,15 @@ void WatchListWidget::createListChooser()
     connect(m_fileModel, &QFileSystemModel::directoryLoaded, this, &WatchListWidget::syncChooser);
     connect(m_fileModel, &QAbstractItemModel::rowsInserted, this, &WatchListWidget::syncChooser);
 
+    // The first list that can be read; one that cannot is skipped, never left to show
+    // every instrument.
     const QStringList names = m_files.listNames();
-    if (!names.isEmpty()) {
-        loadListFile(names.first());
-        return;
-    }
+    for (const QString &name : names)
+        if (loadListFile(name))
+            return;
     m_symbols = QStringList{QStringLiteral("EUR/USD")};
     applyFilter();
-    if (writeListFile(defaultListName()))
+    if (names.isEmpty() && writeListFile(defaultListName()))
         setList(defaultListName());
 }
 

@@ -223,6 +223,11 @@ void EditStopLimitOrderDialog::updateWidgetAttributes()
 {
     m_rate->setValue(0);
     m_pips->setValue(0);
+    // Nothing of the previous parent may remain, least of all its attached order: OK would
+    // edit that one.
+    m_attachedOrderId.clear();
+    m_minTrailingStep = 0;
+    m_maxTrailingStep = 0;
     const ParentFields p = readParent(m_forexConnect, isPosition(), m_selectedId.toLatin1());
     if (!p.found)
         return;
@@ -236,11 +241,11 @@ void EditStopLimitOrderDialog::updateWidgetAttributes()
         m_rate->setDecimals(offers.at(at).digits);
         m_rate->setSingleStep(m_pointSize);
         if (isStop()) {
+            // Without login rules the trailing steps stay unknown (0); the parent's attached
+            // order is still read below.
             O2G2Ptr<IO2GLoginRules> rules = m_forexConnect->rawSession() ? m_forexConnect->rawSession()->getLoginRules()
                                                                          : nullptr;
-            if (!rules)
-                return;
-            O2G2Ptr<IO2GTradingSettingsProvider> settings = rules->getTradingSettingsProvider();
+            O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
             if (settings) {
                 m_minTrailingStep = settings->getMinTrailingStep();
                 m_maxTrailingStep = settings->getMaxTrailingStep();
@@ -251,8 +256,6 @@ void EditStopLimitOrderDialog::updateWidgetAttributes()
         m_side = p.side;
         m_baseRate = 0;
         m_pointSize = 0;
-        m_minTrailingStep = 0;
-        m_maxTrailingStep = 0;
     }
     updateStopLimitOrderMappers();
 }

@@ -3,8 +3,11 @@
 #include "marketdata/CandlePeriods.h"
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
+#include "log/Log.h"
 #include "session/StoredPassword.h"
+#include "shell/CheckedSettings.h"
 #include "shell/Folders.h"
+#include "shell/SettingsFileCheck.h"
 #include "trading/PasswordLineEdit.h"
 
 #include <QCheckBox>
@@ -21,14 +24,35 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <climits>
+#include <memory>
+
 namespace {
 
 const char kDataFeed[] = "dataFeed";
+
+QString accountsFile()
+{
+    return configFile(QStringLiteral("accounts.ini"));
+}
+
+// The file when it can be read whole; null otherwise: the reader then takes its defaults,
+// and nothing is written over text the program could not read.
+std::unique_ptr<QSettings> openIfUsable(const QString &path, QString *problem = nullptr)
+{
+    const QString why = SettingsFileCheck::problem(path);
+    if (problem)
+        *problem = why;
+    if (!why.isEmpty())
+        return nullptr;
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
 
 } // namespace
 
@@ -213,14 +237,17 @@ void LoginDialog::selectConnection(const QString &connection)
 
 void LoginDialog::loadLoginSettings()
 {
-    QSettings settings(configFile(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kDataFeed));
-    const QString username = settings.value(QStringLiteral("username")).toString();
-    QString password = settings.value(QStringLiteral("password")).toString();
-    const QString connection = settings.value(QStringLiteral("connection"), QStringLiteral("Demo")).toString();
-    const QString url = settings.value(QStringLiteral("url"), defaultHostUrl()).toString();
-    const bool autologin = settings.value(QStringLiteral("autologin"), false).toBool();
-    settings.endGroup();
+    QString problem;
+    const std::unique_ptr<QSettings> file = openIfUsable(configFile(), &problem);
+    if (!file)
+        report(2, QStringLiteral("config.ini cannot be read (%1); the saved login is not used").arg(problem));
+    CheckedSettings settings(file.get());
+    const QString group = QLatin1String(kDataFeed) + QLatin1Char('/');
+    const QString username = settings.stringValue(group + QStringLiteral("username"));
+    const QString password = settings.stringValue(group + QStringLiteral("password"));
+    const QString connection = settings.stringValue(group + QStringLiteral("connection"), QStringLiteral("Demo"));
+    const QString url = settings.stringValue(group + QStringLiteral("url"), defaultHostUrl());
+    const bool autologin = settings.boolValue(group + QStringLiteral("autologin"), false);
 
     m_rememberLoginId->setChecked(!username.isEmpty());
     m_rememberPassword->setChecked(!password.isEmpty());
@@ -234,81 +261,104 @@ void LoginDialog::loadLoginSettings()
         m_forexConnect->setHost(url);
     }
 
-    settings.beginGroup(QStringLiteral("proxy"));
-    if (settings.value(QStringLiteral("proxyType"), 0).toInt() != 0) {
+    if (settings.intValue(QStringLiteral("proxy/proxyType"), 0, INT_MIN, INT_MAX) != 0) {
         QByteArray clear = haverlund::forexconnect::decryptStoredPassword(
-            settings.value(QStringLiteral("password")).toString().toUtf8());
-        QForexConnect::setProxy(settings.value(QStringLiteral("hostName")).toString(),
-                                settings.value(QStringLiteral("port")).toInt(),
-                                settings.value(QStringLiteral("user")).toString(), QString::fromUtf8(clear));
+            settings.stringValue(QStringLiteral("proxy/password")).toUtf8());
+        QForexConnect::setProxy(settings.stringValue(QStringLiteral("proxy/hostName")),
+                                settings.intValue(QStringLiteral("proxy/port"), 0, 0, 65535),
+                                settings.stringValue(QStringLiteral("proxy/user")), QString::fromUtf8(clear));
         clear.fill('\0');
     }
-    settings.endGroup();
+
+    m_rejectedSettings = settings.rejected();
+    for (const QString &text : settings.problems())
+        report(1, QStringLiteral("config.ini: ") + text);
 }
 
 void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
 {
     if (!m_forexConnect)
         return;
-    QSettings settings(configFile(), QSettings::IniFormat);
-    settings.beginGroup(QLatin1String(kDataFeed));
-    settings.setValue(QStringLiteral("username"), saveLoginId ? m_forexConnect->username() : QString());
-    settings.setValue(QStringLiteral("password"), savePassword ? m_forexConnect->password() : QString());
-    settings.setValue(QStringLiteral("connection"), m_forexConnect->connection());
-    settings.setValue(QStringLiteral("url"), m_forexConnect->host());
+    QString problem;
+    const std::unique_ptr<QSettings> settings = openIfUsable(configFile(), &problem);
+    if (!settings) {
+        report(2, QStringLiteral("config.ini cannot be read (%1); the login is not saved").arg(problem));
+        return;
+    }
+    // A value that replaced the user's unusable text is not written over it unless the
+    // user changed that setting.
+    const auto put = [this, &settings](const char *key, const QVariant &value) {
+        const QString path = QLatin1String(kDataFeed) + QLatin1Char('/') + QLatin1String(key);
+        if (!CheckedSettings::keepsUserText(m_rejectedSettings, path, value))
+            settings->setValue(path, value);
+    };
+    put("username", saveLoginId ? m_forexConnect->username() : QString());
+    put("password", savePassword ? m_forexConnect->password() : QString());
+    put("connection", m_forexConnect->connection());
+    put("url", m_forexConnect->host());
     // A disabled box (no login id or no password remembered) never logs in by itself.
-    settings.setValue(QStringLiteral("autologin"), isOn(m_autoLogin));
-    settings.endGroup();
+    put("autologin", isOn(m_autoLogin));
 }
 
 void LoginDialog::writeCurrentAccount()
 {
     if (!isOn(m_rememberLoginId) || m_loginId->text().isEmpty())
         return;
-    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
-    accounts.beginGroup(m_loginId->text());
-    accounts.setValue(QStringLiteral("loginId"), m_loginId->text());
+    QString problem;
+    const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile(), &problem);
+    if (!accounts) {
+        report(2, QStringLiteral("accounts.ini cannot be read (%1); the login is not saved").arg(problem));
+        return;
+    }
+    accounts->beginGroup(m_loginId->text());
+    accounts->setValue(QStringLiteral("loginId"), m_loginId->text());
     // The value the login was made with (the session profile's), not a second encryption.
     if (isOn(m_rememberPassword))
-        accounts.setValue(QStringLiteral("password"),
-                          m_forexConnect ? m_forexConnect->password() : passwordHandedOn());
+        accounts->setValue(QStringLiteral("password"),
+                           m_forexConnect ? m_forexConnect->password() : passwordHandedOn());
     else
-        accounts.remove(QStringLiteral("password"));
-    accounts.setValue(QStringLiteral("url"), m_host->text());
-    accounts.setValue(QStringLiteral("connection"), m_connection->currentText());
-    accounts.endGroup();
+        accounts->remove(QStringLiteral("password"));
+    accounts->setValue(QStringLiteral("url"), m_host->text());
+    accounts->setValue(QStringLiteral("connection"), m_connection->currentText());
+    accounts->endGroup();
 }
 
 void LoginDialog::readAccountList()
 {
-    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+    // The saved logins are read at every start: a file that cannot be read whole is kept
+    // aside so that the login still comes up.
+    const QString notice = SettingsFileCheck::keepAsideIfUnusable(accountsFile());
+    if (!notice.isEmpty())
+        report(2, notice);
+    const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile());
     const QSignalBlocker blocker(m_savedLogins);
     m_savedLogins->clear();
     m_savedLogins->addItem(QString());
-    m_savedLogins->addItems(accounts.childGroups());
+    if (accounts)
+        m_savedLogins->addItems(accounts->childGroups());
     m_savedLogins->setCurrentIndex(0);
     updateRemoveButton(0);
 }
 
 void LoginDialog::removeAccount(QString loginId)
 {
-    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
-    accounts.remove(loginId);
+    if (const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile()))
+        accounts->remove(loginId);
 }
 
 void LoginDialog::readAccount(QString loginId)
 {
     if (loginId.isEmpty())
         return;
-    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
-    if (!accounts.childGroups().contains(loginId))
+    const std::unique_ptr<QSettings> file = openIfUsable(accountsFile());
+    if (!file || !file->childGroups().contains(loginId))
         return;
-    accounts.beginGroup(loginId);
-    const QString id = accounts.value(QStringLiteral("loginId")).toString();
-    const QString password = accounts.value(QStringLiteral("password")).toString();
-    const QString url = accounts.value(QStringLiteral("url")).toString();
-    const QString connection = accounts.value(QStringLiteral("connection")).toString();
-    accounts.endGroup();
+    CheckedSettings accounts(file.get());
+    const QString group = loginId + QLatin1Char('/');
+    const QString id = accounts.stringValue(group + QStringLiteral("loginId"));
+    const QString password = accounts.stringValue(group + QStringLiteral("password"));
+    const QString url = accounts.stringValue(group + QStringLiteral("url"));
+    const QString connection = accounts.stringValue(group + QStringLiteral("connection"));
 
     const QSignalBlocker blocker(m_loginId);
     m_loginId->setText(id);
@@ -386,32 +436,54 @@ void LoginDialog::onLoginFailed(QString errorString)
     box->setObjectName(QStringLiteral("loginFailedBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    qint64 end = 0;
-    if (isNonTradingTime(QDateTime::currentMSecsSinceEpoch(), -7, end))
-        box->setInformativeText(tr("FXCM servers may not be available outside of normal trading hours."));
-    else if (m_connection->currentText().contains(QLatin1String("Demo"), Qt::CaseInsensitive))
-        box->setInformativeText(tr("If this is a Trading Station demo account, the account may have expired."));
+    const bool refused = m_forexConnect && m_forexConnect->sessionClient()->lastLoginRefused();
+    box->setInformativeText(
+        failureHint(refused, m_connection->currentText(), QDateTime::currentMSecsSinceEpoch()));
     box->show();
+}
+
+QString LoginDialog::failureHint(bool refusedByBroker, const QString &connection, qint64 now)
+{
+    if (!refusedByBroker)
+        return QString();
+    qint64 end = 0;
+    if (isNonTradingTime(now, -7, end))
+        return tr("FXCM servers may not be available outside of normal trading hours.");
+    if (connection.contains(QLatin1String("Demo"), Qt::CaseInsensitive))
+        return tr("If this is a Trading Station demo account, the account may have expired.");
+    return QString();
+}
+
+void LoginDialog::report(int level, const QString &text) const
+{
+    // Each dialog reads the files again: tell of each problem once per run.
+    static QSet<QString> told;
+    if (told.contains(text))
+        return;
+    told.insert(text);
+    if (m_forexConnect && m_forexConnect->log())
+        m_forexConnect->log()->log(level, text);
+    else
+        qWarning("LoginDialog: %s", qPrintable(text));
 }
 
 void LoginDialog::updateSavedPassword(const QString &username, const QString &storedPassword)
 {
     if (username.isEmpty())
         return;
-    {
-        QSettings settings(configFile(), QSettings::IniFormat);
-        settings.beginGroup(QLatin1String(kDataFeed));
-        if (settings.value(QStringLiteral("username")).toString() == username
-            && !settings.value(QStringLiteral("password")).toString().isEmpty())
-            settings.setValue(QStringLiteral("password"), storedPassword);
-        settings.endGroup();
+    if (const std::unique_ptr<QSettings> settings = openIfUsable(configFile())) {
+        settings->beginGroup(QLatin1String(kDataFeed));
+        if (settings->value(QStringLiteral("username")).toString() == username
+            && !settings->value(QStringLiteral("password")).toString().isEmpty())
+            settings->setValue(QStringLiteral("password"), storedPassword);
+        settings->endGroup();
     }
-    QSettings accounts(configFile(QStringLiteral("accounts.ini")), QSettings::IniFormat);
-    if (accounts.childGroups().contains(username)) {
-        accounts.beginGroup(username);
-        if (!accounts.value(QStringLiteral("password")).toString().isEmpty())
-            accounts.setValue(QStringLiteral("password"), storedPassword);
-        accounts.endGroup();
+    const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile());
+    if (accounts && accounts->childGroups().contains(username)) {
+        accounts->beginGroup(username);
+        if (!accounts->value(QStringLiteral("password")).toString().isEmpty())
+            accounts->setValue(QStringLiteral("password"), storedPassword);
+        accounts->endGroup();
     }
 }
 

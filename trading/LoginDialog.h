@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QVariant>
 #include <QPointer>
 
 class QCheckBox;
@@ -36,6 +38,12 @@ public:
     // The maker's practice-account page behind the dialog's link.
     static QString practiceAccountUrl();
 
+    // The hint under a failed login's text: only a failure that came from the broker gets
+    // one (servers closed outside trading hours, an expired demo account); a failure on this
+    // side (a broken broker file, an unreadable saved password) gets none. `now` in ms since
+    // the epoch.
+    static QString failureHint(bool refusedByBroker, const QString &connection, qint64 now);
+
 signals:
     void loginFailed(QString errorString);
 
@@ -67,8 +75,12 @@ private:
     QString passwordHandedOn() const;
     // A box counts only while it is enabled and checked.
     static bool isOn(const QCheckBox *box);
+    // Writes to the program log (and once per run and text).
+    void report(int level, const QString &text) const;
 
     QPointer<QForexConnect> m_forexConnect;
+    // Keys of group "dataFeed" whose text could not be used, with the value used instead.
+    QHash<QString, QVariant> m_rejectedSettings;
     QLabel *m_title = nullptr;
     QComboBox *m_savedLogins = nullptr;
     QPushButton *m_remove = nullptr;

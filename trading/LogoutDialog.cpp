@@ -1,6 +1,11 @@
 #include "trading/LogoutDialog.h"
 
+#include "session/QForexConnect.h"
+
 #include <QCoreApplication>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -28,4 +33,25 @@ LogoutDialog::LogoutDialog(QWidget *parent)
     m_label->setText(QStringLiteral("<p align=\"center\"><img src=\":/icons/vantorel.png\"></p>"
                                     "<h1 align=\"center\">%1</h1>")
                          .arg(tr("Goodbye")));
+}
+
+void LogoutDialog::logOutAndWait(QForexConnect *session, int limitMs)
+{
+    static bool waiting = false;
+    if (!session || waiting)
+        return;
+    const QScopedValueRollback<bool> guard(waiting, true);
+    QPointer<LogoutDialog> splash = new LogoutDialog;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->setAttribute(Qt::WA_QuitOnClose, false);
+    connect(session, &QForexConnect::disconnected, splash.data(), &QWidget::close);
+    QTimer::singleShot(limitMs, splash.data(), &QWidget::close);
+    session->shutdown();
+    if (!splash)
+        return;
+    // The logout may have been confirmed at once.
+    if (session->sessionState() == hvdata::session::Disconnected)
+        delete splash.data();
+    else
+        splash->exec();
 }

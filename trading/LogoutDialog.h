@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QForexConnect;
 class QLabel;
 class QProgressBar;
 
@@ -12,6 +13,12 @@ class LogoutDialog : public QDialog
 
 public:
     explicit LogoutDialog(QWidget *parent = nullptr);
+
+    // Logs the session out and shows the splash, modal, until the session reports that it
+    // is disconnected or `limitMs` pass. Closing the splash is not the closing of a last
+    // window (that would log out again), and a call while the splash is up returns at once:
+    // a broker that never confirms the logout gets one splash, then the program goes on.
+    static void logOutAndWait(QForexConnect *session, int limitMs);
 
 private:
     QLabel *m_label;

@@ -66,6 +66,11 @@ SymbolSubscriptionDialog::SymbolSubscriptionDialog(QForexConnect *forexConnect, 
 
 void SymbolSubscriptionDialog::applyChanges()
 {
+    sendChanges();
+}
+
+bool SymbolSubscriptionDialog::sendChanges()
+{
     m_message->hide();
     // The adapter sends nothing (and never answers) without edits or a loaded session: say
     // so instead of waiting for ever.
@@ -78,10 +83,11 @@ void SymbolSubscriptionDialog::applyChanges()
         m_progressBar->hide();
         m_message->setText(why);
         m_message->show();
-        return;
+        return false;
     }
     m_progressBar->show();
     m_subscription->applyChanges();
+    return true;
 }
 
 void SymbolSubscriptionDialog::onButtonBoxClicked(QAbstractButton *button)
@@ -94,10 +100,10 @@ void SymbolSubscriptionDialog::accept()
 {
     m_closing = true;
     if (m_subscription->hasChanges()) {
-        applyChanges();
-        if (m_progressBar->isVisible())
-            return;
-        m_closing = false;
+        // Whether the changes went out, not whether a busy bar shows: a dialog that is not
+        // shown would never close on the answer.
+        if (!sendChanges())
+            m_closing = false;
         return;
     }
     QDialog::accept();

@@ -31,6 +31,9 @@ private slots:
     void onRequestFinished();
 
 private:
+    // True when a request went out; otherwise the dialog says why.
+    bool sendChanges();
+
     QForexConnect *m_forexConnect;
     haverlund::forexconnect::SymbolSubscription *m_subscription = nullptr;
     bool m_closing = false;

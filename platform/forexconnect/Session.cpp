@@ -621,6 +621,8 @@ void Session::doSendOrder(Request *request)
     const QByteArray command = request->sim.command();
     const QVector<simbroker::RequestResult> results = m_broker->execute(request->sim);
     for (const auto &result : results) {
+        if (result.answerLost)
+            continue;
         if (!result.ok) {
             notifyFailed(result.requestId, result.error.isEmpty() ? QStringLiteral("The request was refused")
                                                                   : result.error);

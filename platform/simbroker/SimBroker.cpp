@@ -74,6 +74,12 @@ struct SimBroker::Private
     bool failTableLoad = false;
     QString failTableLoadText;
     QString rejectOrdersText;
+    // The next request of this command (empty: any) runs, its answer is lost and the session
+    // with it.
+    bool loseAnswer = false;
+    QByteArray loseAnswerCommand;
+    bool loseAnswerReconnects = true;
+    int loseAnswerDelayMs = 100;
 
     QVector<SimRequest> recorded;
 
@@ -531,9 +537,10 @@ QVector<RequestResult> SimBroker::execute(const SimRequest &request)
     if (delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 
-    std::lock_guard<std::mutex> l(d->mutex);
+    std::unique_lock<std::mutex> l(d->mutex);
     const QVector<SimRequest> parts = request.children.isEmpty() ? QVector<SimRequest>{request} : request.children;
     QVector<RequestResult> results;
+    bool loseSessionNow = false;
     for (const SimRequest &part : parts) {
         RequestResult r;
         r.requestId = part.requestId;
@@ -568,6 +575,18 @@ QVector<RequestResult> SimBroker::execute(const SimRequest &request)
             continue;
         }
         results.append(d->engine->execute(part, d->clock->nowMs()));
+        if (d->loseAnswer && (d->loseAnswerCommand.isEmpty() || d->loseAnswerCommand == command)) {
+            // Executed, but the connection breaks before the answer leaves.
+            d->loseAnswer = false;
+            results.last().answerLost = true;
+            loseSessionNow = true;
+        }
+    }
+    if (loseSessionNow) {
+        const bool reconnects = d->loseAnswerReconnects;
+        const int delayMs = d->loseAnswerDelayMs;
+        l.unlock();
+        loseSession(reconnects, delayMs);
     }
     return results;
 }
@@ -800,9 +819,19 @@ void SimBroker::setRejectOrders(const QString &text)
     d->rejectOrdersText = text;
 }
 
+void SimBroker::loseAnswerOfNext(const QByteArray &command, bool reconnects, int reconnectDelayMs)
+{
+    std::lock_guard<std::mutex> l(d->mutex);
+    d->loseAnswer = true;
+    d->loseAnswerCommand = command;
+    d->loseAnswerReconnects = reconnects;
+    d->loseAnswerDelayMs = reconnectDelayMs;
+}
+
 void SimBroker::clearFaults()
 {
     std::lock_guard<std::mutex> l(d->mutex);
+    d->loseAnswer = false;
     d->serverTimeStalled = false;
     d->refuseLogin = false;
     d->delays.clear();

@@ -133,6 +133,9 @@ public:
     // The next `count` requests with this command (empty = any) fail with `text`.
     void failNextRequests(const QByteArray &command, int count, const QString &text);
     void failNextTableLoad(const QString &text);
+    // The next request with this command (empty = any) is executed, but its answer and its
+    // table changes never leave: the session is lost right after, as loseSession() does.
+    void loseAnswerOfNext(const QByteArray &command, bool reconnects = true, int reconnectDelayMs = 100);
     // Every new order is refused with `text` while set (empty text = stop rejecting).
     void setRejectOrders(const QString &text);
     void clearFaults();

@@ -183,8 +183,13 @@ bool readInstrument(Reader &r, const QJsonObject &o, const QString &path, SimIns
     if (i->minQuantity > i->maxQuantity)
         return r.fail(path + QStringLiteral(".minQuantity"), QStringLiteral("is above maxQuantity"));
     // The model rounds quotes to the instrument's digits; a pip finer than that makes no sense.
-    if (i->pointSize < std::pow(10.0, -i->digits) * 0.999)
+    const double precision = std::pow(10.0, -i->digits);
+    if (i->pointSize < precision * 0.999)
         return r.fail(path + QStringLiteral(".pointSize"), QStringLiteral("is finer than the digits allow"));
+    // Nor does a price below the last digit: it would be quoted as 0.
+    if (i->basePrice < precision * 0.999)
+        return r.fail(path + QStringLiteral(".basePrice"),
+                      QStringLiteral("%1 is below the quote precision %2").arg(i->basePrice).arg(precision));
     return true;
 }
 

@@ -81,6 +81,8 @@ struct RequestResult
     // The table changes the request caused, in the order the broker sends them; deliver them
     // after the completion.
     QVector<TableEvent> events;
+    // Executed, but the answer (and the events) never reach the client (a fault for tests).
+    bool answerLost = false;
 };
 
 } // namespace simbroker

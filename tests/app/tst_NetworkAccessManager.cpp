@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "shell/CheckedSettings.h"
+
 #include "app/NetworkAccessManager.h"
 
 #include <QNetworkDiskCache>
@@ -53,7 +55,9 @@ private slots:
         settings.setValue(QStringLiteral("proxy/user"), QStringLiteral("bob"));
 
         QNetworkAccessManager manager;
-        applyProxySettings(&manager, settings);
+        CheckedSettings checked(&settings);
+        applyProxySettings(&manager, checked);
+        QVERIFY(checked.problems().isEmpty());
         const QNetworkProxy proxy = manager.proxy();
         QCOMPARE(int(proxy.type()), expectedType);
         QCOMPARE(proxy.hostName(), expectedHost);

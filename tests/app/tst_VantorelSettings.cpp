@@ -3,7 +3,9 @@
 #include "shell/Folders.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
+#include "chart/ColorScheme.h"
 #include "chart/interaction/Magnet.h"
+#include "log/LogItemModel.h"
 
 #include <QFile>
 #include <QSettings>
@@ -155,6 +157,64 @@ private slots:
         s->setSaveInterval(10);
         s->setEnablePriceStreamServer(false);
         s->setFontSize(0);
+    }
+
+    // Text that is not a value of its key is not turned into another value: the default
+    // holds for the run, the problem is logged once, and the text stays until the user
+    // changes that setting.
+    void unusableValuesAreLeftAlone()
+    {
+        struct MagnetRestore {
+            bool was = magnetEnabled();
+            ~MagnetRestore() { setMagnetEnabled(was); }
+        } restore;
+        const QByteArray text("[StreamingAPI]\nServer\\Port=999999\n[display]\nfontSize=big\nstyle=42\n"
+                              "[drawings]\nmagnetEnabled=perhaps\n[quotesCount]\nDay=lots\nHour=-5\n"
+                              "[save]\nautoSave=maybe\nsaveInterval=0\n");
+        writeConfig(text);
+        auto *app = VantorelApplication::instance();
+        VantorelSettings *s = app->globalSettings();
+        s->setFontSize(0);
+        setMagnetEnabled(false);
+        const int logged = app->logModel()->rowCount();
+        app->readSettings();
+        QCOMPARE(s->priceStreamServerPort(), ushort(5000));
+        QCOMPARE(s->fontSize(), 0.0);
+        QCOMPARE(VantorelApplication::colorScheme().id(), 2);
+        QCOMPARE(s->magnetEnabled(), true);
+        QCOMPARE(s->quotesCount(hvdata::marketdata::Day), 300);
+        QCOMPARE(s->quotesCount(hvdata::marketdata::Hour), 300);
+        QCOMPARE(s->autosave(), true);
+        QCOMPARE(s->saveInterval(), 10);
+        QStringList problems;
+        for (int row = logged; row < app->logModel()->rowCount(); ++row)
+            problems << app->logModel()->data(app->logModel()->index(row, 1)).toString();
+        QCOMPARE(problems.size(), 8);
+        QCOMPARE(problems.filter(QStringLiteral("StreamingAPI/Server/Port: \"999999\" is not a whole number from 1 "
+                                                "to 65535; 5000 is used"))
+                     .size(),
+                 1);
+
+        app->writeSettings();
+        QByteArray kept = readConfig();
+        for (const char *line : {"Port=999999", "fontSize=big", "style=42", "magnetEnabled=perhaps", "Day=lots",
+                                 "Hour=-5", "autoSave=maybe", "saveInterval=0"})
+            QVERIFY2(kept.contains(line), line);
+
+        // What the user changes is written; the rest stays as it was.
+        s->setPriceStreamServerPort(6000);
+        s->setSaveInterval(15);
+        app->writeSettings();
+        kept = readConfig();
+        QVERIFY(kept.contains("Port=6000"));
+        QVERIFY(kept.contains("saveInterval=15"));
+        for (const char *line : {"fontSize=big", "style=42", "magnetEnabled=perhaps", "Day=lots", "Hour=-5",
+                                 "autoSave=maybe"})
+            QVERIFY2(kept.contains(line), line);
+        s->setPriceStreamServerPort(5000);
+        s->setSaveInterval(10);
+        writeConfig(QByteArray());
+        app->readSettings();
     }
 
     void damagedConfigIsNotRewritten()

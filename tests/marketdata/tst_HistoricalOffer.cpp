@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "BrokerHarness.h"
+#include "common/ForwardingSession.h"
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/HistoricalOfferRequest.h"
 
@@ -321,6 +322,28 @@ private slots:
         // The answer that still arrives is ignored: no open of 0, no open at all.
         QTest::qWait(200);
         QCOMPARE(opens.size(), 0);
+    }
+
+    // The session's thread may call the direct listener from a snapshot of its list after
+    // the offer is gone: nothing may reach the freed object.
+    void lateAnswersAfterDestructionPostNothing()
+    {
+        O2G2Ptr<ForwardingSession> session(new ForwardingSession(h->session));
+        auto *direct = new HistoricalOffer(session.get());
+        QSignalSpy opens(direct, &HistoricalOffer::dailyOpenUpdated);
+        direct->requestDailyOpen(QStringLiteral("EUR/USD"));
+        QCOMPARE(session->responseListeners.size(), 1);
+        QVERIFY(opens.count() || opens.wait(10000));
+
+        const QByteArray id = direct->dailyRequestIds().value(0).toLatin1();
+        const auto snapshot = session->responseListeners;
+        delete direct;
+        for (const auto &listener : snapshot) {
+            listener->onRequestCompleted(id.constData(), nullptr);
+            listener->onRequestFailed(id.constData(), "late");
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 };
 

@@ -63,7 +63,7 @@ struct FeedFixture
         facade->setHost(QStringLiteral("sim://local"));
         QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
         facade->login();
-        return loaded.wait(10000) || !loaded.isEmpty();
+        return !loaded.isEmpty() || loaded.wait(10000);
     }
 
     // The live-price source on a worker thread, as the session client keeps it.

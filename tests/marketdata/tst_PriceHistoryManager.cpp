@@ -10,6 +10,61 @@
 
 using namespace brokertest;
 
+namespace {
+
+// Keeps the listeners it is given, as a communicator's thread does while it calls a snapshot
+// of its list: the test calls them itself, also after the manager has gone.
+class RecordingCommunicator : public forexconnect::TThreadSafeAddRefImpl<pricehistorymgr::IPriceHistoryCommunicator>
+{
+public:
+    QVector<O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorListener>> listeners;
+    QVector<O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>> statusListeners;
+
+    void addListener(pricehistorymgr::IPriceHistoryCommunicatorListener *l) override
+    {
+        listeners.append(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorListener>::retain(l));
+    }
+    void removeListener(pricehistorymgr::IPriceHistoryCommunicatorListener *) override {}
+    void addStatusListener(pricehistorymgr::IPriceHistoryCommunicatorStatusListener *l) override
+    {
+        statusListeners.append(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>::retain(l));
+    }
+    void removeStatusListener(pricehistorymgr::IPriceHistoryCommunicatorStatusListener *) override {}
+    bool isReady() override { return true; }
+    pricehistorymgr::ITimeframeFactory *getTimeframeFactory() override { return nullptr; }
+    pricehistorymgr::IPriceHistoryCommunicatorRequest *createRequest(const char *, IO2GTimeframe *, DATE, DATE, int,
+                                                                     pricehistorymgr::IError **) override
+    {
+        return nullptr;
+    }
+    bool sendRequest(pricehistorymgr::IPriceHistoryCommunicatorRequest *, pricehistorymgr::IError **) override
+    {
+        return false;
+    }
+    void cancelRequest(pricehistorymgr::IPriceHistoryCommunicatorRequest *) override {}
+    IO2GMarketDataSnapshotResponseReader *createResponseReader(pricehistorymgr::IPriceHistoryCommunicatorResponse *,
+                                                               pricehistorymgr::IError **) override
+    {
+        return nullptr;
+    }
+    quotesmgr::IQuotesManager *getQuotesManager() override { return nullptr; }
+
+    void callAll()
+    {
+        for (const auto &l : qAsConst(listeners)) {
+            l->onRequestCompleted(nullptr, nullptr);
+            l->onRequestFailed(nullptr, nullptr);
+            l->onRequestCancelled(nullptr);
+        }
+        for (const auto &l : qAsConst(statusListeners)) {
+            l->onCommunicatorStatusChanged(true);
+            l->onCommunicatorInitFailed(nullptr);
+        }
+    }
+};
+
+} // namespace
+
 class tst_PriceHistoryManager : public QObject
 {
     Q_OBJECT
@@ -84,6 +139,35 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().at(0).value<O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>>().get(),
                  request.get());
+    }
+
+    // The communicator's thread may still call the listeners after the manager is gone;
+    // nothing may reach the freed object (under AddressSanitizer this was a use after free).
+    void lateCallbacksAfterDestructionPostNothing()
+    {
+        O2G2Ptr<RecordingCommunicator> communicator(new RecordingCommunicator);
+        auto *manager = new PriceHistoryManager;
+        manager->setCommunicator(communicator.get());
+        QCOMPARE(communicator->listeners.size(), 1);
+        QCOMPARE(communicator->statusListeners.size(), 1);
+
+        // While it lives, the calls arrive as queued signals.
+        QSignalSpy status(manager, &PriceHistoryManager::communicatorStatusChanged);
+        QSignalSpy failed(manager, &PriceHistoryManager::requestFailed);
+        QSignalSpy cancelled(manager, &PriceHistoryManager::requestCanceled);
+        communicator->callAll();
+        QVERIFY(status.isEmpty());
+        QTRY_COMPARE(cancelled.size(), 1);
+        // The completion without a reader and the failure both report a failure.
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(status.size(), 1);
+
+        // Calls that were posted before the manager went die with it; later ones post nothing.
+        communicator->callAll();
+        delete manager;
+        communicator->callAll();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 };
 

@@ -156,7 +156,7 @@ struct Fixture {
         facade->setHost(QStringLiteral("sim://local"));
         QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
         facade->login();
-        return loaded.wait(kWait) || loaded.count() > 0;
+        return loaded.count() > 0 || loaded.wait(kWait);
     }
 
     haverlund::forexconnect::ForexConnectTableModel *bridge() const { return facade->tableBridge(); }

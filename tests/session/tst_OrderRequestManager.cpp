@@ -181,7 +181,7 @@ private slots:
         QSignalSpy completed(f.facade.get(), &QForexConnect::orderCompleted);
         f.broker->setRejectOrders(QStringLiteral("Trading is halted"));
         const QByteArray id = f.requests->createTrueMarketOrder("1", "T100", 10000, Buy);
-        QVERIFY(orderFailed.wait(kWait));
+        QVERIFY(orderFailed.count() || orderFailed.wait(kWait));
         QCOMPARE(requestFailed.count(), 1);
         QCOMPARE(requestFailed.at(0).at(0).toString(), QString::fromLatin1(id));
         QVERIFY(requestFailed.at(0).at(1).toString().contains(QLatin1String("Trading is halted")));
@@ -202,7 +202,7 @@ private slots:
         QSignalSpy completed(f.facade.get(), &QForexConnect::orderCompleted);
         QSignalSpy failed(f.facade.get(), &QForexConnect::orderFailed);
         f.requests->createEntryLimitStopOrder("1", "T100", 10000, 1.0, Buy, hvdata::trading::LimitEntry, "GTC");
-        QVERIFY(completed.wait(kWait));
+        QVERIFY(completed.count() || completed.wait(kWait));
         const QByteArray orderId = completed.at(0).at(1).toString().toLatin1();
         QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 1; }, kWait));
 

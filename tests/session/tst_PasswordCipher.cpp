@@ -39,16 +39,48 @@ private slots:
         QCOMPARE(passwordProtectDecrypt(b, QStringLiteral("phrase")), password);
     }
 
-    void storedIterationCountIsUsed()
+    // A fixed stored form made outside the program (PBKDF2-HMAC-SHA256 and AES-256-CBC with
+    // a zero IV): a change of the key derivation or the layout would make every saved
+    // password unreadable.
+    void knownAnswer()
     {
-        const QByteArray stored = passwordProtectEncrypt("pw", QStringLiteral("phrase"), 1234);
-        QVERIFY(stored.startsWith("1234:"));
-        QCOMPARE(passwordProtectDecrypt(stored, QStringLiteral("phrase")), QByteArray("pw"));
-        // The same salt and ciphertext under another count derive another key.
-        QByteArray other = stored;
-        other.replace(0, 4, "1235");
+        const QByteArray stored =
+            "10000:000102030405060708090a0b0c0d0e0f:93eebac456c6d9e0da2f909e76a1f2069c610b515e121d3414c1921782e015"
+            "59c21b608d040e53681e022b70d8d27bd8240215c5ade9df8b3f2309b6846ed6d5";
+        bool ok = false;
+        QCOMPARE(QString::fromUtf8(passwordProtectDecrypt(stored, QStringLiteral("KnownPhrase0123x"), &ok)),
+                 QStringLiteral("correct horse \u2713"));
+        QVERIFY(ok);
+    }
+
+    // Only the count the program writes is accepted: a huge one would hold the login (and
+    // every input) for minutes.
+    void otherIterationCountsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("smaller") << QByteArray("1234");
+        QTest::newRow("one more") << QByteArray("10001");
+        QTest::newRow("int max") << QByteArray("2147483647");
+        QTest::newRow("beyond int") << QByteArray("99999999999");
+        QTest::newRow("negative") << QByteArray("-10000");
+        QTest::newRow("zero") << QByteArray("0");
+    }
+
+    void otherIterationCountsAreRefused()
+    {
+        QFETCH(QByteArray, count);
+        const QByteArray stored = passwordProtectEncrypt("pw", QStringLiteral("phrase"));
+        QVERIFY(stored.startsWith("10000:"));
+        QByteArray forged = stored;
+        forged.replace(0, 5, count);
         bool ok = true;
-        QVERIFY(passwordProtectDecrypt(other, QStringLiteral("phrase"), &ok).isEmpty() || !ok);
+        QVERIFY(passwordProtectDecrypt(forged, QStringLiteral("phrase"), &ok).isEmpty());
+        QVERIFY(!ok);
+        // A form written with another count is refused as well.
+        const QByteArray other = passwordProtectEncrypt("pw", QStringLiteral("phrase"), 1234);
+        QVERIFY(other.startsWith("1234:"));
+        QVERIFY(passwordProtectDecrypt(other, QStringLiteral("phrase"), &ok).isEmpty());
+        QVERIFY(!ok);
     }
 
     void wrongPassphraseFails()
@@ -58,6 +90,18 @@ private slots:
         const QByteArray plain = passwordProtectDecrypt(stored, QStringLiteral("other"), &ok);
         QVERIFY(!ok);
         QVERIFY(plain.isEmpty());
+    }
+
+    // About one wrong key in 256 deciphers to valid padding; this form is made so that
+    // "WrongPhrase" always does, and only the salt in front of the text betrays the key.
+    void wrongKeyWithValidPaddingFails()
+    {
+        const QByteArray stored =
+            "10000:101112131415161718191a1b1c1d1e1f:d24e37efb741bb64f41ff2a45491c281628a16f6c0df527b6740eb4e6fbcd8"
+            "f99810ec49fc767776110dc389314957e36f46f5007bed4134acf2ea81e0cb0daf";
+        bool ok = true;
+        QVERIFY(passwordProtectDecrypt(stored, QStringLiteral("WrongPhrase"), &ok).isEmpty());
+        QVERIFY(!ok);
     }
 
     void emptyPasswordIsNotAFailure()
@@ -98,6 +142,8 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("other pass phrase") << passwordProtectEncrypt("pw", QStringLiteral("someone else"));
         QTest::newRow("garbage fields") << QByteArray("10000:zz:yy");
+        QTest::newRow("hanging count") << QByteArray("2147483647:00112233445566778899aabbccddeeff:"
+                                                     "00112233445566778899aabbccddeeff");
         QTest::newRow("zero count") << QByteArray("0:00112233445566778899aabbccddeeff:00112233445566778899aabbccddeeff");
         QTest::newRow("truncated") << QByteArray("10000:00112233445566778899aabbccddeeff:0011");
         QTest::newRow("two fields") << QByteArray("10000:0011");

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 using namespace haverlund::forexconnect;
 using hvdata::session::SessionState;
@@ -122,6 +124,46 @@ private slots:
             QVERIFY(!message.contains(QLatin1String("Sup3r")));
     }
 
+    // The password is decrypted while events run; an automatic login queued meanwhile (the
+    // watchdog's, a reconnect's) must not start a second SDK login.
+    void oneLoginAtATime()
+    {
+        Fixture f;
+        f.facade->setUsername(QStringLiteral("demo"));
+        f.facade->setPassword(QString::fromLatin1(encryptStoredPassword("pw")));
+        // Every pool thread is held until the queued login runs, so the first login is
+        // still waiting for its password then, however fast the machine.
+        struct PoolHold {
+            int held = 0;
+            void take()
+            {
+                for (; held < QThreadPool::globalInstance()->maxThreadCount(); ++held)
+                    QThreadPool::globalInstance()->reserveThread();
+            }
+            void release()
+            {
+                for (; held > 0; --held)
+                    QThreadPool::globalInstance()->releaseThread();
+            }
+            ~PoolHold() { release(); }
+        } hold;
+        QThreadPool::globalInstance()->waitForDone();
+        hold.take();
+        int nested = 0;
+        QTimer::singleShot(0, f.client(), [&] {
+            ++nested;
+            hold.release();
+            f.client()->reconnect();
+        });
+        f.facade->login();
+        QCOMPARE(nested, 1);
+        QCOMPARE(f.session->logins.size(), 1);
+        QCOMPARE(f.session->logins.at(0).password, QByteArray("pw"));
+        // Once it has returned, the next login goes through.
+        f.client()->reconnect();
+        QCOMPARE(f.session->logins.size(), 2);
+    }
+
     void unreadablePasswordIsRefused()
     {
         Fixture f;
@@ -133,6 +175,22 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("saved password unreadable"));
         QCOMPARE(f.records->records.last().level, 2);
+    }
+
+    // The login dialog hints at an expired demo account only when the broker refused.
+    void brokerRefusalIsToldFromLocalFailure()
+    {
+        Fixture f;
+        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        f.session->statusListener->onLoginFailed("Invalid user name or password.");
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Invalid user name or password."));
+        QVERIFY(f.client()->lastLoginRefused());
+        f.facade->setUsername(QStringLiteral("demo"));
+        f.facade->setPassword(QString::fromLatin1(passwordProtectEncrypt("pw", QStringLiteral("another phrase"))));
+        f.facade->login();
+        QCOMPARE(failed.count(), 2);
+        QVERIFY(!f.client()->lastLoginRefused());
     }
 
     void legacyPasswordLogsIn()

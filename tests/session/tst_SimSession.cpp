@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace haverlund::forexconnect;
 using hvdata::session::SessionState;
 
@@ -78,7 +80,7 @@ struct SimFixture {
         profile(user, password);
         QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
         facade->login();
-        return loaded.wait(kWait) || loaded.count() > 0;
+        return loaded.count() > 0 || loaded.wait(kWait);
     }
 
     int sdkStatus() const { return int(client()->sdkStatus()); }
@@ -204,7 +206,7 @@ private slots:
         f.profile("tester", "wrong");
         QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
         f.facade->login();
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QTRY_COMPARE(f.states.last(), int(hvdata::session::Disconnected));
         for (const QString &m : f.records->messages())
             QVERIFY(!m.contains(QLatin1String("wrong")) || m == failed.at(0).at(0).toString());
@@ -341,7 +343,7 @@ private slots:
         f.profile("desk", "desk-1");
         QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
         f.facade->login();
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The specified sub session identifier is not found"));
         QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), 0, kWait);
     }
@@ -363,7 +365,7 @@ private slots:
         f.broker->loseSession(brokerReconnects, 50);
         QTRY_VERIFY_WITH_TIMEOUT(f.states.contains(hvdata::session::SessionLost), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(f.states.last(), int(hvdata::session::Connected), kWait);
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QCOMPARE(f.bridge()->offerTableModel()->records().size(), 3);
         QVERIFY(f.records->records.size() > 0);
         bool lostLogged = false;
@@ -436,12 +438,57 @@ private slots:
         QSignalSpy failed(reply, &AbstractReply::failed);
         QSignalSpy completed(reply, &AbstractReply::completed);
         f.facade->logout();
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(completed.count(), 0);
         QCOMPARE(QString::fromUtf8(failed.at(0).at(1).toByteArray()),
                  QStringLiteral("session ended; order state unknown \u2014 check the Orders and Trades tables"));
         f.broker->clearFaults();
+    }
+
+    // The broker executes an order and the connection breaks before its answer leaves: the
+    // request is reported as of unknown fate, and after the reconnection the Orders and
+    // Trades tables hold what the broker holds, the order's position among them.
+    void answerLostWithTheSessionTablesFollowTheBroker()
+    {
+        SimFixture f;
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        // An entry order waiting beside the position, so both tables have something to lose.
+        // (The test broker's prices wander far: half the ask is always below the market.)
+        double bid = 0, ask = 0;
+        QVERIFY(f.broker->quote("1", &bid, &ask));
+        AbstractReply *entry = f.order("1", "LE", ask / 2);
+        QVERIFY(entry);
+        QSignalSpy entered(entry, &AbstractReply::completed);
+        QVERIFY(entered.count() || entered.wait(kWait));
+        const int tradesBefore = f.broker->trades().size();
+
+        f.broker->loseAnswerOfNext("CreateOrder", true, 50);
+        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        AbstractReply *reply = f.order("1", "OM");
+        QVERIFY(reply);
+        QSignalSpy failed(reply, &AbstractReply::failed);
+        QSignalSpy completed(reply, &AbstractReply::completed);
+        QVERIFY(failed.count() || failed.wait(kWait));
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(QString::fromUtf8(failed.at(0).at(1).toByteArray()),
+                 QStringLiteral("session ended; order state unknown \u2014 check the Orders and Trades tables"));
+        QCOMPARE(f.broker->trades().size(), tradesBefore + 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.states.last(), int(hvdata::session::Connected), kWait);
+        QVERIFY(loaded.count() || loaded.wait(kWait));
+        const auto ids = [](const auto &rows, auto field) {
+            QList<QByteArray> list;
+            for (const auto &row : rows)
+                list << row.*field;
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ids(f.bridge()->tradeTableModel()->records(), &Trade::tradeId),
+                                  ids(f.broker->trades(), &simbroker::TradeState::tradeId), kWait);
+        QCOMPARE(ids(f.bridge()->orderTableModel()->records(), &Order::orderId),
+                 ids(f.broker->orders(), &simbroker::OrderState::orderId));
+        QCOMPARE(f.bridge()->orderTableModel()->records().size(), 1);
     }
 
     void noPasswordInClearInWrittenFiles()

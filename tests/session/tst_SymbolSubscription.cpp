@@ -238,7 +238,7 @@ private slots:
         QVERIFY(tick("US30", Qt::Unchecked));
         before = f.broker->recordedRequests().size();
         subscription.applyChanges();
-        QVERIFY(finished.wait(kWait));
+        QVERIFY(finished.count() || finished.wait(kWait));
         QTest::qWait(150);
         QList<simbroker::SimRequest> sent = recordedSince(f, before);
         QCOMPARE(sent.size(), 1);
@@ -262,7 +262,7 @@ private slots:
         finished.clear();
         before = f.broker->recordedRequests().size();
         subscription.applyChanges();
-        QVERIFY(finished.wait(kWait));
+        QVERIFY(finished.count() || finished.wait(kWait));
         QVERIFY(QTest::qWaitFor([&] { return recordedSince(f, before).size() == 2; }, kWait));
         sent = recordedSince(f, before);
         QCOMPARE(sent.at(0).children.size(), 2); // the pending untick is kept and sent again
@@ -293,7 +293,7 @@ private slots:
         QSignalSpy orderFailed(f.facade.get(), &QForexConnect::orderFailed);
         const int logged = f.records->records.size();
         subscription.applyChanges();
-        QVERIFY(finished.wait(kWait));
+        QVERIFY(finished.count() || finished.wait(kWait));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(orderFailed.count(), 0);
         QCOMPARE(f.records->records.size(), logged);
@@ -325,7 +325,7 @@ private slots:
         auto *table = subscription.tableModel();
         QVERIFY(table->setData(table->index(0, 16), Qt::Unchecked, Qt::CheckStateRole));
         subscription.applyChanges();
-        QVERIFY(finished.wait(kWait));
+        QVERIFY(finished.count() || finished.wait(kWait));
         QTest::qWait(100);
         QCOMPARE(f.broker->recordedRequests().size(), before);
         QVERIFY(!haverlund::forexconnect::sendUpdateMarginRequirements(f.facade->sessionClient()));

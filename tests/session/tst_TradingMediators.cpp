@@ -208,7 +208,7 @@ private slots:
         QSignalSpy done(f.facade.get(), &QForexConnect::orderCompleted);
         f.requests->createEntryLimitStopOrder("1", "T100", 10000, 1.0, hvdata::trading::Buy,
                                               hvdata::trading::LimitEntry, "GTC");
-        QVERIFY(done.wait(kWait));
+        QVERIFY(done.count() || done.wait(kWait));
         const QString orderId = done.at(0).at(1).toString();
         // The market orders that opened and closed positions come and go as well.
         QVERIFY(QTest::qWaitFor(

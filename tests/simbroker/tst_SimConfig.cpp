@@ -63,6 +63,9 @@ private slots:
                                      << QStringLiteral("instruments[0].digits: expected a whole number");
         QTest::newRow("negative price") << withInstrument(QByteArray(instrument).replace("1.1", "-1"))
                                         << QStringLiteral("instruments[0].basePrice");
+        QTest::newRow("price below the quote precision")
+            << withInstrument(QByteArray(instrument).replace("\"basePrice\":1.1", "\"basePrice\":0.000001"))
+            << QStringLiteral("instruments[0].basePrice: 1e-06 is below the quote precision 1e-05");
         QTest::newRow("pip finer than digits") << withInstrument(QByteArray(instrument).replace("0.0001", "0.000001"))
                                                << QStringLiteral("instruments[0].pointSize");
         QTest::newRow("duplicate offer") << withInstrument(instrument + "," + QByteArray(instrument).replace("EUR/USD", "X"))

@@ -107,6 +107,32 @@ private slots:
         QVERIFY(!QFile::exists(dir.path() + "/../outside"));
     }
 
+    // A list file may be a link, but only to a file in the folder: one that leads out (or
+    // nowhere) is neither read, listed, written through nor removed.
+    void linksOutOfTheFolderAreRefused()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/watchlists");
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(dir.path() + QStringLiteral("/secret"), "EUR/USD");
+        writeFile(folder + QStringLiteral("/Inside"), "GBP/USD");
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/secret"), folder + QStringLiteral("/Out")));
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/missing"), folder + QStringLiteral("/Dangling")));
+        QVERIFY(QFile::link(folder + QStringLiteral("/Inside"), folder + QStringLiteral("/Alias")));
+        WatchListFiles files(folder);
+        QStringList symbols;
+        QVERIFY(files.pathOf(QStringLiteral("Out")).isEmpty());
+        QVERIFY(!files.read(QStringLiteral("Out"), &symbols));
+        QVERIFY(!files.write(QStringLiteral("Out"), {QStringLiteral("X")}));
+        QVERIFY(!files.write(QStringLiteral("Dangling"), {QStringLiteral("X")}));
+        QVERIFY(!files.remove(QStringLiteral("Out")));
+        QCOMPARE(fileContent(dir.path() + QStringLiteral("/secret")), QByteArray("EUR/USD"));
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/missing")));
+        QVERIFY(files.read(QStringLiteral("Alias"), &symbols));
+        QCOMPARE(symbols, QStringList{QStringLiteral("GBP/USD")});
+        QCOMPARE(files.listNames(), (QStringList{QStringLiteral("Alias"), QStringLiteral("Inside")}));
+    }
+
     void uniqueAndDuplicateNames()
     {
         QTemporaryDir dir;
@@ -161,6 +187,28 @@ private slots:
         QCOMPARE(shownInstruments(widget), QStringList{"EUR/USD"});
         QVERIFY(widget.watchedFiles().contains(f.path("Default")));
         QCOMPARE(widget.windowTitle(), QStringLiteral("Watchlist - Default"));
+    }
+
+    // The first list that cannot be read is skipped; the view never shows every instrument.
+    void unreadableFirstListIsSkipped()
+    {
+        Fixture f;
+        writeFile(f.dir.path() + QStringLiteral("/outside"), "GBP/USD\nUSD/JPY\nUS30");
+        QVERIFY(QFile::link(f.dir.path() + QStringLiteral("/outside"), f.path("A first")));
+        writeFile(f.path("B second"), "EUR/USD");
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.currentListName(), QStringLiteral("B second"));
+        QCOMPARE(shownInstruments(widget), QStringList{"EUR/USD"});
+    }
+
+    void onlyUnreadableListsShowTheDefaultSymbol()
+    {
+        Fixture f;
+        writeFile(f.dir.path() + QStringLiteral("/outside"), "GBP/USD");
+        QVERIFY(QFile::link(f.dir.path() + QStringLiteral("/outside"), f.path("Out")));
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(shownInstruments(widget), QStringList{"EUR/USD"});
+        QCOMPARE(fileContent(f.dir.path() + QStringLiteral("/outside")), QByteArray("GBP/USD"));
     }
 
     void listsLoadTheirSymbols()

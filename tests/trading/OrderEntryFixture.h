@@ -24,6 +24,7 @@
 #include "tables/TradeTableProxyModel.h"
 #include "shell/Folders.h"
 
+#include "common/ForwardingSession.h"
 #include "common/TestMain.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,8 @@ struct Fixture {
     simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
     std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
+    // The broker's session, seen through a wrapper that can hide the login rules.
+    O2G2Ptr<ForwardingSession> session;
     std::unique_ptr<QForexConnect> facade;
     OrderRequestManager *requests = nullptr;
     OfferTableProxyModel *offers = nullptr;
@@ -70,7 +73,8 @@ struct Fixture {
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/orderentry.json"), &config, &error))
             qFatal("%s", qPrintable(error));
         broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        O2G2Ptr<IO2GSession> session = CO2GTransport::createSession(broker);
+        O2G2Ptr<IO2GSession> inner = CO2GTransport::createSession(broker);
+        session = new ForwardingSession(inner.get());
         facade.reset(new QForexConnect(log, session.get()));
         new TradeManager(facade.get());
         requests = new OrderRequestManager(facade->rawSession(), log, facade.get());
@@ -122,7 +126,7 @@ struct Fixture {
         facade->setHost(QStringLiteral("sim://local"));
         QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
         facade->login();
-        return loaded.wait(kWait) || loaded.count() > 0;
+        return loaded.count() > 0 || loaded.wait(kWait);
     }
 
     bool waitTablesLoaded()

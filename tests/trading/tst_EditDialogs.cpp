@@ -148,6 +148,43 @@ private slots:
         QVERIFY(child<QDialogButtonBox>(&d, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
     }
 
+    // Switching to another position while the broker gives no login rules: nothing of the
+    // first position's stop may remain, or OK would edit that stop instead of attaching one.
+    void switchingParentsWithoutLoginRulesForgetsTheFirstStop()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const QByteArray first = openTrade(f, Buy);
+        const QByteArray second = openTrade(f, Buy);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        double bid = 0, ask = 0;
+        QVERIFY(f.broker->quote("EUR/USD", &bid, &ask));
+        QVERIFY(!f.requests->createStopLimitOrder("1", "D100", first, 10000, bid - 0.01, Sell, "S").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!stopOf(f, first).isEmpty(), kWait);
+
+        f.session->hideLoginRules = true;
+        QPointer<EditPositionStopOrderDialog> d = new EditPositionStopOrderDialog;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setForexConnect(f.facade.get());
+        d->setTrade(QString::fromLatin1(first));
+        QCOMPARE(d->attachedOrderId(), stopOf(f, first));
+        QVERIFY(child<QGroupBox>(d, "stopGroup")->isChecked());
+        d->setTrade(QString::fromLatin1(second));
+        QCOMPARE(d->attachedOrderId(), QByteArray());
+        QVERIFY(!child<QGroupBox>(d, "stopGroup")->isChecked());
+
+        child<QGroupBox>(d, "stopGroup")->setChecked(true);
+        d->setRate(bid - 0.02);
+        const int before = f.recordedCount();
+        d->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kWait);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("CreateOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyTradeId), second);
+        f.session->hideLoginRules = false;
+    }
+
     void brokerRefusalIsShown()
     {
         Fixture f;

@@ -1,4 +1,6 @@
 #include "OrderEntryFixture.h"
+#include "session/FakeSdk.h"
+#include "session/LogRecorder.h"
 
 #include "trading/ChangePasswordDialog.h"
 #include "trading/LoginDialog.h"
@@ -7,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +57,7 @@ private:
         child<QCheckBox>(dialog, "autoLogin")->setChecked(autoLogin);
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         pressOk(dialog);
-        const bool ok = loaded.wait(kWait) || loaded.count() > 0;
+        const bool ok = loaded.count() > 0 || loaded.wait(kWait);
         // Accepted on connection, then deleted.
         (void)QTest::qWaitFor([&] { return dialog.isNull(); }, 2000);
         return ok && dialog.isNull();
@@ -63,7 +67,7 @@ private:
     {
         QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
         f.facade->logout();
-        return gone.wait(kWait) || gone.count() > 0;
+        return gone.count() > 0 || gone.wait(kWait);
     }
 
     static void assertNoClearPassword(const Fixture &f, const QByteArray &clear)
@@ -112,7 +116,7 @@ private slots:
         QVERIFY(dialog->isAutoLoginChecked());
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         dialog->login();
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
         QTRY_VERIFY(dialog.isNull());
     }
@@ -148,7 +152,7 @@ private slots:
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         pressOk(dialog);
         QCOMPARE(f.facade->password(), QString::fromLatin1(stored));
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
     }
 
@@ -161,7 +165,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(dialog, "password"), QStringLiteral("wrong"));
         QSignalSpy failed(dialog.data(), &LoginDialog::loginFailed);
         pressOk(dialog);
-        QVERIFY(failed.wait(kWait));
+        QVERIFY(failed.count() || failed.wait(kWait));
         QVERIFY(!dialog.isNull());
         QVERIFY(child<QWidget>(dialog, "groupBox")->isEnabled());
         auto *box = dialog->findChild<QMessageBox *>(QStringLiteral("loginFailedBox"));
@@ -169,6 +173,89 @@ private slots:
         QCOMPARE(box->text(), failed.at(0).at(0).toString());
         QVERIFY(!box->text().contains(QLatin1String("wrong")));
         dialog->close();
+    }
+
+    // Only a failure that came from the broker gets a hint: a broken broker file or an
+    // unreadable saved password has nothing to do with trading hours or an expired demo.
+    void failureHint_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<QString>("hint");
+        // Wednesday 15 January 2025, 14:00 UTC, and Saturday the 18th.
+        const qint64 wednesday = 1736949600000LL;
+        const qint64 saturday = wednesday + 3 * 86400000LL;
+        const QString expired = QStringLiteral("If this is a Trading Station demo account, the account may have expired.");
+        const QString closed = QStringLiteral("FXCM servers may not be available outside of normal trading hours.");
+        QTest::newRow("refused demo") << true << "Demo" << wednesday << expired;
+        QTest::newRow("refused real") << true << "Real" << wednesday << QString();
+        QTest::newRow("refused at the weekend") << true << "Demo" << saturday << closed;
+        QTest::newRow("local failure on demo") << false << "Demo" << wednesday << QString();
+        QTest::newRow("local failure at the weekend") << false << "Demo" << saturday << QString();
+    }
+
+    void failureHint()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, connection);
+        QFETCH(qint64, now);
+        QFETCH(QString, hint);
+        QCOMPARE(LoginDialog::failureHint(refused, connection, now), hint);
+    }
+
+    // Settings text the dialog cannot use (autologin "maybe") gives the default for the run
+    // and stays in the file until the user changes that box.
+    void unusableAutoLoginTextIsLeftAlone()
+    {
+        Fixture f;
+        {
+            QFile config(f.file(QStringLiteral("config.ini")));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write("[dataFeed]\nautologin=maybe\nconnection=Demo\n");
+        }
+        auto records = std::make_shared<LogRecorder>();
+        f.log->handler = records;
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        QVERIFY(!dialog->isAutoLoginChecked());
+        QVERIFY(!child<QCheckBox>(dialog, "autoLogin")->isChecked());
+        QCOMPARE(records->messages().filter(QStringLiteral("dataFeed/autologin")).size(), 1);
+        dialog->close();
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), false));
+        QVERIFY(f.fileBytes(QStringLiteral("config.ini")).contains("autologin=maybe"));
+        QVERIFY(logout(f));
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
+        QVERIFY(f.fileBytes(QStringLiteral("config.ini")).contains("autologin=true"));
+    }
+
+    // Neither file is written while it cannot be read whole: Qt would drop what it skipped.
+    void unreadableFilesAreNotWritten()
+    {
+        Fixture f;
+        const QByteArray config("[dataFeed]\nconnection=Demo\nthis line is not a key\n");
+        const QByteArray accounts("[A1]\nloginId=A1\nnot a key either\n");
+        for (const auto &file : {qMakePair(QStringLiteral("config.ini"), config),
+                                 qMakePair(QStringLiteral("accounts.ini"), accounts)}) {
+            QFile out(f.file(file.first));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file.second);
+        }
+        // The dialog's read of accounts.ini keeps that one aside; config.ini stays for the
+        // application to deal with at its next start.
+        const auto aside = [&f] {
+            return QDir(f.userData.path()).entryList({QStringLiteral("accounts.ini.unreadable-*")});
+        };
+        QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
+        QTRY_COMPARE(aside().size(), 1);
+        QCOMPARE(child<QComboBox>(dialog, "savedLogins")->count(), 1);
+        dialog->close();
+        QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
+        QCOMPARE(f.fileBytes(QStringLiteral("config.ini")), config);
+        QCOMPARE(aside().size(), 1);
+        QCOMPARE(f.fileBytes(aside().first()), accounts);
+        // The saved login went to a fresh accounts.ini.
+        QSettings fresh(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+        QCOMPARE(fresh.childGroups(), QStringList{QStringLiteral("VDEMO")});
     }
 
     // A password box that is disabled (no login id remembered) stores nothing and never
@@ -189,7 +276,7 @@ private slots:
         QVERIFY(!dialog->isAutoLoginChecked());
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         dialog->login();
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
         QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QString());
         QCOMPARE(config.value(QStringLiteral("dataFeed/password")).toString(), QString());
@@ -230,6 +317,61 @@ private slots:
         f.facade->logout();
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
         QVERIFY(!f.facade->isConnected());
+    }
+
+    // The broker never confirms the logout: one splash for the time limit, no second one
+    // from within it, and closing it is not the closing of a last window (which would start
+    // the logout again, splash inside splash, and the program would never quit).
+    void oneLogoutSplashWhenTheBrokerNeverAnswers()
+    {
+        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
+        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        session->setStatus(IO2GSessionStatus::Connected);
+        QTRY_VERIFY(facade.isConnected() && facade.sessionState() == hvdata::session::Connected);
+        QList<LogoutDialog *> shown;
+        bool quitsOnClose = true;
+        int nestedReturned = 0;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *splash = qobject_cast<LogoutDialog *>(w); splash && splash->isVisible())
+                    shown << splash;
+            if (!shown.isEmpty())
+                quitsOnClose = shown.first()->testAttribute(Qt::WA_QuitOnClose);
+            LogoutDialog::logOutAndWait(&facade, 50);
+            ++nestedReturned;
+        });
+        LogoutDialog::logOutAndWait(&facade, 300);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!quitsOnClose);
+        QCOMPARE(nestedReturned, 1);
+        QCOMPARE(session->logouts, 1);
+        const auto splashes = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<LogoutDialog *>(w) != nullptr;
+            return n;
+        };
+        QTRY_COMPARE(splashes(), 0);
+    }
+
+    void logoutSplashEndsWhenDisconnected()
+    {
+        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
+        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        session->setStatus(IO2GSessionStatus::Connected);
+        QTRY_VERIFY(facade.isConnected());
+        QTimer::singleShot(0, this, [&] { session->setStatus(IO2GSessionStatus::Disconnected); });
+        // Only a guard against a hang: the splash must close on the status, long before.
+        bool limitReached = false;
+        QTimer::singleShot(30000, this, [&] {
+            limitReached = true;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<LogoutDialog *>(w))
+                    w->close();
+        });
+        LogoutDialog::logOutAndWait(&facade, 60000);
+        QVERIFY(!limitReached);
+        QCOMPARE(session->logouts, 1);
     }
 
     void changePasswordChecks_data()
@@ -301,7 +443,7 @@ private slots:
         QVERIFY(login->isAutoLoginChecked());
         QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
         login->login();
-        QVERIFY(loaded.wait(kWait) || loaded.count() > 0);
+        QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
     }
 

@@ -222,6 +222,30 @@ private slots:
         QVERIFY(!dialog.isNull());
         dialog->close();
     }
+
+    // OK with pending changes closes on the answer, whether or not the dialog (and so its
+    // busy bar) is on screen.
+    void subscriptionOkClosesOnTheAnswerWhenHidden()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        QPointer<SymbolSubscriptionDialog> dialog = new SymbolSubscriptionDialog(f.facade.get());
+        QAbstractItemModel *model = child<QTableView>(dialog, "tableView")->model();
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == QLatin1String("EUR/GBP"))
+                row = r;
+        QVERIFY(row >= 0);
+        QVERIFY(model->setData(model->index(row, 1), Qt::Checked, Qt::CheckStateRole));
+        QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+        const int before = f.recordedCount();
+        dialog->accept();
+        QCOMPARE(accepted.count(), 0); // waits for the answer
+        QCOMPARE(f.nextRecorded(before).command(), QByteArray("SetSubscriptionStatus"));
+        QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, kWait);
+        QTRY_VERIFY(dialog.isNull());
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_OrderTicket)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The user's INI files (config.ini, accounts.ini) are read and rewritten through Qt's INI
+// settings, which parse lazily, skip lines they cannot read (and drop them at the next
+// write), and build whatever a stored variant describes: a list of 2^31 elements throws out
+// of any read of its group. So a file is checked whole, on a scratch copy, before the program
+// reads it, and again before it rewrites it.
+class SettingsFileCheck
+{
+public:
+    // Empty when the file can be read whole (a missing file can); otherwise why it cannot.
+    static QString problem(const QString &path);
+
+    // Moves an unusable file aside, next to it, so that the program starts with defaults
+    // and the user's text is kept. Returns the new path, or empty when nothing was moved.
+    static QString keepAside(const QString &path);
+
+    // problem() and, for an unusable file, keepAside(): the text to tell the user, empty
+    // when the file was usable.
+    static QString keepAsideIfUnusable(const QString &path);
+
+    // Files larger than this are no settings file of ours.
+    static constexpr qint64 maximumSize = 8 * 1024 * 1024;
+};

@@ -1,0 +1,159 @@
+#include "common/TestMain.h"
+
+#include "shell/SettingsFileCheck.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRect>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A stored list that claims 2^31 - 1 elements: Qt reserves room for all of them.
+const QByteArray kHugeList = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+
+} // namespace
+
+class tst_SettingsFileCheck : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path() const { return m_dir.filePath(QStringLiteral("config.ini")); }
+
+private slots:
+    void init() { QFile::remove(path()); }
+
+    // What Qt itself writes, with what users add by hand, is read whole.
+    void qtWrittenFileIsUsable()
+    {
+        {
+            QSettings settings(path(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("window/geometry"), QByteArray("\0\1\2\xff", 4));
+            settings.setValue(QStringLiteral("window/size"), QSize(800, 600));
+            settings.setValue(QStringLiteral("window/rect"), QRect(1, 2, 3, 4));
+            settings.setValue(QStringLiteral("export/colour"), QColor(10, 20, 30));
+            settings.setValue(QStringLiteral("export/list"), QStringList{QStringLiteral("a, b"), QStringLiteral("c")});
+            settings.setValue(QStringLiteral("export/map"),
+                              QVariantMap{{QStringLiteral("k"), QVariantList{1, QStringLiteral("x")}}});
+            settings.setValue(QStringLiteral("internationalization/localization/name"), QStringLiteral("fr_FR"));
+            settings.setValue(QStringLiteral("text/quoted"), QStringLiteral("semi; colon = \"q\""));
+            settings.setValue(QStringLiteral("text/at"), QStringLiteral("@Variant(not one)"));
+        }
+        QByteArray bytes = read(path());
+        bytes.prepend("; a comment\r\n\r\n");
+        bytes.append("\n[hand]\r\nmultiline=first \\\r\n  second\nquoted=\"over\nlines\"\n  spaced = 1 ; trailing\n");
+        write(path(), bytes);
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+        QSettings settings(path(), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("export/colour")).value<QColor>(), QColor(10, 20, 30));
+        QCOMPARE(settings.value(QStringLiteral("text/at")).toString(), QStringLiteral("@Variant(not one)"));
+        QCOMPARE(settings.value(QStringLiteral("hand/spaced")).toString(), QStringLiteral("1"));
+    }
+
+    void missingAndEmptyFilesAreUsable()
+    {
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+        write(path(), QByteArray());
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+    }
+
+    void unusableFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("huge list in the locale")
+            << QByteArray("[internationalization]\nlocalization\\name=" + kHugeList + "\n") << "cannot be built";
+        QTest::newRow("huge list in another group")
+            << QByteArray("[save]\nautoSave=true\n[window]\nstate=" + kHugeList + "\n") << "cannot be built";
+        QTest::newRow("huge list inside a list")
+            << QByteArray("[a]\nb=1, " + kHugeList + "\n") << "cannot be built";
+        QTest::newRow("huge string list")
+            << QByteArray("[a]\nb=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xff)\n") << "cannot be built";
+        QTest::newRow("line without a key") << QByteArray("[a]\nx=1\njunk line\ny=2\n") << "INI form";
+        QTest::newRow("hash line") << QByteArray("[a]\nx=1\n\n# not a comment to Qt\n") << "INI form";
+        QTest::newRow("binary garbage")
+            << QByteArray("[a]\nx=1\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 26) << "INI form";
+        // Qt reads a byte-order mark as a line of its own that it cannot parse.
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[a]\nx=1\n") << "INI form";
+        QTest::newRow("unterminated group") << QByteArray("[a]\nx=1\n[broken\ny=2\n") << "INI form";
+    }
+
+    void unusableFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        write(path(), bytes);
+        const QString problem = SettingsFileCheck::problem(path());
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+        // Checking leaves the file as it was and Qt's view of it unspoilt.
+        QCOMPARE(read(path()), bytes);
+        write(path(), "[a]\nx=5\n");
+        QCOMPARE(QSettings(path(), QSettings::IniFormat).value(QStringLiteral("a/x")).toInt(), 5);
+    }
+
+    void oversizedFileIsUnusable()
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(SettingsFileCheck::maximumSize + 1));
+        file.close();
+        QVERIFY(SettingsFileCheck::problem(path()).contains(QLatin1String("larger")));
+    }
+
+    void folderInPlaceOfTheFileIsUnusable()
+    {
+        QVERIFY(QDir().mkpath(path()));
+        QVERIFY(!SettingsFileCheck::problem(path()).isEmpty());
+        QVERIFY(QDir(path()).removeRecursively());
+    }
+
+    void keepAsideMovesTheUserTextNextToIt()
+    {
+        const QByteArray bytes("[a]\nx=" + kHugeList + "\n");
+        write(path(), bytes);
+        const QString notice = SettingsFileCheck::keepAsideIfUnusable(path());
+        QVERIFY(!QFile::exists(path()));
+        const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(read(m_dir.filePath(aside.first())), bytes);
+        QVERIFY2(notice.contains(aside.first()) && notice.contains(QLatin1String("defaults are used")),
+                 qPrintable(notice));
+
+        // A second damaged file the same second gets a name of its own.
+        write(path(), bytes);
+        QVERIFY(!SettingsFileCheck::keepAsideIfUnusable(path()).isEmpty());
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")}).size(), 2);
+        for (const QString &name : QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")}))
+            QFile::remove(m_dir.filePath(name));
+    }
+
+    void usableFileStaysInPlace()
+    {
+        write(path(), "[a]\nx=1\n");
+        QCOMPARE(SettingsFileCheck::keepAsideIfUnusable(path()), QString());
+        QCOMPARE(read(path()), QByteArray("[a]\nx=1\n"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_SettingsFileCheck)
+#include "tst_SettingsFileCheck.moc"
