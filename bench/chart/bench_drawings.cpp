@@ -245,8 +245,9 @@ void BM_DrawingsMouseMove(benchmark::State &state)
         QApplication::sendEvent(canvas, &release);
     }
     benchmark::DoNotOptimize(xMap.p1());
-    state.SetLabel(dragging ? "dragging a drawing, 200 drawings, 100,000 bars"
-                            : "crosshair, 200 drawings, 100,000 bars");
+    state.SetLabel(!dragging ? "crosshair, 200 drawings, 100,000 bars"
+                   : state.range(0) == 2 ? "dragging a drawing, crosshair off, 200 drawings, 100,000 bars"
+                                         : "dragging a drawing, 200 drawings, 100,000 bars");
 }
 
 } // namespace

@@ -8,13 +8,7 @@ namespace drawingobjects {
 
 QVector<StyledLevel> Fib::defaultLevels()
 {
-    QVector<StyledLevel> levels;
-    for (double v : {0.0, 0.236, 0.382, 0.5, 0.618, 0.786, 1.0}) {
-        StyledLevel level;
-        level.value = v;
-        levels.append(level);
-    }
-    return levels;
+    return styledLevels({0.0, 0.236, 0.382, 0.5, 0.618, 0.786, 1.0});
 }
 
 Fib::Fib()
@@ -70,16 +64,7 @@ void Fib::dataChanged()
     const double base = m_reverse ? a.y() : b.y();
     const double other = m_reverse ? b.y() : a.y();
     for (const StyledLevel &level : qAsConst(m_levels)) {
-        const double price = base - level.value * (base - other);
-        StyledLevelLine line;
-        line.start = QPointF(xStart, price);
-        line.end = QPointF(xEnd, price);
-        line.color = level.color;
-        line.width = level.width;
-        line.style = level.style;
-        line.text = styledLevelLabel(level.value, price);
-        line.enabled = level.enabled;
-        m_levelLines.append(line);
+        m_levelLines.append(styledLevelLine(level, base - level.value * (base - other), xStart, xEnd));
     }
     m_guideLine = QLineF(a, b);
 }

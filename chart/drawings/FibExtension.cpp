@@ -8,13 +8,7 @@ namespace drawingobjects {
 
 QVector<StyledLevel> FibExtension::defaultLevels()
 {
-    QVector<StyledLevel> levels;
-    for (double v : {0.0, 0.382, 0.5, 0.618, 1.0, 1.382, 1.5, 1.618}) {
-        StyledLevel level;
-        level.value = v;
-        levels.append(level);
-    }
-    return levels;
+    return styledLevels({0.0, 0.382, 0.5, 0.618, 1.0, 1.382, 1.5, 1.618});
 }
 
 FibExtension::FibExtension()
@@ -65,16 +59,7 @@ void FibExtension::dataChanged()
     m_levelLines.clear();
     m_levelLines.reserve(m_levels.size());
     for (const StyledLevel &level : qAsConst(m_levels)) {
-        const double price = c.y() + level.value * (b.y() - a.y());
-        StyledLevelLine line;
-        line.start = QPointF(c.x(), price);
-        line.end = QPointF(c.x() + dx, price);
-        line.color = level.color;
-        line.width = level.width;
-        line.style = level.style;
-        line.text = styledLevelLabel(level.value, price);
-        line.enabled = level.enabled;
-        m_levelLines.append(line);
+        m_levelLines.append(styledLevelLine(level, c.y() + level.value * (b.y() - a.y()), c.x(), c.x() + dx));
     }
 }
 

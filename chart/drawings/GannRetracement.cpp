@@ -6,13 +6,9 @@ namespace drawingobjects {
 
 QVector<StyledLevel> GannRetracement::defaultGannLevels()
 {
-    QVector<StyledLevel> levels;
-    for (double v : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-        StyledLevel level;
-        level.value = v;
-        level.enabled = v == 0.5;
-        levels.append(level);
-    }
+    QVector<StyledLevel> levels = styledLevels({0.0, 0.25, 0.5, 0.75, 1.0});
+    for (StyledLevel &level : levels)
+        level.enabled = level.value == 0.5;
     return levels;
 }
 

@@ -9,6 +9,17 @@ bool StyledLevel::operator==(const StyledLevel &other) const
            && enabled == other.enabled;
 }
 
+QVector<StyledLevel> styledLevels(std::initializer_list<double> values)
+{
+    QVector<StyledLevel> levels;
+    for (double v : values) {
+        StyledLevel level;
+        level.value = v;
+        levels.append(level);
+    }
+    return levels;
+}
+
 QJsonObject styledLevelToJson(const StyledLevel &level)
 {
     QJsonObject o;
@@ -57,6 +68,19 @@ QVector<StyledLevel> styledLevelsFromJson(const QJsonArray &array)
     for (const QJsonValue &v : array)
         levels.append(styledLevelFromJson(v.toObject()));
     return levels;
+}
+
+StyledLevelLine styledLevelLine(const StyledLevel &level, double price, double fromX, double toX)
+{
+    StyledLevelLine line;
+    line.start = QPointF(fromX, price);
+    line.end = QPointF(toX, price);
+    line.color = level.color;
+    line.width = level.width;
+    line.style = level.style;
+    line.text = styledLevelLabel(level.value, price);
+    line.enabled = level.enabled;
+    return line;
 }
 
 QString styledLevelLabel(double value, double price)

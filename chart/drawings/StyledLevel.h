@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <initializer_list>
+
 // One level of a Fibonacci tool: the fraction of the move (0.618 for 61.8 %), its line style
 // and whether it is drawn. An invalid colour means none was chosen; the alpha is the opacity.
 struct StyledLevel
@@ -33,11 +35,17 @@ struct StyledLevelLine
     bool enabled = true;
 };
 
+// Levels at the given values, each enabled, solid, 1 pixel, without a colour of its own.
+QVector<StyledLevel> styledLevels(std::initializer_list<double> values);
+
 // The JSON form shared by the drawing records and the level presets.
 QJsonObject styledLevelToJson(const StyledLevel &level);
 StyledLevel styledLevelFromJson(const QJsonObject &object);
 QJsonArray styledLevelsToJson(const QVector<StyledLevel> &levels);
 QVector<StyledLevel> styledLevelsFromJson(const QJsonArray &array);
+
+// The line of a level at a price from one bar to another, labelled.
+StyledLevelLine styledLevelLine(const StyledLevel &level, double price, double fromX, double toX);
 
 // "61.8 (1.23457)": the level in percent and its price, in the default locale.
 QString styledLevelLabel(double value, double price);

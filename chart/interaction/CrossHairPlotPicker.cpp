@@ -17,6 +17,10 @@ CrossHairPlotPicker::~CrossHairPlotPicker() = default;
 
 void CrossHairPlotPicker::setDisabled(bool disable)
 {
+    // End the cross as the mouse leaving would: left active, it would come back at the point where
+    // picking began, not under the mouse, until the next move.
+    if (disable && isActive())
+        end(true);
     setEnabled(!disable);
 }
 

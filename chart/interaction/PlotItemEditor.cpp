@@ -547,6 +547,12 @@ bool PlotItemEditor::grabItem(QwtPlotItem *item, const QPoint &pos)
     return true;
 }
 
+QPointF PlotItemEditor::plotDelta(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QPoint &pos) const
+{
+    return QPointF(xMap.invTransform(pos.x()) - xMap.invTransform(m_lastPosition.x()),
+                   yMap.invTransform(pos.y()) - yMap.invTransform(m_lastPosition.y()));
+}
+
 bool PlotItemEditor::moveItem(const QPoint &pos)
 {
     QwtPlotItem *item = m_movedItem;
@@ -557,8 +563,7 @@ bool PlotItemEditor::moveItem(const QPoint &pos)
     const QwtScaleMap xMap = p->canvasMap(item->xAxis());
     const QwtScaleMap yMap = p->canvasMap(item->yAxis());
     const QPointF now(xMap.invTransform(pos.x()), yMap.invTransform(pos.y()));
-    const QPointF last(xMap.invTransform(m_lastPosition.x()), yMap.invTransform(m_lastPosition.y()));
-    const QPointF delta = now - last;
+    const QPointF delta = plotDelta(xMap, yMap, pos);
     {
         QuietPlot quiet(p);
         if (PlotMarker *marker = asMarker(item)) {
@@ -608,8 +613,7 @@ bool PlotItemEditor::reshapeItem(const QPoint &pos)
     m_currentPosition = pos;
     const QwtScaleMap xMap = p->canvasMap(item->xAxis());
     const QwtScaleMap yMap = p->canvasMap(item->yAxis());
-    const QPointF delta = QPointF(xMap.invTransform(pos.x()), yMap.invTransform(pos.y()))
-                          - QPointF(xMap.invTransform(m_lastPosition.x()), yMap.invTransform(m_lastPosition.y()));
+    const QPointF delta = plotDelta(xMap, yMap, pos);
     {
         QuietPlot quiet(p);
         if (PlotMarker *marker = asMarker(item)) {

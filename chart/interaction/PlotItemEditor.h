@@ -13,6 +13,7 @@ class QPen;
 class QRegion;
 class QwtPlot;
 class QwtPlotItem;
+class QwtScaleMap;
 class PlotItemEditorOverlay;
 
 // The chart pane's editor of the user's items (drawings, markers, text labels, shape items):
@@ -78,6 +79,8 @@ private:
     QwtPlotItem *movableItemAt(const QPoint &pos) const;
     QwtPlotItem *itemOfActionPoint() const;
     bool beginMove(const QPoint &pos);
+    // The plot-coordinate step from the last mouse position to `pos`.
+    QPointF plotDelta(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QPoint &pos) const;
     bool moveItem(const QPoint &pos);
     bool reshapeItem(const QPoint &pos);
     void endMove();

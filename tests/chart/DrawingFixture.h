@@ -2,8 +2,12 @@
 
 #include "ChartHost.h"
 #include "chart/CandlePlot.h"
+#include "chart/interaction/Magnet.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QLocale>
+#include <QPen>
 #include <QCursor>
 #include <QImage>
 #include <QStringList>
@@ -17,6 +21,49 @@
 #include <memory>
 
 namespace drawingtest {
+
+// Sets the process-wide magnet and restores it however the test ends.
+struct MagnetGuard {
+    bool was = magnetEnabled();
+    explicit MagnetGuard(bool on) { setMagnetEnabled(on); }
+    ~MagnetGuard() { setMagnetEnabled(was); }
+};
+
+// Sets the default locale and restores it however the test ends.
+struct LocaleGuard {
+    QLocale was;
+    explicit LocaleGuard(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~LocaleGuard() { QLocale::setDefault(was); }
+};
+
+// Counts how often the pane paints its items.
+class PaintProbe : public QwtPlotItem
+{
+public:
+    mutable int paints = 0;
+    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override { ++paints; }
+};
+
+// An item of a drawing type made and registered as the chart window does, its points given in
+// plot coordinates; "drawingOptions" only when `options` is valid.
+inline QwtPlotItem *drawOn(ChartHost &host, QTAChartPlot *pane, int type, const QVector<QPointF> &points,
+                           const QPen &pen, const QBrush &brush = QBrush(), const QVariant &options = QVariant())
+{
+    QVariantMap pts;
+    for (int i = 0; i < points.size(); ++i)
+        pts.insert(QStringLiteral("p%1").arg(i + 1), points[i]);
+    QVariantMap o{{"drawingTool", type}, {"points", pts}, {"pen", pen}, {"brush", brush}};
+    if (options.isValid())
+        o.insert(QStringLiteral("drawingOptions"), options);
+    return host.addDrawing(pane, o);
+}
+
+template <typename T>
+T *drawAs(ChartHost &host, QTAChartPlot *pane, int type, const QVector<QPointF> &points, const QPen &pen,
+          const QBrush &brush = QBrush(), const QVariant &options = QVariant())
+{
+    return dynamic_cast<T *>(drawOn(host, pane, type, points, pen, brush, options));
+}
 
 // Collects the warnings Qt and the chart code write while it lives; restores the previous
 // handler even when a test fails.

@@ -28,12 +28,6 @@ namespace {
 const QColor kPen(255, 0, 255);
 const QColor kFill(0, 0, 200);
 
-struct MagnetGuard {
-    bool was = magnetEnabled();
-    explicit MagnetGuard(bool on) { setMagnetEnabled(on); }
-    ~MagnetGuard() { setMagnetEnabled(was); }
-};
-
 // One drawing tool as the main window offers it: its rubber-band code, the input that draws it
 // (plot coordinates, away from the bars at 1.10 so the magnet only rounds the bar), a point that
 // selects it, and a point it paints in its pen or brush when that is not the same.
@@ -162,6 +156,17 @@ class tst_AllDrawings : public QObject
         return 0;
     }
 
+    // One row per drawing class: the tools less the text and symbol markers and floating text.
+    static void drawingRows()
+    {
+        QTest::addColumn<int>("index");
+        const QVector<Tool> all = tools();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].type != drawingobjects::TextMarkerType && all[i].type != drawingobjects::TextLabelType
+                && all[i].type != drawingobjects::SymbolMarkerType)
+                QTest::newRow(qPrintable(typeName(all[i].type))) << i;
+    }
+
 private slots:
     void init()
     {
@@ -258,15 +263,7 @@ private slots:
         QVERIFY(!editor->hasSelection());
     }
 
-    void reshapeWithThePen_data()
-    {
-        QTest::addColumn<int>("index");
-        const QVector<Tool> all = tools();
-        for (int i = 0; i < all.size(); ++i)
-            if (all[i].type != drawingobjects::TextMarkerType && all[i].type != drawingobjects::TextLabelType
-                && all[i].type != drawingobjects::SymbolMarkerType)
-                QTest::newRow(qPrintable(typeName(all[i].type))) << i;
-    }
+    void reshapeWithThePen_data() { drawingRows(); }
     void reshapeWithThePen()
     {
         QFETCH(int, index);
@@ -287,15 +284,7 @@ private slots:
         QCOMPARE(ChartPaneToolSet::of(pane)->drawingEditor()->editedDrawing(), d);
     }
 
-    void recordRoundTrip_data()
-    {
-        QTest::addColumn<int>("index");
-        const QVector<Tool> all = tools();
-        for (int i = 0; i < all.size(); ++i)
-            if (all[i].type != drawingobjects::TextMarkerType && all[i].type != drawingobjects::TextLabelType
-                && all[i].type != drawingobjects::SymbolMarkerType)
-                QTest::newRow(qPrintable(typeName(all[i].type))) << i;
-    }
+    void recordRoundTrip_data() { drawingRows(); }
     void recordRoundTrip()
     {
         QFETCH(int, index);

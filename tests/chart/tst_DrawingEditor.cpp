@@ -15,23 +15,6 @@
 using namespace drawingtest;
 using drawingobjects::AbstractDrawing;
 
-namespace {
-
-struct MagnetGuard {
-    bool was = magnetEnabled();
-    explicit MagnetGuard(bool on) { setMagnetEnabled(on); }
-    ~MagnetGuard() { setMagnetEnabled(was); }
-};
-
-class PaintProbe : public QwtPlotItem
-{
-public:
-    mutable int paints = 0;
-    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override { ++paints; }
-};
-
-} // namespace
-
 class tst_DrawingEditor : public QObject
 {
     Q_OBJECT
@@ -42,8 +25,7 @@ class tst_DrawingEditor : public QObject
 
     AbstractDrawing *segment(const QPointF &a, const QPointF &b)
     {
-        return dynamic_cast<AbstractDrawing *>(host->addDrawing(
-            pane, {{"drawingTool", 0}, {"drawingOptions", 0}, {"points", QVariantMap{{"p1", a}, {"p2", b}}}}));
+        return drawAs<AbstractDrawing>(*host, pane, 0, {a, b}, QPen(), QBrush(), 0);
     }
     QPoint at(double x, double y) const { return canvasPoint(pane, x, y); }
 

@@ -21,12 +21,6 @@ using namespace drawingobjects;
 namespace {
 const QColor kPen(255, 0, 255);
 
-// Restores the default locale however the test ends.
-struct LocaleGuard {
-    QLocale was;
-    explicit LocaleGuard(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(was); }
-};
 } // namespace
 
 class tst_FibonacciTools : public QObject
@@ -39,13 +33,7 @@ class tst_FibonacciTools : public QObject
     template <typename T>
     T *make(int type, const QVector<QPointF> &points, QVariant options = QVariant())
     {
-        QVariantMap pts;
-        for (int i = 0; i < points.size(); ++i)
-            pts.insert(QString("p%1").arg(i + 1), points[i]);
-        QVariantMap o{{"drawingTool", type}, {"points", pts}, {"pen", QPen(kPen, 1)}};
-        if (options.isValid())
-            o.insert("drawingOptions", options);
-        return dynamic_cast<T *>(host->addDrawing(pane, o));
+        return drawAs<T>(*host, pane, type, points, QPen(kPen, 1), QBrush(), options);
     }
 
 private slots:

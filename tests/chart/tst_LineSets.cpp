@@ -53,13 +53,7 @@ class tst_LineSets : public QObject
     template <typename T>
     T *make(int type, const QVector<QPointF> &points, QVariant options = QVariant())
     {
-        QVariantMap pts;
-        for (int i = 0; i < points.size(); ++i)
-            pts.insert(QString("p%1").arg(i + 1), points[i]);
-        QVariantMap o{{"drawingTool", type}, {"points", pts}, {"pen", QPen(kPen, 1)}};
-        if (options.isValid())
-            o.insert("drawingOptions", options);
-        return dynamic_cast<T *>(host->addDrawing(pane, o));
+        return drawAs<T>(*host, pane, type, points, QPen(kPen, 1), QBrush(), options);
     }
     void setBars(QSharedPointer<TACandles> bars)
     {

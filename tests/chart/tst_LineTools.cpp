@@ -25,13 +25,7 @@ class tst_LineTools : public QObject
 
     AbstractDrawing *make(int type, const QVector<QPointF> &points, QVariant options = QVariant(), int penWidth = 1)
     {
-        QVariantMap pts;
-        for (int i = 0; i < points.size(); ++i)
-            pts.insert(QString("p%1").arg(i + 1), points[i]);
-        QVariantMap o{{"drawingTool", type}, {"points", pts}, {"pen", QPen(kPenColor, penWidth)}};
-        if (options.isValid())
-            o.insert("drawingOptions", options);
-        return dynamic_cast<AbstractDrawing *>(host->addDrawing(pane, o));
+        return drawAs<AbstractDrawing>(*host, pane, type, points, QPen(kPenColor, penWidth), QBrush(), options);
     }
     QColor highlight() const { return pane->palette().color(QPalette::Highlight); }
     QColor highlightedText() const { return pane->palette().color(QPalette::HighlightedText); }

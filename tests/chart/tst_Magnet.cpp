@@ -10,15 +10,6 @@
 
 using namespace drawingtest;
 
-namespace {
-// Restores the process-wide magnet flag however the test ends.
-struct MagnetGuard {
-    bool was = magnetEnabled();
-    explicit MagnetGuard(bool on) { setMagnetEnabled(on); }
-    ~MagnetGuard() { setMagnetEnabled(was); }
-};
-} // namespace
-
 class tst_Magnet : public QObject
 {
     Q_OBJECT

@@ -309,6 +309,24 @@ private slots:
         QVERIFY(tools->crossHairPicker()->isEnabled());
     }
 
+    // Re-enabled after a pick, the cross must not come back at the press point where it was left.
+    void noStaleCrosshairAfterPicking()
+    {
+        host->setTool(Vantorel::DrawingTool, 101);
+        CrossHairPlotPicker *cross = tools->crossHairPicker();
+        QSignalSpy ends(cross, qOverload<const QPointF &>(&QwtPlotPicker::selected));
+        play(pane, "h 105,1.1");
+        QVERIFY(cross->isActive());
+        play(pane, "p 110,1.05 m 120,1.1 r 120,1.1");
+        QVERIFY(cross->isEnabled());
+        QVERIFY(!cross->isActive());
+        QCOMPARE(ends.count(), 1); // the other panes' crosses end with it
+        play(pane, "h 125,1.12");
+        QVERIFY(cross->isActive());
+        QCOMPARE(cross->selection().size(), 1);
+        QCOMPARE(cross->selection().first(), canvasPoint(pane, 125, 1.12));
+    }
+
     void settingsReachTheTools()
     {
         pane->setDisplayDigits(5);

@@ -26,12 +26,6 @@ using namespace drawingobjects;
 namespace {
 const QColor kPen(255, 0, 255);
 
-struct LocaleGuard {
-    QLocale was;
-    explicit LocaleGuard(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(was); }
-};
-
 const QVector<QPointF> kXabcd = {{110, 1.1000}, {120, 1.2000}, {130, 1.1382}, {140, 1.1800}, {150, 1.1214}};
 } // namespace
 
@@ -45,11 +39,7 @@ class tst_Patterns : public QObject
     template <typename T>
     T *make(int type, const QVector<QPointF> &points, const QColor &color = kPen)
     {
-        QVariantMap pts;
-        for (int i = 0; i < points.size(); ++i)
-            pts.insert(QString("p%1").arg(i + 1), points[i]);
-        return dynamic_cast<T *>(host->addDrawing(
-            pane, {{"drawingTool", type}, {"points", pts}, {"pen", QPen(color, 1)}, {"brush", QBrush(QColor(0, 0, 200))}}));
+        return drawAs<T>(*host, pane, type, points, QPen(color, 1), QBrush(QColor(0, 0, 200)));
     }
 
 private slots:

@@ -19,12 +19,6 @@ using namespace drawingtest;
 
 namespace {
 
-struct MagnetGuard {
-    bool was = magnetEnabled();
-    explicit MagnetGuard(bool on) { setMagnetEnabled(on); }
-    ~MagnetGuard() { setMagnetEnabled(was); }
-};
-
 // Shows the protected tracker text.
 class TrackerPicker : public PlotPicker
 {

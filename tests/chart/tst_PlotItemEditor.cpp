@@ -27,24 +27,6 @@
 using namespace drawingtest;
 using drawingobjects::AbstractDrawing;
 
-namespace {
-
-struct MagnetGuard {
-    bool was = magnetEnabled();
-    explicit MagnetGuard(bool on) { setMagnetEnabled(on); }
-    ~MagnetGuard() { setMagnetEnabled(was); }
-};
-
-// Counts how often the pane paints its items.
-class PaintProbe : public QwtPlotItem
-{
-public:
-    mutable int paints = 0;
-    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override { ++paints; }
-};
-
-} // namespace
-
 class tst_PlotItemEditor : public QObject
 {
     Q_OBJECT
@@ -55,8 +37,7 @@ class tst_PlotItemEditor : public QObject
 
     AbstractDrawing *segment(const QPointF &a, const QPointF &b)
     {
-        return dynamic_cast<AbstractDrawing *>(host->addDrawing(
-            pane, {{"drawingTool", 0}, {"drawingOptions", 0}, {"points", QVariantMap{{"p1", a}, {"p2", b}}}}));
+        return drawAs<AbstractDrawing>(*host, pane, 0, {a, b}, QPen(), QBrush(), 0);
     }
     QPoint at(double x, double y) const { return canvasPoint(pane, x, y); }
 

@@ -37,13 +37,7 @@ class tst_ShapeTools : public QObject
     template <typename T>
     T *make(int type, const QVector<QPointF> &points, QVariant options = QVariant())
     {
-        QVariantMap pts;
-        for (int i = 0; i < points.size(); ++i)
-            pts.insert(QString("p%1").arg(i + 1), points[i]);
-        QVariantMap o{{"drawingTool", type}, {"points", pts}, {"pen", QPen(kPen, 1)}, {"brush", QBrush(kFill)}};
-        if (options.isValid())
-            o.insert("drawingOptions", options);
-        return dynamic_cast<T *>(host->addDrawing(pane, o));
+        return drawAs<T>(*host, pane, type, points, QPen(kPen, 1), QBrush(kFill), options);
     }
     // Pen pixels in the column of a bar (the line may fall on either neighbour of the rounded pixel).
     int columnCount(const QImage &img, double x) const
