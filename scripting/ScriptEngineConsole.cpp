@@ -1,0 +1,283 @@
+#include "scripting/ScriptEngineConsole.h"
+
+#include "scripting/QJSEdit.h"
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptFiles.h"
+#include "scripting/ScriptVantorelObject.h"
+#include "session/QForexConnect.h"
+#include "tables/AccountTableProxyModel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+ScriptEngineConsole::ScriptEngineConsole(QWidget *parent)
+    : QWidget(parent),
+      m_engine(new ScriptEngine(ScriptEngine::ConsoleLimit, this)),
+      m_watcher(new QFileSystemWatcher(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolBar = new QToolBar(this);
+    QAction *action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-new.svg")), tr("New"));
+    action->setShortcut(QKeySequence::New);
+    connect(action, &QAction::triggered, this, &ScriptEngineConsole::newFile);
+    action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-open.svg")), tr("Open"));
+    action->setShortcut(QKeySequence::Open);
+    connect(action, &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::openFile));
+    action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-save.svg")), tr("Save"));
+    action->setShortcut(QKeySequence::Save);
+    connect(action, &QAction::triggered, this, &ScriptEngineConsole::saveFile);
+    action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-save-as.svg")), tr("Save As"));
+    action->setShortcut(QKeySequence::SaveAs);
+    connect(action, &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::saveAsFile));
+    m_toolBar->addSeparator();
+    m_execute = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_run.svg")), tr("Execute"));
+    m_execute->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_execute->setEnabled(false);
+    connect(m_execute, &QAction::triggered, this, &ScriptEngineConsole::evaluate);
+    m_toolBar->addSeparator();
+    m_editorAction = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_editor.svg")), tr("Editor"));
+    m_editorAction->setCheckable(true);
+    m_editorAction->setChecked(true);
+    m_outputAction = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_output.svg")), tr("Output"));
+    m_outputAction->setCheckable(true);
+    m_outputAction->setChecked(true);
+    m_toolBar->addSeparator();
+    auto *examples = new QPushButton(tr("Examples"), m_toolBar);
+    auto *menu = new QMenu(examples);
+    connect(menu->addAction(tr("Market Order")), &QAction::triggered, this, &ScriptEngineConsole::insertDemoSnippet);
+    connect(menu->addAction(tr("Market Order with Stop Limit")), &QAction::triggered, this,
+            &ScriptEngineConsole::insertDemoSnippetRateStop);
+    connect(menu->addAction(tr("Market Order with Stop Limit in Pips")), &QAction::triggered, this,
+            &ScriptEngineConsole::insertDemoSnippetPipStop);
+    examples->setMenu(menu);
+    m_toolBar->addWidget(examples);
+    auto *spacer = new QWidget(m_toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_toolBar->addWidget(spacer);
+    m_toolBar->addWidget(new QLabel(QStringLiteral("<small>JavaScript</small>"), m_toolBar));
+    layout->addWidget(m_toolBar);
+
+    auto *splitter = new QSplitter(this);
+    m_editor = new QJSEdit(splitter);
+    m_editor->setPlainText(QStringLiteral("return "));
+    m_output = new QTextEdit(splitter);
+    splitter->addWidget(m_editor);
+    splitter->addWidget(m_output);
+    layout->addWidget(splitter);
+    connect(m_editorAction, &QAction::toggled, m_editor, &QWidget::setVisible);
+    connect(m_outputAction, &QAction::toggled, m_output, &QWidget::setVisible);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ScriptEngineConsole::slotFileChanged);
+    updateWindowTitle();
+}
+
+ScriptEngineConsole::~ScriptEngineConsole() = default;
+
+QSize ScriptEngineConsole::sizeHint() const
+{
+    return QSize(800, 400);
+}
+
+void ScriptEngineConsole::setSession(QForexConnect *session)
+{
+    m_session = session;
+    m_execute->setEnabled(session && session->sessionState() == hvdata::session::Connected);
+    if (session)
+        connect(session, &QForexConnect::updateSessionStatusChanged, this, &ScriptEngineConsole::setConnectionStatus);
+    m_vantorel = ScriptVantorelObject::install(m_engine, session);
+    connect(m_vantorel, &ScriptVantorelObject::scriptOutput, this, &ScriptEngineConsole::slotScriptOutput);
+}
+
+QStringList ScriptEngineConsole::account() const
+{
+    if (!m_session || !m_session->isConnected())
+        return {QStringLiteral("Offline")};
+    QStringList ids;
+    const AccountTableProxyModel *accounts = m_session->accountTableModel();
+    for (int row = 0; row < accounts->rowCount(); ++row)
+        ids << accounts->index(row, 0).data().toString();
+    return ids;
+}
+
+void ScriptEngineConsole::debug(QString msg)
+{
+    emit scriptOutput(msg);
+}
+
+QString ScriptEngineConsole::wrap(const QString &script)
+{
+    return QStringLiteral("function run() {\n%1\n}").arg(script);
+}
+
+void ScriptEngineConsole::updateWindowTitle()
+{
+    QString title = tr("Script Editor");
+    if (!m_filePath.isEmpty())
+        title += QStringLiteral(" [") + QFileInfo(m_filePath).fileName() + QLatin1Char(']');
+    setWindowTitle(title);
+}
+
+void ScriptEngineConsole::setConnectionStatus(hvdata::session::SessionState status)
+{
+    m_execute->setEnabled(status == hvdata::session::Connected);
+}
+
+void ScriptEngineConsole::evaluate()
+{
+    if (!m_execute->isEnabled())
+        return;
+    m_output->clear();
+    // A text that does not compile must not leave the previous run() behind to be called again.
+    m_engine->globalObject().deleteProperty(QStringLiteral("run"));
+    // Line 0 for the wrapper's own line, so that errors give the editor's line numbers.
+    const QJSValue compiled = m_engine->run(wrap(m_editor->toPlainText()), QString(), 0);
+    if (compiled.isError()) {
+        m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + compiled.toString().toHtmlEscaped());
+        return;
+    }
+    const QJSValue result = m_engine->call(m_engine->globalObject().property(QStringLiteral("run")));
+    if (m_engine->wasInterrupted()) {
+        m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + result.toString().toHtmlEscaped());
+        return;
+    }
+    m_output->insertHtml(result.toString());
+}
+
+void ScriptEngineConsole::slotScriptOutput(QString text)
+{
+    m_output->append(text + QStringLiteral("<br>"));
+}
+
+void ScriptEngineConsole::setDemo(const QStringList &lines)
+{
+    m_editor->clear();
+    m_editor->setPlainText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void ScriptEngineConsole::insertDemoSnippet()
+{
+    setDemo({QStringLiteral("var symbol = \"AUD/USD\";"),
+             QStringLiteral("var row =  OfferTable.findRowByInstrument(symbol);"),
+             QStringLiteral("var amount = 10000;"),
+             QStringLiteral("Order.createTrueMarketOrder(symbol, AccountTable.accounts[0], amount, \"B\", 0, 0);"),
+             QStringLiteral("return \"Sent long order for \" + OfferTable.instrument(row) + \" @ \" + OfferTable.ask(row);")});
+}
+
+void ScriptEngineConsole::insertDemoSnippetRateStop()
+{
+    setDemo({QStringLiteral("var symbol = \"AUD/USD\";"),
+             QStringLiteral("var row =  OfferTable.findRowByInstrument(symbol);"),
+             QStringLiteral("var amount = 10000;"),
+             QStringLiteral("var ask = OfferTable.ask(row);"),
+             QStringLiteral("var stop = ask - (25 * OfferTable.pointSize(row));"),
+             QStringLiteral("var limit = ask + (50 * OfferTable.pointSize(row));"),
+             QStringLiteral("Order.createTrueMarketOrder(symbol, AccountTable.accounts[0], amount, \"B\", stop, limit);"),
+             QStringLiteral("return \"Sent long order for \" + OfferTable.instrument(row) + \" @ \" + OfferTable.ask(row);")});
+}
+
+void ScriptEngineConsole::insertDemoSnippetPipStop()
+{
+    setDemo({QStringLiteral("var symbol = \"AUD/USD\";"),
+             QStringLiteral("var row =  OfferTable.findRowByInstrument(symbol);"),
+             QStringLiteral("var amount = 10000;"),
+             QStringLiteral("Order.createTrueMarketOrderPegged(symbol, AccountTable.accounts[0], amount, \"B\", -25, 50);"),
+             QStringLiteral("return \"Sent long order for \" + OfferTable.instrument(row) + \" @ \" + OfferTable.ask(row);")});
+}
+
+void ScriptEngineConsole::newFile()
+{
+    setFilePath(QString());
+    m_editor->clear();
+    updateWindowTitle();
+}
+
+void ScriptEngineConsole::openFile()
+{
+    openFile(QString());
+}
+
+void ScriptEngineConsole::openFile(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getOpenFileName(this, tr("Open JavaScript Document"), m_scriptsFolder,
+                                                ScriptFiles::scriptFilter());
+        if (fileName.isEmpty())
+            return;
+    }
+    bool ok = false;
+    const QString text = ScriptFiles::read(fileName, &ok);
+    if (!ok) {
+        m_output->setPlainText(tr("Could not open %1.").arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+    m_editor->setPlainText(text);
+    setFilePath(fileName);
+    updateWindowTitle();
+}
+
+void ScriptEngineConsole::saveFile()
+{
+    saveAsFile(m_filePath);
+}
+
+void ScriptEngineConsole::saveAsFile()
+{
+    saveAsFile(QString());
+}
+
+void ScriptEngineConsole::saveAsFile(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getSaveFileName(this, tr("Save JavaScript Document"), m_scriptsFolder,
+                                                ScriptFiles::scriptFilter());
+        if (fileName.isEmpty())
+            return;
+    }
+    fileName = ScriptFiles::withScriptSuffix(fileName);
+    QString error;
+    if (!ScriptFiles::write(fileName, m_editor->toPlainText(), true, &error)) {
+        m_output->setPlainText(tr("Could not save %1: %2").arg(QDir::toNativeSeparators(fileName), error));
+        return;
+    }
+    setFilePath(fileName);
+    updateWindowTitle();
+}
+
+void ScriptEngineConsole::setFilePath(QString filePath)
+{
+    if (!m_filePath.isEmpty())
+        m_watcher->removePath(m_filePath);
+    if (!filePath.isEmpty())
+        m_watcher->addPath(filePath);
+    m_filePath = filePath;
+}
+
+void ScriptEngineConsole::slotFileChanged()
+{
+    if (m_filePath.isEmpty())
+        return;
+    // A save replaces the file, which ends the watch on the old one: watch the new one.
+    if (!m_watcher->files().contains(m_filePath))
+        m_watcher->addPath(m_filePath);
+    bool ok = false;
+    const QString text = ScriptFiles::read(m_filePath, &ok);
+    if (!ok)
+        return;
+    // Our own save comes back here too; keep the editor (and its cursor) when nothing changed.
+    const QString current = m_editor->toPlainText();
+    if (text == current || text == current + QLatin1Char('\n'))
+        return;
+    m_editor->setPlainText(text);
+}
