@@ -140,19 +140,29 @@ void ScriptEngineConsole::evaluate()
         return;
     m_output->clear();
     // A text that does not compile must not leave the previous run() behind to be called again.
-    m_engine->globalObject().deleteProperty(QStringLiteral("run"));
+    // A declared function cannot be deleted from the global object, only overwritten.
+    m_engine->globalObject().setProperty(QStringLiteral("run"), QJSValue());
     // Line 0 for the wrapper's own line, so that errors give the editor's line numbers.
     const QJSValue compiled = m_engine->run(wrap(m_editor->toPlainText()), QString(), 0);
     if (compiled.isError()) {
-        m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + compiled.toString().toHtmlEscaped());
+        showException(compiled);
         return;
     }
     const QJSValue result = m_engine->call(m_engine->globalObject().property(QStringLiteral("run")));
     if (m_engine->wasInterrupted()) {
-        m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + result.toString().toHtmlEscaped());
+        showException(result);
         return;
     }
     m_output->insertHtml(result.toString());
+}
+
+void ScriptEngineConsole::showException(const QJSValue &error)
+{
+    QString text = error.toString().toHtmlEscaped();
+    const QJSValue line = error.property(QStringLiteral("lineNumber"));
+    if (line.isNumber() && line.toInt() > 0)
+        text += tr(" (line %1)").arg(line.toInt());
+    m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + text);
 }
 
 void ScriptEngineConsole::slotScriptOutput(QString text)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QAction;
+class QJSValue;
 class QFileSystemWatcher;
 class QForexConnect;
 class QJSEdit;
@@ -67,6 +68,7 @@ public slots:
 
 private:
     void setDemo(const QStringList &lines);
+    void showException(const QJSValue &error);
 
     QPointer<QForexConnect> m_session;
     ScriptVantorelObject *m_vantorel = nullptr;
