@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QJSValue>
+#include <QVector>
+
+class QJSEngine;
+
+// Numbers between C++ and scripts.
+namespace ScriptArrays {
+
+// The elements of a script array as numbers: an element that is not a number (undefined, a
+// text, an object) counts as 0, NaN stays NaN. A Float64Array is taken as it is.
+QVector<double> toDoubles(QJSEngine *engine, const QJSValue &array);
+// A new script Array holding the values.
+QJSValue fromDoubles(QJSEngine *engine, const QVector<double> &values);
+
+} // namespace ScriptArrays
