@@ -2,6 +2,7 @@
 
 #include "scripting/Cell.h"
 #include "scripting/QJSEdit.h"
+#include "scripting/ScriptToolBar.h"
 #include "scripting/QJSHighlighter.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/Spreadsheet.h"
@@ -19,12 +20,11 @@ CellEditorWidget::CellEditorWidget(Spreadsheet *sheet, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
-    m_evaluate = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_run.svg")), tr("Evaluate"));
-    m_evaluate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_evaluate = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
     m_evaluate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     toolBar->addSeparator();
-    m_revert = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_cancel.svg")), tr("Revert"));
-    m_apply = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_ok.svg")), tr("Apply"));
+    m_revert = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_cancel.svg", tr("Revert"));
+    m_apply = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_ok.svg", tr("Apply"));
     addAction(m_evaluate);
     layout->addWidget(toolBar);
     m_label = new QLabel(this);

@@ -3,6 +3,7 @@
 #include "scripting/CellEditorWidget.h"
 #include "scripting/SheetFile.h"
 #include "scripting/SheetFormulaEditorWidget.h"
+#include "scripting/ScriptToolBar.h"
 #include "scripting/Spreadsheet.h"
 
 #include <QAction>
@@ -28,30 +29,22 @@ QTASheetWidget::QTASheetWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
-    QAction *action = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-new.svg")), tr("New"));
-    action->setShortcut(QKeySequence::New);
-    connect(action, &QAction::triggered, this, &QTASheetWidget::newFile);
-    action = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-open.svg")), tr("Open"));
-    action->setShortcut(QKeySequence::Open);
-    connect(action, &QAction::triggered, this, qOverload<>(&QTASheetWidget::readCsv));
-    action = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-save.svg")), tr("Save"));
-    action->setShortcut(QKeySequence::Save);
-    connect(action, &QAction::triggered, this, &QTASheetWidget::saveFile);
-    action = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-save-as.svg")), tr("Save As"));
-    action->setShortcut(QKeySequence::SaveAs);
-    connect(action, &QAction::triggered, this, qOverload<>(&QTASheetWidget::writeCsv));
+    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
+            &QAction::triggered, this, &QTASheetWidget::newFile);
+    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
+            &QAction::triggered, this, qOverload<>(&QTASheetWidget::readCsv));
+    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
+            &QAction::triggered, this, &QTASheetWidget::saveFile);
+    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
+            &QAction::triggered, this, qOverload<>(&QTASheetWidget::writeCsv));
     toolBar->addSeparator();
-    m_calculate = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_calculate.svg")), tr("Calculate"));
-    m_calculate->setShortcut(QKeySequence(Qt::Key_F9));
+    m_calculate = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_calculate.svg", tr("Calculate"), QKeySequence(Qt::Key_F9));
     connect(m_calculate, &QAction::triggered, m_sheet, &Spreadsheet::recalculate);
     toolBar->addSeparator();
-    m_editorAction = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_editor.svg")), tr("Editor"));
+    m_editorAction = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
     m_editorAction->setCheckable(true);
     m_editorAction->setChecked(true);
-    auto *spacer = new QWidget(toolBar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    toolBar->addWidget(spacer);
-    toolBar->addWidget(new QLabel(QStringLiteral("<small>JavaScript</small>"), toolBar));
+    ScriptToolBar::addTrailer(toolBar);
     layout->addWidget(toolBar);
 
     m_confirmBar = new QFrame(this);

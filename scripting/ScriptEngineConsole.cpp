@@ -1,18 +1,15 @@
 #include "scripting/ScriptEngineConsole.h"
 
 #include "scripting/QJSEdit.h"
+#include "scripting/ScriptDocument.h"
 #include "scripting/ScriptEngine.h"
-#include "scripting/ScriptFiles.h"
+#include "scripting/ScriptToolBar.h"
 #include "scripting/ScriptVantorelObject.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -22,36 +19,30 @@
 
 ScriptEngineConsole::ScriptEngineConsole(QWidget *parent)
     : QWidget(parent),
-      m_engine(new ScriptEngine(ScriptEngine::ConsoleLimit, this)),
-      m_watcher(new QFileSystemWatcher(this))
+      m_engine(new ScriptEngine(ScriptEngine::ConsoleLimit, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     m_toolBar = new QToolBar(this);
-    QAction *action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-new.svg")), tr("New"));
-    action->setShortcut(QKeySequence::New);
-    connect(action, &QAction::triggered, this, &ScriptEngineConsole::newFile);
-    action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-open.svg")), tr("Open"));
-    action->setShortcut(QKeySequence::Open);
-    connect(action, &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::openFile));
-    action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-save.svg")), tr("Save"));
-    action->setShortcut(QKeySequence::Save);
-    connect(action, &QAction::triggered, this, &ScriptEngineConsole::saveFile);
-    action = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_file-save-as.svg")), tr("Save As"));
-    action->setShortcut(QKeySequence::SaveAs);
-    connect(action, &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::saveAsFile));
+    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
+            &QAction::triggered, this, &ScriptEngineConsole::newFile);
+    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
+            &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::openFile));
+    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
+            &QAction::triggered, this, &ScriptEngineConsole::saveFile);
+    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
+            &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::saveAsFile));
     m_toolBar->addSeparator();
-    m_execute = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_run.svg")), tr("Execute"));
-    m_execute->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_execute = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_run.svg", tr("Execute"), QKeySequence(Qt::CTRL | Qt::Key_R));
     m_execute->setEnabled(false);
     connect(m_execute, &QAction::triggered, this, &ScriptEngineConsole::evaluate);
     m_toolBar->addSeparator();
-    m_editorAction = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_editor.svg")), tr("Editor"));
+    m_editorAction = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
     m_editorAction->setCheckable(true);
     m_editorAction->setChecked(true);
-    m_outputAction = m_toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_output.svg")), tr("Output"));
+    m_outputAction = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_output.svg", tr("Output"));
     m_outputAction->setCheckable(true);
     m_outputAction->setChecked(true);
     m_toolBar->addSeparator();
@@ -64,10 +55,7 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent)
             &ScriptEngineConsole::insertDemoSnippetPipStop);
     examples->setMenu(menu);
     m_toolBar->addWidget(examples);
-    auto *spacer = new QWidget(m_toolBar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_toolBar->addWidget(spacer);
-    m_toolBar->addWidget(new QLabel(QStringLiteral("<small>JavaScript</small>"), m_toolBar));
+    ScriptToolBar::addTrailer(m_toolBar);
     layout->addWidget(m_toolBar);
 
     auto *splitter = new QSplitter(this);
@@ -79,7 +67,7 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent)
     layout->addWidget(splitter);
     connect(m_editorAction, &QAction::toggled, m_editor, &QWidget::setVisible);
     connect(m_outputAction, &QAction::toggled, m_output, &QWidget::setVisible);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ScriptEngineConsole::slotFileChanged);
+    m_document = new ScriptDocument(m_editor, this);
     updateWindowTitle();
 }
 
@@ -124,8 +112,8 @@ QString ScriptEngineConsole::wrap(const QString &script)
 void ScriptEngineConsole::updateWindowTitle()
 {
     QString title = tr("Script Editor");
-    if (!m_filePath.isEmpty())
-        title += QStringLiteral(" [") + QFileInfo(m_filePath).fileName() + QLatin1Char(']');
+    if (!filePath().isEmpty())
+        title += QStringLiteral(" [") + QFileInfo(filePath()).fileName() + QLatin1Char(']');
     setWindowTitle(title);
 }
 
@@ -220,26 +208,17 @@ void ScriptEngineConsole::openFile()
 
 void ScriptEngineConsole::openFile(QString fileName)
 {
-    if (fileName.isEmpty()) {
-        fileName = QFileDialog::getOpenFileName(this, tr("Open JavaScript Document"), m_scriptsFolder,
-                                                ScriptFiles::scriptFilter());
-        if (fileName.isEmpty())
-            return;
-    }
-    bool ok = false;
-    const QString text = ScriptFiles::read(fileName, &ok);
-    if (!ok) {
-        m_output->setPlainText(tr("Could not open %1.").arg(QDir::toNativeSeparators(fileName)));
-        return;
-    }
-    m_editor->setPlainText(text);
-    setFilePath(fileName);
-    updateWindowTitle();
+    QString error;
+    const ScriptDocument::Result result = m_document->open(fileName, &error);
+    if (result == ScriptDocument::Failed)
+        m_output->setPlainText(error);
+    if (result == ScriptDocument::Done)
+        updateWindowTitle();
 }
 
 void ScriptEngineConsole::saveFile()
 {
-    saveAsFile(m_filePath);
+    saveAsFile(filePath());
 }
 
 void ScriptEngineConsole::saveAsFile()
@@ -249,45 +228,30 @@ void ScriptEngineConsole::saveAsFile()
 
 void ScriptEngineConsole::saveAsFile(QString fileName)
 {
-    if (fileName.isEmpty()) {
-        fileName = QFileDialog::getSaveFileName(this, tr("Save JavaScript Document"), m_scriptsFolder,
-                                                ScriptFiles::scriptFilter());
-        if (fileName.isEmpty())
-            return;
-    }
-    fileName = ScriptFiles::withScriptSuffix(fileName);
     QString error;
-    if (!ScriptFiles::write(fileName, m_editor->toPlainText(), true, &error)) {
-        m_output->setPlainText(tr("Could not save %1: %2").arg(QDir::toNativeSeparators(fileName), error));
-        return;
-    }
-    setFilePath(fileName);
-    updateWindowTitle();
+    const ScriptDocument::Result result = m_document->saveAs(fileName, &error);
+    if (result == ScriptDocument::Failed)
+        m_output->setPlainText(error);
+    if (result == ScriptDocument::Done)
+        updateWindowTitle();
 }
 
 void ScriptEngineConsole::setFilePath(QString filePath)
 {
-    if (!m_filePath.isEmpty())
-        m_watcher->removePath(m_filePath);
-    if (!filePath.isEmpty())
-        m_watcher->addPath(filePath);
-    m_filePath = filePath;
+    m_document->setFilePath(filePath);
 }
 
 void ScriptEngineConsole::slotFileChanged()
 {
-    if (m_filePath.isEmpty())
-        return;
-    // A save replaces the file, which ends the watch on the old one: watch the new one.
-    if (!m_watcher->files().contains(m_filePath))
-        m_watcher->addPath(m_filePath);
-    bool ok = false;
-    const QString text = ScriptFiles::read(m_filePath, &ok);
-    if (!ok)
-        return;
-    // Our own save comes back here too; keep the editor (and its cursor) when nothing changed.
-    const QString current = m_editor->toPlainText();
-    if (text == current || text == current + QLatin1Char('\n'))
-        return;
-    m_editor->setPlainText(text);
+    openFile(filePath());
+}
+
+QString ScriptEngineConsole::filePath() const
+{
+    return m_document->filePath();
+}
+
+void ScriptEngineConsole::setScriptsFolder(const QString &folder)
+{
+    m_document->setFolder(folder);
 }

@@ -8,11 +8,11 @@
 
 class QAction;
 class QJSValue;
-class QFileSystemWatcher;
 class QForexConnect;
 class QJSEdit;
 class QTextEdit;
 class QToolBar;
+class ScriptDocument;
 class ScriptEngine;
 class ScriptVantorelObject;
 
@@ -30,13 +30,13 @@ public:
 
     void setSession(QForexConnect *session);
     // The folder the file dialogs start in (the user's scripts folder).
-    void setScriptsFolder(const QString &folder) { m_scriptsFolder = folder; }
+    void setScriptsFolder(const QString &folder);
 
     QSize sizeHint() const override;
     QStringList account() const;
     Q_INVOKABLE void debug(QString msg);
 
-    QString filePath() const { return m_filePath; }
+    QString filePath() const;
     QJSEdit *editor() const { return m_editor; }
     QTextEdit *output() const { return m_output; }
     QAction *executeAction() const { return m_execute; }
@@ -79,7 +79,5 @@ private:
     QJSEdit *m_editor;
     QTextEdit *m_output;
     ScriptEngine *m_engine;
-    QString m_filePath;
-    QString m_scriptsFolder;
-    QFileSystemWatcher *m_watcher;
+    ScriptDocument *m_document;
 };

@@ -1,6 +1,7 @@
 #include "scripting/SheetFormulaEditorWidget.h"
 
 #include "scripting/QJSEdit.h"
+#include "scripting/ScriptToolBar.h"
 #include "scripting/SheetCalculator.h"
 #include "scripting/Spreadsheet.h"
 
@@ -16,8 +17,7 @@ SheetFormulaEditorWidget::SheetFormulaEditorWidget(Spreadsheet *sheet, QWidget *
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
-    m_evaluate = toolBar->addAction(QIcon(QStringLiteral(":/icons/toolbar_run.svg")), tr("Evaluate"));
-    m_evaluate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_evaluate = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
     m_evaluate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(m_evaluate);
     layout->addWidget(toolBar);
