@@ -8,17 +8,22 @@ namespace ScriptArrays {
 
 namespace {
 
-// A copy of a Float64Array's bytes, or null for anything else. Kept per engine.
+// A helper function kept in the engine under a key.
+QJSValue helper(QJSEngine *engine, const char *key, const char *source)
+{
+    QJSValue function = engine->globalObject().property(QLatin1String(key));
+    if (!function.isCallable()) {
+        function = engine->evaluate(QLatin1String(source));
+        engine->globalObject().setProperty(QLatin1String(key), function);
+    }
+    return function;
+}
+
+// A copy of a Float64Array's bytes, or null for anything else.
 QJSValue typedBytes(QJSEngine *engine)
 {
-    static const char *const key = "__vantorelFloat64Bytes";
-    QJSValue helper = engine->globalObject().property(QLatin1String(key));
-    if (!helper.isCallable()) {
-        helper = engine->evaluate(QStringLiteral(
-            "(function(a){ return (a instanceof Float64Array) ? a.buffer.slice(a.byteOffset, a.byteOffset + a.byteLength) : null; })"));
-        engine->globalObject().setProperty(QLatin1String(key), helper);
-    }
-    return helper;
+    return helper(engine, "__vantorelFloat64Bytes",
+                  "(function(a){ return (a instanceof Float64Array) ? a.buffer.slice(a.byteOffset, a.byteOffset + a.byteLength) : null; })");
 }
 
 } // namespace
@@ -55,11 +60,9 @@ QVector<double> toDoubles(QJSEngine *engine, const QJSValue &array)
 
 QJSValue fromDoubles(QJSEngine *engine, const QVector<double> &values)
 {
-    QVariantList list;
-    list.reserve(values.size());
-    for (double v : values)
-        list.append(v);
-    return engine->toScriptValue(list);
+    const QByteArray bytes(reinterpret_cast<const char *>(values.constData()), values.size() * int(sizeof(double)));
+    return helper(engine, "__vantorelFloat64Array", "(function(b){ return new Float64Array(b); })")
+        .call({engine->toScriptValue(bytes)});
 }
 
 } // namespace ScriptArrays

@@ -68,9 +68,7 @@ QJSValue ScriptPlotObject::column(int column) const
     QJSEngine *engine = qjsEngine(this);
     if (!engine)
         return QJSValue();
-    if (count() == 0)
-        return engine->newArray(0);
-    return ScriptArrays::fromDoubles(engine, columnOf(*m_study->samples(), column));
+    return ScriptArrays::fromDoubles(engine, count() ? columnOf(*m_study->samples(), column) : QVector<double>());
 }
 
 void ScriptPlotObject::replot()

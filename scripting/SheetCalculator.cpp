@@ -112,9 +112,33 @@ QVariant SheetCalculator::valueOfText(const QString &text, int row, int column)
     return ok ? QVariant(number) : QVariant(text);
 }
 
+QJSValue SheetCalculator::compiled(const QString &formula)
+{
+    const auto found = m_compiled.constFind(formula);
+    if (found != m_compiled.constEnd())
+        return *found;
+    QJSValue function;
+    // An expression becomes a function made once and called on every read, which spares the
+    // parse. The Function constructor takes the text as a body alone, so nothing runs now.
+    // Statements and "{...}" (a block to a script, an object to an expression) stay scripts.
+    if (!formula.trimmed().startsWith(QLatin1Char('{'))) {
+        if (!m_makeFunction.isCallable())
+            m_makeFunction = m_engine->evaluate(
+                QStringLiteral("(function(src){ return new Function('return (\\n' + src + '\\n);'); })"));
+        const QJSValue made = m_engine->call(m_makeFunction, {formula});
+        if (made.isCallable())
+            function = made;
+    }
+    if (m_compiled.size() >= 4096)
+        m_compiled.clear();
+    m_compiled.insert(formula, function);
+    return function;
+}
+
 QVariant SheetCalculator::evaluateFormula(const QString &formula)
 {
-    const QJSValue result = m_engine->run(formula);
+    const QJSValue function = compiled(formula);
+    const QJSValue result = function.isCallable() ? m_engine->call(function) : m_engine->run(formula);
     if (result.isError())
         return invalidText();
     const QVariant value = result.toVariant();

@@ -73,11 +73,16 @@ signals:
     void interrupted(QString message);
 
 private:
+    // The formula as a function, or an undefined value when it is not an expression.
+    QJSValue compiled(const QString &formula);
+
     SheetCells *m_cells;
     ScriptEngine *m_engine;
     ScriptSheetObject *m_sheet;
     QHash<int, QVariant> m_cache;
     QSet<int> m_evaluating;
+    QHash<QString, QJSValue> m_compiled;
+    QJSValue m_makeFunction;
     bool m_formulasEnabled = true;
     QString m_sheetFolder;
     QString m_scriptsFolder;

@@ -60,12 +60,16 @@ private slots:
     void columnsAreArraysOldestFirst()
     {
         PlotFixture f(100);
-        QVERIFY(f.run(QStringLiteral("Array.isArray(Plot.close())")).toBool());
+        QVERIFY(f.run(QStringLiteral("Plot.close() instanceof Float64Array")).toBool());
         QCOMPARE(f.number(QStringLiteral("Plot.close().length")), 100.0);
         QCOMPARE(f.number(QStringLiteral("Plot.close()[0]")), f.bars().close.at(0));
         QCOMPARE(f.number(QStringLiteral("Plot.volume()[99]")), f.bars().volume.at(99));
         // A copy: the script may change it.
-        QCOMPARE(f.number(QStringLiteral("var c = Plot.open(); c.push(1); c[0] = -1; Plot.open()[0]")), f.bars().open.at(0));
+        QCOMPARE(f.number(QStringLiteral("var c = Plot.open(); c[0] = -1; Plot.open()[0]")), f.bars().open.at(0));
+        // Array methods work on it.
+        QCOMPARE(f.number(QStringLiteral("Plot.close().slice(-2).reduce(function(a, b) { return a + b; })")),
+                 f.bars().close.at(98) + f.bars().close.at(99));
+        QCOMPARE(f.number(QStringLiteral("Plot.close().map(function(x) { return 2 * x; })[5]")), 2 * f.bars().close.at(5));
         const QJSValue bar = f.run(QStringLiteral("Plot.bar(0)"));
         QCOMPARE(bar.property(QStringLiteral("close")).toNumber(), f.bars().close.at(99));
         QCOMPARE(bar.property(QStringLiteral("open")).toNumber(), f.bars().open.at(99));
@@ -77,7 +81,7 @@ private slots:
     {
         PlotFixture f(0);
         QCOMPARE(f.number(QStringLiteral("Plot.close(0)")), 0.0);
-        QVERIFY(f.run(QStringLiteral("Array.isArray(Plot.close()) && Plot.close().length == 0")).toBool());
+        QVERIFY(f.run(QStringLiteral("Plot.close() instanceof Float64Array && Plot.close().length == 0")).toBool());
         QCOMPARE(f.number(QStringLiteral("Plot.bar(0).high")), 0.0);
         QCOMPARE(f.number(QStringLiteral("Plot.toBarIndex(0)")), 0.0);
     }
