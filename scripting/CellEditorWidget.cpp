@@ -2,7 +2,7 @@
 
 #include "scripting/Cell.h"
 #include "scripting/QJSEdit.h"
-#include "scripting/ScriptToolBar.h"
+#include "scripting/ScriptWidgets.h"
 #include "scripting/QJSHighlighter.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/Spreadsheet.h"
@@ -20,23 +20,17 @@ CellEditorWidget::CellEditorWidget(Spreadsheet *sheet, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
-    m_evaluate = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_evaluate = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
     m_evaluate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     toolBar->addSeparator();
-    m_revert = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_cancel.svg", tr("Revert"));
-    m_apply = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_ok.svg", tr("Apply"));
+    m_revert = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_cancel.svg", tr("Revert"));
+    m_apply = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_ok.svg", tr("Apply"));
     addAction(m_evaluate);
     layout->addWidget(toolBar);
     m_label = new QLabel(this);
     m_label->setMargin(4);
     layout->addWidget(m_label);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    m_editor = new QJSEdit(splitter);
-    m_result = new QTextEdit(splitter);
-    m_result->setReadOnly(true);
-    splitter->addWidget(m_editor);
-    splitter->addWidget(m_result);
-    layout->addWidget(splitter);
+    layout->addWidget(ScriptWidgets::editorOverResult(this, &m_editor, &m_result));
 
     connect(m_evaluate, &QAction::triggered, this, &CellEditorWidget::evaluate);
     connect(m_revert, &QAction::triggered, this, &CellEditorWidget::revert);

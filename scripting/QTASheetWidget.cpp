@@ -3,7 +3,7 @@
 #include "scripting/CellEditorWidget.h"
 #include "scripting/SheetFile.h"
 #include "scripting/SheetFormulaEditorWidget.h"
-#include "scripting/ScriptToolBar.h"
+#include "scripting/ScriptWidgets.h"
 #include "scripting/Spreadsheet.h"
 
 #include <QAction>
@@ -29,22 +29,22 @@ QTASheetWidget::QTASheetWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
-    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
             &QAction::triggered, this, &QTASheetWidget::newFile);
-    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
             &QAction::triggered, this, qOverload<>(&QTASheetWidget::readCsv));
-    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
             &QAction::triggered, this, &QTASheetWidget::saveFile);
-    connect(ScriptToolBar::addAction(toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
             &QAction::triggered, this, qOverload<>(&QTASheetWidget::writeCsv));
     toolBar->addSeparator();
-    m_calculate = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_calculate.svg", tr("Calculate"), QKeySequence(Qt::Key_F9));
+    m_calculate = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_calculate.svg", tr("Calculate"), QKeySequence(Qt::Key_F9));
     connect(m_calculate, &QAction::triggered, m_sheet, &Spreadsheet::recalculate);
     toolBar->addSeparator();
-    m_editorAction = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
+    m_editorAction = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
     m_editorAction->setCheckable(true);
     m_editorAction->setChecked(true);
-    ScriptToolBar::addTrailer(toolBar);
+    ScriptWidgets::addTrailer(toolBar);
     layout->addWidget(toolBar);
 
     m_confirmBar = new QFrame(this);

@@ -3,7 +3,7 @@
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptDocument.h"
 #include "scripting/ScriptEngine.h"
-#include "scripting/ScriptToolBar.h"
+#include "scripting/ScriptWidgets.h"
 #include "scripting/ScriptVantorelObject.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
@@ -26,23 +26,23 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent)
     layout->setSpacing(0);
 
     m_toolBar = new QToolBar(this);
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
             &QAction::triggered, this, &ScriptEngineConsole::newFile);
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
             &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::openFile));
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
             &QAction::triggered, this, &ScriptEngineConsole::saveFile);
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
             &QAction::triggered, this, qOverload<>(&ScriptEngineConsole::saveAsFile));
     m_toolBar->addSeparator();
-    m_execute = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_run.svg", tr("Execute"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_execute = ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_run.svg", tr("Execute"), QKeySequence(Qt::CTRL | Qt::Key_R));
     m_execute->setEnabled(false);
     connect(m_execute, &QAction::triggered, this, &ScriptEngineConsole::evaluate);
     m_toolBar->addSeparator();
-    m_editorAction = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
+    m_editorAction = ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
     m_editorAction->setCheckable(true);
     m_editorAction->setChecked(true);
-    m_outputAction = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_output.svg", tr("Output"));
+    m_outputAction = ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_output.svg", tr("Output"));
     m_outputAction->setCheckable(true);
     m_outputAction->setChecked(true);
     m_toolBar->addSeparator();
@@ -55,7 +55,7 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent)
             &ScriptEngineConsole::insertDemoSnippetPipStop);
     examples->setMenu(menu);
     m_toolBar->addWidget(examples);
-    ScriptToolBar::addTrailer(m_toolBar);
+    ScriptWidgets::addTrailer(m_toolBar);
     layout->addWidget(m_toolBar);
 
     auto *splitter = new QSplitter(this);

@@ -3,7 +3,7 @@
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptDocument.h"
 #include "scripting/ScriptIndicatorPlot.h"
-#include "scripting/ScriptToolBar.h"
+#include "scripting/ScriptWidgets.h"
 #include "scripting/StudyChart.h"
 #include "studies/IndicatorAttributes.h"
 
@@ -29,28 +29,28 @@ ScriptIndicatorEditor::ScriptIndicatorEditor(const ScriptingServices &services, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_toolBar = new QToolBar(this);
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
             &QAction::triggered, this, &ScriptIndicatorEditor::newFile);
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
             &QAction::triggered, this, qOverload<>(&ScriptIndicatorEditor::openFile));
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
             &QAction::triggered, this, &ScriptIndicatorEditor::saveFile);
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
             &QAction::triggered, this, qOverload<>(&ScriptIndicatorEditor::saveAsFile));
     m_toolBar->addSeparator();
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R)),
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R)),
             &QAction::triggered, this, &ScriptIndicatorEditor::evaluate);
-    connect(ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_stop.svg", tr("Stop")), &QAction::triggered, this,
+    connect(ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_stop.svg", tr("Stop")), &QAction::triggered, this,
             &ScriptIndicatorEditor::remove);
     m_toolBar->addSeparator();
-    m_editorAction = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
-    m_outputAction = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_output.svg", tr("Output"));
-    m_splitAction = ScriptToolBar::addAction(m_toolBar, ":/icons/toolbar_split-mode.svg", tr("Horizontal Split"));
+    m_editorAction = ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
+    m_outputAction = ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_output.svg", tr("Output"));
+    m_splitAction = ScriptWidgets::addAction(m_toolBar, ":/icons/toolbar_split-mode.svg", tr("Horizontal Split"));
     for (QAction *a : {m_editorAction, m_outputAction, m_splitAction}) {
         a->setCheckable(true);
         a->setChecked(true);
     }
-    ScriptToolBar::addTrailer(m_toolBar);
+    ScriptWidgets::addTrailer(m_toolBar);
     layout->addWidget(m_toolBar);
 
     m_outer = new QSplitter(Qt::Horizontal, this);

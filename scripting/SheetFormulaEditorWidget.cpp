@@ -1,7 +1,7 @@
 #include "scripting/SheetFormulaEditorWidget.h"
 
 #include "scripting/QJSEdit.h"
-#include "scripting/ScriptToolBar.h"
+#include "scripting/ScriptWidgets.h"
 #include "scripting/SheetCalculator.h"
 #include "scripting/Spreadsheet.h"
 
@@ -17,17 +17,11 @@ SheetFormulaEditorWidget::SheetFormulaEditorWidget(Spreadsheet *sheet, QWidget *
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
-    m_evaluate = ScriptToolBar::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_evaluate = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
     m_evaluate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(m_evaluate);
     layout->addWidget(toolBar);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    m_editor = new QJSEdit(splitter);
-    m_result = new QTextEdit(splitter);
-    m_result->setReadOnly(true);
-    splitter->addWidget(m_editor);
-    splitter->addWidget(m_result);
-    layout->addWidget(splitter);
+    layout->addWidget(ScriptWidgets::editorOverResult(this, &m_editor, &m_result));
     connect(m_evaluate, &QAction::triggered, this, &SheetFormulaEditorWidget::evaluate);
 }
 

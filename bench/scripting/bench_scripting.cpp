@@ -7,6 +7,7 @@
 #include "studies/IndicatorAttributes.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -43,12 +44,25 @@ QString dataFile(const char *name)
     return QStringLiteral(VANTOREL_BENCH_DATA "/") + QLatin1String(name);
 }
 
+// The study's text, its curves in Float64Arrays as written or, when plain, in ordinary arrays
+// (which the engine keeps on its collected heap).
+QString studyText(const char *name, bool plain)
+{
+    QFile file(dataFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(file.readAll());
+    if (plain)
+        text.replace(QStringLiteral("new Float64Array("), QStringLiteral("new Array("));
+    return text;
+}
+
 // One update of a script study on 5,000 bars: a tick changes the last bar, the study runs its
 // script over the whole series and takes its curves back (what the chart asks 10 times a second).
-void BM_StudyUpdate(benchmark::State &state, const char *file)
+void BM_StudyUpdate(benchmark::State &state, const char *file, bool plain)
 {
     auto bars = randomWalk(int(state.range(0)));
-    ScriptIndicatorPlot study(dataFile(file), QString(), new hvta::IndicatorAttributes, nullptr);
+    ScriptIndicatorPlot study(dataFile(file), studyText(file, plain), new hvta::IndicatorAttributes, nullptr);
     study.setSamples(bars);
     study.updateAll();
     if (study.curves().isEmpty() || study.isStopped()) {
@@ -61,7 +75,10 @@ void BM_StudyUpdate(benchmark::State &state, const char *file)
         bars->close.last() += step(rng);
         study.update(true);
     }
-    state.SetLabel(QStringLiteral("%1, %2 bars").arg(QLatin1String(file)).arg(bars->size()).toStdString());
+    state.SetLabel(QStringLiteral("%1%2, %3 bars")
+                       .arg(QLatin1String(file), plain ? QStringLiteral(" in plain arrays") : QString())
+                       .arg(bars->size())
+                       .toStdString());
 }
 
 // Paints the whole sheet (every cell read for its text and alignment) after a recalculation.
@@ -131,12 +148,12 @@ void BM_SheetRangeRows(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_StudyUpdate, sma200, "sma.js")->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14, "rsi.js")->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20, "bollinger.js")->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StudyUpdate, sma200_plain, "sma-array.js")->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14_plain, "rsi-array.js")->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20_plain, "bollinger-array.js")->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, sma200, "sma.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14, "rsi.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20, "bollinger.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, sma200_plain, "sma.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14_plain, "rsi.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20_plain, "bollinger.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRunningTotals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetFibonacci)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRangeRows)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "TestFiles.h"
+
 #include "scripting/LibraryFiles.h"
 #include "scripting/LibraryWindow.h"
 #include "scripting/ManageFolderDialog.h"
@@ -19,21 +21,11 @@
 
 #include <memory>
 
+using namespace scriptingtest;
+
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList entries(const QString &folder)
 {

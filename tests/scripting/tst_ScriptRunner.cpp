@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "TestFiles.h"
+
 #include "SessionFixture.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptIndicatorDialog.h"
@@ -22,17 +24,6 @@
 
 using namespace scriptingtest;
 
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-} // namespace
 
 class TestScriptRunner : public QObject
 {

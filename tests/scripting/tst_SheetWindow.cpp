@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "TestFiles.h"
+
 #include "scripting/CellEditorWidget.h"
 #include "scripting/QJSEdit.h"
 #include "scripting/QJSHighlighter.h"
@@ -20,20 +22,11 @@
 
 #include <memory>
 
+using namespace scriptingtest;
+
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // A .tab of 52 lines of 26 fields with the given (row, column, text) cells.
 QByteArray tabFile(const QList<std::tuple<int, int, QByteArray>> &cells)

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "TestFiles.h"
+
 #include "scripting/Cell.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/Spreadsheet.h"
@@ -11,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace scriptingtest;
 
 namespace {
 
@@ -39,12 +43,6 @@ bool rightAligned(Spreadsheet &sheet, const QString &name)
     return sheet.item(row, column)->data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// Bollinger bands: the moving average and two standard deviations either side. Curves in Float64Arrays.
+// Bollinger bands: the moving average and two standard deviations either side.
 var obj = {
     name: "Bollinger",
     overlay: true,

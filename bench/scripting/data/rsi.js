@@ -1,4 +1,4 @@
-// Relative strength index with Wilder's smoothing. Curves in Float64Arrays.
+// Relative strength index with Wilder's smoothing.
 var obj = {
     name: "RSI",
     overlay: false,

@@ -1,4 +1,4 @@
-// Simple moving average over the closes. Curves in Float64Arrays.
+// Simple moving average over the closes.
 var obj = {
     name: "SMA",
     overlay: true,

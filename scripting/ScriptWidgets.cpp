@@ -1,10 +1,14 @@
-#include "scripting/ScriptToolBar.h"
+#include "scripting/ScriptWidgets.h"
+
+#include "scripting/QJSEdit.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QSplitter>
+#include <QTextEdit>
 #include <QToolBar>
 
-namespace ScriptToolBar {
+namespace ScriptWidgets {
 
 QAction *addAction(QToolBar *bar, const char *icon, const QString &text, const QKeySequence &key)
 {
@@ -22,4 +26,15 @@ void addTrailer(QToolBar *bar)
     bar->addWidget(new QLabel(QStringLiteral("<small>JavaScript</small>"), bar));
 }
 
-} // namespace ScriptToolBar
+QSplitter *editorOverResult(QWidget *parent, QJSEdit **editor, QTextEdit **result)
+{
+    auto *splitter = new QSplitter(Qt::Vertical, parent);
+    *editor = new QJSEdit(splitter);
+    *result = new QTextEdit(splitter);
+    (*result)->setReadOnly(true);
+    splitter->addWidget(*editor);
+    splitter->addWidget(*result);
+    return splitter;
+}
+
+} // namespace ScriptWidgets
