@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/SessionState.h"
+#include "marketdata/SessionState.h"
 
 #include <QObject>
 #include <QPointer>
