@@ -1,9 +1,11 @@
 #include "app/VantorelApplication.h"
+
 #include "marketdata/DataFeed.h"
 
 #include "app/AppInfo.h"
 #include "app/ApplicationActions.h"
 #include "app/ChartIntervals.h"
+#include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
@@ -164,6 +166,10 @@ void VantorelApplication::initialise()
         const int count = settings->quotesCount(unit);
         return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
     };
+    m_services.scripting.session = m_forexConnect;
+    m_services.scripting.dataDir = [](const QString &folder) { return dataDir(folder); };
+    m_services.scripting.colorScheme = &VantorelApplication::colorScheme;
+    m_services.scripting.assignAccelerators = &AutoAltKeyAccelerator::assignAccelerators;
 
     // The local HTTP market-data API; it listens only once delayedInitialize() finds it enabled.
     m_priceStreamServer = new hvapi::web::PriceStreamServer(this);

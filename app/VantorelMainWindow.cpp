@@ -113,6 +113,7 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     updateWindowTitle();
     setupMenus();
     m_charts = new MainWindowCharts(this, ui, m_workspace, m_toolBars, m_offerWidget, m_services);
+    setupScripting();
     setupStatusBar();
 
     if (!ui->actionStatusBar->isChecked())

@@ -21,11 +21,9 @@ CellEditorWidget::CellEditorWidget(Spreadsheet *sheet, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
     m_evaluate = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    m_evaluate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     toolBar->addSeparator();
     m_revert = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_cancel.svg", tr("Revert"));
     m_apply = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_ok.svg", tr("Apply"));
-    addAction(m_evaluate);
     layout->addWidget(toolBar);
     m_label = new QLabel(this);
     m_label->setMargin(4);
@@ -43,6 +41,8 @@ void CellEditorWidget::setCurrentCell()
 {
     m_label->setText(tr("Cell: ") + m_sheet->currentLocation());
     m_editor->setPlainText(m_sheet->currentFormula());
+    // A result shown for another cell would read as this one's.
+    m_result->clear();
 }
 
 void CellEditorWidget::evaluate()

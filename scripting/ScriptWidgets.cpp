@@ -13,8 +13,14 @@ namespace ScriptWidgets {
 QAction *addAction(QToolBar *bar, const char *icon, const QString &text, const QKeySequence &key)
 {
     QAction *action = bar->addAction(QIcon(QString::fromLatin1(icon)), text);
-    if (!key.isEmpty())
+    if (!key.isEmpty()) {
         action->setShortcut(key);
+        // Only while the focus is in this console, editor or sheet: the main window and the tabs
+        // of the script window use the same keys for their own commands.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        if (QWidget *owner = bar->parentWidget())
+            owner->addAction(action);
+    }
     return action;
 }
 

@@ -13,6 +13,7 @@ class QWidget;
 // The parts the script windows share.
 namespace ScriptWidgets {
 
+// An action on the bar; its key works while the focus is in the bar's parent widget.
 QAction *addAction(QToolBar *bar, const char *icon, const QString &text, const QKeySequence &key = QKeySequence());
 // An expanding spacer and the "JavaScript" label at the right end.
 void addTrailer(QToolBar *bar);

@@ -18,8 +18,6 @@ SheetFormulaEditorWidget::SheetFormulaEditorWidget(Spreadsheet *sheet, QWidget *
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
     m_evaluate = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_run.svg", tr("Evaluate"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    m_evaluate->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(m_evaluate);
     layout->addWidget(toolBar);
     layout->addWidget(ScriptWidgets::editorOverResult(this, &m_editor, &m_result));
     connect(m_evaluate, &QAction::triggered, this, &SheetFormulaEditorWidget::evaluate);

@@ -97,6 +97,8 @@ QTableWidgetSelectionRange Spreadsheet::selectedRange() const
 
 QString Spreadsheet::currentLocation() const
 {
+    if (currentRow() < 0 || currentColumn() < 0)
+        return QString();
     return SheetCalculator::cellName(currentRow(), currentColumn());
 }
 

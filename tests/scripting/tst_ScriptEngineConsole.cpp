@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +76,28 @@ private slots:
         QCOMPARE(console.output()->toPlainText(), QStringLiteral("7"));
         console.setConnectionStatus(hvdata::session::Reconnecting);
         QVERIFY(!console.executeAction()->isEnabled());
+    }
+
+    void keysWorkOnlyInTheConsole()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *other = new QLineEdit(&window);
+        auto *console = new ScriptEngineConsole(&window);
+        layout->addWidget(other);
+        layout->addWidget(console);
+        console->setSession(f.facade.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        console->editor()->setPlainText(QStringLiteral("return 'ran'"));
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(console->output()->toPlainText(), QString());
+        console->editor()->setFocus();
+        QTest::keyClick(console->editor(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(console->output()->toPlainText(), QStringLiteral("ran"));
     }
 
     void syntaxErrorDoesNotRunThePreviousScript()

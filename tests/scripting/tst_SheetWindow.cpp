@@ -306,6 +306,14 @@ private slots:
         QCOMPARE(window->cellEditor()->editor()->toPlainText(), QStringLiteral("=1+1"));
         window->spreadsheet()->item(0, 0)->setData(Qt::EditRole, QStringLiteral("=2+2"));
         QCOMPARE(window->cellEditor()->editor()->toPlainText(), QStringLiteral("=2+2"));
+        window->cellEditor()->evaluate();
+        QCOMPARE(window->cellEditor()->result()->toPlainText(), QStringLiteral("4"));
+        window->spreadsheet()->setCurrentCell(3, 3);
+        QCOMPARE(window->cellEditor()->result()->toPlainText(), QString());
+        QCOMPARE(window->cellEditor()->label()->text(), QStringLiteral("Cell: D4"));
+        // No current cell, no name.
+        window->spreadsheet()->setCurrentCell(-1, -1);
+        QCOMPARE(window->cellEditor()->label()->text(), QStringLiteral("Cell: "));
     }
 
     void cellEditorRefusesTabsAndLineBreaks()

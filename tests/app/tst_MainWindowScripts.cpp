@@ -1,0 +1,135 @@
+#include "common/TestMain.h"
+
+#include "app/VantorelMainWindow.h"
+#include "app/VantorelMainWindowForm.h"
+#include "scripting/QTASheetWidget.h"
+#include "scripting/ScriptEngineConsole.h"
+#include "scripting/Spreadsheet.h"
+#include "shell/Folders.h"
+#include "shell/TabWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QJSEngine>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList out;
+    const QList<QAction *> actions = menu->actions();
+    for (const QAction *a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(QLatin1Char('&')));
+    return out;
+}
+
+} // namespace
+
+// The main window's scripting: the Script pane, the Scripts and custom studies menus, the
+// runner's report and the spreadsheet command.
+class tst_MainWindowScripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        writeFile(dataDir(QStringLiteral("scripts")) + QStringLiteral("/sum.js"), "return 1 + 1");
+        writeFile(dataDir(QStringLiteral("scripts")) + QStringLiteral("/broken.js"), "return (");
+        writeFile(dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js"),
+                  "var obj = { name: 'Closes', curves: [{}], exec: function() { return [Plot.close()]; } };");
+    }
+
+    void init() { window = new VantorelMainWindow(nullptr); }
+    void cleanup()
+    {
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void scriptPaneHoldsTheConsole()
+    {
+        ScriptEngineConsole *console = window->scriptConsole();
+        QVERIFY(console);
+        QVERIFY(window->bottomTabs()->isAncestorOf(console));
+        // No session: nothing to run against.
+        QVERIFY(!console->executeAction()->isEnabled());
+    }
+
+    void scriptsMenuListsTheScriptsFolder()
+    {
+        const QStringList entries = texts(window->form()->menuScripts);
+        QCOMPARE(entries.mid(0, 2), (QStringList{QStringLiteral("Run Script..."), QStringLiteral("-")}));
+        QVERIFY(entries.contains(QStringLiteral("sum")));
+        QVERIFY(entries.contains(QStringLiteral("broken")));
+    }
+
+    void runningAScriptReportsItsResult_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("result") << "sum" << "Script: sum.js returned 2";
+        QTest::newRow("syntax error") << "broken" << "Script: broken.js returned SyntaxError";
+    }
+
+    void runningAScriptReportsItsResult()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        QAction *action = nullptr;
+        const QList<QAction *> actions = window->form()->menuScripts->actions();
+        for (QAction *a : actions)
+            if (a->text().remove(QLatin1Char('&')) == entry)
+                action = a;
+        QVERIFY(action);
+        action->trigger();
+        QVERIFY2(window->statusBar()->currentMessage().startsWith(message),
+                 qPrintable(window->statusBar()->currentMessage()));
+    }
+
+    void customStudiesMenuNamesTheStudies()
+    {
+        QAction *study = nullptr;
+        const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
+        for (QAction *a : actions)
+            if (a->text().remove(QLatin1Char('&')) == QLatin1String("Closes"))
+                study = a;
+        QVERIFY(study);
+        QVERIFY(study->data().toString().startsWith(QStringLiteral("var obj")));
+        QVERIFY(study->property("filename").toString().endsWith(QStringLiteral("/indicators/closes.js")));
+    }
+
+    void spreadsheetCommandOpensASheet()
+    {
+        window->form()->actionNew_Spreadsheet->trigger();
+        QTASheetWidget *sheet = nullptr;
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows)
+            if (auto *s = qobject_cast<QTASheetWidget *>(w))
+                sheet = s;
+        QVERIFY(sheet);
+        QVERIFY(sheet->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(sheet->spreadsheet()->engine()->evaluate(QStringLiteral("typeof Vantorel")).toString(),
+                 QStringLiteral("object"));
+        QPointer<QTASheetWidget> guard = sheet;
+        sheet->close();
+        QTRY_VERIFY(!guard);
+    }
+
+private:
+    VantorelMainWindow *window = nullptr;
+};
+
+VANTOREL_TEST_CLASS(tst_MainWindowScripts)
+#include "tst_MainWindowScripts.moc"
