@@ -3,7 +3,9 @@
 
 #include "app/VantorelMainWindow.h"
 
+#include "app/MainWindowCharts.h"
 #include "app/VantorelMainWindowForm.h"
+#include "chartwindow/QTAChartChart.h"
 #include "log/Log.h"
 #include "scripting/LibraryInstall.h"
 #include "scripting/QJSEdit.h"
@@ -14,6 +16,7 @@
 #include "scripting/ScriptEngineConsole.h"
 #include "scripting/ScriptFiles.h"
 #include "scripting/ScriptIndicatorDialog.h"
+#include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptMenus.h"
 #include "scripting/ScriptRunner.h"
 #include "scripting/ScriptStudies.h"
@@ -124,9 +127,14 @@ void VantorelMainWindow::scriptIndicatorParameters(QString program, QString file
 
 void VantorelMainWindow::attachScriptIndicator(QString fileName, hvta::IndicatorAttributes *attributes)
 {
-    Q_UNUSED(attributes)
-    if (fileName.isEmpty())
+    QTAChartChart *chart = m_charts ? m_charts->activeChart() : nullptr;
+    if (fileName.isEmpty() || !chart)
         return;
+    ScriptIndicatorPlot *study = ScriptStudies::create(fileName, attributes, m_session);
+    if (study->flags() & IndicatorPlot::Overlay)
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
 }
 
 void VantorelMainWindow::installScript()

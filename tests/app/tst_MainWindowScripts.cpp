@@ -1,20 +1,36 @@
 #include "common/TestMain.h"
 
+#include "app/MainWindowCharts.h"
+#include "app/StudyEditorChart.h"
+#include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
+#include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ChartStudyRecord.h"
+#include "chartwindow/QTAChartChart.h"
+#include "scripting/QJSEdit.h"
 #include "scripting/QTASheetWidget.h"
+#include "scripting/ScriptEditorMainWindow.h"
+#include "scripting/ScriptIndicatorDialog.h"
+#include "scripting/ScriptIndicatorEditor.h"
+#include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptEngineConsole.h"
 #include "scripting/Spreadsheet.h"
 #include "shell/Folders.h"
 #include "shell/TabWidget.h"
+#include "studies/IndicatorAttributes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QJSEngine>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -125,6 +141,24 @@ private slots:
         QPointer<QTASheetWidget> guard = sheet;
         sheet->close();
         QTRY_VERIFY(!guard);
+    }
+
+    void studyFileAttachesToTheActiveChart()
+    {
+        const QString path = dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js");
+        // No chart: nothing is attached.
+        window->attachScriptIndicator(path, new hvta::IndicatorAttributes);
+        QTAChartChart *chart = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+        QVERIFY(chart);
+        QTRY_COMPARE(window->charts()->activeChart(), chart);
+        const int panes = chart->indicatorPanes().size();
+        window->attachScriptIndicator(QString(), new hvta::IndicatorAttributes);
+        QCOMPARE(chart->indicatorPanes().size(), panes);
+        window->attachScriptIndicator(path, new hvta::IndicatorAttributes);
+        QCOMPARE(chart->indicatorPanes().size(), panes + 1);
+        auto *study = qobject_cast<ScriptIndicatorPlot *>(chart->indicatorPanes().last());
+        QVERIFY(study);
+        QCOMPARE(study->name(), QStringLiteral("closes.js"));
     }
 
 private:
