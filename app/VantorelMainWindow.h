@@ -21,6 +21,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTAChartChart;
 class QTimer;
 class QuoteBar;
 class ScriptEngineConsole;
@@ -140,7 +141,8 @@ public slots:
     void createScriptIndicatorsMenu();
     // The settings dialog of a study file; accepting it attaches the study to the active chart.
     void scriptIndicatorParameters(QString program, QString fileName);
-    void attachScriptIndicator(QString fileName, hvta::IndicatorAttributes *attributes);
+    // On the given chart, else the active one; a study declaring itself an overlay goes over the prices.
+    void attachScriptIndicator(QString fileName, hvta::IndicatorAttributes *attributes, QTAChartChart *chart = nullptr);
 
     // Stands in for the server clock until the session reports one (tests, offline use).
     void setServerTime(const QDateTime &time) { m_serverTime = time; }

@@ -122,14 +122,20 @@ void VantorelMainWindow::scriptIndicatorParameters(QString program, QString file
 {
     ScriptIndicatorDialog *dialog = ScriptStudies::openInsertDialog(program, fileName, this);
     connect(dialog, qOverload<QString, hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), this,
-            &VantorelMainWindow::attachScriptIndicator);
+            [this](const QString &file, hvta::IndicatorAttributes *attributes) { attachScriptIndicator(file, attributes); });
 }
 
-void VantorelMainWindow::attachScriptIndicator(QString fileName, hvta::IndicatorAttributes *attributes)
+void VantorelMainWindow::attachScriptIndicator(QString fileName, hvta::IndicatorAttributes *attributes,
+                                               QTAChartChart *chart)
 {
-    QTAChartChart *chart = m_charts ? m_charts->activeChart() : nullptr;
-    if (fileName.isEmpty() || !chart)
+    if (!chart && m_charts)
+        chart = m_charts->activeChart();
+    if (fileName.isEmpty() || !chart) {
+        // A record nobody holds (the workspace reader's) would be lost; the dialog's goes with it.
+        if (attributes && !attributes->parent())
+            delete attributes;
         return;
+    }
     ScriptIndicatorPlot *study = ScriptStudies::create(fileName, attributes, m_session);
     if (study->flags() & IndicatorPlot::Overlay)
         chart->addOverlayIndicator(study);

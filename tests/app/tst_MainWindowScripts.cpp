@@ -65,6 +65,8 @@ private slots:
         writeFile(dataDir(QStringLiteral("scripts")) + QStringLiteral("/broken.js"), "return (");
         writeFile(dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js"),
                   "var obj = { name: 'Closes', curves: [{}], exec: function() { return [Plot.close()]; } };");
+        writeFile(dataDir(QStringLiteral("indicators")) + QStringLiteral("/highs.js"),
+                  "var obj = { name: 'Highs', overlay: true, curves: [{}], exec: function() { return [Plot.high()]; } };");
     }
 
     void init() { window = new VantorelMainWindow(nullptr); }
@@ -159,6 +161,58 @@ private slots:
         auto *study = qobject_cast<ScriptIndicatorPlot *>(chart->indicatorPanes().last());
         QVERIFY(study);
         QCOMPARE(study->name(), QStringLiteral("closes.js"));
+        // A study that declares itself an overlay goes over the prices.
+        const int overlays = chart->overlayIndicators().size();
+        window->attachScriptIndicator(dataDir(QStringLiteral("indicators")) + QStringLiteral("/highs.js"),
+                                      new hvta::IndicatorAttributes);
+        QCOMPARE(chart->indicatorPanes().size(), panes + 1);
+        QCOMPARE(chart->overlayIndicators().size(), overlays + 1);
+        QVERIFY(qobject_cast<ScriptIndicatorPlot *>(chart->overlayIndicators().last()));
+    }
+
+    void studyGoesToTheGivenChart()
+    {
+        const QString path = dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js");
+        QTAChartChart *first = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+        QTAChartChart *second = window->charts()->createChart(QStringLiteral("USD/JPY"), QStringLiteral("m5"));
+        QTRY_COMPARE(window->charts()->activeChart(), second);
+        const int panes = first->indicatorPanes().size();
+        window->attachScriptIndicator(path, new hvta::IndicatorAttributes, first);
+        QCOMPARE(first->indicatorPanes().size(), panes + 1);
+        QCOMPARE(second->indicatorPanes().size(), panes);
+    }
+
+    void studyEntryOpensTheDialogWhoseOkAttaches()
+    {
+        QTAChartChart *chart = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+        QTRY_COMPARE(window->charts()->activeChart(), chart);
+        QAction *entry = nullptr;
+        const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
+        for (QAction *a : actions)
+            if (a->text().remove(QLatin1Char('&')) == QLatin1String("Closes"))
+                entry = a;
+        QVERIFY(entry);
+        const int panes = chart->indicatorPanes().size();
+        entry->trigger();
+        ScriptIndicatorDialog *dialog = window->findChild<ScriptIndicatorDialog *>();
+        QVERIFY(dialog);
+        // The dialog does not block, and nothing is on the chart before OK.
+        QCOMPARE(chart->indicatorPanes().size(), panes);
+        static_cast<QDialog *>(dialog)->accept();
+        QCOMPARE(chart->indicatorPanes().size(), panes + 1);
+        QVERIFY(qobject_cast<ScriptIndicatorPlot *>(chart->indicatorPanes().last()));
+    }
+
+    void rescanListsANewScript()
+    {
+        const QString path = dataDir(QStringLiteral("scripts")) + QStringLiteral("/later.js");
+        writeFile(path, "return 3");
+        QVERIFY(!texts(window->form()->menuScripts).contains(QStringLiteral("later")));
+        window->form()->actionRescan_Scripts_Folder->trigger();
+        const QStringList entries = texts(window->form()->menuScripts);
+        QFile::remove(path);
+        QCOMPARE(entries.count(QStringLiteral("later")), 1);
+        QCOMPARE(entries.count(QStringLiteral("sum")), 1);
     }
 
 private:
