@@ -2,6 +2,7 @@
 
 #include "chartwindow/ChartServices.h"
 #include "marketdata/CandleStream.h"
+#include "scripting/ScriptingServices.h"
 #include "tables/EditDialogOpener.h"
 
 #include <memory>
@@ -28,4 +29,6 @@ struct ApplicationServices
     ChartServices charts;
     // chartwindow: the studies that chart files and templates name.
     std::shared_ptr<ChartStudyFactory> chartStudies;
+    // scripting: the session, the user's folders, the colour scheme and the study editor's chart.
+    ScriptingServices scripting;
 };

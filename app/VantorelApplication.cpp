@@ -1,18 +1,22 @@
 #include "app/VantorelApplication.h"
+
 #include "marketdata/DataFeed.h"
 
 #include "app/AppInfo.h"
 #include "app/ApplicationActions.h"
 #include "app/ChartIntervals.h"
+#include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
 #include "app/VantorelMainWindow.h"
+#include "app/StudyEditorChart.h"
 #include "app/VantorelSettings.h"
 #include "chart/ColorScheme.h"
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/Magnet.h"
 #include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/ForexConnectChartSession.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
@@ -21,6 +25,9 @@
 #include "session/OrdersMediator.h"
 #include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
+#include "scripting/ScriptIndicatorPlot.h"
+#include "scripting/ScriptStudies.h"
+#include "studies/IndicatorAttributes.h"
 #include "trading/LogoutDialog.h"
 #include "trading/OrderEditDialogs.h"
 #include "webapi/PriceStreamServer.h"
@@ -47,6 +54,24 @@
 #include <exception>
 
 namespace {
+
+// The settings record of a study as a chart file keeps it.
+hvta::IndicatorAttributes *attributesOf(const ChartStudyRecord &record)
+{
+    auto *attributes = new hvta::IndicatorAttributes;
+    attributes->setPriceSource(record.priceSource);
+    attributes->setLevels(record.levels);
+    attributes->setDisplayDigits(record.displayDigits);
+    attributes->setYMax(record.yMax);
+    attributes->setYMin(record.yMin);
+    attributes->setBarsOffset(record.barsOffset);
+    attributes->setParameters(record.parameters);
+    QVariantList pens;
+    for (const QPen &pen : record.pens)
+        pens.append(QVariant::fromValue(pen));
+    attributes->setPens(pens);
+    return attributes;
+}
 
 ColorScheme &currentColorScheme()
 {
@@ -169,6 +194,10 @@ void VantorelApplication::initialise()
         const int count = settings->quotesCount(unit);
         return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
     };
+    m_services.scripting.session = m_forexConnect;
+    m_services.scripting.dataDir = [](const QString &folder) { return dataDir(folder); };
+    m_services.scripting.colorScheme = &VantorelApplication::colorScheme;
+    m_services.scripting.assignAccelerators = &AutoAltKeyAccelerator::assignAccelerators;
 
     // The local HTTP market-data API; it listens only once delayedInitialize() finds it enabled.
     m_priceStreamServer = new hvapi::web::PriceStreamServer(this);
@@ -185,6 +214,16 @@ void VantorelApplication::initialise()
     m_services.charts.intervals = m_intervals;
     m_services.chartStudies = std::make_shared<ChartStudyFactory>();
     m_services.chartStudies->setScriptFolders(indicatorPaths());
+
+    // Script studies: named by chart files, edited through their own dialog, tried in the study
+    // editor on a chart of its own.
+    QForexConnect *session = m_forexConnect;
+    m_services.chartStudies->setScriptCreator([session](const QString &path, const ChartStudyRecord &record) {
+        return static_cast<IndicatorPlot *>(ScriptStudies::create(path, attributesOf(record), session));
+    });
+    m_services.charts.editStudy = &ScriptStudies::openEditDialog;
+    const ChartServices charts = m_services.charts;
+    m_services.scripting.makeChart = [charts](QWidget *parent) { return new StudyEditorChart(charts, parent); };
 
     connect(this, &QCoreApplication::aboutToQuit, this, &VantorelApplication::shutdown);
     connect(this, &QGuiApplication::lastWindowClosed, this, &VantorelApplication::lastWindowClosed);

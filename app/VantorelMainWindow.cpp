@@ -118,6 +118,7 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     setupMenus();
     m_charts = new MainWindowCharts(this, ui, m_workspace, m_toolBars, m_offerWidget, m_services);
     setupReportCommands();
+    setupScripting();
     setupStatusBar();
 
     if (!ui->actionStatusBar->isChecked())

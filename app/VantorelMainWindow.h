@@ -21,8 +21,10 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTAChartChart;
 class QTimer;
 class QuoteBar;
+class ScriptEngineConsole;
 class TabWidget;
 class WorkspacePane;
 class WorkspaceWidget;
@@ -31,6 +33,9 @@ namespace Ui {
 class VantorelMainWindow;
 }
 class QForexConnect;
+namespace hvta {
+class IndicatorAttributes;
+}
 namespace yarlow {
 class Log;
 class LogItemModel;
@@ -64,6 +69,7 @@ public:
     QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
     QTimer *serverTimeTimer() const { return m_serverTimeTimer; }
     yarlow::LogViewWidget *logView() const { return m_logView; }
+    ScriptEngineConsole *scriptConsole() const { return m_scriptConsole; }
     QDateTime serverTime() const { return m_serverTime; }
     int colourState() const { return m_colourState; }
     int alertMinute() const { return m_alertMinute; }
@@ -128,6 +134,16 @@ public slots:
     void setChartInterval(QAction *action);
     void setTablesCurrentWidget(QWidget *widget);
 
+    // Scripts (VantorelMainWindowScripts.cpp): runs a script file once, reporting its result; an
+    // empty name asks for the file.
+    void runScriptFromFile(QString fileName);
+    void runScriptFromFile();
+    void createScriptIndicatorsMenu();
+    // The settings dialog of a study file; accepting it attaches the study to the active chart.
+    void scriptIndicatorParameters(QString program, QString fileName);
+    // On the given chart, else the active one; a study declaring itself an overlay goes over the prices.
+    void attachScriptIndicator(QString fileName, hvta::IndicatorAttributes *attributes, QTAChartChart *chart = nullptr);
+
     // Stands in for the server clock until the session reports one (tests, offline use).
     void setServerTime(const QDateTime &time) { m_serverTime = time; }
 
@@ -158,6 +174,14 @@ private slots:
     void newOrderEntry();
     void showBasketEntry();
     void reconnect();
+    void rescanScriptsFolder();
+    void executeScriptAction();
+    void installScript();
+    void installCustomIndicator();
+    void attachScriptIndicatorAction();
+    void newScript();
+    void showLibrarian();
+    void newSpreadsheet();
 
 private:
     void connectFormActions();
@@ -175,6 +199,7 @@ private:
     void retranslateExtras();
     void repolishStatusBar();
     void setStatusBarColour(int colourState);
+    void setupScripting();
 
     Ui::VantorelMainWindow *ui;
     QForexConnect *m_session;
@@ -195,6 +220,7 @@ private:
     QWidget *m_scriptPage = nullptr;
     QWidget *m_logsPage = nullptr;
     yarlow::LogViewWidget *m_logView = nullptr;
+    ScriptEngineConsole *m_scriptConsole = nullptr;
     MainWindowToolBars *m_toolBars = nullptr;
     MainWindowCharts *m_charts = nullptr;
     QActionGroup *m_intervalGroup = nullptr;

@@ -257,6 +257,9 @@ private slots:
         QFETCH(QString, action);
         QStringList holders;
         for (QAction *candidate : window->findChildren<QAction *>()) {
+            // Keys of a pane's own tool bar (the script console's) work only inside that pane.
+            if (candidate->shortcutContext() == Qt::WidgetWithChildrenShortcut)
+                continue;
             if (candidate->shortcuts().contains(QKeySequence(key)))
                 holders.append(candidate->objectName());
         }

@@ -8,11 +8,21 @@
 #include "marketdata/PriceHistoryMediator.h"
 #include "webapi/PriceStreamServer.h"
 #include "webapi/WebQueryRequestHandlerFactory.h"
+#include "app/StudyEditorChart.h"
+#include "chart/IndicatorPlot.h"
+#include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ChartStudyRecord.h"
+#include "chartwindow/QTAChartChart.h"
+#include "scripting/ScriptIndicatorDialog.h"
+#include "scripting/ScriptIndicatorPlot.h"
 
 #include <QAction>
+#include <QFile>
 #include <QSettings>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 class tst_VantorelApplication : public QObject
 {
@@ -92,6 +102,46 @@ private slots:
         QVERIFY(listening);
         QVERIFY(!remote);
         QVERIFY(server->serverPort() != 0);
+    }
+
+    // Script studies: named by chart files (bare file names of the indicator folders only),
+    // edited through their own dialog, tried in the study editor on a chart of its own.
+    void scriptStudiesWiring()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        const ApplicationServices &services = app->services();
+        QFile file(dataDir(QStringLiteral("indicators")) + QStringLiteral("/wired.js"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("var obj = { name: 'Wired', curves: [{}], exec: function() { return [Plot.close()]; } };");
+        file.close();
+
+        QVERIFY(services.chartStudies);
+        ChartStudyRecord record;
+        record.type = QStringLiteral("js");
+        record.name = QStringLiteral("wired.js");
+        record.barsOffset = 2;
+        record.parameters = {{QStringLiteral("0"), QStringLiteral("9")}};
+        std::unique_ptr<IndicatorPlot> study(services.chartStudies->create(record));
+        auto *script = qobject_cast<ScriptIndicatorPlot *>(study.get());
+        QVERIFY(script);
+        QCOMPARE(script->barsOffset(), 2);
+        QCOMPARE(script->parameters().size(), 1);
+        record.name = QStringLiteral("../indicators/wired.js");
+        QVERIFY(!services.chartStudies->create(record));
+
+        QVERIFY(services.charts.editStudy);
+        QWidget parent;
+        QVERIFY(services.charts.editStudy(script, &parent));
+        QVERIFY(parent.findChild<ScriptIndicatorDialog *>());
+
+        QVERIFY(services.scripting.makeChart);
+        QWidget holder;
+        auto *chart = qobject_cast<StudyEditorChart *>(services.scripting.makeChart(&holder));
+        QVERIFY(chart);
+        QCOMPARE(chart->chart()->symbol(), QStringLiteral("EUR/USD"));
+        QCOMPARE(chart->chart()->interval(), QStringLiteral("m5"));
+        QCOMPARE(chart->widget()->parentWidget(), &holder);
     }
 
     void applicationActions_data()

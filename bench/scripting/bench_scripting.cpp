@@ -1,0 +1,170 @@
+// Script studies on live bars and spreadsheet recalculation.
+// Run from a Release build: QT_QPA_PLATFORM=offscreen bench_scripting
+
+#include "marketdata/TACandles.h"
+#include "scripting/ScriptIndicatorPlot.h"
+#include "scripting/Spreadsheet.h"
+#include "studies/IndicatorAttributes.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+QSharedPointer<TACandles> randomWalk(int n)
+{
+    auto bars = QSharedPointer<TACandles>::create();
+    std::mt19937 rng(42);
+    std::normal_distribution<double> step(0, 0.001), wick(0, 0.0005);
+    double price = 1.1;
+    for (QVector<double> *c : {&bars->open, &bars->high, &bars->low, &bars->close, &bars->volume,
+                               &bars->openInterest, &bars->timestamp})
+        c->resize(n);
+    for (int i = 0; i < n; ++i) {
+        const double o = price, c = o + step(rng);
+        bars->open[i] = o;
+        bars->close[i] = c;
+        bars->high[i] = std::max(o, c) + std::abs(wick(rng));
+        bars->low[i] = std::min(o, c) - std::abs(wick(rng));
+        bars->volume[i] = 100 + (i * 7919) % 5000;
+        bars->timestamp[i] = 1.0e12 + double(i) * 60000.0;
+        price = c;
+    }
+    return bars;
+}
+
+QString dataFile(const char *name)
+{
+    return QStringLiteral(VANTOREL_BENCH_DATA "/") + QLatin1String(name);
+}
+
+// The study's text, its curves in Float64Arrays as written or, when plain, in ordinary arrays
+// (which the engine keeps on its collected heap).
+QString studyText(const char *name, bool plain)
+{
+    QFile file(dataFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(file.readAll());
+    if (plain)
+        text.replace(QStringLiteral("new Float64Array("), QStringLiteral("new Array("));
+    return text;
+}
+
+// One update of a script study on 5,000 bars: a tick changes the last bar, the study runs its
+// script over the whole series and takes its curves back (what the chart asks 10 times a second).
+void BM_StudyUpdate(benchmark::State &state, const char *file, bool plain)
+{
+    auto bars = randomWalk(int(state.range(0)));
+    ScriptIndicatorPlot study(dataFile(file), studyText(file, plain), new hvta::IndicatorAttributes, nullptr);
+    study.setSamples(bars);
+    study.updateAll();
+    if (study.curves().isEmpty() || study.isStopped()) {
+        state.SkipWithError("the study did not load");
+        return;
+    }
+    std::mt19937 rng(7);
+    std::normal_distribution<double> step(0, 0.0002);
+    for (auto _ : state) {
+        bars->close.last() += step(rng);
+        study.update(true);
+    }
+    state.SetLabel(QStringLiteral("%1%2, %3 bars")
+                       .arg(QLatin1String(file), plain ? QStringLiteral(" in plain arrays") : QString())
+                       .arg(bars->size())
+                       .toStdString());
+}
+
+// Paints the whole sheet (every cell read for its text and alignment) after a recalculation.
+double paintSheet(Spreadsheet &sheet, QImage &image)
+{
+    sheet.recalculate();
+    sheet.render(&image);
+    return image.pixel(0, 0);
+}
+
+std::unique_ptr<Spreadsheet> shownSheet()
+{
+    auto sheet = std::make_unique<Spreadsheet>();
+    // Tall and wide enough to show every cell.
+    sheet->resize(26 * 110, 52 * 32 + 40);
+    sheet->show();
+    QApplication::processEvents();
+    return sheet;
+}
+
+// (a) 52 running totals: B1 = A1, Bn = Bn-1 + An.
+void BM_SheetRunningTotals(benchmark::State &state)
+{
+    auto sheet = shownSheet();
+    for (int r = 0; r < 52; ++r) {
+        sheet->setFormula(r, 0, QString::number(r + 1));
+        sheet->setFormula(r, 1, r == 0 ? QStringLiteral("=$('A1')")
+                                       : QStringLiteral("=$('B%1') + $('A%2')").arg(r).arg(r + 1));
+    }
+    QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintSheet(*sheet, image));
+    if (sheet->item(51, 1)->data(Qt::DisplayRole).toString() != QLatin1String("1378"))
+        state.SkipWithError("wrong total");
+}
+
+// (b) A Fibonacci column: A1 = A2 = 1, An = An-2 + An-1 up to A52.
+void BM_SheetFibonacci(benchmark::State &state)
+{
+    auto sheet = shownSheet();
+    sheet->setFormula(0, 0, QStringLiteral("1"));
+    sheet->setFormula(1, 0, QStringLiteral("1"));
+    for (int r = 2; r < 52; ++r)
+        sheet->setFormula(r, 0, QStringLiteral("=$('A%1') + $('A%2')").arg(r - 1).arg(r));
+    QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintSheet(*sheet, image));
+    if (sheet->item(51, 0)->data(Qt::DisplayRole).toString() != QLatin1String("32951280099"))
+        state.SkipWithError("wrong Fibonacci number");
+}
+
+// (c) 1,352 cells, each the sum of the previous row's 26-cell range (row 1 holds numbers).
+void BM_SheetRangeRows(benchmark::State &state)
+{
+    auto sheet = shownSheet();
+    for (int c = 0; c < 26; ++c)
+        sheet->setFormula(0, c, QStringLiteral("1"));
+    for (int r = 1; r < 52; ++r)
+        for (int c = 0; c < 26; ++c)
+            sheet->setFormula(r, c, QStringLiteral("=$('A%1:Z%1').reduce(function(a, b) { return a + b; }) / 26").arg(r));
+    QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintSheet(*sheet, image));
+    if (sheet->item(51, 25)->data(Qt::DisplayRole).toString() != QLatin1String("1"))
+        state.SkipWithError("wrong range value");
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_StudyUpdate, sma200, "sma.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14, "rsi.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20, "bollinger.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, sma200_plain, "sma.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14_plain, "rsi.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20_plain, "bollinger.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetRunningTotals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetFibonacci)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetRangeRows)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

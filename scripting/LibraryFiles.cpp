@@ -1,0 +1,67 @@
+#include "scripting/LibraryFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace LibraryFiles {
+
+QString cloneTarget(const QString &folder, const QString &name, bool isFolder)
+{
+    QString base = name;
+    QString suffix;
+    if (!isFolder) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            base = name.left(dot);
+            suffix = name.mid(dot);
+        }
+    }
+    for (int k = 2;; ++k) {
+        const QString candidate = QStringLiteral("%1/%2 (%3)%4").arg(folder, base).arg(k).arg(suffix);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void copyPath(const QString &source, const QString &target)
+{
+    const QDir from(source);
+    const QStringList files = from.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : files) {
+        const QString to = QStringLiteral("%1/%2").arg(target, name);
+        if (!QFileInfo::exists(to))
+            QFile::copy(QStringLiteral("%1/%2").arg(source, name), to);
+    }
+    const QStringList folders = from.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : folders) {
+        if (QDir(target).mkdir(name))
+            copyPath(QStringLiteral("%1/%2").arg(source, name), QStringLiteral("%1/%2").arg(target, name));
+    }
+}
+
+QString install(const QString &source, const QString &folder, QString *error)
+{
+    const QFileInfo info(source);
+    if (!info.isFile()) {
+        if (error)
+            *error = QCoreApplication::translate("LibraryFiles", "%1 is not a file.").arg(QDir::toNativeSeparators(source));
+        return QString();
+    }
+    const QString target = QStringLiteral("%1/%2").arg(folder, info.fileName());
+    if (QFileInfo::exists(target)) {
+        if (error)
+            *error = QCoreApplication::translate("LibraryFiles", "A file named %1 is already there; it was left as it is.")
+                         .arg(info.fileName());
+        return QString();
+    }
+    if (!QFile::copy(source, target)) {
+        if (error)
+            *error = QCoreApplication::translate("LibraryFiles", "%1 could not be copied.").arg(info.fileName());
+        return QString();
+    }
+    return target;
+}
+
+} // namespace LibraryFiles

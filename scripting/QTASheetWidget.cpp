@@ -1,0 +1,219 @@
+#include "scripting/QTASheetWidget.h"
+
+#include "scripting/CellEditorWidget.h"
+#include "scripting/SheetFile.h"
+#include "scripting/SheetFormulaEditorWidget.h"
+#include "scripting/ScriptWidgets.h"
+#include "scripting/Spreadsheet.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QTASheetWidget::QTASheetWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = new Spreadsheet(this);
+    m_cellEditor = new CellEditorWidget(m_sheet, this);
+    m_formulaEditor = new SheetFormulaEditorWidget(m_sheet, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *toolBar = new QToolBar(this);
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
+            &QAction::triggered, this, &QTASheetWidget::newFile);
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
+            &QAction::triggered, this, qOverload<>(&QTASheetWidget::readCsv));
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
+            &QAction::triggered, this, &QTASheetWidget::saveFile);
+    connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
+            &QAction::triggered, this, qOverload<>(&QTASheetWidget::writeCsv));
+    toolBar->addSeparator();
+    m_calculate = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_calculate.svg", tr("Calculate"), QKeySequence(Qt::Key_F9));
+    connect(m_calculate, &QAction::triggered, m_sheet, &Spreadsheet::recalculate);
+    toolBar->addSeparator();
+    m_editorAction = ScriptWidgets::addAction(toolBar, ":/icons/toolbar_editor.svg", tr("Editor"));
+    m_editorAction->setCheckable(true);
+    m_editorAction->setChecked(true);
+    ScriptWidgets::addTrailer(toolBar);
+    layout->addWidget(toolBar);
+
+    m_confirmBar = new QFrame(this);
+    m_confirmBar->setObjectName(QStringLiteral("confirmationBar"));
+    m_confirmBar->setFrameShape(QFrame::StyledPanel);
+    m_confirmBar->setStyleSheet(QStringLiteral("QFrame#confirmationBar { background: #fff4ce; }"));
+    auto *barLayout = new QHBoxLayout(m_confirmBar);
+    barLayout->setContentsMargins(6, 3, 6, 3);
+    auto *barText = new QLabel(tr("This sheet comes from a file. Its formulas and script have not run: they can "
+                                  "read your account and place orders."),
+                               m_confirmBar);
+    barText->setWordWrap(true);
+    barLayout->addWidget(barText, 1);
+    auto *allow = new QPushButton(tr("Run Formulas and Script"), m_confirmBar);
+    allow->setObjectName(QStringLiteral("allowScripts"));
+    barLayout->addWidget(allow);
+    connect(allow, &QPushButton::clicked, this, &QTASheetWidget::allowScripts);
+    m_confirmBar->hide();
+    layout->addWidget(m_confirmBar);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    m_tabs = new QTabWidget(splitter);
+    m_tabs->addTab(m_cellEditor, tr("Cell Formula"));
+    m_tabs->addTab(m_formulaEditor, tr("Sheet Formula"));
+    splitter->addWidget(m_sheet);
+    splitter->addWidget(m_tabs);
+    splitter->setStretchFactor(0, 1);
+    layout->addWidget(splitter, 1);
+
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_message->hide();
+    layout->addWidget(m_message);
+
+    connect(m_editorAction, &QAction::toggled, m_tabs, &QWidget::setVisible);
+    connect(m_sheet, &QTableWidget::currentCellChanged, m_cellEditor, &CellEditorWidget::setCurrentCell);
+    connect(m_sheet, &QTableWidget::cellChanged, m_cellEditor, &CellEditorWidget::setCurrentCell);
+    connect(m_sheet->calculator(), &SheetCalculator::interrupted, this, &QTASheetWidget::showMessage);
+    updateWindowTitle();
+    resize(1000, 600);
+}
+
+QTASheetWidget::~QTASheetWidget() = default;
+
+void QTASheetWidget::setScriptsFolder(const QString &folder)
+{
+    m_sheet->calculator()->setScriptsFolder(folder);
+}
+
+QWidget *QTASheetWidget::confirmationBar() const
+{
+    return m_confirmBar;
+}
+
+QString QTASheetWidget::message() const
+{
+    return m_message->text();
+}
+
+void QTASheetWidget::showMessage(const QString &text)
+{
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+}
+
+void QTASheetWidget::updateWindowTitle()
+{
+    QString title = tr("Spreadsheet");
+    if (!m_fileName.isEmpty())
+        title += QStringLiteral(" [") + QFileInfo(m_fileName).fileName() + QLatin1Char(']');
+    setWindowTitle(title);
+}
+
+void QTASheetWidget::setScriptsAllowed(bool allowed)
+{
+    m_sheet->calculator()->setFormulasEnabled(allowed);
+    m_confirmBar->setVisible(!allowed);
+    m_cellEditor->evaluateAction()->setEnabled(allowed);
+    m_formulaEditor->evaluateAction()->setEnabled(allowed);
+    m_sheet->viewport()->update();
+}
+
+void QTASheetWidget::allowScripts()
+{
+    setScriptsAllowed(true);
+    if (!m_formulaEditor->script().isEmpty())
+        m_formulaEditor->evaluate();
+    QTimer::singleShot(0, m_sheet, &Spreadsheet::recalculate);
+}
+
+void QTASheetWidget::newFile()
+{
+    m_fileName.clear();
+    m_sheet->calculator()->setSheetFolder(QString());
+    m_sheet->clearCells();
+    m_formulaEditor->clearContents();
+    setScriptsAllowed(true);
+    showMessage(QString());
+    updateWindowTitle();
+}
+
+void QTASheetWidget::readCsv()
+{
+    readCsv(QString());
+}
+
+void QTASheetWidget::readCsv(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getOpenFileName(this, tr("Open Spreadsheet"), QString(), SheetFile::filter());
+        if (fileName.isEmpty())
+            return;
+    }
+    SheetFile::Content content;
+    QString error;
+    if (!SheetFile::read(fileName, &content, &error)) {
+        showMessage(error);
+        return;
+    }
+    // Nothing of the file runs before the user agrees.
+    setScriptsAllowed(false);
+    showMessage(QString());
+    m_sheet->clearCells();
+    {
+        const QSignalBlocker quiet(m_sheet);
+        for (int r = 0; r < content.rows.size() && r < SheetCalculator::RowCount; ++r) {
+            const QStringList &fields = content.rows.at(r);
+            for (int c = 0; c < fields.size() && c < SheetCalculator::ColumnCount; ++c)
+                m_sheet->setFormula(r, c, fields.at(c));
+        }
+    }
+    m_cellEditor->setCurrentCell();
+    if (content.hasScript)
+        m_formulaEditor->setScript(content.script);
+    else
+        m_formulaEditor->clearContents();
+    m_sheet->calculator()->setSheetFolder(QFileInfo(fileName).absolutePath());
+    QTimer::singleShot(0, m_sheet, &Spreadsheet::recalculate);
+    m_fileName = fileName;
+    updateWindowTitle();
+}
+
+void QTASheetWidget::saveFile()
+{
+    writeCsv(m_fileName);
+}
+
+void QTASheetWidget::writeCsv()
+{
+    writeCsv(QString());
+}
+
+void QTASheetWidget::writeCsv(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getSaveFileName(this, tr("Save Spreadsheet"), QString(), SheetFile::filter());
+        if (fileName.isEmpty())
+            return;
+    }
+    const QString grid = SheetFile::gridText(SheetCalculator::RowCount, SheetCalculator::ColumnCount,
+                                             [this](int r, int c) { return m_sheet->formula(r, c); });
+    QString error;
+    if (!SheetFile::write(fileName, grid, m_formulaEditor->script(), &error)) {
+        showMessage(error);
+        return;
+    }
+    showMessage(QString());
+    m_sheet->calculator()->setSheetFolder(QFileInfo(fileName).absolutePath());
+    m_fileName = fileName;
+    updateWindowTitle();
+}

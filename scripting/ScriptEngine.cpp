@@ -1,0 +1,58 @@
+#include "scripting/ScriptEngine.h"
+
+#include "scripting/ScriptWatchdog.h"
+
+#include <QCoreApplication>
+
+ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
+    : QJSEngine(parent), m_timeLimit(timeLimit)
+{
+}
+
+ScriptEngine::~ScriptEngine()
+{
+    if (m_depth > 0)
+        ScriptWatchdog::instance().disarm(m_ticket);
+}
+
+QString ScriptEngine::interruptedText() const
+{
+    const QString limit = m_timeLimit >= 1000 ? QCoreApplication::translate("ScriptEngine", "%1 s").arg(m_timeLimit / 1000.0)
+                                              : QCoreApplication::translate("ScriptEngine", "%1 ms").arg(m_timeLimit);
+    return QCoreApplication::translate("ScriptEngine", "Script interrupted: it ran longer than %1.").arg(limit);
+}
+
+template <typename Run>
+QJSValue ScriptEngine::guarded(Run &&run)
+{
+    if (m_depth > 0) {
+        ++m_depth;
+        QJSValue result = run();
+        --m_depth;
+        return result;
+    }
+    m_interrupted = false;
+    m_ticket = ScriptWatchdog::instance().arm(this, m_timeLimit);
+    ++m_depth;
+    QJSValue result = run();
+    --m_depth;
+    if (ScriptWatchdog::instance().disarm(m_ticket)) {
+        setInterrupted(false);
+        m_interrupted = true;
+        return newErrorObject(QJSValue::GenericError, interruptedText());
+    }
+    return result;
+}
+
+QJSValue ScriptEngine::run(const QString &program, const QString &fileName, int lineNumber)
+{
+    return guarded([&] { return evaluate(program, fileName, lineNumber); });
+}
+
+QJSValue ScriptEngine::call(const QJSValue &function, const QJSValueList &args)
+{
+    return guarded([&] {
+        QJSValue f = function;
+        return f.call(args);
+    });
+}

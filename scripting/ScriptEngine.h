@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJSEngine>
+#include <QJSValue>
+#include <QString>
+
+// The JavaScript engine of the terminal's scripts. Every run goes through run() or call(),
+// which stop a script that outlasts the engine's time limit, so that no script can freeze the
+// window; the stopped run gives an Error object whose text says so. Runs may nest (a formula
+// reading another cell, a require inside a script): the limit covers the outermost run.
+class ScriptEngine : public QJSEngine
+{
+    Q_OBJECT
+
+public:
+    // Limits for the kinds of runs, in milliseconds.
+    enum Limit : int {
+        StudyLimit = 2000,    // one computation of a study, on every bar update
+        ConsoleLimit = 10000, // a run the user started from the console or the Scripts menu
+        SheetLimit = 2000,    // one cell formula, the sheet script or one required file
+        LoadLimit = 1000      // reading what a study file declares (menus, dialogs)
+    };
+
+    explicit ScriptEngine(int timeLimit = ConsoleLimit, QObject *parent = nullptr);
+    ~ScriptEngine() override;
+
+    int timeLimit() const { return m_timeLimit; }
+    void setTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
+
+    QJSValue run(const QString &program, const QString &fileName = QString(), int lineNumber = 1);
+    QJSValue call(const QJSValue &function, const QJSValueList &args = QJSValueList());
+
+    bool isRunning() const { return m_depth > 0; }
+    // True when the last outermost run was stopped by the time limit.
+    bool wasInterrupted() const { return m_interrupted; }
+    // The text of the Error object that a stopped run gives.
+    QString interruptedText() const;
+
+private:
+    template <typename Run>
+    QJSValue guarded(Run &&run);
+
+    int m_timeLimit;
+    int m_depth = 0;
+    quint64 m_ticket = 0;
+    bool m_interrupted = false;
+};

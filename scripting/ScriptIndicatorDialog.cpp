@@ -1,0 +1,201 @@
+#include "scripting/ScriptIndicatorDialog.h"
+
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptOptInputModel.h"
+#include "studies/ColorItemDelegate.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/TAPenModel.h"
+#include "ui_ScriptIndicatorDialog.h"
+
+#include <QPushButton>
+
+ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent)
+    : QDialog(parent),
+      m_ui(new Ui::ScriptIndicatorDialog),
+      m_engine(new ScriptEngine(ScriptEngine::LoadLimit, this)),
+      m_program(program),
+      m_fileName(fileName)
+{
+    m_ui->setupUi(this);
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &ScriptIndicatorDialog::accept);
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QWidget::close);
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
+    connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, &ScriptIndicatorDialog::slotClicked);
+    QPushButton *ok = m_ui->buttonBox->button(QDialogButtonBox::Ok);
+    ok->setFocus();
+    ok->setDefault(true);
+    m_ui->buttonBox->button(QDialogButtonBox::Cancel)->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_ui->optInputTableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_ui->penTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Help pages come from study files: they show, they do not navigate.
+    m_ui->textBrowser->setOpenLinks(false);
+
+    QString help;
+    m_engine->run(program, fileName, 1);
+    if (m_engine->wasInterrupted())
+        help = m_engine->interruptedText().toHtmlEscaped();
+    m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
+    const QJSValue info = m_obj.property(QStringLiteral("info"));
+    const QJSValue helpFunction = m_obj.property(QStringLiteral("help"));
+    setWindowTitle(m_obj.property(QStringLiteral("name")).toString());
+    if (help.isEmpty()) {
+        help = m_engine->call(helpFunction).toString();
+        if (m_engine->wasInterrupted())
+            help = m_engine->interruptedText().toHtmlEscaped();
+    }
+    m_ui->textBrowser->setHtml(help);
+    m_engine->call(info);
+
+    const QJSValue curves = m_obj.property(QStringLiteral("curves"));
+    const QJSValue parameters = m_obj.property(QStringLiteral("parameters"));
+    m_curveCount = curves.isArray() ? curves.property(QStringLiteral("length")).toInt() : 0;
+    m_parameterCount = parameters.isArray() ? parameters.property(QStringLiteral("length")).toInt() : 0;
+    const QStringList outputNames = m_obj.property(QStringLiteral("outputNames")).toVariant().toStringList();
+
+    m_parameters = new ScriptOptInputModel(this);
+    m_ui->optInputTableView->setModel(m_parameters);
+    for (int i = 0; i < m_parameterCount; ++i) {
+        const QJSValue element = scriptParameter(i);
+        m_parameters->appendParameter(element.property(QStringLiteral("name")).toString(),
+                                      element.property(QStringLiteral("defaultValue")).toString());
+    }
+    m_pens = new TAPenModel(this);
+    for (int i = 0; i < m_curveCount; ++i)
+        m_pens->addPen(outputNames.value(i));
+    m_ui->penTable->setModel(m_pens);
+    m_ui->penTable->setItemDelegateForColumn(1, new ColorItemDelegate(this));
+
+    const struct {
+        const char *text;
+        int source;
+    } sources[] = {{QT_TR_NOOP("Open"), 1}, {QT_TR_NOOP("High"), 2},    {QT_TR_NOOP("Low"), 3},
+                   {QT_TR_NOOP("Close"), 0}, {QT_TR_NOOP("Median"), 4}, {QT_TR_NOOP("Typical"), 5},
+                   {QT_TR_NOOP("Weighted"), 6}};
+    for (const auto &s : sources)
+        m_ui->priceSource->addItem(tr(s.text), s.source);
+    m_ui->priceSource->setEnabled(false);
+    m_ui->priceSource->setCurrentIndex(m_ui->priceSource->findData(0));
+    m_ui->barsOffset->setValue(0);
+    resetParameters();
+    m_pens->loadDefaults();
+}
+
+ScriptIndicatorDialog::~ScriptIndicatorDialog()
+{
+    delete m_ui;
+}
+
+QJSValue ScriptIndicatorDialog::scriptParameter(int i) const
+{
+    return m_obj.property(QStringLiteral("parameters")).property(quint32(i));
+}
+
+void ScriptIndicatorDialog::resetParameters()
+{
+    for (int i = 0; i < m_parameterCount; ++i)
+        m_parameters->setData(m_parameters->index(i, 1), scriptParameter(i).property(QStringLiteral("defaultValue")).toVariant());
+}
+
+void ScriptIndicatorDialog::setAttributes(hvta::IndicatorAttributes *attributes)
+{
+    m_attributes = attributes;
+    if (!attributes)
+        return;
+    if (!attributes->parent())
+        attributes->setParent(this);
+    const int source = attributes->priceSource();
+    if (source >= 0 && source <= 6)
+        m_ui->priceSource->setCurrentIndex(m_ui->priceSource->findData(source));
+    m_ui->levels->setText(attributes->levels());
+    m_ui->digits->setText(attributes->displayDigits());
+    m_ui->yMax->setText(attributes->yMax());
+    m_ui->yMin->setText(attributes->yMin());
+    m_ui->barsOffset->setValue(attributes->barsOffset());
+    const hvta::IndicatorParameters stored = attributes->parameters();
+    if (!stored.isEmpty() && m_parameterCount > 0) {
+        for (int i = 0; i < m_parameterCount; ++i) {
+            QVariant value = hvta::parameterValue(stored, QString::number(i));
+            if (!value.isValid()) {
+                const QJSValue element = scriptParameter(i);
+                const QJSValue own = element.property(QStringLiteral("value"));
+                value = own.isUndefined() || own.isNull() ? element.property(QStringLiteral("defaultValue")).toVariant()
+                                                          : own.toVariant();
+            }
+            m_parameters->setData(m_parameters->index(i, 1), value);
+        }
+    }
+    const QVariantList pens = attributes->pens();
+    for (int i = 0; i < pens.size() && i < m_pens->rowCount(); ++i) {
+        const QPen pen = pens.at(i).value<QPen>();
+        m_pens->setData(m_pens->index(i, 1), pen.color());
+        m_pens->setData(m_pens->index(i, 2), pen.width());
+    }
+}
+
+hvta::IndicatorAttributes *ScriptIndicatorDialog::attributes()
+{
+    if (!m_attributes)
+        return nullptr;
+    hvta::IndicatorParameters parameters;
+    for (int i = 0; i < m_parameters->rowCount(); ++i) {
+        const QVariant value = m_parameters->optInputValueAt(i);
+        if (!value.isNull())
+            parameters.append({QString::number(i), value});
+    }
+    QVariantList pens;
+    const QList<QPen> list = m_pens->pens();
+    for (const QPen &pen : list)
+        pens.append(QVariant::fromValue(pen));
+    m_attributes->setPens(pens);
+    m_attributes->setParameters(parameters);
+    m_attributes->setPriceSource(m_ui->priceSource->currentData().toInt());
+    m_attributes->setLevels(m_ui->levels->text());
+    m_attributes->setDisplayDigits(m_ui->digits->text());
+    m_attributes->setYMax(m_ui->yMax->text());
+    m_attributes->setYMin(m_ui->yMin->text());
+    m_attributes->setBarsOffset(m_ui->barsOffset->value());
+    return m_attributes;
+}
+
+void ScriptIndicatorDialog::accept()
+{
+    emit accepted(m_fileName, attributes());
+    emit accepted(attributes());
+}
+
+void ScriptIndicatorDialog::slotClicked(QAbstractButton *button)
+{
+    const QDialogButtonBox::ButtonRole role = m_ui->buttonBox->buttonRole(button);
+    if (role == QDialogButtonBox::ResetRole)
+        setDefaultProperties();
+    else if (role == QDialogButtonBox::ApplyRole)
+        emit accepted(attributes());
+}
+
+void ScriptIndicatorDialog::setDefaultProperties()
+{
+    m_ui->priceSource->setCurrentIndex(m_ui->priceSource->findData(0));
+    m_ui->barsOffset->setValue(0);
+    resetParameters();
+    m_pens->loadDefaults();
+}
+
+void ScriptIndicatorDialog::setApplyMode(bool on)
+{
+    m_applyMode = on;
+    QDialogButtonBox *box = m_ui->buttonBox;
+    if (on) {
+        box->addButton(QDialogButtonBox::Apply);
+        QPushButton *close = box->addButton(QDialogButtonBox::Close);
+        close->setShortcut(QKeySequence(Qt::Key_Escape));
+        if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel))
+            box->removeButton(cancel), delete cancel;
+    } else {
+        for (QDialogButtonBox::StandardButton which : {QDialogButtonBox::Apply, QDialogButtonBox::Close})
+            if (QPushButton *b = box->button(which))
+                box->removeButton(b), delete b;
+        if (!box->button(QDialogButtonBox::Cancel))
+            box->addButton(QDialogButtonBox::Cancel)->setShortcut(QKeySequence(Qt::Key_Escape));
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The entries of the main window's Scripts menu and of its custom studies menu, read from the
+// user's script and indicator folders.
+namespace ScriptMenus {
+
+struct Entry {
+    QString text;    // what the menu shows
+    QString path;    // the file's absolute path
+    QString program; // the study's text (study entries only)
+};
+
+// One entry per "*.js" file of each folder (files only, in name order ignoring case), named
+// after the file without its extension.
+QVector<Entry> scriptEntries(const QStringList &folders);
+// One entry per readable "*.js" file of each folder, named by the study's own obj.name, read in
+// an empty engine that stops a file running longer than timeLimit.
+QVector<Entry> studyEntries(const QStringList &folders, int timeLimit);
+// A file name with every ".<extension>" removed.
+QString scriptText(const QString &fileName);
+
+} // namespace ScriptMenus

@@ -1,0 +1,32 @@
+#include "scripting/ScriptRunner.h"
+
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptEngineConsole.h"
+#include "scripting/ScriptFiles.h"
+#include "scripting/ScriptVantorelObject.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+ScriptRunner::Result ScriptRunner::run(const QString &fileName, QForexConnect *session, int timeLimit)
+{
+    Result result;
+    const QString text = ScriptFiles::read(fileName, &result.read);
+    if (!result.read)
+        return result;
+    const QString name = QFileInfo(fileName).fileName();
+    ScriptEngine engine(timeLimit);
+    ScriptVantorelObject::install(&engine, session);
+    const QJSValue compiled = engine.run(ScriptEngineConsole::wrap(text), QString(), 0);
+    QJSValue value;
+    if (compiled.isError()) {
+        // Nothing to call: a text that does not compile runs nothing.
+        result.exception = QCoreApplication::translate("ScriptRunner", "Script exception: %1:%2").arg(name, compiled.toString());
+        value = compiled;
+    } else {
+        value = engine.call(engine.globalObject().property(QStringLiteral("run")));
+    }
+    result.error = value.isError();
+    result.line = QCoreApplication::translate("ScriptRunner", "Script: %1 returned %2").arg(name, value.toString());
+    return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QForexConnect;
+
+// Runs a script file once, as the Scripts menu does: the file is the body of a function run()
+// in a fresh engine with Vantorel (and Order and the tables once loaded), stopped when it runs
+// too long.
+class ScriptRunner
+{
+public:
+    struct Result {
+        bool read = false;    // false: the file could not be read and nothing ran
+        QString exception;    // "Script exception: <file>:<error>" when the text does not compile
+        QString line;         // "Script: <file> returned <result>"
+        bool error = false;   // the line reports an error (log it as one)
+    };
+
+    static Result run(const QString &fileName, QForexConnect *session, int timeLimit);
+};

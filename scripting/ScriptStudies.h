@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class IndicatorPlot;
+class QForexConnect;
+class QWidget;
+class ScriptIndicatorDialog;
+class ScriptIndicatorPlot;
+
+namespace hvta {
+class IndicatorAttributes;
+}
+
+// What the chart document and the main window need to make and edit script studies.
+namespace ScriptStudies {
+
+// A study from a study file with its settings record, which it adopts (a new one when null).
+ScriptIndicatorPlot *create(const QString &filePath, hvta::IndicatorAttributes *attributes, QForexConnect *session);
+// The settings dialog of a study file before it is attached, with a fresh record; deleted when
+// closed; shown. Connect its accepted(QString, hvta::IndicatorAttributes*) to the attach step.
+ScriptIndicatorDialog *openInsertDialog(const QString &program, const QString &fileName, QWidget *parent);
+// The settings dialog of an attached script study, applying to it; deleted when closed; shown.
+// False (and nothing shown) for any other study.
+bool openEditDialog(IndicatorPlot *study, QWidget *parent);
+
+} // namespace ScriptStudies

@@ -1,0 +1,241 @@
+#include "scripting/SheetCalculator.h"
+
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptFiles.h"
+#include "scripting/ScriptSheetObject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+int key(int row, int column)
+{
+    return row * SheetCalculator::ColumnCount + column;
+}
+
+// True when the file lies in the folder or below it.
+bool isInside(const QString &canonicalFile, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !root.isEmpty() && canonicalFile.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+SheetCalculator::SheetCalculator(SheetCells *cells, QObject *parent)
+    : QObject(parent),
+      m_cells(cells),
+      m_engine(new ScriptEngine(ScriptEngine::SheetLimit, this)),
+      m_sheet(new ScriptSheetObject(this, m_engine))
+{
+    QQmlEngine::setObjectOwnership(m_sheet, QQmlEngine::CppOwnership);
+    m_engine->globalObject().setProperty(QStringLiteral("Sheet"), m_engine->newQObject(m_sheet));
+    m_engine->evaluate(QStringLiteral("var $ = function(ref) { return Sheet.value(ref); }"));
+    m_engine->evaluate(QStringLiteral("var require = function(filePath) { return Sheet.require(filePath); }"));
+}
+
+SheetCalculator::~SheetCalculator() = default;
+
+QString SheetCalculator::cellName(int row, int column)
+{
+    return QString(QChar(QLatin1Char('A').unicode() + column)) + QString::number(row + 1);
+}
+
+bool SheetCalculator::parseCellName(const QString &name, int *row, int *column)
+{
+    if (name.size() < 2)
+        return false;
+    bool ok = false;
+    const int r = name.midRef(1).toInt(&ok) - 1;
+    const int c = name.at(0).toUpper().unicode() - QLatin1Char('A').unicode();
+    if (!ok || r < 0 || r >= RowCount || c < 0 || c >= ColumnCount)
+        return false;
+    *row = r;
+    *column = c;
+    return true;
+}
+
+void SheetCalculator::invalidate()
+{
+    m_cache.clear();
+}
+
+void SheetCalculator::setFormulasEnabled(bool enabled)
+{
+    m_formulasEnabled = enabled;
+    invalidate();
+}
+
+QVariant SheetCalculator::cellValue(int row, int column)
+{
+    const int k = key(row, column);
+    const auto cached = m_cache.constFind(k);
+    if (cached != m_cache.constEnd())
+        return *cached;
+    // Read again while being computed: a reference cycle.
+    if (m_evaluating.contains(k))
+        return QVariant();
+    QString text;
+    if (!m_cells->cellText(row, column, &text))
+        return QVariant();
+    m_evaluating.insert(k);
+    const QVariant value = valueOfText(text, row, column);
+    m_evaluating.remove(k);
+    m_cache.insert(k, value);
+    return value;
+}
+
+QVariant SheetCalculator::valueOfText(const QString &text, int row, int column)
+{
+    if (text.startsWith(QLatin1Char('\'')))
+        return text.mid(1);
+    if (text.startsWith(QLatin1Char('='))) {
+        if (!m_formulasEnabled)
+            return text;
+        const bool outermost = !m_engine->isRunning();
+        const QVariant value = evaluateFormula(text.mid(1));
+        if (outermost && m_engine->wasInterrupted()) {
+            const QString where = row >= 0 ? tr("Formula in %1: ").arg(cellName(row, column)) : QString();
+            emit interrupted(where + m_engine->interruptedText());
+        }
+        return value;
+    }
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok ? QVariant(number) : QVariant(text);
+}
+
+QJSValue SheetCalculator::compiled(const QString &formula)
+{
+    const auto found = m_compiled.constFind(formula);
+    if (found != m_compiled.constEnd())
+        return *found;
+    QJSValue function;
+    // An expression becomes a function made once and called on every read, which spares the
+    // parse. The Function constructor takes the text as a body alone, so nothing runs now.
+    // Statements and "{...}" (a block to a script, an object to an expression) stay scripts.
+    if (!formula.trimmed().startsWith(QLatin1Char('{'))) {
+        if (!m_makeFunction.isCallable())
+            m_makeFunction = m_engine->evaluate(
+                QStringLiteral("(function(src){ return new Function('return (\\n' + src + '\\n);'); })"));
+        const QJSValue made = m_engine->call(m_makeFunction, {formula});
+        if (made.isCallable())
+            function = made;
+    }
+    if (m_compiled.size() >= 4096)
+        m_compiled.clear();
+    m_compiled.insert(formula, function);
+    return function;
+}
+
+QVariant SheetCalculator::evaluateFormula(const QString &formula)
+{
+    const QJSValue function = compiled(formula);
+    const QJSValue result = function.isCallable() ? m_engine->call(function) : m_engine->run(formula);
+    if (result.isError())
+        return invalidText();
+    const QVariant value = result.toVariant();
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok)
+        return number;
+    const QString text = value.toString();
+    return text.isEmpty() ? QVariant(invalidText()) : QVariant(text);
+}
+
+QVariant SheetCalculator::valueByName(const QString &name)
+{
+    int row = 0, column = 0;
+    return parseCellName(name, &row, &column) ? cellValue(row, column) : QVariant();
+}
+
+QVariant SheetCalculator::rangeValues(const QString &ref)
+{
+    const QStringList parts = ref.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return QVariant();
+    int rows[2], columns[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString &part = parts.at(i);
+        const int c = part.isEmpty() ? 0 : part.at(0).toUpper().unicode() - QLatin1Char('A').unicode();
+        const int r = part.midRef(1).toInt() - 1;
+        columns[i] = std::clamp(c, 0, ColumnCount - 1);
+        rows[i] = std::clamp(r, 0, RowCount - 1);
+    }
+    if (rows[0] > rows[1])
+        std::swap(rows[0], rows[1]);
+    if (columns[0] > columns[1])
+        std::swap(columns[0], columns[1]);
+    QVariantList values;
+    values.reserve((rows[1] - rows[0] + 1) * (columns[1] - columns[0] + 1));
+    for (int r = rows[0]; r <= rows[1]; ++r)
+        for (int c = columns[0]; c <= columns[1]; ++c)
+            values.append(cellValue(r, c));
+    return values;
+}
+
+QVariant SheetCalculator::referenceValues(const QString &ref)
+{
+    static const QRegularExpression separators(QStringLiteral("[ |,]"));
+    const QStringList pieces = ref.split(separators, Qt::SkipEmptyParts);
+    QVariantList values;
+    for (const QString &piece : pieces) {
+        if (piece.contains(QLatin1Char(':'))) {
+            values.append(rangeValues(piece).toList());
+        } else if (piece.startsWith(QLatin1Char('-'))) {
+            const QVariant v = valueByName(piece.mid(1));
+            values.append(v.userType() == QMetaType::Double ? QVariant(-v.toDouble()) : QVariant());
+        } else {
+            values.append(valueByName(piece));
+        }
+    }
+    if (values.size() == 1)
+        return values.first();
+    return values;
+}
+
+void SheetCalculator::require(const QString &filePath)
+{
+    QStringList candidates;
+    if (QFileInfo(filePath).isAbsolute()) {
+        candidates << filePath;
+    } else {
+        if (!m_sheetFolder.isEmpty())
+            candidates << QDir(m_sheetFolder).filePath(filePath);
+        if (!m_scriptsFolder.isEmpty())
+            candidates << QDir(m_scriptsFolder).filePath(filePath);
+    }
+    for (const QString &candidate : qAsConst(candidates)) {
+        const QFileInfo info(candidate);
+        if (!info.isFile())
+            continue;
+        const QString canonical = info.canonicalFilePath();
+        if (!isInside(canonical, m_sheetFolder) && !isInside(canonical, m_scriptsFolder)) {
+            m_engine->throwError(QJSValue::URIError,
+                                 tr("require: %1 lies outside the sheet's folder and the scripts folder.").arg(filePath));
+            return;
+        }
+        const QString text = ScriptFiles::read(canonical);
+        if (!text.isEmpty())
+            m_engine->run(text);
+        return;
+    }
+}
+
+QJSValue SheetCalculator::runScript(const QString &script)
+{
+    invalidate();
+    const bool outermost = !m_engine->isRunning();
+    const QJSValue result = m_engine->run(script);
+    if (outermost && m_engine->wasInterrupted())
+        emit interrupted(tr("Sheet script: ") + m_engine->interruptedText());
+    invalidate();
+    return result;
+}

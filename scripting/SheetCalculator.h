@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QHash>
+#include <QJSValue>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+class ScriptEngine;
+class ScriptSheetObject;
+
+// Where the calculator reads the cells' texts: the grid widget.
+class SheetCells
+{
+public:
+    virtual ~SheetCells() = default;
+    // False when there is no cell at that position.
+    virtual bool cellText(int row, int column, QString *text) const = 0;
+};
+
+// The values of a sheet's cells, without widgets: the sheet's JavaScript engine with its Sheet
+// object, $ and require, cell names and ranges, and formula evaluation. A value is computed
+// when it is first read and kept until invalidate(), which every edit, paste, delete, script
+// evaluation and Calculate calls; a cell read while its own value is being computed is invalid,
+// so that every evaluation ends.
+class SheetCalculator : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum { RowCount = 52, ColumnCount = 26 };
+
+    explicit SheetCalculator(SheetCells *cells, QObject *parent = nullptr);
+    ~SheetCalculator() override;
+
+    ScriptEngine *engine() const { return m_engine; }
+
+    // The value of a cell's text (see the value rules); invalid without a cell.
+    QVariant cellValue(int row, int column);
+    QVariant valueOfText(const QString &text, int row = -1, int column = -1);
+    QVariant valueByName(const QString &name);
+    QVariant rangeValues(const QString &ref);
+    // What $ gives: one value, or a list for none or several.
+    QVariant referenceValues(const QString &ref);
+    // A formula's value: a number, a non-empty text, or the text "#INVALID".
+    QVariant evaluateFormula(const QString &formula);
+
+    void invalidate();
+
+    // While off (a sheet from a file the user has not yet agreed to run), formulas are shown as
+    // their text and nothing is evaluated.
+    bool formulasEnabled() const { return m_formulasEnabled; }
+    void setFormulasEnabled(bool enabled);
+
+    // require() looks in these two folders and nowhere else.
+    void setSheetFolder(const QString &folder) { m_sheetFolder = folder; }
+    void setScriptsFolder(const QString &folder) { m_scriptsFolder = folder; }
+    QString sheetFolder() const { return m_sheetFolder; }
+    QString scriptsFolder() const { return m_scriptsFolder; }
+    // Evaluates a file's text in the engine; a path outside the two folders throws.
+    void require(const QString &filePath);
+    // Evaluates a script in the engine (the sheet script); the cached values go.
+    QJSValue runScript(const QString &script);
+
+    static QString cellName(int row, int column);
+    // Row and column of a name such as "B12" (case-insensitive letter); false when it is none.
+    static bool parseCellName(const QString &name, int *row, int *column);
+    static QString invalidText() { return QStringLiteral("#INVALID"); }
+
+signals:
+    // A formula or script was stopped by the time limit.
+    void interrupted(QString message);
+
+private:
+    // The formula as a function, or an undefined value when it is not an expression.
+    QJSValue compiled(const QString &formula);
+
+    SheetCells *m_cells;
+    ScriptEngine *m_engine;
+    ScriptSheetObject *m_sheet;
+    QHash<int, QVariant> m_cache;
+    QSet<int> m_evaluating;
+    QHash<QString, QJSValue> m_compiled;
+    QJSValue m_makeFunction;
+    bool m_formulasEnabled = true;
+    QString m_sheetFolder;
+    QString m_scriptsFolder;
+};

@@ -1,0 +1,73 @@
+#include "scripting/SheetFile.h"
+
+#include "scripting/ScriptFiles.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace SheetFile {
+
+Paths pathsFor(const QString &chosen)
+{
+    QString base = chosen;
+    const QFileInfo info(chosen);
+    const QString suffix = info.suffix();
+    if (!suffix.isEmpty())
+        base.chop(suffix.size() + 1);
+    return {base + QStringLiteral(".tab"), base + QStringLiteral(".js")};
+}
+
+bool read(const QString &chosen, Content *content, QString *error)
+{
+    const Paths paths = pathsFor(chosen);
+    qDebug() << "Reading" << paths.tab;
+    qDebug() << "Reading" << paths.js;
+    bool ok = false;
+    const QString grid = ScriptFiles::read(paths.tab, &ok);
+    if (!ok) {
+        if (error)
+            *error = QCoreApplication::translate("SheetFile", "Cannot read %1.").arg(QDir::toNativeSeparators(paths.tab));
+        return false;
+    }
+    content->rows.clear();
+    const QStringList lines = grid.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        content->rows.append(line.split(QLatin1Char('\t')));
+    content->script = ScriptFiles::read(paths.js, &content->hasScript);
+    return true;
+}
+
+bool write(const QString &chosen, const QString &grid, const QString &script, QString *error)
+{
+    const Paths paths = pathsFor(chosen);
+    qDebug() << "Saving" << paths.tab;
+    qDebug() << "Saving" << paths.js;
+    QString reason;
+    if (!ScriptFiles::write(paths.tab, grid, false, &reason)) {
+        if (error)
+            *error = QCoreApplication::translate("SheetFile", "Cannot write %1: %2").arg(QDir::toNativeSeparators(paths.tab), reason);
+        return false;
+    }
+    if (!script.isEmpty()) {
+        if (!ScriptFiles::write(paths.js, script, false, &reason)) {
+            if (error)
+                *error = QCoreApplication::translate("SheetFile", "Cannot write %1: %2").arg(QDir::toNativeSeparators(paths.js), reason);
+            return false;
+        }
+    } else if (QFileInfo::exists(paths.js) && !QFile::remove(paths.js)) {
+        if (error)
+            *error = QCoreApplication::translate("SheetFile", "Cannot remove the old script %1.").arg(QDir::toNativeSeparators(paths.js));
+        return false;
+    }
+    return true;
+}
+
+QString filter()
+{
+    return QCoreApplication::translate("SheetFile", "Spreadsheet (*.tab *.js)");
+}
+
+} // namespace SheetFile

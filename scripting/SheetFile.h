@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// A spreadsheet on disk: the grid in "<base>.tab" (52 lines of 26 tab-separated cell texts,
+// no line end after the last) and the sheet script in "<base>.js", both UTF-8. Choosing x.tab,
+// x.js or x names the same pair.
+namespace SheetFile {
+
+struct Paths {
+    QString tab;
+    QString js;
+};
+
+Paths pathsFor(const QString &chosen);
+
+struct Content {
+    QVector<QStringList> rows; // the fields of each line, as read
+    QString script;
+    bool hasScript = false;
+};
+
+// False (with the reason) when the .tab cannot be read; a missing .js is no script.
+bool read(const QString &chosen, Content *content, QString *error);
+// The .tab text of a grid whose cell texts come from text(row, column).
+template <typename TextOf>
+QString gridText(int rows, int columns, TextOf text)
+{
+    QString out;
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            out += QLatin1Char('\n');
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                out += QLatin1Char('\t');
+            out += text(r, c);
+        }
+    }
+    return out;
+}
+// Writes the pair; an empty script removes an older .js, which would otherwise run again with
+// the sheet. False (with the reason) when either file cannot be written.
+bool write(const QString &chosen, const QString &grid, const QString &script, QString *error);
+
+QString filter();
+
+} // namespace SheetFile

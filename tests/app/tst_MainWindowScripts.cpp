@@ -1,0 +1,223 @@
+#include "common/TestMain.h"
+
+#include "app/MainWindowCharts.h"
+#include "app/StudyEditorChart.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelMainWindow.h"
+#include "app/VantorelMainWindowForm.h"
+#include "chartwindow/ChartStudyFactory.h"
+#include "chartwindow/ChartStudyRecord.h"
+#include "chartwindow/QTAChartChart.h"
+#include "scripting/QJSEdit.h"
+#include "scripting/QTASheetWidget.h"
+#include "scripting/ScriptEditorMainWindow.h"
+#include "scripting/ScriptIndicatorDialog.h"
+#include "scripting/ScriptIndicatorEditor.h"
+#include "scripting/ScriptIndicatorPlot.h"
+#include "scripting/ScriptEngineConsole.h"
+#include "scripting/Spreadsheet.h"
+#include "shell/Folders.h"
+#include "shell/TabWidget.h"
+#include "studies/IndicatorAttributes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QJSEngine>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList out;
+    const QList<QAction *> actions = menu->actions();
+    for (const QAction *a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(QLatin1Char('&')));
+    return out;
+}
+
+} // namespace
+
+// The main window's scripting: the Script pane, the Scripts and custom studies menus, the
+// runner's report and the spreadsheet command.
+class tst_MainWindowScripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        writeFile(dataDir(QStringLiteral("scripts")) + QStringLiteral("/sum.js"), "return 1 + 1");
+        writeFile(dataDir(QStringLiteral("scripts")) + QStringLiteral("/broken.js"), "return (");
+        writeFile(dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js"),
+                  "var obj = { name: 'Closes', curves: [{}], exec: function() { return [Plot.close()]; } };");
+        writeFile(dataDir(QStringLiteral("indicators")) + QStringLiteral("/highs.js"),
+                  "var obj = { name: 'Highs', overlay: true, curves: [{}], exec: function() { return [Plot.high()]; } };");
+    }
+
+    void init() { window = new VantorelMainWindow(nullptr); }
+    void cleanup()
+    {
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void scriptPaneHoldsTheConsole()
+    {
+        ScriptEngineConsole *console = window->scriptConsole();
+        QVERIFY(console);
+        QVERIFY(window->bottomTabs()->isAncestorOf(console));
+        // No session: nothing to run against.
+        QVERIFY(!console->executeAction()->isEnabled());
+    }
+
+    void scriptsMenuListsTheScriptsFolder()
+    {
+        const QStringList entries = texts(window->form()->menuScripts);
+        QCOMPARE(entries.mid(0, 2), (QStringList{QStringLiteral("Run Script..."), QStringLiteral("-")}));
+        QVERIFY(entries.contains(QStringLiteral("sum")));
+        QVERIFY(entries.contains(QStringLiteral("broken")));
+    }
+
+    void runningAScriptReportsItsResult_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("result") << "sum" << "Script: sum.js returned 2";
+        QTest::newRow("syntax error") << "broken" << "Script: broken.js returned SyntaxError";
+    }
+
+    void runningAScriptReportsItsResult()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        QAction *action = nullptr;
+        const QList<QAction *> actions = window->form()->menuScripts->actions();
+        for (QAction *a : actions)
+            if (a->text().remove(QLatin1Char('&')) == entry)
+                action = a;
+        QVERIFY(action);
+        action->trigger();
+        QVERIFY2(window->statusBar()->currentMessage().startsWith(message),
+                 qPrintable(window->statusBar()->currentMessage()));
+    }
+
+    void customStudiesMenuNamesTheStudies()
+    {
+        QAction *study = nullptr;
+        const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
+        for (QAction *a : actions)
+            if (a->text().remove(QLatin1Char('&')) == QLatin1String("Closes"))
+                study = a;
+        QVERIFY(study);
+        QVERIFY(study->data().toString().startsWith(QStringLiteral("var obj")));
+        QVERIFY(study->property("filename").toString().endsWith(QStringLiteral("/indicators/closes.js")));
+    }
+
+    void spreadsheetCommandOpensASheet()
+    {
+        window->form()->actionNew_Spreadsheet->trigger();
+        QTASheetWidget *sheet = nullptr;
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows)
+            if (auto *s = qobject_cast<QTASheetWidget *>(w))
+                sheet = s;
+        QVERIFY(sheet);
+        QVERIFY(sheet->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(sheet->spreadsheet()->engine()->evaluate(QStringLiteral("typeof Vantorel")).toString(),
+                 QStringLiteral("object"));
+        QPointer<QTASheetWidget> guard = sheet;
+        sheet->close();
+        QTRY_VERIFY(!guard);
+    }
+
+    void studyFileAttachesToTheActiveChart()
+    {
+        const QString path = dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js");
+        // No chart: nothing is attached.
+        window->attachScriptIndicator(path, new hvta::IndicatorAttributes);
+        QTAChartChart *chart = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+        QVERIFY(chart);
+        QTRY_COMPARE(window->charts()->activeChart(), chart);
+        const int panes = chart->indicatorPanes().size();
+        window->attachScriptIndicator(QString(), new hvta::IndicatorAttributes);
+        QCOMPARE(chart->indicatorPanes().size(), panes);
+        window->attachScriptIndicator(path, new hvta::IndicatorAttributes);
+        QCOMPARE(chart->indicatorPanes().size(), panes + 1);
+        auto *study = qobject_cast<ScriptIndicatorPlot *>(chart->indicatorPanes().last());
+        QVERIFY(study);
+        QCOMPARE(study->name(), QStringLiteral("closes.js"));
+        // A study that declares itself an overlay goes over the prices.
+        const int overlays = chart->overlayIndicators().size();
+        window->attachScriptIndicator(dataDir(QStringLiteral("indicators")) + QStringLiteral("/highs.js"),
+                                      new hvta::IndicatorAttributes);
+        QCOMPARE(chart->indicatorPanes().size(), panes + 1);
+        QCOMPARE(chart->overlayIndicators().size(), overlays + 1);
+        QVERIFY(qobject_cast<ScriptIndicatorPlot *>(chart->overlayIndicators().last()));
+    }
+
+    void studyGoesToTheGivenChart()
+    {
+        const QString path = dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js");
+        QTAChartChart *first = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+        QTAChartChart *second = window->charts()->createChart(QStringLiteral("USD/JPY"), QStringLiteral("m5"));
+        QTRY_COMPARE(window->charts()->activeChart(), second);
+        const int panes = first->indicatorPanes().size();
+        window->attachScriptIndicator(path, new hvta::IndicatorAttributes, first);
+        QCOMPARE(first->indicatorPanes().size(), panes + 1);
+        QCOMPARE(second->indicatorPanes().size(), panes);
+    }
+
+    void studyEntryOpensTheDialogWhoseOkAttaches()
+    {
+        QTAChartChart *chart = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+        QTRY_COMPARE(window->charts()->activeChart(), chart);
+        QAction *entry = nullptr;
+        const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
+        for (QAction *a : actions)
+            if (a->text().remove(QLatin1Char('&')) == QLatin1String("Closes"))
+                entry = a;
+        QVERIFY(entry);
+        const int panes = chart->indicatorPanes().size();
+        entry->trigger();
+        ScriptIndicatorDialog *dialog = window->findChild<ScriptIndicatorDialog *>();
+        QVERIFY(dialog);
+        // The dialog does not block, and nothing is on the chart before OK.
+        QCOMPARE(chart->indicatorPanes().size(), panes);
+        static_cast<QDialog *>(dialog)->accept();
+        QCOMPARE(chart->indicatorPanes().size(), panes + 1);
+        QVERIFY(qobject_cast<ScriptIndicatorPlot *>(chart->indicatorPanes().last()));
+    }
+
+    void rescanListsANewScript()
+    {
+        const QString path = dataDir(QStringLiteral("scripts")) + QStringLiteral("/later.js");
+        writeFile(path, "return 3");
+        QVERIFY(!texts(window->form()->menuScripts).contains(QStringLiteral("later")));
+        window->form()->actionRescan_Scripts_Folder->trigger();
+        const QStringList entries = texts(window->form()->menuScripts);
+        QFile::remove(path);
+        QCOMPARE(entries.count(QStringLiteral("later")), 1);
+        QCOMPARE(entries.count(QStringLiteral("sum")), 1);
+    }
+
+private:
+    VantorelMainWindow *window = nullptr;
+};
+
+VANTOREL_TEST_CLASS(tst_MainWindowScripts)
+#include "tst_MainWindowScripts.moc"

@@ -1,0 +1,167 @@
+#include "common/TestMain.h"
+
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Reads back what a script asked for, re-entering its engine the way cell references do.
+class Reentry : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Reentry(ScriptEngine *engine) : m_engine(engine) {}
+    Q_INVOKABLE QVariant eval(const QString &code) { return m_engine->run(code).toVariant(); }
+
+private:
+    ScriptEngine *m_engine;
+};
+
+class TestScriptEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endlessLoopIsInterruptedAndTheEngineRunsAgain_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("while") << QStringLiteral("while (true) {}");
+        QTest::newRow("for") << QStringLiteral("for (;;) { var x = 1; }");
+        QTest::newRow("recursion in a loop") << QStringLiteral("function f(){ while(1){} } f();");
+    }
+
+    void endlessLoopIsInterruptedAndTheEngineRunsAgain()
+    {
+        QFETCH(QString, program);
+        ScriptEngine engine(200);
+        QElapsedTimer timer;
+        timer.start();
+        const QJSValue result = engine.run(program);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(result.isError());
+        QVERIFY(engine.wasInterrupted());
+        QVERIFY(result.toString().contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")));
+        // Not left interrupted: the next run works.
+        QCOMPARE(engine.run(QStringLiteral("6*7")).toInt(), 42);
+        QVERIFY(!engine.wasInterrupted());
+    }
+
+    void callOfAnEndlessFunctionIsInterrupted()
+    {
+        ScriptEngine engine(150);
+        engine.run(QStringLiteral("function spin(){ for(;;){} }"));
+        const QJSValue result = engine.call(engine.globalObject().property(QStringLiteral("spin")));
+        QVERIFY(result.isError());
+        QVERIFY(engine.wasInterrupted());
+        QCOMPARE(engine.call(engine.run(QStringLiteral("(function(a){ return a + 1; })")), {QJSValue(1)}).toInt(), 2);
+    }
+
+    void nestedRunsShareTheOuterLimit()
+    {
+        ScriptEngine engine(200);
+        auto *reentry = new Reentry(&engine);
+        engine.globalObject().setProperty(QStringLiteral("R"), engine.newQObject(reentry));
+        // The inner run finishes; the outer one goes on with its value.
+        QCOMPARE(engine.run(QStringLiteral("R.eval('1+2') + 1")).toInt(), 4);
+        // An endless inner run stops the whole run, and only once.
+        QElapsedTimer timer;
+        timer.start();
+        const QJSValue result = engine.run(QStringLiteral("var r = R.eval('while(true){}'); 5"));
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(result.isError());
+        QVERIFY(engine.wasInterrupted());
+        QCOMPARE(engine.run(QStringLiteral("R.eval('2*3')")).toInt(), 6);
+    }
+
+    void quickRunsAreNotReportedAsInterrupted()
+    {
+        ScriptEngine engine(1000);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(engine.run(QStringLiteral("%1 + 1").arg(i)).toInt(), i + 1);
+        QVERIFY(!engine.wasInterrupted());
+    }
+
+    void limitTexts_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ms") << 250 << QStringLiteral("Script interrupted: it ran longer than 250 ms.");
+        QTest::newRow("s") << 2000 << QStringLiteral("Script interrupted: it ran longer than 2 s.");
+        QTest::newRow("fraction") << 1500 << QStringLiteral("Script interrupted: it ran longer than 1.5 s.");
+    }
+
+    void limitTexts()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, text);
+        ScriptEngine engine(limit);
+        QCOMPARE(engine.interruptedText(), text);
+    }
+
+    void filesAreUtf8WithOneFinalLineEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("finalLineEnd");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("adds the missing line end") << QStringLiteral("return 1") << true << QByteArray("return 1\n");
+        QTest::newRow("keeps the one there") << QStringLiteral("return 1\n") << true << QByteArray("return 1\n");
+        QTest::newRow("as typed") << QStringLiteral("a\tb") << false << QByteArray("a\tb");
+        QTest::newRow("utf-8 whatever the locale") << QStringLiteral("// \u00e9\u20ac\u65e5") << true
+                                                   << QByteArray("// \xc3\xa9\xe2\x82\xac\xe6\x97\xa5\n");
+    }
+
+    void filesAreUtf8WithOneFinalLineEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, finalLineEnd);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("files-XXXXXX")));
+        const QString path = dir.filePath(QStringLiteral("a.js"));
+        QVERIFY(ScriptFiles::write(path, text, finalLineEnd));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        file.close();
+        // Reading back and saving again changes nothing.
+        bool ok = false;
+        const QString back = ScriptFiles::read(path, &ok);
+        QVERIFY(ok);
+        QVERIFY(ScriptFiles::write(path, back, finalLineEnd));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
+    void unreadableAndUnwritableFiles()
+    {
+        bool ok = true;
+        QCOMPARE(ScriptFiles::read(QStringLiteral("/nonexistent/x.js"), &ok), QString());
+        QVERIFY(!ok);
+        QString error;
+        QVERIFY(!ScriptFiles::write(QStringLiteral("/nonexistent/x.js"), QStringLiteral("x"), true, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void scriptSuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << QStringLiteral("/a/test") << QStringLiteral("/a/test.js");
+        QTest::newRow("js") << QStringLiteral("/a/test.js") << QStringLiteral("/a/test.js");
+        QTest::newRow("other") << QStringLiteral("/a/test.txt") << QStringLiteral("/a/test.txt");
+        QTest::newRow("dotted folder") << QStringLiteral("/a.b/test") << QStringLiteral("/a.b/test.js");
+    }
+
+    void scriptSuffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(ScriptFiles::withScriptSuffix(name), expected);
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptEngine)
+#include "tst_ScriptEngine.moc"

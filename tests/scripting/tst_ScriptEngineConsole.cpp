@@ -1,0 +1,232 @@
+#include "common/TestMain.h"
+
+#include "SessionFixture.h"
+#include "scripting/QJSEdit.h"
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptEngineConsole.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace scriptingtest;
+
+class TestScriptEngineConsole : public QObject
+{
+    Q_OBJECT
+
+    static QString run(ScriptEngineConsole &console, const QString &text)
+    {
+        console.editor()->setPlainText(text);
+        console.evaluate();
+        return console.output()->toPlainText();
+    }
+
+private slots:
+    void initTestCase() { Q_INIT_RESOURCE(vantorel); }
+
+    void resultsWhileConnected_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("sum") << QStringLiteral("return 1+1") << QStringLiteral("2");
+        QTest::newRow("empty") << QString() << QStringLiteral("undefined");
+        QTest::newRow("no return") << QStringLiteral("var a = 1;") << QStringLiteral("undefined");
+        QTest::newRow("trailing comment") << QStringLiteral("return 3 // three") << QStringLiteral("3");
+        QTest::newRow("markup is rendered") << QStringLiteral("return '<b>bold</b>'") << QStringLiteral("bold");
+        QTest::newRow("thrown value") << QStringLiteral("throw new RangeError('r')") << QStringLiteral("RangeError: r");
+        QTest::newRow("accounts") << QStringLiteral("return AccountTable.accounts.length") << QStringLiteral("2");
+    }
+
+    void resultsWhileConnected()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, output);
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        QVERIFY(console.executeAction()->isEnabled());
+        QCOMPARE(run(console, script), output);
+    }
+
+    void executeOnlyWhileConnected()
+    {
+        SessionFixture f;
+        ScriptEngineConsole console;
+        QVERIFY(!console.executeAction()->isEnabled());
+        console.setSession(f.facade.get());
+        QVERIFY(!console.executeAction()->isEnabled());
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        console.editor()->setPlainText(QStringLiteral("return 7"));
+        console.editor()->setFocus();
+        QTest::keyClick(console.editor(), Qt::Key_R, Qt::ControlModifier);
+        console.evaluate();
+        QCOMPARE(console.output()->toPlainText(), QString());
+        QVERIFY(f.login());
+        QVERIFY(console.executeAction()->isEnabled());
+        QTest::keyClick(console.editor(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(console.output()->toPlainText(), QStringLiteral("7"));
+        console.setConnectionStatus(hvdata::session::Reconnecting);
+        QVERIFY(!console.executeAction()->isEnabled());
+    }
+
+    void keysWorkOnlyInTheConsole()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *other = new QLineEdit(&window);
+        auto *console = new ScriptEngineConsole(&window);
+        layout->addWidget(other);
+        layout->addWidget(console);
+        console->setSession(f.facade.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        console->editor()->setPlainText(QStringLiteral("return 'ran'"));
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(console->output()->toPlainText(), QString());
+        console->editor()->setFocus();
+        QTest::keyClick(console->editor(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(console->output()->toPlainText(), QStringLiteral("ran"));
+    }
+
+    void syntaxErrorDoesNotRunThePreviousScript()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        const QString counting = QStringLiteral("count = (typeof count === 'undefined' ? 0 : count) + 1;\nreturn count;");
+        QCOMPARE(run(console, counting), QStringLiteral("1"));
+        const QString out = run(console, QStringLiteral("var a = 1;\nreturn (;"));
+        QVERIFY2(out.startsWith(QStringLiteral("JS exception: SyntaxError")), qPrintable(out));
+        QVERIFY2(out.endsWith(QStringLiteral("(line 2)")), qPrintable(out));
+        // The old run() was neither called nor kept.
+        QCOMPARE(console.engine()->globalObject().property(QStringLiteral("count")).toInt(), 1);
+        QVERIFY(console.engine()->globalObject().property(QStringLiteral("run")).isUndefined());
+        // Globals of earlier runs stay.
+        QCOMPARE(run(console, counting), QStringLiteral("2"));
+    }
+
+    void syntaxErrorSendsNoOrderAgain()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        const int before = f.recordedCount();
+        run(console, QStringLiteral("Order.createTrueMarketOrder('EUR/USD', 'D100', 10000, 'B', 0, 0);\nreturn 'sent';"));
+        QCOMPARE(textOf(f.nextRecorded(before), 5), QByteArray("B"));
+        QVERIFY(run(console, QStringLiteral("return 'oops")).startsWith(QStringLiteral("JS exception:")));
+        // Only the sell below follows the first order.
+        run(console, QStringLiteral("Order.createTrueMarketOrder('EUR/USD', 'D100', 30000, 'S', 0, 0);"));
+        const simbroker::SimRequest next = f.nextRecorded(before + 1);
+        QCOMPARE(textOf(next, 5), QByteArray("S"));
+        QCOMPARE(intOf(next, 6), 30000);
+    }
+
+    void endlessLoopIsInterruptedAndReported()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.engine()->setTimeLimit(200);
+        const QString out = run(console, QStringLiteral("while (true) {}"));
+        QVERIFY2(out.contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")), qPrintable(out));
+        QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
+    }
+
+    void debugLinesArriveWhileTheScriptRuns()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        const QString out = run(console, QStringLiteral("debug('one'); Vantorel.debug('two'); return 3"));
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("3")}));
+    }
+
+    void accountProperty()
+    {
+        ScriptEngineConsole alone;
+        QCOMPARE(alone.account(), QStringList{QStringLiteral("Offline")});
+        SessionFixture f;
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        QCOMPARE(console.property("account").toStringList(), QStringList{QStringLiteral("Offline")});
+        QVERIFY(f.login());
+        QCOMPARE(console.account(), (QStringList{QStringLiteral("D100"), QStringLiteral("D200")}));
+    }
+
+    void examples()
+    {
+        ScriptEngineConsole console;
+        console.insertDemoSnippetPipStop();
+        const QStringList lines = console.editor()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.at(1), QStringLiteral("var row =  OfferTable.findRowByInstrument(symbol);"));
+        QCOMPARE(lines.at(3),
+                 QStringLiteral("Order.createTrueMarketOrderPegged(symbol, AccountTable.accounts[0], amount, \"B\", -25, 50);"));
+        QCOMPARE(lines.at(5), QString());
+        console.insertDemoSnippetRateStop();
+        QCOMPARE(console.editor()->toPlainText().count(QLatin1Char('\n')), 8);
+        console.insertDemoSnippet();
+        QVERIFY(console.editor()->toPlainText().startsWith(QStringLiteral("var symbol = \"AUD/USD\";\n")));
+    }
+
+    void filesAndTitle()
+    {
+        QTemporaryDir dir(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("console-XXXXXX")));
+        ScriptEngineConsole console;
+        QCOMPARE(console.windowTitle(), QStringLiteral("Script Editor"));
+        QCOMPARE(console.editor()->toPlainText(), QStringLiteral("return "));
+        console.editor()->setPlainText(QStringLiteral("return 1"));
+        console.saveAsFile(dir.filePath(QStringLiteral("test")));
+        const QString path = dir.filePath(QStringLiteral("test.js"));
+        QCOMPARE(console.filePath(), path);
+        QCOMPARE(console.windowTitle(), QStringLiteral("Script Editor [test.js]"));
+        // Saved again and again: still one line end.
+        console.openFile(path);
+        console.saveFile();
+        console.openFile(path);
+        console.saveFile();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("return 1\n"));
+        file.close();
+        // A change on disk comes back into the editor.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("return 'changed'\n");
+        file.close();
+        QVERIFY(QTest::qWaitFor([&] { return console.editor()->toPlainText() == QLatin1String("return 'changed'\n"); }));
+        console.newFile();
+        QCOMPARE(console.filePath(), QString());
+        QCOMPARE(console.editor()->toPlainText(), QString());
+        QCOMPARE(console.windowTitle(), QStringLiteral("Script Editor"));
+    }
+
+    void failedSaveSaysSoAndKeepsTheFile()
+    {
+        ScriptEngineConsole console;
+        console.editor()->setPlainText(QStringLiteral("return 1"));
+        console.saveAsFile(QStringLiteral("/nonexistent/folder/x.js"));
+        QVERIFY(console.output()->toPlainText().startsWith(QStringLiteral("Could not save")));
+        QCOMPARE(console.filePath(), QString());
+        QCOMPARE(console.windowTitle(), QStringLiteral("Script Editor"));
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptEngineConsole)
+#include "tst_ScriptEngineConsole.moc"

@@ -1,0 +1,235 @@
+#include "common/TestMain.h"
+
+#include "scripting/ScriptIndicatorDialog.h"
+#include "scripting/ScriptOptInputModel.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/TAPenModel.h"
+#include "ui_ScriptIndicatorDialog.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kScript = QStringLiteral(
+    "var obj = { name: 'Bands', outputNames: ['Upper', 'Lower'],"
+    " curves: [{title: 'u'}, {title: 'l'}, {title: 'm'}],"
+    " parameters: [{name: 'period', defaultValue: 20}, {name: 'width', value: 3, defaultValue: 2}],"
+    " help: function() { return '<b>Bands</b> ' + typeof Vantorel + ' ' + typeof Plot; },"
+    " info: function() { obj.infoRan = true; },"
+    " exec: function() { return []; } };");
+
+std::unique_ptr<ScriptIndicatorDialog> makeDialog(const QString &script = kScript)
+{
+    auto dialog = std::make_unique<ScriptIndicatorDialog>(script, QStringLiteral("/x/bands.js"));
+    return dialog;
+}
+
+QPushButton *button(ScriptIndicatorDialog &d, QDialogButtonBox::StandardButton which)
+{
+    return d.form()->buttonBox->button(which);
+}
+
+} // namespace
+
+class TestScriptIndicatorDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTheScript()
+    {
+        auto d = makeDialog();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Bands"));
+        QCOMPARE(d->form()->textBrowser->toPlainText(), QStringLiteral("Bands undefined undefined"));
+        QCOMPARE(d->penModel()->rowCount(), 3);
+        QCOMPARE(d->penModel()->index(0, 0).data().toString(), QStringLiteral("Upper"));
+        QCOMPARE(d->penModel()->index(2, 0).data().toString(), QString());
+        QCOMPARE(d->parameterModel()->rowCount(), 2);
+        QCOMPARE(d->parameterModel()->index(0, 0).data().toString(), QStringLiteral("period"));
+        // Defaults, numbers staying numbers.
+        QCOMPARE(d->parameterModel()->optInputValueAt(0), QVariant(20));
+        QCOMPARE(d->parameterModel()->optInputValueAt(1), QVariant(2));
+        QCOMPARE(d->form()->priceSource->count(), 7);
+        QCOMPARE(d->form()->priceSource->itemText(0), QStringLiteral("Open"));
+        QCOMPARE(d->form()->priceSource->currentData().toInt(), 0);
+        QVERIFY(!d->form()->priceSource->isEnabled());
+        QCOMPARE(d->form()->barsOffset->minimum(), -200);
+        QCOMPARE(d->form()->barsOffset->maximum(), 200);
+        QVERIFY(button(*d, QDialogButtonBox::Cancel));
+        QVERIFY(!button(*d, QDialogButtonBox::Apply));
+    }
+
+    void okWritesTheRecord()
+    {
+        auto d = makeDialog();
+        auto *record = new hvta::IndicatorAttributes;
+        d->setAttributes(record);
+        QCOMPARE(record->parent(), d.get());
+        d->parameterModel()->setData(d->parameterModel()->index(0, 1), QStringLiteral("50"));
+        d->penModel()->setData(d->penModel()->index(1, 1), QStringLiteral("#ff0000"));
+        d->penModel()->setData(d->penModel()->index(1, 2), 5);
+        d->form()->levels->setText(QStringLiteral("30,70"));
+        d->form()->yMax->setText(QStringLiteral("100"));
+        d->form()->barsOffset->setValue(-4);
+        QSignalSpy withName(d.get(), qOverload<QString, hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+        QSignalSpy plain(d.get(), qOverload<hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+        QTest::mouseClick(button(*d, QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(withName.count(), 1);
+        QCOMPARE(plain.count(), 1);
+        QCOMPARE(withName.at(0).at(0).toString(), QStringLiteral("/x/bands.js"));
+        QCOMPARE(withName.at(0).at(1).value<hvta::IndicatorAttributes *>(), record);
+        const hvta::IndicatorParameters parameters = record->parameters();
+        QCOMPARE(parameters.size(), 2);
+        QCOMPARE(parameters.at(0).name, QStringLiteral("0"));
+        QCOMPARE(parameters.at(0).value.toString(), QStringLiteral("50"));
+        QCOMPARE(parameters.at(1).name, QStringLiteral("1"));
+        QCOMPARE(parameters.at(1).value, QVariant(2));
+        QCOMPARE(record->pens().size(), 3);
+        QCOMPARE(record->pens().at(1).value<QPen>().color(), QColor(Qt::red));
+        QCOMPARE(record->pens().at(1).value<QPen>().width(), 5);
+        QCOMPARE(record->levels(), QStringLiteral("30,70"));
+        QCOMPARE(record->yMax(), QStringLiteral("100"));
+        QCOMPARE(record->yMin(), QString());
+        QCOMPARE(record->barsOffset(), -4);
+        QCOMPARE(record->priceSource(), 0);
+    }
+
+    void nullValuesAreLeftOut()
+    {
+        auto d = makeDialog(QStringLiteral("var obj = { parameters: [{name: 'a'}, {name: 'b', defaultValue: 1}] };"));
+        auto *record = new hvta::IndicatorAttributes;
+        d->setAttributes(record);
+        d->attributes();
+        QCOMPARE(record->parameters().size(), 1);
+        QCOMPARE(record->parameters().at(0).name, QStringLiteral("1"));
+    }
+
+    void restoreDefaultsKeepsTheAxisTexts()
+    {
+        auto d = makeDialog();
+        auto *record = new hvta::IndicatorAttributes;
+        record->setLevels(QStringLiteral("1,2"));
+        record->setBarsOffset(7);
+        record->setPriceSource(3);
+        record->setParameters({{QStringLiteral("0"), 99}});
+        record->setPens({QVariant::fromValue(QPen(QColor(Qt::green), 6))});
+        d->setAttributes(record);
+        QCOMPARE(d->form()->priceSource->currentData().toInt(), 3);
+        QCOMPARE(d->parameterModel()->optInputValueAt(0), QVariant(99));
+        // The second has no entry "1": its own value comes before its default.
+        QCOMPARE(d->parameterModel()->optInputValueAt(1), QVariant(3));
+        QCOMPARE(d->penModel()->pens().at(0).color(), QColor(Qt::green));
+        d->form()->levels->setText(QStringLiteral("5"));
+        QTest::mouseClick(button(*d, QDialogButtonBox::RestoreDefaults), Qt::LeftButton);
+        QCOMPARE(d->form()->levels->text(), QStringLiteral("5"));
+        QCOMPARE(d->form()->barsOffset->value(), 0);
+        QCOMPARE(d->form()->priceSource->currentData().toInt(), 0);
+        QCOMPARE(d->parameterModel()->optInputValueAt(0), QVariant(20));
+        QCOMPARE(d->penModel()->pens().at(0).width(), 2);
+        QVERIFY(d->penModel()->pens().at(0).color() != QColor(Qt::green));
+    }
+
+    void recordWithoutParametersKeepsTheDefaults()
+    {
+        auto d = makeDialog();
+        d->setAttributes(new hvta::IndicatorAttributes);
+        QCOMPARE(d->parameterModel()->optInputValueAt(0), QVariant(20));
+        QCOMPARE(d->parameterModel()->optInputValueAt(1), QVariant(2));
+    }
+
+    void applyMode()
+    {
+        auto d = makeDialog();
+        hvta::IndicatorAttributes owned;
+        d->setAttributes(&owned);
+        d->setApplyMode(true);
+        QVERIFY(button(*d, QDialogButtonBox::Apply));
+        QVERIFY(button(*d, QDialogButtonBox::Close));
+        QVERIFY(!button(*d, QDialogButtonBox::Cancel));
+        QCOMPARE(button(*d, QDialogButtonBox::Close)->shortcut(), QKeySequence(Qt::Key_Escape));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QSignalSpy plain(d.get(), qOverload<hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+        d->form()->barsOffset->setValue(2);
+        QTest::mouseClick(button(*d, QDialogButtonBox::Apply), Qt::LeftButton);
+        QCOMPARE(plain.count(), 1);
+        QCOMPARE(owned.barsOffset(), 2);
+        QVERIFY(d->isVisible());
+        QVERIFY(!d->form()->priceSource->isEnabled());
+        QTest::mouseClick(button(*d, QDialogButtonBox::Close), Qt::LeftButton);
+        QCOMPARE(plain.count(), 1);
+        QVERIFY(!d->isVisible());
+        d->setApplyMode(false);
+        QVERIFY(button(*d, QDialogButtonBox::Cancel));
+        QVERIFY(!button(*d, QDialogButtonBox::Apply));
+    }
+
+    void brokenScriptStillAccepts()
+    {
+        auto d = makeDialog(QStringLiteral("var obj = {"));
+        QCOMPARE(d->windowTitle(), QStringLiteral("undefined"));
+        QCOMPARE(d->parameterModel()->rowCount(), 0);
+        QCOMPARE(d->penModel()->rowCount(), 0);
+        d->setAttributes(new hvta::IndicatorAttributes);
+        QSignalSpy withName(d.get(), qOverload<QString, hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+        QTest::mouseClick(button(*d, QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(withName.count(), 1);
+        QCOMPARE(withName.at(0).at(0).toString(), QStringLiteral("/x/bands.js"));
+    }
+
+    void endlessScriptDoesNotHangTheDialog()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto d = makeDialog(QStringLiteral("var obj = { name: 'x', help: function() { for (;;) {} } };"));
+        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(d->form()->textBrowser->toPlainText().contains(QStringLiteral("Script interrupted")));
+        QCOMPARE(d->windowTitle(), QStringLiteral("x"));
+    }
+
+    void unadoptedRecordGoesWithTheDialog()
+    {
+        QPointer<hvta::IndicatorAttributes> record = new hvta::IndicatorAttributes;
+        {
+            auto d = makeDialog();
+            d->setAttributes(record);
+        }
+        QVERIFY(!record);
+        // A record that has an owner stays with it.
+        QObject owner;
+        auto *kept = new hvta::IndicatorAttributes;
+        kept->setParent(&owner);
+        {
+            auto d = makeDialog();
+            d->setAttributes(kept);
+        }
+        QCOMPARE(kept->parent(), &owner);
+    }
+
+    void optInputModel()
+    {
+        ScriptOptInputModel model;
+        model.appendParameter(QStringLiteral("p"), QStringLiteral("1"));
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+        QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("p"));
+        QVERIFY(!model.index(0, 1).data(Qt::ToolTipRole).isValid());
+        QVERIFY(!model.setData(model.index(0, 1), 5, Qt::DisplayRole));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QVERIFY(model.setData(model.index(0, 1), 5));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.optInputValueAt(0), QVariant(5));
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptIndicatorDialog)
+#include "tst_ScriptIndicatorDialog.moc"

@@ -1,0 +1,153 @@
+#include "common/TestMain.h"
+
+#include "SessionFixture.h"
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptVantorelObject.h"
+#include "tables/AccountTableProxyModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace scriptingtest;
+
+namespace {
+
+// Keys of a request: 1 command, 22 order type, 2 account, 3 offer, 5 side, 6 amount, 8 stop rate,
+// 9 limit rate, 12 time in force, 15/16 stop/limit pips with 17/18 their pegs.
+constexpr int kCommand = 1, kAccount = 2, kOffer = 3, kSide = 5, kAmount = 6, kOrderType = 22;
+
+} // namespace
+
+class TestScriptObjects : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void marketBuyReachesTheBrokerWithTheOfferId()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        const int before = f.recordedCount();
+        const QJSValue result = engine.run(QStringLiteral(
+            "Order.createTrueMarketOrder(\"EUR/USD\", AccountTable.accounts[0], 10000, \"B\", 0, 0); 'sent'"));
+        QCOMPARE(result.toString(), QStringLiteral("sent"));
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, kCommand), QByteArray("CreateOrder"));
+        QCOMPARE(textOf(r, kOrderType), QByteArray("OM"));
+        QCOMPARE(textOf(r, kOffer), QByteArray("1"));
+        QCOMPARE(textOf(r, kSide), QByteArray("B"));
+        QCOMPARE(textOf(r, kAccount), QByteArray("D100"));
+        QCOMPARE(intOf(r, kAmount), 10000);
+        // Rates of 0 and an empty time in force are left out.
+        QCOMPARE(keysOf(r), (QList<int>{1, 22, 2, 3, 5, 6}));
+    }
+
+    void sideOtherThanBOrSIsRefused_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::newRow("x") << QStringLiteral("x");
+        QTest::newRow("lower-case b") << QStringLiteral("b");
+        QTest::newRow("lower-case s") << QStringLiteral("s");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("Buy") << QStringLiteral("Buy");
+    }
+
+    void sideOtherThanBOrSIsRefused()
+    {
+        QFETCH(QString, side);
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        const int before = f.recordedCount();
+        const QJSValue result = engine.run(
+            QStringLiteral("Order.createTrueMarketOrder('EUR/USD', 'D100', 10000, '%1', 0, 0); 'went on'").arg(side));
+        QVERIFY(result.isError());
+        QCOMPARE(result.property(QStringLiteral("name")).toString(), QStringLiteral("TypeError"));
+        QVERIFY(result.toString().contains(QStringLiteral("nothing was sent")));
+        // Every other order function checks the side the same way.
+        QVERIFY(engine.run(QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'D100', 10000, '%1', -25, 50)")
+                               .arg(side))
+                    .isError());
+        QVERIFY(engine.run(QStringLiteral("Order.createTrueMarketCloseOrder('EUR/USD', 'D100', 'T1', 10000, '%1')")
+                               .arg(side))
+                    .isError());
+        QVERIFY(engine.run(QStringLiteral("Order.createEntryLimitStopOrder('EUR/USD', 'D100', 10000, 1.1, '%1', 'LE', 0, 0)")
+                               .arg(side))
+                    .isError());
+        // The next request the broker sees is this sell: nothing went before it.
+        engine.run(QStringLiteral("Order.createTrueMarketOrder('EUR/USD', 'D100', 20000, 'S', 0, 0)"));
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, kSide), QByteArray("S"));
+        QCOMPARE(intOf(r, kAmount), 20000);
+    }
+
+    void unknownSymbolIsSentAsTheOfferId()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        const int before = f.recordedCount();
+        // An offer id is accepted as it is ("4" is USD/JPY).
+        engine.run(QStringLiteral("Order.createTrueMarketOrder('4', 'D100', 10000, 'S', 0, 0)"));
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, kOffer), QByteArray("4"));
+        QCOMPARE(textOf(r, kSide), QByteArray("S"));
+    }
+
+    void peggedFormSendsPips()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        const int before = f.recordedCount();
+        engine.run(QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'D100', 10000, 'B', -25, 50)"));
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, kOffer), QByteArray("1"));
+        QCOMPARE(textOf(r, 17), QByteArray("M"));
+        QCOMPARE(realOf(r, 15), -25.0);
+        QCOMPARE(realOf(r, 16), 50.0);
+    }
+
+    void debugReachesTheOwner()
+    {
+        ScriptEngine engine;
+        ScriptVantorelObject *vantorel = ScriptVantorelObject::install(&engine, nullptr);
+        QSignalSpy out(vantorel, &ScriptVantorelObject::scriptOutput);
+        engine.run(QStringLiteral("debug('x'); Vantorel.debug('y');"));
+        QCOMPARE(out.count(), 2);
+        QCOMPARE(out.at(0).at(0).toString(), QStringLiteral("x"));
+        QCOMPARE(out.at(1).at(0).toString(), QStringLiteral("y"));
+    }
+
+    void tablesAppearOnceLoaded()
+    {
+        SessionFixture f;
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        QCOMPARE(engine.run(QStringLiteral("typeof Order")).toString(), QStringLiteral("undefined"));
+        QVERIFY(engine.run(QStringLiteral("OfferTable.rowCount()")).isError());
+        QVERIFY(f.login());
+        for (const char *name : {"Order", "AccountTable", "ClosedTradeTable", "MessageTable", "OfferTable",
+                                 "OrderTable", "SummaryTable", "TradeTable"})
+            QVERIFY2(engine.run(QStringLiteral("typeof %1").arg(QLatin1String(name))).toString() == QLatin1String("object"),
+                     name);
+        QCOMPARE(engine.run(QStringLiteral("AccountTable.accounts.join(',')")).toString(), QStringLiteral("D100,D200"));
+        // Rows travel between the script and the models as persistent indexes.
+        const QJSValue bid = engine.run(QStringLiteral(
+            "var row = OfferTable.findRowByInstrument('EUR/USD'); [OfferTable.instrument(row), OfferTable.bid(row)]"));
+        QCOMPARE(bid.property(0).toString(), QStringLiteral("EUR/USD"));
+        QVERIFY(bid.property(1).toNumber() > 1.0);
+        // The session still owns its models when the engine goes.
+        QPointer<QObject> offers = f.facade->offerTableModel();
+        engine.collectGarbage();
+        QVERIFY(offers);
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptObjects)
+#include "tst_ScriptObjects.moc"

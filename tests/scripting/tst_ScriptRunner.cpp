@@ -1,0 +1,163 @@
+#include "common/TestMain.h"
+
+#include "TestFiles.h"
+
+#include "SessionFixture.h"
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptIndicatorDialog.h"
+#include "scripting/ScriptIndicatorPlot.h"
+#include "scripting/ScriptMenus.h"
+#include "scripting/ScriptRunner.h"
+#include "scripting/ScriptStudies.h"
+#include "studies/IndicatorAttributes.h"
+#include "ui_ScriptIndicatorDialog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace scriptingtest;
+
+
+class TestScriptRunner : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("runner-XXXXXX")));
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("exception");
+        QTest::newRow("sum") << QByteArray("return 1 + 1") << "Script: s.js returned 2" << false << false;
+        QTest::newRow("no return") << QByteArray("var a = 1;") << "Script: s.js returned undefined" << false << false;
+        QTest::newRow("trailing comment") << QByteArray("return 4 // four") << "Script: s.js returned 4" << false << false;
+        QTest::newRow("thrown error") << QByteArray("throw new Error('bad')") << "Script: s.js returned Error: bad" << true << false;
+        QTest::newRow("thrown value") << QByteArray("throw 'plain'") << "Script: s.js returned plain" << false << false;
+        QTest::newRow("syntax error") << QByteArray("return (") << "Script: s.js returned SyntaxError" << true << true;
+        QTest::newRow("utf-8") << QByteArray("return '\xc3\xa9'") << QString::fromUtf8("Script: s.js returned \xc3\xa9") << false << false;
+    }
+
+    void results()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, line);
+        QFETCH(bool, error);
+        QFETCH(bool, exception);
+        writeFile(path(QStringLiteral("s.js")), script);
+        const ScriptRunner::Result r = ScriptRunner::run(path(QStringLiteral("s.js")), nullptr, 2000);
+        QVERIFY(r.read);
+        QVERIFY2(r.line.startsWith(line), qPrintable(r.line));
+        QCOMPARE(r.error, error);
+        QCOMPARE(!r.exception.isEmpty(), exception);
+        if (exception)
+            QVERIFY(r.exception.startsWith(QStringLiteral("Script exception: s.js:SyntaxError")));
+    }
+
+    void unreadableFileRunsNothing()
+    {
+        const ScriptRunner::Result r = ScriptRunner::run(path(QStringLiteral("none.js")), nullptr, 2000);
+        QVERIFY(!r.read);
+        QVERIFY(r.line.isEmpty());
+    }
+
+    void endlessScriptIsReported()
+    {
+        writeFile(path(QStringLiteral("loop.js")), "while (true) {}");
+        QElapsedTimer timer;
+        timer.start();
+        const ScriptRunner::Result r = ScriptRunner::run(path(QStringLiteral("loop.js")), nullptr, 200);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(r.error);
+        QCOMPARE(r.line, QStringLiteral("Script: loop.js returned Error: Script interrupted: it ran longer than 200 ms."));
+    }
+
+    void runnerTradesThroughTheSession()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        writeFile(path(QStringLiteral("buy.js")),
+                  "Order.createTrueMarketOrder('EUR/USD', AccountTable.accounts[0], 10000, 'B', 0, 0); return 'ok';");
+        const int before = f.recordedCount();
+        const ScriptRunner::Result r = ScriptRunner::run(path(QStringLiteral("buy.js")), f.facade.get(), 2000);
+        QCOMPARE(r.line, QStringLiteral("Script: buy.js returned ok"));
+        QCOMPARE(textOf(f.nextRecorded(before), 3), QByteArray("1"));
+    }
+
+    void scriptMenuEntries()
+    {
+        writeFile(path(QStringLiteral("a/ma.js")), "");
+        writeFile(path(QStringLiteral("a/B.js")), "");
+        writeFile(path(QStringLiteral("a/a.js.js")), "");
+        writeFile(path(QStringLiteral("a/notes.txt")), "");
+        QDir().mkpath(path(QStringLiteral("a/folder.js")));
+        writeFile(path(QStringLiteral("b/ma.js")), "");
+        const QVector<ScriptMenus::Entry> entries =
+            ScriptMenus::scriptEntries({path(QStringLiteral("a")), path(QStringLiteral("b"))});
+        QStringList texts;
+        for (const auto &e : entries)
+            texts << e.text;
+        QCOMPARE(texts, (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("ma"), QStringLiteral("ma")}));
+        QCOMPARE(entries.at(2).path, path(QStringLiteral("a/ma.js")));
+        QCOMPARE(entries.at(3).path, path(QStringLiteral("b/ma.js")));
+    }
+
+    void studyMenuEntries()
+    {
+        writeFile(path(QStringLiteral("i/rsi.js")), "var obj = { name: 'RSI Script' };");
+        writeFile(path(QStringLiteral("i/noname.js")), "var x = 1;");
+        writeFile(path(QStringLiteral("i/spin.js")), "for (;;) {}");
+        QElapsedTimer timer;
+        timer.start();
+        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("i"))}, 200);
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).text, QStringLiteral("undefined"));
+        QCOMPARE(entries.at(1).text, QStringLiteral("RSI Script"));
+        QCOMPARE(entries.at(1).program, QStringLiteral("var obj = { name: 'RSI Script' };"));
+        QCOMPARE(entries.at(2).text, QStringLiteral("undefined"));
+    }
+
+    void studiesForTheChart()
+    {
+        writeFile(path(QStringLiteral("closes.js")),
+                  "var obj = { name: 'Closes', parameters: [{name: 'n', defaultValue: 3}], curves: [{}],"
+                  " exec: function() { return [Plot.close()]; } };");
+        auto *record = new hvta::IndicatorAttributes;
+        record->setParameters({{QStringLiteral("n"), 8}});
+        std::unique_ptr<ScriptIndicatorPlot> study(ScriptStudies::create(path(QStringLiteral("closes.js")), record, nullptr));
+        QCOMPARE(study->name(), QStringLiteral("closes.js"));
+        QCOMPARE(record->parent(), study.get());
+        QCOMPARE(study->engine()->run(QStringLiteral("obj.parameters[0].value")).toString(), QStringLiteral("8"));
+
+        QWidget parent;
+        QVERIFY(!ScriptStudies::openEditDialog(nullptr, &parent));
+        QVERIFY(ScriptStudies::openEditDialog(study.get(), &parent));
+        auto *dialog = parent.findChild<ScriptIndicatorDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->applyMode());
+        QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+        dialog->form()->barsOffset->setValue(3);
+        QTest::mouseClick(dialog->form()->buttonBox->button(QDialogButtonBox::Apply), Qt::LeftButton);
+        QCOMPARE(study->barsOffset(), 3);
+        dialog->close();
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptRunner)
+#include "tst_ScriptRunner.moc"

@@ -1,0 +1,344 @@
+#include "common/TestMain.h"
+
+#include "TestFiles.h"
+
+#include "scripting/Cell.h"
+#include "scripting/ScriptEngine.h"
+#include "scripting/Spreadsheet.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace scriptingtest;
+
+namespace {
+
+// Sets cells by name: {"A1", "12"}, ...
+void fill(Spreadsheet &sheet, const QList<QPair<QString, QString>> &cells)
+{
+    for (const auto &cell : cells) {
+        int row = 0, column = 0;
+        QVERIFY(SheetCalculator::parseCellName(cell.first, &row, &column));
+        sheet.setFormula(row, column, cell.second);
+    }
+}
+
+QString shown(Spreadsheet &sheet, const QString &name)
+{
+    int row = 0, column = 0;
+    if (!SheetCalculator::parseCellName(name, &row, &column) || !sheet.item(row, column))
+        return QStringLiteral("<no cell>");
+    return sheet.item(row, column)->data(Qt::DisplayRole).toString();
+}
+
+bool rightAligned(Spreadsheet &sheet, const QString &name)
+{
+    int row = 0, column = 0;
+    SheetCalculator::parseCellName(name, &row, &column);
+    return sheet.item(row, column)->data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+}
+
+
+} // namespace
+
+class TestSpreadsheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gridShape()
+    {
+        Spreadsheet sheet;
+        QCOMPARE(sheet.rowCount(), 52);
+        QCOMPARE(sheet.columnCount(), 26);
+        QCOMPARE(sheet.horizontalHeaderItem(0)->text(), QStringLiteral("A"));
+        QCOMPARE(sheet.horizontalHeaderItem(25)->text(), QStringLiteral("Z"));
+        QCOMPARE(sheet.selectionMode(), QAbstractItemView::ContiguousSelection);
+        QVERIFY(dynamic_cast<const Cell *>(sheet.itemPrototype()));
+        QCOMPARE(SheetCalculator::cellName(51, 25), QStringLiteral("Z52"));
+    }
+
+    void cellValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("number") << "12" << "12" << true;
+        QTest::newRow("quoted number is text") << "'12" << "12" << false;
+        QTest::newRow("text") << "12abc" << "12abc" << false;
+        QTest::newRow("exponent") << "1e3" << "1000" << true;
+        QTest::newRow("formula") << "=1+2" << "3" << true;
+        QTest::newRow("numeric string") << "='1'+'2'" << "12" << true;
+        QTest::newRow("boolean") << "=1<2" << "1" << true;
+        QTest::newRow("string") << "='a'+'b'" << "ab" << false;
+        QTest::newRow("undefined") << "=undefined" << "#INVALID" << false;
+        QTest::newRow("empty string") << "=''" << "#INVALID" << false;
+        QTest::newRow("array") << "=[1,2]" << "#INVALID" << false;
+        QTest::newRow("error") << "=nosuchname" << "#INVALID" << false;
+        QTest::newRow("syntax error") << "=1+" << "#INVALID" << false;
+        QTest::newRow("third") << "=1/3" << "0.3333333333333333" << true;
+    }
+
+    void cellValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, display);
+        QFETCH(bool, right);
+        Spreadsheet sheet;
+        sheet.setFormula(0, 0, text);
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), display);
+        QCOMPARE(rightAligned(sheet, QStringLiteral("A1")), right);
+        // Editing shows the text, not the value.
+        QCOMPARE(sheet.item(0, 0)->data(Qt::EditRole).toString(), text);
+    }
+
+    void references_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("cell") << "=$('A1')" << "1";
+        QTest::newRow("lower-case name") << "=$('a1') + $('b2')" << "5";
+        QTest::newRow("range is an array") << "=$('A1:B2')" << "#INVALID";
+        QTest::newRow("range length") << "=$('A1:B2').length" << "4";
+        QTest::newRow("reversed range order") << "=$('B2:A1').join('')" << "1234";
+        QTest::newRow("row clamped") << "=$('A1:A99').length" << "52";
+        QTest::newRow("column letter only") << "=typeof $('A')" << "undefined";
+        QTest::newRow("empty reference") << "=$('').length" << "0";
+        QTest::newRow("empty pieces dropped") << "=$('A1,,B1').length" << "2";
+        QTest::newRow("list separators") << "=$('A1 B1|A2').join('')" << "123";
+        QTest::newRow("negated") << "=$('-B2')" << "-4";
+        QTest::newRow("negated text") << "=typeof $('-C1')" << "undefined";
+        QTest::newRow("missing cell") << "=typeof $('D9')" << "undefined";
+        QTest::newRow("missing cell arithmetic") << "=$('D9') + 1" << "nan";
+        QTest::newRow("two-letter column") << "=typeof $('AA1')" << "undefined";
+        QTest::newRow("beyond the grid") << "=typeof $('A53')" << "undefined";
+        QTest::newRow("sum of range") << "=$('A1:B2').reduce(function(a, b){ return a + b; })" << "10";
+    }
+
+    void references()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, display);
+        Spreadsheet sheet;
+        fill(sheet, {{"A1", "1"}, {"B1", "2"}, {"A2", "3"}, {"B2", "4"}, {"C1", "'7"}, {"E5", formula}});
+        QCOMPARE(shown(sheet, QStringLiteral("E5")), display);
+    }
+
+    void selfReferenceEnds()
+    {
+        Spreadsheet sheet;
+        fill(sheet, {{"A1", "=$('A1')+1"}, {"B1", "=$('C1')+1"}, {"C1", "=$('B1')+1"}, {"D1", "=$('B1')"}});
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("nan"));
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("nan"));
+        QCOMPARE(shown(sheet, QStringLiteral("C1")), QStringLiteral("nan"));
+        QCOMPARE(shown(sheet, QStringLiteral("D1")), QStringLiteral("nan"));
+    }
+
+    void editsReachDependentCells()
+    {
+        Spreadsheet sheet;
+        fill(sheet, {{"A1", "1"}, {"A2", "=$('A1')*2"}, {"A3", "=$('A2')+$('A1')"}});
+        QCOMPARE(shown(sheet, QStringLiteral("A3")), QStringLiteral("3"));
+        sheet.item(0, 0)->setData(Qt::EditRole, QStringLiteral("5"));
+        QCOMPARE(shown(sheet, QStringLiteral("A3")), QStringLiteral("15"));
+        sheet.setFormula(0, 0, QStringLiteral("=10"));
+        QCOMPARE(shown(sheet, QStringLiteral("A3")), QStringLiteral("30"));
+        // A global changed by a script counts after Calculate.
+        sheet.calculator()->runScript(QStringLiteral("var rate = 2;"));
+        sheet.setFormula(1, 1, QStringLiteral("=rate * $('A1')"));
+        QCOMPARE(shown(sheet, QStringLiteral("B2")), QStringLiteral("20"));
+        sheet.engine()->evaluate(QStringLiteral("rate = 3;"));
+        sheet.recalculate();
+        QCOMPARE(shown(sheet, QStringLiteral("B2")), QStringLiteral("30"));
+    }
+
+    void fibonacciColumnIsComputedOncePerCell()
+    {
+        Spreadsheet sheet;
+        sheet.setFormula(0, 0, QStringLiteral("1"));
+        sheet.setFormula(1, 0, QStringLiteral("1"));
+        sheet.engine()->evaluate(QStringLiteral("var evaluations = 0;"));
+        for (int r = 2; r < 52; ++r)
+            sheet.setFormula(r, 0, QStringLiteral("=(evaluations++, $('A%1') + $('A%2'))").arg(r - 1).arg(r));
+        QCOMPARE(shown(sheet, QStringLiteral("A52")), QString::number(32951280099.0, 'g', 17));
+        QCOMPARE(sheet.engine()->globalObject().property(QStringLiteral("evaluations")).toInt(), 50);
+        for (int r = 0; r < 52; ++r)
+            shown(sheet, QStringLiteral("A%1").arg(r + 1));
+        QCOMPARE(sheet.engine()->globalObject().property(QStringLiteral("evaluations")).toInt(), 50);
+    }
+
+    void endlessFormulaIsInterruptedAndReported()
+    {
+        Spreadsheet sheet;
+        sheet.calculator()->engine()->setTimeLimit(150);
+        QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
+        fill(sheet, {{"A1", "=(function(){ while(true){} })()"}, {"B1", "=$('A1')"}, {"C1", "=2"}});
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("#INVALID"));
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.at(0).at(0).toString(),
+                 QStringLiteral("Formula in B1: Script interrupted: it ran longer than 150 ms."));
+        // Kept until the next edit: the window does not stall on every repaint.
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("#INVALID"));
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(shown(sheet, QStringLiteral("C1")), QStringLiteral("2"));
+    }
+
+    void deletedCellsReadUndefined()
+    {
+        Spreadsheet sheet;
+        fill(sheet, {{"A1", ""}, {"B1", "=typeof $('A1')"}});
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("string"));
+        sheet.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+        sheet.del();
+        QVERIFY(!sheet.item(0, 0));
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("undefined"));
+    }
+
+    void copyAndPasteFormulas()
+    {
+        Spreadsheet sheet;
+        fill(sheet, {{"B2", "1"}, {"C2", "=$('B2')+1"}, {"B3", "'x"}});
+        sheet.setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
+        sheet.copy();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t=$('B2')+1\n'x\t"));
+        sheet.clearSelection();
+        sheet.setRangeSelected(QTableWidgetSelectionRange(4, 3, 4, 3), true);
+        sheet.paste();
+        QCOMPARE(sheet.formula(4, 3), QStringLiteral("1"));
+        QCOMPARE(sheet.formula(4, 4), QStringLiteral("=$('B2')+1"));
+        QCOMPARE(sheet.formula(5, 3), QStringLiteral("'x"));
+        QVERIFY(sheet.item(5, 4));
+        QCOMPARE(sheet.formula(5, 4), QString());
+        QCOMPARE(shown(sheet, QStringLiteral("E5")), QStringLiteral("2"));
+    }
+
+    void pasteDropsWhatFallsOutside()
+    {
+        Spreadsheet sheet;
+        QApplication::clipboard()->setText(QStringLiteral("a\tb\tc\nd\te\tf\ng\th\ti"));
+        sheet.setRangeSelected(QTableWidgetSelectionRange(50, 24, 50, 24), true);
+        sheet.paste();
+        QCOMPARE(sheet.formula(50, 24), QStringLiteral("a"));
+        QCOMPARE(sheet.formula(50, 25), QStringLiteral("b"));
+        QCOMPARE(sheet.formula(51, 25), QStringLiteral("e"));
+        int cells = 0;
+        for (int r = 0; r < 52; ++r)
+            for (int c = 0; c < 26; ++c)
+                cells += sheet.item(r, c) ? 1 : 0;
+        QCOMPARE(cells, 4);
+    }
+
+    void pasteOfALineWithItsLineEndLeavesTheNextRow()
+    {
+        Spreadsheet sheet;
+        fill(sheet, {{"A2", "keep"}});
+        QApplication::clipboard()->setText(QStringLiteral("one\ttwo\r\n"));
+        sheet.setCurrentCell(0, 0);
+        sheet.paste();
+        QCOMPARE(sheet.formula(0, 0), QStringLiteral("one"));
+        QCOMPARE(sheet.formula(0, 1), QStringLiteral("two"));
+        QCOMPARE(sheet.formula(1, 0), QStringLiteral("keep"));
+    }
+
+    void pasteWithoutSelectionUsesTheCurrentCell()
+    {
+        Spreadsheet sheet;
+        sheet.setCurrentCell(3, 2);
+        sheet.clearSelection();
+        QApplication::clipboard()->setText(QStringLiteral("9"));
+        sheet.paste();
+        QCOMPARE(sheet.formula(3, 2), QStringLiteral("9"));
+    }
+
+    void cutMovesTheTexts()
+    {
+        Spreadsheet sheet;
+        fill(sheet, {{"A1", "=1+1"}});
+        sheet.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+        sheet.cut();
+        QVERIFY(!sheet.item(0, 0));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("=1+1"));
+    }
+
+    void rowAndColumnSelection()
+    {
+        Spreadsheet sheet;
+        sheet.setCurrentCell(4, 2);
+        QCOMPARE(sheet.currentLocation(), QStringLiteral("C5"));
+        sheet.selectCurrentRow();
+        QCOMPARE(sheet.selectedRange().rowCount(), 1);
+        QCOMPARE(sheet.selectedRange().columnCount(), 26);
+        QCOMPARE(sheet.selectedRange().topRow(), 4);
+        Spreadsheet other;
+        other.setCurrentCell(4, 2);
+        other.selectCurrentColumn();
+        QCOMPARE(other.selectedRange().rowCount(), 52);
+        QCOMPARE(other.selectedRange().columnCount(), 1);
+        QCOMPARE(other.selectedRange().leftColumn(), 2);
+    }
+
+    void tabsAndLineBreaksAreNotStored()
+    {
+        Spreadsheet sheet;
+        sheet.setFormula(0, 0, QStringLiteral("ok"));
+        sheet.item(0, 0)->setData(Qt::EditRole, QStringLiteral("a\tb"));
+        QCOMPARE(sheet.formula(0, 0), QStringLiteral("ok"));
+        sheet.item(0, 0)->setData(Qt::EditRole, QStringLiteral("=1+\n2"));
+        QCOMPARE(sheet.formula(0, 0), QStringLiteral("ok"));
+        QVERIFY(!Cell::isStorable(QStringLiteral("a\rb")));
+    }
+
+    void requireStaysInItsFolders()
+    {
+        QTemporaryDir root(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("require-XXXXXX")));
+        QDir(root.path()).mkpath(QStringLiteral("sheets/lib"));
+        QDir(root.path()).mkpath(QStringLiteral("scripts"));
+        writeFile(root.filePath(QStringLiteral("sheets/lib/near.js")), "var near = 1;");
+        writeFile(root.filePath(QStringLiteral("scripts/shared.js")), "var shared = 2;");
+        writeFile(root.filePath(QStringLiteral("outside.js")), "var outside = 3;");
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("outside.js")), root.filePath(QStringLiteral("sheets/link.js"))));
+
+        Spreadsheet sheet;
+        SheetCalculator *calc = sheet.calculator();
+        calc->setSheetFolder(root.filePath(QStringLiteral("sheets")));
+        calc->setScriptsFolder(root.filePath(QStringLiteral("scripts")));
+        auto global = [&](const char *name) {
+            return sheet.engine()->globalObject().property(QLatin1String(name)).toInt();
+        };
+        QVERIFY(!calc->runScript(QStringLiteral("require('lib/near.js')")).isError());
+        QCOMPARE(global("near"), 1);
+        QVERIFY(!calc->runScript(QStringLiteral("require('shared.js')")).isError());
+        QCOMPARE(global("shared"), 2);
+        for (const QString &path : {QStringLiteral("../outside.js"), root.filePath(QStringLiteral("outside.js")),
+                                    QStringLiteral("link.js")}) {
+            const QJSValue result = calc->runScript(QStringLiteral("require('%1')").arg(path));
+            QVERIFY2(result.isError(), qPrintable(path));
+            QVERIFY(result.toString().contains(QStringLiteral("outside the sheet's folder")));
+        }
+        QCOMPARE(global("outside"), 0);
+        // A missing file does nothing.
+        QVERIFY(!calc->runScript(QStringLiteral("require('none.js')")).isError());
+    }
+
+    void formulasOffShowTheirText()
+    {
+        Spreadsheet sheet;
+        sheet.engine()->evaluate(QStringLiteral("var ran = 0;"));
+        fill(sheet, {{"A1", "=(ran = 1)"}, {"A2", "5"}});
+        sheet.calculator()->setFormulasEnabled(false);
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("=(ran = 1)"));
+        QCOMPARE(shown(sheet, QStringLiteral("A2")), QStringLiteral("5"));
+        QCOMPARE(sheet.engine()->globalObject().property(QStringLiteral("ran")).toInt(), 0);
+        sheet.calculator()->setFormulasEnabled(true);
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("1"));
+        QCOMPARE(sheet.engine()->globalObject().property(QStringLiteral("ran")).toInt(), 1);
+    }
+};
+
+VANTOREL_TEST_CLASS(TestSpreadsheet)
+#include "tst_Spreadsheet.moc"
