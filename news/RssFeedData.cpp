@@ -1,0 +1,204 @@
+#include "news/RssFeedData.h"
+
+#include "news/FeedRequestRules.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+RssFeedData::RssFeedData(QObject *parent) : QObject(parent), m_refreshTimer(new QTimer(this))
+{
+    m_refreshTimer->setInterval(refreshIntervalMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &RssFeedData::fetch);
+}
+
+void RssFeedData::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    m_manager = manager;
+}
+
+void RssFeedData::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit feedTitleChanged(title);
+}
+
+bool RssFeedData::isRefreshTimerActive() const
+{
+    return m_refreshTimer->isActive();
+}
+
+void RssFeedData::fetch()
+{
+    m_redirects = 0;
+    request(QNetworkRequest::PreferNetwork);
+}
+
+void RssFeedData::reload()
+{
+    m_redirects = 0;
+    request(QNetworkRequest::AlwaysNetwork);
+}
+
+void RssFeedData::request(QNetworkRequest::CacheLoadControl cache)
+{
+    if (!FeedRequestRules::isFetchable(m_url))
+        return;
+    get(FeedRequestRules::request(m_url, cache));
+}
+
+void RssFeedData::followRedirect()
+{
+    request(QNetworkRequest::PreferNetwork);
+}
+
+void RssFeedData::setUrl(const QUrl &url)
+{
+    if (!url.isValid() || url == m_url)
+        return;
+    // A reply still on its way belongs to the old feed.
+    abortReply();
+    m_url = url;
+    m_items.clear();
+    m_title.clear();
+    emit feedUrlChanged(url);
+}
+
+void RssFeedData::setUrl(const QString &url)
+{
+    setUrl(QUrl(url, QUrl::TolerantMode));
+}
+
+void RssFeedData::get(const QNetworkRequest &request)
+{
+    if (!m_manager)
+        return;
+    abortReply();
+    QNetworkReply *reply = m_manager->get(request);
+    m_reply = reply;
+    FeedRequestRules::limitSize(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
+}
+
+void RssFeedData::abortReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void RssFeedData::replyFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;
+    m_reply = nullptr;
+
+    const QUrl target = FeedRequestRules::redirectTarget(reply);
+    if (target.isValid() && target != m_url && m_redirects < FeedRequestRules::maximumRedirects &&
+        FeedRequestRules::isAllowedRedirect(m_url, target)) {
+        ++m_redirects;
+        m_url = target;
+        QTimer::singleShot(0, this, &RssFeedData::followRedirect);
+        return;
+    }
+    if (target.isValid() || reply->error() != QNetworkReply::NoError) {
+        // A redirection outside the rules or a failed request: try again in a minute.
+        if (target.isValid())
+            qWarning("RssFeedData: redirection from %s not followed", qPrintable(m_url.toDisplayString()));
+        m_refreshTimer->start();
+        return;
+    }
+    if (reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool() && !m_items.isEmpty())
+        return;
+
+    QXmlStreamReader xml(reply);
+    read(xml);
+    m_refreshTimer->start();
+}
+
+void RssFeedData::read(QXmlStreamReader &xml)
+{
+    if (!xml.readNextStartElement())
+        return;
+    while (!xml.atEnd() && !(xml.isStartElement() && xml.name() == QLatin1String("rss")))
+        xml.readNext();
+    if (!xml.isStartElement() || xml.name() != QLatin1String("rss"))
+        return;
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("channel"))
+        return;
+    if (m_items.isEmpty())
+        readFirstLoad(xml);
+    else
+        readRefresh(xml);
+    emit dataFetched();
+}
+
+void RssFeedData::readFirstLoad(QXmlStreamReader &xml)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("item")) {
+            const QVariantHash record = readItem(xml);
+            if (m_items.size() >= maximumItems)
+                continue;
+            m_items.append(record);
+            emit itemAdded(record);
+        } else if (xml.name() == QLatin1String("title")) {
+            xml.readNext();
+            if (xml.isCharacters())
+                setTitle(xml.text().toString());
+        }
+    }
+}
+
+void RssFeedData::readRefresh(QXmlStreamReader &xml)
+{
+    int row = 0;
+    while (!xml.atEnd() && row < maximumItems) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != QLatin1String("item"))
+            continue;
+        const QVariantHash record = readItem(xml);
+        // Known from here on: the rest of the feed is what the list already shows.
+        if (m_items.contains(record))
+            break;
+        m_items.insert(row, record);
+        emit itemInserted(row, record);
+        ++row;
+    }
+    if (m_items.size() > maximumItems) {
+        const int first = maximumItems;
+        const int last = m_items.size() - 1;
+        m_items.erase(m_items.begin() + first, m_items.end());
+        emit itemsRemoved(first, last);
+    }
+}
+
+QVariantHash RssFeedData::readItem(QXmlStreamReader &xml)
+{
+    QVariantHash record;
+    xml.readNext();
+    while (!xml.atEnd() && !(xml.isEndElement() && xml.name() == QLatin1String("item"))) {
+        if (xml.isStartElement()) {
+            const QString name = xml.name().toString();
+            xml.readNext();
+            if (xml.isCharacters()) {
+                record.insert(name, xml.text().toString());
+                xml.readNext();
+            }
+        } else {
+            xml.readNext();
+        }
+    }
+    return record;
+}
