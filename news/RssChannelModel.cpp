@@ -17,7 +17,7 @@ void RssChannelModel::setChannelData(RssChannelData *data)
     if (m_data)
         m_data->disconnect(this);
     m_data = data;
-    m_rows = data ? data->count() : 0;
+    m_rows = data ? data->items() : QList<QVariantHash>();
     if (data) {
         connect(data, &RssChannelData::itemAdded, this, &RssChannelModel::itemAdded);
         connect(data, &RssChannelData::itemInserted, this, &RssChannelModel::itemInserted);
@@ -30,7 +30,7 @@ void RssChannelModel::setChannelData(RssChannelData *data)
 
 int RssChannelModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 int RssChannelModel::columnCount(const QModelIndex &parent) const
@@ -40,10 +40,9 @@ int RssChannelModel::columnCount(const QModelIndex &parent) const
 
 QVariant RssChannelModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.model() != this || !m_data || index.row() < 0 || index.row() >= m_rows ||
-        index.row() >= m_data->count())
+    if (!index.isValid() || index.model() != this || index.row() < 0 || index.row() >= m_rows.size())
         return QVariant();
-    const QVariantHash record = m_data->items().at(index.row());
+    const QVariantHash &record = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -100,37 +99,43 @@ QHash<int, QByteArray> RssChannelModel::roleNames() const
     return m_roleNames;
 }
 
-void RssChannelModel::itemAdded(QVariantHash)
+void RssChannelModel::itemAdded(QVariantHash item)
 {
-    beginInsertRows(QModelIndex(), m_rows, m_rows);
-    ++m_rows;
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rows.append(item);
     endInsertRows();
 }
 
-void RssChannelModel::itemInserted(int row, QVariantHash)
+void RssChannelModel::itemInserted(int row, QVariantHash item)
 {
+    row = qBound(0, row, m_rows.size());
     beginInsertRows(QModelIndex(), row, row);
-    ++m_rows;
+    m_rows.insert(row, item);
     endInsertRows();
 }
 
 void RssChannelModel::slotItemChanged(int row)
 {
+    if (!m_data || row < 0 || row >= m_rows.size() || row >= m_data->count())
+        return;
+    m_rows[row] = m_data->items().at(row);
     const QModelIndex cell = index(row, 0);
     emit dataChanged(cell, cell);
 }
 
 void RssChannelModel::slotItemRemoved(int row)
 {
+    if (row < 0 || row >= m_rows.size())
+        return;
     beginRemoveRows(QModelIndex(), row, row);
-    --m_rows;
+    m_rows.removeAt(row);
     endRemoveRows();
 }
 
 void RssChannelModel::reset()
 {
     beginResetModel();
-    m_rows = m_data ? m_data->count() : 0;
+    m_rows = m_data ? m_data->items() : QList<QVariantHash>();
     endResetModel();
 }
 

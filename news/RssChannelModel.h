@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QPointer>
 #include <QVariantHash>
 
@@ -36,7 +37,7 @@ public slots:
 private:
     QPointer<RssChannelData> m_data;
     QHash<int, QByteArray> m_roleNames;
-    // The data changes before it tells; the model's own count keeps the views' picture
-    // consistent between the change and the announcement.
-    int m_rows = 0;
+    // The model's own copy of the records (shared with the data's, so cheap): the data changes
+    // before it tells, and views must see the old rows until the model announces the change.
+    QList<QVariantHash> m_rows;
 };

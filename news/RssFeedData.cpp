@@ -149,7 +149,8 @@ void RssFeedData::readFirstLoad(QXmlStreamReader &xml)
             continue;
         if (xml.name() == QLatin1String("item")) {
             const QVariantHash record = readItem(xml);
-            if (m_items.size() >= maximumItems)
+            // An item cut short by a fault in the document is not a record.
+            if (xml.hasError() || m_items.size() >= maximumItems)
                 continue;
             m_items.append(record);
             emit itemAdded(record);
@@ -169,6 +170,8 @@ void RssFeedData::readRefresh(QXmlStreamReader &xml)
         if (!xml.isStartElement() || xml.name() != QLatin1String("item"))
             continue;
         const QVariantHash record = readItem(xml);
+        if (xml.hasError())
+            break;
         // Known from here on: the rest of the feed is what the list already shows.
         if (m_items.contains(record))
             break;

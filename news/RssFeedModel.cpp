@@ -19,7 +19,7 @@ void RssFeedModel::setFeedData(RssFeedData *data)
     if (m_data)
         m_data->disconnect(this);
     m_data = data;
-    m_rows = data ? data->count() : 0;
+    m_rows = data ? data->items() : QList<QVariantHash>();
     if (data) {
         connect(data, &RssFeedData::itemAdded, this, &RssFeedModel::itemAdded);
         connect(data, &RssFeedData::itemInserted, this, &RssFeedModel::itemInserted);
@@ -32,7 +32,7 @@ void RssFeedModel::setFeedData(RssFeedData *data)
 
 int RssFeedModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 int RssFeedModel::columnCount(const QModelIndex &parent) const
@@ -42,10 +42,9 @@ int RssFeedModel::columnCount(const QModelIndex &parent) const
 
 QVariant RssFeedModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.model() != this || !m_data || index.row() < 0 || index.row() >= m_rows ||
-        index.row() >= m_data->count())
+    if (!index.isValid() || index.model() != this || index.row() < 0 || index.row() >= m_rows.size())
         return QVariant();
-    const QVariantHash record = m_data->items().at(index.row());
+    const QVariantHash &record = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -72,31 +71,36 @@ QHash<int, QByteArray> RssFeedModel::roleNames() const
     return m_roleNames;
 }
 
-void RssFeedModel::itemAdded(QVariantHash)
+void RssFeedModel::itemAdded(QVariantHash item)
 {
-    beginInsertRows(QModelIndex(), m_rows, m_rows);
-    ++m_rows;
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rows.append(item);
     endInsertRows();
 }
 
-void RssFeedModel::itemInserted(int row, QVariantHash)
+void RssFeedModel::itemInserted(int row, QVariantHash item)
 {
+    row = qBound(0, row, m_rows.size());
     beginInsertRows(QModelIndex(), row, row);
-    ++m_rows;
+    m_rows.insert(row, item);
     endInsertRows();
 }
 
 void RssFeedModel::itemsRemoved(int first, int last)
 {
+    first = qMax(0, first);
+    last = qMin(last, m_rows.size() - 1);
+    if (first > last)
+        return;
     beginRemoveRows(QModelIndex(), first, last);
-    m_rows -= last - first + 1;
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     endRemoveRows();
 }
 
 void RssFeedModel::reset()
 {
     beginResetModel();
-    m_rows = m_data ? m_data->count() : 0;
+    m_rows = m_data ? m_data->items() : QList<QVariantHash>();
     endResetModel();
 }
 
