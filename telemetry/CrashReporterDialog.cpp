@@ -24,13 +24,6 @@ CrashReporterDialog::CrashReporterDialog(const QString &product, const QString &
     ui->message->hide();
     ui->logo->setPixmap(QPixmap(QStringLiteral(":/icons/vantorel.png")).scaledToWidth(64, Qt::SmoothTransformation));
 
-    // Nothing is sent unless the user asks for it, and only a dump of this program can be.
-    if (!m_sender->isComplete()) {
-        ui->reportBug->setEnabled(false);
-        ui->message->setText(tr("There is no crash report to send."));
-        ui->message->show();
-    }
-
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &CrashReporterDialog::onButtonClicked);
     connect(m_sender, &CrashReportSender::uploadProgress, this, &CrashReporterDialog::uploadProgressed);
 }
@@ -38,6 +31,18 @@ CrashReporterDialog::CrashReporterDialog(const QString &product, const QString &
 CrashReporterDialog::~CrashReporterDialog()
 {
     delete ui;
+}
+
+void CrashReporterDialog::showEvent(QShowEvent *event)
+{
+    // Nothing is sent unless the user asks for it, and only a dump of this program can be.
+    if (!m_sender->isStarted()) {
+        const bool complete = m_sender->isComplete();
+        ui->reportBug->setEnabled(complete);
+        ui->message->setText(complete ? QString() : tr("There is no crash report to send."));
+        ui->message->setVisible(!complete);
+    }
+    QDialog::showEvent(event);
 }
 
 void CrashReporterDialog::accept()
@@ -69,6 +74,9 @@ void CrashReporterDialog::onButtonClicked(QAbstractButton *button)
 
 void CrashReporterDialog::uploadProgressed(qint64 bytesSent, qint64 bytesTotal)
 {
+    // The network layer ends with 0 of 0, which would turn the bar into a busy indicator.
+    if (bytesTotal <= 0)
+        return;
     ui->progressBar->setMaximum(int(qMin<qint64>(bytesTotal, std::numeric_limits<int>::max())));
     ui->progressBar->setValue(int(qMin<qint64>(bytesSent, std::numeric_limits<int>::max())));
 }

@@ -30,6 +30,9 @@ public slots:
     void accept() override;
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void onButtonClicked(QAbstractButton *button);
     void uploadProgressed(qint64 bytesSent, qint64 bytesTotal);
