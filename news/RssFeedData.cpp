@@ -7,6 +7,21 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+namespace {
+
+// Records hold text only; this key is equal exactly when the records are.
+QString recordKey(const QVariantHash &record)
+{
+    QStringList fields;
+    fields.reserve(record.size());
+    for (auto it = record.cbegin(); it != record.cend(); ++it)
+        fields << it.key() + QChar(0x1f) + it.value().toString();
+    fields.sort();
+    return fields.join(QChar(0x1e));
+}
+
+} // namespace
+
 RssFeedData::RssFeedData(QObject *parent) : QObject(parent), m_refreshTimer(new QTimer(this))
 {
     m_refreshTimer->setInterval(refreshIntervalMs);
@@ -63,6 +78,7 @@ void RssFeedData::setUrl(const QUrl &url)
     abortReply();
     m_url = url;
     m_items.clear();
+    m_keys.clear();
     m_title.clear();
     emit feedUrlChanged(url);
 }
@@ -119,13 +135,13 @@ void RssFeedData::replyFinished(QNetworkReply *reply)
     if (reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool() && !m_items.isEmpty())
         return;
 
-    QXmlStreamReader xml(reply);
-    read(xml);
+    readDocument(reply);
     m_refreshTimer->start();
 }
 
-void RssFeedData::read(QXmlStreamReader &xml)
+void RssFeedData::readDocument(QIODevice *device)
 {
+    QXmlStreamReader xml(device);
     if (!xml.readNextStartElement())
         return;
     while (!xml.atEnd() && !(xml.isStartElement() && xml.name() == QLatin1String("rss")))
@@ -153,6 +169,7 @@ void RssFeedData::readFirstLoad(QXmlStreamReader &xml)
             if (xml.hasError() || m_items.size() >= maximumItems)
                 continue;
             m_items.append(record);
+            ++m_keys[recordKey(record)];
             emit itemAdded(record);
         } else if (xml.name() == QLatin1String("title")) {
             xml.readNext();
@@ -173,15 +190,22 @@ void RssFeedData::readRefresh(QXmlStreamReader &xml)
         if (xml.hasError())
             break;
         // Known from here on: the rest of the feed is what the list already shows.
-        if (m_items.contains(record))
+        const QString key = recordKey(record);
+        if (m_keys.contains(key))
             break;
         m_items.insert(row, record);
+        ++m_keys[key];
         emit itemInserted(row, record);
         ++row;
     }
     if (m_items.size() > maximumItems) {
         const int first = maximumItems;
         const int last = m_items.size() - 1;
+        for (int i = first; i <= last; ++i) {
+            const auto key = m_keys.find(recordKey(m_items.at(i)));
+            if (key != m_keys.end() && --key.value() <= 0)
+                m_keys.erase(key);
+        }
         m_items.erase(m_items.begin() + first, m_items.end());
         emit itemsRemoved(first, last);
     }

@@ -3,12 +3,14 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantHash>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QIODevice;
 class QTimer;
 class QXmlStreamReader;
 
@@ -33,6 +35,9 @@ public:
     bool isRefreshTimerActive() const;
 
     void get(const QNetworkRequest &request);
+    // Reads an RSS 2.0 document: the first load when the list is empty, else a refresh that
+    // inserts new items on top. Other documents change nothing.
+    void readDocument(QIODevice *device);
 
 public slots:
     void fetch();
@@ -54,7 +59,6 @@ private:
     void request(QNetworkRequest::CacheLoadControl cache);
     void followRedirect();
     void replyFinished(QNetworkReply *reply);
-    void read(QXmlStreamReader &xml);
     void readFirstLoad(QXmlStreamReader &xml);
     void readRefresh(QXmlStreamReader &xml);
     static QVariantHash readItem(QXmlStreamReader &xml);
@@ -62,6 +66,8 @@ private:
 
     QUrl m_url;
     QList<QVariantHash> m_items;
+    // How often each record is in the list, by key, so that a refresh finds known items at once.
+    QHash<QString, int> m_keys;
     QString m_title;
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;
