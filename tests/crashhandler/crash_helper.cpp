@@ -14,15 +14,27 @@
 #include <string>
 #include <thread>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
 volatile int *volatile nowhere = nullptr;
 
+// A genuine fault that no sanitizer check catches first: a store into a page without access.
 void writeToNowhere()
 {
     *nowhere = 42;
+}
+
+void prepareNowhere()
+{
+    void *page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        std::exit(4);
+    nowhere = static_cast<volatile int *>(page) + 4;
+    std::printf("fault %p\n", (void *)nowhere);
+    std::fflush(stdout);
 }
 
 int recurse(int depth)
@@ -40,12 +52,14 @@ bool decline(void *)
 void crash(const std::string &kind)
 {
     if (kind == "segv") {
+        prepareNowhere();
         writeToNowhere();
     } else if (kind == "abort") {
         std::abort();
     } else if (kind == "stack") {
         std::printf("%d\n", recurse(0));
     } else if (kind == "thread") {
+        prepareNowhere();
         std::thread worker(writeToNowhere);
         worker.join();
     } else if (kind == "exception") {

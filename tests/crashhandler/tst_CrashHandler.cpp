@@ -38,8 +38,9 @@ Recorded readRecord(const QString &path)
 }
 
 // Runs the helper, which crashes, and returns the signal it died of (0 when it exited).
+// output receives what the helper printed.
 int runHelper(const QString &mode, const QString &program, const QString &folder, const QString &kind,
-              const QString &recordPath)
+              const QString &recordPath, QByteArray *output = nullptr)
 {
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -50,10 +51,11 @@ int runHelper(const QString &mode, const QString &program, const QString &folder
                                       "use_sigaltstack=0:detect_leaks=0"));
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.setStandardOutputFile(QProcess::nullDevice());
     helper.start(QStringLiteral(CRASH_HELPER), {mode, program, folder, kind});
     if (!helper.waitForFinished(60000))
         return -1;
+    if (output)
+        *output = helper.readAllStandardOutput();
     return helper.exitStatus() == QProcess::CrashExit ? helper.exitCode() : 0;
 }
 
@@ -133,15 +135,18 @@ private slots:
         QTemporaryDir scratch;
         const QString folder = scratch.filePath(QStringLiteral("dumps"));
         const QString record = scratch.filePath(QStringLiteral("record.txt"));
-        QCOMPARE(runHelper(QStringLiteral("report"), QStringLiteral(CRASH_RECORDER), folder, QStringLiteral("segv"), record),
+        QByteArray output;
+        QCOMPARE(runHelper(QStringLiteral("report"), QStringLiteral(CRASH_RECORDER), folder, QStringLiteral("segv"), record,
+                           &output),
                  int(SIGSEGV));
+        QVERIFY2(output.startsWith("fault 0x"), output);
         QTRY_VERIFY(QFile::exists(record));
         const QStringList dumps = dumpsIn(folder);
         QCOMPARE(dumps.size(), 1);
         QFile dump(folder + QLatin1Char('/') + dumps.first());
         QVERIFY(dump.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = dump.readAll().split('\n');
-        QCOMPARE(lines.value(3), QByteArray("address 0x0"));
+        QCOMPARE(lines.value(3), "address " + output.mid(6).trimmed());
     }
 
     void declinedByTheFilter()

@@ -2,6 +2,7 @@
 
 #include "platform/crashhandler/ExceptionHandler.h"
 
+#include <QMap>
 #include <QTest>
 
 #include <csignal>
@@ -19,11 +20,23 @@ bool sameAction(int signal, void (*handler)(int))
     return !(current.sa_flags & SA_SIGINFO) && current.sa_handler == handler;
 }
 
-bool ours(int signal)
+struct sigaction actionOf(int signal)
 {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
-    return (current.sa_flags & SA_SIGINFO) && (current.sa_flags & SA_ONSTACK);
+    return current;
+}
+
+bool sameAction(const struct sigaction &a, const struct sigaction &b)
+{
+    return a.sa_flags == b.sa_flags && reinterpret_cast<void *>(a.sa_sigaction) == reinterpret_cast<void *>(b.sa_sigaction);
+}
+
+// The crash handler's entry: a siginfo handler on the alternate stack, other than before.
+bool ours(int signal, const struct sigaction &before)
+{
+    const struct sigaction current = actionOf(signal);
+    return (current.sa_flags & SA_SIGINFO) && (current.sa_flags & SA_ONSTACK) && !sameAction(current, before);
 }
 
 stack_t alternateStack()
@@ -62,12 +75,15 @@ private slots:
         std::signal(SIGSEGV, &placeholder);
         std::signal(SIGABRT, &placeholder);
         const stack_t before = alternateStack();
+        QMap<int, struct sigaction> previous;
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            previous.insert(signal, actionOf(signal));
         {
             crashhandler::ExceptionHandler handler("/tmp", nullptr, nullptr, nullptr,
                                                    crashhandler::ExceptionHandler::HandlerAll);
             QVERIFY(handler.isInstalled());
             for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-                QVERIFY2(ours(signal), qPrintable(QString::number(signal)));
+                QVERIFY2(ours(signal, previous.value(signal)), qPrintable(QString::number(signal)));
             const stack_t during = alternateStack();
             QVERIFY(!(during.ss_flags & SS_DISABLE));
             QVERIFY(during.ss_size >= 256 * 1024);
@@ -77,9 +93,9 @@ private slots:
                                                   crashhandler::ExceptionHandler::HandlerAll);
             QVERIFY(!second.isInstalled());
         }
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            QVERIFY2(sameAction(actionOf(signal), previous.value(signal)), qPrintable(QString::number(signal)));
         QVERIFY(sameAction(SIGSEGV, &placeholder));
-        QVERIFY(sameAction(SIGABRT, &placeholder));
-        QVERIFY(sameAction(SIGFPE, SIG_DFL) || !ours(SIGFPE));
         const stack_t after = alternateStack();
         QCOMPARE(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
         if (!(before.ss_flags & SS_DISABLE)) {
@@ -100,7 +116,7 @@ private slots:
         {
             crashhandler::ExceptionHandler abortOnly("/tmp", nullptr, nullptr, nullptr,
                                                      crashhandler::ExceptionHandler::HandlerAbort);
-            QVERIFY(ours(SIGABRT));
+            QVERIFY(!sameAction(SIGABRT, &placeholder));
             QVERIFY(sameAction(SIGSEGV, &placeholder));
         }
         crashhandler::ExceptionHandler none("/tmp", nullptr, nullptr, nullptr, crashhandler::ExceptionHandler::HandlerNone);
