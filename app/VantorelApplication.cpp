@@ -18,6 +18,9 @@
 #include "log/LogItemModel.h"
 #include "session/PriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
+#include "news/RssChannelData.h"
+#include "news/RssChannelDownloader.h"
+#include "news/RssChannelModel.h"
 #include "session/OrdersMediator.h"
 #include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
@@ -28,6 +31,7 @@
 #include "session/ForexConnectTableModel.h"
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
+#include "telemetry/GoogleAnalytics.h"
 
 #include <QColorDialog>
 #include <QFileInfo>
@@ -188,6 +192,13 @@ void VantorelApplication::initialise()
 
     NetworkAccessManager::instance();
 
+    m_telemetry = new tlm::GoogleAnalytics(this);
+    m_telemetry->setNetworkAccessManager(NetworkAccessManager::instance());
+    m_telemetry->setTrackingId(QString::fromLatin1(AppInfo::telemetryTrackingId));
+    m_telemetry->setAppName(applicationName());
+    m_telemetry->setAppId(QString::fromLatin1(AppInfo::applicationId));
+    m_telemetry->setAppVersion(applicationVersion());
+
     readSettings();
 
     initSoundNames();
@@ -214,6 +225,10 @@ void VantorelApplication::initialise()
 
 void VantorelApplication::delayedInitialize()
 {
+    if (m_telemetry) {
+        m_telemetry->startSending();
+        m_telemetry->sendEvent(QStringLiteral("App"), QStringLiteral("Opened"));
+    }
     m_heartbeatTimer.start(60000, Qt::VeryCoarseTimer, this);
 
     if (m_priceStreamServer && m_settings->enablePriceStreamServer()) {
@@ -231,8 +246,11 @@ void VantorelApplication::delayedInitialize()
 
 void VantorelApplication::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_heartbeatTimer.timerId())
+    if (event->timerId() == m_heartbeatTimer.timerId()) {
+        if (m_telemetry)
+            m_telemetry->sendEvent(QStringLiteral("App"), QStringLiteral("Heartbeat"));
         return;
+    }
     QApplication::timerEvent(event);
 }
 
@@ -250,6 +268,15 @@ void VantorelApplication::readSettings()
     m_telemetryEnabled = config.value(QStringLiteral("enabled"), true).toBool();
     const QUuid clientId(config.value(QStringLiteral("clientId")).toString());
     m_telemetryClientId = clientId.isNull() ? QUuid::createUuid() : clientId;
+    if (m_telemetry) {
+        // A deployment may name its own collector.
+        if (config.contains(QStringLiteral("trackingId")))
+            m_telemetry->setTrackingId(config.value(QStringLiteral("trackingId")).toString());
+        if (config.contains(QStringLiteral("endpoint")))
+            m_telemetry->setEndpoint(QUrl(config.value(QStringLiteral("endpoint")).toString()));
+        m_telemetry->setEnabled(m_telemetryEnabled);
+        m_telemetry->setClientId(m_telemetryClientId);
+    }
     config.endGroup();
 
     config.beginGroup(QStringLiteral("quotesCount"));
@@ -336,6 +363,8 @@ void VantorelApplication::writeSettings()
 
 VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
 {
+    if (m_telemetry)
+        m_telemetry->sendAppView(QStringLiteral("Main Window"));
     auto *window = new VantorelMainWindow(m_forexConnect);
     window->setLog(m_log);
     window->setLogModel(m_logModel);
@@ -423,6 +452,8 @@ void VantorelApplication::restart()
 
 void VantorelApplication::lastWindowClosed()
 {
+    if (m_telemetry)
+        m_telemetry->sendQueuedHit();
     // Open price streams end with their disconnect message; the server itself stays.
     if (m_priceStreamServer)
         m_priceStreamServer->shutdown();
@@ -448,10 +479,29 @@ void VantorelApplication::playEventSound(int event)
 void VantorelApplication::sessionStatusChanged(hvdata::session::SessionState status)
 {
     // Crosswise on purpose: Disconnected plays "connect.wav", Connected "disconnect.wav".
-    if (status == hvdata::session::Disconnected)
+    if (status == hvdata::session::Disconnected) {
+        if (m_telemetry)
+            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), QStringLiteral("ForexConnect"));
         playEventSound(0);
-    else if (status == hvdata::session::Connected)
+    } else if (status == hvdata::session::Connected) {
+        if (m_telemetry)
+            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), QStringLiteral("ForexConnect"));
         playEventSound(1);
+        if (m_telemetry)
+            m_telemetry->sendQueuedHit();
+    }
+}
+
+RssChannelModel *VantorelApplication::newsChannels()
+{
+    if (!m_newsChannels) {
+        auto *channels = new RssChannelData(this);
+        channels->setFileName(configFile(QStringLiteral("feeds.tab")));
+        channels->downloader()->setNetworkAccessManager(NetworkAccessManager::instance());
+        m_newsChannels = new RssChannelModel(this);
+        m_newsChannels->setChannelData(channels);
+    }
+    return m_newsChannels;
 }
 
 void VantorelApplication::alertMessage(QString)

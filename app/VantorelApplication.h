@@ -17,6 +17,7 @@ class ApplicationActions;
 class OrderEditDialogs;
 class ColorScheme;
 class QForexConnect;
+class RssChannelModel;
 class VantorelMainWindow;
 class VantorelSettings;
 
@@ -32,6 +33,10 @@ class PriceHistoryHandler;
 }
 namespace hvapi::web {
 class PriceStreamServer;
+}
+
+namespace tlm {
+class GoogleAnalytics;
 }
 
 namespace yarlow {
@@ -80,6 +85,10 @@ public:
     // Settings kept for the telemetry client.
     bool telemetryEnabled() const { return m_telemetryEnabled; }
     QUuid telemetryClientId() const { return m_telemetryClientId; }
+    // The usage telemetry client; null before initialise().
+    tlm::GoogleAnalytics *telemetry() const { return m_telemetry; }
+    // The news channel list shared by every news window, made on first use.
+    RssChannelModel *newsChannels();
 
     void readSettings();
     void writeSettings();
@@ -130,6 +139,8 @@ private:
     ApplicationServices m_services;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;
+    tlm::GoogleAnalytics *m_telemetry = nullptr;
+    RssChannelModel *m_newsChannels = nullptr;
 
     bool m_initialised = false;
     bool m_settingsReadable = true;

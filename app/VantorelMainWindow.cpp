@@ -13,6 +13,7 @@
 #include "shell/LinkSymbol.h"
 #include "app/LogViewWidget.h"
 #include "app/MainWindowToolBars.h"
+#include "app/NetworkAccessManager.h"
 #include "app/OfferQuoteSource.h"
 #include "app/QuoteBar.h"
 #include "app/SessionStatusPresentation.h"
@@ -36,6 +37,7 @@
 #include "chart/ColorScheme.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
+#include "news/RssFeedReaderWindow.h"
 
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
@@ -54,6 +56,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPluginLoader>
@@ -297,6 +300,7 @@ void VantorelMainWindow::setupMdiWiring()
     connect(ui->actionLayout3, &QAction::triggered, w, &WorkspaceWidget::layout3);
     connect(ui->actionLayout4, &QAction::triggered, w, &WorkspaceWidget::layout4);
     connect(ui->actionStatusBar, &QAction::triggered, statusBar(), &QWidget::setVisible);
+    connect(ui->actionNewNewsFeed, &QAction::triggered, this, &VantorelMainWindow::slotNewNewsFeed);
 }
 
 void VantorelMainWindow::setupApplicationMenus()
@@ -572,6 +576,28 @@ WorkspacePane *VantorelMainWindow::createWatchListSubWindow()
     connect(list, &WatchListWidget::newChartRequested, this, &VantorelMainWindow::slotNewChartSubWindow);
     connect(list, &WatchListWidget::newTicketRequested, this, &VantorelMainWindow::slotNewTicketSubWindow);
     return pane;
+}
+
+WorkspacePane *VantorelMainWindow::createNewsFeedSubWindow()
+{
+    auto *pane = new WorkspacePane(this, Qt::WindowStaysOnTopHint);
+    pane->setAttribute(Qt::WA_DeleteOnClose);
+    auto *app = VantorelApplication::instance();
+    auto *news = new RssFeedReaderWindow(app ? app->newsChannels() : nullptr, NetworkAccessManager::instance(), pane);
+    QPalette palette = news->listView()->palette();
+    palette.setColor(QPalette::Base, QColor(QStringLiteral("#f7f7f7")));
+    palette.setColor(QPalette::Link, QColor(QStringLiteral("#252525")));
+    palette.setColor(QPalette::Highlight, QColor(QStringLiteral("#ffffff")));
+    palette.setColor(QPalette::HighlightedText, QColor(QStringLiteral("#3e3f3a")));
+    news->listView()->setPalette(palette);
+    news->setWindowFlags(Qt::SubWindow);
+    pane->setWidget(news);
+    return pane;
+}
+
+void VantorelMainWindow::slotNewNewsFeed()
+{
+    m_workspace->addSubWindow(createNewsFeedSubWindow(), Qt::WindowFlags())->show();
 }
 
 void VantorelMainWindow::showTicketPane(WorkspacePane *pane)

@@ -8,6 +8,10 @@
 #include "marketdata/PriceHistoryMediator.h"
 #include "webapi/PriceStreamServer.h"
 #include "webapi/WebQueryRequestHandlerFactory.h"
+#include "news/RssChannelData.h"
+#include "news/RssChannelModel.h"
+#include "telemetry/GoogleAnalytics.h"
+#include "telemetry/GoogleAnalyticsPrivate.h"
 
 #include <QAction>
 #include <QSettings>
@@ -92,6 +96,22 @@ private slots:
         QVERIFY(listening);
         QVERIFY(!remote);
         QVERIFY(server->serverPort() != 0);
+    }
+
+    void telemetryAndNewsServices()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        tlm::GoogleAnalytics *telemetry = app->telemetry();
+        QVERIFY(telemetry);
+        QCOMPARE(telemetry->isEnabled(), app->telemetryEnabled());
+        QCOMPARE(telemetry->clientId(), app->telemetryClientId().toString().mid(1, 36));
+        QCOMPARE(telemetry->d()->endpoint().path(), QStringLiteral("/collect"));
+
+        RssChannelModel *channels = app->newsChannels();
+        QVERIFY(channels);
+        QCOMPARE(app->newsChannels(), channels);
+        QCOMPARE(channels->channelData()->fileName(), configFile(QStringLiteral("feeds.tab")));
     }
 
     void applicationActions_data()
