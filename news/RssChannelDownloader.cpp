@@ -1,16 +1,16 @@
 #include "news/RssChannelDownloader.h"
 
-#include "news/FeedRequestRules.h"
+#include "news/FeedDownload.h"
 #include "news/RssChannelData.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextStream>
-#include <QTimer>
 
 RssChannelDownloader::RssChannelDownloader(RssChannelData *data)
-    : QObject(data), m_data(data), m_url(defaultListUrl())
+    : QObject(data), m_data(data), m_download(new FeedDownload(this))
 {
+    m_download->setUrl(defaultListUrl());
+    connect(m_download, &FeedDownload::replyReady, this, &RssChannelDownloader::replyFinished);
 }
 
 QUrl RssChannelDownloader::defaultListUrl()
@@ -20,52 +20,26 @@ QUrl RssChannelDownloader::defaultListUrl()
 
 void RssChannelDownloader::setNetworkAccessManager(QNetworkAccessManager *manager)
 {
-    m_manager = manager;
+    m_download->setNetworkAccessManager(manager);
+}
+
+void RssChannelDownloader::setUrl(const QUrl &url)
+{
+    m_download->setUrl(url);
+}
+
+QUrl RssChannelDownloader::url() const
+{
+    return m_download->url();
 }
 
 void RssChannelDownloader::fetch()
 {
-    m_redirects = 0;
-    get();
-}
-
-void RssChannelDownloader::get()
-{
-    if (!m_manager || !FeedRequestRules::isFetchable(m_url))
-        return;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-    QNetworkReply *reply =
-        m_manager->get(FeedRequestRules::request(m_url, QNetworkRequest::PreferNetwork));
-    m_reply = reply;
-    FeedRequestRules::limitSize(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
+    m_download->fetch();
 }
 
 void RssChannelDownloader::replyFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-
-    const QUrl target = FeedRequestRules::redirectTarget(reply);
-    if (target.isValid()) {
-        if (target != m_url && m_redirects < FeedRequestRules::maximumRedirects &&
-            FeedRequestRules::isAllowedRedirect(m_url, target)) {
-            ++m_redirects;
-            m_url = target;
-            QTimer::singleShot(0, this, &RssChannelDownloader::get);
-        } else {
-            qWarning("RssChannelDownloader: redirection from %s not followed", qPrintable(m_url.toDisplayString()));
-        }
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError)
-        return;
     if (reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool() && m_data->count() > 0)
         return;
     QTextStream stream(reply);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
+class FeedDownload;
 class QNetworkAccessManager;
 class QNetworkReply;
 class RssChannelData;
@@ -19,19 +19,15 @@ public:
     static QUrl defaultListUrl();
 
     void setNetworkAccessManager(QNetworkAccessManager *manager);
-    void setUrl(const QUrl &url) { m_url = url; }
-    QUrl url() const { return m_url; }
+    void setUrl(const QUrl &url);
+    QUrl url() const;
 
 public slots:
     void fetch();
 
 private:
-    void get();
     void replyFinished(QNetworkReply *reply);
 
     RssChannelData *m_data;
-    QPointer<QNetworkAccessManager> m_manager;
-    QPointer<QNetworkReply> m_reply;
-    QUrl m_url;
-    int m_redirects = 0;
+    FeedDownload *m_download;
 };

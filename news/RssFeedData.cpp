@@ -1,8 +1,7 @@
 #include "news/RssFeedData.h"
 
-#include "news/FeedRequestRules.h"
+#include "news/FeedDownload.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -22,15 +21,24 @@ QString recordKey(const QVariantHash &record)
 
 } // namespace
 
-RssFeedData::RssFeedData(QObject *parent) : QObject(parent), m_refreshTimer(new QTimer(this))
+RssFeedData::RssFeedData(QObject *parent)
+    : QObject(parent), m_download(new FeedDownload(this)), m_refreshTimer(new QTimer(this))
 {
     m_refreshTimer->setInterval(refreshIntervalMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &RssFeedData::fetch);
+    connect(m_download, &FeedDownload::replyReady, this, &RssFeedData::replyFinished);
+    // A failed request or a refused redirection: the next attempt comes with the next refresh.
+    connect(m_download, &FeedDownload::failed, m_refreshTimer, QOverload<>::of(&QTimer::start));
 }
 
 void RssFeedData::setNetworkAccessManager(QNetworkAccessManager *manager)
 {
-    m_manager = manager;
+    m_download->setNetworkAccessManager(manager);
+}
+
+QUrl RssFeedData::url() const
+{
+    return m_download->url();
 }
 
 void RssFeedData::setTitle(const QString &title)
@@ -48,35 +56,20 @@ bool RssFeedData::isRefreshTimerActive() const
 
 void RssFeedData::fetch()
 {
-    m_redirects = 0;
-    request(QNetworkRequest::PreferNetwork);
+    m_download->fetch(QNetworkRequest::PreferNetwork);
 }
 
 void RssFeedData::reload()
 {
-    m_redirects = 0;
-    request(QNetworkRequest::AlwaysNetwork);
-}
-
-void RssFeedData::request(QNetworkRequest::CacheLoadControl cache)
-{
-    if (!FeedRequestRules::isFetchable(m_url))
-        return;
-    get(FeedRequestRules::request(m_url, cache));
-}
-
-void RssFeedData::followRedirect()
-{
-    request(QNetworkRequest::PreferNetwork);
+    m_download->fetch(QNetworkRequest::AlwaysNetwork);
 }
 
 void RssFeedData::setUrl(const QUrl &url)
 {
-    if (!url.isValid() || url == m_url)
+    if (!url.isValid() || url == m_download->url())
         return;
     // A reply still on its way belongs to the old feed.
-    abortReply();
-    m_url = url;
+    m_download->setUrl(url);
     m_items.clear();
     m_keys.clear();
     m_title.clear();
@@ -88,53 +81,10 @@ void RssFeedData::setUrl(const QString &url)
     setUrl(QUrl(url, QUrl::TolerantMode));
 }
 
-void RssFeedData::get(const QNetworkRequest &request)
-{
-    if (!m_manager)
-        return;
-    abortReply();
-    QNetworkReply *reply = m_manager->get(request);
-    m_reply = reply;
-    FeedRequestRules::limitSize(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
-}
-
-void RssFeedData::abortReply()
-{
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-}
-
 void RssFeedData::replyFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-
-    const QUrl target = FeedRequestRules::redirectTarget(reply);
-    if (target.isValid() && target != m_url && m_redirects < FeedRequestRules::maximumRedirects &&
-        FeedRequestRules::isAllowedRedirect(m_url, target)) {
-        ++m_redirects;
-        m_url = target;
-        QTimer::singleShot(0, this, &RssFeedData::followRedirect);
-        return;
-    }
-    if (target.isValid() || reply->error() != QNetworkReply::NoError) {
-        // A redirection outside the rules or a failed request: try again in a minute.
-        if (target.isValid())
-            qWarning("RssFeedData: redirection from %s not followed", qPrintable(m_url.toDisplayString()));
-        m_refreshTimer->start();
-        return;
-    }
     if (reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool() && !m_items.isEmpty())
         return;
-
     readDocument(reply);
     m_refreshTimer->start();
 }

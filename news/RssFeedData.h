@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QList>
-#include <QNetworkRequest>
-#include <QObject>
 #include <QHash>
-#include <QPointer>
+#include <QList>
+#include <QObject>
 #include <QUrl>
 #include <QVariantHash>
 
+class FeedDownload;
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QIODevice;
 class QTimer;
 class QXmlStreamReader;
 
@@ -27,14 +26,13 @@ public:
     explicit RssFeedData(QObject *parent = nullptr);
 
     void setNetworkAccessManager(QNetworkAccessManager *manager);
-    QUrl url() const { return m_url; }
+    QUrl url() const;
     QList<QVariantHash> items() const { return m_items; }
     int count() const { return m_items.size(); }
     QString title() const { return m_title; }
     void setTitle(const QString &title);
     bool isRefreshTimerActive() const;
 
-    void get(const QNetworkRequest &request);
     // Reads an RSS 2.0 document: the first load when the list is empty, else a refresh that
     // inserts new items on top. Other documents change nothing.
     void readDocument(QIODevice *device);
@@ -56,21 +54,15 @@ signals:
     void reset();
 
 private:
-    void request(QNetworkRequest::CacheLoadControl cache);
-    void followRedirect();
     void replyFinished(QNetworkReply *reply);
     void readFirstLoad(QXmlStreamReader &xml);
     void readRefresh(QXmlStreamReader &xml);
     static QVariantHash readItem(QXmlStreamReader &xml);
-    void abortReply();
 
-    QUrl m_url;
+    FeedDownload *m_download;
     QList<QVariantHash> m_items;
     // How often each record is in the list, by key, so that a refresh finds known items at once.
     QHash<QString, int> m_keys;
     QString m_title;
-    QPointer<QNetworkAccessManager> m_manager;
-    QPointer<QNetworkReply> m_reply;
     QTimer *m_refreshTimer;
-    int m_redirects = 0;
 };

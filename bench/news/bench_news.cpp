@@ -42,11 +42,12 @@ void FirstLoad(benchmark::State &state)
 }
 BENCHMARK(FirstLoad)->Arg(50)->Arg(500);
 
-// The usual refresh: a few new items on top of a full list.
-void RefreshFewNew(benchmark::State &state)
+// A refresh of a full list: with 3 new items on top (the usual case), and with every item new,
+// when each must be looked up among the known ones.
+void Refresh(benchmark::State &state)
 {
     const QByteArray first = feed(RssFeedData::maximumItems, 0);
-    const QByteArray next = feed(RssFeedData::maximumItems, -3);
+    const QByteArray next = feed(RssFeedData::maximumItems, state.range(0) == 3 ? -3 : 100000);
     for (auto _ : state) {
         state.PauseTiming();
         RssFeedData data;
@@ -56,23 +57,7 @@ void RefreshFewNew(benchmark::State &state)
         benchmark::DoNotOptimize(data.count());
     }
 }
-BENCHMARK(RefreshFewNew);
-
-// The worst refresh: every item is new, so each is compared with the whole list.
-void RefreshAllNew(benchmark::State &state)
-{
-    const QByteArray first = feed(RssFeedData::maximumItems, 0);
-    const QByteArray next = feed(RssFeedData::maximumItems, 100000);
-    for (auto _ : state) {
-        state.PauseTiming();
-        RssFeedData data;
-        read(data, first);
-        state.ResumeTiming();
-        read(data, next);
-        benchmark::DoNotOptimize(data.count());
-    }
-}
-BENCHMARK(RefreshAllNew);
+BENCHMARK(Refresh)->Arg(3)->Arg(RssFeedData::maximumItems);
 
 void SanitizeDescription(benchmark::State &state)
 {

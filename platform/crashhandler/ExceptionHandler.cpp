@@ -105,23 +105,6 @@ struct SignalEntry {
     }
 };
 
-ExceptionHandler::ExceptionHandler(const std::string &dumpFolder, FilterCallback filter, MinidumpCallback callback,
-                                   void *callbackContext, int handlerTypes)
-    : m_dumpFolder(dumpFolder)
-    , m_filter(filter)
-    , m_callback(callback)
-    , m_callbackContext(callbackContext)
-    , m_handlerTypes(handlerTypes)
-    , m_state(new State)
-{
-    install();
-}
-
-ExceptionHandler::~ExceptionHandler()
-{
-    uninstall();
-}
-
 void ExceptionHandler::install()
 {
     if (m_handlerTypes == HandlerNone)
@@ -312,19 +295,6 @@ bool ExceptionHandler::writeDump(const CrashContext &context)
 struct ExceptionHandler::State {
 };
 
-ExceptionHandler::ExceptionHandler(const std::string &dumpFolder, FilterCallback filter, MinidumpCallback callback,
-                                   void *callbackContext, int handlerTypes)
-    : m_dumpFolder(dumpFolder)
-    , m_filter(filter)
-    , m_callback(callback)
-    , m_callbackContext(callbackContext)
-    , m_handlerTypes(handlerTypes)
-    , m_state(new State)
-{
-}
-
-ExceptionHandler::~ExceptionHandler() = default;
-
 void ExceptionHandler::install()
 {
 }
@@ -347,5 +317,22 @@ bool ExceptionHandler::writeDump(const CrashContext &)
 }
 
 #endif
+
+ExceptionHandler::ExceptionHandler(const std::string &dumpFolder, FilterCallback filter, MinidumpCallback callback,
+                                   void *callbackContext, int handlerTypes)
+    : m_dumpFolder(dumpFolder)
+    , m_filter(filter)
+    , m_callback(callback)
+    , m_callbackContext(callbackContext)
+    , m_handlerTypes(handlerTypes)
+    , m_state(new State)
+{
+    install();
+}
+
+ExceptionHandler::~ExceptionHandler()
+{
+    uninstall();
+}
 
 } // namespace crashhandler

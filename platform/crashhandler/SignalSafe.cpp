@@ -105,36 +105,38 @@ bool copyFile(int fromFd, int toFd)
     }
 }
 
+namespace {
+
+// Fills the buffer from a reading function that may return short counts or fail with EINTR.
+template <typename Read>
+bool fill(unsigned char *buffer, std::size_t size, Read read)
+{
+    std::size_t filled = 0;
+    while (filled < size) {
+        const long got = read(buffer + filled, size - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        filled += std::size_t(got);
+    }
+    return true;
+}
+
+} // namespace
+
 bool randomBytes(unsigned char *buffer, std::size_t size)
 {
 #if defined(SYS_getrandom)
-    std::size_t filled = 0;
-    while (filled < size) {
-        const long got = ::syscall(SYS_getrandom, buffer + filled, size - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        filled += std::size_t(got);
-    }
-    if (filled == size)
+    if (fill(buffer, size, [](unsigned char *at, std::size_t n) { return ::syscall(SYS_getrandom, at, n, 0); }))
         return true;
 #endif
     const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    std::size_t filled2 = 0;
-    while (filled2 < size) {
-        const ssize_t got = ::read(fd, buffer + filled2, size - filled2);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled2 += std::size_t(got);
-    }
+    const bool ok = fill(buffer, size, [fd](unsigned char *at, std::size_t n) { return long(::read(fd, at, n)); });
     ::close(fd);
-    return filled2 == size;
+    return ok;
 }
 
 namespace {
