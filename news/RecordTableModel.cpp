@@ -1,10 +1,13 @@
 #include "news/RecordTableModel.h"
 
-RecordTableModel::RecordTableModel(const QHash<int, QByteArray> &roleNames, QObject *parent)
-    : QAbstractTableModel(parent), m_roleNames(QAbstractTableModel::roleNames())
+RecordTableModel::RecordTableModel(const QStringList &columnKeys, const QHash<int, QString> &roleKeys, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_columnKeys(columnKeys)
+    , m_roleKeys(roleKeys)
+    , m_roleNames(QAbstractTableModel::roleNames())
 {
-    for (auto it = roleNames.cbegin(); it != roleNames.cend(); ++it)
-        m_roleNames.insert(it.key(), it.value());
+    for (auto it = roleKeys.cbegin(); it != roleKeys.cend(); ++it)
+        m_roleNames.insert(it.key(), it.value().toLatin1());
 }
 
 int RecordTableModel::rowCount(const QModelIndex &parent) const
@@ -14,7 +17,18 @@ int RecordTableModel::rowCount(const QModelIndex &parent) const
 
 int RecordTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : m_columnKeys.size();
+}
+
+QVariant RecordTableModel::data(const QModelIndex &index, int role) const
+{
+    const QVariantHash *record = recordAt(index);
+    if (!record)
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return index.column() < m_columnKeys.size() ? record->value(m_columnKeys.at(index.column())) : QVariant();
+    const auto key = m_roleKeys.constFind(role);
+    return key == m_roleKeys.cend() ? QVariant() : record->value(key.value());
 }
 
 QHash<int, QByteArray> RecordTableModel::roleNames() const

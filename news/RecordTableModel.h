@@ -2,17 +2,19 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QStringList>
 #include <QVariantHash>
 
-// A two-column table over records that its data object announces after changing them. The
-// model keeps its own copy of the records (shared, so cheap): views must see the old rows
-// until the model has announced the change.
+// A table over records (key to text) that its data object announces after changing them: one
+// column per column key, one role per role key, in any column. The model keeps its own copy of
+// the records (shared, so cheap): views must see the old rows until the model announced the change.
 class RecordTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 public slots:
@@ -20,8 +22,8 @@ public slots:
     void itemInserted(int row, QVariantHash item);
 
 protected:
-    // The standard role names plus these.
-    RecordTableModel(const QHash<int, QByteArray> &roleNames, QObject *parent);
+    // The display and edit roles show the columns' keys; the role names are the role keys.
+    RecordTableModel(const QStringList &columnKeys, const QHash<int, QString> &roleKeys, QObject *parent);
 
     // The record of an index of this model, or null for any other index.
     const QVariantHash *recordAt(const QModelIndex &index) const;
@@ -31,5 +33,7 @@ protected:
 
 private:
     QList<QVariantHash> m_rows;
+    QStringList m_columnKeys;
+    QHash<int, QString> m_roleKeys;
     QHash<int, QByteArray> m_roleNames;
 };

@@ -3,7 +3,8 @@
 #include "news/RssChannelData.h"
 
 RssChannelModel::RssChannelModel(QObject *parent)
-    : RecordTableModel({{TitleRole, QByteArrayLiteral("title")}, {UrlRole, QByteArrayLiteral("url")}}, parent)
+    : RecordTableModel({QStringLiteral("title"), QStringLiteral("url")},
+                       {{TitleRole, QStringLiteral("title")}, {UrlRole, QStringLiteral("url")}}, parent)
 {
 }
 
@@ -21,27 +22,6 @@ void RssChannelModel::setChannelData(RssChannelData *data)
         connect(data, &RssChannelData::itemChanged, this, &RssChannelModel::slotItemChanged);
         connect(data, &RssChannelData::itemRemoved, this, &RssChannelModel::slotItemRemoved);
         connect(data, &RssChannelData::reset, this, &RssChannelModel::reset);
-    }
-}
-QVariant RssChannelModel::data(const QModelIndex &index, int role) const
-{
-    const QVariantHash *record = recordAt(index);
-    if (!record)
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        if (index.column() == 0)
-            return record->value(QStringLiteral("title"));
-        if (index.column() == 1)
-            return record->value(QStringLiteral("url"));
-        return QVariant();
-    case TitleRole:
-        return record->value(QStringLiteral("title"));
-    case UrlRole:
-        return record->value(QStringLiteral("url"));
-    default:
-        return QVariant();
     }
 }
 bool RssChannelModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -19,7 +19,6 @@ public:
     void setChannelData(RssChannelData *data);
     RssChannelData *channelData() const;
 
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 

@@ -3,10 +3,11 @@
 #include "news/RssFeedData.h"
 
 RssFeedModel::RssFeedModel(QObject *parent)
-    : RecordTableModel({{TitleRole, QByteArrayLiteral("title")},
-                        {DescriptionRole, QByteArrayLiteral("description")},
-                        {PubDateRole, QByteArrayLiteral("pubDate")},
-                        {LinkRole, QByteArrayLiteral("link")}},
+    : RecordTableModel({QStringLiteral("title"), QStringLiteral("pubDate")},
+                       {{TitleRole, QStringLiteral("title")},
+                        {DescriptionRole, QStringLiteral("description")},
+                        {PubDateRole, QStringLiteral("pubDate")},
+                        {LinkRole, QStringLiteral("link")}},
                        parent)
 {
 }
@@ -35,28 +36,10 @@ RssFeedData *RssFeedModel::feedData() const
 
 QVariant RssFeedModel::data(const QModelIndex &index, int role) const
 {
-    const QVariantHash *record = recordAt(index);
-    if (!record)
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        if (index.column() == 0)
-            return record->value(QStringLiteral("title"));
-        if (index.column() == 1)
-            return record->value(QStringLiteral("pubDate"));
-        return QVariant();
-    case TitleRole:
-        return record->value(QStringLiteral("title"));
-    case DescriptionRole:
-        return record->value(QStringLiteral("description")).toString().trimmed();
-    case PubDateRole:
-        return record->value(QStringLiteral("pubDate"));
-    case LinkRole:
-        return record->value(QStringLiteral("link"));
-    default:
-        return QVariant();
-    }
+    // A description is shown trimmed, and as an empty text when the item has none.
+    if (role == DescriptionRole)
+        return recordAt(index) ? RecordTableModel::data(index, role).toString().trimmed() : QVariant();
+    return RecordTableModel::data(index, role);
 }
 
 void RssFeedModel::itemsRemoved(int first, int last)
