@@ -1,5 +1,6 @@
 #include "news/FeedRequestRules.h"
 
+#include <QFileInfo>
 #include <QNetworkReply>
 
 namespace {
@@ -14,7 +15,13 @@ bool isWeb(const QUrl &url)
 
 bool FeedRequestRules::isFetchable(const QUrl &url)
 {
-    return url.isValid() && (isWeb(url) || url.isLocalFile());
+    if (!url.isValid())
+        return false;
+    if (isWeb(url))
+        return true;
+    // A local feed is a plain file of a feed's size, never a device that reads forever.
+    const QFileInfo file(url.toLocalFile());
+    return url.isLocalFile() && file.isFile() && file.size() <= maximumReplySize;
 }
 
 bool FeedRequestRules::isAllowedRedirect(const QUrl &from, const QUrl &to)

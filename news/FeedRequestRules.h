@@ -6,7 +6,7 @@
 class QNetworkReply;
 
 // What the news reader fetches, follows and opens: feeds and the channel list over http,
-// https or from a local file; at most maximumRedirects redirections, to http or https only
+// https or from a local regular file; at most maximumRedirects redirections, to http or https only
 // and never from https down to http; item links opened in the browser only when http(s).
 class FeedRequestRules
 {

@@ -118,15 +118,22 @@ QString HtmlSanitizer::sanitize(const QString &html)
             ++i;
             continue;
         }
-        const int end = markupEnd(html, i);
         const bool tagLike = i + 1 < html.size() &&
                              (html.at(i + 1).isLetter() || html.at(i + 1) == QLatin1Char('/') ||
                               html.at(i + 1) == QLatin1Char('!') || html.at(i + 1) == QLatin1Char('?'));
-        if (end < 0 || !tagLike) {
+        if (!tagLike) {
             if (dropping.isEmpty())
                 out += QLatin1String("&lt;");
             ++i;
             continue;
+        }
+        const int end = markupEnd(html, i);
+        if (end < 0) {
+            // An unterminated tag: the rest is text. Searching on from every later "<" would
+            // take quadratic time on a hostile description.
+            if (dropping.isEmpty())
+                out += html.mid(i).replace(QLatin1Char('<'), QLatin1String("&lt;"));
+            break;
         }
         const QString tag = html.mid(i + 1, end - i - 2);
         i = end;

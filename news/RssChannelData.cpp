@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +24,11 @@ QString fieldText(const QVariant &value)
             c = QLatin1Char(' ');
     }
     return text;
+}
+
+QString channelKey(const QString &title, const QString &url)
+{
+    return title + QChar(0x1f) + url;
 }
 
 } // namespace
@@ -53,18 +59,26 @@ void RssChannelData::load()
 
 void RssChannelData::parse(QTextStream &stream)
 {
+    // Known channels by title and address, so that a long list merges in linear time.
+    QSet<QString> known;
+    for (const QVariantHash &item : qAsConst(m_items))
+        known.insert(channelKey(item.value(titleKey).toString(), item.value(urlKey).toString()));
     const QStringList lines = stream.readAll().split(QLatin1Char('\n'));
     for (const QString &line : lines) {
+        if (m_items.size() >= maximumChannels)
+            break;
         if (line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 2)
             continue;
+        const QString key = channelKey(fields.at(0), fields.at(1));
+        if (known.contains(key))
+            continue;
+        known.insert(key);
         QVariantHash record;
         record.insert(titleKey, fields.at(0));
         record.insert(urlKey, fields.at(1));
-        if (m_items.contains(record))
-            continue;
         m_items.append(record);
         emit itemAdded(record);
     }

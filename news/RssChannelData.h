@@ -15,6 +15,9 @@ class RssChannelData : public QObject
 {
     Q_OBJECT
 public:
+    // A published list longer than this is not a channel list.
+    static constexpr int maximumChannels = 1000;
+
     explicit RssChannelData(QObject *parent = nullptr);
 
     QString fileName() const { return m_fileName; }
@@ -28,7 +31,8 @@ public:
 
     QList<QVariantHash> items() const { return m_items; }
     int count() const { return m_items.size(); }
-    // Merges the channels of a stream in the file format, skipping those already listed.
+    // Merges the channels of a stream in the file format, skipping those already listed, up to
+    // maximumChannels in all.
     void parse(QTextStream &stream);
 
     RssChannelDownloader *downloader() const { return m_downloader; }

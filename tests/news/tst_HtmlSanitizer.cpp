@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("unterminated tag") << "text <b" << "text &lt;b";
         QTest::newRow("unterminated script") << "a<script>never closed" << "a";
         QTest::newRow("entities kept") << "AT&amp;T &lt;b&gt;" << "AT&amp;T &lt;b&gt;";
+        QTest::newRow("open quote hides the end") << "<a \"> <b>x</b>" << "&lt;a \"> &lt;b>x&lt;/b>";
+        QTest::newRow("many unterminated tags") << QString("<a").repeated(100000) << QString("&lt;a").repeated(100000);
         QTest::newRow("doctype and pi") << "<!DOCTYPE html><?xml version=\"1.0\"?>x" << "x";
     }
 

@@ -7,6 +7,7 @@
 #include "news/RssChannelData.h"
 #include "news/RssChannelDownloader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -117,6 +118,45 @@ private slots:
         data.parse(stream);
         QCOMPARE(channels(data), expected);
         QCOMPARE(added.count(), expected.size());
+    }
+
+    void longListsStopAtTheMaximum()
+    {
+        QString text;
+        for (int i = 0; i < RssChannelData::maximumChannels + 500; ++i)
+            text += QStringLiteral("Channel %1\thttp://c.test/%1\n").arg(i % (RssChannelData::maximumChannels + 100));
+        RssChannelData data;
+        QTextStream stream(&text);
+        data.parse(stream);
+        QCOMPARE(data.count(), RssChannelData::maximumChannels);
+        QCOMPARE(data.items().last().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Channel %1").arg(RssChannelData::maximumChannels - 1));
+    }
+
+    void fetchableAddresses_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("fetchable");
+        QTest::newRow("https") << QUrl("https://feeds.test/rss") << true;
+        QTest::newRow("http") << QUrl("http://feeds.test/rss") << true;
+        QTest::newRow("ftp") << QUrl("ftp://feeds.test/rss") << false;
+        QTest::newRow("device") << QUrl::fromLocalFile("/dev/zero") << false;
+        QTest::newRow("folder") << QUrl::fromLocalFile(QDir::tempPath()) << false;
+        QTest::newRow("missing file") << QUrl::fromLocalFile("/nonexistent/feed.xml") << false;
+        QTest::newRow("relative") << QUrl("feed.xml") << false;
+    }
+
+    void fetchableAddresses()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, fetchable);
+        QCOMPARE(FeedRequestRules::isFetchable(url), fetchable);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("feed.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<rss/>");
+        file.close();
+        QVERIFY(FeedRequestRules::isFetchable(QUrl::fromLocalFile(file.fileName())));
     }
 
     void fileReadsLineEndsAndMergesPublishedList()
