@@ -4,9 +4,12 @@
 #include "marketdata/CandleStream.h"
 #include "tables/EditDialogOpener.h"
 
+#include <functional>
 #include <memory>
 
 class ChartStudyFactory;
+class QNetworkAccessManager;
+class RssChannelModel;
 
 namespace hvdata {
 class IPriceHistoryMediator;
@@ -28,4 +31,8 @@ struct ApplicationServices
     ChartServices charts;
     // chartwindow: the studies that chart files and templates name.
     std::shared_ptr<ChartStudyFactory> chartStudies;
+    // news: the channel list that every news window shares, made on first use, and the network
+    // manager the feeds are fetched with.
+    std::function<RssChannelModel *()> newsChannels;
+    QNetworkAccessManager *network = nullptr;
 };

@@ -190,7 +190,8 @@ void VantorelApplication::initialise()
 
     connect(m_settings, &VantorelSettings::fontSizeChanged, this, &VantorelApplication::setFontSize);
 
-    NetworkAccessManager::instance();
+    m_services.network = NetworkAccessManager::instance();
+    m_services.newsChannels = [this] { return newsChannels(); };
 
     m_telemetry = new tlm::GoogleAnalytics(this);
     m_telemetry->setNetworkAccessManager(NetworkAccessManager::instance());

@@ -13,7 +13,6 @@
 #include "shell/LinkSymbol.h"
 #include "app/LogViewWidget.h"
 #include "app/MainWindowToolBars.h"
-#include "app/NetworkAccessManager.h"
 #include "app/OfferQuoteSource.h"
 #include "app/QuoteBar.h"
 #include "app/SessionStatusPresentation.h"
@@ -582,8 +581,8 @@ WorkspacePane *VantorelMainWindow::createNewsFeedSubWindow()
 {
     auto *pane = new WorkspacePane(this, Qt::WindowStaysOnTopHint);
     pane->setAttribute(Qt::WA_DeleteOnClose);
-    auto *app = VantorelApplication::instance();
-    auto *news = new RssFeedReaderWindow(app ? app->newsChannels() : nullptr, NetworkAccessManager::instance(), pane);
+    auto *news = new RssFeedReaderWindow(m_services.newsChannels ? m_services.newsChannels() : nullptr,
+                                         m_services.network, pane);
     QPalette palette = news->listView()->palette();
     palette.setColor(QPalette::Base, QColor(QStringLiteral("#f7f7f7")));
     palette.setColor(QPalette::Link, QColor(QStringLiteral("#252525")));

@@ -7,6 +7,7 @@
 #include "news/RssFeedData.h"
 #include "news/RssFeedModel.h"
 #include "news/RssItemDelegate.h"
+#include "shell/LineEdit.h"
 
 #include "ui_RssFeedReaderWindow.h"
 
@@ -45,7 +46,7 @@ RssFeedReaderWindow::RssFeedReaderWindow(RssChannelModel *channels, QNetworkAcce
     , m_delegate(nullptr)
     , m_channels(new QComboBox(this))
     , m_menuButton(new QToolButton(this))
-    , m_filterField(new QLineEdit(this))
+    , m_filterField(new LineEdit(this))
     , m_openLink([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     ui->setupUi(this);
@@ -95,7 +96,6 @@ RssFeedReaderWindow::RssFeedReaderWindow(RssChannelModel *channels, QNetworkAcce
     QSizePolicy filterPolicy = m_filterField->sizePolicy();
     filterPolicy.setHorizontalStretch(1);
     m_filterField->setSizePolicy(filterPolicy);
-    m_filterField->setClearButtonEnabled(true);
     m_filterField->setPlaceholderText(
         tr("Keyword filter (%1)").arg(ui->actionFilter->shortcut().toString(QKeySequence::PortableText)));
     ui->filterToolBar->addWidget(m_filterField);

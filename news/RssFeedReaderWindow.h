@@ -4,8 +4,8 @@
 
 #include <functional>
 
+class LineEdit;
 class QComboBox;
-class QLineEdit;
 class QListView;
 class QModelIndex;
 class QNetworkAccessManager;
@@ -39,7 +39,7 @@ public:
 
     QListView *listView() const;
     QComboBox *channelComboBox() const { return m_channels; }
-    QLineEdit *filterField() const { return m_filterField; }
+    LineEdit *filterField() const { return m_filterField; }
     QToolBar *mainToolBar() const;
     QToolBar *filterToolBar() const;
     RssFeedData *feedData() const { return m_feed; }
@@ -85,7 +85,7 @@ private:
     RssItemDelegate *m_delegate;
     QComboBox *m_channels;
     QToolButton *m_menuButton;
-    QLineEdit *m_filterField;
+    LineEdit *m_filterField;
     std::function<void(const QUrl &)> m_openLink;
     bool m_restoring = false;
 };

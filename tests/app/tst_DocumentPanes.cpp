@@ -70,11 +70,7 @@ private slots:
         QVERIFY(panes.first()->testAttribute(Qt::WA_DeleteOnClose));
         QCOMPARE(news->listView()->palette().color(QPalette::Base), QColor(QStringLiteral("#f7f7f7")));
         QCOMPARE(news->listView()->palette().color(QPalette::HighlightedText), QColor(QStringLiteral("#3e3f3a")));
-        // Every news pane shows the one channel list of the process.
-        auto *second = qobject_cast<RssFeedReaderWindow *>(panes.last()->widget());
-        QVERIFY(second);
-        QVERIFY(news->channelModel());
-        QCOMPARE(second->channelModel(), news->channelModel());
+        QVERIFY(qobject_cast<RssFeedReaderWindow *>(panes.last()->widget()));
 
         // Made with the stay-on-top hint, not yet in the area: the caller adds it.
         std::unique_ptr<WorkspacePane> pane(window.createNewsFeedSubWindow());

@@ -8,7 +8,11 @@
 #include "marketdata/PriceHistoryMediator.h"
 #include "webapi/PriceStreamServer.h"
 #include "webapi/WebQueryRequestHandlerFactory.h"
+#include "app/VantorelMainWindow.h"
+#include "app/WorkspacePane.h"
 #include "news/RssChannelData.h"
+#include "news/RssFeedData.h"
+#include "news/RssFeedReaderWindow.h"
 #include "news/RssChannelModel.h"
 #include "telemetry/GoogleAnalytics.h"
 #include "telemetry/GoogleAnalyticsPrivate.h"
@@ -17,6 +21,8 @@
 #include <QSettings>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 class tst_VantorelApplication : public QObject
 {
@@ -112,6 +118,18 @@ private slots:
         QVERIFY(channels);
         QCOMPARE(app->newsChannels(), channels);
         QCOMPARE(channels->channelData()->fileName(), configFile(QStringLiteral("feeds.tab")));
+
+        // Every news pane of every window shows that one channel list.
+        VantorelMainWindow first(app->forexConnect());
+        VantorelMainWindow second(app->forexConnect());
+        std::unique_ptr<WorkspacePane> a(first.createNewsFeedSubWindow());
+        std::unique_ptr<WorkspacePane> b(second.createNewsFeedSubWindow());
+        for (WorkspacePane *pane : {a.get(), b.get()}) {
+            auto *news = qobject_cast<RssFeedReaderWindow *>(pane->widget());
+            QVERIFY(news);
+            QCOMPARE(news->channelModel(), channels);
+            QCOMPARE(news->feedData()->url(), QUrl());
+        }
     }
 
     void applicationActions_data()

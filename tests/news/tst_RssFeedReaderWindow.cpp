@@ -11,6 +11,7 @@
 #include "news/RssFeedModel.h"
 #include "news/RssFeedReaderWindow.h"
 #include "news/RssItemDelegate.h"
+#include "shell/LineEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 using newstest::items;
 using newstest::rss;
@@ -248,12 +250,14 @@ private slots:
 
         QVERIFY(window->filterToolBar()->isHidden());
         QCOMPARE(window->filterField()->placeholderText(), QStringLiteral("Keyword filter (Ctrl+F)"));
+        QVERIFY(window->filterField()->clearButton()->isHidden());
         QTest::keyClick(window->listView(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(window->filterToolBar()->isVisible());
         QTRY_VERIFY(window->filterField()->hasFocus());
 
         QTest::keyClicks(window->filterField(), QStringLiteral("euro"));
         QCOMPARE(listTitles(window), (QStringList{"Euro rallies", "EURO outlook"}));
+        QVERIFY(window->filterField()->clearButton()->isVisible());
         window->filterField()->setText(QStringLiteral("^(yen|cable)"));
         QCOMPARE(listTitles(window), (QStringList{"Yen slips", "Cable flat"}));
         window->filterField()->setText(QStringLiteral("lie"));
