@@ -8,11 +8,10 @@
 #include "marketdata/PriceHistoryMediator.h"
 #include "webapi/PriceStreamServer.h"
 #include "webapi/WebQueryRequestHandlerFactory.h"
-#include "app/VantorelMainWindow.h"
-#include "app/WorkspacePane.h"
+#include "app/ApplicationServices.h"
+#include "app/NetworkAccessManager.h"
 #include "news/RssChannelData.h"
-#include "news/RssFeedData.h"
-#include "news/RssFeedReaderWindow.h"
+#include "news/RssChannelDownloader.h"
 #include "news/RssChannelModel.h"
 #include "telemetry/GoogleAnalytics.h"
 #include "telemetry/GoogleAnalyticsPrivate.h"
@@ -21,8 +20,6 @@
 #include <QSettings>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <memory>
 
 class tst_VantorelApplication : public QObject
 {
@@ -116,20 +113,17 @@ private slots:
 
         RssChannelModel *channels = app->newsChannels();
         QVERIFY(channels);
+        // Made on first use; its published list is never fetched from a test.
+        QCOMPARE(channels->channelData()->downloader()->url(), RssChannelDownloader::defaultListUrl());
+        channels->channelData()->downloader()->setUrl(QUrl());
         QCOMPARE(app->newsChannels(), channels);
         QCOMPARE(channels->channelData()->fileName(), configFile(QStringLiteral("feeds.tab")));
 
-        // Every news pane of every window shows that one channel list.
-        VantorelMainWindow first(app->forexConnect());
-        VantorelMainWindow second(app->forexConnect());
-        std::unique_ptr<WorkspacePane> a(first.createNewsFeedSubWindow());
-        std::unique_ptr<WorkspacePane> b(second.createNewsFeedSubWindow());
-        for (WorkspacePane *pane : {a.get(), b.get()}) {
-            auto *news = qobject_cast<RssFeedReaderWindow *>(pane->widget());
-            QVERIFY(news);
-            QCOMPARE(news->channelModel(), channels);
-            QCOMPARE(news->feedData()->url(), QUrl());
-        }
+        // What the windows hand to their news panes: that one list and the program's network.
+        const ApplicationServices &services = app->services();
+        QVERIFY(services.newsChannels);
+        QCOMPARE(services.newsChannels(), channels);
+        QCOMPARE(services.network, static_cast<QNetworkAccessManager *>(NetworkAccessManager::instance()));
     }
 
     void applicationActions_data()
