@@ -1,5 +1,6 @@
 #include "news/RssChannelData.h"
 
+#include "news/FeedRequestRules.h"
 #include "news/RssChannelDownloader.h"
 
 #include <QFile>
@@ -59,6 +60,12 @@ void RssChannelData::load()
 
 void RssChannelData::parse(QTextStream &stream)
 {
+    parse(stream, QUrl());
+}
+
+void RssChannelData::parse(QTextStream &stream, const QUrl &listUrl)
+{
+    const bool fromWeb = FeedRequestRules::isOpenableLink(listUrl);
     // Known channels by title and address, so that a long list merges in linear time.
     QSet<QString> known;
     for (const QVariantHash &item : qAsConst(m_items))
@@ -72,13 +79,22 @@ void RssChannelData::parse(QTextStream &stream)
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 2)
             continue;
-        const QString key = channelKey(fields.at(0), fields.at(1));
+        QString address = fields.at(1);
+        if (listUrl.isValid()) {
+            const QUrl url(address, QUrl::TolerantMode);
+            if (!address.isEmpty() && url.isRelative())
+                address = listUrl.resolved(url).toString();
+            // A web page may not point the reader at the user's own files.
+            if (fromWeb && !FeedRequestRules::isOpenableLink(QUrl(address, QUrl::TolerantMode)))
+                continue;
+        }
+        const QString key = channelKey(fields.at(0), address);
         if (known.contains(key))
             continue;
         known.insert(key);
         QVariantHash record;
         record.insert(titleKey, fields.at(0));
-        record.insert(urlKey, fields.at(1));
+        record.insert(urlKey, address);
         m_items.append(record);
         emit itemAdded(record);
     }

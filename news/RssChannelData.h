@@ -34,6 +34,9 @@ public:
     // Merges the channels of a stream in the file format, skipping those already listed, up to
     // maximumChannels in all.
     void parse(QTextStream &stream);
+    // The same for a list read from listUrl: relative addresses are taken relative to it, and a
+    // list from the web names web feeds only.
+    void parse(QTextStream &stream, const QUrl &listUrl);
 
     RssChannelDownloader *downloader() const { return m_downloader; }
 

@@ -43,5 +43,5 @@ void RssChannelDownloader::replyFinished(QNetworkReply *reply)
     if (reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool() && m_data->count() > 0)
         return;
     QTextStream stream(reply);
-    m_data->parse(stream);
+    m_data->parse(stream, m_download->url());
 }

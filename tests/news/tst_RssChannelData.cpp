@@ -274,6 +274,59 @@ private slots:
         QCOMPARE(FeedRequestRules::isAllowedRedirect(from, to), allowed);
     }
 
+    void webListAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        // The address expected, relative to the server's root; empty when the line is skipped.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("relative") << QByteArray("A\tnews/a.rss") << QStringLiteral("/lists/news/a.rss");
+        QTest::newRow("from the root") << QByteArray("A\t/a.rss") << QStringLiteral("/a.rss");
+        QTest::newRow("absolute web") << QByteArray("A\thttps://a.test/rss") << QStringLiteral("https://a.test/rss");
+        QTest::newRow("local file") << QByteArray("A\tfile:///etc/passwd") << QString();
+        QTest::newRow("script") << QByteArray("A\tjavascript:alert(1)") << QString();
+        QTest::newRow("no address") << QByteArray("A\t") << QString();
+    }
+
+    void webListAddresses()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        LocalHttpServer server;
+        server.setResponse("/lists/feeds.tab", HttpResponse::ok(line + "\nLast\thttp://last.test/rss"));
+        QTemporaryDir dir;
+        newstest::LocalNetworkManager manager;
+        RssChannelData data;
+        QSignalSpy added(&data, &RssChannelData::itemAdded);
+        QVERIFY(loadWithList(data, manager, dir.filePath(QStringLiteral("feeds.tab")), server, "/lists/feeds.tab"));
+        QTRY_VERIFY(!added.isEmpty() && channels(data).last().first == QLatin1String("Last"));
+        if (expected.isEmpty()) {
+            QCOMPARE(channels(data), (QList<Channel>{{"Last", "http://last.test/rss"}}));
+        } else {
+            const QString address = expected.startsWith(QLatin1Char('/')) ? server.url(expected).toString() : expected;
+            QCOMPARE(channels(data), (QList<Channel>{{"A", address}, {"Last", "http://last.test/rss"}}));
+        }
+    }
+
+    void localListNamesLocalFeeds()
+    {
+        // A list that comes with the program names its feeds beside it.
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("share/feeds.tab"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("share"))));
+        writeFile(list, "Demo\tdemo.rss\nWeb\thttps://a.test/rss\nFile\tfile:///tmp/x.rss\n");
+        newstest::LocalNetworkManager manager;
+        RssChannelData data;
+        data.downloader()->setNetworkAccessManager(&manager);
+        data.downloader()->setUrl(QUrl::fromLocalFile(list));
+        QSignalSpy added(&data, &RssChannelData::itemAdded);
+        data.setFileName(dir.filePath(QStringLiteral("feeds.tab")));
+        QTRY_COMPARE(added.count(), 3);
+        QCOMPARE(channels(data),
+                 (QList<Channel>{{"Demo", QUrl::fromLocalFile(dir.filePath(QStringLiteral("share/demo.rss"))).toString()},
+                                 {"Web", "https://a.test/rss"},
+                                 {"File", "file:///tmp/x.rss"}}));
+    }
+
     void errorAnswerIsNotMerged()
     {
         // An error page whose lines hold tabs would otherwise become channels.
