@@ -499,10 +499,25 @@ RssChannelModel *VantorelApplication::newsChannels()
         auto *channels = new RssChannelData(this);
         channels->setFileName(configFile(QStringLiteral("feeds.tab")));
         channels->downloader()->setNetworkAccessManager(NetworkAccessManager::instance());
+        channels->downloader()->setUrl(newsChannelListUrl());
         m_newsChannels = new RssChannelModel(this);
         m_newsChannels->setChannelData(channels);
     }
     return m_newsChannels;
+}
+
+QUrl VantorelApplication::newsChannelListUrl()
+{
+    // A deployment may publish its list elsewhere; the demo list comes with the program, as the
+    // simulated broker does.
+    const QSettings config(configFile(), QSettings::IniFormat);
+    const QString configured = config.value(QStringLiteral("news/channelList")).toString();
+    if (!configured.isEmpty())
+        return QUrl(configured, QUrl::TolerantMode);
+    const QFileInfo bundled(shareDir() + QStringLiteral("/news/feeds.tab"));
+    if (bundled.isFile())
+        return QUrl::fromLocalFile(bundled.absoluteFilePath());
+    return RssChannelDownloader::defaultListUrl();
 }
 
 void VantorelApplication::alertMessage(QString)

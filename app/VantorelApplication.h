@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include "app/ApplicationServices.h"
@@ -89,6 +90,9 @@ public:
     tlm::GoogleAnalytics *telemetry() const { return m_telemetry; }
     // The news channel list shared by every news window, made on first use.
     RssChannelModel *newsChannels();
+    // Where the published channel list is read: "news/channelList" in config.ini, else the list
+    // in the program's share folder, else the maker's.
+    static QUrl newsChannelListUrl();
 
     void readSettings();
     void writeSettings();

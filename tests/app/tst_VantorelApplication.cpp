@@ -19,6 +19,10 @@
 #include <QAction>
 #include <QSettings>
 #include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 class tst_VantorelApplication : public QObject
@@ -124,6 +128,29 @@ private slots:
         QVERIFY(services.newsChannels);
         QCOMPARE(services.newsChannels(), channels);
         QCOMPARE(services.network, static_cast<QNetworkAccessManager *>(NetworkAccessManager::instance()));
+    }
+
+    void newsChannelListAddress()
+    {
+        const QString bundled = shareDir() + QStringLiteral("/news/feeds.tab");
+        QVERIFY2(!QFileInfo::exists(bundled), qPrintable(bundled));
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(bundled);
+            QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("news"));
+        });
+        QCOMPARE(VantorelApplication::newsChannelListUrl(), RssChannelDownloader::defaultListUrl());
+
+        // The list that comes with the program, beside it.
+        QVERIFY(QDir().mkpath(shareDir() + QStringLiteral("/news")));
+        QFile file(bundled);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(VantorelApplication::newsChannelListUrl(), QUrl::fromLocalFile(bundled));
+
+        // A deployment's own list comes first.
+        QSettings(configFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("news/channelList"), QStringLiteral("https://lists.test/feeds.tab"));
+        QCOMPARE(VantorelApplication::newsChannelListUrl(), QUrl(QStringLiteral("https://lists.test/feeds.tab")));
     }
 
     void applicationActions_data()
