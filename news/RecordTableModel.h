@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantHash>
 
@@ -30,6 +31,19 @@ protected:
     void replaceRecord(int row, const QVariantHash &item);
     void dropRecords(int first, int last);
     void resetRecords(const QList<QVariantHash> &records);
+    // Leaves the data in member for data and shows its records; true when there is new data
+    // to connect to.
+    template <class Data>
+    bool switchData(QPointer<Data> &member, Data *data)
+    {
+        if (data == member)
+            return false;
+        if (member)
+            member->disconnect(this);
+        member = data;
+        resetRecords(data ? data->items() : QList<QVariantHash>());
+        return data != nullptr;
+    }
 
 private:
     QList<QVariantHash> m_rows;

@@ -10,13 +10,7 @@ RssChannelModel::RssChannelModel(QObject *parent)
 
 void RssChannelModel::setChannelData(RssChannelData *data)
 {
-    if (data == m_data)
-        return;
-    if (m_data)
-        m_data->disconnect(this);
-    m_data = data;
-    resetRecords(data ? data->items() : QList<QVariantHash>());
-    if (data) {
+    if (switchData(m_data, data)) {
         connect(data, &RssChannelData::itemAdded, this, &RssChannelModel::itemAdded);
         connect(data, &RssChannelData::itemInserted, this, &RssChannelModel::itemInserted);
         connect(data, &RssChannelData::itemChanged, this, &RssChannelModel::slotItemChanged);

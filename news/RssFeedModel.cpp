@@ -14,13 +14,7 @@ RssFeedModel::RssFeedModel(QObject *parent)
 
 void RssFeedModel::setFeedData(RssFeedData *data)
 {
-    if (data == m_data)
-        return;
-    if (m_data)
-        m_data->disconnect(this);
-    m_data = data;
-    resetRecords(data ? data->items() : QList<QVariantHash>());
-    if (data) {
+    if (switchData(m_data, data)) {
         connect(data, &RssFeedData::itemAdded, this, &RssFeedModel::itemAdded);
         connect(data, &RssFeedData::itemInserted, this, &RssFeedModel::itemInserted);
         connect(data, &RssFeedData::itemsRemoved, this, &RssFeedModel::itemsRemoved);
