@@ -6,6 +6,14 @@ inline constexpr const char *name = "Vantorel";
 inline constexpr const char *version = "3.8.12";
 inline constexpr const char *organisationName = "Haverlund";
 inline constexpr const char *organisationDomain = "haverlund.example";
+// The program's reverse-domain identifier and the telemetry tracking id; without a tracking id,
+// set by the build for a deployment, no usage hit is ever built.
+inline constexpr const char *applicationId = "example.haverlund.vantorel";
+#ifdef VANTOREL_TELEMETRY_TRACKING_ID
+inline constexpr const char *telemetryTrackingId = VANTOREL_TELEMETRY_TRACKING_ID;
+#else
+inline constexpr const char *telemetryTrackingId = "";
+#endif
 // The source revision the program was built from (40 hex digits); set by the build.
 #ifdef VANTOREL_BUILD_REVISION
 inline constexpr const char *buildRevision = VANTOREL_BUILD_REVISION;

@@ -5,9 +5,12 @@
 #include "scripting/ScriptingServices.h"
 #include "tables/EditDialogOpener.h"
 
+#include <functional>
 #include <memory>
 
 class ChartStudyFactory;
+class QNetworkAccessManager;
+class RssChannelModel;
 
 namespace hvdata {
 class IPriceHistoryMediator;
@@ -31,4 +34,8 @@ struct ApplicationServices
     std::shared_ptr<ChartStudyFactory> chartStudies;
     // scripting: the session, the user's folders, the colour scheme and the study editor's chart.
     ScriptingServices scripting;
+    // news: the channel list that every news window shares, made on first use, and the network
+    // manager the feeds are fetched with.
+    std::function<RssChannelModel *()> newsChannels;
+    QNetworkAccessManager *network = nullptr;
 };

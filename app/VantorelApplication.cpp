@@ -22,6 +22,9 @@
 #include "log/LogItemModel.h"
 #include "session/PriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
+#include "news/RssChannelData.h"
+#include "news/RssChannelDownloader.h"
+#include "news/RssChannelModel.h"
 #include "session/OrdersMediator.h"
 #include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
@@ -37,6 +40,7 @@
 #include "session/TradeTableModel.h"
 #include "shell/CheckedSettings.h"
 #include "shell/SettingsFileCheck.h"
+#include "telemetry/GoogleAnalytics.h"
 
 #include <QColorDialog>
 #include <QFileInfo>
@@ -230,7 +234,15 @@ void VantorelApplication::initialise()
 
     connect(m_settings, &VantorelSettings::fontSizeChanged, this, &VantorelApplication::setFontSize);
 
-    NetworkAccessManager::instance();
+    m_services.network = NetworkAccessManager::instance();
+    m_services.newsChannels = [this] { return newsChannels(); };
+
+    m_telemetry = new tlm::GoogleAnalytics(this);
+    m_telemetry->setNetworkAccessManager(NetworkAccessManager::instance());
+    m_telemetry->setTrackingId(QString::fromLatin1(AppInfo::telemetryTrackingId));
+    m_telemetry->setAppName(applicationName());
+    m_telemetry->setAppId(QString::fromLatin1(AppInfo::applicationId));
+    m_telemetry->setAppVersion(applicationVersion());
 
     readSettings();
 
@@ -258,6 +270,10 @@ void VantorelApplication::initialise()
 
 void VantorelApplication::delayedInitialize()
 {
+    if (m_telemetry) {
+        m_telemetry->startSending();
+        m_telemetry->sendEvent(QStringLiteral("App"), QStringLiteral("Opened"));
+    }
     m_heartbeatTimer.start(60000, Qt::VeryCoarseTimer, this);
 
     if (m_priceStreamServer && m_settings->enablePriceStreamServer()) {
@@ -275,8 +291,11 @@ void VantorelApplication::delayedInitialize()
 
 void VantorelApplication::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_heartbeatTimer.timerId())
+    if (event->timerId() == m_heartbeatTimer.timerId()) {
+        if (m_telemetry)
+            m_telemetry->sendEvent(QStringLiteral("App"), QStringLiteral("Heartbeat"));
         return;
+    }
     QApplication::timerEvent(event);
 }
 
@@ -313,6 +332,15 @@ void VantorelApplication::readSettings()
     // An absent or damaged id is replaced by a new one, written back at quit.
     const QUuid clientId(config.stringValue(QStringLiteral("telemetry/clientId")));
     m_telemetryClientId = clientId.isNull() ? QUuid::createUuid() : clientId;
+    if (m_telemetry) {
+        // A deployment may name its own collector.
+        if (config.contains(QStringLiteral("telemetry/trackingId")))
+            m_telemetry->setTrackingId(config.stringValue(QStringLiteral("telemetry/trackingId")));
+        if (config.contains(QStringLiteral("telemetry/endpoint")))
+            m_telemetry->setEndpoint(QUrl(config.stringValue(QStringLiteral("telemetry/endpoint"))));
+        m_telemetry->setEnabled(m_telemetryEnabled);
+        m_telemetry->setClientId(m_telemetryClientId);
+    }
 
     for (int unit = 1; unit <= 8; ++unit)
         m_settings->setQuotesCount(hvdata::marketdata::DataIntervalType(unit),
@@ -392,6 +420,8 @@ void VantorelApplication::writeSettings()
 
 VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
 {
+    if (m_telemetry)
+        m_telemetry->sendAppView(QStringLiteral("Main Window"));
     auto *window = new VantorelMainWindow(m_forexConnect);
     window->setLog(m_log);
     window->setLogModel(m_logModel);
@@ -482,6 +512,8 @@ void VantorelApplication::restart()
 
 void VantorelApplication::lastWindowClosed()
 {
+    if (m_telemetry)
+        m_telemetry->sendQueuedHit();
     // Open price streams end with their disconnect message; the server itself stays.
     if (m_priceStreamServer)
         m_priceStreamServer->shutdown();
@@ -502,10 +534,44 @@ void VantorelApplication::playEventSound(int event)
 void VantorelApplication::sessionStatusChanged(hvdata::session::SessionState status)
 {
     // Crosswise on purpose: Disconnected plays "connect.wav", Connected "disconnect.wav".
-    if (status == hvdata::session::Disconnected)
+    if (status == hvdata::session::Disconnected) {
+        if (m_telemetry)
+            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), QStringLiteral("ForexConnect"));
         playEventSound(0);
-    else if (status == hvdata::session::Connected)
+    } else if (status == hvdata::session::Connected) {
+        if (m_telemetry)
+            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), QStringLiteral("ForexConnect"));
         playEventSound(1);
+        if (m_telemetry)
+            m_telemetry->sendQueuedHit();
+    }
+}
+
+RssChannelModel *VantorelApplication::newsChannels()
+{
+    if (!m_newsChannels) {
+        auto *channels = new RssChannelData(this);
+        channels->setFileName(configFile(QStringLiteral("feeds.tab")));
+        channels->downloader()->setNetworkAccessManager(NetworkAccessManager::instance());
+        channels->downloader()->setUrl(newsChannelListUrl());
+        m_newsChannels = new RssChannelModel(this);
+        m_newsChannels->setChannelData(channels);
+    }
+    return m_newsChannels;
+}
+
+QUrl VantorelApplication::newsChannelListUrl()
+{
+    // A deployment may publish its list elsewhere; the demo list comes with the program, as the
+    // simulated broker does.
+    const QSettings config(configFile(), QSettings::IniFormat);
+    const QString configured = config.value(QStringLiteral("news/channelList")).toString();
+    if (!configured.isEmpty())
+        return QUrl(configured, QUrl::TolerantMode);
+    const QFileInfo bundled(shareDir() + QStringLiteral("/news/feeds.tab"));
+    if (bundled.isFile())
+        return QUrl::fromLocalFile(bundled.absoluteFilePath());
+    return RssChannelDownloader::defaultListUrl();
 }
 
 void VantorelApplication::alertMessage(QString)

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include "app/ApplicationServices.h"
@@ -20,6 +21,7 @@ class CheckedSettings;
 class OrderEditDialogs;
 class ColorScheme;
 class QForexConnect;
+class RssChannelModel;
 class VantorelMainWindow;
 class VantorelSettings;
 
@@ -35,6 +37,10 @@ class PriceHistoryHandler;
 }
 namespace hvapi::web {
 class PriceStreamServer;
+}
+
+namespace tlm {
+class GoogleAnalytics;
 }
 
 namespace yarlow {
@@ -83,6 +89,13 @@ public:
     // Settings kept for the telemetry client.
     bool telemetryEnabled() const { return m_telemetryEnabled; }
     QUuid telemetryClientId() const { return m_telemetryClientId; }
+    // The usage telemetry client; null before initialise().
+    tlm::GoogleAnalytics *telemetry() const { return m_telemetry; }
+    // The news channel list shared by every news window, made on first use.
+    RssChannelModel *newsChannels();
+    // Where the published channel list is read: "news/channelList" in config.ini, else the list
+    // in the program's share folder, else the maker's.
+    static QUrl newsChannelListUrl();
 
     void readSettings();
     void writeSettings();
@@ -136,6 +149,8 @@ private:
     ApplicationServices m_services;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;
+    tlm::GoogleAnalytics *m_telemetry = nullptr;
+    RssChannelModel *m_newsChannels = nullptr;
 
     bool m_initialised = false;
     QString m_settingsNotice;

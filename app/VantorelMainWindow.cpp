@@ -40,6 +40,7 @@
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/ReportDownloaderDialog.h"
 #include "reports/TradeAnalysisMainWindow.h"
+#include "news/RssFeedReaderWindow.h"
 
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
@@ -58,6 +59,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPluginLoader>
@@ -303,6 +305,7 @@ void VantorelMainWindow::setupMdiWiring()
     connect(ui->actionLayout3, &QAction::triggered, w, &WorkspaceWidget::layout3);
     connect(ui->actionLayout4, &QAction::triggered, w, &WorkspaceWidget::layout4);
     connect(ui->actionStatusBar, &QAction::triggered, statusBar(), &QWidget::setVisible);
+    connect(ui->actionNewNewsFeed, &QAction::triggered, this, &VantorelMainWindow::slotNewNewsFeed);
 }
 
 void VantorelMainWindow::setupApplicationMenus()
@@ -596,6 +599,28 @@ WorkspacePane *VantorelMainWindow::createWatchListSubWindow()
     connect(list, &WatchListWidget::newChartRequested, this, &VantorelMainWindow::slotNewChartSubWindow);
     connect(list, &WatchListWidget::newTicketRequested, this, &VantorelMainWindow::slotNewTicketSubWindow);
     return pane;
+}
+
+WorkspacePane *VantorelMainWindow::createNewsFeedSubWindow()
+{
+    auto *pane = new WorkspacePane(this, Qt::WindowStaysOnTopHint);
+    pane->setAttribute(Qt::WA_DeleteOnClose);
+    auto *news = new RssFeedReaderWindow(m_services.newsChannels ? m_services.newsChannels() : nullptr,
+                                         m_services.network, pane);
+    QPalette palette = news->listView()->palette();
+    palette.setColor(QPalette::Base, QColor(QStringLiteral("#f7f7f7")));
+    palette.setColor(QPalette::Link, QColor(QStringLiteral("#252525")));
+    palette.setColor(QPalette::Highlight, QColor(QStringLiteral("#ffffff")));
+    palette.setColor(QPalette::HighlightedText, QColor(QStringLiteral("#3e3f3a")));
+    news->listView()->setPalette(palette);
+    news->setWindowFlags(Qt::SubWindow);
+    pane->setWidget(news);
+    return pane;
+}
+
+void VantorelMainWindow::slotNewNewsFeed()
+{
+    m_workspace->addSubWindow(createNewsFeedSubWindow(), Qt::WindowFlags())->show();
 }
 
 void VantorelMainWindow::showTicketPane(WorkspacePane *pane)

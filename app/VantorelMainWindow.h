@@ -83,6 +83,7 @@ public:
     // Document panes, not yet added to the MDI area.
     WorkspacePane *createTicketSubWindow();
     WorkspacePane *createWatchListSubWindow();
+    WorkspacePane *createNewsFeedSubWindow();
 
     // Rebuilds the Interval menu from the given codes (the application's list normally).
     void buildIntervalMenu(QStringList codes);
@@ -106,6 +107,7 @@ public slots:
     void slotNewTicketSubWindow(QStringList symbols);
     void newTicket();
     void newWatchList();
+    void slotNewNewsFeed();
     void slotNewChartSubWindow(QStringList symbols);
     void slotReplaceActiveChartInstrument(QString symbol);
     void slotReplaceActiveChartInterval(QString interval);

@@ -1,6 +1,8 @@
 #include "app/AppInfo.h"
 #include "app/VantorelApplication.h"
 #include "session/PasswordCipher.h"
+#include "telemetry/CrashExceptionHandler.h"
+#include "telemetry/CrashReporterDialog.h"
 
 #include <QStyleFactory>
 
@@ -28,12 +30,15 @@ int main(int argc, char *argv[])
 
     if (argc == 3 && std::strcmp(argv[1], "--minidump") == 0) {
         // Crash-report mode: only the crash-report dialog, no session, no main window.
-        const QString dumpPath = QString::fromUtf8(argv[2]);
-        std::fprintf(stderr, "%s: no crash-report dialog in this build; the report %s is kept\n", AppInfo::name,
-                     qPrintable(dumpPath));
-        return 0;
+        CrashReporterDialog dialog(QString::fromLatin1(AppInfo::name), QString::fromLatin1(AppInfo::version),
+                                   QString::fromLatin1(AppInfo::buildRevision), QString::fromUtf8(argv[2]));
+        dialog.show();
+        return app.exec();
     }
 
+    // Installed for the rest of the process.
+    static const CrashExceptionHandler *crashHandler = new CrashExceptionHandler;
+    (void)crashHandler;
     app.initialise();
     app.createVantorelMainWindow();
     return app.exec();

@@ -5,10 +5,14 @@
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
 #include "log/Log.h"
+#include "news/RssFeedReaderWindow.h"
 #include "session/QForexConnect.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
 
+#include <QListView>
+
+#include <memory>
 #include <QTest>
 
 class tst_DocumentPanes : public QObject
@@ -51,6 +55,28 @@ private slots:
         QCOMPARE(panes.size(), 1);
         QVERIFY(qobject_cast<WatchListWidget *>(panes.first()->widget()));
         QVERIFY(!panes.first()->property("DontAutoScale").toBool());
+    }
+
+    void newsPane()
+    {
+        QForexConnect session(std::make_shared<yarlow::Log>());
+        VantorelMainWindow window(&session);
+        window.form()->actionNewNewsFeed->trigger();
+        window.form()->actionNewNewsFeed->trigger();
+        const QList<WorkspacePane *> panes = window.workspace()->paneList();
+        QCOMPARE(panes.size(), 2);
+        auto *news = qobject_cast<RssFeedReaderWindow *>(panes.first()->widget());
+        QVERIFY(news);
+        QVERIFY(panes.first()->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(news->listView()->palette().color(QPalette::Base), QColor(QStringLiteral("#f7f7f7")));
+        QCOMPARE(news->listView()->palette().color(QPalette::HighlightedText), QColor(QStringLiteral("#3e3f3a")));
+        QVERIFY(qobject_cast<RssFeedReaderWindow *>(panes.last()->widget()));
+
+        // Made with the stay-on-top hint, not yet in the area: the caller adds it.
+        std::unique_ptr<WorkspacePane> pane(window.createNewsFeedSubWindow());
+        QVERIFY(pane->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(qobject_cast<RssFeedReaderWindow *>(pane->widget()));
+        QCOMPARE(window.workspace()->paneList().size(), 2);
     }
 };
 

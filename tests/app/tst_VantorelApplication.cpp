@@ -15,11 +15,21 @@
 #include "chartwindow/QTAChartChart.h"
 #include "scripting/ScriptIndicatorDialog.h"
 #include "scripting/ScriptIndicatorPlot.h"
+#include "app/ApplicationServices.h"
+#include "app/NetworkAccessManager.h"
+#include "news/RssChannelData.h"
+#include "news/RssChannelDownloader.h"
+#include "news/RssChannelModel.h"
+#include "telemetry/GoogleAnalytics.h"
+#include "telemetry/GoogleAnalyticsPrivate.h"
 
 #include <QAction>
 #include <QFile>
 #include <QSettings>
 #include <QRegularExpression>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -142,6 +152,54 @@ private slots:
         QCOMPARE(chart->chart()->symbol(), QStringLiteral("EUR/USD"));
         QCOMPARE(chart->chart()->interval(), QStringLiteral("m5"));
         QCOMPARE(chart->widget()->parentWidget(), &holder);
+    }
+
+    void telemetryAndNewsServices()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        tlm::GoogleAnalytics *telemetry = app->telemetry();
+        QVERIFY(telemetry);
+        QCOMPARE(telemetry->isEnabled(), app->telemetryEnabled());
+        QCOMPARE(telemetry->clientId(), app->telemetryClientId().toString().mid(1, 36));
+        QCOMPARE(telemetry->d()->endpoint().path(), QStringLiteral("/collect"));
+
+        RssChannelModel *channels = app->newsChannels();
+        QVERIFY(channels);
+        // Made on first use; its published list is never fetched from a test.
+        QCOMPARE(channels->channelData()->downloader()->url(), RssChannelDownloader::defaultListUrl());
+        channels->channelData()->downloader()->setUrl(QUrl());
+        QCOMPARE(app->newsChannels(), channels);
+        QCOMPARE(channels->channelData()->fileName(), configFile(QStringLiteral("feeds.tab")));
+
+        // What the windows hand to their news panes: that one list and the program's network.
+        const ApplicationServices &services = app->services();
+        QVERIFY(services.newsChannels);
+        QCOMPARE(services.newsChannels(), channels);
+        QCOMPARE(services.network, static_cast<QNetworkAccessManager *>(NetworkAccessManager::instance()));
+    }
+
+    void newsChannelListAddress()
+    {
+        const QString bundled = shareDir() + QStringLiteral("/news/feeds.tab");
+        QVERIFY2(!QFileInfo::exists(bundled), qPrintable(bundled));
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(bundled);
+            QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("news"));
+        });
+        QCOMPARE(VantorelApplication::newsChannelListUrl(), RssChannelDownloader::defaultListUrl());
+
+        // The list that comes with the program, beside it.
+        QVERIFY(QDir().mkpath(shareDir() + QStringLiteral("/news")));
+        QFile file(bundled);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(VantorelApplication::newsChannelListUrl(), QUrl::fromLocalFile(bundled));
+
+        // A deployment's own list comes first.
+        QSettings(configFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("news/channelList"), QStringLiteral("https://lists.test/feeds.tab"));
+        QCOMPARE(VantorelApplication::newsChannelListUrl(), QUrl(QStringLiteral("https://lists.test/feeds.tab")));
     }
 
     void applicationActions_data()

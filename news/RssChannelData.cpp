@@ -1,0 +1,154 @@
+#include "news/RssChannelData.h"
+
+#include "news/FeedRequestRules.h"
+#include "news/RssChannelDownloader.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString titleKey = QStringLiteral("title");
+const QString urlKey = QStringLiteral("url");
+
+// A tab or line break inside a field (a feed may name itself so) would split the line on
+// the next read and make channels of its pieces.
+QString fieldText(const QVariant &value)
+{
+    QString text = value.toString();
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString channelKey(const QString &title, const QString &url)
+{
+    return title + QChar(0x1f) + url;
+}
+
+} // namespace
+
+RssChannelData::RssChannelData(QObject *parent) : QObject(parent), m_downloader(new RssChannelDownloader(this))
+{
+}
+
+void RssChannelData::setFileName(const QString &fileName)
+{
+    if (fileName == m_fileName)
+        return;
+    m_fileName = fileName;
+    QTimer::singleShot(0, this, &RssChannelData::load);
+}
+
+void RssChannelData::load()
+{
+    m_items.clear();
+    emit reset();
+    QFile file(m_fileName);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream stream(&file);
+        parse(stream);
+    }
+    m_downloader->fetch();
+}
+
+void RssChannelData::parse(QTextStream &stream)
+{
+    parse(stream, QUrl());
+}
+
+void RssChannelData::parse(QTextStream &stream, const QUrl &listUrl)
+{
+    const bool fromWeb = FeedRequestRules::isOpenableLink(listUrl);
+    // Known channels by title and address, so that a long list merges in linear time.
+    QSet<QString> known;
+    for (const QVariantHash &item : qAsConst(m_items))
+        known.insert(channelKey(item.value(titleKey).toString(), item.value(urlKey).toString()));
+    const QStringList lines = stream.readAll().split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (m_items.size() >= maximumChannels)
+            break;
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 2)
+            continue;
+        QString address = fields.at(1);
+        if (listUrl.isValid()) {
+            const QUrl url(address, QUrl::TolerantMode);
+            if (!address.isEmpty() && url.isRelative())
+                address = listUrl.resolved(url).toString();
+            // A web page may not point the reader at the user's own files.
+            if (fromWeb && !FeedRequestRules::isOpenableLink(QUrl(address, QUrl::TolerantMode)))
+                continue;
+        }
+        const QString key = channelKey(fields.at(0), address);
+        if (known.contains(key))
+            continue;
+        known.insert(key);
+        QVariantHash record;
+        record.insert(titleKey, fields.at(0));
+        record.insert(urlKey, address);
+        m_items.append(record);
+        emit itemAdded(record);
+    }
+}
+
+bool RssChannelData::save()
+{
+    QSaveFile file(m_fileName);
+    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream stream(&file);
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (i > 0)
+            stream << '\n';
+        stream << fieldText(m_items.at(i).value(titleKey)) << '\t' << fieldText(m_items.at(i).value(urlKey));
+    }
+    stream.flush();
+    if (stream.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void RssChannelData::removeItem(int row)
+{
+    if (row < 0 || row >= m_items.size())
+        return;
+    m_items.removeAt(row);
+    emit itemRemoved(row);
+}
+
+int RssChannelData::addChannel(const QUrl &url)
+{
+    QVariantHash record;
+    record.insert(titleKey, url);
+    record.insert(urlKey, url);
+    m_items.append(record);
+    emit itemAdded(record);
+    return m_items.size() - 1;
+}
+
+void RssChannelData::setTitle(int row, const QString &title)
+{
+    if (row < 0 || row >= m_items.size())
+        return;
+    m_items[row].insert(titleKey, title);
+    emit itemChanged(row);
+}
+
+void RssChannelData::setUrl(int row, const QString &url)
+{
+    if (row < 0 || row >= m_items.size())
+        return;
+    m_items[row].insert(urlKey, url);
+    emit itemChanged(row);
+}

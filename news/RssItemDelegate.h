@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+// Draws a news item as rich text: title and date, and for the item selected last also its
+// description. Titles and dates are shown as text; descriptions pass the HTML sanitizer.
+class RssItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit RssItemDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    QModelIndex activeIndex() const { return m_activeIndex; }
+    // The rich text drawn for an item, expanded or plain.
+    QString itemHtml(const QModelIndex &index, bool expanded) const;
+
+public slots:
+    void setActiveIndex(const QModelIndex &index);
+
+private:
+    bool showsExpanded(const QModelIndex &index) const;
+
+    QFont m_font;
+    mutable QPersistentModelIndex m_activeIndex;
+};

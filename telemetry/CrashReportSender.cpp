@@ -1,0 +1,134 @@
+#include "telemetry/CrashReportSender.h"
+
+#include "platform/crashhandler/ExceptionHandler.h"
+#include "telemetry/CrashExceptionHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+QHttpPart textPart(const QString &name, const QString &value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QVariant(QByteArrayLiteral("form-data; name=\"") + name.toLatin1() + '"'));
+    part.setBody(value.toLatin1());
+    return part;
+}
+
+} // namespace
+
+CrashReportSender::CrashReportSender(const QString &product, const QString &version, const QString &guid,
+                                     const QString &dumpPath, QObject *parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+    , m_product(product)
+    , m_version(version)
+    , m_guid(guid)
+    , m_dumpPath(dumpPath)
+    , m_dumpFolder(CrashExceptionHandler::defaultDumpFolder())
+    , m_endpoint(defaultEndpoint())
+{
+}
+
+QUrl CrashReportSender::defaultEndpoint()
+{
+    return QUrl(QStringLiteral("https://crash-reports.haverlund.example/"));
+}
+
+bool CrashReportSender::isComplete() const
+{
+    if (m_product.isEmpty() || m_version.isEmpty() || m_guid.isEmpty() || m_dumpPath.isEmpty() ||
+        m_dumpFolder.isEmpty())
+        return false;
+    // The command line names the file: only our own dumps may leave the machine.
+    const QFileInfo dump(m_dumpPath);
+    if (dump.isSymLink() || !dump.isFile() || dump.size() <= 0 || dump.size() > maximumDumpSize)
+        return false;
+    if (QLatin1Char('.') + dump.suffix() != QLatin1String(crashhandler::ExceptionHandler::dumpSuffix))
+        return false;
+    const QString folder = QDir(m_dumpFolder).canonicalPath();
+    return !folder.isEmpty() && dump.canonicalPath() == folder;
+}
+
+void CrashReportSender::upload()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (!isComplete()) {
+        fail(tr("%1 is not a crash report of this program.").arg(QDir::toNativeSeparators(m_dumpPath)));
+        return;
+    }
+
+    QHttpMultiPart *form = buildForm();
+    QNetworkRequest request(m_endpoint);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply *reply = m_manager->post(request, form);
+    form->setParent(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { uploadFinished(reply); });
+    connect(reply, &QNetworkReply::uploadProgress, this, &CrashReportSender::uploadProgress);
+}
+
+QHttpMultiPart *CrashReportSender::buildForm()
+{
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    form->append(textPart(QStringLiteral("prod"), m_product));
+    form->append(textPart(QStringLiteral("ver"), m_version));
+    form->append(textPart(QStringLiteral("guid"), m_guid));
+    if (!m_ptime.isEmpty())
+        form->append(textPart(QStringLiteral("ptime"), m_ptime));
+    if (!m_ctime.isEmpty())
+        form->append(textPart(QStringLiteral("ctime"), m_ctime));
+    if (!m_email.isEmpty())
+        form->append(textPart(QStringLiteral("email"), m_email));
+    if (!m_comments.isEmpty())
+        form->append(textPart(QStringLiteral("comments_"), m_comments));
+
+    QHttpPart dump;
+    dump.setHeader(QNetworkRequest::ContentTypeHeader, QVariant(QByteArrayLiteral("application/octet-stream")));
+    dump.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QVariant(QByteArrayLiteral("form-data; name=\"upload_file_minidump\"; filename=\"minidump.dmp\"")));
+    auto *file = new QFile(m_dumpPath, form);
+    if (file->open(QIODevice::ReadOnly))
+        dump.setBodyDevice(file);
+    form->append(dump);
+    return form;
+}
+
+void CrashReportSender::uploadFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(reply->errorString());
+        return;
+    }
+    if (status < 200 || status > 299) {
+        fail(tr("The crash collector answered with HTTP status %1.").arg(status));
+        return;
+    }
+    // Sent: the dump has done its work.
+    if (auto *form = reply->findChild<QHttpMultiPart *>()) {
+        if (auto *file = form->findChild<QFile *>())
+            file->close();
+    }
+    QFile::remove(m_dumpPath);
+    m_succeeded = true;
+    m_finished = true;
+    emit finished();
+}
+
+void CrashReportSender::fail(const QString &message)
+{
+    m_errorString = message;
+    m_finished = true;
+    emit error();
+    emit finished();
+}

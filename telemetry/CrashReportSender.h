@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Uploads a crash dump to a crash collector as a multipart form: prod, ver, guid, the optional
+// ptime, ctime, email and comments_, then the dump as upload_file_minidump. Only a dump file
+// of the dump folder is ever sent; it is deleted once the collector accepted it (2xx).
+class CrashReportSender : public QObject
+{
+    Q_OBJECT
+public:
+    // Larger files are not dumps of this program.
+    static constexpr qint64 maximumDumpSize = 16 * 1024 * 1024;
+
+    CrashReportSender(const QString &product, const QString &version, const QString &guid, const QString &dumpPath,
+                      QObject *parent = nullptr);
+
+    static QUrl defaultEndpoint();
+
+    void setEndpoint(const QUrl &endpoint) { m_endpoint = endpoint; }
+    QUrl endpoint() const { return m_endpoint; }
+    // Where dumps may come from; the crash handler's folder unless set.
+    void setDumpFolder(const QString &folder) { m_dumpFolder = folder; }
+    QString dumpFolder() const { return m_dumpFolder; }
+    QString dumpPath() const { return m_dumpPath; }
+
+    void setPtime(const QString &value) { m_ptime = value; }
+    void setCtime(const QString &value) { m_ctime = value; }
+    void setEmail(const QString &value) { m_email = value; }
+    void setComments(const QString &value) { m_comments = value; }
+
+    // The product fields are set and the dump is an existing regular file of the dump
+    // folder with the dump suffix and a plausible size.
+    bool isComplete() const;
+    bool isStarted() const { return m_started; }
+    bool isFinished() const { return m_finished; }
+    bool succeeded() const { return m_succeeded; }
+    QString errorString() const { return m_errorString; }
+
+    QNetworkAccessManager *networkAccessManager() const { return m_manager; }
+
+signals:
+    // The upload ended, whatever its outcome.
+    void finished();
+    // The upload failed; errorString() says why. Comes before finished().
+    void error();
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
+
+public slots:
+    void upload();
+
+private:
+    QHttpMultiPart *buildForm();
+    void uploadFinished(QNetworkReply *reply);
+    void fail(const QString &message);
+
+    QNetworkAccessManager *m_manager;
+    bool m_started = false;
+    bool m_finished = false;
+    bool m_succeeded = false;
+    QString m_product;
+    QString m_version;
+    QString m_guid;
+    QString m_ptime;
+    QString m_ctime;
+    QString m_email;
+    QString m_comments;
+    QString m_dumpPath;
+    QString m_dumpFolder;
+    QUrl m_endpoint;
+    QString m_errorString;
+};

@@ -1,0 +1,99 @@
+// Crashes on purpose under the crash handler, for the crash-handler tests only.
+//   crash_helper <mode> <program to restart> <dump folder> <kind>
+// mode: "report" (the program's own handler), "filtered" (a filter that declines),
+//       "nofolder" (the platform handler on a folder that is never created)
+// kind: segv, abort, stack, thread, exception, fpe
+#include "platform/crashhandler/ExceptionHandler.h"
+#include "telemetry/CrashExceptionHandler.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+volatile int *volatile nowhere = nullptr;
+
+// A genuine fault that no sanitizer check catches first: a store into a page without access.
+void writeToNowhere()
+{
+    *nowhere = 42;
+}
+
+void prepareNowhere()
+{
+    void *page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        std::exit(4);
+    nowhere = static_cast<volatile int *>(page) + 4;
+    std::printf("fault %p\n", (void *)nowhere);
+    std::fflush(stdout);
+}
+
+int recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    return recurse(depth + 1) + frame[0];
+}
+
+bool decline(void *)
+{
+    return false;
+}
+
+void crash(const std::string &kind)
+{
+    if (kind == "segv") {
+        prepareNowhere();
+        writeToNowhere();
+    } else if (kind == "abort") {
+        std::abort();
+    } else if (kind == "stack") {
+        std::printf("%d\n", recurse(0));
+    } else if (kind == "thread") {
+        prepareNowhere();
+        std::thread worker(writeToNowhere);
+        worker.join();
+    } else if (kind == "exception") {
+        throw std::runtime_error("not caught");
+    } else if (kind == "fpe") {
+        std::raise(SIGFPE);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 5)
+        return 2;
+    const std::string mode = argv[1];
+    // A descriptor the restarted program must not inherit.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    (void)leaked;
+    if (mode == "report") {
+        static CrashExceptionHandler handler(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        if (!handler.isInstalled())
+            return 3;
+        crash(argv[4]);
+    } else {
+        static CrashExceptionHandler::Context context;
+        context.executable = argv[2];
+        context.executableChars = context.executable.c_str();
+        static crashhandler::ExceptionHandler handler(argv[3], mode == "filtered" ? &decline : nullptr,
+                                                      &crashMinidumpCallback, &context,
+                                                      crashhandler::ExceptionHandler::HandlerAll);
+        if (!handler.isInstalled())
+            return 3;
+        crash(argv[4]);
+    }
+    return 0;
+}

@@ -1,0 +1,377 @@
+#include "common/LocalHttpServer.h"
+#include "common/TestMain.h"
+
+#include "telemetry/CrashExceptionHandler.h"
+#include "telemetry/CrashReportSender.h"
+#include "telemetry/CrashReporterDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vantorel::test::HttpRequest;
+using vantorel::test::HttpResponse;
+using vantorel::test::LocalHttpServer;
+
+static void initVantorelResources()
+{
+    Q_INIT_RESOURCE(vantorel);
+}
+
+namespace {
+
+const QByteArray dumpBytes = QByteArray("VANTOREL CRASH DUMP 1\nsignal 11 SIGSEGV\n") + QByteArray(3000, '\x01');
+const QString guid = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+
+struct FormPart {
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+};
+
+// Splits a multipart/form-data body at its boundary.
+QList<FormPart> formParts(const HttpRequest &request)
+{
+    const QByteArray type = request.headers.value("content-type");
+    const int at = type.indexOf("boundary=");
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    QList<FormPart> parts;
+    const QByteArray separator = "--" + boundary;
+    QList<QByteArray> pieces;
+    int from = request.body.indexOf(separator);
+    while (from >= 0) {
+        const int next = request.body.indexOf(separator, from + separator.size());
+        if (next < 0)
+            break;
+        pieces << request.body.mid(from + separator.size(), next - from - separator.size());
+        from = next;
+    }
+    for (QByteArray piece : pieces) {
+        if (piece.startsWith("\r\n"))
+            piece = piece.mid(2);
+        if (piece.endsWith("\r\n"))
+            piece.chop(2);
+        const int headerEnd = piece.indexOf("\r\n\r\n");
+        FormPart part;
+        for (const QByteArray &line : piece.left(headerEnd).split('\n')) {
+            const int colon = line.indexOf(':');
+            if (colon > 0)
+                part.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        part.body = piece.mid(headerEnd + 4);
+        parts << part;
+    }
+    return parts;
+}
+
+// A dump in a dump folder, a local collector, and a dialog that records its quit instead of
+// ending the test program.
+struct Fixture {
+    QTemporaryDir folder;
+    LocalHttpServer collector;
+    QString dumpPath = folder.filePath(QStringLiteral("3f2a.dmp"));
+    CrashReporterDialog *dialog = nullptr;
+    int quits = 0;
+
+    explicit Fixture(const QByteArray &bytes = dumpBytes)
+    {
+        QFile dump(dumpPath);
+        dump.open(QIODevice::WriteOnly);
+        dump.write(bytes);
+        dump.close();
+        collector.setResponse("/", HttpResponse::ok("CrashID=bp-1234"));
+    }
+
+    ~Fixture() { delete dialog; }
+
+    CrashReporterDialog *open(const QString &path = QString())
+    {
+        dialog = new CrashReporterDialog(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid,
+                                         path.isNull() ? dumpPath : path);
+        dialog->setQuitFunction([this] { ++quits; });
+        CrashReportSender *sender = dialog->reportSender();
+        sender->setDumpFolder(folder.path());
+        sender->setEndpoint(collector.url(QStringLiteral("/")));
+        sender->networkAccessManager()->setProxy(QNetworkProxy::NoProxy);
+        return dialog;
+    }
+
+    QCheckBox *consent() const { return dialog->findChild<QCheckBox *>(QStringLiteral("reportBug")); }
+    QLabel *message() const { return dialog->findChild<QLabel *>(QStringLiteral("message")); }
+    QProgressBar *progress() const { return dialog->findChild<QProgressBar *>(QStringLiteral("progressBar")); }
+
+    void clickClose()
+    {
+        auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QTest::mouseClick(box->button(QDialogButtonBox::Close), Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+class tst_CrashReporterDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initVantorelResources(); }
+
+    void formAsDesigned()
+    {
+        Fixture f;
+        CrashReporterDialog *dialog = f.open();
+        dialog->show();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Crash Reporter"));
+        QVERIFY(!dialog->windowIcon().isNull());
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("label"))->text().contains(
+            QStringLiteral("Sorry, Vantorel has closed unexpectedly.")));
+        QCOMPARE(f.consent()->text(), QStringLiteral("&Send a crash report to help fix this problem"));
+        // Consent is asked for, never assumed.
+        QVERIFY(!f.consent()->isChecked());
+        QVERIFY(f.consent()->isEnabled());
+        QVERIFY(f.progress()->isHidden());
+        QCOMPARE(f.progress()->value(), 0);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("logo"))->pixmap(Qt::ReturnByValue).width(), 64);
+        auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QCOMPARE(box->buttons().size(), 1);
+        QVERIFY(box->button(QDialogButtonBox::Close));
+    }
+
+    void uploadsExactlyTheFormAndQuits()
+    {
+        Fixture f;
+        f.open()->show();
+        QSignalSpy progress(f.dialog->reportSender(), &CrashReportSender::uploadProgress);
+        f.consent()->setChecked(true);
+        f.clickClose();
+        QCOMPARE(f.quits, 0);
+        QVERIFY(f.progress()->isVisible());
+        QTRY_COMPARE(f.quits, 1);
+        QVERIFY(!progress.isEmpty());
+
+        QCOMPARE(f.collector.requests().size(), 1);
+        const HttpRequest request = f.collector.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QVERIFY(request.headers.value("content-type").startsWith("multipart/form-data; boundary="));
+        const QList<FormPart> parts = formParts(request);
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(0).headers.value("content-disposition"), QByteArray("form-data; name=\"prod\""));
+        QCOMPARE(parts.at(0).body, QByteArray("Vantorel"));
+        QCOMPARE(parts.at(1).headers.value("content-disposition"), QByteArray("form-data; name=\"ver\""));
+        QCOMPARE(parts.at(1).body, QByteArray("3.8.12"));
+        QCOMPARE(parts.at(2).headers.value("content-disposition"), QByteArray("form-data; name=\"guid\""));
+        QCOMPARE(parts.at(2).body, guid.toLatin1());
+        QCOMPARE(parts.at(3).headers.value("content-disposition"),
+                 QByteArray("form-data; name=\"upload_file_minidump\"; filename=\"minidump.dmp\""));
+        QCOMPARE(parts.at(3).headers.value("content-type"), QByteArray("application/octet-stream"));
+        QCOMPARE(parts.at(3).body, dumpBytes);
+
+        // The progress bar ran to the form's whole size, and the sent dump is gone.
+        QCOMPARE(qint64(f.progress()->maximum()), request.headers.value("content-length").toLongLong());
+        QCOMPARE(f.progress()->value(), f.progress()->maximum());
+        QVERIFY(!QFile::exists(f.dumpPath));
+    }
+
+    void optionalFieldsInOrder()
+    {
+        Fixture f;
+        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath);
+        sender.setDumpFolder(f.folder.path());
+        sender.setEndpoint(f.collector.url(QStringLiteral("/")));
+        sender.networkAccessManager()->setProxy(QNetworkProxy::NoProxy);
+        sender.setPtime(QStringLiteral("12"));
+        sender.setEmail(QStringLiteral("user@example.test"));
+        sender.setComments(QStringLiteral("Chart froze"));
+        QSignalSpy finished(&sender, &CrashReportSender::finished);
+        sender.upload();
+        sender.upload(); // a second upload is ignored
+        QVERIFY(finished.count() || finished.wait());
+        QVERIFY(sender.succeeded());
+        QCOMPARE(f.collector.requests().size(), 1);
+        QStringList names;
+        for (const FormPart &part : formParts(f.collector.requests().first()))
+            names << QString::fromLatin1(part.headers.value("content-disposition").split('"').value(1));
+        QCOMPARE(names, (QStringList{"prod", "ver", "guid", "ptime", "email", "comments_", "upload_file_minidump"}));
+    }
+
+    void collectorErrorIsReportedAndTheDumpKept_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("server error") << 500;
+        QTest::newRow("redirect") << 302;
+        QTest::newRow("too large") << 413;
+    }
+
+    void collectorErrorIsReportedAndTheDumpKept()
+    {
+        QFETCH(int, status);
+        Fixture f;
+        f.collector.setResponse("/", status == 302 ? HttpResponse::redirect(302, "http://elsewhere.test/")
+                                                   : HttpResponse::error(status, "rejected"));
+        f.open()->show();
+        f.consent()->setChecked(true);
+        QSignalSpy failed(f.dialog->reportSender(), &CrashReportSender::error);
+        f.clickClose();
+        QVERIFY(failed.count() || failed.wait());
+        QCOMPARE(f.quits, 0);
+        QVERIFY(f.message()->isVisible());
+        QVERIFY(f.message()->text().startsWith(QStringLiteral("The crash report could not be sent")));
+        QVERIFY(QFile::exists(f.dumpPath));
+
+        // Close now only ends the program; nothing is sent twice.
+        f.clickClose();
+        QCOMPARE(f.quits, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.collector.requests().size(), 1);
+    }
+
+    void withoutConsentNothingIsSent()
+    {
+        Fixture f;
+        f.open()->show();
+        f.clickClose();
+        QCOMPARE(f.quits, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.dialog->reportSender()->isStarted());
+        QVERIFY(QFile::exists(f.dumpPath));
+    }
+
+    void escapeQuitsWithoutSending()
+    {
+        Fixture f;
+        f.open()->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog));
+        f.consent()->setChecked(true);
+        QTest::keyClick(f.dialog, Qt::Key_Escape);
+        QCOMPARE(f.quits, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.dialog->reportSender()->isStarted());
+    }
+
+    void dumpDeletedBeforeCloseIsNotSent()
+    {
+        Fixture f;
+        f.open()->show();
+        f.consent()->setChecked(true);
+        QVERIFY(QFile::remove(f.dumpPath));
+        f.clickClose();
+        QCOMPARE(f.quits, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.dialog->reportSender()->isStarted());
+    }
+
+    void onlyDumpsOfTheDumpFolderCanBeSent_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("other folder") << "other folder";
+        QTest::newRow("other suffix") << "other suffix";
+        QTest::newRow("symbolic link") << "symbolic link";
+        QTest::newRow("parent escape") << "parent escape";
+        QTest::newRow("empty file") << "empty file";
+        QTest::newRow("too large") << "too large";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void onlyDumpsOfTheDumpFolderCanBeSent()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        QTemporaryDir elsewhere;
+        QString path;
+        auto write = [](const QString &file, const QByteArray &bytes) {
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+        };
+        if (kind == QLatin1String("other folder")) {
+            path = elsewhere.filePath(QStringLiteral("secret.dmp"));
+            write(path, "private");
+        } else if (kind == QLatin1String("other suffix")) {
+            path = f.folder.filePath(QStringLiteral("notes.txt"));
+            write(path, "private");
+        } else if (kind == QLatin1String("symbolic link")) {
+            write(elsewhere.filePath(QStringLiteral("secret")), "private");
+            path = f.folder.filePath(QStringLiteral("link.dmp"));
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("secret")), path));
+        } else if (kind == QLatin1String("parent escape")) {
+            write(elsewhere.filePath(QStringLiteral("secret.dmp")), "private");
+            path = f.folder.path() + QStringLiteral("/../") + QFileInfo(elsewhere.path()).fileName() +
+                   QStringLiteral("/secret.dmp");
+        } else if (kind == QLatin1String("empty file")) {
+            path = f.folder.filePath(QStringLiteral("empty.dmp"));
+            write(path, QByteArray());
+        } else if (kind == QLatin1String("too large")) {
+            path = f.folder.filePath(QStringLiteral("large.dmp"));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.resize(CrashReportSender::maximumDumpSize + 1));
+        } else {
+            path = f.folder.filePath(QStringLiteral("dir.dmp"));
+            QVERIFY(QDir().mkpath(path));
+        }
+        f.open(path)->show();
+        QVERIFY(!f.dialog->reportSender()->isComplete());
+        QVERIFY(!f.consent()->isEnabled());
+        QVERIFY(f.message()->isVisible());
+        f.consent()->setChecked(true);
+        f.clickClose();
+        QCOMPARE(f.quits, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.dialog->reportSender()->isStarted());
+
+        // Even asked directly, the sender refuses.
+        QSignalSpy failed(f.dialog->reportSender(), &CrashReportSender::error);
+        f.dialog->reportSender()->upload();
+        QCOMPARE(failed.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.collector.requests().size(), 0);
+    }
+
+    void incompleteProductFields_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("build");
+        QTest::newRow("no product") << QString() << "3.8.12" << guid;
+        QTest::newRow("no version") << "Vantorel" << QString() << guid;
+        QTest::newRow("no build id") << "Vantorel" << "3.8.12" << QString();
+    }
+
+    void incompleteProductFields()
+    {
+        QFETCH(QString, product);
+        QFETCH(QString, version);
+        QFETCH(QString, build);
+        Fixture f;
+        CrashReportSender sender(product, version, build, f.dumpPath);
+        sender.setDumpFolder(f.folder.path());
+        QVERIFY(!sender.isComplete());
+        CrashReportSender complete(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath);
+        complete.setDumpFolder(f.folder.path());
+        QVERIFY(complete.isComplete());
+    }
+
+    void defaultDumpFolderIsTheCache()
+    {
+        QCOMPARE(CrashExceptionHandler::defaultDumpFolder(),
+                 QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, QString());
+        QCOMPARE(sender.dumpFolder(), CrashExceptionHandler::defaultDumpFolder());
+        QCOMPARE(sender.endpoint().scheme(), QStringLiteral("https"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_CrashReporterDialog)
+#include "tst_CrashReporterDialog.moc"
