@@ -80,13 +80,17 @@ QByteArray decryptNow(const QByteArray &stored, const QString &passphrase, bool 
     try {
         const auto key = deriveKey(passphrase, salt, size_t(iterations));
         const QByteArray plain = runCipher(Botan::DECRYPTION, key, cipher);
-        // A wrong key still yields valid padding now and then; the salt enciphered in front
-        // of the password tells it apart every time.
+        // The salt leads the plain text: a wrong key whose garbage happens to end in valid
+        // padding must not pass for the password.
         const QByteArray saltText = salt.toBase64();
         if (!plain.startsWith(saltText))
             return QByteArray();
+        auto data = QByteArray::fromBase64Encoding(plain.mid(saltText.size()),
+                                                   QByteArray::AbortOnBase64DecodingErrors);
+        if (!data)
+            return QByteArray();
         *decrypted = true;
-        return QByteArray::fromBase64(plain.mid(saltText.size()));
+        return *data;
     } catch (const std::exception &) {
         return QByteArray();
     }

@@ -63,8 +63,10 @@ struct Feed {
         for (int i = 0; i < count; ++i) {
             offers << makeOffer(i);
             store.slotInsert(offers.last());
-            QMetaObject::invokeMethod(&model, "dailyOpen", Q_ARG(QString, QString::fromUtf8(offers.last().instrument)),
-                                      Q_ARG(double, offers.last().bid - 0.001));
+            if (!QMetaObject::invokeMethod(&model, "dailyOpen",
+                                           Q_ARG(QString, QString::fromUtf8(offers.last().instrument)),
+                                           Q_ARG(double, offers.last().bid - 0.001)))
+                qFatal("OfferTableProxyModel has no dailyOpen(QString,double) slot");
         }
     }
     // One tick: bid, ask, time and volume of one offer change.

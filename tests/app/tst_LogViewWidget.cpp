@@ -61,7 +61,8 @@ QList<QAction *> contextMenuEntries(LogViewWidget &widget, QStringList *texts, Q
         }
         menu->close();
     });
-    QMetaObject::invokeMethod(&widget, "showItemViewContextMenu", Q_ARG(QPoint, QPoint(5, 5)));
+    if (!QMetaObject::invokeMethod(&widget, "showItemViewContextMenu", Q_ARG(QPoint, QPoint(5, 5))))
+        qWarning("LogViewWidget has no showItemViewContextMenu(QPoint) slot");
     return none;
 }
 
@@ -97,7 +98,7 @@ private slots:
         delete model;
         QVERIFY(!widget.model());
         widget.setModel(nullptr);
-        QMetaObject::invokeMethod(&widget, "clearLog");
+        QVERIFY(QMetaObject::invokeMethod(&widget, "clearLog"));
         widget.copySelectedItems();
     }
 
@@ -170,7 +171,7 @@ private slots:
         LogViewWidget two;
         one.setModel(&model);
         two.setModel(&model);
-        QMetaObject::invokeMethod(&one, "clearLog");
+        QVERIFY(QMetaObject::invokeMethod(&one, "clearLog"));
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(two.view()->model()->rowCount(), 0);
     }
@@ -223,7 +224,7 @@ private slots:
                     }
                 QFAIL("entry not found");
             });
-            QMetaObject::invokeMethod(&widget, "showItemViewContextMenu", Q_ARG(QPoint, QPoint(5, 5)));
+            QVERIFY(QMetaObject::invokeMethod(&widget, "showItemViewContextMenu", Q_ARG(QPoint, QPoint(5, 5))));
         };
         choose(QStringLiteral("Auto Scroll"));
         QVERIFY(!widget.autoScroll());
@@ -288,9 +289,9 @@ private slots:
         LogViewWidget widget;
         widget.setModel(&model);
         selectRows(widget, 2, 6);
-        QMetaObject::invokeMethod(&widget, "showPropertiesForSelectedItems");
+        QVERIFY(QMetaObject::invokeMethod(&widget, "showPropertiesForSelectedItems"));
         QCOMPARE(dialogsOf(widget).size(), 5);
-        QMetaObject::invokeMethod(&widget, "showProperties", Q_ARG(QModelIndex, QModelIndex()));
+        QVERIFY(QMetaObject::invokeMethod(&widget, "showProperties", Q_ARG(QModelIndex, QModelIndex())));
         QCOMPARE(dialogsOf(widget).size(), 5);
     }
 

@@ -576,12 +576,12 @@ private slots:
                 titles.append(stripped(actions.at(i)->text()) + (actions.at(i)->isChecked() ? "*" : ""));
             return titles;
         };
-        QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu");
-        QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu");
+        QVERIFY(QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu"));
+        QVERIFY(QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu"));
         QCOMPARE(listed(), QStringList({"Second", "First*"}));
         second->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu");
+        QVERIFY(QMetaObject::invokeMethod(window, "slotAboutToShowWindowMenu"));
         QCOMPARE(listed(), QStringList({"First*"}));
     }
 

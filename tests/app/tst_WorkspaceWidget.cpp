@@ -419,9 +419,9 @@ private slots:
         Workspace w(2);
         QSignalSpy activated(&w.widget, &WorkspaceWidget::paneActivated);
         QSignalSpy subActivated(&w.widget, &WorkspaceWidget::subWindowActivated);
-        QMetaObject::invokeMethod(&w.widget, "onSubWindowActivated", Q_ARG(QMdiSubWindow *, w.panes.at(1)));
-        QMetaObject::invokeMethod(&w.widget, "onSubWindowActivated", Q_ARG(QMdiSubWindow *, w.panes.at(1)));
-        QMetaObject::invokeMethod(&w.widget, "onSubWindowActivated", Q_ARG(QMdiSubWindow *, nullptr));
+        QVERIFY(QMetaObject::invokeMethod(&w.widget, "onSubWindowActivated", Q_ARG(QMdiSubWindow *, w.panes.at(1))));
+        QVERIFY(QMetaObject::invokeMethod(&w.widget, "onSubWindowActivated", Q_ARG(QMdiSubWindow *, w.panes.at(1))));
+        QVERIFY(QMetaObject::invokeMethod(&w.widget, "onSubWindowActivated", Q_ARG(QMdiSubWindow *, nullptr)));
         QCOMPARE(activated.count(), 1);
         QCOMPARE(activated.first().first().value<WorkspacePane *>(), w.panes.at(1));
         // The area's own activation reaches the same rule.

@@ -83,7 +83,7 @@ private slots:
     void supportedTimeframes()
     {
         QVERIFY(offer->supportedTimeframes().isEmpty());
-        QMetaObject::invokeMethod(offer.get(), "onSessionConnected", Qt::DirectConnection);
+        QVERIFY(QMetaObject::invokeMethod(offer.get(), "onSessionConnected", Qt::DirectConnection));
         const QStringList codes = offer->supportedTimeframes();
         QCOMPARE(codes.size(), 32);
         QCOMPARE(codes.first(), QStringLiteral("s1"));
@@ -314,9 +314,9 @@ private slots:
         QCOMPARE(ids.size(), 1);
         // The broker refuses the request before any answer is handled.
         QSignalSpy failed(offer.get(), &HistoricalOffer::requestFailed);
-        QMetaObject::invokeMethod(offer.get(), "onRequestFailed", Qt::DirectConnection,
-                                  Q_ARG(QByteArray, ids.first().toLatin1()),
-                                  Q_ARG(QByteArray, QByteArray("No market data")));
+        QVERIFY(QMetaObject::invokeMethod(offer.get(), "onRequestFailed", Qt::DirectConnection,
+                                          Q_ARG(QByteArray, ids.first().toLatin1()),
+                                          Q_ARG(QByteArray, QByteArray("No market data"))));
         QCOMPARE(failed.size(), 1);
         QVERIFY(offer->dailyRequestIds().isEmpty());
         // The answer that still arrives is ignored: no open of 0, no open at all.

@@ -83,6 +83,18 @@ private slots:
         QVERIFY(!ok);
     }
 
+    // About one wrong key in 256 yields valid padding; none of them may pass for the password.
+    void wrongKeysNeverDecrypt()
+    {
+        const QByteArray stored = passwordProtectEncrypt("secret", QStringLiteral("phrase"), 1);
+        for (int i = 0; i < 3000; ++i) {
+            bool ok = true;
+            const QByteArray plain = passwordProtectDecrypt(stored, QStringLiteral("guess %1").arg(i), &ok);
+            if (ok || !plain.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("guess %1 decrypted to %2").arg(i).arg(QString::fromLatin1(plain.toHex()))));
+        }
+    }
+
     void wrongPassphraseFails()
     {
         const QByteArray stored = passwordProtectEncrypt("pw", QStringLiteral("phrase"));

@@ -5,6 +5,7 @@
 #include "session/OrderTableModel.h"
 #include "session/RecordConversions.h"
 
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -201,11 +202,15 @@ private slots:
         OrderTableModel source;
         OrderTableModel target;
         connect(&source, &OrderTableModel::inserted, &target, &OrderTableModel::slotInsert, Qt::QueuedConnection);
-        QVERIFY(connect(&source, SIGNAL(updated(haverlund::forexconnect::Order)), &target,
-                        SLOT(slotUpdate(haverlund::forexconnect::Order)), Qt::QueuedConnection));
+        connect(&source, &OrderTableModel::updated, &target, &OrderTableModel::slotUpdate, Qt::QueuedConnection);
+        // Queued calls and scripts see the record under its full name, not the template's parameter.
+        QCOMPARE(QMetaMethod::fromSignal(&OrderTableModel::updated).methodSignature(),
+                 QByteArray("updated(haverlund::forexconnect::Order)"));
         source.slotInsert(order("5", 3.5));
         QTRY_COMPARE(target.records().size(), 1);
         QCOMPARE(target.records().at(0).rate, 3.5);
+        source.slotUpdate(order("5", 4.25));
+        QTRY_COMPARE(target.records().at(0).rate, 4.25);
         QVariant v = QVariant::fromValue(source.records().at(0));
         QCOMPARE(QByteArray(v.typeName()), QByteArray("haverlund::forexconnect::Order"));
     }

@@ -502,8 +502,8 @@ private slots:
         Fixture f;
         QSignalSpy progress(f.facade.get(), &QForexConnect::progressMessage);
         for (O2GTableManagerStatus s : {TablesLoading, TablesLoaded, TablesLoadFailed})
-            QMetaObject::invokeMethod(f.client(), "onTableManagerStatusChanged", Q_ARG(O2GTableManagerStatus, s),
-                                      Q_ARG(O2G2Ptr<IO2GTableManager>, O2G2Ptr<IO2GTableManager>()));
+            QVERIFY(QMetaObject::invokeMethod(f.client(), "onTableManagerStatusChanged", Q_ARG(O2GTableManagerStatus, s),
+                                              Q_ARG(O2G2Ptr<IO2GTableManager>, O2G2Ptr<IO2GTableManager>())));
         QCOMPARE(progress.count(), 3);
         QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("Tables Loading"));
         QCOMPARE(progress.at(1).at(0).toString(), QStringLiteral("Tables Loaded"));

@@ -325,7 +325,7 @@ private slots:
         QVERIFY(!dialog.attributes());
         QSignalSpy named(&dialog, acceptedWithName);
         QVERIFY(!dialog.writeAttributes());
-        QMetaObject::invokeMethod(&dialog, "accept");
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "accept"));
         QCOMPARE(named.count(), 1);
         QVERIFY(!named.first().at(1).value<hvta::IndicatorAttributes *>());
     }

@@ -114,7 +114,7 @@ private slots:
         QVERIFY(!child<QPushButton>(&ticket, "shortBtn")->isEnabled());
         const int before = f.recordedCount();
         QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
-        QMetaObject::invokeMethod(child<QPushButton>(&ticket, "longBtn"), "clicked");
+        QVERIFY(QMetaObject::invokeMethod(child<QPushButton>(&ticket, "longBtn"), "clicked"));
         QTest::qWait(50);
         QCOMPARE(sent.count(), 0);
         QCOMPARE(f.recordedCount(), before);
@@ -183,7 +183,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Return);
         if (chosen.isEmpty())
-            QMetaObject::invokeMethod(dialog, "accept");
+            QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
         QCOMPARE(chosen.count(), 1);
         const auto symbol = chosen.at(0).at(0).value<fx::ChartSymbol>();
         QCOMPARE(symbol.symbol, QStringLiteral("USD/JPY"));
