@@ -81,26 +81,10 @@ void Rectangle::moveHandle(int handle, double x, double y)
         setP2(QPointF(x, p2().y()));
         setP3(QPointF(x, y));
         break;
-    case 3:
-        setP1(QPointF(x, p1().y()));
-        setP2(QPointF(p2().x(), y));
-        break;
-    case 4:
-        setP1(QPointF(p1().x(), y));
-        setP3(QPointF(p3().x(), y));
-        break;
-    case 5:
-        setP2(QPointF(p2().x(), y));
-        break;
-    case 6:
-        setP1(QPointF(x, p1().y()));
-        break;
-    case 7:
-        setP2(QPointF(x, p2().y()));
-        setP3(QPointF(x, p3().y()));
-        break;
     default:
-        break;
+        // The edges and the fourth corner move as the base moves them.
+        AbstractDrawing::moveHandle(handle, x, y);
+        return;
     }
     dataChanged();
 }

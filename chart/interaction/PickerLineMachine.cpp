@@ -1,6 +1,7 @@
 #include "chart/interaction/PickerLineMachine.h"
 
-#include <QKeyEvent>
+#include "chart/interaction/PickerKeyInput.h"
+
 #include <QMouseEvent>
 #include <qwt_event_pattern.h>
 
@@ -32,23 +33,9 @@ QList<QwtPickerMachine::Command> PickerLineMachine::transition(const QwtEventPat
         if (state() != 0)
             commands << Move;
         break;
-    case QEvent::KeyPress: {
-        const auto *ke = static_cast<const QKeyEvent *>(event);
-        if (ke->isAutoRepeat())
-            break;
-        if (eventPattern.keyMatch(QwtEventPattern::KeySelect1, ke)) {
-            if (state() == 0) {
-                commands << Begin << Append << Append;
-                setState(1);
-            } else {
-                commands << Append;
-            }
-        } else if (eventPattern.keyMatch(QwtEventPattern::KeySelect2, ke) && state() == 1) {
-            commands << End;
-            setState(0);
-        }
+    case QEvent::KeyPress:
+        commands << pickerKeyInput(*this, eventPattern, event);
         break;
-    }
     default:
         break;
     }

@@ -1,0 +1,25 @@
+#include "chart/interaction/PickerKeyInput.h"
+
+#include <QKeyEvent>
+#include <qwt_event_pattern.h>
+
+QList<QwtPickerMachine::Command> pickerKeyInput(QwtPickerMachine &machine, const QwtEventPattern &eventPattern,
+                                                const QEvent *event)
+{
+    QList<QwtPickerMachine::Command> commands;
+    const auto *ke = static_cast<const QKeyEvent *>(event);
+    if (ke->isAutoRepeat())
+        return commands;
+    if (eventPattern.keyMatch(QwtEventPattern::KeySelect1, ke)) {
+        if (machine.state() == 0) {
+            commands << QwtPickerMachine::Begin << QwtPickerMachine::Append << QwtPickerMachine::Append;
+            machine.setState(1);
+        } else {
+            commands << QwtPickerMachine::Append;
+        }
+    } else if (eventPattern.keyMatch(QwtEventPattern::KeySelect2, ke) && machine.state() == 1) {
+        commands << QwtPickerMachine::End;
+        machine.setState(0);
+    }
+    return commands;
+}
