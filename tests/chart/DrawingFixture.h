@@ -117,6 +117,17 @@ inline void fixView(QTAChartPlot *pane, double x0, double x1, double y0, double 
     }
 }
 
+// A new host with 200 random-walk bars whose price pane shows bars x0 to x1 and prices 1.0 to 1.2:
+// the pane most drawing tests work on.
+inline CandlePlot *walkPane(std::unique_ptr<ChartHost> &host, double x0 = 100, double x1 = 200)
+{
+    host.reset(new ChartHost);
+    host->setBars(ChartHost::randomWalk(200));
+    CandlePlot *pane = host->pricePane();
+    fixView(pane, x0, x1, 1.0, 1.2);
+    return pane;
+}
+
 // Canvas pixel of a plot point.
 inline QPoint canvasPoint(const QTAChartPlot *pane, double x, double y)
 {

@@ -32,10 +32,7 @@ class tst_DrawingEditor : public QObject
 private slots:
     void init()
     {
-        host.reset(new ChartHost);
-        host->setBars(ChartHost::randomWalk(200));
-        pane = host->pricePane();
-        fixView(pane, 100, 200, 1.0, 1.2);
+        pane = walkPane(host);
         editor = ChartPaneToolSet::of(pane)->drawingEditor();
         host->setTool(Vantorel::PenTool, 0);
     }

@@ -53,10 +53,7 @@ class tst_DrawingModel : public QObject
 private slots:
     void init()
     {
-        host.reset(new ChartHost);
-        host->setBars(ChartHost::randomWalk(200));
-        pane = host->pricePane();
-        fixView(pane, 100, 200, 1.0, 1.2);
+        pane = walkPane(host);
     }
     void cleanup()
     {

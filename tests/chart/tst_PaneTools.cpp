@@ -67,10 +67,7 @@ class tst_PaneTools : public QObject
 private slots:
     void init()
     {
-        host.reset(new ChartHost);
-        host->setBars(ChartHost::randomWalk(200));
-        pane = host->pricePane();
-        fixView(pane, 100, 150, 1.0, 1.2);
+        pane = walkPane(host, 100, 150);
         tools = ChartPaneToolSet::of(pane);
         QVERIFY(tools);
     }
