@@ -100,7 +100,7 @@ private slots:
     {
         ui->actionNewChart->trigger();
         QTAChartChart *chart = window->charts()->activeChart();
-        window->on_actionNew_Watch_List_triggered();
+        ui->actionNew_Watch_List->trigger();
         QVERIFY(!window->charts()->activeChart());
         QVERIFY(!ui->actionCandlestick_Chart->isEnabled());
         window->slotReplaceActiveChartInterval(QStringLiteral("H1"));
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(chart->indicatorPanes().size(), 1);
         QCOMPARE(chart->indicatorPanes().first()->name(), QStringLiteral("MACD"));
         // Without a chart nothing is attached.
-        window->on_actionNew_Watch_List_triggered();
+        ui->actionNew_Watch_List->trigger();
         QVERIFY(!window->charts()->attachFunctionByName(QStringLiteral("RSI"), nullptr));
     }
 
@@ -240,7 +240,7 @@ private slots:
         QTAChartChart *second = window->charts()->activeChart();
         QTRY_COMPARE(outliner->model()->chart(), second);
         // A watch list becomes active: the outliner keeps its chart.
-        window->on_actionNew_Watch_List_triggered();
+        ui->actionNew_Watch_List->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(outliner->model()->chart(), second);
     }
