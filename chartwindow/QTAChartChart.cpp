@@ -37,6 +37,9 @@
 #include "marketdata/IPriceHistoryMediator.h"
 #include "marketdata/SymbolPrecision.h"
 #include "shell/LinkSymbol.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/IndicatorParameterDialog.h"
+#include "studies/TaLibIndicatorPlot.h"
 #include "shell/LinkSymbolComboBox.h"
 
 #include <QAbstractItemModel>
@@ -1529,6 +1532,10 @@ void QTAChartChart::editStudy(IndicatorPlot *study)
 {
     if (!study)
         return;
+    if (auto *taLib = qobject_cast<TaLibIndicatorPlot *>(study)) {
+        IndicatorParameterDialog::openEditDialog(taLib, this);
+        return;
+    }
     if (m_services.editStudy && m_services.editStudy(study, this))
         return;
     QMessageBox box(QMessageBox::Information, tr("Edit Study"), tr("This study does not have any editable properties."),
@@ -1682,34 +1689,30 @@ void QTAChartChart::clearSelection()
         ChartPaneEditor::clearSelection(pane);
 }
 
-void QTAChartChart::removeSelectedItems()
+void QTAChartChart::forEachSelection(const std::function<void(QTAChartPlot *)> &apply)
 {
+    // Panes without a selection are left alone; each of the others replots once.
     for (QTAChartPlot *pane : allPanes()) {
         if (!ChartPaneEditor::hasSelection(pane))
             continue;
         AutoReplotGuard guard(pane);
-        ChartPaneEditor::eraseSelectedItems(pane);
+        apply(pane);
     }
+}
+
+void QTAChartChart::removeSelectedItems()
+{
+    forEachSelection([](QTAChartPlot *pane) { ChartPaneEditor::eraseSelectedItems(pane); });
 }
 
 void QTAChartChart::setItemBrush(QBrush brush)
 {
-    for (QTAChartPlot *pane : allPanes()) {
-        if (!ChartPaneEditor::hasSelection(pane))
-            continue;
-        AutoReplotGuard guard(pane);
-        ChartPaneEditor::setSelectedItemsBrush(pane, brush);
-    }
+    forEachSelection([&brush](QTAChartPlot *pane) { ChartPaneEditor::setSelectedItemsBrush(pane, brush); });
 }
 
 void QTAChartChart::setItemPen(QPen pen)
 {
-    for (QTAChartPlot *pane : allPanes()) {
-        if (!ChartPaneEditor::hasSelection(pane))
-            continue;
-        AutoReplotGuard guard(pane);
-        ChartPaneEditor::setSelectedItemsPen(pane, pen);
-    }
+    forEachSelection([&pen](QTAChartPlot *pane) { ChartPaneEditor::setSelectedItemsPen(pane, pen); });
 }
 
 QTAChartPlot *QTAChartChart::selectedPlot() const

@@ -19,6 +19,8 @@
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/IPriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/TaLibIndicatorPlot.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -122,6 +124,14 @@ qint64 currentMinute()
     return QDateTime(QDate(2024, 3, 6), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
 }
 
+// A TA-Lib study with its first option (the period) set.
+TaLibIndicatorPlot *taLib(const QString &function, int period)
+{
+    auto *attributes = new hvta::IndicatorAttributes;
+    attributes->setParameters({{QStringLiteral("0"), period}});
+    return new TaLibIndicatorPlot(function, attributes);
+}
+
 struct ChartBench
 {
     BenchFeed feed;
@@ -152,10 +162,12 @@ struct ChartBench
         while (chart->candles()->size() == 0)
             QApplication::processEvents();
         if (studies) {
-            chart->addOverlayIndicator(new MovingAveragePlot);
-            chart->addOverlayIndicator(new IchimokuStudy);
-            chart->addIndicator(new RelativeStrengthIndexPlot);
-            chart->addIndicator(new MacdPlot);
+            // SMA(20), EMA(50) and Bollinger bands over the prices; RSI and MACD in panes.
+            chart->addOverlayIndicator(taLib(QStringLiteral("SMA"), 20));
+            chart->addOverlayIndicator(taLib(QStringLiteral("EMA"), 50));
+            chart->addOverlayIndicator(taLib(QStringLiteral("BBANDS"), 20));
+            chart->addIndicator(taLib(QStringLiteral("RSI"), 14));
+            chart->addIndicator(taLib(QStringLiteral("MACD"), 12));
         }
         QApplication::processEvents();
         QApplication::processEvents();
@@ -182,6 +194,14 @@ struct ChartBench
         }
     }
 
+    int fewestPaints() const
+    {
+        int paints = 1 << 30;
+        for (const ReplotProbe *p : probes)
+            paints = std::min(paints, p->paints);
+        return paints;
+    }
+
     // The most replots and paints any one pane had.
     std::pair<int, int> worstProbe() const
     {
@@ -204,8 +224,8 @@ void percentiles(benchmark::State &state, std::vector<double> ms)
     state.counters["max_ms"] = ms.back();
 }
 
-// A live price into one chart with two overlays and two study panes: from the feed's signal
-// through the stream, the chart, every study, to the repaint of every pane.
+// A live price into one chart with three TA-Lib overlays and two TA-Lib panes: from the feed's
+// signal through the stream, the chart, every study, to the repaint of every pane.
 void BM_ChartTick(benchmark::State &state)
 {
     ChartBench bench(int(state.range(0)));
@@ -287,7 +307,7 @@ void BM_Scroll(benchmark::State &state)
     bench.probe(chart);
     chart->pricePane()->setEnsureLastVisible(false);
     std::vector<double> ms;
-    int worstReplots = 0, worstPaints = 0;
+    int worstReplots = 0, worstPaints = 0, steps = 0, exactlyOnce = 0;
     for (auto _ : state) {
         const QwtScaleDiv div = chart->pricePane()->axisScaleDiv(QwtPlot::xBottom);
         double lower = div.lowerBound();
@@ -302,11 +322,16 @@ void BM_Scroll(benchmark::State &state)
             const auto worst = bench.worstProbe();
             worstReplots = std::max(worstReplots, worst.first);
             worstPaints = std::max(worstPaints, worst.second);
+            ++steps;
+            exactlyOnce += (worst.second == 1 && bench.fewestPaints() == 1) ? 1 : 0;
         }
         chart->scrollToEnd();
         QApplication::processEvents();
     }
     percentiles(state, ms);
+    // Study panes are laid out when the price pane's scale reaches them and again by their
+    // queued refresh, which paints them: the share of steps that painted every pane once.
+    state.counters["steps_one_paint_per_pane_pct"] = 100.0 * exactlyOnce / std::max(1, steps);
     state.counters["replots_per_pane"] = worstReplots;
     state.counters["paints_per_pane"] = worstPaints;
 }
