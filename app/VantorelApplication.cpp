@@ -41,6 +41,10 @@
 #include "shell/CheckedSettings.h"
 #include "shell/SettingsFileCheck.h"
 #include "telemetry/GoogleAnalytics.h"
+#include "session/FileKeyStore.h"
+#include "session/KeychainKeyStore.h"
+#include "session/PasswordKey.h"
+#include "trading/LoginDialog.h"
 
 #include <QColorDialog>
 #include <QFileInfo>
@@ -167,8 +171,19 @@ void VantorelApplication::initialise()
         return;
     m_initialised = true;
 
-    // The pass phrase of saved passwords is a setting; it must be known before any is read.
-    haverlund::forexconnect::loadSessionPassphrase(configFile());
+    // The user's key of saved passwords must be known before any is read; values under an
+    // older key or in the older plain form are re-stored under it at once.
+    {
+        using namespace haverlund::forexconnect;
+        KeychainKeyStore keychain(applicationName());
+        FileKeyStore keyFile(dataDir() + QStringLiteral("/password.key"));
+        const PasswordKey key = PasswordKey::obtain(&keychain, keyFile);
+        key.install(configFile());
+        if (!key.notice.isEmpty())
+            m_log->error(key.notice);
+        if (const int restored = LoginDialog::restoreSavedPasswords())
+            m_log->log(1, tr("%n saved password(s) re-stored under this user's key", nullptr, restored));
+    }
 
     m_forexConnect = new QForexConnect(m_log, this);
     QForexConnect::setApplicationID(applicationName());

@@ -4,7 +4,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSettings>
 
 namespace haverlund::forexconnect {
 
@@ -22,6 +21,31 @@ QString &currentPassphrase()
 {
     static QString value = defaultSessionPassphrase();
     return value;
+}
+
+QStringList &formerPassphrases()
+{
+    static QStringList value;
+    return value;
+}
+
+// The password and whether it was under the current key.
+QByteArray decryptEncrypted(const QByteArray &stored, bool *ok, bool *current)
+{
+    QString phrase;
+    QStringList former;
+    {
+        QMutexLocker lock(&passphraseMutex());
+        phrase = currentPassphrase();
+        former = formerPassphrases();
+    }
+    *current = true;
+    QByteArray plain = passwordProtectDecrypt(stored, phrase, ok);
+    for (int i = 0; !*ok && i < former.size(); ++i) {
+        *current = false;
+        plain = passwordProtectDecrypt(stored, former.at(i), ok);
+    }
+    return plain;
 }
 
 } // namespace
@@ -44,10 +68,10 @@ void setSessionPassphrase(const QString &passphrase)
     currentPassphrase() = passphrase.isEmpty() ? defaultSessionPassphrase() : passphrase;
 }
 
-void loadSessionPassphrase(const QString &iniFile)
+void setFormerPassphrases(const QStringList &passphrases)
 {
-    QSettings settings(iniFile, QSettings::IniFormat);
-    setSessionPassphrase(settings.value(QStringLiteral("session/passphrase")).toString());
+    QMutexLocker lock(&passphraseMutex());
+    formerPassphrases() = passphrases;
 }
 
 QByteArray encryptStoredPassword(const QByteArray &password)
@@ -67,7 +91,8 @@ QByteArray decryptStoredPassword(const QByteArray &stored, QString *error)
         return decoded ? decoded.decoded : QByteArray();
     }
     bool ok = false;
-    const QByteArray plain = passwordProtectDecrypt(stored, sessionPassphrase(), &ok);
+    bool current = true;
+    const QByteArray plain = decryptEncrypted(stored, &ok, &current);
     if (!ok && error)
         *error = QString::fromLatin1(kSavedPasswordUnreadable);
     return plain;
@@ -80,13 +105,23 @@ bool isLegacyStoredPassword(const QByteArray &stored)
 
 QByteArray upgradeStoredPassword(const QByteArray &stored)
 {
-    if (!isLegacyStoredPassword(stored))
+    if (stored.isEmpty())
         return stored;
-    QString error;
-    const QByteArray password = decryptStoredPassword(stored, &error);
-    if (!error.isEmpty())
-        return stored;
-    const QByteArray encrypted = encryptStoredPassword(password);
+    QByteArray password;
+    if (isLegacyStoredPassword(stored)) {
+        QString error;
+        password = decryptStoredPassword(stored, &error);
+        if (!error.isEmpty())
+            return stored;
+    } else {
+        bool ok = false;
+        bool current = true;
+        password = decryptEncrypted(stored, &ok, &current);
+        if (!ok || current)
+            return stored;
+    }
+    QByteArray encrypted = encryptStoredPassword(password);
+    password.fill('\0');
     return encrypted.isEmpty() ? stored : encrypted;
 }
 

@@ -487,6 +487,28 @@ void LoginDialog::updateSavedPassword(const QString &username, const QString &st
     }
 }
 
+int LoginDialog::restoreSavedPasswords()
+{
+    int restored = 0;
+    const auto restore = [&restored](QSettings *settings, const QString &key) {
+        const QByteArray stored = settings->value(key).toString().toLatin1();
+        const QByteArray current = haverlund::forexconnect::upgradeStoredPassword(stored);
+        if (current != stored) {
+            settings->setValue(key, QString::fromLatin1(current));
+            ++restored;
+        }
+    };
+    if (const std::unique_ptr<QSettings> settings = openIfUsable(configFile())) {
+        restore(settings.get(), QLatin1String(kDataFeed) + QStringLiteral("/password"));
+        restore(settings.get(), QStringLiteral("proxy/password"));
+    }
+    if (const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile())) {
+        for (const QString &group : accounts->childGroups())
+            restore(accounts.get(), group + QStringLiteral("/password"));
+    }
+    return restored;
+}
+
 QString LoginDialog::defaultHostUrl()
 {
     return QStringLiteral("https://www.fxcorporate.com/Hosts.jsp");

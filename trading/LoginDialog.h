@@ -32,6 +32,10 @@ public:
     // After a password change: the saved logins of that user (config.ini "dataFeed" and
     // accounts.ini) that hold a password get the new stored form.
     static void updateSavedPassword(const QString &username, const QString &storedPassword);
+    // Re-stores every saved password (config.ini "dataFeed" and "proxy", accounts.ini) that
+    // is in the older plain form or under a former key, under the current key; files that
+    // cannot be read whole are left alone. Returns how many values were re-stored.
+    static int restoreSavedPasswords();
 
     // The host-list address used when the settings name none ("url" of group "dataFeed").
     static QString defaultHostUrl();

@@ -29,7 +29,9 @@ namespace {
 // A session facade on a simulated broker of its own, with the broker's feed on top.
 struct FeedFixture
 {
-    simbroker::RealClock clock;
+    // The broker keeps a pointer to its clock, and the SDK's threads may still ask it for the
+    // time after the fixture (a failed test's) has gone: one clock for the whole run.
+    static inline simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
     std::unique_ptr<QForexConnect> facade;
     HistoricalOffer *offer = nullptr;

@@ -112,7 +112,9 @@ private:
 };
 
 struct Fixture {
-    simbroker::RealClock clock;
+    // The broker keeps a pointer to its clock, and the SDK's threads may still ask it for the
+    // time after the fixture (a failed test's) has gone: one clock for the whole run.
+    static inline simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
     O2G2Ptr<WrappedSession> session;
     std::shared_ptr<yarlow::Log> log;

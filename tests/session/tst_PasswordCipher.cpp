@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "session/PasswordCipher.h"
+#include "session/PasswordKey.h"
 #include "session/StoredPassword.h"
 
 #include <QRegularExpression>
@@ -17,6 +18,11 @@ class tst_PasswordCipher : public QObject
 
 private slots:
     void init() { setSessionPassphrase(QString()); }
+    void cleanup()
+    {
+        setSessionPassphrase(QString());
+        setFormerPassphrases({});
+    }
 
     void storedFormShape()
     {
@@ -170,26 +176,29 @@ private slots:
         QCOMPARE(error, QStringLiteral("saved password unreadable"));
     }
 
-    void passphraseIsASetting()
+    // A pass phrase named in config.ini sits beside the values it protects: it only opens
+    // what was stored under it, the user's key stores.
+    void configPassphraseOnlyOpensOldValues()
     {
         QTemporaryDir dir;
         const QString ini = dir.filePath(QStringLiteral("config.ini"));
-        const QByteArray withDefault = encryptStoredPassword("pw");
+        const QByteArray withOther = passwordProtectEncrypt("pw", QStringLiteral("Other0Phrase1234"));
         {
             QSettings settings(ini, QSettings::IniFormat);
             settings.setValue(QStringLiteral("session/passphrase"), QStringLiteral("Other0Phrase1234"));
         }
-        loadSessionPassphrase(ini);
-        QCOMPARE(sessionPassphrase(), QStringLiteral("Other0Phrase1234"));
+        PasswordKey key;
+        key.current = QStringLiteral("user-key");
+        key.install(ini);
+        QCOMPARE(sessionPassphrase(), QStringLiteral("user-key"));
         QString error;
-        QVERIFY(decryptStoredPassword(withDefault, &error).isEmpty());
-        QVERIFY(!error.isEmpty());
-        const QByteArray withOther = encryptStoredPassword("pw");
         QCOMPARE(decryptStoredPassword(withOther, &error), QByteArray("pw"));
-        // Without the key the default applies, so values written before the setting stay readable.
-        loadSessionPassphrase(dir.filePath(QStringLiteral("missing.ini")));
-        QCOMPARE(sessionPassphrase(), defaultSessionPassphrase());
-        QCOMPARE(decryptStoredPassword(withDefault, &error), QByteArray("pw"));
+        bool ok = false;
+        QCOMPARE(passwordProtectDecrypt(encryptStoredPassword("pw"), QStringLiteral("user-key"), &ok), QByteArray("pw"));
+        QVERIFY(ok);
+        setFormerPassphrases({});
+        QVERIFY(decryptStoredPassword(withOther, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
     }
 
     void eventsRunWhileWaiting()

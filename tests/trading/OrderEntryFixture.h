@@ -52,7 +52,9 @@ void feed(Store *store, Model *model)
 }
 
 struct Fixture {
-    simbroker::RealClock clock;
+    // The broker keeps a pointer to its clock, and the SDK's threads may still ask it for the
+    // time after the fixture (a failed test's) has gone: one clock for the whole run.
+    static inline simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
     std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
     // The broker's session, seen through a wrapper that can hide the login rules.

@@ -2,6 +2,8 @@
 #include "session/FakeSdk.h"
 #include "session/LogRecorder.h"
 
+#include "session/PasswordCipher.h"
+#include "session/PasswordKey.h"
 #include "trading/ChangePasswordDialog.h"
 #include "trading/LoginDialog.h"
 #include "trading/LogoutDialog.h"
@@ -17,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -226,6 +229,52 @@ private slots:
         QVERIFY(logout(f));
         QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
         QVERIFY(f.fileBytes(QStringLiteral("config.ini")).contains("autologin=true"));
+    }
+
+    // At start every saved password (data feed, proxy, each saved login) in the older plain
+    // form or under the old built-in key is re-stored under the user's key; one already
+    // under it, and one no key opens, keep their text.
+    void savedPasswordsAreRestoredUnderTheUsersKey()
+    {
+        using namespace haverlund::forexconnect;
+        Fixture f;
+        const QByteArray builtIn = passwordProtectEncrypt("feed-pw", defaultSessionPassphrase());
+        const QByteArray legacy = QByteArray("proxy-pw").toBase64();
+        const QByteArray oldAccount = passwordProtectEncrypt("acct-pw", defaultSessionPassphrase());
+        const QByteArray current = passwordProtectEncrypt("new-pw", QStringLiteral("user-key"));
+        const QByteArray foreign = passwordProtectEncrypt("x", QStringLiteral("someone else"));
+        {
+            QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
+            config.setValue(QStringLiteral("dataFeed/password"), QString::fromLatin1(builtIn));
+            config.setValue(QStringLiteral("proxy/password"), QString::fromLatin1(legacy));
+            QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+            accounts.setValue(QStringLiteral("A1/password"), QString::fromLatin1(oldAccount));
+            accounts.setValue(QStringLiteral("A2/password"), QString::fromLatin1(current));
+            accounts.setValue(QStringLiteral("A3/password"), QString::fromLatin1(foreign));
+            accounts.setValue(QStringLiteral("A4/loginId"), QStringLiteral("A4"));
+        }
+        PasswordKey key;
+        key.current = QStringLiteral("user-key");
+        key.install(QString());
+        const auto restoreDefaultKey = qScopeGuard([] {
+            setSessionPassphrase(QString());
+            setFormerPassphrases({});
+        });
+        QCOMPARE(LoginDialog::restoreSavedPasswords(), 3);
+        const auto opensWithUserKey = [](const QVariant &value, const QByteArray &expected) {
+            bool ok = false;
+            return passwordProtectDecrypt(value.toString().toLatin1(), QStringLiteral("user-key"), &ok) == expected
+                && ok;
+        };
+        QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
+        QVERIFY(opensWithUserKey(config.value(QStringLiteral("dataFeed/password")), "feed-pw"));
+        QVERIFY(opensWithUserKey(config.value(QStringLiteral("proxy/password")), "proxy-pw"));
+        QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
+        QVERIFY(opensWithUserKey(accounts.value(QStringLiteral("A1/password")), "acct-pw"));
+        QCOMPARE(accounts.value(QStringLiteral("A2/password")).toString().toLatin1(), current);
+        QCOMPARE(accounts.value(QStringLiteral("A3/password")).toString().toLatin1(), foreign);
+        QVERIFY(!accounts.contains(QStringLiteral("A4/password")));
+        QCOMPARE(LoginDialog::restoreSavedPasswords(), 0);
     }
 
     // Neither file is written while it cannot be read whole: Qt would drop what it skipped.

@@ -1,0 +1,89 @@
+#include "session/PasswordKey.h"
+
+#include "session/PasswordKeyStore.h"
+#include "session/StoredPassword.h"
+#include "shell/SettingsFileCheck.h"
+
+#include <QRandomGenerator>
+#include <QSettings>
+
+namespace haverlund::forexconnect {
+
+namespace {
+
+QByteArray randomKey()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char *>(words), int(sizeof words)).toHex();
+}
+
+} // namespace
+
+PasswordKey PasswordKey::obtain(PasswordKeyStore *keychain, PasswordKeyStore &file)
+{
+    PasswordKey key;
+    QString fileProblem;
+    QByteArray fileKey;
+    const PasswordKeyStore::Result inFile = file.read(&fileKey, &fileProblem);
+
+    if (keychain) {
+        QByteArray stored;
+        QString problem;
+        switch (keychain->read(&stored, &problem)) {
+        case PasswordKeyStore::Found:
+            key.current = QString::fromLatin1(stored);
+            if (inFile == PasswordKeyStore::Found && fileKey != stored)
+                key.former << QString::fromLatin1(fileKey);
+            return key;
+        case PasswordKeyStore::Missing: {
+            // A key made where no store answered moves into the store that now does.
+            const QByteArray made = inFile == PasswordKeyStore::Found ? fileKey : randomKey();
+            if (keychain->write(made, &problem)) {
+                if (inFile == PasswordKeyStore::Found)
+                    file.remove();
+                key.current = QString::fromLatin1(made);
+                return key;
+            }
+            break;
+        }
+        case PasswordKeyStore::Unavailable:
+            break;
+        }
+    }
+
+    if (inFile == PasswordKeyStore::Found) {
+        key.current = QString::fromLatin1(fileKey);
+        return key;
+    }
+    if (inFile == PasswordKeyStore::Missing) {
+        const QByteArray made = randomKey();
+        if (file.write(made, &fileProblem)) {
+            key.current = QString::fromLatin1(made);
+            return key;
+        }
+    }
+    // A key kept nowhere would make every password saved in this run unreadable at the next.
+    key.notice = QStringLiteral("The key of saved passwords cannot be kept (%1); they are protected by the "
+                                "built-in key only in this run")
+                     .arg(fileProblem);
+    return key;
+}
+
+void PasswordKey::install(const QString &configFile) const
+{
+    QStringList formerKeys = former;
+    if (!configFile.isEmpty() && SettingsFileCheck::problem(configFile).isEmpty()) {
+        const QString named =
+            QSettings(configFile, QSettings::IniFormat).value(QStringLiteral("session/passphrase")).toString();
+        if (!named.isEmpty())
+            formerKeys << named;
+    }
+    formerKeys << defaultSessionPassphrase();
+    formerKeys.removeAll(current);
+    formerKeys.removeDuplicates();
+    setSessionPassphrase(current);
+    setFormerPassphrases(current.isEmpty() ? QStringList() : formerKeys);
+}
+
+} // namespace haverlund::forexconnect
