@@ -141,6 +141,8 @@ public slots:
     void runScriptFromFile(QString fileName);
     void runScriptFromFile();
     void createScriptIndicatorsMenu();
+    // One sub-menu per TA-Lib function group under Studies; an entry opens the function's settings.
+    void createTaLibFunctionMenus();
     // The settings dialog of a study file; accepting it attaches the study to the active chart.
     void scriptIndicatorParameters(QString program, QString fileName);
     // On the given chart, else the active one; a study declaring itself an overlay goes over the prices.

@@ -25,6 +25,8 @@
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
 #include "studies/IndicatorAttributes.h"
+#include "studies/TAFuncTreeModel.h"
+#include "studies/TALib.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -46,6 +48,7 @@ void VantorelMainWindow::setupScripting()
     connect(ui->actionLibrarian, &QAction::triggered, this, &VantorelMainWindow::showLibrarian);
     connect(ui->actionNew_Spreadsheet, &QAction::triggered, this, &VantorelMainWindow::newSpreadsheet);
     createScriptIndicatorsMenu();
+    createTaLibFunctionMenus();
     rescanScriptsFolder();
 }
 
@@ -105,6 +108,26 @@ void VantorelMainWindow::createScriptIndicatorsMenu()
         action->setData(entry.program);
         action->setProperty("filename", entry.path);
         connect(action, &QAction::triggered, this, &VantorelMainWindow::attachScriptIndicatorAction);
+    }
+}
+
+void VantorelMainWindow::createTaLibFunctionMenus()
+{
+    ui->menuIndicators->addSeparator();
+    TALib taLib;
+    TAFuncTreeModel model;
+    model.setTALib(&taLib);
+    for (int group = 0; group < model.rowCount(); ++group) {
+        const QModelIndex groupIndex = model.index(group, 0);
+        QMenu *menu = ui->menuIndicators->addMenu(groupIndex.data().toString());
+        for (int row = 0; row < model.rowCount(groupIndex); ++row) {
+            const QString function = model.index(row, 0, groupIndex).data().toString();
+            auto *action = new QAction(model.index(row, 1, groupIndex).data().toString(), ui->menuIndicators);
+            action->setData(function);
+            menu->addAction(action);
+            connect(action, &QAction::triggered, m_charts,
+                    [charts = m_charts, function] { charts->indicatorParameters(function); });
+        }
     }
 }
 

@@ -19,6 +19,9 @@
 #include "shell/Folders.h"
 #include "shell/TabWidget.h"
 #include "studies/IndicatorAttributes.h"
+#include "studies/IndicatorParameterDialog.h"
+#include "studies/TAFuncTreeModel.h"
+#include "studies/TALib.h"
 
 #include <QAction>
 #include <QApplication>
@@ -201,6 +204,47 @@ private slots:
         static_cast<QDialog *>(dialog)->accept();
         QCOMPARE(chart->indicatorPanes().size(), panes + 1);
         QVERIFY(qobject_cast<ScriptIndicatorPlot *>(chart->indicatorPanes().last()));
+    }
+
+    void taLibMenusFollowTheStudiesEntries()
+    {
+        QMenu *studies = window->form()->menuIndicators;
+        const QList<QAction *> actions = studies->actions();
+        const int custom = actions.indexOf(window->form()->menuCustomStudies->menuAction());
+        QVERIFY(custom >= 0);
+        QVERIFY(actions.value(custom + 1) && actions.at(custom + 1)->isSeparator());
+        TALib taLib;
+        TAFuncTreeModel model;
+        model.setTALib(&taLib);
+        QVERIFY(model.rowCount() > 5);
+        QCOMPARE(actions.size(), custom + 2 + model.rowCount());
+        for (int group = 0; group < model.rowCount(); ++group) {
+            const QModelIndex groupIndex = model.index(group, 0);
+            QMenu *menu = actions.at(custom + 2 + group)->menu();
+            QVERIFY(menu);
+            QCOMPARE(menu->title(), groupIndex.data().toString());
+            const QList<QAction *> entries = menu->actions();
+            QCOMPARE(entries.size(), model.rowCount(groupIndex));
+            for (int row = 0; row < entries.size(); ++row) {
+                QCOMPARE(entries.at(row)->text(), model.index(row, 1, groupIndex).data().toString());
+                QCOMPARE(entries.at(row)->data().toString(), model.index(row, 0, groupIndex).data().toString());
+            }
+        }
+    }
+
+    void taLibEntryOpensTheFunctionSettings()
+    {
+        QAction *rsi = nullptr;
+        const QList<QAction *> groups = window->form()->menuIndicators->actions();
+        for (QAction *group : groups)
+            if (group->menu())
+                for (QAction *entry : group->menu()->actions())
+                    if (entry->data().toString() == QLatin1String("RSI"))
+                        rsi = entry;
+        QVERIFY(rsi);
+        QVERIFY(!window->findChild<IndicatorParameterDialog *>());
+        rsi->trigger();
+        QVERIFY(window->findChild<IndicatorParameterDialog *>());
     }
 
     void rescanListsANewScript()
