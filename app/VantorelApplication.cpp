@@ -13,7 +13,6 @@
 #include "app/StudyEditorChart.h"
 #include "app/VantorelSettings.h"
 #include "chart/ColorScheme.h"
-#include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/Magnet.h"
 #include "chartwindow/ChartStudyFactory.h"
 #include "chartwindow/ChartStudyRecord.h"
@@ -104,9 +103,6 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
     setApplicationVersion(QString::fromLatin1(AppInfo::version));
     setOrganizationDomain(QString::fromLatin1(AppInfo::organisationDomain));
     setOrganizationName(QString::fromLatin1(AppInfo::organisationName));
-
-    // Every chart pane builds its drawing, editing and navigation tools from here on.
-    ChartPaneToolSet::install();
 
     m_log->handler = m_logModel->logHandler();
     m_log->info(QStringLiteral("Welcome to ") + applicationName() + QLatin1Char(' ') + applicationVersion());

@@ -1,24 +1,6 @@
 #include "chart/ChartPaneTools.h"
 
-namespace {
-ChartPaneTools::Factory &factory()
-{
-    static ChartPaneTools::Factory f;
-    return f;
-}
-} // namespace
-
 ChartPaneTools::~ChartPaneTools() = default;
-
-void ChartPaneTools::setFactory(Factory f)
-{
-    factory() = std::move(f);
-}
-
-ChartPaneTools *ChartPaneTools::create(QTAChartPlot *pane)
-{
-    return factory() ? factory()(pane) : nullptr;
-}
 
 void ChartPaneTools::enableChartAction(Vantorel::ChartAction) {}
 void ChartPaneTools::enableTool(Vantorel::ChartAction, bool) {}

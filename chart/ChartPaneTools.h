@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class ColorScheme;
 class QEvent;
 class QObject;
@@ -15,17 +13,13 @@ class QwtPlotItem;
 
 // The chart tools of one pane (pickers, item and drawing editors, panner, zoomer, magnifier,
 // axis scaler, drafting scale, drawing factory). They live in the interaction and drawing
-// libraries, which install a factory here; the pane creates its tool set through it in its
-// constructor and deletes it in its destructor. Without a factory a pane has no tools.
+// libraries above this one; whoever holds the pane (the chart document) hands it its tool set
+// (QTAChartPlot::setTools), and the pane deletes it in its destructor. A pane without tools
+// draws and scrolls but takes no drawing or picking input.
 class ChartPaneTools
 {
 public:
-    using Factory = std::function<ChartPaneTools *(QTAChartPlot *pane)>;
-
     virtual ~ChartPaneTools();
-
-    static void setFactory(Factory factory);
-    static ChartPaneTools *create(QTAChartPlot *pane);
 
     virtual void enableChartAction(Vantorel::ChartAction action);
     // Switches the tool of one chart action on or off (the pane's tool slots).

@@ -104,8 +104,16 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
 
     connect(this, &QTAChartPlot::plotItemAdded, this, &QTAChartPlot::onPlotItemAdded);
     connect(this, &QwtPlot::itemAttached, this, &QTAChartPlot::onItemAttached);
+}
 
-    m_tools.reset(ChartPaneTools::create(this));
+void QTAChartPlot::setTools(std::unique_ptr<ChartPaneTools> tools)
+{
+    m_tools = std::move(tools);
+    if (!m_tools)
+        return;
+    m_tools->setAutoScale(m_autoScale);
+    m_tools->setDisplayDigits(m_displayDigits);
+    m_tools->setColorScheme(m_colorScheme);
 }
 
 QTAChartPlot::~QTAChartPlot()

@@ -74,8 +74,11 @@ public:
     double rightMargin() const { return m_rightMargin; }
     Qt::TimeSpec timeSpec() const { return m_timeSpec; }
 
-    // The pane's chart tools (null until the interaction library installs its factory).
+    // The pane's chart tools (null until its holder hands them over).
     ChartPaneTools *tools() const { return m_tools.get(); }
+    // Takes the tool set built for this pane and brings it up to the pane's scale, digits and
+    // colours; a set handed over earlier is deleted first.
+    void setTools(std::unique_ptr<ChartPaneTools> tools);
     // Markers report selection changes here; the tools keep the selection set.
     void itemSelectionChanged(QwtPlotItem *item, bool selected);
 

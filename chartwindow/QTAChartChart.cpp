@@ -258,6 +258,7 @@ QTAChartChart::~QTAChartChart()
 void QTAChartChart::buildPricePane()
 {
     m_pricePane = new CandlePlot(this);
+    ChartPaneToolSet::attach(m_pricePane);
     m_pricePane->setTimeSpec(Qt::LocalTime);
     connect(m_pricePane->axisWidget(QwtPlot::xBottom), &QwtScaleWidget::scaleDivChanged, this,
             &QTAChartChart::scaleDivChanged);
@@ -1293,6 +1294,7 @@ void QTAChartChart::addIndicator(IndicatorPlot *indicator)
     if (!indicator || m_indicatorPanes.contains(indicator))
         return;
     indicator->setParent(this);
+    ChartPaneToolSet::attach(indicator);
     const int n = m_indicatorPanes.size();
     m_indicatorPanes.append(indicator);
 

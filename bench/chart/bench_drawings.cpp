@@ -113,12 +113,6 @@ int misplaced(CandlePlot &pane, const QList<QwtPlotItem *> &items)
     return wrong;
 }
 
-// The chart tools for the panes of one benchmark only.
-struct ToolsInstalled {
-    ToolsInstalled() { ChartPaneToolSet::install(); }
-    ~ToolsInstalled() { ChartPaneTools::setFactory(ChartPaneTools::Factory()); }
-};
-
 // Counts full replots of the pane.
 class CountingPane : public CandlePlot
 {
@@ -141,11 +135,11 @@ public:
 
 void BM_DrawingsReindexAfterPrepend(benchmark::State &state)
 {
-    ToolsInstalled tools;
     const int n = int(state.range(0));
     const auto recent = walk(n, 0);
     const auto longer = walk(n + 10000, 10000);
     CandlePlot pane;
+    ChartPaneToolSet::attach(&pane);
     pane.resize(1600, 900);
     pane.setSamples(recent);
     const QList<QwtPlotItem *> items = addDrawings(pane, 500, 0, n);
@@ -163,10 +157,10 @@ void BM_DrawingsReindexAfterPrepend(benchmark::State &state)
 
 void BM_DrawingsRepaint(benchmark::State &state)
 {
-    ToolsInstalled tools;
     const int n = int(state.range(0));
     const int count = int(state.range(1));
     CandlePlot pane;
+    ChartPaneToolSet::attach(&pane);
     pane.resize(1600, 900);
     pane.show();
     QApplication::processEvents();
@@ -194,10 +188,10 @@ void BM_DrawingsRepaint(benchmark::State &state)
 // with the move tool.
 void BM_DrawingsMouseMove(benchmark::State &state)
 {
-    ToolsInstalled tools;
     const bool dragging = state.range(0) != 0;
     const int n = 100000;
     CountingPane pane;
+    ChartPaneToolSet::attach(&pane);
     pane.resize(1600, 900);
     pane.show();
     QApplication::processEvents();

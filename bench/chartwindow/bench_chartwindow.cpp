@@ -11,7 +11,6 @@
 #include "chart/VolumeIndicator.h"
 #include "chart/drawings/DrawingFactory.h"
 #include "chart/drawings/DrawingType.h"
-#include "chart/interaction/ChartPaneToolSet.h"
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartServices.h"
 #include "chartwindow/ChartStudyFactory.h"
@@ -340,7 +339,6 @@ void BM_Scroll(benchmark::State &state)
 // new chart.
 void BM_ChartFile(benchmark::State &state)
 {
-    ChartPaneToolSet::install();
     ChartBench bench(2000);
     QTAChartChart *chart = bench.addChart(QStringLiteral("EUR/USD"), QSize(1200, 800), false);
     for (int i = 0; i < 5; ++i) {

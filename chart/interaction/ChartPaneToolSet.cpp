@@ -39,9 +39,13 @@ AbstractDrawing *asDrawing(QwtPlotItem *item)
 
 } // namespace
 
-void ChartPaneToolSet::install()
+ChartPaneToolSet *ChartPaneToolSet::attach(QTAChartPlot *pane)
 {
-    ChartPaneTools::setFactory([](QTAChartPlot *pane) -> ChartPaneTools * { return new ChartPaneToolSet(pane); });
+    if (!pane)
+        return nullptr;
+    if (!pane->tools())
+        pane->setTools(std::make_unique<ChartPaneToolSet>(pane));
+    return of(pane);
 }
 
 ChartPaneToolSet *ChartPaneToolSet::of(const QTAChartPlot *pane)

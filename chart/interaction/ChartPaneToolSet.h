@@ -23,7 +23,8 @@ class PlotPicker;
 
 // The chart tools of one pane: drawing factory, drawing picker, measure picker, crosshair,
 // zoomer, panner, magnifier, item and drawing editors, axis scaler and drafting scale, and the
-// eight tool actions that switch between them. Installed as every pane's tool set by install().
+// eight tool actions that switch between them. The chart document gives one to each of its
+// panes (attach()).
 class ChartPaneToolSet : public QObject, public ChartPaneTools
 {
     Q_OBJECT
@@ -31,9 +32,8 @@ public:
     explicit ChartPaneToolSet(QTAChartPlot *pane);
     ~ChartPaneToolSet() override;
 
-    // Makes every chart pane created from now on build its tools here (the composition root
-    // calls it once at start).
-    static void install();
+    // Gives the pane a tool set unless it has one already; returns the pane's tool set.
+    static ChartPaneToolSet *attach(QTAChartPlot *pane);
     // The tool set of a pane, or null when the pane has none.
     static ChartPaneToolSet *of(const QTAChartPlot *pane);
 

@@ -11,7 +11,6 @@
 #include "chart/interaction/ChartSelection.h"
 #include "chart/interaction/PlotItemEditor.h"
 #include "chart/interaction/PlotPicker.h"
-#include "common/TestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,14 +24,6 @@
 #include <algorithm>
 #include <random>
 
-namespace {
-// Every pane of this test program gets the chart tools, as the application installs them.
-const bool g_toolsInstalled = vantorel::test::registerApplicationFactory([](int &argc, char **argv) {
-    ChartPaneToolSet::install();
-    return static_cast<QCoreApplication *>(new QApplication(argc, argv));
-});
-} // namespace
-
 ChartHost::ChartHost(QSize size)
     : m_selection(new ChartSelection(this))
 {
@@ -41,7 +32,8 @@ ChartHost::ChartHost(QSize size)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_price = new CandlePlot(this);
     m_layout->addWidget(m_price, 3);
-    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(m_price))
+    // The host hands its panes their tools, as the chart document does.
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::attach(m_price))
         m_selection->connectPicker(tools->picker());
     connect(m_selection, &ChartSelection::selectionMade, this, &ChartHost::selectionMade);
     connect(m_selection, &ChartSelection::selectionMade, this, &ChartHost::onSelectionMade);
@@ -122,7 +114,7 @@ void ChartHost::addIndicator(IndicatorPlot *pane)
     pane->setParent(this);
     m_layout->addWidget(pane, 1);
     m_panes.append(pane);
-    if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane)) {
+    if (ChartPaneToolSet *tools = ChartPaneToolSet::attach(pane)) {
         m_selection->connectPicker(tools->picker());
         const Vantorel::ChartAction tool = ChartPaneToolSet::of(m_price)->checkedTool();
         pane->enableChartAction(tool);

@@ -73,6 +73,23 @@ private slots:
     }
     void cleanup() { host.reset(); }
 
+    // A pane gets tools only from its holder, and they take up the state the pane had by then.
+    void toolsHandedOverTakeThePaneState()
+    {
+        CandlePlot loose;
+        QVERIFY(!loose.tools());
+        loose.setAutoScale(false);
+        loose.setDisplayDigits(3);
+        ChartPaneToolSet *t = ChartPaneToolSet::attach(&loose);
+        QVERIFY(t);
+        QCOMPARE(loose.tools(), static_cast<ChartPaneTools *>(t));
+        QVERIFY(t->panner()->isAxisEnabled(QwtPlot::yRight));
+        QCOMPARE(t->picker()->displayDigits(), 3);
+        QCOMPARE(ChartPaneToolSet::attach(&loose), t);
+        loose.setAutoScale(true);
+        QVERIFY(!t->panner()->isAxisEnabled(QwtPlot::yRight));
+    }
+
     void newPaneTools()
     {
         ChartHost fresh;

@@ -71,8 +71,6 @@ struct ChartFixture
 
     ChartFixture()
     {
-        // Panes get their tools (pickers, editors, panner) as in the program.
-        ChartPaneToolSet::install();
         handler.state = hvdata::session::ChartConnected;
         for (const char *s : {"EUR/USD", "GBP/USD"})
             handler.precisions.insert(QString::fromLatin1(s), hvdata::marketdata::SymbolPrecision{0.0001, 0.00001});
