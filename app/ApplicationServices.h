@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chartwindow/ChartServices.h"
+#include "chartwindow/OverlayServices.h"
 #include "marketdata/CandleStream.h"
 #include "tables/EditDialogOpener.h"
 
@@ -28,4 +29,6 @@ struct ApplicationServices
     ChartServices charts;
     // chartwindow: the studies that chart files and templates name.
     std::shared_ptr<ChartStudyFactory> chartStudies;
+    // chartwindow: the trading overlays, the pivots and the price alerts with their pane.
+    OverlayServices overlays;
 };

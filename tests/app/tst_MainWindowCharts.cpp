@@ -96,7 +96,7 @@ private slots:
     {
         ui->actionNewChart->trigger();
         QTAChartChart *chart = window->charts()->activeChart();
-        window->on_actionNew_Watch_List_triggered();
+        ui->actionNew_Watch_List->trigger();
         QVERIFY(!window->charts()->activeChart());
         QVERIFY(!ui->actionCandlestick_Chart->isEnabled());
         window->slotReplaceActiveChartInterval(QStringLiteral("H1"));
@@ -197,7 +197,7 @@ private slots:
         QTAChartChart *second = window->charts()->activeChart();
         QTRY_COMPARE(outliner->model()->chart(), second);
         // A watch list becomes active: the outliner keeps its chart.
-        window->on_actionNew_Watch_List_triggered();
+        ui->actionNew_Watch_List->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(outliner->model()->chart(), second);
     }
