@@ -67,24 +67,6 @@
 
 namespace {
 
-// The settings record of a study as a chart file keeps it.
-hvta::IndicatorAttributes *attributesOf(const ChartStudyRecord &record)
-{
-    auto *attributes = new hvta::IndicatorAttributes;
-    attributes->setPriceSource(record.priceSource);
-    attributes->setLevels(record.levels);
-    attributes->setDisplayDigits(record.displayDigits);
-    attributes->setYMax(record.yMax);
-    attributes->setYMin(record.yMin);
-    attributes->setBarsOffset(record.barsOffset);
-    attributes->setParameters(record.parameters);
-    QVariantList pens;
-    for (const QPen &pen : record.pens)
-        pens.append(QVariant::fromValue(pen));
-    attributes->setPens(pens);
-    return attributes;
-}
-
 ColorScheme &currentColorScheme()
 {
     static ColorScheme scheme;
@@ -262,7 +244,7 @@ void VantorelApplication::initialise()
     // editor on a chart of its own.
     QForexConnect *session = m_forexConnect;
     m_services.chartStudies->setScriptCreator([session](const QString &path, const ChartStudyRecord &record) {
-        return static_cast<IndicatorPlot *>(ScriptStudies::create(path, attributesOf(record), session));
+        return static_cast<IndicatorPlot *>(ScriptStudies::create(path, ChartStudyFactory::attributesOf(record), session));
     });
     m_services.charts.editStudy = &ScriptStudies::openEditDialog;
     const ChartServices charts = m_services.charts;

@@ -35,7 +35,7 @@ public:
 
     // A new study for the record, or null when it cannot be made.
     IndicatorPlot *create(const ChartStudyRecord &record) const;
-    // The record's settings as a TA-Lib study takes them (the caller owns the result).
+    // The record's settings as a study takes them (the caller owns the result).
     static hvta::IndicatorAttributes *attributesOf(const ChartStudyRecord &record);
     // The script file a record names: the last of the script folders that holds it; empty when
     // none does or the name is not a bare file name.
