@@ -25,10 +25,16 @@
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
 #include "shell/LinkSymbol.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/IndicatorParameterDialog.h"
+#include "studies/StudyDialog.h"
+#include "studies/TALib.h"
+#include "studies/TaLibIndicatorPlot.h"
 #include "trading/OfferWidget.h"
 #include "trading/SymbolDialog.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
@@ -126,6 +132,7 @@ MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainW
     study(ui->actionStochastic_Oscillator, false, [] { return new StochasticOscillatorPlot; });
     study(ui->actionPlotVolume, false, [] { return new VolumeIndicator; });
 
+    connect(ui->actionInsert_Study, &QAction::triggered, this, &MainWindowCharts::insertStudy);
     connect(ui->actionShowDataWindow, &QAction::triggered, this, &MainWindowCharts::toggleDataWindow);
     connect(ui->actionShowOutliner, &QAction::triggered, this, &MainWindowCharts::toggleOutliner);
     connect(ui->menuStudyTemplate, &QMenu::aboutToShow, this, &MainWindowCharts::rebuildTemplateMenu);
@@ -236,7 +243,7 @@ void MainWindowCharts::setChartActionsEnabled(bool enabled)
 {
     for (QAction *action : {m_ui->actionMoving_Average, m_ui->actionPlotIchimoku, m_ui->actionMACD,
                             m_ui->actionRelativeStrengthIndex, m_ui->actionStochastic_Oscillator,
-                            m_ui->actionPlotVolume, m_ui->actionReset_Scales, m_ui->actionPrint,
+                            m_ui->actionPlotVolume, m_ui->actionInsert_Study, m_ui->actionReset_Scales, m_ui->actionPrint,
                             m_ui->actionPrintPreview})
         action->setEnabled(enabled);
 }
@@ -415,6 +422,43 @@ void MainWindowCharts::saveChartTemplate()
         return;
     }
     rebuildTemplateMenu();
+}
+
+// ---- TA-Lib studies --------------------------------------------------------------------
+
+void MainWindowCharts::insertStudy()
+{
+    auto *dialog = new StudyDialog(m_window);
+    connect(dialog, &StudyDialog::indicatorSelected, this, &MainWindowCharts::indicatorParameters);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowCharts::indicatorParameters(const QString &function)
+{
+    IndicatorParameterDialog *dialog = IndicatorParameterDialog::openInsertDialog(function, m_window);
+    connect(dialog, qOverload<const QString &, hvta::IndicatorAttributes *>(&IndicatorParameterDialog::accepted), this,
+            [this](const QString &name, hvta::IndicatorAttributes *attributes) {
+                attachFunctionByName(name, attributes);
+            });
+}
+
+IndicatorPlot *MainWindowCharts::attachFunctionByName(const QString &function, hvta::IndicatorAttributes *attributes,
+                                                      QTAChartChart *chart)
+{
+    if (!TALib::hasFunction(function))
+        qWarning() << "TALib:" << function << "not available";
+    if (!chart)
+        chart = activeChart();
+    if (!chart)
+        return nullptr;
+    auto *study = new TaLibIndicatorPlot(function, attributes);
+    if (study->drawsOnPricePane())
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
+    return study;
 }
 
 // ---- chart commands --------------------------------------------------------------------

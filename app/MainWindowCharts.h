@@ -10,6 +10,10 @@
 #include <memory>
 
 class IndicatorPlot;
+
+namespace hvta {
+class IndicatorAttributes;
+}
 class MainWindowToolBars;
 class OfferWidget;
 class QAction;
@@ -68,6 +72,14 @@ public slots:
     void rebuildTemplateMenu();
     void loadChartTemplate(const QString &fileName = QString());
     void saveChartTemplate();
+
+    // The study browser; a picked function opens its settings dialog, whose OK attaches it.
+    void insertStudy();
+    void indicatorParameters(const QString &function);
+    // A TA-Lib study on the chart (the active one without a chart): over the prices for overlap
+    // and candlestick-pattern functions, in a pane of its own otherwise. Null without a chart.
+    IndicatorPlot *attachFunctionByName(const QString &function, hvta::IndicatorAttributes *attributes,
+                                        QTAChartChart *chart = nullptr);
 
     void changeSymbol();
     void editChart();

@@ -7,7 +7,11 @@
 #include "chart/StochasticOscillatorPlot.h"
 #include "chart/VolumeIndicator.h"
 #include "chartwindow/ChartStudyRecord.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/TALib.h"
+#include "studies/TaLibIndicatorPlot.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,9 +42,29 @@ IndicatorPlot *ChartStudyFactory::create(const ChartStudyRecord &record) const
         const QString path = scriptPath(record.name);
         return !path.isEmpty() && m_script ? m_script(path, record) : nullptr;
     }
-    if (record.type.isEmpty() || record.type == QLatin1String("talib"))
-        return m_taLib ? m_taLib(record) : nullptr;
+    if (record.type.isEmpty() || record.type == QLatin1String("talib")) {
+        if (!TALib::hasFunction(record.name))
+            qWarning() << "TALib:" << record.name << "not available";
+        return new TaLibIndicatorPlot(record.name, attributesOf(record));
+    }
     return nullptr;
+}
+
+hvta::IndicatorAttributes *ChartStudyFactory::attributesOf(const ChartStudyRecord &record)
+{
+    auto *attributes = new hvta::IndicatorAttributes;
+    attributes->setPriceSource(record.priceSource);
+    attributes->setLevels(record.levels);
+    attributes->setDisplayDigits(record.displayDigits);
+    attributes->setYMax(record.yMax);
+    attributes->setYMin(record.yMin);
+    attributes->setBarsOffset(record.barsOffset);
+    attributes->setParameters(record.parameters);
+    QVariantList pens;
+    for (const QPen &pen : record.pens)
+        pens.append(QVariant::fromValue(pen));
+    attributes->setPens(pens);
+    return attributes;
 }
 
 QString ChartStudyFactory::scriptPath(const QString &name) const

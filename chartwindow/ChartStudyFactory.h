@@ -9,9 +9,13 @@
 class IndicatorPlot;
 struct ChartStudyRecord;
 
+namespace hvta {
+class IndicatorAttributes;
+}
+
 // Makes the studies named in chart files and templates. Built-in studies are made by name
-// without their stored settings; TA-Lib and script studies by the creators the application
-// hands over, with the record. A script study's name must be a bare file name found in one of
+// without their stored settings, TA-Lib studies by function name with the stored settings, and
+// script studies by the creator the application hands over. A script study's name must be a bare file name found in one of
 // the script folders: a chart file may come from an imported archive, and a name such as
 // "../../x.js" or "/tmp/x.js" must not run a script from anywhere else.
 class ChartStudyFactory
@@ -26,19 +30,19 @@ public:
     ChartStudyFactory();
 
     void setBuiltIn(const QString &name, BuiltIn create);
-    void setTaLibCreator(Creator create) { m_taLib = std::move(create); }
     void setScriptCreator(ScriptCreator create) { m_script = std::move(create); }
     void setScriptFolders(const QStringList &folders) { m_scriptFolders = folders; }
 
     // A new study for the record, or null when it cannot be made.
     IndicatorPlot *create(const ChartStudyRecord &record) const;
+    // The record's settings as a TA-Lib study takes them (the caller owns the result).
+    static hvta::IndicatorAttributes *attributesOf(const ChartStudyRecord &record);
     // The script file a record names: the last of the script folders that holds it; empty when
     // none does or the name is not a bare file name.
     QString scriptPath(const QString &name) const;
 
 private:
     QHash<QString, BuiltIn> m_builtIns;
-    Creator m_taLib;
     ScriptCreator m_script;
     QStringList m_scriptFolders;
 };

@@ -37,6 +37,9 @@
 #include "marketdata/IPriceHistoryMediator.h"
 #include "marketdata/SymbolPrecision.h"
 #include "shell/LinkSymbol.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/IndicatorParameterDialog.h"
+#include "studies/TaLibIndicatorPlot.h"
 #include "shell/LinkSymbolComboBox.h"
 
 #include <QAbstractItemModel>
@@ -1529,6 +1532,10 @@ void QTAChartChart::editStudy(IndicatorPlot *study)
 {
     if (!study)
         return;
+    if (auto *taLib = qobject_cast<TaLibIndicatorPlot *>(study)) {
+        IndicatorParameterDialog::openEditDialog(taLib, this);
+        return;
+    }
     if (m_services.editStudy && m_services.editStudy(study, this))
         return;
     QMessageBox box(QMessageBox::Information, tr("Edit Study"), tr("This study does not have any editable properties."),

@@ -17,8 +17,12 @@
 #include "marketdata/CandleStream.h"
 #include "shell/Folders.h"
 #include "shell/LinkSymbol.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/IndicatorParameterDialog.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QActionGroup>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -172,6 +176,45 @@ private slots:
         entry->trigger();
         QCOMPARE(target->indicatorPanes().size(), 2);
         QVERIFY(target->showLegend());
+    }
+
+    void taLibStudiesLandWhereTheyBelong_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<bool>("overPrices");
+        QTest::newRow("moving average") << "SMA" << true;
+        QTest::newRow("oscillator") << "RSI" << false;
+        QTest::newRow("candlestick pattern") << "CDLENGULFING" << true;
+    }
+
+    void taLibStudiesLandWhereTheyBelong()
+    {
+        QFETCH(QString, function);
+        QFETCH(bool, overPrices);
+        ui->actionNewChart->trigger();
+        QTAChartChart *chart = window->charts()->activeChart();
+        IndicatorPlot *study = window->charts()->attachFunctionByName(function, new hvta::IndicatorAttributes);
+        QVERIFY(study);
+        QCOMPARE(chart->overlayIndicators().contains(study), overPrices);
+        QCOMPARE(chart->indicatorPanes().contains(study), !overPrices);
+    }
+
+    void insertStudyAttachesToTheActiveChart()
+    {
+        ui->actionNewChart->trigger();
+        QTAChartChart *chart = window->charts()->activeChart();
+        QVERIFY(ui->actionInsert_Study->isEnabled());
+        window->charts()->indicatorParameters(QStringLiteral("MACD"));
+        auto *dialog = window->findChild<IndicatorParameterDialog *>();
+        QVERIFY(dialog);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(chart->indicatorPanes().size(), 1);
+        QCOMPARE(chart->indicatorPanes().first()->name(), QStringLiteral("MACD"));
+        // Without a chart nothing is attached.
+        window->on_actionNew_Watch_List_triggered();
+        QVERIFY(!window->charts()->attachFunctionByName(QStringLiteral("RSI"), nullptr));
     }
 
     void dataWindowAndOutliner()
