@@ -1689,34 +1689,30 @@ void QTAChartChart::clearSelection()
         ChartPaneEditor::clearSelection(pane);
 }
 
-void QTAChartChart::removeSelectedItems()
+void QTAChartChart::forEachSelection(const std::function<void(QTAChartPlot *)> &apply)
 {
+    // Panes without a selection are left alone; each of the others replots once.
     for (QTAChartPlot *pane : allPanes()) {
         if (!ChartPaneEditor::hasSelection(pane))
             continue;
         AutoReplotGuard guard(pane);
-        ChartPaneEditor::eraseSelectedItems(pane);
+        apply(pane);
     }
+}
+
+void QTAChartChart::removeSelectedItems()
+{
+    forEachSelection([](QTAChartPlot *pane) { ChartPaneEditor::eraseSelectedItems(pane); });
 }
 
 void QTAChartChart::setItemBrush(QBrush brush)
 {
-    for (QTAChartPlot *pane : allPanes()) {
-        if (!ChartPaneEditor::hasSelection(pane))
-            continue;
-        AutoReplotGuard guard(pane);
-        ChartPaneEditor::setSelectedItemsBrush(pane, brush);
-    }
+    forEachSelection([&brush](QTAChartPlot *pane) { ChartPaneEditor::setSelectedItemsBrush(pane, brush); });
 }
 
 void QTAChartChart::setItemPen(QPen pen)
 {
-    for (QTAChartPlot *pane : allPanes()) {
-        if (!ChartPaneEditor::hasSelection(pane))
-            continue;
-        AutoReplotGuard guard(pane);
-        ChartPaneEditor::setSelectedItemsPen(pane, pen);
-    }
+    forEachSelection([&pen](QTAChartPlot *pane) { ChartPaneEditor::setSelectedItemsPen(pane, pen); });
 }
 
 QTAChartPlot *QTAChartChart::selectedPlot() const

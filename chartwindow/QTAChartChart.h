@@ -350,6 +350,7 @@ private:
     void flushUpdatePlot();
     void connectPaneTools(QTAChartPlot *pane);
     void forEachToolSet(const std::function<void(ChartPaneToolSet *)> &apply);
+    void forEachSelection(const std::function<void(QTAChartPlot *)> &apply);
     void applyOptionsToPane(IndicatorPlot *pane);
     int barCount() const;
     double timeAtBar(double index) const;
