@@ -258,6 +258,9 @@ private slots:
         s.chart->activateChartTool(Vantorel::HandTool);
         QWidget *canvas = s.chart->pricePane()->canvas();
         QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+        // A panner reports the drag under way but no end when it ends where it began.
+        emit toolsOf(s.chart->pricePane())->panner()->moved(40, 0);
+        QVERIFY(s.chart->isPanning());
         drag(canvas, QPoint(340, 200));
         drag(canvas, QPoint(300, 200));
         QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
