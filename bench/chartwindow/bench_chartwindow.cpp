@@ -19,6 +19,8 @@
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/IPriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/TaLibIndicatorPlot.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -122,6 +124,14 @@ qint64 currentMinute()
     return QDateTime(QDate(2024, 3, 6), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
 }
 
+// A TA-Lib study with its first option (the period) set.
+TaLibIndicatorPlot *taLib(const QString &function, int period)
+{
+    auto *attributes = new hvta::IndicatorAttributes;
+    attributes->setParameters({{QStringLiteral("0"), period}});
+    return new TaLibIndicatorPlot(function, attributes);
+}
+
 struct ChartBench
 {
     BenchFeed feed;
@@ -152,10 +162,12 @@ struct ChartBench
         while (chart->candles()->size() == 0)
             QApplication::processEvents();
         if (studies) {
-            chart->addOverlayIndicator(new MovingAveragePlot);
-            chart->addOverlayIndicator(new IchimokuStudy);
-            chart->addIndicator(new RelativeStrengthIndexPlot);
-            chart->addIndicator(new MacdPlot);
+            // SMA(20), EMA(50) and Bollinger bands over the prices; RSI and MACD in panes.
+            chart->addOverlayIndicator(taLib(QStringLiteral("SMA"), 20));
+            chart->addOverlayIndicator(taLib(QStringLiteral("EMA"), 50));
+            chart->addOverlayIndicator(taLib(QStringLiteral("BBANDS"), 20));
+            chart->addIndicator(taLib(QStringLiteral("RSI"), 14));
+            chart->addIndicator(taLib(QStringLiteral("MACD"), 12));
         }
         QApplication::processEvents();
         QApplication::processEvents();
@@ -204,8 +216,8 @@ void percentiles(benchmark::State &state, std::vector<double> ms)
     state.counters["max_ms"] = ms.back();
 }
 
-// A live price into one chart with two overlays and two study panes: from the feed's signal
-// through the stream, the chart, every study, to the repaint of every pane.
+// A live price into one chart with three TA-Lib overlays and two TA-Lib panes: from the feed's
+// signal through the stream, the chart, every study, to the repaint of every pane.
 void BM_ChartTick(benchmark::State &state)
 {
     ChartBench bench(int(state.range(0)));
