@@ -49,8 +49,13 @@ DataTipWidget::~DataTipWidget() = default;
 void DataTipWidget::setPointerInside(bool inside)
 {
     if (inside) {
-        if (m_visibilityMode != 0)
+        if (m_visibilityMode != 0) {
+            // Entering without a crosshair report yet (a menu closing over the chart) would show an
+            // empty frame: fill it with the last bar until the crosshair moves.
+            if (m_shownBar < 0)
+                updateRows();
             show();
+        }
         return;
     }
     if (m_visibilityMode == 1)
@@ -63,7 +68,7 @@ void DataTipWidget::setPointerInside(bool inside)
 
 void DataTipWidget::setBarIndex(int index)
 {
-    if (!(m_hasBar && m_barIndex == index)) {
+    if (!(m_hasBar && m_barIndex == index) || m_rowsStale) {
         m_hasBar = true;
         m_barIndex = index;
         updateRows();
@@ -74,6 +79,8 @@ void DataTipWidget::onSamplesChanged()
 {
     if (m_visibilityMode == 2 && !m_hasBar)
         updateRows();
+    else
+        m_rowsStale = true;
 }
 
 void DataTipWidget::setTextColor(QColor color)
@@ -108,6 +115,7 @@ void DataTipWidget::updateRows()
     if (hasData && m_chart)
         data = m_chart->dataTipData(bar);
     m_shownBar = hasData ? bar : -1;
+    m_rowsStale = false;
 
     if (hasData) {
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(data.time(), Qt::UTC).toTimeSpec(data.timeSpec());

@@ -63,4 +63,7 @@ private:
     QColor m_textColor;
     bool m_hasBar = false;
     int m_shownBar = -1;
+    // The series changed since the rows were built: the same index may now be another bar
+    // (older history put in front) or the same bar with new prices.
+    bool m_rowsStale = false;
 };

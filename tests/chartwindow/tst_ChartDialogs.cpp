@@ -3,6 +3,7 @@
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
 #include "chart/CandlePlot.h"
+#include "chart/NumberFormat.h"
 #include "chartwindow/DataTipRowWidget.h"
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/Draggable.h"
@@ -165,6 +166,26 @@ private slots:
         QCOMPARE(tip->valueRows().first(), first);
     }
 
+    void dataTipFollowsTheSeries()
+    {
+        // Rows built before a price or a history page changed the series are rebuilt by the next
+        // report of the same index: it may be the same bar with a new close, or another bar.
+        ChartFixture f;
+        auto chart = f.makeChart();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
+        DataTipWidget *tip = chart->dataTipWidget();
+        chart->setShowDataTips(1);
+        tip->setBarIndex(29);
+        const QString before = tip->valueRows().at(3)->valueLabel()->text();
+        f.tick(1.3, ChartFixture::baseTime() + 1000);
+        QCOMPARE(chart->candles()->size(), 30);
+        QCOMPARE(chart->candles()->close.last(), 1.3);
+        tip->setBarIndex(29);
+        const int precision = chart->dataTipData(29).rows().at(3).precision();
+        QCOMPARE(tip->valueRows().at(3)->valueLabel()->text(), formatNumber(tip->locale(), 1.3, precision));
+        QVERIFY(tip->valueRows().at(3)->valueLabel()->text() != before);
+    }
+
     void dataTipVisibility_data()
     {
         QTest::addColumn<int>("mode");
@@ -191,6 +212,11 @@ private slots:
         QVERIFY(!tip->isVisible());
         tip->setPointerInside(true);
         QCOMPARE(tip->isVisible(), shownInside);
+        if (shownInside) {
+            // Shown before any crosshair report: the last bar, not an empty frame.
+            QCOMPARE(tip->shownBar(), 29);
+            QVERIFY(!tip->dateRow()->valueLabel()->text().isEmpty());
+        }
         tip->setBarIndex(5);
         tip->setPointerInside(false);
         QCOMPARE(tip->isVisible(), shownAfterLeaving);
