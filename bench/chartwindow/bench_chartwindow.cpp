@@ -194,6 +194,14 @@ struct ChartBench
         }
     }
 
+    int fewestPaints() const
+    {
+        int paints = 1 << 30;
+        for (const ReplotProbe *p : probes)
+            paints = std::min(paints, p->paints);
+        return paints;
+    }
+
     // The most replots and paints any one pane had.
     std::pair<int, int> worstProbe() const
     {
@@ -299,7 +307,7 @@ void BM_Scroll(benchmark::State &state)
     bench.probe(chart);
     chart->pricePane()->setEnsureLastVisible(false);
     std::vector<double> ms;
-    int worstReplots = 0, worstPaints = 0;
+    int worstReplots = 0, worstPaints = 0, steps = 0, exactlyOnce = 0;
     for (auto _ : state) {
         const QwtScaleDiv div = chart->pricePane()->axisScaleDiv(QwtPlot::xBottom);
         double lower = div.lowerBound();
@@ -314,11 +322,16 @@ void BM_Scroll(benchmark::State &state)
             const auto worst = bench.worstProbe();
             worstReplots = std::max(worstReplots, worst.first);
             worstPaints = std::max(worstPaints, worst.second);
+            ++steps;
+            exactlyOnce += (worst.second == 1 && bench.fewestPaints() == 1) ? 1 : 0;
         }
         chart->scrollToEnd();
         QApplication::processEvents();
     }
     percentiles(state, ms);
+    // Study panes are laid out when the price pane's scale reaches them and again by their
+    // queued refresh, which paints them: the share of steps that painted every pane once.
+    state.counters["steps_one_paint_per_pane_pct"] = 100.0 * exactlyOnce / std::max(1, steps);
     state.counters["replots_per_pane"] = worstReplots;
     state.counters["paints_per_pane"] = worstPaints;
 }
