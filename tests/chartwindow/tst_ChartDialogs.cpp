@@ -228,6 +228,24 @@ private slots:
         }
     }
 
+    void dataTipFillsWhenBarsArrive()
+    {
+        // A chart opened under the pointer shows its tip before the first page arrives.
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->resize(600, 400);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->setPointerInside(true);
+        QVERIFY(tip->isVisible());
+        QCOMPARE(tip->shownBar(), -1);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
+        QCOMPARE(tip->shownBar(), 29);
+        QVERIFY(!tip->dateRow()->valueLabel()->text().isEmpty());
+        QVERIFY(!tip->valueRows().isEmpty());
+    }
+
     void dataTipWithoutBars()
     {
         ChartFixture f;
