@@ -202,9 +202,7 @@ private slots:
         QFETCH(bool, shownInside);
         QFETCH(bool, shownAfterLeaving);
         ChartFixture f;
-        auto chart = f.makeChart();
-        chart->resize(600, 400);
-        chart->show();
+        auto chart = f.makeShownChart();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
         chart->setShowDataTips(mode);
@@ -232,9 +230,7 @@ private slots:
     {
         // A chart opened under the pointer shows its tip before the first page arrives.
         ChartFixture f;
-        auto chart = f.makeChart();
-        chart->resize(600, 400);
-        chart->show();
+        auto chart = f.makeShownChart();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         DataTipWidget *tip = chart->dataTipWidget();
         tip->setPointerInside(true);
@@ -261,9 +257,7 @@ private slots:
     void dataTipDrags()
     {
         ChartFixture f;
-        auto chart = f.makeChart();
-        chart->resize(600, 400);
-        chart->show();
+        auto chart = f.makeShownChart();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         DataTipWidget *tip = chart->dataTipWidget();
         tip->show();
