@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(chart->indicatorPanes().size(), 1);
         QCOMPARE(chart->indicatorPanes().first()->name(), QStringLiteral("MACD"));
         // Without a chart nothing is attached.
-        window->on_actionNew_Watch_List_triggered();
+        ui->actionNew_Watch_List->trigger();
         QVERIFY(!window->charts()->attachFunctionByName(QStringLiteral("RSI"), nullptr));
     }
 
