@@ -77,7 +77,9 @@ void DataTipWidget::setBarIndex(int index)
 
 void DataTipWidget::onSamplesChanged()
 {
-    if (m_visibilityMode == 2 && !m_hasBar)
+    // Without a bar under the pointer a shown tip reads the last bar, which the change may
+    // have moved or brought (a chart opened under the pointer shows an empty frame until then).
+    if (!m_hasBar && (m_visibilityMode == 2 || isVisible()))
         updateRows();
     else
         m_rowsStale = true;

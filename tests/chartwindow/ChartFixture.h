@@ -96,6 +96,16 @@ struct ChartFixture
         return chart;
     }
 
+    // A chart shown at 600 x 400, for tests of visibility, focus and pixels; the caller waits
+    // for it to be exposed.
+    std::unique_ptr<QTAChartChart> makeShownChart()
+    {
+        std::unique_ptr<QTAChartChart> chart = makeChart();
+        chart->resize(600, 400);
+        chart->show();
+        return chart;
+    }
+
     // Wednesday 6 March 2024, 10:00 UTC: a trading day.
     static qint64 baseTime() { return QDateTime(QDate(2024, 3, 6), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch(); }
 

@@ -202,9 +202,7 @@ private slots:
         QFETCH(bool, shownInside);
         QFETCH(bool, shownAfterLeaving);
         ChartFixture f;
-        auto chart = f.makeChart();
-        chart->resize(600, 400);
-        chart->show();
+        auto chart = f.makeShownChart();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
         chart->setShowDataTips(mode);
@@ -228,6 +226,22 @@ private slots:
         }
     }
 
+    void dataTipFillsWhenBarsArrive()
+    {
+        // A chart opened under the pointer shows its tip before the first page arrives.
+        ChartFixture f;
+        auto chart = f.makeShownChart();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->setPointerInside(true);
+        QVERIFY(tip->isVisible());
+        QCOMPARE(tip->shownBar(), -1);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
+        QCOMPARE(tip->shownBar(), 29);
+        QVERIFY(!tip->dateRow()->valueLabel()->text().isEmpty());
+        QVERIFY(!tip->valueRows().isEmpty());
+    }
+
     void dataTipWithoutBars()
     {
         ChartFixture f;
@@ -243,9 +257,7 @@ private slots:
     void dataTipDrags()
     {
         ChartFixture f;
-        auto chart = f.makeChart();
-        chart->resize(600, 400);
-        chart->show();
+        auto chart = f.makeShownChart();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         DataTipWidget *tip = chart->dataTipWidget();
         tip->show();

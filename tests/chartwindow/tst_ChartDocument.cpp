@@ -72,9 +72,7 @@ private slots:
     void ctrlKShowsTheToolbar()
     {
         ChartFixture f;
-        auto chart = f.makeChart();
-        chart->resize(600, 400);
-        chart->show();
+        auto chart = f.makeShownChart();
         chart->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(chart.get()));
         QVERIFY(!chart->toolBar()->isVisible());
@@ -206,9 +204,7 @@ private slots:
     void busyTintUntilDataArrives()
     {
         ChartFixture f;
-        auto chart = f.makeChart();
-        chart->resize(600, 400);
-        chart->show();
+        auto chart = f.makeShownChart();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         ActivityIndicatorView *tint = chart->activityIndicator();
         QVERIFY(tint->isVisible());

@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "ChartFileKeys.h"
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
 #include "chart/CandlePlot.h"
@@ -25,30 +26,6 @@
 using drawingobjects::AbstractDrawing;
 
 namespace {
-
-QMap<QString, QString> keysOf(const QString &path)
-{
-    QSettings settings(path, QSettings::IniFormat);
-    QMap<QString, QString> map;
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
-        const QVariant v = settings.value(key);
-        QString text;
-        if (v.type() == QVariant::ByteArray)
-            text = QString::fromLatin1(v.toByteArray().toHex());
-        else if (v.canConvert<QString>())
-            text = v.toString();
-        else {
-            // Typed values (pens, brushes, fonts, points, maps) compare by their stored form.
-            QByteArray bytes;
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << v;
-            text = QString::fromLatin1(bytes.toHex());
-        }
-        map.insert(key, text);
-    }
-    return map;
-}
 
 ChartStudyFactory probeFactory()
 {
@@ -166,14 +143,8 @@ private slots:
         }
 
         QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));
-        QMap<QString, QString> again = keysOf(dir.filePath(QStringLiteral("002eurusd-m5.chart")));
-        QMap<QString, QString> expected = written;
-        QCOMPARE(again.take(QStringLiteral("chart/barWidth")).toDouble(),
-                 expected.take(QStringLiteral("chart/barWidth")).toDouble());
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QVERIFY2(again.value(it.key()) == it.value(),
-                     qPrintable(QStringLiteral("%1: %2 != %3").arg(it.key(), again.value(it.key()), it.value())));
-        QCOMPARE(again.keys(), expected.keys());
+        const QString difference = firstDifference(keysOf(dir.filePath(QStringLiteral("002eurusd-m5.chart"))), written);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void failedStudyTakesOnlyItsOwnDrawings()

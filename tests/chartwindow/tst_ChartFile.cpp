@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "ChartFileKeys.h"
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
 #include "chart/CandlePlot.h"
@@ -24,20 +25,6 @@
 #include <qwt_scale_div.h>
 
 namespace {
-
-// Every key of an INI file with its value as text.
-QMap<QString, QString> keysOf(const QString &path)
-{
-    QSettings settings(path, QSettings::IniFormat);
-    QMap<QString, QString> map;
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
-        const QVariant v = settings.value(key);
-        map.insert(key, v.type() == QVariant::ByteArray ? QString::fromLatin1(v.toByteArray().toHex())
-                                                        : v.toString());
-    }
-    return map;
-}
 
 // Probe studies by name: "Probe" panes and "ProbeO" overlays, as a chart file's reader makes them.
 ChartStudyFactory probeFactory()
@@ -274,15 +261,8 @@ private slots:
         QCOMPARE(copy->leftPos(), chart->leftPos());
 
         QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));
-        QMap<QString, QString> again = keysOf(dir.filePath(QStringLiteral("002eurusd-H1.chart")));
-        QMap<QString, QString> expected = written;
-        // The bar width is recomputed from the canvas: equal to a pixel's rounding.
-        QCOMPARE(again.take(QStringLiteral("chart/barWidth")).toDouble(),
-                 expected.take(QStringLiteral("chart/barWidth")).toDouble());
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QVERIFY2(again.value(it.key()) == it.value(),
-                     qPrintable(QStringLiteral("%1: %2 != %3").arg(it.key(), again.value(it.key()), it.value())));
-        QCOMPARE(again.keys(), expected.keys());
+        const QString difference = firstDifference(keysOf(dir.filePath(QStringLiteral("002eurusd-H1.chart"))), written);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void rewritingReplacesTheFile()
