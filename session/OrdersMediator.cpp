@@ -35,11 +35,17 @@ OrdersMediator::OrdersMediator(QObject *parent)
 }
 
 OrdersMediator::OrdersMediator(QForexConnect *forexConnect, QObject *parent)
+    : OrdersMediator(forexConnect && forexConnect->tableBridge() ? forexConnect->tableBridge()->orderTableModel()
+                                                                 : nullptr,
+                     parent)
+{
+}
+
+OrdersMediator::OrdersMediator(haverlund::forexconnect::OrderTableModel *store, QObject *parent)
     : OrdersMediator(parent)
 {
-    if (!forexConnect || !forexConnect->tableBridge())
+    if (!store)
         return;
-    haverlund::forexconnect::OrderTableModel *store = forexConnect->tableBridge()->orderTableModel();
     connect(store, &haverlund::forexconnect::OrderTableModel::inserted, this, &OrdersMediator::onOrderInserted);
     connect(store, &haverlund::forexconnect::OrderTableModel::updated, this, &OrdersMediator::onOrderUpdated);
     connect(store, &haverlund::forexconnect::OrderTableModel::removed, this, &OrdersMediator::onOrderRemoved);

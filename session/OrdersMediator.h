@@ -11,6 +11,10 @@
 
 class QForexConnect;
 
+namespace haverlund::forexconnect {
+class OrderTableModel;
+}
+
 namespace hvdata::trading {
 
 class IOrderEditDialogs;
@@ -26,6 +30,8 @@ public:
     explicit OrdersMediator(QObject *parent = nullptr);
     // Follows the order store of the facade's session.
     OrdersMediator(QForexConnect *forexConnect, QObject *parent);
+    // Follows an order store of its own (tools, tests).
+    OrdersMediator(haverlund::forexconnect::OrderTableModel *store, QObject *parent);
 
     QList<hvdata::trading::Order> orders() const { return m_orders.values(); }
 

@@ -28,12 +28,18 @@ PositionsMediator::PositionsMediator(QObject *parent)
 }
 
 PositionsMediator::PositionsMediator(QForexConnect *forexConnect, QObject *parent)
+    : PositionsMediator(forexConnect && forexConnect->tableBridge() ? forexConnect->tableBridge()->tradeTableModel()
+                                                                    : nullptr,
+                        parent)
+{
+}
+
+PositionsMediator::PositionsMediator(haverlund::forexconnect::TradeTableModel *store, QObject *parent)
     : PositionsMediator(parent)
 {
-    if (!forexConnect || !forexConnect->tableBridge())
+    if (!store)
         return;
     // A position's open rate never changes, so updates are not followed.
-    haverlund::forexconnect::TradeTableModel *store = forexConnect->tableBridge()->tradeTableModel();
     connect(store, &haverlund::forexconnect::TradeTableModel::inserted, this, &PositionsMediator::onTradeInserted);
     connect(store, &haverlund::forexconnect::TradeTableModel::removed, this, &PositionsMediator::onTradeRemoved);
     connect(store, &haverlund::forexconnect::TradeTableModel::modelReset, this,

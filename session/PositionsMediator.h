@@ -11,6 +11,10 @@
 
 class QForexConnect;
 
+namespace haverlund::forexconnect {
+class TradeTableModel;
+}
+
 namespace hvdata::trading {
 
 class IOrderEditDialogs;
@@ -24,6 +28,8 @@ class PositionsMediator : public QObject
 public:
     explicit PositionsMediator(QObject *parent = nullptr);
     PositionsMediator(QForexConnect *forexConnect, QObject *parent);
+    // Follows a trade store of its own (tools, tests).
+    PositionsMediator(haverlund::forexconnect::TradeTableModel *store, QObject *parent);
 
     QList<hvdata::trading::Trade> trades() const { return m_trades.values(); }
 

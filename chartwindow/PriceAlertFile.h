@@ -1,0 +1,27 @@
+#pragma once
+
+#include "marketdata/ChartSymbol.h"
+
+#include <QString>
+#include <QVector>
+
+class PriceAlertItem;
+
+// The alert file (alarms.ini): one group per alert named by its row ("0", "1", ...), keys
+// id, enabled, y1, symbol, condition, y2, y3, repeat and comment. Only the stored fields are
+// kept; every alert starts a session waiting, with no last price.
+namespace PriceAlertFile {
+
+// "EUR/USD" on the broker's feed, "Feed:EUR/USD" on any other.
+QString symbolText(const fx::ChartSymbol &symbol);
+// The reverse: "Feed:Symbol" (further ":" parts ignored) or a bare symbol on the broker's feed.
+fx::ChartSymbol symbolFromText(const QString &text);
+
+// The alerts of the file in row order (groups in numeric order), as new items without a
+// parent; a missing or empty id is replaced by a new one. A missing file gives none; false
+// with the reason when the file cannot be read.
+bool read(const QString &path, QVector<PriceAlertItem *> *alerts, QString *error = nullptr);
+// Writes the file anew in one step: a failed write leaves the earlier file as it was.
+bool write(const QString &path, const QVector<PriceAlertItem *> &alerts, QString *error = nullptr);
+
+} // namespace PriceAlertFile

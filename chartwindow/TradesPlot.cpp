@@ -1,0 +1,168 @@
+#include "chartwindow/TradesPlot.h"
+
+#include "chart/TradePlotMarker.h"
+#include "session/OrdersMediator.h"
+#include "session/PositionsMediator.h"
+
+using hvdata::trading::Order;
+using hvdata::trading::Trade;
+
+TradesPlot::TradesPlot(const OverlayServices &services, QTAChartChart *chart)
+    : IndicatorPlot2(services, chart), m_labelFont(labelFont())
+{
+    hvdata::trading::registerTradingMetaTypes();
+    m_pens = {makePen(QColor(172, 208, 147), 2.0, Qt::SolidLine), makePen(QColor(255, 90, 90), 2.0, Qt::SolidLine),
+              makePen(QColor(212, 178, 232), 2.0, Qt::SolidLine)};
+    setDisplayName(tr("Trades"), false);
+    // The mediator opens the edit dialog and waits for the broker: it runs after the drop has
+    // been handled, never inside it.
+    if (hvdata::trading::PositionsMediator *positions = services.positions) {
+        connect(this, &TradesPlot::showModifyStop, positions, &hvdata::trading::PositionsMediator::slotModifyTradeStop,
+                Qt::QueuedConnection);
+        connect(this, &TradesPlot::showModifyLimit, positions,
+                &hvdata::trading::PositionsMediator::slotModifyTradeLimit, Qt::QueuedConnection);
+        connect(positions, &hvdata::trading::PositionsMediator::tradeInserted, this, &TradesPlot::onTradeInserted);
+        connect(positions, &hvdata::trading::PositionsMediator::tradeRemoved, this, &TradesPlot::onTradeRemoved);
+    }
+    if (hvdata::trading::OrdersMediator *orders = services.orders) {
+        connect(orders, &hvdata::trading::OrdersMediator::orderInserted, this, &TradesPlot::onOrderInserted);
+        connect(orders, &hvdata::trading::OrdersMediator::orderUpdated, this, &TradesPlot::onOrderUpdated);
+        connect(orders, &hvdata::trading::OrdersMediator::orderRemoved, this, &TradesPlot::onOrderRemoved);
+    }
+}
+
+QString TradesPlot::name() const
+{
+    return QStringLiteral("Trades Plot");
+}
+
+void TradesPlot::removeIndicatorPlotItems()
+{
+    IndicatorPlot2::removeIndicatorPlotItems();
+    m_orderMarkers.clear();
+    m_tradeMarkers.clear();
+}
+
+bool TradesPlot::isDrawnOrder(const Order &order)
+{
+    return order.workingIndicator && (order.type == QLatin1String("S") || order.type == QLatin1String("L"));
+}
+
+QwtText TradesPlot::orderLabel(const Order &order) const
+{
+    if (order.type == QLatin1String("S"))
+        return markerLabel(QStringLiteral("%1 [%2]").arg(order.orderId, order.tradeId), m_pens.at(StopPen), m_labelFont);
+    if (order.type == QLatin1String("L"))
+        return markerLabel(QStringLiteral("%1 [%2]").arg(order.orderId, order.tradeId), m_pens.at(LimitPen),
+                           m_labelFont);
+    return QwtText();
+}
+
+void TradesPlot::calculate()
+{
+    const QString instrument = symbol();
+    if (instrument.isEmpty())
+        return;
+    if (hvdata::trading::PositionsMediator *positions = services().positions) {
+        const QList<Trade> trades = positions->trades();
+        for (const Trade &trade : trades) {
+            if (trade.instrument != instrument || m_tradeMarkers.contains(trade.tradeId))
+                continue;
+            m_tradeMarkers.insert(trade.tradeId,
+                                  addPriceMarker(trade.openRate, trade.tradeId, m_pens.at(TradePen), m_labelFont));
+        }
+    }
+    if (hvdata::trading::OrdersMediator *orders = services().orders) {
+        const QList<Order> list = orders->orders();
+        for (const Order &order : list) {
+            if (!isDrawnOrder(order) || order.instrument != instrument || m_orderMarkers.contains(order.orderId))
+                continue;
+            const bool stop = order.type == QLatin1String("S");
+            QSharedPointer<TradePlotMarker> line =
+                addPriceMarker(order.rate, QStringLiteral("%1 [%2]").arg(order.orderId, order.tradeId),
+                               m_pens.at(stop ? StopPen : LimitPen), m_labelFont);
+            line->setAttribute(PlotMarker::Movable);
+            line->setProperty("order", QVariant::fromValue(order));
+            connect(line.data(), &TradePlotMarker::valueChanged, this,
+                    stop ? &TradesPlot::onModifyStopTriggered : &TradesPlot::onModifyLimitTriggered);
+            m_orderMarkers.insert(order.orderId, line);
+        }
+    }
+}
+
+void TradesPlot::lineDropped(bool stop)
+{
+    auto *sent = qobject_cast<TradePlotMarker *>(sender());
+    if (!sent)
+        return;
+    const Order order = sent->property("order").value<Order>();
+    // Keep the line alive while the drop is handled, whatever its receivers do to the map.
+    const QSharedPointer<TradePlotMarker> line = m_orderMarkers.value(order.orderId);
+    if (line.data() != sent)
+        return;
+    const double price = line->yValue();
+    // Back to the order's known rate first: the broker's update moves it when it takes the change.
+    line->setYValue(order.rate);
+    line->setLabel(orderLabel(order));
+    if (stop)
+        emit showModifyStop(order.accountId, order.tradeId, price);
+    else
+        emit showModifyLimit(order.accountId, order.tradeId, price);
+}
+
+void TradesPlot::onModifyStopTriggered()
+{
+    lineDropped(true);
+}
+
+void TradesPlot::onModifyLimitTriggered()
+{
+    lineDropped(false);
+}
+
+void TradesPlot::onOrderInserted(Order order)
+{
+    if (order.instrument == symbol())
+        updateAll();
+}
+
+void TradesPlot::onOrderUpdated(Order order)
+{
+    const auto it = m_orderMarkers.find(order.orderId);
+    if (it == m_orderMarkers.end()) {
+        // A stop or limit of a pending entry order became a working one of the new trade.
+        if (isDrawnOrder(order) && order.instrument == symbol())
+            updateAll();
+        return;
+    }
+    const QSharedPointer<TradePlotMarker> line = it.value();
+    if (!order.workingIndicator) {
+        m_orderMarkers.erase(it);
+        removeIndicatorPlotItem(line);
+        return;
+    }
+    // A later drop goes back to this rate, not to the one the line was made with.
+    line->setProperty("order", QVariant::fromValue(order));
+    line->setYValue(order.rate);
+    line->setLabel(orderLabel(order));
+}
+
+void TradesPlot::onOrderRemoved(Order order)
+{
+    const QSharedPointer<TradePlotMarker> line = m_orderMarkers.take(order.orderId);
+    if (line)
+        removeIndicatorPlotItem(line);
+}
+
+void TradesPlot::onTradeInserted(Trade trade)
+{
+    if (trade.instrument == symbol())
+        updateAll();
+}
+
+void TradesPlot::onTradeRemoved(Trade trade)
+{
+    const QSharedPointer<TradePlotMarker> line = m_tradeMarkers.take(trade.tradeId);
+    if (line)
+        removeIndicatorPlotItem(line);
+}

@@ -1,0 +1,598 @@
+#include "common/TestMain.h"
+
+#include "chartwindow/PriceAlertFile.h"
+#include "chartwindow/PriceAlertItem.h"
+#include "chartwindow/PriceAlertModel.h"
+#include "marketdata/FakePriceHistoryHandler.h"
+#include "marketdata/PriceHistoryMediator.h"
+
+#include <QColor>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Two feeds behind one mediator, and a scratch folder for the alert file.
+struct AlertFixture
+{
+    FakePriceHistoryHandler broker;
+    FakePriceHistoryHandler other;
+    hvdata::marketdata::PriceHistoryMediator mediator;
+    QTemporaryDir dir;
+
+    AlertFixture()
+    {
+        mediator.registerHandler(&broker, QStringLiteral("FXCM"));
+        mediator.registerHandler(&other, QStringLiteral("Other"));
+        mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
+    }
+
+    QString path() const { return dir.filePath(QStringLiteral("alarms.ini")); }
+
+    std::unique_ptr<PriceAlertModel> model(bool withFile = true)
+    {
+        std::unique_ptr<PriceAlertModel> m(new PriceAlertModel(&mediator, withFile ? path() : QString()));
+        return m;
+    }
+
+    static bool load(PriceAlertModel *m) { return QTest::qWaitFor([m] { return m->isLoaded(); }, 5000); }
+
+    void price(const QString &symbol, double bid, double ask, bool otherFeed = false)
+    {
+        hvdata::marketdata::PriceUpdate p;
+        p.symbol = symbol;
+        p.bid = bid;
+        p.ask = ask;
+        p.time = 1;
+        (otherFeed ? other : broker).price(p);
+    }
+};
+
+PriceAlertItem *alert(const QString &symbol, int side, int condition, double y2, double y3, int repeat = 1,
+                      bool enabled = true, const QString &feed = QStringLiteral("FXCM"))
+{
+    auto *item = new PriceAlertItem;
+    item->id = newPriceAlertId();
+    item->chartSymbol = fx::ChartSymbol(symbol, feed);
+    item->y1 = qint16(side);
+    item->condition = condition;
+    item->y2 = y2;
+    item->y3 = y3;
+    item->repeat = repeat;
+    item->enabled = enabled;
+    return item;
+}
+
+QVariant cell(const PriceAlertModel &m, int row, int column, int role = Qt::DisplayRole)
+{
+    return m.data(m.index(row, column), role);
+}
+
+} // namespace
+
+class tst_PriceAlertModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { registerPriceAlertMetaTypes(); }
+
+    void ids()
+    {
+        const PriceAlertId a = newPriceAlertId();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(QString::fromLatin1(a)).hasMatch());
+        QVERIFY(a != newPriceAlertId());
+    }
+
+    void trigger_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<double>("y2");
+        QTest::addColumn<double>("y3");
+        QTest::addColumn<double>("bid");
+        QTest::addColumn<double>("ask");
+        QTest::addColumn<bool>("fires");
+        QTest::addColumn<double>("last");
+
+        const int bid = PriceAlertItem::Bid, ask = PriceAlertItem::Ask, mid = PriceAlertItem::Mid;
+        const int above = 0, below = 1, inside = 2, outside = 3;
+        QTest::newRow("above, at the level") << bid << above << 1.2 << 1.2 << 1.2 << 1.2002 << true << 1.2;
+        QTest::newRow("above, under it") << bid << above << 1.2 << 1.2 << 1.1999 << 1.2001 << false << 1.1999;
+        QTest::newRow("below, at the level") << bid << below << 1.2 << 0.0 << 1.2 << 1.2002 << true << 1.2;
+        QTest::newRow("below, over it") << bid << below << 1.2 << 0.0 << 1.2001 << 1.2003 << false << 1.2001;
+        QTest::newRow("inside, low bound") << bid << inside << 1.30 << 1.20 << 1.20 << 1.21 << true << 1.20;
+        QTest::newRow("inside, high bound") << bid << inside << 1.30 << 1.20 << 1.30 << 1.31 << true << 1.30;
+        QTest::newRow("inside, bounds in order") << bid << inside << 1.20 << 1.30 << 1.25 << 1.26 << true << 1.25;
+        QTest::newRow("inside, below") << bid << inside << 1.30 << 1.20 << 1.1999 << 1.2 << false << 1.1999;
+        QTest::newRow("outside, below") << bid << outside << 1.30 << 1.20 << 1.1999 << 1.2 << true << 1.1999;
+        QTest::newRow("outside, above") << bid << outside << 1.30 << 1.20 << 1.3001 << 1.31 << true << 1.3001;
+        QTest::newRow("outside, low bound") << bid << outside << 1.30 << 1.20 << 1.20 << 1.21 << false << 1.20;
+        QTest::newRow("outside, high bound") << bid << outside << 1.30 << 1.20 << 1.30 << 1.31 << false << 1.30;
+        QTest::newRow("ask side") << ask << above << 1.2 << 1.2 << 1.1999 << 1.2001 << true << 1.2001;
+        QTest::newRow("ask side, bid over") << ask << below << 1.2 << 1.2 << 1.2001 << 1.2003 << false << 1.2003;
+        QTest::newRow("mid side") << mid << above << 1.2 << 1.2 << 1.1998 << 1.2002 << true << 1.2;
+        QTest::newRow("mid side, under") << mid << above << 1.2 << 1.2 << 1.1997 << 1.2001 << false << 1.1999;
+        QTest::newRow("unknown side") << 0 << above << 1.2 << 1.2 << 1.3 << 1.3 << false << 0.0;
+        QTest::newRow("unknown condition") << bid << 7 << 1.2 << 1.2 << 1.3 << 1.3 << false << 1.3;
+    }
+
+    void trigger()
+    {
+        QFETCH(int, side);
+        QFETCH(int, condition);
+        QFETCH(double, y2);
+        QFETCH(double, y3);
+        QFETCH(double, bid);
+        QFETCH(double, ask);
+        QFETCH(bool, fires);
+        QFETCH(double, last);
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        PriceAlertItem *item = alert(QStringLiteral("EUR/USD"), side, condition, y2, y3, 2);
+        item->comment = QStringLiteral("note");
+        m->addAlarm(item);
+        QSignalSpy triggered(m.get(), &PriceAlertModel::priceAlertTriggered);
+        QSignalSpy updated(m.get(), &PriceAlertModel::priceAlertUpdated);
+        QSignalSpy changed(m.get(), &QAbstractItemModel::dataChanged);
+
+        f.price(QStringLiteral("EUR/USD"), bid, ask);
+        QCOMPARE(triggered.count(), fires ? 1 : 0);
+        QCOMPARE(updated.count(), fires ? 1 : 0);
+        QCOMPARE(item->repeat, fires ? 1 : 2);
+        QCOMPARE(cell(*m, 0, PriceAlertModel::StatusColumn).toString(), QLatin1String(fires ? "T" : "W"));
+        QCOMPARE(item->last, last);
+        QCOMPARE(item->lastValid, side >= 3 && side <= 5 ? 1.0 : 0.0);
+        QCOMPARE(cell(*m, 0, PriceAlertModel::LastColumn), item->lastValid != 0 ? QVariant(last) : QVariant());
+        QCOMPARE(changed.count(), 1);
+        const QModelIndex from = changed.first().at(0).toModelIndex();
+        const QModelIndex to = changed.first().at(1).toModelIndex();
+        QCOMPARE(from.column(), fires ? 0 : 3);
+        QCOMPARE(to.column(), fires ? 9 : 3);
+        if (fires) {
+            const auto event = triggered.first().first().value<PriceAlertEvent>();
+            QCOMPARE(event.chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+            QCOMPARE(event.comment, QStringLiteral("note"));
+            QCOMPARE(event.y2, y2);
+            QCOMPARE(event.y3, y3);
+            QCOMPARE(event.condition, condition);
+            QCOMPARE(updated.first().first().value<PriceAlertId>(), item->id);
+        }
+    }
+
+    void repeatCountsDown()
+    {
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        PriceAlertItem *item = alert(QStringLiteral("EUR/USD"), PriceAlertItem::Bid, 0, 1.2, 1.2, 3);
+        m->addAlarm(item);
+        QSignalSpy triggered(m.get(), &PriceAlertModel::priceAlertTriggered);
+        for (int i = 0; i < 5; ++i)
+            f.price(QStringLiteral("EUR/USD"), 1.21 + i * 0.001, 1.2102 + i * 0.001);
+        QCOMPARE(triggered.count(), 3);
+        QCOMPARE(item->repeat, 0);
+        QCOMPARE(item->status, int(PriceAlertItem::Triggered));
+        // Spent: not tested any more, its last price stays the one it fired on.
+        QCOMPARE(item->last, 1.212);
+        QCOMPARE(cell(*m, 0, PriceAlertModel::StatusColumn).toString(), QStringLiteral("T"));
+        for (int column = 0; column < PriceAlertModel::ColumnCount; ++column) {
+            QCOMPARE(cell(*m, 0, column, Qt::BackgroundRole).value<QColor>(), QColor(QStringLiteral("#DD0000")));
+            QCOMPARE(cell(*m, 0, column, Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+        }
+    }
+
+    void onlyEnabledAlertsOfTheFeedAreTested()
+    {
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        PriceAlertItem *disabled = alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2, 1, false);
+        PriceAlertItem *spent = alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2, 0);
+        PriceAlertItem *otherFeed = alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2, 1, true, QStringLiteral("Other"));
+        PriceAlertItem *otherSymbol = alert(QStringLiteral("GBP/USD"), 3, 0, 1.2, 1.2);
+        for (PriceAlertItem *item : {disabled, spent, otherFeed, otherSymbol})
+            m->addAlarm(item);
+        QSignalSpy triggered(m.get(), &PriceAlertModel::priceAlertTriggered);
+        QSignalSpy changed(m.get(), &QAbstractItemModel::dataChanged);
+        f.price(QStringLiteral("EUR/USD"), 1.3, 1.3);
+        QCOMPARE(triggered.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        for (PriceAlertItem *item : {disabled, spent, otherFeed, otherSymbol})
+            QCOMPARE(item->lastValid, 0.0);
+        QCOMPARE(cell(*m, 0, PriceAlertModel::LastColumn), QVariant());
+        // The other feed's price reaches the other feed's alert only.
+        f.price(QStringLiteral("EUR/USD"), 1.3, 1.3, true);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(otherFeed->repeat, 0);
+    }
+
+    // Receivers may remove and add alerts while a price is tested: nothing is read past the
+    // list, no removed alert is touched, no alert added meanwhile is tested by that price.
+    void receiversChangeTheListWhileAPriceIsTested()
+    {
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        for (int i = 0; i < 5; ++i)
+            m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2));
+        int fired = 0;
+        connect(m.get(), &PriceAlertModel::priceAlertTriggered, m.get(), [&] {
+            ++fired;
+            while (m->rowCount() > 0)
+                m->removeAlarm(m->index(m->rowCount() - 1, 0));
+            m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2));
+        });
+        f.price(QStringLiteral("EUR/USD"), 1.3, 1.3);
+        QCOMPARE(fired, 1);
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->alertById(m->index(0, 0).data(PriceAlertModel::IdRole).value<PriceAlertId>())->repeat, 1);
+    }
+
+    void listChangesAndTheirSignals()
+    {
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        QSignalSpy inserted(m.get(), &PriceAlertModel::priceAlertInserted);
+        QSignalSpy removed(m.get(), &PriceAlertModel::priceAlertRemoved);
+        PriceAlertItem *a = alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2);
+        PriceAlertItem *b = alert(QStringLiteral("GBP/USD"), 3, 0, 1.2, 1.2);
+        const QModelIndex first = m->addAlarm(a);
+        QCOMPARE(first, m->index(0, 0));
+        const QModelIndex second = m->insertAlarm(0, b);
+        QCOMPARE(second, m->index(0, 0));
+        QCOMPARE(a->parent(), m.get());
+        // Out of range: appended, never written past the list.
+        PriceAlertItem *c = alert(QStringLiteral("USD/JPY"), 3, 0, 150, 150);
+        QCOMPARE(m->insertAlarm(99, c).row(), 2);
+        PriceAlertItem *d = alert(QStringLiteral("USD/JPY"), 3, 0, 150, 150);
+        QCOMPARE(m->insertAlarm(-4, d).row(), 3);
+        QCOMPARE(m->rowOf(b->id), 0);
+        QCOMPARE(m->rowOf(a->id), 1);
+        QCOMPARE(inserted.count(), 4);
+        QCOMPARE(inserted.at(1).first().value<PriceAlertId>(), b->id);
+        QCOMPARE(m->alertById(c->id), c);
+        QCOMPARE(m->alertsForSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM"))),
+                 (QList<PriceAlertItem *>{c, d}));
+        QVERIFY(m->alertsForSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("Other"))).isEmpty());
+
+        // Indexes that name no row of this model are ignored.
+        m->removeAlarm(QModelIndex());
+        PriceAlertModel foreign(nullptr, QString());
+        foreign.addAlarm();
+        m->removeAlarm(foreign.index(0, 0));
+        QCOMPARE(m->rowCount(), 4);
+
+        const PriceAlertId gone = a->id;
+        m->removeAlarm(m->index(1, 0));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().first().value<PriceAlertId>(), gone);
+        QCOMPARE(m->alertById(gone), nullptr);
+        QCOMPARE(m->rowOf(c->id), 1);
+
+        // An id already in the list is replaced, so each stays reachable.
+        PriceAlertItem *twin = alert(QStringLiteral("EUR/USD"), 3, 0, 1, 1);
+        twin->id = b->id;
+        m->addAlarm(twin);
+        QVERIFY(twin->id != b->id);
+        QCOMPARE(m->alertById(b->id), b);
+
+        // A default alert: new id, empty symbol, the constructor's values.
+        const QModelIndex plain = m->addAlarm();
+        PriceAlertItem *item = m->alertById(plain.data(PriceAlertModel::IdRole).value<PriceAlertId>());
+        QVERIFY(item);
+        QVERIFY(item->chartSymbol.symbol.isEmpty());
+        QVERIFY(item->enabled);
+        QCOMPARE(item->repeat, 1);
+        QCOMPARE(int(item->y1), 3);
+    }
+
+    // Every subscription has its unsubscription; an alert without a symbol has neither.
+    void subscriptionsFollowTheList()
+    {
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2));
+        m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 1, 1.1, 1.1));
+        m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 1, 1.1, 1.1, 1, true, QStringLiteral("Other")));
+        m->addAlarm();
+        QCOMPARE(f.broker.subscriptions.value(QStringLiteral("EUR/USD")), 2);
+        QCOMPARE(f.other.subscriptions.value(QStringLiteral("EUR/USD")), 1);
+        while (m->rowCount() > 0)
+            m->removeAlarm(m->index(0, 0));
+        QCOMPARE(f.broker.subscriptions.value(QStringLiteral("EUR/USD")), 0);
+        QCOMPARE(f.other.subscriptions.value(QStringLiteral("EUR/USD")), 0);
+        QVERIFY(!f.broker.subscriptions.contains(QString()));
+    }
+
+    void levelsMoveAndRearm()
+    {
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        PriceAlertItem *item = alert(QStringLiteral("EUR/USD"), 3, 2, 1.1, 1.2, 2);
+        m->addAlarm(item);
+        f.price(QStringLiteral("EUR/USD"), 1.15, 1.16);
+        QCOMPARE(item->status, int(PriceAlertItem::Triggered));
+        QSignalSpy updated(m.get(), &PriceAlertModel::priceAlertUpdated);
+        QSignalSpy changed(m.get(), &QAbstractItemModel::dataChanged);
+        m->setY2(item->id, 1.1);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        m->setY2(item->id, 1.05);
+        QCOMPARE(item->y2, 1.05);
+        QCOMPARE(item->status, int(PriceAlertItem::Waiting));
+        QCOMPARE(item->repeat, 1);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(changed.last().at(0).toModelIndex().column(), 0);
+        QCOMPARE(changed.last().at(1).toModelIndex().column(), 9);
+        m->setY3(item->id, 1.25);
+        QCOMPARE(item->y3, 1.25);
+        QCOMPARE(changed.last().at(0).toModelIndex().column(), 7);
+        QCOMPARE(changed.last().at(1).toModelIndex().column(), 7);
+        m->setLevel(PriceAlertModel::RepeatColumn, item->id, 5);
+        m->setY2(newPriceAlertId(), 3);
+        QCOMPARE(updated.count(), 2);
+        QCOMPARE(item->repeat, 1);
+    }
+
+    void table()
+    {
+        AlertFixture f;
+        auto m = f.model(false);
+        QVERIFY(AlertFixture::load(m.get()));
+        PriceAlertItem *item = alert(QStringLiteral("GBP/USD"), PriceAlertItem::Mid, 3, 1.25, 1.3, 4);
+        item->comment = QStringLiteral("watch");
+        item->chartSymbol.dataFeed = QStringLiteral("Other");
+        m->addAlarm(item);
+        QCOMPARE(m->columnCount(), 10);
+        QCOMPARE(m->columnCount(m->index(0, 0)), 0);
+        QCOMPARE(m->rowCount(m->index(0, 0)), 0);
+        const QStringList headers{"Enabled", "Symbol", "Status", "Last", "y1", "Condition", "y2", "y3", "Repeat",
+                                  "Comment"};
+        for (int c = 0; c < headers.size(); ++c)
+            QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), headers.at(c));
+        const QVariantList row{QVariant(), "GBP/USD", "W", QVariant(), "Mid", "Outside", 1.25, 1.3, 4, "watch"};
+        for (int c = 0; c < row.size(); ++c)
+            QCOMPARE(cell(*m, 0, c), row.at(c));
+        QCOMPARE(cell(*m, 0, 0, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(cell(*m, 0, 1, Qt::CheckStateRole), QVariant());
+        QCOMPARE(cell(*m, 0, 5, PriceAlertModel::ConditionRole).toInt(), 3);
+        QCOMPARE(cell(*m, 0, 4, PriceAlertModel::ConditionRole), QVariant());
+        QCOMPARE(cell(*m, 0, 8, PriceAlertModel::IdRole).value<PriceAlertId>(), item->id);
+        QCOMPARE(cell(*m, 0, 2, PriceAlertModel::ChartSymbolRole).value<fx::ChartSymbol>(),
+                 fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("Other")));
+        QCOMPARE(cell(*m, 0, 0, Qt::BackgroundRole), QVariant());
+        QCOMPARE(m->flags(m->index(0, 0)), Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+        const Qt::ItemFlags mask = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsUserCheckable;
+        QCOMPARE(m->flags(m->index(0, 3)) & mask, Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->y1 = 0;
+        item->condition = 9;
+        QCOMPARE(cell(*m, 0, 4).toString(), QStringLiteral("Ask"));
+        QCOMPARE(cell(*m, 0, 5), QVariant());
+
+        QSignalSpy updated(m.get(), &PriceAlertModel::priceAlertUpdated);
+        QVERIFY(m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(!item->enabled);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(!m->setData(m->index(0, 1), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(!m->setData(m->index(0, 0), true, Qt::EditRole));
+        QVERIFY(m->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(item->enabled);
+    }
+
+    void alertText_data()
+    {
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<double>("y2");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("above") << 0 << 1.1 << "EUR/USD ABOVE 1.1 : range";
+        QTest::newRow("below") << 1 << 1.1 << "EUR/USD BELOW 1.1 : range";
+        QTest::newRow("inside") << 2 << 1.1 << "EUR/USD INSIDE 1.1 - 1.2: range";
+        QTest::newRow("outside") << 3 << 1.1 << "EUR/USD OUTSIDE 1.1 - 1.2 : range";
+        QTest::newRow("six digits") << 0 << 1234567.0 << "EUR/USD ABOVE 1.23457e+06 : range";
+        QTest::newRow("unknown") << 4 << 1.1 << "";
+    }
+
+    void alertText()
+    {
+        QFETCH(int, condition);
+        QFETCH(double, y2);
+        QFETCH(QString, text);
+        PriceAlertEvent event;
+        event.chartSymbol = fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Other"));
+        event.comment = QStringLiteral("range");
+        event.y2 = y2;
+        event.y3 = 1.2;
+        event.condition = condition;
+        QCOMPARE(priceAlertText(event, QLocale::c()), text);
+    }
+
+    void symbolText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("broker") << "EUR/USD" << "FXCM" << "EUR/USD" << "EUR/USD";
+        QTest::newRow("other feed") << "Other:EUR/USD" << "Other" << "EUR/USD" << "Other:EUR/USD";
+        QTest::newRow("broker named") << "FXCM:EUR/USD" << "FXCM" << "EUR/USD" << "EUR/USD";
+        QTest::newRow("three parts") << "Other:EUR/USD:x" << "Other" << "EUR/USD" << "Other:EUR/USD";
+        QTest::newRow("empty feed") << ":EUR/USD" << "FXCM" << "EUR/USD" << "EUR/USD";
+        QTest::newRow("nothing") << "" << "FXCM" << "" << "";
+    }
+
+    void symbolText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, feed);
+        QFETCH(QString, symbol);
+        QFETCH(QString, written);
+        const fx::ChartSymbol read = PriceAlertFile::symbolFromText(text);
+        QCOMPARE(read, fx::ChartSymbol(symbol, feed));
+        QCOMPARE(PriceAlertFile::symbolText(read), written);
+    }
+
+    // Twelve alerts come back in their order, whatever order the settings list the groups in.
+    void fileRoundTripKeepsOrder()
+    {
+        AlertFixture f;
+        QStringList ids;
+        {
+            auto m = f.model();
+            QVERIFY(AlertFixture::load(m.get()));
+            for (int i = 0; i < 12; ++i) {
+                PriceAlertItem *item = alert(i % 2 ? QStringLiteral("EUR/USD") : QStringLiteral("GBP/USD"),
+                                             3 + i % 3, i % 4, 1.0 + i / 100.0, 2.0 + i / 100.0, i, i % 3 != 0,
+                                             i % 5 == 0 ? QStringLiteral("Other") : QStringLiteral("FXCM"));
+                item->comment = QStringLiteral("alert %1, with \"quotes\" = and ; signs").arg(i);
+                m->addAlarm(item);
+                ids << QString::fromLatin1(item->id);
+            }
+            QVERIFY(m->saveNow());
+        }
+        QSettings file(f.path(), QSettings::IniFormat);
+        QCOMPARE(file.childGroups().size(), 12);
+        QCOMPARE(file.value(QStringLiteral("1/symbol")).toString(), QStringLiteral("EUR/USD"));
+        QCOMPARE(file.value(QStringLiteral("10/symbol")).toString(), QStringLiteral("Other:GBP/USD"));
+
+        auto m = f.model();
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(m->rowCount(), 12);
+        for (int i = 0; i < 12; ++i) {
+            const PriceAlertItem *item = m->alertById(ids.at(i).toLatin1());
+            QVERIFY(item);
+            QCOMPARE(m->rowOf(item->id), i);
+            QCOMPARE(item->chartSymbol.symbol, i % 2 ? QStringLiteral("EUR/USD") : QStringLiteral("GBP/USD"));
+            QCOMPARE(item->chartSymbol.dataFeed, i % 5 == 0 ? QStringLiteral("Other") : QStringLiteral("FXCM"));
+            QCOMPARE(int(item->y1), 3 + i % 3);
+            QCOMPARE(item->condition, i % 4);
+            QCOMPARE(item->y2, 1.0 + i / 100.0);
+            QCOMPARE(item->y3, 2.0 + i / 100.0);
+            QCOMPARE(item->repeat, i);
+            QCOMPARE(item->enabled, i % 3 != 0);
+            QCOMPARE(item->comment, QStringLiteral("alert %1, with \"quotes\" = and ; signs").arg(i));
+            QCOMPARE(item->status, int(PriceAlertItem::Waiting));
+            QCOMPARE(item->lastValid, 0.0);
+        }
+    }
+
+    void missingKeysLoadAsSpentAlerts()
+    {
+        AlertFixture f;
+        {
+            QSettings file(f.path(), QSettings::IniFormat);
+            file.setValue(QStringLiteral("0/symbol"), QStringLiteral("EUR/USD"));
+            file.setValue(QStringLiteral("1/id"), QByteArray("0123456789abcdef0123456789abcdef"));
+            file.setValue(QStringLiteral("1/symbol"), QStringLiteral("Other:GBP/USD:extra"));
+            file.setValue(QStringLiteral("1/enabled"), true);
+            file.setValue(QStringLiteral("1/repeat"), 2);
+            file.setValue(QStringLiteral("1/y1"), 3);
+            file.setValue(QStringLiteral("1/y2"), 1.5);
+        }
+        auto m = f.model();
+        QSignalSpy inserted(m.get(), &PriceAlertModel::priceAlertInserted);
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(inserted.count(), 2);
+        const PriceAlertItem *bare = m->alertById(m->index(0, 0).data(PriceAlertModel::IdRole).value<PriceAlertId>());
+        QCOMPARE(bare->id.size(), 32);
+        QVERIFY(!bare->enabled);
+        QCOMPARE(bare->repeat, 0);
+        QCOMPARE(int(bare->y1), 0);
+        QCOMPARE(cell(*m, 0, PriceAlertModel::SideColumn).toString(), QStringLiteral("Ask"));
+        QCOMPARE(bare->chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+        const PriceAlertItem *full = m->alertById("0123456789abcdef0123456789abcdef");
+        QVERIFY(full);
+        QCOMPARE(full->chartSymbol, fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("Other")));
+        QCOMPARE(full->y2, 1.5);
+        QCOMPARE(f.other.subscriptions.value(QStringLiteral("GBP/USD")), 1);
+        QCOMPARE(f.broker.subscriptions.value(QStringLiteral("EUR/USD")), 1);
+        QSignalSpy triggered(m.get(), &PriceAlertModel::priceAlertTriggered);
+        f.price(QStringLiteral("EUR/USD"), 9, 9);
+        QCOMPARE(triggered.count(), 0);
+    }
+
+    // A change is on disk about a second later, without the model going away: a killed
+    // program keeps it.
+    void changesAreWrittenSoonWithoutShutDown()
+    {
+        AlertFixture f;
+        auto *first = new PriceAlertModel(&f.mediator, f.path());
+        QVERIFY(AlertFixture::load(first));
+        QSignalSpy saved(first, &PriceAlertModel::saved);
+        PriceAlertItem *item = alert(QStringLiteral("EUR/USD"), 3, 0, 1.2345, 1.2345);
+        first->addAlarm(item);
+        for (int i = 0; i < 4; ++i)
+            first->addAlarm(alert(QStringLiteral("GBP/USD"), 3, 0, 1, 1));
+        QVERIFY(first->hasUnsavedChanges());
+        QVERIFY(saved.count() || saved.wait(5000));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(!first->hasUnsavedChanges());
+
+        // Read by another model while the first is still alive (never destroyed, never flushed).
+        auto second = f.model();
+        QVERIFY(AlertFixture::load(second.get()));
+        QCOMPARE(second->rowCount(), 5);
+        QCOMPARE(second->alertById(item->id)->y2, 1.2345);
+
+        // A fired alert's repeat is stored as well.
+        f.price(QStringLiteral("EUR/USD"), 1.3, 1.3);
+        QCOMPARE(item->repeat, 0);
+        QVERIFY(saved.count() > 1 || saved.wait(5000));
+        QSettings file(f.path(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("0/repeat")).toInt(), 0);
+        second.reset();
+        delete first;
+    }
+
+    // Alerts added before the file was read are written together with the stored ones.
+    void earlyAlertsDoNotReplaceTheFile()
+    {
+        AlertFixture f;
+        {
+            auto m = f.model();
+            QVERIFY(AlertFixture::load(m.get()));
+            m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 0, 1.1, 1.1));
+            m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 0, 1.2, 1.2));
+        }
+        {
+            auto m = f.model();
+            m->addAlarm(alert(QStringLiteral("USD/JPY"), 3, 0, 150, 150));
+            QVERIFY(!m->saveNow());
+            QVERIFY(AlertFixture::load(m.get()));
+            QCOMPARE(m->rowCount(), 3);
+            QVERIFY(m->saveNow());
+        }
+        {
+            // Destroyed before the file was read: the file stays as it was.
+            auto m = f.model();
+            QVERIFY(!m->isLoaded());
+        }
+        auto m = f.model();
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(cell(*m, 0, PriceAlertModel::SymbolColumn).toString(), QStringLiteral("USD/JPY"));
+    }
+
+    void missingFileGivesNoAlerts()
+    {
+        AlertFixture f;
+        auto m = f.model();
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(m->saveNow());
+        QVERIFY(!QFile::exists(f.path()));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_PriceAlertModel)
+#include "tst_PriceAlertModel.moc"
