@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chartwindow/ChartServices.h"
+#include "chartwindow/OverlayServices.h"
 #include "marketdata/CandleStream.h"
 #include "scripting/ScriptingServices.h"
 #include "tables/EditDialogOpener.h"
@@ -38,4 +39,6 @@ struct ApplicationServices
     // manager the feeds are fetched with.
     std::function<RssChannelModel *()> newsChannels;
     QNetworkAccessManager *network = nullptr;
+    // chartwindow: the trading overlays, the pivots and the price alerts with their pane.
+    OverlayServices overlays;
 };

@@ -16,6 +16,8 @@
 #include "chart/VolumeIndicator.h"
 #include "chartwindow/ChartDrawingKinds.h"
 #include "chartwindow/ChartFile.h"
+#include "chartwindow/ChartOverlayKinds.h"
+#include "chartwindow/IndicatorPlot2.h"
 #include "chartwindow/ChartOutlinerWidget.h"
 #include "chartwindow/ChartStudyFactory.h"
 #include "chartwindow/ChartStudyReader.h"
@@ -131,6 +133,17 @@ MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainW
     study(ui->actionRelativeStrengthIndex, false, [] { return new RelativeStrengthIndexPlot; });
     study(ui->actionStochastic_Oscillator, false, [] { return new StochasticOscillatorPlot; });
     study(ui->actionPlotVolume, false, [] { return new VolumeIndicator; });
+    // The user's trading, the pivots and the price alerts over the active chart's prices.
+    const QList<QPair<QAction *, QString>> overlays = {
+        {ui->actionPlotTrades, QStringLiteral("Trades Plot")},
+        {ui->actionPlotClosedTrades, QStringLiteral("Closed Trades Plot")},
+        {ui->actionPlotOrders, QStringLiteral("Orders Plot")},
+        {ui->actionPlotAlarms, QStringLiteral("Offer Alarm Plot")},
+        {ui->actionPlotPivotPoints, QStringLiteral("PIVOTS")}};
+    for (const auto &overlay : overlays) {
+        const QString name = overlay.second;
+        study(overlay.first, true, [this, name] { return ChartOverlayKinds::create(name, m_services.overlays); });
+    }
 
     connect(ui->actionInsert_Study, &QAction::triggered, this, &MainWindowCharts::insertStudy);
     connect(ui->actionShowDataWindow, &QAction::triggered, this, &MainWindowCharts::toggleDataWindow);
@@ -243,7 +256,9 @@ void MainWindowCharts::setChartActionsEnabled(bool enabled)
 {
     for (QAction *action : {m_ui->actionMoving_Average, m_ui->actionPlotIchimoku, m_ui->actionMACD,
                             m_ui->actionRelativeStrengthIndex, m_ui->actionStochastic_Oscillator,
-                            m_ui->actionPlotVolume, m_ui->actionInsert_Study, m_ui->actionReset_Scales, m_ui->actionPrint,
+                            m_ui->actionPlotVolume, m_ui->actionInsert_Study, m_ui->actionPlotTrades,
+                            m_ui->actionPlotClosedTrades, m_ui->actionPlotOrders, m_ui->actionPlotAlarms,
+                            m_ui->actionPlotPivotPoints, m_ui->actionReset_Scales, m_ui->actionPrint,
                             m_ui->actionPrintPreview})
         action->setEnabled(enabled);
 }

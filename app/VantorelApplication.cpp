@@ -15,9 +15,14 @@
 #include "chart/ColorScheme.h"
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/Magnet.h"
+#include "chartwindow/ChartOverlayKinds.h"
 #include "chartwindow/ChartStudyFactory.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/ForexConnectChartSession.h"
+#include "chartwindow/HistoricalOfferDailyBars.h"
+#include "chartwindow/PriceAlertChartService.h"
+#include "chartwindow/PriceAlertModel.h"
+#include "chartwindow/PriceAlertNotifier.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
 #include "session/PriceHistoryHandler.h"
@@ -165,6 +170,12 @@ VantorelApplication *VantorelApplication::instance()
     return qobject_cast<VantorelApplication *>(QCoreApplication::instance());
 }
 
+PriceAlertModel *VantorelApplication::priceAlertModel()
+{
+    VantorelApplication *app = instance();
+    return app ? app->m_priceAlertModel : nullptr;
+}
+
 void VantorelApplication::initialise()
 {
     if (m_initialised)
@@ -233,6 +244,23 @@ void VantorelApplication::initialise()
     m_services.charts.intervals = m_intervals;
     m_services.chartStudies = std::make_shared<ChartStudyFactory>();
     m_services.chartStudies->setScriptFolders(indicatorPaths());
+
+    // Price alerts, kept in alarms.ini and tested against the feed's live prices; the trading
+    // overlays, the pivots and the alerts on the charts.
+    m_priceAlertModel =
+        new PriceAlertModel(m_priceHistoryMediator, configFile(QStringLiteral("alarms.ini")), this);
+    m_priceAlertNotifier = new PriceAlertNotifier(m_priceAlertModel, [this] { playEventSound(2); }, this);
+    OverlayServices &overlays = m_services.overlays;
+    overlays.orders = m_ordersMediator;
+    overlays.positions = m_positionsMediator;
+    overlays.closedTrades = m_forexConnect->closedTradeTableModel();
+    overlays.session = m_services.charts.session;
+    overlays.dailyBars = new HistoricalOfferDailyBars(m_forexConnect->historicalOffer(), this);
+    overlays.alerts = m_priceAlertModel;
+    overlays.mediator = m_priceHistoryMediator;
+    ChartOverlayKinds::registerWith(*m_services.chartStudies, overlays);
+    m_chartAlerts = std::make_unique<PriceAlertChartService>(m_priceAlertModel);
+    m_services.charts.alerts = m_chartAlerts.get();
 
     // Script studies: named by chart files, edited through their own dialog, tried in the study
     // editor on a chart of its own.

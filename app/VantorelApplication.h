@@ -19,6 +19,9 @@
 class ApplicationActions;
 class CheckedSettings;
 class OrderEditDialogs;
+class PriceAlertChartService;
+class PriceAlertModel;
+class PriceAlertNotifier;
 class ColorScheme;
 class QForexConnect;
 class RssChannelModel;
@@ -74,6 +77,10 @@ public:
     hvdata::trading::PositionsMediator *positionsMediator() const { return m_positionsMediator; }
     hvdata::marketdata::PriceHistoryMediator *priceHistoryMediator() const { return m_priceHistoryMediator; }
     hvapi::web::PriceStreamServer *priceStreamServer() const { return m_priceStreamServer; }
+    // The program's price alerts (null before initialise) and the sound and text of the ones
+    // that fire.
+    static PriceAlertModel *priceAlertModel();
+    PriceAlertNotifier *priceAlertNotifier() const { return m_priceAlertNotifier; }
     ApplicationActions *applicationActions() const { return m_applicationActions; }
     QStringList intervals() const { return m_intervals; }
     // The services handed to what the windows create (set up by initialise).
@@ -146,6 +153,9 @@ private:
     haverlund::forexconnect::PriceHistoryHandler *m_priceHistoryHandler = nullptr;
     hvapi::web::PriceStreamServer *m_priceStreamServer = nullptr;
     std::unique_ptr<OrderEditDialogs> m_orderEditDialogs;
+    PriceAlertModel *m_priceAlertModel = nullptr;
+    PriceAlertNotifier *m_priceAlertNotifier = nullptr;
+    std::unique_ptr<PriceAlertChartService> m_chartAlerts;
     ApplicationServices m_services;
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;

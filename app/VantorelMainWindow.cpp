@@ -2,6 +2,8 @@
 
 #include "app/MainWindowCharts.h"
 #include "chartwindow/ChartOutlinerWidget.h"
+#include "chartwindow/PriceAlertNotifier.h"
+#include "chartwindow/PriceAlertTableWidget.h"
 #include "chartwindow/QTAChartChart.h"
 #include "chartwindow/QtaChartDataWindow.h"
 
@@ -134,6 +136,10 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
         setupTables(m_session);
 
     if (auto *app = VantorelApplication::instance()) {
+        // Every window shows the text of fired price alerts until the next message.
+        if (PriceAlertNotifier *alerts = app->priceAlertNotifier())
+            connect(alerts, &PriceAlertNotifier::alertMessage, this,
+                    QOverload<QString>::of(&VantorelMainWindow::alertMessage));
         VantorelSettings *settings = app->globalSettings();
         ui->actionSnapMode->setChecked(settings->magnetEnabled());
         connect(settings, &VantorelSettings::magnetEnabledChanged, ui->actionSnapMode, &QAction::setChecked);
@@ -226,6 +232,11 @@ void VantorelMainWindow::setupBottomTabs()
     // The trading tables are inserted in front of these pages once they exist.
     m_bottomTabs = new TabWidget(m_outerSplitter);
     m_alarmsPage = newPage(m_bottomTabs);
+    if (m_services.overlays.alerts) {
+        auto *alerts = new PriceAlertTableWidget(m_services.overlays, m_alarmsPage);
+        m_alarmsPage->layout()->addWidget(alerts);
+        m_alarmsPage->setFocusProxy(alerts);
+    }
     m_bottomTabs->addTab(m_alarmsPage, QString());
     m_scriptPage = newPage(m_bottomTabs);
     m_bottomTabs->addTab(m_scriptPage, QString());
