@@ -221,23 +221,12 @@ private slots:
                                              1.1, t - (30 + i) * kMinute, 1.105));
         auto *plot = o.add<ClosedTradePlot>();
         QCOMPARE(plot->drawnTradeCount(), 40);
-        // Counts the pane's layouts: each replot tells scale-interested items the new scales.
-        struct LayoutProbe : QwtPlotItem
-        {
-            LayoutProbe() { setItemInterest(QwtPlotItem::ScaleInterest, true); }
-            int rtti() const override { return 0x7ffe; }
-            void updateScaleDiv(const QwtScaleDiv &, const QwtScaleDiv &) override { ++layouts; }
-            void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
-            int layouts = 0;
-        } probe;
-        probe.attach(o.pane());
-        probe.layouts = 0;
+        PaneLayoutProbe probe(o.pane());
         QVERIFY(o.pane()->autoReplot());
         plot->removeIndicatorPlotItems();
         QVERIFY(plot->plotItems().isEmpty());
         QVERIFY2(probe.layouts <= 1, qPrintable(QString::number(probe.layouts)));
         QVERIFY(o.pane()->autoReplot());
-        probe.detach();
     }
 
     void pivotLevels_data()
