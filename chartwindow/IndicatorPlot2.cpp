@@ -39,6 +39,12 @@ hvta::IndicatorParameters IndicatorPlot2::parameters() const
     return hvta::IndicatorParameters();
 }
 
+void IndicatorPlot2::removeIndicatorPlotItems()
+{
+    AutoReplotGuard batch = pricePaneBatch();
+    IndicatorPlot::removeIndicatorPlotItems();
+}
+
 QTAChartChart *IndicatorPlot2::chart() const
 {
     return m_chart;

@@ -29,6 +29,8 @@ public:
 
     QString type() const override;
     hvta::IndicatorParameters parameters() const override;
+    // Takes every item off with one replot of the price pane, not one per item.
+    void removeIndicatorPlotItems() override;
 
     QTAChartChart *chart() const;
     // The instrument whose records the overlay draws (exact, case-sensitive).

@@ -3,6 +3,8 @@
 #include "chart/TradePlotMarker.h"
 #include "session/OrdersMediator.h"
 
+#include <optional>
+
 using hvdata::trading::Order;
 
 OrderPlot::OrderPlot(const OverlayServices &services, QTAChartChart *chart)
@@ -35,6 +37,7 @@ QString OrderPlot::name() const
 void OrderPlot::removeIndicatorPlotItems()
 {
     IndicatorPlot2::removeIndicatorPlotItems();
+    m_stale = true;
     m_orderMarkers.clear();
 }
 
@@ -80,8 +83,11 @@ void OrderPlot::calculate()
 {
     hvdata::trading::OrdersMediator *orders = services().orders;
     const QString instrument = symbol();
-    if (!orders || instrument.isEmpty())
+    if (!orders || instrument.isEmpty() || !m_stale)
         return;
+    m_stale = false;
+    // One replot for all new lines, and none when there are none.
+    std::optional<AutoReplotGuard> batch;
     const QList<Order> list = orders->orders();
     for (const Order &order : list) {
         if (order.instrument != instrument || m_orderMarkers.contains(order.orderId))
@@ -89,6 +95,8 @@ void OrderPlot::calculate()
         const LineKind kind = lineKind(order);
         if (kind == None)
             continue;
+        if (!batch)
+            batch.emplace(pricePaneBatch());
         const int pen = kind == StopLine ? StopPen : kind == LimitLine ? LimitPen : EntryPen;
         QSharedPointer<TradePlotMarker> line = addPriceMarker(order.rate, labelText(order), m_pens.at(pen), m_labelFont);
         line->setAttribute(PlotMarker::Movable);
@@ -150,8 +158,10 @@ void OrderPlot::onModifyStopTriggered()
 
 void OrderPlot::onOrderInserted(Order order)
 {
-    if (order.instrument == symbol())
+    if (order.instrument == symbol()) {
+        m_stale = true;
         updateAll();
+    }
 }
 
 void OrderPlot::onOrderUpdated(Order order)
@@ -159,8 +169,10 @@ void OrderPlot::onOrderUpdated(Order order)
     const auto it = m_orderMarkers.find(order.orderId);
     if (it == m_orderMarkers.end()) {
         // A working stop or limit that became one of a pending entry order again.
-        if (lineKind(order) != None && order.instrument == symbol())
+        if (lineKind(order) != None && order.instrument == symbol()) {
+            m_stale = true;
             updateAll();
+        }
         return;
     }
     const QSharedPointer<TradePlotMarker> line = it.value();

@@ -49,5 +49,8 @@ private:
     void lineDropped(LineKind kind);
 
     QFont m_labelFont;
+    // Lines are missing (new, emptied, or an order or trade arrived): the next calculation
+    // walks the mediators' lists; otherwise a live price costs nothing here.
+    bool m_stale = true;
     QMap<QString, QSharedPointer<TradePlotMarker>> m_orderMarkers;
 };

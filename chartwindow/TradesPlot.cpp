@@ -4,6 +4,8 @@
 #include "session/OrdersMediator.h"
 #include "session/PositionsMediator.h"
 
+#include <optional>
+
 using hvdata::trading::Order;
 using hvdata::trading::Trade;
 
@@ -39,6 +41,7 @@ QString TradesPlot::name() const
 void TradesPlot::removeIndicatorPlotItems()
 {
     IndicatorPlot2::removeIndicatorPlotItems();
+    m_stale = true;
     m_orderMarkers.clear();
     m_tradeMarkers.clear();
 }
@@ -61,13 +64,18 @@ QwtText TradesPlot::orderLabel(const Order &order) const
 void TradesPlot::calculate()
 {
     const QString instrument = symbol();
-    if (instrument.isEmpty())
+    if (instrument.isEmpty() || !m_stale)
         return;
+    m_stale = false;
+    // One replot for all new lines, and none when there are none.
+    std::optional<AutoReplotGuard> batch;
     if (hvdata::trading::PositionsMediator *positions = services().positions) {
         const QList<Trade> trades = positions->trades();
         for (const Trade &trade : trades) {
             if (trade.instrument != instrument || m_tradeMarkers.contains(trade.tradeId))
                 continue;
+            if (!batch)
+                batch.emplace(pricePaneBatch());
             m_tradeMarkers.insert(trade.tradeId,
                                   addPriceMarker(trade.openRate, trade.tradeId, m_pens.at(TradePen), m_labelFont));
         }
@@ -77,6 +85,8 @@ void TradesPlot::calculate()
         for (const Order &order : list) {
             if (!isDrawnOrder(order) || order.instrument != instrument || m_orderMarkers.contains(order.orderId))
                 continue;
+            if (!batch)
+                batch.emplace(pricePaneBatch());
             const bool stop = order.type == QLatin1String("S");
             QSharedPointer<TradePlotMarker> line =
                 addPriceMarker(order.rate, QStringLiteral("%1 [%2]").arg(order.orderId, order.tradeId),
@@ -122,8 +132,10 @@ void TradesPlot::onModifyLimitTriggered()
 
 void TradesPlot::onOrderInserted(Order order)
 {
-    if (order.instrument == symbol())
+    if (order.instrument == symbol()) {
+        m_stale = true;
         updateAll();
+    }
 }
 
 void TradesPlot::onOrderUpdated(Order order)
@@ -131,8 +143,10 @@ void TradesPlot::onOrderUpdated(Order order)
     const auto it = m_orderMarkers.find(order.orderId);
     if (it == m_orderMarkers.end()) {
         // A stop or limit of a pending entry order became a working one of the new trade.
-        if (isDrawnOrder(order) && order.instrument == symbol())
+        if (isDrawnOrder(order) && order.instrument == symbol()) {
+            m_stale = true;
             updateAll();
+        }
         return;
     }
     const QSharedPointer<TradePlotMarker> line = it.value();
@@ -156,8 +170,10 @@ void TradesPlot::onOrderRemoved(Order order)
 
 void TradesPlot::onTradeInserted(Trade trade)
 {
-    if (trade.instrument == symbol())
+    if (trade.instrument == symbol()) {
+        m_stale = true;
         updateAll();
+    }
 }
 
 void TradesPlot::onTradeRemoved(Trade trade)

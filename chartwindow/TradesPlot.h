@@ -49,6 +49,9 @@ private:
     void lineDropped(bool stop);
 
     QFont m_labelFont;
+    // Lines are missing (new, emptied, or an order or trade arrived): the next calculation
+    // walks the mediators' lists; otherwise a live price costs nothing here.
+    bool m_stale = true;
     QMap<QString, QSharedPointer<TradePlotMarker>> m_tradeMarkers;
     QMap<QString, QSharedPointer<TradePlotMarker>> m_orderMarkers;
 };

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_item.h>
 #include <qwt_scale_map.h>
 
 // The edits the mediators ask order entry for.
@@ -55,6 +56,22 @@ public:
         emit dailyOpenUpdated(symbol);
     }
     QMap<QPair<QString, int>, TACandle> bars;
+};
+
+// Counts a pane's layouts: each replot tells scale-interested items the new scales.
+struct PaneLayoutProbe : QwtPlotItem
+{
+    explicit PaneLayoutProbe(QwtPlot *pane)
+    {
+        setItemInterest(QwtPlotItem::ScaleInterest, true);
+        attach(pane);
+        layouts = 0;
+    }
+    ~PaneLayoutProbe() override { detach(); }
+    int rtti() const override { return 0x7ffe; }
+    void updateScaleDiv(const QwtScaleDiv &, const QwtScaleDiv &) override { ++layouts; }
+    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
+    int layouts = 0;
 };
 
 // Turns the magnet off for a test and back as it was.

@@ -211,6 +211,24 @@ private slots:
         QCOMPARE(itemsOf<OverlaySegment>(plot).first()->p1().y(), 1.3);
     }
 
+    // Taking many items off (symbol change, removal) lays the pane out once, not once per item.
+    void removingManyItemsReplotsOnce()
+    {
+        OverlayFixture o;
+        const qint64 t = ChartFixture::baseTime();
+        for (int i = 0; i < 40; ++i)
+            o.closedTrades.slotInsert(closed(QByteArray::number(100 + i).constData(), i % 2, t - (60 + i) * kMinute,
+                                             1.1, t - (30 + i) * kMinute, 1.105));
+        auto *plot = o.add<ClosedTradePlot>();
+        QCOMPARE(plot->drawnTradeCount(), 40);
+        PaneLayoutProbe probe(o.pane());
+        QVERIFY(o.pane()->autoReplot());
+        plot->removeIndicatorPlotItems();
+        QVERIFY(plot->plotItems().isEmpty());
+        QVERIFY2(probe.layouts <= 1, qPrintable(QString::number(probe.layouts)));
+        QVERIFY(o.pane()->autoReplot());
+    }
+
     void pivotLevels_data()
     {
         QTest::addColumn<int>("level");

@@ -339,6 +339,44 @@ private slots:
         QVERIFY(trades->tradeMarkers().isEmpty());
     }
 
+    // Many lines come with one layout of the pane; a live price with nothing new lays out
+    // nothing and keeps the lines.
+    void linesComeInOneBatch()
+    {
+        OverlayFixture o;
+        for (int i = 0; i < 30; ++i) {
+            const QByteArray id = QByteArray::number(500 + i);
+            o.orderStore.slotInsert(order(id.constData(), i % 2 ? "LE" : "SE", 1.1 + 0.0001 * i, true));
+        }
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray id = QByteArray::number(100 + i);
+            o.tradeStore.slotInsert(trade(id.constData(), 1.1));
+            o.orderStore.slotInsert(order(QByteArray::number(200 + i).constData(), "S", 1.09, true, id.constData()));
+        }
+        auto *orders = o.add<OrderPlot>();
+        auto *trades = o.add<TradesPlot>();
+        QCOMPARE(orders->orderMarkers().size(), 30);
+        QCOMPARE(trades->tradeMarkers().size() + trades->orderMarkers().size(), 20);
+        const auto kept = orders->orderMarkers().first();
+
+        PaneLayoutProbe probe(o.pane());
+        orders->updateAll();
+        trades->updateAll();
+        QCOMPARE(probe.layouts, 0);
+        QCOMPARE(orders->orderMarkers().first(), kept);
+
+        orders->removeIndicatorPlotItems();
+        trades->removeIndicatorPlotItems();
+        probe.layouts = 0;
+        orders->updateAll();
+        QCOMPARE(orders->orderMarkers().size(), 30);
+        QVERIFY2(probe.layouts <= 1, qPrintable(QString::number(probe.layouts)));
+        probe.layouts = 0;
+        trades->updateAll();
+        QCOMPARE(trades->tradeMarkers().size() + trades->orderMarkers().size(), 20);
+        QVERIFY2(probe.layouts <= 1, qPrintable(QString::number(probe.layouts)));
+    }
+
     void removingTheOverlayTakesItsLinesOff()
     {
         OverlayFixture o;
