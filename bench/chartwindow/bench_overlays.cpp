@@ -3,7 +3,6 @@
 // recalculation over large order and closed-trade tables.
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_chartwindow --benchmark_filter=Overlay
 
-#include "chart/interaction/ChartPaneToolSet.h"
 #include "chartwindow/ChartServices.h"
 #include "chartwindow/ChartSession.h"
 #include "chartwindow/ClosedTradePlot.h"
@@ -120,7 +119,6 @@ struct OverlayBench
 
     OverlayBench()
     {
-        ChartPaneToolSet::install();
         mediator.registerHandler(&feed, QStringLiteral("FXCM"));
         mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
         chartServices.session = &session;
