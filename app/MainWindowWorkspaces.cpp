@@ -257,9 +257,9 @@ WorkspaceManagerDialog *MainWindowWorkspaces::createManagerDialog()
         services.setRestoreLast = [settings](bool on) { settings->setAutoloadWorkspace(on); };
     auto *dialog = new WorkspaceManagerDialog(services, m_parts.window);
     if (m_confirm)
-        dialog->setConfirm(m_confirm);
+        dialog->setConfirm([this](const QString &question) { return m_confirm(question); });
     if (m_chooseFile)
-        dialog->setFileChooser(m_chooseFile);
+        dialog->setFileChooser([this](bool save, const QString &proposed) { return m_chooseFile(save, proposed); });
     connect(dialog, &WorkspaceManagerDialog::switchTo, this, &MainWindowWorkspaces::switchToWorkspace);
     return dialog;
 }

@@ -15,10 +15,13 @@
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
+#include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceSaveDialog.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -273,6 +276,66 @@ private slots:
         QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("Evening"));
         QVERIFY(files(root + "/Evening").contains("001eurusd-H4.chart"));
         QCOMPARE(documentKinds(window->workspace()), QStringList{"chart EUR/USD H4"});
+    }
+
+    void newWithAnExistingNameAsksFirst_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void newWithAnExistingNameAsksFirst()
+    {
+        QFETCH(bool, answer);
+        activate(QStringLiteral("Evening"));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("D1"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H4"));
+        QStringList questions;
+        window->workspaces()->setConfirm([&](const QString &question) {
+            questions << question;
+            return answer;
+        });
+        window->form()->actionWorkspaceNew->trigger();
+        auto *dialog = window->findChild<WorkspaceSaveDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->name(), QStringLiteral("Desk"));
+        dialog->setName(QStringLiteral("Evening"));
+        dialog->accept();
+        QCOMPARE(questions.size(), 1);
+        const QStringList evening = files(root + "/Evening");
+        QCOMPARE(evening.contains("001eurusd-H4.chart"), answer);
+        QCOMPARE(evening.contains("001gbpusd-D1.chart"), !answer);
+        QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), answer ? QStringLiteral("Evening")
+                                                                             : QStringLiteral("Desk"));
+    }
+
+    void importSavesTheActiveWorkspaceFirst()
+    {
+        const QString source = dataDir("exports") + "/Shared";
+        QDir().mkpath(source);
+        {
+            QSettings chart(source + "/001usdchf-m15.chart", QSettings::IniFormat);
+            chart.setValue("chart/symbol", "USD/CHF");
+            chart.setValue("chart/interval", "m15");
+        }
+        const QString archive = dataDir("exports") + "/Shared.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H4"));
+        window->workspaces()->setFileChooser([archive](bool, const QString &) { return archive; });
+        window->form()->actionImport_Workspace->trigger();
+        QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("Shared"));
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"chart USD/CHF m15"});
+        QVERIFY(files(root + "/Desk").contains("001eurusd-H4.chart"));
+
+        // Exported again from the window: the archive holds the chart on screen.
+        const QString copy = dataDir("exports") + "/again.workspace";
+        window->workspaces()->setFileChooser([copy](bool, const QString &) { return copy; });
+        window->form()->actionExport_Workspace->trigger();
+        QVERIFY(QFile::exists(copy));
     }
 
     void windowSettingsSurviveARestart()
