@@ -1,6 +1,8 @@
 #include "app/MainWindowWorkspaces.h"
 
+#include "app/ExportToImageDialog.h"
 #include "app/MainWindowCharts.h"
+#include "app/OptionDialog.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
@@ -81,6 +83,7 @@ MainWindowWorkspaces::MainWindowWorkspaces(const Parts &parts)
     connect(ui->actionManageWorkspaces, &QAction::triggered, this, &MainWindowWorkspaces::manageWorkspaces);
     connect(ui->actionExport_Workspace, &QAction::triggered, this, &MainWindowWorkspaces::exportWorkspace);
     connect(ui->actionImport_Workspace, &QAction::triggered, this, &MainWindowWorkspaces::importWorkspace);
+    connect(ui->actionExportImage, &QAction::triggered, this, &MainWindowWorkspaces::exportImage);
     readSettings();
 }
 
@@ -284,6 +287,19 @@ void MainWindowWorkspaces::newWorkspace()
         saveWorkspaceAs(name);
     });
     dialog->show();
+}
+
+void MainWindowWorkspaces::exportImage()
+{
+    auto *dialog = new ExportToImageDialog(m_parts.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWorkspace(m_parts.workspace);
+    const QImage plate(OptionDialog::identityPlatePath());
+    if (!plate.isNull())
+        dialog->setIdentityPlate(plate);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void MainWindowWorkspaces::manageWorkspaces()

@@ -80,6 +80,7 @@ public slots:
     void manageWorkspaces();
     void exportWorkspace();
     void importWorkspace();
+    void exportImage();
 
 signals:
     void saveFailed(QString reason);
