@@ -277,26 +277,26 @@ void ExportToImageDialog::updatePreview()
     ui->preview->setPixmap(pixmap);
 }
 
-void ExportToImageDialog::exportWorkspace(QString filename)
+void ExportToImageDialog::exportSource(const QString &filename, int source)
 {
     if (filename.isEmpty())
         return;
-    const int source = ui->from->currentIndex();
-    ui->from->setCurrentIndex(0);
-    renderImage().save(filename);
+    const int shown = ui->from->currentIndex();
     ui->from->setCurrentIndex(source);
+    const QImage image = renderImage();
+    if (!image.isNull())
+        image.save(filename);
+    ui->from->setCurrentIndex(shown);
+}
+
+void ExportToImageDialog::exportWorkspace(QString filename)
+{
+    exportSource(filename, 0);
 }
 
 void ExportToImageDialog::exportChart(QString filename)
 {
-    if (filename.isEmpty())
-        return;
-    const int source = ui->from->currentIndex();
-    ui->from->setCurrentIndex(1);
-    const QImage image = renderImage();
-    if (!image.isNull())
-        image.save(filename);
-    ui->from->setCurrentIndex(source);
+    exportSource(filename, 1);
 }
 
 void ExportToImageDialog::on_identityPlatePreview_clicked()

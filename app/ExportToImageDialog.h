@@ -78,6 +78,8 @@ protected:
 
 private:
     QTAChartChart *activeChart() const;
+    // Saves the image of the source (0 workspace, 1 active chart) under the name.
+    void exportSource(const QString &filename, int source);
     Plate plate() const;
 
     Ui::ExportToImageDialog *ui;
