@@ -338,6 +338,23 @@ private slots:
         QVERIFY(QFile::exists(copy));
     }
 
+    void autosaverFollowsTheSettings()
+    {
+        VantorelSettings *settings = VantorelApplication::instance()->globalSettings();
+        const bool autosave = settings->autosave();
+        const int interval = settings->saveInterval();
+        Autosaver *saver = window->workspaces()->autosaver();
+        settings->setAutosave(!autosave);
+        const bool followed = saver->isEnabled() == !autosave;
+        settings->setSaveInterval(interval == 3 ? 4 : 3);
+        const int minutes = saver->interval();
+        settings->setAutosave(autosave);
+        settings->setSaveInterval(interval);
+        QVERIFY(followed);
+        QCOMPARE(minutes, interval == 3 ? 4 : 3);
+        QCOMPARE(saver->isEnabled(), autosave);
+    }
+
     void windowSettingsSurviveARestart()
     {
         QCOMPARE(window->form()->actionMarkets->isChecked(), true);
