@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/AppInfo.h"
+#include "app/OptionDialog.h"
 #include "app/VantorelApplication.h"
 
 #include <QAction>
@@ -55,8 +56,6 @@ void ApplicationActions::createActions()
     QAction *options = make(Options, tr("Options..."), QAction::PreferencesRole);
     options->setShortcut(QKeySequence::Preferences);
     connect(options, &QAction::triggered, this, &ApplicationActions::showPreferencesDialog);
-    // The preferences dialog comes with the workspaces subsystem; until then the command is inert.
-    options->setEnabled(false);
 }
 
 QAction *ApplicationActions::action(int kind) const
@@ -87,4 +86,9 @@ void ApplicationActions::reportBug()
 
 void ApplicationActions::showPreferencesDialog()
 {
+    auto *dialog = new OptionDialog(nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }

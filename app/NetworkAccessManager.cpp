@@ -5,6 +5,7 @@
 
 #include <QNetworkDiskCache>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -46,7 +47,10 @@ void NetworkAccessManager::destroy()
 void applyProxySettings(QNetworkAccessManager *manager, CheckedSettings &settings)
 {
     QNetworkProxy proxy;
-    if (settings.intValue(QStringLiteral("proxy/proxyType"), 0, INT_MIN, INT_MAX) != 0) {
+    const int type = settings.intValue(QStringLiteral("proxy/proxyType"), 0, INT_MIN, INT_MAX);
+    // "System proxy settings": what the system says for each request, not the manual fields.
+    QNetworkProxyFactory::setUseSystemConfiguration(type == 1);
+    if (type != 0 && type != 1) {
         switch (settings.intValue(QStringLiteral("proxy/proxyProtocol"), 0, INT_MIN, INT_MAX)) {
         case 1:
             proxy.setType(QNetworkProxy::Socks5Proxy);

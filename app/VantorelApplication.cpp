@@ -10,6 +10,7 @@
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
 #include "app/VantorelMainWindow.h"
+#include "app/MainWindowWorkspaces.h"
 #include "app/StudyEditorChart.h"
 #include "app/VantorelSettings.h"
 #include "chart/ColorScheme.h"
@@ -453,6 +454,7 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
             window->alertMessage(m_settingsNotice);
     }
     m_mainWindows.prepend(window);
+    QTimer::singleShot(0, window->workspaces(), &MainWindowWorkspaces::delayedInitialize);
     // Open at a working size rather than the minimum; saved window settings restore theirs.
     if (QScreen *screen = window->screen())
         window->resize(window->size().expandedTo(screen->availableSize() * 0.85));

@@ -1,6 +1,7 @@
 #include "app/VantorelMainWindow.h"
 
 #include "app/MainWindowCharts.h"
+#include "app/MainWindowWorkspaces.h"
 #include "chartwindow/ChartOutlinerWidget.h"
 #include "chartwindow/PriceAlertNotifier.h"
 #include "chartwindow/PriceAlertTableWidget.h"
@@ -36,6 +37,7 @@
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
+#include "workspace/WorkspaceModel.h"
 #include "chart/ColorScheme.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
@@ -121,6 +123,10 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
     updateWindowTitle();
     setupMenus();
     m_charts = new MainWindowCharts(this, ui, m_workspace, m_toolBars, m_offerWidget, m_services);
+    m_workspaces = new MainWindowWorkspaces({this, ui, m_workspace, m_charts, m_innerSplitter, m_outerSplitter,
+                                             m_toolBars->workspaceButton(), m_services});
+    connect(m_workspaces->model(), qOverload<QString>(&WorkspaceModel::activeWorkspaceChanged), this,
+            qOverload<QString>(&VantorelMainWindow::updateWindowTitle));
     setupReportCommands();
     setupScripting();
     setupStatusBar();
@@ -1057,7 +1063,8 @@ void VantorelMainWindow::updateWindowTitle()
 
 void VantorelMainWindow::closeEvent(QCloseEvent *event)
 {
-    // Saving the workspace and the window settings joins here with the workspaces.
+    // The last window leaves its settings for the next start.
+    m_workspaces->windowClosing(openMainWindows().size() <= 1);
     setProperty("closed", true);
     event->accept();
 }

@@ -14,6 +14,7 @@
 class LinkSymbol;
 class MainWindowCharts;
 class MainWindowToolBars;
+class MainWindowWorkspaces;
 class OfferQuoteSource;
 class OfferWidget;
 class TableSession;
@@ -64,6 +65,8 @@ public:
     MainWindowToolBars *toolBars() const { return m_toolBars; }
     // The chart documents' commands, data window and outliner.
     MainWindowCharts *charts() const { return m_charts; }
+    // The workspace model, autosaver, save and read, switching and the window settings.
+    MainWindowWorkspaces *workspaces() const { return m_workspaces; }
     QActionGroup *intervalGroup() const { return m_intervalGroup; }
     QLabel *sessionStatusLabel() const { return m_sessionStatusLabel; }
     QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
@@ -227,6 +230,7 @@ private:
     ScriptEngineConsole *m_scriptConsole = nullptr;
     MainWindowToolBars *m_toolBars = nullptr;
     MainWindowCharts *m_charts = nullptr;
+    MainWindowWorkspaces *m_workspaces = nullptr;
     QActionGroup *m_intervalGroup = nullptr;
 
     QLabel *m_sessionStatusLabel = nullptr;

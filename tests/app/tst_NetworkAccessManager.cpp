@@ -6,6 +6,7 @@
 
 #include <QNetworkDiskCache>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -33,9 +34,11 @@ private slots:
         QTest::addColumn<int>("expectedType");
         QTest::addColumn<QString>("expectedHost");
         QTest::newRow("none") << 0 << 3 << int(QNetworkProxy::DefaultProxy) << QString();
-        QTest::newRow("socks") << 1 << 1 << int(QNetworkProxy::Socks5Proxy) << QStringLiteral("proxy.local");
+        // System proxy settings: the system's configuration, not the host typed for a manual one.
+        QTest::newRow("system") << 1 << 1 << int(QNetworkProxy::DefaultProxy) << QString();
+        QTest::newRow("socks") << 2 << 1 << int(QNetworkProxy::Socks5Proxy) << QStringLiteral("proxy.local");
         QTest::newRow("http") << 2 << 3 << int(QNetworkProxy::HttpProxy) << QStringLiteral("proxy.local");
-        QTest::newRow("unknown protocol") << 1 << 2 << int(QNetworkProxy::NoProxy) << QStringLiteral("proxy.local");
+        QTest::newRow("unknown protocol") << 2 << 2 << int(QNetworkProxy::NoProxy) << QStringLiteral("proxy.local");
     }
 
     void proxy()
@@ -56,12 +59,16 @@ private slots:
 
         QNetworkAccessManager manager;
         CheckedSettings checked(&settings);
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
         applyProxySettings(&manager, checked);
+        const bool system = QNetworkProxyFactory::usesSystemConfiguration();
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QCOMPARE(system, proxyType == 1);
         QVERIFY(checked.problems().isEmpty());
         const QNetworkProxy proxy = manager.proxy();
         QCOMPARE(int(proxy.type()), expectedType);
         QCOMPARE(proxy.hostName(), expectedHost);
-        if (proxyType != 0) {
+        if (proxyType == 2) {
             QCOMPARE(proxy.port(), quint16(8080));
             QCOMPARE(proxy.user(), QStringLiteral("bob"));
         }

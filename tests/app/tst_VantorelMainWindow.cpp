@@ -254,10 +254,13 @@ private slots:
         Ui::VantorelMainWindow *ui = window->form();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(!window->quotesPane()->isVisible());
-        QVERIFY(window->bottomTabs()->isVisible());
-        ui->actionMarkets->toggle();
+        // A first start (no window settings in config.ini) shows the quotes and hides the tables.
         QVERIFY(window->quotesPane()->isVisible());
+        QVERIFY(!window->bottomTabs()->isVisible());
+        ui->actionMarkets->toggle();
+        QVERIFY(!window->quotesPane()->isVisible());
+        ui->actionTables->toggle();
+        QVERIFY(window->bottomTabs()->isVisible());
         ui->actionTables->toggle();
         QVERIFY(!window->bottomTabs()->isVisible());
         window->setTablesCurrentWidget(window->logView()->parentWidget());
@@ -273,6 +276,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         // Quotes hidden, tables shown: entering hides everything, leaving restores what was shown.
+        ui->actionMarkets->setChecked(false);
+        ui->actionTables->setChecked(true);
         ui->actionScreenMode->trigger();
         QVERIFY(!window->toolBars()->toolsBar()->isVisible());
         QVERIFY(!window->toolBars()->optionsBar()->isVisible());

@@ -1,0 +1,387 @@
+#include "app/ExportToImageDialog.h"
+
+#include "app/VantorelApplication.h"
+#include "app/WorkspacePane.h"
+#include "app/WorkspaceWidget.h"
+#include "chart/ColorScheme.h"
+#include "chartwindow/QTAChartChart.h"
+#include "shell/Folders.h"
+#include "tables/TableView.h"
+#include "tables/WatchListWidget.h"
+
+#include "ui_ExportToImageDialog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <qwt_text.h>
+
+#include <cmath>
+
+namespace {
+
+const char *const kProductIcon = ":/icons/vantorel.png";
+
+QString picturesFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return pictures.isEmpty() ? QDir::homePath() : pictures;
+}
+
+} // namespace
+
+QString ExportToImageDialog::attributionText()
+{
+    return tr("Source: <b>%1 %2</b>").arg(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+}
+
+QImage ExportToImageDialog::composeImage(QSize size, const QColor &background, const QColor &foreground,
+                                         const std::function<void(QPainter *, QSize)> &content, const Plate *plate,
+                                         bool attribution)
+{
+    if (size.isEmpty() || size.width() > maximumSide || size.height() > maximumSide)
+        return {};
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return {};
+    image.fill(background);
+    QPainter painter(&image);
+    if (content)
+        content(&painter, QSize(size.width(), size.height() - (attribution ? 16 : 0)));
+    if (plate && !plate->image.isNull()) {
+        const QImage scaled = plate->image.scaled(size.width() * plate->scale / 100, size.height() * plate->scale / 100,
+                                                  Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (!scaled.isNull()) {
+            painter.save();
+            painter.setOpacity(plate->opacity / 100.0);
+            painter.drawImage(QPoint(size.width() * plate->x / 100, size.height() * plate->y / 100), scaled);
+            painter.restore();
+        }
+    }
+    if (attribution) {
+        QwtText text(attributionText(), QwtText::AutoText);
+        text.setRenderFlags(Qt::AlignRight | Qt::AlignBottom);
+        text.setBackgroundBrush(QBrush(background));
+        text.setColor(foreground);
+        // A font that fits the 16 px strip, and a clip: the line never reaches into the content.
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        text.setFont(font);
+        const int width = int(std::ceil(text.textSize(font).width()));
+        QRect rect(0, 0, width, 16);
+        rect.moveBottomRight(QPoint(size.width() - 1, size.height() - 1));
+        rect.translate(-8, 0);
+        painter.save();
+        painter.setClipRect(rect);
+        text.draw(&painter, rect);
+        painter.restore();
+    }
+    return image;
+}
+
+ExportToImageDialog::ExportToImageDialog(QWidget *parent)
+    : QDialog(parent), ui(new Ui::ExportToImageDialog), m_previewTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    ui->attribution->setPlaceholderText(attributionText());
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ExportToImageDialog::exportToFile);
+    QPushButton *copy = ui->buttonBox->addButton(tr("Copy to Clipboard"), QDialogButtonBox::ActionRole);
+    connect(copy, &QPushButton::clicked, this, &ExportToImageDialog::copyToClipboard);
+    auto *copyAction = new QAction(tr("Copy"), this);
+    copyAction->setShortcut(QKeySequence::Copy);
+    connect(copyAction, &QAction::triggered, this, &ExportToImageDialog::copyToClipboard);
+    auto *refresh = new QAction(tr("Update Preview"), this);
+    refresh->setShortcut(QKeySequence::Refresh);
+    connect(refresh, &QAction::triggered, this, &ExportToImageDialog::updatePreview);
+    ui->preview->addAction(copyAction);
+    ui->preview->addAction(refresh);
+    addAction(refresh);
+
+    m_previewTimer->setInterval(100);
+    connect(m_previewTimer, &QTimer::timeout, this, &ExportToImageDialog::updatePreview);
+    auto start = [this] { m_previewTimer->start(); };
+    connect(this, &ExportToImageDialog::workspaceChanged, this, start);
+    connect(ui->from, qOverload<int>(&QComboBox::currentIndexChanged), this, start);
+    for (QGroupBox *group : {ui->imageSizeGroup, ui->identityPlateGroup, ui->attributionGroup})
+        connect(group, &QGroupBox::toggled, this, start);
+    for (QSpinBox *box : {ui->width, ui->height, ui->opacity, ui->scale, ui->x, ui->y})
+        connect(box, qOverload<int>(&QSpinBox::valueChanged), this, start);
+    connect(ui->attribution, &QLineEdit::textEdited, this, start);
+    setIdentityPlate(QImage(QString::fromLatin1(kProductIcon)));
+    readSettings();
+    ui->attributionGroup->setEnabled(false);
+    ui->attribution->setReadOnly(true);
+}
+
+ExportToImageDialog::~ExportToImageDialog()
+{
+    writeSettings();
+    delete ui;
+}
+
+void ExportToImageDialog::setWorkspace(WorkspaceWidget *workspace)
+{
+    if (workspace == m_workspace)
+        return;
+    m_workspace = workspace;
+    if (workspace)
+        connect(workspace, &WorkspaceWidget::paneActivated, this, &ExportToImageDialog::updatePreview);
+    emit workspaceChanged();
+}
+
+QTAChartChart *ExportToImageDialog::activeChart() const
+{
+    WorkspacePane *pane = m_workspace ? m_workspace->activePane() : nullptr;
+    return pane ? qobject_cast<QTAChartChart *>(pane->widget()) : nullptr;
+}
+
+QSize ExportToImageDialog::exportSize() const
+{
+    if (!ui->imageSizeGroup->isChecked()) {
+        if (ui->from->currentIndex() == 0 && m_workspace)
+            return m_workspace->frameSize();
+        if (ui->from->currentIndex() == 1) {
+            if (QTAChartChart *chart = activeChart())
+                return chart->frameSize();
+        }
+    }
+    return QSize(ui->width->value(), ui->height->value());
+}
+
+ExportToImageDialog::Plate ExportToImageDialog::plate() const
+{
+    Plate result;
+    result.image = m_identityPlate;
+    result.opacity = ui->opacity->value();
+    result.scale = ui->scale->value();
+    result.x = ui->x->value();
+    result.y = ui->y->value();
+    return result;
+}
+
+QImage ExportToImageDialog::renderImage()
+{
+    if (!m_workspace)
+        return {};
+    const Plate identity = plate();
+    const Plate *drawnPlate = ui->identityPlateGroup->isChecked() ? &identity : nullptr;
+    const bool attribution = ui->attributionGroup->isChecked();
+    if (ui->from->currentIndex() == 1) {
+        QTAChartChart *chart = activeChart();
+        if (!chart)
+            return {};
+        return composeImage(exportSize(), chart->backgroundColor(), chart->foregroundColor(),
+                            [chart](QPainter *painter, QSize size) { chart->renderPlots(painter, size, QPoint(0, 0)); },
+                            drawnPlate, attribution);
+    }
+    const ColorScheme scheme = VantorelApplication::colorScheme();
+    const QColor background = scheme.isEmpty() ? QColor(Qt::white) : scheme.color(ColorScheme::PlotBackground);
+    const QColor foreground = scheme.isEmpty() ? QColor(Qt::black) : scheme.color(ColorScheme::AxisText);
+    return composeImage(exportSize(), background, foreground,
+                        [this](QPainter *painter, QSize size) { renderWorkspace(painter, size); }, drawnPlate,
+                        attribution);
+}
+
+void ExportToImageDialog::renderWorkspace(QPainter *painter, QSize size)
+{
+    if (!m_workspace || !painter)
+        return;
+    const QSize viewport = m_workspace->mdiArea()->viewport()->frameSize();
+    if (viewport.isEmpty())
+        return;
+    const double sx = double(size.width()) / viewport.width();
+    const double sy = double(size.height()) / viewport.height();
+    for (WorkspacePane *pane : m_workspace->paneList()) {
+        if (pane->isMaximized())
+            pane->setWindowState(pane->windowState() & ~Qt::WindowMaximized);
+        const QPoint position(int(std::lround(pane->pos().x() * sx)), int(std::lround(pane->pos().y() * sy)));
+        const QSize scaled(int(std::lround(pane->frameSize().width() * sx)),
+                           int(std::lround(pane->frameSize().height() * sy)));
+        QWidget *document = pane->widget();
+        if (auto *chart = qobject_cast<QTAChartChart *>(document)) {
+            chart->renderPlots(painter, scaled, position);
+        } else if (auto *list = qobject_cast<WatchListWidget *>(document)) {
+            list->tableView()->renderPrint(painter, scaled, position);
+        } else if (document) {
+            const QSize own = document->size();
+            document->resize(scaled);
+            document->render(painter, position, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            document->resize(own);
+            document->updateGeometry();
+        }
+    }
+}
+
+void ExportToImageDialog::renderWorkspace(QPainter *painter)
+{
+    renderWorkspace(painter, QSize());
+}
+
+void ExportToImageDialog::renderWorkspace(QPrinter *printer)
+{
+    QPainter painter(printer);
+    renderWorkspace(&painter, printer->pageRect().size());
+}
+
+void ExportToImageDialog::copyToClipboard()
+{
+    QGuiApplication::clipboard()->setImage(renderImage());
+}
+
+void ExportToImageDialog::exportToFile()
+{
+    QStringList filters;
+    for (const QByteArray &format : QImageWriter::supportedImageFormats())
+        filters.append(QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(format).toUpper(), QString::fromLatin1(format)));
+    QString selected = QStringLiteral("PNG (*.png)");
+    const QString proposed = QStringLiteral("%1/Vantorel on %2.png")
+                                 .arg(picturesFolder(), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hhmmss")));
+    const QString name = QFileDialog::getSaveFileName(parentWidget(), tr("Export To"), proposed,
+                                                      filters.join(QStringLiteral(";;")), &selected);
+    if (name.isEmpty())
+        return;
+    const QImage image = renderImage();
+    if (image.isNull() || !image.save(name))
+        QMessageBox::warning(parentWidget(), tr("Export To"), tr("The image could not be saved to %1").arg(name));
+}
+
+void ExportToImageDialog::updatePreview()
+{
+    m_previewTimer->stop();
+    ui->preview->clear();
+    if (!m_workspace)
+        return;
+    QImage image = renderImage();
+    if (image.isNull())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize target(int(std::lround(ui->scrollArea->viewport()->contentsRect().width() * ratio)),
+                       int(std::lround(ui->scrollArea->viewport()->contentsRect().height() * ratio)));
+    if (image.width() > target.width() || image.height() > target.height())
+        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    ui->preview->setPixmap(pixmap);
+}
+
+void ExportToImageDialog::exportSource(const QString &filename, int source)
+{
+    if (filename.isEmpty())
+        return;
+    const int shown = ui->from->currentIndex();
+    ui->from->setCurrentIndex(source);
+    const QImage image = renderImage();
+    if (!image.isNull())
+        image.save(filename);
+    ui->from->setCurrentIndex(shown);
+}
+
+void ExportToImageDialog::exportWorkspace(QString filename)
+{
+    exportSource(filename, 0);
+}
+
+void ExportToImageDialog::exportChart(QString filename)
+{
+    exportSource(filename, 1);
+}
+
+void ExportToImageDialog::on_identityPlatePreview_clicked()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"), picturesFolder());
+    if (path.isEmpty())
+        return;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    const QImage image = size.width() > maximumSide || size.height() > maximumSide ? QImage() : reader.read();
+    // A file that is no usable image leaves the plate as it was.
+    if (image.isNull()) {
+        QMessageBox::warning(this, tr("Open Image"), tr("Could not load image '%1'").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    setIdentityPlate(image);
+}
+
+void ExportToImageDialog::setIdentityPlate(const QImage &image)
+{
+    m_identityPlate = image.isNull() ? QImage(QString::fromLatin1(kProductIcon)) : image;
+    const qreal ratio = devicePixelRatioF();
+    const QSize target(int(std::lround(128 * ratio)), int(std::lround(64 * ratio)));
+    QImage shown = m_identityPlate;
+    if (shown.width() > target.width() || shown.height() > target.height())
+        shown = shown.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(shown);
+    pixmap.setDevicePixelRatio(ratio);
+    ui->identityPlatePreview->setIconSize(QSize(128, 64));
+    ui->identityPlatePreview->setIcon(QIcon(pixmap));
+}
+
+void ExportToImageDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    m_previewTimer->start();
+}
+
+void ExportToImageDialog::readSettings()
+{
+    QSettings config(configFile(), QSettings::IniFormat);
+    config.beginGroup(QStringLiteral("export"));
+    config.beginGroup(QStringLiteral("image"));
+    if (config.contains(QStringLiteral("source"))) {
+        const int source = config.value(QStringLiteral("source")).toInt();
+        if (source == 0 || source == 1)
+            ui->from->setCurrentIndex(source);
+    }
+    if (config.contains(QStringLiteral("scale")))
+        ui->imageSizeGroup->setChecked(config.value(QStringLiteral("scale")).toBool());
+    for (auto [key, box] : {std::pair{"width", ui->width}, std::pair{"height", ui->height}}) {
+        const int value = config.value(QLatin1String(key), 0).toInt();
+        if (value > 0)
+            box->setValue(value);
+    }
+    config.endGroup();
+    config.beginGroup(QStringLiteral("identity-plate"));
+    for (auto [key, box] : {std::pair{"opacity", ui->opacity}, std::pair{"scale", ui->scale}, std::pair{"x", ui->x},
+                            std::pair{"y", ui->y}}) {
+        if (config.contains(QLatin1String(key)))
+            box->setValue(config.value(QLatin1String(key)).toInt());
+    }
+    config.endGroup();
+    config.beginGroup(QStringLiteral("attribution"));
+    if (config.contains(QStringLiteral("enabled")))
+        ui->attributionGroup->setChecked(config.value(QStringLiteral("enabled")).toBool());
+    if (config.contains(QStringLiteral("text")))
+        ui->attribution->setText(config.value(QStringLiteral("text")).toString());
+    config.endGroup();
+    config.endGroup();
+}
+
+void ExportToImageDialog::writeSettings()
+{
+    QSettings config(configFile(), QSettings::IniFormat);
+    config.beginGroup(QStringLiteral("export"));
+    config.setValue(QStringLiteral("image/source"), ui->from->currentIndex() == 1 ? 1 : 0);
+    config.setValue(QStringLiteral("image/scale"), ui->imageSizeGroup->isChecked());
+    config.setValue(QStringLiteral("image/width"), ui->width->value());
+    config.setValue(QStringLiteral("image/height"), ui->height->value());
+    config.setValue(QStringLiteral("identity-plate/opacity"), ui->opacity->value());
+    config.setValue(QStringLiteral("identity-plate/scale"), ui->scale->value());
+    config.setValue(QStringLiteral("identity-plate/x"), ui->x->value());
+    config.setValue(QStringLiteral("identity-plate/y"), ui->y->value());
+    config.setValue(QStringLiteral("attribution/enabled"), ui->attributionGroup->isChecked());
+    config.setValue(QStringLiteral("attribution/text"), ui->attribution->text());
+    config.endGroup();
+}

@@ -1,0 +1,524 @@
+#include "app/MainWindowWorkspaces.h"
+
+#include "app/ExportToImageDialog.h"
+#include "app/MainWindowCharts.h"
+#include "app/OptionDialog.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelMainWindow.h"
+#include "app/VantorelMainWindowForm.h"
+#include "app/VantorelSettings.h"
+#include "app/WorkspacePane.h"
+#include "app/WorkspaceWidget.h"
+#include "chartwindow/ChartFile.h"
+#include "chartwindow/ChartStudyReader.h"
+#include "chartwindow/QTAChartChart.h"
+#include "news/RssFeedReaderWindow.h"
+#include "shell/AutoAltKeyAccelerator.h"
+#include "shell/Folders.h"
+#include "tables/WatchListWidget.h"
+#include "trading/MiniOrderTicket.h"
+#include "workspace/Autosaver.h"
+#include "workspace/WorkspaceFolder.h"
+#include "workspace/WorkspaceManagerDialog.h"
+#include "workspace/WorkspaceSaveDialog.h"
+#include "workspace/WorkspaceModel.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSplitter>
+#include <QTimer>
+
+namespace {
+
+VantorelSettings *applicationSettings()
+{
+    VantorelApplication *app = VantorelApplication::instance();
+    return app ? app->globalSettings() : nullptr;
+}
+
+// Documents that write themselves without a result: the save checks the file they leave.
+template <typename Document>
+WorkspaceFolder::PaneWriter plainWriter(Document *document)
+{
+    QPointer<Document> guarded(document);
+    return [guarded](const QString &folder, const QString &ordinal, QString *error) {
+        if (!guarded) {
+            *error = QObject::tr("A document closed during the save");
+            return false;
+        }
+        guarded->writeToWorkspace(folder, ordinal);
+        return true;
+    };
+}
+
+} // namespace
+
+MainWindowWorkspaces::MainWindowWorkspaces(const Parts &parts)
+    : QObject(parts.window), m_parts(parts), m_model(new WorkspaceModel(this)), m_autosaver(new Autosaver(this))
+{
+    m_model->setRootPath(dataDir(QStringLiteral("workspaces")));
+    connect(m_model, qOverload<QString>(&WorkspaceModel::activeWorkspaceChanged), this,
+            &MainWindowWorkspaces::onWorkspaceChanged);
+    connect(m_model, qOverload<QModelIndex>(&WorkspaceModel::activeWorkspaceChanged), this,
+            &MainWindowWorkspaces::readWorkspace);
+    connect(m_autosaver, &Autosaver::save, this, qOverload<>(&MainWindowWorkspaces::saveWorkspace));
+    if (VantorelSettings *settings = applicationSettings()) {
+        connect(settings, &VantorelSettings::autosaveChanged, m_autosaver, &Autosaver::setEnabled);
+        connect(settings, &VantorelSettings::saveIntervalChanged, m_autosaver, &Autosaver::setInterval);
+    }
+
+    Ui::VantorelMainWindow *ui = m_parts.ui;
+    connect(ui->menuWorkspaces, &QMenu::aboutToShow, this, &MainWindowWorkspaces::aboutToShowWorkspaceMenu);
+    connect(ui->actionWorkspaceNext, &QAction::triggered, this, &MainWindowWorkspaces::selectNext);
+    connect(ui->actionWorkspacePrevious, &QAction::triggered, this, &MainWindowWorkspaces::selectPrevious);
+    connect(ui->actionWorkspaceRevert, &QAction::triggered, this, &MainWindowWorkspaces::revert);
+    connect(ui->actionWorkspaceNew, &QAction::triggered, this, &MainWindowWorkspaces::newWorkspace);
+    connect(ui->actionManageWorkspaces, &QAction::triggered, this, &MainWindowWorkspaces::manageWorkspaces);
+    connect(ui->actionExport_Workspace, &QAction::triggered, this, &MainWindowWorkspaces::exportWorkspace);
+    connect(ui->actionImport_Workspace, &QAction::triggered, this, &MainWindowWorkspaces::importWorkspace);
+    connect(ui->actionExportImage, &QAction::triggered, this, &MainWindowWorkspaces::exportImage);
+    readSettings();
+}
+
+MainWindowWorkspaces::~MainWindowWorkspaces() = default;
+
+QString MainWindowWorkspaces::defaultWorkspaceName()
+{
+    return QStringLiteral("Default");
+}
+
+// ---- save and read -----------------------------------------------------------------------
+
+void MainWindowWorkspaces::saveWorkspace()
+{
+    saveWorkspace(QString(), false);
+}
+
+bool MainWindowWorkspaces::saveWorkspace(const QString &name, bool saveAndClose)
+{
+    m_autosaver->setLastSaved(QDateTime::currentDateTimeUtc());
+    QString folder;
+    if (name.isEmpty()) {
+        if (!m_model->activeWorkspaceName().isEmpty())
+            folder = m_model->filePath(m_model->activeWorkspaceIndex());
+    } else {
+        const QFileInfo info(m_model->workspacePath(name));
+        if (info.isDir() && info.isWritable())
+            folder = info.filePath();
+    }
+
+    bool saved = false;
+    if (!folder.isEmpty()) {
+        WorkspaceWidget *area = m_parts.workspace;
+        QVector<WorkspaceFolder::Pane> panes;
+        QList<QMdiSubWindow *> maximised;
+        for (WorkspacePane *pane : area->paneList()) {
+            // Saved with its normal geometry.
+            if (pane->isMaximized()) {
+                pane->showNormal();
+                maximised.append(pane);
+            }
+            QWidget *document = pane->widget();
+            if (auto *chart = qobject_cast<QTAChartChart *>(document)) {
+                QPointer<QTAChartChart> guarded(chart);
+                panes.append({WorkspaceFolder::Chart, [guarded](const QString &f, const QString &o, QString *error) {
+                                  return guarded && ChartFile::writeToWorkspace(guarded, f, o, error);
+                              }});
+            } else if (auto *list = qobject_cast<WatchListWidget *>(document)) {
+                panes.append({WorkspaceFolder::WatchList, plainWriter(list)});
+            } else if (auto *ticket = qobject_cast<MiniOrderTicket *>(document)) {
+                panes.append({WorkspaceFolder::Ticket, plainWriter(ticket)});
+            } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(document)) {
+                QPointer<RssFeedReaderWindow> guarded(news);
+                panes.append({WorkspaceFolder::NewsFeed, [guarded](const QString &f, const QString &o, QString *) {
+                                  return guarded && guarded->writeToWorkspace(f, o);
+                              }});
+            }
+        }
+        QString error;
+        saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, &error);
+        if (!saved) {
+            qWarning().noquote() << "Workspace not saved:" << error;
+            m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(QFileInfo(folder).fileName(), error));
+            emit saveFailed(error);
+        }
+        if (!saveAndClose) {
+            for (QMdiSubWindow *pane : qAsConst(maximised))
+                pane->showMaximized();
+        }
+    }
+    if (saveAndClose)
+        m_parts.workspace->closeAllSubWindows();
+    return saved;
+}
+
+void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
+{
+    const QString folder = m_model->filePath(index);
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir() || !info.isReadable())
+        return;
+    WorkspaceWidget *area = m_parts.workspace;
+    area->setProperty("DontAutoScale", true);
+    area->closeAllSubWindows();
+    if (area->viewMode() == QMdiArea::TabbedView)
+        area->setViewMode(QMdiArea::SubWindowView);
+
+    for (const WorkspaceFolder::PaneFile &file : WorkspaceFolder::paneFiles(folder)) {
+        QSettings settings(file.path, QSettings::IniFormat);
+        switch (file.kind) {
+        case WorkspaceFolder::Chart:
+            readChart(settings);
+            break;
+        case WorkspaceFolder::WatchList: {
+            WorkspacePane *pane = m_parts.window->createWatchListSubWindow();
+            auto *list = qobject_cast<WatchListWidget *>(pane->widget());
+            list->readSettings(settings);
+            area->addSubWindow(pane, Qt::WindowFlags());
+            list->readWindowSettings(settings);
+            pane->show();
+            break;
+        }
+        case WorkspaceFolder::Ticket: {
+            WorkspacePane *pane = m_parts.window->createTicketSubWindow();
+            auto *ticket = qobject_cast<MiniOrderTicket *>(pane->widget());
+            ticket->readSettings(&settings);
+            QMdiSubWindow *window = area->addSubWindow(pane, Qt::WindowFlags());
+            window->setWindowFlags((window->windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowShadeButtonHint)
+                                   & ~Qt::WindowMaximizeButtonHint);
+            ticket->readWindowSettings(&settings);
+            window->show();
+            break;
+        }
+        case WorkspaceFolder::NewsFeed: {
+            WorkspacePane *pane = m_parts.window->createNewsFeedSubWindow();
+            auto *news = qobject_cast<RssFeedReaderWindow *>(pane->widget());
+            news->readFromWorkspace(settings);
+            QMdiSubWindow *window = area->addSubWindow(pane, Qt::WindowFlags());
+            window->setWindowFlags(window->windowFlags() | Qt::WindowShadeButtonHint);
+            news->readWindowGeometry(settings);
+            window->show();
+            break;
+        }
+        case WorkspaceFolder::KindCount:
+            break;
+        }
+    }
+    area->setProperty("DontAutoScale", false);
+    QTimer::singleShot(0, area, &WorkspaceWidget::scale);
+    emit m_parts.window->workspaceLoaded(m_model->fileName(index));
+}
+
+void MainWindowWorkspaces::readChart(QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("chart"));
+    const QString dataFeed = settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString();
+    const QString symbol = settings.value(QStringLiteral("symbol")).toString();
+    const QString interval = settings.value(QStringLiteral("interval")).toString();
+    const int symbolLink = settings.value(QStringLiteral("symbolLink"), 0).toInt();
+    const int intervalLink = settings.value(QStringLiteral("intervalLink"), 0).toInt();
+    settings.endGroup();
+    QTAChartChart *chart = m_parts.charts->createChart(symbol, interval, symbolLink, intervalLink);
+    chart->setDataFeed(dataFeed);
+    if (m_parts.services.chartStudies) {
+        ChartStudyReader::readChartFile(settings, chart, *m_parts.services.chartStudies);
+    } else {
+        ChartFile::readEarlySettings(chart, settings);
+        ChartFile::readSettings(chart, settings);
+    }
+}
+
+QStringList MainWindowWorkspaces::activeWorkspaces()
+{
+    QStringList names;
+    for (VantorelMainWindow *window : VantorelMainWindow::openMainWindows()) {
+        if (MainWindowWorkspaces *workspaces = window->workspaces()) {
+            const QString name = workspaces->model()->activeWorkspaceName();
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+// ---- dialogs -----------------------------------------------------------------------------
+
+WorkspaceManagerDialog *MainWindowWorkspaces::createManagerDialog()
+{
+    WorkspaceManagerDialog::Services services;
+    services.activeWorkspaces = &MainWindowWorkspaces::activeWorkspaces;
+    VantorelSettings *settings = applicationSettings();
+    services.restoreLast = settings ? settings->autoloadWorkspace() : true;
+    if (settings)
+        services.setRestoreLast = [settings](bool on) { settings->setAutoloadWorkspace(on); };
+    auto *dialog = new WorkspaceManagerDialog(services, m_parts.window);
+    if (m_confirm)
+        dialog->setConfirm([this](const QString &question) { return m_confirm(question); });
+    if (m_chooseFile)
+        dialog->setFileChooser([this](bool save, const QString &proposed) { return m_chooseFile(save, proposed); });
+    connect(dialog, &WorkspaceManagerDialog::switchTo, this, &MainWindowWorkspaces::switchToWorkspace);
+    return dialog;
+}
+
+void MainWindowWorkspaces::newWorkspace()
+{
+    auto *dialog = new WorkspaceSaveDialog(m_parts.window);
+    dialog->setWorkspaceModel(m_model);
+    connect(dialog, &WorkspaceSaveDialog::saveAs, this, [this](const QString &name) {
+        // The panes would replace that workspace's own: the user says so first.
+        if (m_model->workspaceExists(name) && name != m_model->activeWorkspaceName()) {
+            const QString question = tr("A workspace named \"%1\" exists. Replace its documents with the ones "
+                                        "open now?")
+                                         .arg(name);
+            const bool yes = m_confirm ? m_confirm(question)
+                                       : QMessageBox::question(m_parts.window, tr("New Workspace"), question,
+                                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                                             == QMessageBox::Yes;
+            if (!yes)
+                return;
+        }
+        saveWorkspaceAs(name);
+    });
+    dialog->show();
+}
+
+void MainWindowWorkspaces::exportImage()
+{
+    auto *dialog = new ExportToImageDialog(m_parts.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWorkspace(m_parts.workspace);
+    const QImage plate(OptionDialog::identityPlatePath());
+    if (!plate.isNull())
+        dialog->setIdentityPlate(plate);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowWorkspaces::manageWorkspaces()
+{
+    WorkspaceManagerDialog *dialog = createManagerDialog();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowWorkspaces::exportWorkspace()
+{
+    const QString name = m_model->activeWorkspaceName();
+    if (name.isEmpty())
+        return;
+    // The archive holds what is on the screen now.
+    saveWorkspace(name, false);
+    // A hidden dialog, kept while its error message may be on screen.
+    if (!m_archiveDialog)
+        m_archiveDialog = createManagerDialog();
+    m_archiveDialog->exportWorkspace(name);
+}
+
+void MainWindowWorkspaces::importWorkspace()
+{
+    if (!m_archiveDialog)
+        m_archiveDialog = createManagerDialog();
+    const QString name = m_archiveDialog->importWorkspace();
+    if (name.isEmpty())
+        return;
+    // The documents open now are kept before the imported ones replace them.
+    saveWorkspace(m_model->activeWorkspaceName(), false);
+    m_model->setActiveWorkspace(name);
+}
+
+// ---- start-up and switching --------------------------------------------------------------
+
+void MainWindowWorkspaces::delayedInitialize()
+{
+    openStartupWorkspace();
+    if (VantorelSettings *settings = applicationSettings()) {
+        m_autosaver->setEnabled(settings->autosave());
+        m_autosaver->setInterval(settings->saveInterval());
+    }
+}
+
+void MainWindowWorkspaces::openStartupWorkspace()
+{
+    if (!m_model->hasWorkspaces()) {
+        createWorkspace(defaultWorkspaceName());
+        return;
+    }
+    const QString last = QSettings(configFile(), QSettings::IniFormat).value(QStringLiteral("workspace/last")).toString();
+    VantorelSettings *settings = applicationSettings();
+    const bool restore = settings ? settings->autoloadWorkspace() : true;
+    const QString first = m_model->workspaceNames().value(0);
+    if (!restore || last.isEmpty()) {
+        m_model->setActiveWorkspace(first);
+        return;
+    }
+    if (m_model->workspaceExists(last)) {
+        m_model->setActiveWorkspace(last);
+        return;
+    }
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\./:*?\"<>|\\[\\]]+"));
+    QString cleaned = last;
+    cleaned.replace(forbidden, QStringLiteral("_"));
+    if (m_model->workspaceExists(cleaned))
+        m_model->setActiveWorkspace(cleaned);
+    else
+        createWorkspace(cleaned);
+    // Whatever happened, one workspace is active from here on.
+    if (m_model->activeWorkspaceName().isEmpty())
+        m_model->setActiveWorkspace(first);
+}
+
+void MainWindowWorkspaces::createWorkspace(const QString &name)
+{
+    if (m_model->workspaceExists(name))
+        return;
+    const QModelIndex index = m_model->createWorkspace(name);
+    if (!index.isValid()) {
+        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\"").arg(name));
+        return;
+    }
+    m_model->setActiveWorkspace(index);
+    for (const QString &interval : {QStringLiteral("H1"), QStringLiteral("m5"), QStringLiteral("m15")})
+        m_parts.charts->createChart(QStringLiteral("EUR/USD"), interval, 1, 0);
+    m_parts.ui->actionTiled->trigger();
+    m_autosaver->triggerSave();
+}
+
+void MainWindowWorkspaces::switchToWorkspace(const QString &filePath)
+{
+    saveWorkspace(m_model->activeWorkspaceName(), false);
+    m_model->setActiveWorkspace(m_model->index(filePath));
+}
+
+void MainWindowWorkspaces::slotSetWorkspace()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    const QString path = action ? action->data().toString() : QString();
+    if (!path.isEmpty())
+        switchToWorkspace(path);
+}
+
+void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
+{
+    if (!m_model->workspaceExists(name) && !m_model->createWorkspace(name).isValid()) {
+        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\"").arg(name));
+        return;
+    }
+    if (saveWorkspace(name, false))
+        m_model->setActiveWorkspace(name);
+}
+
+void MainWindowWorkspaces::selectNext()
+{
+    saveWorkspace(m_model->activeWorkspaceName(), false);
+    m_model->activateNextWorkspace();
+}
+
+void MainWindowWorkspaces::selectPrevious()
+{
+    saveWorkspace(m_model->activeWorkspaceName(), false);
+    m_model->activatePreviousWorkspace();
+}
+
+void MainWindowWorkspaces::revert()
+{
+    readWorkspace(m_model->activeWorkspaceIndex());
+}
+
+void MainWindowWorkspaces::onWorkspaceChanged(const QString &name)
+{
+    if (m_parts.charts && m_parts.charts->outliner())
+        QTimer::singleShot(0, m_parts.charts, &MainWindowCharts::syncOutlinerChartNow);
+    if (m_parts.selector)
+        m_parts.selector->setText(name);
+    m_parts.ui->actionWorkspaceRevert->setText(tr("Revert \"%1\"").arg(name));
+}
+
+void MainWindowWorkspaces::aboutToShowWorkspaceMenu()
+{
+    Ui::VantorelMainWindow *ui = m_parts.ui;
+    QMenu *menu = ui->menuWorkspaces;
+    for (QAction *action : menu->actions()) {
+        if (action->parent() == menu)
+            action->deleteLater();
+    }
+    menu->clear();
+    menu->addAction(ui->actionWorkspacePrevious);
+    menu->addAction(ui->actionWorkspaceNext);
+    menu->addSeparator();
+    for (const QString &name : m_model->workspaceNames()) {
+        auto *action = new QAction(name, menu);
+        action->setCheckable(true);
+        action->setData(m_model->workspacePath(name));
+        action->setChecked(name == m_model->activeWorkspaceName());
+        connect(action, &QAction::triggered, this, &MainWindowWorkspaces::slotSetWorkspace);
+        menu->addAction(action);
+    }
+    menu->addSeparator();
+    menu->addAction(ui->actionWorkspaceRevert);
+    menu->addAction(ui->actionWorkspaceNew);
+    menu->addAction(ui->actionManageWorkspaces);
+    AutoAltKeyAccelerator::assignAccelerators(menu);
+}
+
+// ---- window settings ---------------------------------------------------------------------
+
+void MainWindowWorkspaces::readSettings()
+{
+    Ui::VantorelMainWindow *ui = m_parts.ui;
+    QSettings config(configFile(), QSettings::IniFormat);
+    const QByteArray geometry = config.value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        m_parts.window->restoreGeometry(geometry);
+    config.beginGroup(QStringLiteral("widgets"));
+    ui->actionStatusBar->setChecked(config.value(QStringLiteral("statusBar"), true).toBool());
+    VantorelApplication::setSoundEnabled(config.value(QStringLiteral("notifications"), true).toBool());
+    ui->actionTables->setChecked(config.value(QStringLiteral("tables"), false).toBool());
+    ui->actionMarkets->setChecked(config.value(QStringLiteral("markets"), true).toBool());
+    ui->actionLayoutLock->setChecked(config.value(QStringLiteral("layout/locked"), false).toBool());
+    const QByteArray markets = config.value(QStringLiteral("splitters/markets")).toByteArray();
+    if (!markets.isEmpty() && m_parts.marketsSplitter)
+        m_parts.marketsSplitter->restoreState(markets);
+    const QByteArray tables = config.value(QStringLiteral("splitters/tables")).toByteArray();
+    if (!tables.isEmpty() && m_parts.tablesSplitter)
+        m_parts.tablesSplitter->restoreState(tables);
+    config.endGroup();
+}
+
+void MainWindowWorkspaces::writeSettings()
+{
+    Ui::VantorelMainWindow *ui = m_parts.ui;
+    QSettings config(configFile(), QSettings::IniFormat);
+    config.setValue(QStringLiteral("window/geometry"), m_parts.window->saveGeometry());
+    config.beginGroup(QStringLiteral("widgets"));
+    config.setValue(QStringLiteral("statusBar"), ui->actionStatusBar->isChecked());
+    config.setValue(QStringLiteral("notifications"), VantorelApplication::soundEnabled());
+    config.setValue(QStringLiteral("tables"), ui->actionTables->isChecked());
+    config.setValue(QStringLiteral("markets"), ui->actionMarkets->isChecked());
+    config.setValue(QStringLiteral("layout/locked"), ui->actionLayoutLock->isChecked());
+    if (m_parts.marketsSplitter)
+        config.setValue(QStringLiteral("splitters/markets"), m_parts.marketsSplitter->saveState());
+    if (m_parts.tablesSplitter)
+        config.setValue(QStringLiteral("splitters/tables"), m_parts.tablesSplitter->saveState());
+    config.endGroup();
+    if (!m_model->activeWorkspaceName().isEmpty())
+        config.setValue(QStringLiteral("workspace/last"), m_model->activeWorkspaceName());
+    config.sync();
+    if (config.status() != QSettings::NoError)
+        qWarning("Writing the window settings to %s failed", qPrintable(config.fileName()));
+}
+
+void MainWindowWorkspaces::windowClosing(bool lastWindow)
+{
+    saveWorkspace(QString(), false);
+    if (lastWindow)
+        writeSettings();
+}

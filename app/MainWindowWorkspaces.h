@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/ApplicationServices.h"
+
+#include <QModelIndex>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class Autosaver;
+class MainWindowCharts;
+class QPushButton;
+class QSettings;
+class QSplitter;
+class VantorelMainWindow;
+class WorkspaceManagerDialog;
+class WorkspaceModel;
+class WorkspaceWidget;
+
+namespace Ui {
+class VantorelMainWindow;
+}
+
+// The workspace side of one main window: its workspace model and autosaver, the save and read
+// of the MDI area's documents, the start-up choice, switching, the Workspaces menu and commands,
+// and the window's own settings in config.ini.
+class MainWindowWorkspaces : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Parts
+    {
+        VantorelMainWindow *window;
+        Ui::VantorelMainWindow *ui;
+        WorkspaceWidget *workspace;
+        MainWindowCharts *charts;
+        QSplitter *marketsSplitter;
+        QSplitter *tablesSplitter;
+        QPushButton *selector;
+        ApplicationServices services;
+    };
+    explicit MainWindowWorkspaces(const Parts &parts);
+    ~MainWindowWorkspaces() override;
+
+    WorkspaceModel *model() const { return m_model; }
+    Autosaver *autosaver() const { return m_autosaver; }
+    // The workspace a first start makes.
+    static QString defaultWorkspaceName();
+    // The workspaces active in the open main windows.
+    static QStringList activeWorkspaces();
+
+    // Questions to the user and file choices, answered by tests instead.
+    void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
+    void setFileChooser(std::function<QString(bool, const QString &)> chooser) { m_chooseFile = std::move(chooser); }
+    // A manager dialog of this window, not shown.
+    WorkspaceManagerDialog *createManagerDialog();
+
+public slots:
+    // The save of the named workspace (empty: the active one); false when nothing was saved.
+    bool saveWorkspace(const QString &name, bool saveAndClose);
+    void saveWorkspace();
+    void readWorkspace(const QModelIndex &index);
+
+    // Opens the start-up workspace, then runs the autosaver as the settings say.
+    void delayedInitialize();
+    void openStartupWorkspace();
+    // A new workspace of that name with the three default charts, unless it exists.
+    void createWorkspace(const QString &name);
+    void switchToWorkspace(const QString &filePath);
+    void saveWorkspaceAs(const QString &name);
+
+    void readSettings();
+    void writeSettings();
+    // The window closes: its workspace is saved, and its settings when it is the last window.
+    void windowClosing(bool lastWindow);
+
+    void newWorkspace();
+    void manageWorkspaces();
+    void exportWorkspace();
+    void importWorkspace();
+    void exportImage();
+
+signals:
+    void saveFailed(QString reason);
+
+private slots:
+    void onWorkspaceChanged(const QString &name);
+    void aboutToShowWorkspaceMenu();
+    void slotSetWorkspace();
+    void selectNext();
+    void selectPrevious();
+    void revert();
+
+private:
+    void readChart(QSettings &settings);
+
+    Parts m_parts;
+    WorkspaceModel *m_model;
+    Autosaver *m_autosaver;
+    QPointer<WorkspaceManagerDialog> m_archiveDialog;
+    std::function<bool(const QString &)> m_confirm;
+    std::function<QString(bool, const QString &)> m_chooseFile;
+};

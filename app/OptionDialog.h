@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+class ConfigLocaleWidget;
+class ConfigProxyWidget;
+class DataRangeSettingsPage;
+class QAbstractButton;
+
+namespace Ui {
+class OptionDialog;
+}
+
+// "Options": the application-wide preferences. OK and Apply store them; Cancel drops the edits.
+class OptionDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit OptionDialog(QWidget *parent = nullptr);
+    ~OptionDialog() override;
+
+    Ui::OptionDialog *form() const { return ui; }
+    DataRangeSettingsPage *dataRange() const { return m_dataRange; }
+    ConfigProxyWidget *proxy() const { return m_proxy; }
+    ConfigLocaleWidget *localePage() const { return m_locale; }
+
+    // The user's identity plate ("assets/identity-plate.png" of the user data folder).
+    static QString identityPlatePath();
+    // An image the identity plate may be made of: it loads, and no side exceeds 16384 px.
+    static bool isUsableImage(const QString &path, QString *reason = nullptr);
+    // The file chosen with the identity-plate button, copied on OK or Apply.
+    void setPendingIdentityPlate(const QString &path);
+
+private slots:
+    void readSettings();
+    void writeSettings();
+    void slotClicked(QAbstractButton *button);
+    void restoreDefaultIdentityPlate();
+    void on_identityPlatePreview_clicked();
+
+private:
+    void showIdentityPlate(const QString &path);
+
+    Ui::OptionDialog *ui;
+    DataRangeSettingsPage *m_dataRange;
+    ConfigProxyWidget *m_proxy;
+    ConfigLocaleWidget *m_locale;
+    QString m_pendingIdentityPlate;
+};

@@ -1,0 +1,133 @@
+#include "common/TestMain.h"
+
+#include "app/ExportToImageDialog.h"
+#include "app/MainWindowCharts.h"
+#include "app/VantorelMainWindow.h"
+#include "app/WorkspaceWidget.h"
+#include "shell/Folders.h"
+
+#include "ui_ExportToImageDialog.h"
+
+#include <QPainter>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 100;
+}
+
+} // namespace
+
+class tst_ExportToImageDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("export")); }
+
+    void plateAndAttributionPlacement()
+    {
+        QImage plateImage(256, 256, QImage::Format_ARGB32);
+        plateImage.fill(Qt::red);
+        ExportToImageDialog::Plate plate;
+        plate.image = plateImage;
+        QSize contentSize;
+        const QImage image = ExportToImageDialog::composeImage(
+            QSize(1000, 500), Qt::white, Qt::black,
+            [&contentSize](QPainter *painter, QSize size) {
+                contentSize = size;
+                painter->fillRect(QRect(QPoint(0, 0), size), Qt::blue);
+            },
+            &plate, true);
+        QCOMPARE(image.size(), QSize(1000, 500));
+        // The content keeps the bottom 16 px free for the attribution.
+        QCOMPARE(contentSize, QSize(1000, 484));
+        // An 80 x 80 plate at (100, 350): placed by the full height, not the content's.
+        const QRgb red = qRgb(255, 0, 0);
+        QCOMPARE(image.pixel(100, 350), red);
+        QCOMPARE(image.pixel(179, 429), red);
+        QVERIFY(image.pixel(180, 429) != red);
+        QVERIFY(image.pixel(179, 430) != red);
+        QVERIFY(image.pixel(99, 350) != red);
+        QVERIFY(image.pixel(100, 349) != red);
+        // The attribution: dark text in the bottom 16 px, at the right, 8 px clear of the edge.
+        int dark = 0;
+        int rightmost = -1;
+        for (int y = 0; y < 500; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                if (isDark(image.pixel(x, y)) && image.pixel(x, y) != qRgb(0, 0, 255) && image.pixel(x, y) != red) {
+                    QVERIFY2(y >= 484, qPrintable(QStringLiteral("text at %1, %2").arg(x).arg(y)));
+                    ++dark;
+                    rightmost = qMax(rightmost, x);
+                }
+            }
+        }
+        QVERIFY(dark > 20);
+        QVERIFY(rightmost <= 991);
+        QVERIFY(rightmost > 900);
+    }
+
+    void opacityAndScaleZeroDrawNoPlate()
+    {
+        QImage plateImage(256, 256, QImage::Format_ARGB32);
+        plateImage.fill(Qt::red);
+        for (auto [opacity, scale] : {std::pair{0, 16}, std::pair{100, 0}}) {
+            ExportToImageDialog::Plate plate;
+            plate.image = plateImage;
+            plate.opacity = opacity;
+            plate.scale = scale;
+            const QImage image = ExportToImageDialog::composeImage(QSize(1000, 500), Qt::white, Qt::black, {}, &plate,
+                                                                   false);
+            QCOMPARE(image.pixel(120, 370), qRgb(255, 255, 255));
+        }
+    }
+
+    void oversizedImagesAreRefused()
+    {
+        const QImage image = ExportToImageDialog::composeImage(QSize(16385, 10), Qt::white, Qt::black, {}, nullptr, false);
+        QVERIFY(image.isNull());
+        ExportToImageDialog dialog;
+        QCOMPARE(dialog.form()->width->maximum(), ExportToImageDialog::maximumSide);
+        QCOMPARE(dialog.form()->height->maximum(), ExportToImageDialog::maximumSide);
+    }
+
+    void settingsRoundTrip()
+    {
+        QSettings(configFile(), QSettings::IniFormat).setValue(QStringLiteral("export/image/source"), 5);
+        QSettings(configFile(), QSettings::IniFormat).setValue(QStringLiteral("export/image/width"), 0);
+        {
+            ExportToImageDialog dialog;
+            QCOMPARE(dialog.form()->from->currentIndex(), 0);
+            QCOMPARE(dialog.form()->width->value(), 800);
+            QCOMPARE(dialog.form()->ySlider->value(), 70);
+            dialog.form()->x->setValue(33);
+            QCOMPARE(dialog.form()->xSlider->value(), 33);
+        }
+        ExportToImageDialog again;
+        QCOMPARE(again.form()->x->value(), 33);
+    }
+
+    void workspaceImageDrawsThePanesWhereTheyLie()
+    {
+        VantorelMainWindow window(nullptr);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        ExportToImageDialog dialog(&window);
+        dialog.setWorkspace(window.workspace());
+        dialog.form()->imageSizeGroup->setChecked(true);
+        dialog.form()->width->setValue(1000);
+        dialog.form()->height->setValue(500);
+        const QImage image = dialog.renderImage();
+        QCOMPARE(image.size(), QSize(1000, 500));
+        dialog.form()->from->setCurrentIndex(1);
+        QCOMPARE(dialog.renderImage().size(), QSize(1000, 500));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_ExportToImageDialog)
+#include "tst_ExportToImageDialog.moc"

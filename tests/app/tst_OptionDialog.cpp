@@ -1,0 +1,185 @@
+#include "common/TestMain.h"
+
+#include "app/OptionDialog.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelSettings.h"
+#include "session/StoredPassword.h"
+#include "shell/Folders.h"
+#include "workspace/ConfigLocaleWidget.h"
+#include "workspace/ConfigProxyWidget.h"
+#include "workspace/DataRangeSettingsPage.h"
+
+#include "ui_ConfigProxyWidget.h"
+#include "ui_OptionDialog.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The Options window on a temporary config.ini: OK, Apply and Cancel, the proxy group, the
+// data range and the identity plate.
+class tst_OptionDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    VantorelSettings *settings() { return VantorelApplication::instance()->globalSettings(); }
+    QByteArray configBytes()
+    {
+        QFile file(configFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    struct Saved
+    {
+        bool autosave;
+        int interval;
+        ushort port;
+        int minuteBars;
+    } saved{};
+
+private slots:
+    void init()
+    {
+        saved = {settings()->autosave(), settings()->saveInterval(), settings()->priceStreamServerPort(),
+                 settings()->quotesCount(hvdata::marketdata::Minute)};
+        QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("proxy"));
+        QFile::remove(OptionDialog::identityPlatePath());
+    }
+    void cleanup()
+    {
+        settings()->setAutosave(saved.autosave);
+        settings()->setSaveInterval(saved.interval);
+        settings()->setPriceStreamServerPort(saved.port);
+        settings()->setQuotesCount(hvdata::marketdata::Minute, saved.minuteBars);
+        QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("proxy"));
+        QFile::remove(OptionDialog::identityPlatePath());
+    }
+
+    void okWritesTheProxyGroupWithoutAClearPassword()
+    {
+        OptionDialog dialog;
+        Ui::ConfigProxyWidget *proxy = dialog.proxy()->form();
+        QCOMPARE(proxy->noProxy->isChecked(), true);
+        QVERIFY(!proxy->groupBox->isEnabled());
+        QCOMPARE(proxy->proxyType->currentIndex(), -1);
+        proxy->userProxy->setChecked(true);
+        proxy->proxyType->setCurrentIndex(1);
+        proxy->hostName->setText(QStringLiteral("proxy.local"));
+        proxy->port->setValue(65535);
+        proxy->authentication->setChecked(true);
+        proxy->user->setText(QStringLiteral("bob"));
+        proxy->password->setText(QStringLiteral("s3cret-Pass"));
+        dialog.accept();
+
+        const QByteArray bytes = configBytes();
+        QVERIFY(!bytes.contains("s3cret-Pass"));
+        QSettings config(configFile(), QSettings::IniFormat);
+        config.beginGroup(QStringLiteral("proxy"));
+        QCOMPARE(config.value("proxyType").toInt(), 2);
+        QCOMPARE(config.value("proxyProtocol").toInt(), 3);
+        QCOMPARE(config.value("hostName").toString(), QStringLiteral("proxy.local"));
+        QCOMPARE(config.value("port").toUInt(), 65535u);
+        QCOMPARE(config.value("user").toString(), QStringLiteral("bob"));
+        const QByteArray stored = config.value("password").toString().toLatin1();
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(stored), QByteArray("s3cret-Pass"));
+
+        // Read back by the next dialog: the port and password come back as typed.
+        OptionDialog again;
+        QCOMPARE(again.proxy()->form()->port->value(), 65535);
+        QCOMPARE(again.proxy()->form()->password->text(), QStringLiteral("s3cret-Pass"));
+        QVERIFY(again.proxy()->form()->userProxy->isChecked());
+    }
+
+    void systemProxyIsAChoice()
+    {
+        QSettings(configFile(), QSettings::IniFormat).setValue("proxy/proxyType", 1);
+        OptionDialog dialog;
+        QVERIFY(dialog.proxy()->form()->systemProxy->isChecked());
+        QVERIFY(dialog.proxy()->form()->systemProxy->isEnabled());
+        dialog.accept();
+        QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("proxy/proxyType").toInt(), 1);
+    }
+
+    void applyKeepsTheDialogAndCancelDropsEdits()
+    {
+        OptionDialog dialog;
+        dialog.show();
+        Ui::OptionDialog *ui = dialog.form();
+        ui->autosave->setChecked(true);
+        ui->saveInterval->setValue(7);
+        dialog.dataRange()->spinBox(hvdata::marketdata::Minute)->setValue(123);
+        ui->buttonBox->button(QDialogButtonBox::Apply)->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(settings()->saveInterval(), 7);
+        QCOMPARE(settings()->quotesCount(hvdata::marketdata::Minute), 123);
+
+        ui->saveInterval->setValue(9);
+        ui->priceStreamServerPort->setValue(65535);
+        dialog.reject();
+        QCOMPARE(settings()->saveInterval(), 7);
+        QVERIFY(settings()->priceStreamServerPort() != 65535 || saved.port == 65535);
+        QCOMPARE(ui->saveInterval->value(), 7);
+    }
+
+    void portKeeps65535()
+    {
+        OptionDialog dialog;
+        dialog.form()->priceStreamServerPort->setValue(65535);
+        dialog.accept();
+        QCOMPARE(int(settings()->priceStreamServerPort()), 65535);
+    }
+
+    void applyWithoutChangesEmitsNothing()
+    {
+        OptionDialog dialog;
+        QSignalSpy autosave(settings(), &VantorelSettings::autosaveChanged);
+        QSignalSpy interval(settings(), &VantorelSettings::saveIntervalChanged);
+        QSignalSpy port(settings(), &VantorelSettings::priceStreamServerPortChanged);
+        dialog.form()->buttonBox->button(QDialogButtonBox::Apply)->click();
+        QCOMPARE(autosave.count() + interval.count() + port.count(), 0);
+    }
+
+    void identityPlateTakesOnlyImagesThatLoad()
+    {
+        QTemporaryDir dir;
+        const QString text = dir.path() + "/notes.png";
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not an image");
+        file.close();
+        OptionDialog dialog;
+        dialog.setPendingIdentityPlate(text);
+        QCOMPARE(dialog.form()->identityPlatePreview->text(), QStringLiteral("Could not load image 'notes.png'"));
+        dialog.accept();
+        QVERIFY(!QFile::exists(OptionDialog::identityPlatePath()));
+
+        const QString picture = dir.path() + "/plate.png";
+        QImage image(1000, 200, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        OptionDialog second;
+        second.setPendingIdentityPlate(picture);
+        QVERIFY(second.form()->identityPlatePreview->text().isEmpty());
+        second.accept();
+        QVERIFY(QFile::exists(OptionDialog::identityPlatePath()));
+    }
+
+    void localeRoundTrip()
+    {
+        OptionDialog dialog;
+        ConfigLocaleWidget *page = dialog.localePage();
+        page->readSettings(QStringLiteral("de-CH"));
+        QCOMPARE(page->writeSettings(), QLocale(QLocale::German, QLocale::Switzerland).bcp47Name());
+        page->readSettings(QString());
+        QCOMPARE(page->writeSettings(), QString());
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_OptionDialog)
+#include "tst_OptionDialog.moc"

@@ -1,0 +1,235 @@
+#include "common/TestMain.h"
+
+#include "workspace/WorkspaceArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList files(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// An archive made by hand, as another program or an attacker would make one.
+void makeArchive(const QString &path, int version, int applicationId, const QList<QPair<QString, QByteArray>> &rows)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "forge");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QString("PRAGMA application_id = %1").arg(applicationId)));
+        QVERIFY(query.exec(QString("PRAGMA user_version = %1").arg(version)));
+        QVERIFY(query.exec("CREATE TABLE files (filename TEXT PRIMARY KEY, content BLOB)"));
+        for (const auto &row : rows) {
+            QVERIFY(query.prepare("INSERT INTO files VALUES (?, ?)"));
+            query.addBindValue(row.first);
+            query.addBindValue(row.second);
+            QVERIFY(query.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("forge");
+}
+
+} // namespace
+
+class tst_WorkspaceArchive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripKeepsChartsAndScreenshot()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.path() + "/Desk";
+        QDir().mkpath(source + "/backup");
+        writeFile(source + "/001eurusd-H1.chart", "[chart]\nsymbol=EUR/USD\n");
+        writeFile(source + "/002.watchlist", "[watchlist]\n");
+        writeFile(source + "/003gbpusd-m5.chart", "[chart]\nsymbol=GBP/USD\n");
+        writeFile(source + "/004.ticket", "[ticket]\n");
+        writeFile(source + "/screenshot.png", QByteArray("\x89PNG", 4));
+        writeFile(source + "/backup/009old-H1.chart", "[chart]\n");
+        const QString archive = dir.path() + "/Desk.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), int(WorkspaceArchiveDone));
+
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        QCOMPARE(importWorkspaceArchive(archive, target), int(WorkspaceArchiveDone));
+        QCOMPARE(files(target), (QStringList{"001eurusd-H1.chart", "003gbpusd-m5.chart", "screenshot.png"}));
+        QCOMPARE(readFile(target + "/003gbpusd-m5.chart"), QByteArray("[chart]\nsymbol=GBP/USD\n"));
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void exportWritesAFreshArchive()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.path() + "/Desk";
+        QDir().mkpath(source);
+        writeFile(source + "/001eurusd-H1.chart", "one");
+        writeFile(source + "/002eurusd-m5.chart", "two");
+        const QString archive = dir.path() + "/Desk.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+        QVERIFY(QFile::remove(source + "/002eurusd-m5.chart"));
+        QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        QCOMPARE(importWorkspaceArchive(archive, target), 0);
+        // The chart closed since the first export does not come back.
+        QCOMPARE(files(target), QStringList{"001eurusd-H1.chart"});
+        QVERIFY(!QFile::exists(archive + ".new"));
+    }
+
+    void exportFailureIsReportedAndKeepsTheOldArchive()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.path() + "/Desk";
+        QDir().mkpath(source);
+        writeFile(source + "/001eurusd-H1.chart", "one");
+        QCOMPARE(exportWorkspaceArchive(source, dir.path() + "/no/such/folder/x.workspace"),
+                 int(WorkspaceArchiveCannotCreate));
+        const QString archive = dir.path() + "/Desk.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+        const QByteArray before = readFile(archive);
+        // The fresh database cannot be made beside the archive: the old archive stays whole.
+        QDir().mkpath(archive + ".new/inside");
+        writeFile(source + "/002eurusd-m5.chart", "two");
+        QVERIFY(exportWorkspaceArchive(source, archive) != WorkspaceArchiveDone);
+        QCOMPARE(readFile(archive), before);
+        QVERIFY(QDir(archive + ".new").removeRecursively());
+        // A chart that cannot be read fails the export as a whole.
+        QDir().mkpath(source + "/003x-H1.chart");
+        writeFile(source + "/004x-H1.chart", "x");
+        QFile::setPermissions(source + "/004x-H1.chart", QFileDevice::Permissions());
+        QFile unreadable(source + "/004x-H1.chart");
+        if (unreadable.open(QIODevice::ReadOnly))
+            QSKIP("files stay readable for this user");
+        QCOMPARE(exportWorkspaceArchive(source, archive), int(WorkspaceArchiveWriteFailed));
+        QCOMPARE(readFile(archive), before);
+    }
+
+    void importRefusesUnsafeEntries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent path") << "../x.chart";
+        QTest::newRow("absolute") << "/tmp/x.chart";
+        QTest::newRow("drive") << "C:/x.chart";
+        QTest::newRow("backslash") << "..\\x.chart";
+        QTest::newRow("hidden") << ".x.chart";
+        QTest::newRow("reserved") << "con.chart";
+        QTest::newRow("reserved with number") << "LPT1.chart";
+        QTest::newRow("other kind") << "001.watchlist";
+        QTest::newRow("script") << "evil.js";
+        QTest::newRow("trailing dot") << "x.chart.";
+    }
+    void importRefusesUnsafeEntries()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/forged.workspace";
+        makeArchive(archive, 1, WorkspaceArchive::applicationId, {{name, "bad"}, {"001eurusd-H1.chart", "good"}});
+        const QString target = dir.path() + "/inner/Imported";
+        QDir().mkpath(target);
+        QCOMPARE(importWorkspaceArchive(archive, target), 0);
+        QCOMPARE(files(target), QStringList{"001eurusd-H1.chart"});
+        QCOMPARE(files(dir.path() + "/inner"), QStringList{"Imported"});
+        QVERIFY(!QFile::exists("/tmp/x.chart") || readFile("/tmp/x.chart") != "bad");
+    }
+
+    void importRefusesOversizedEntries()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/big.workspace";
+        makeArchive(archive, 1, WorkspaceArchive::applicationId,
+                    {{"001big-H1.chart", QByteArray(int(WorkspaceArchive::maximumEntrySize) + 1, 'x')},
+                     {"002small-H1.chart", "small"}});
+        QCOMPARE(importWorkspaceArchive(archive, dir.path()), 0);
+        QVERIFY(!QFile::exists(dir.path() + "/001big-H1.chart"));
+        QVERIFY(QFile::exists(dir.path() + "/002small-H1.chart"));
+    }
+
+    void importRefusesOtherArchives_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("applicationId");
+        QTest::addColumn<int>("result");
+        QTest::newRow("user_version 2") << 2 << WorkspaceArchive::applicationId << int(WorkspaceArchiveIncompatible);
+        QTest::newRow("user_version 0") << 0 << WorkspaceArchive::applicationId << int(WorkspaceArchiveIncompatible);
+        QTest::newRow("another program") << 1 << 42 << int(WorkspaceArchiveNotAWorkspace);
+    }
+    void importRefusesOtherArchives()
+    {
+        QFETCH(int, version);
+        QFETCH(int, applicationId);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/other.workspace";
+        makeArchive(archive, version, applicationId, {{"001eurusd-H1.chart", "x"}});
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        QCOMPARE(importWorkspaceArchive(archive, target), result);
+        QVERIFY(files(target).isEmpty());
+    }
+
+    void importOfNoDatabase()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(importWorkspaceArchive(dir.path() + "/absent.workspace", dir.path()), int(WorkspaceArchiveCannotOpen));
+        QVERIFY(!QFile::exists(dir.path() + "/absent.workspace"));
+        writeFile(dir.path() + "/text.workspace", "not a database at all, just some text of some length");
+        QCOMPARE(importWorkspaceArchive(dir.path() + "/text.workspace", dir.path()), int(WorkspaceArchiveIncompatible));
+        QCOMPARE(readFile(dir.path() + "/text.workspace"),
+                 QByteArray("not a database at all, just some text of some length"));
+    }
+
+    void errorStrings()
+    {
+        QCOMPARE(workspaceArchiveErrorString(1, "a.workspace", "folder"), QStringLiteral("Unable to open a.workspace"));
+        QCOMPARE(workspaceArchiveErrorString(2, "folder", "a.workspace"), QStringLiteral("Unable to open a.workspace"));
+        QCOMPARE(workspaceArchiveErrorString(3, "a", "b"), QStringLiteral("Unable to import, incompatible version"));
+        QCOMPARE(workspaceArchiveErrorString(99, "a", "b"), QStringLiteral("Unknown error"));
+    }
+
+    void scriptStudiesAreListedAndCanBeRemoved()
+    {
+        QTemporaryDir dir;
+        {
+            QSettings chart(dir.path() + "/001eurusd-H1.chart", QSettings::IniFormat);
+            chart.setValue("indicators/000/name", "RSI");
+            chart.setValue("indicators/000/type", "talib");
+            chart.setValue("indicators/001/name", "Grab.js");
+            chart.setValue("indicators/001/type", "js");
+            chart.setValue("overlays/000/name", "Bands.js");
+            chart.setValue("overlays/000/type", "js");
+        }
+        QCOMPARE(WorkspaceArchive::scriptStudies(dir.path()), (QStringList{"Grab.js", "Bands.js"}));
+        QVERIFY(WorkspaceArchive::removeScriptStudies(dir.path()));
+        QVERIFY(WorkspaceArchive::scriptStudies(dir.path()).isEmpty());
+        QSettings chart(dir.path() + "/001eurusd-H1.chart", QSettings::IniFormat);
+        QCOMPARE(chart.value("indicators/000/name").toString(), QStringLiteral("RSI"));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_WorkspaceArchive)
+#include "tst_WorkspaceArchive.moc"

@@ -1,0 +1,227 @@
+#include "common/TestMain.h"
+
+#include "shell/Folders.h"
+#include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceManagerDialog.h"
+#include "workspace/WorkspaceModel.h"
+#include "workspace/WorkspaceSaveDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void touch(const QString &path, const QByteArray &bytes = "x")
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class tst_WorkspaceManagerDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString root;
+    QStringList questions;
+    bool answer = true;
+    QStringList active;
+    bool restoreLast = true;
+
+    WorkspaceManagerDialog *newDialog()
+    {
+        WorkspaceManagerDialog::Services services;
+        services.activeWorkspaces = [this] { return active; };
+        services.restoreLast = restoreLast;
+        services.setRestoreLast = [this](bool on) { restoreLast = on; };
+        auto *dialog = new WorkspaceManagerDialog(services);
+        dialog->setConfirm([this](const QString &question) {
+            questions << question;
+            return answer;
+        });
+        return dialog;
+    }
+
+    QPushButton *button(WorkspaceManagerDialog *dialog, const char *name)
+    {
+        return dialog->findChild<QPushButton *>(QLatin1String(name));
+    }
+
+private slots:
+    void init()
+    {
+        root = dataDir(QStringLiteral("workspaces"));
+        QDir(root).removeRecursively();
+        root = dataDir(QStringLiteral("workspaces"));
+        questions.clear();
+        answer = true;
+        active.clear();
+        restoreLast = true;
+    }
+
+    void deleteAsksFirst()
+    {
+        QDir(root).mkpath("Dingo/backup");
+        touch(root + "/Dingo/001eurusd-H1.chart");
+        WorkspaceManagerDialog *dialog = newDialog();
+        dialog->selectWorkspace("Dingo");
+        answer = false;
+        button(dialog, "deleteBtn")->click();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(QFile::exists(root + "/Dingo/001eurusd-H1.chart"));
+        answer = true;
+        button(dialog, "deleteBtn")->click();
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(!QFileInfo::exists(root + "/Dingo"));
+        delete dialog;
+    }
+
+    void activeWorkspaceIsNeverDeleted()
+    {
+        QDir(root).mkpath("Dingo");
+        active = QStringList{"Dingo"};
+        WorkspaceManagerDialog *dialog = newDialog();
+        QSignalSpy refused(dialog, &WorkspaceManagerDialog::archiveError);
+        dialog->selectWorkspace("Dingo");
+        button(dialog, "deleteBtn")->click();
+        QCOMPARE(refused.count(), 1);
+        QVERIFY(questions.isEmpty());
+        QVERIFY(QFileInfo::exists(root + "/Dingo"));
+        delete dialog;
+    }
+
+    void newAndCloneFindFreeNames()
+    {
+        QDir(root).mkpath("Dingo/backup");
+        touch(root + "/Dingo/backup/001x-H1.chart");
+        WorkspaceManagerDialog *dialog = newDialog();
+        dialog->createNewWorkspace("Dingo");
+        dialog->createNewWorkspace("Dingo");
+        QCOMPARE(entries(root), (QStringList{"Dingo", "Dingo (2)", "Dingo (3)"}));
+        dialog->selectWorkspace("Dingo");
+        button(dialog, "cloneBtn")->click();
+        QCOMPARE(entries(root), (QStringList{"Dingo", "Dingo (2)", "Dingo (3)", "Dingo (4)"}));
+        QVERIFY(QFile::exists(root + "/Dingo (4)/backup/001x-H1.chart"));
+        delete dialog;
+    }
+
+    void importNamesTheWorkspaceAfterTheFile()
+    {
+        const QString source = root + "/My Setup";
+        QDir(root).mkpath("My Setup");
+        touch(source + "/001eurusd-H1.chart", "[chart]\nsymbol=EUR/USD\n");
+        const QString archive = dataDir("exports") + "/My Setup.old.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+        WorkspaceManagerDialog *dialog = newDialog();
+        dialog->setFileChooser([archive](bool save, const QString &) { return save ? QString() : archive; });
+        QCOMPARE(dialog->importWorkspace(), QStringLiteral("My Setup (2)"));
+        QCOMPARE(entries(root + "/My Setup (2)"), QStringList{"001eurusd-H1.chart"});
+        QVERIFY(questions.isEmpty());
+        delete dialog;
+    }
+
+    void importListsScriptStudiesBeforeTheyRun_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("removed") << false;
+    }
+    void importListsScriptStudiesBeforeTheyRun()
+    {
+        QFETCH(bool, keep);
+        const QString source = dataDir("exports") + "/scripted";
+        QDir().mkpath(source);
+        {
+            QSettings chart(source + "/001eurusd-H1.chart", QSettings::IniFormat);
+            chart.setValue("indicators/000/name", "Stealer.js");
+            chart.setValue("indicators/000/type", "js");
+        }
+        const QString archive = dataDir("exports") + "/scripted.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+        WorkspaceManagerDialog *dialog = newDialog();
+        dialog->setFileChooser([archive](bool, const QString &) { return archive; });
+        answer = keep;
+        QCOMPARE(dialog->importWorkspace(), QStringLiteral("scripted"));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().contains("Stealer.js"));
+        QCOMPARE(WorkspaceArchive::scriptStudies(root + "/scripted").isEmpty(), !keep);
+        delete dialog;
+    }
+
+    void failedImportLeavesNoWorkspace()
+    {
+        const QString archive = dataDir("exports") + "/broken.workspace";
+        touch(archive, "not an archive");
+        WorkspaceManagerDialog *dialog = newDialog();
+        dialog->setFileChooser([archive](bool, const QString &) { return archive; });
+        QSignalSpy error(dialog, &WorkspaceManagerDialog::archiveError);
+        QVERIFY(dialog->importWorkspace().isEmpty());
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(error.at(0).at(0).toString(), QStringLiteral("Unable to import, incompatible version"));
+        QVERIFY(entries(root).isEmpty());
+        delete dialog;
+    }
+
+    void exportProposesTheNameWithDashes()
+    {
+        QDir(root).mkpath("My Setup");
+        WorkspaceManagerDialog *dialog = newDialog();
+        QString proposed;
+        dialog->setFileChooser([&proposed](bool, const QString &name) {
+            proposed = name;
+            return QString();
+        });
+        QVERIFY(!dialog->exportWorkspace("My Setup"));
+        QVERIFY(proposed.endsWith("/My-Setup.workspace"));
+        delete dialog;
+    }
+
+    void restoreLastIsStoredOnClose()
+    {
+        WorkspaceManagerDialog *dialog = newDialog();
+        auto *check = dialog->findChild<QCheckBox *>("restoreLast");
+        QVERIFY(check->isChecked());
+        check->setChecked(false);
+        dialog->show();
+        dialog->reject();
+        QVERIFY(!restoreLast);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void saveDialogRefusesFolderCharacters()
+    {
+        WorkspaceModel model;
+        model.setRootPath(root);
+        QDir(root).mkpath("Desk");
+        auto *dialog = new WorkspaceSaveDialog;
+        dialog->setWorkspaceModel(&model);
+        QSignalSpy saveAs(dialog, &WorkspaceSaveDialog::saveAs);
+        auto *edit = dialog->findChild<QLineEdit *>("lineEdit");
+        edit->clear();
+        QTest::keyClicks(edit, "a/b:c");
+        QCOMPARE(edit->text(), QStringLiteral("abc"));
+        dialog->accept();
+        QCOMPARE(saveAs.count(), 1);
+        QCOMPARE(saveAs.at(0).at(0).toString(), QStringLiteral("abc"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_WorkspaceManagerDialog)
+#include "tst_WorkspaceManagerDialog.moc"

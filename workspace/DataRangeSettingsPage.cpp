@@ -1,0 +1,38 @@
+#include "workspace/DataRangeSettingsPage.h"
+
+#include "ui_DataRangeSettingsPage.h"
+
+DataRangeSettingsPage::DataRangeSettingsPage(const std::function<int(int)> &maximum, QWidget *parent)
+    : QWidget(parent), ui(new Ui::DataRangeSettingsPage)
+{
+    ui->setupUi(this);
+    for (int unit = 1; unit <= 8; ++unit)
+        spinBox(unit)->setMaximum(maximum ? maximum(unit) : 99999);
+    for (QComboBox *box : {ui->secondDataRangeType, ui->minuteDataRangeType, ui->hourDataRangeType, ui->dayDataRangeType,
+                           ui->weekDataRangeType, ui->monthDataRangeType, ui->quarterDataRangeType, ui->yearDataRangeType})
+        box->addItem(tr("Bars"), 0);
+}
+
+DataRangeSettingsPage::~DataRangeSettingsPage()
+{
+    delete ui;
+}
+
+QSpinBox *DataRangeSettingsPage::spinBox(int unit) const
+{
+    QSpinBox *const boxes[] = {ui->secondBars, ui->minuteBars, ui->hourBars,    ui->dayBars,
+                               ui->weekBars,   ui->monthBars,  ui->quarterBars, ui->yearBars};
+    return unit >= 1 && unit <= 8 ? boxes[unit - 1] : nullptr;
+}
+
+void DataRangeSettingsPage::readSettings(const std::function<int(int)> &count)
+{
+    for (int unit = 1; unit <= 8; ++unit)
+        spinBox(unit)->setValue(count(unit));
+}
+
+void DataRangeSettingsPage::writeSettings(const std::function<void(int, int)> &setCount) const
+{
+    for (int unit = 1; unit <= 8; ++unit)
+        setCount(unit, spinBox(unit)->value());
+}

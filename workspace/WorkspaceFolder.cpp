@@ -1,0 +1,188 @@
+#include "workspace/WorkspaceFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSettings>
+
+namespace WorkspaceFolder {
+
+namespace {
+
+const QString kScreenshot = QStringLiteral("screenshot.png");
+const QString kStaging = QStringLiteral(".tmp");
+const QString kBackup = QStringLiteral("backup");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("WorkspaceFolder", text);
+}
+
+bool fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+QStringList files(const QString &folder, const QStringList &filters = {})
+{
+    return QDir(folder).entryList(filters, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+}
+
+// Makes the folder exist and hold no files (its sub-folders are left alone).
+bool emptyFolder(const QString &folder, QString *error)
+{
+    QDir dir(folder);
+    if (!dir.exists() && !QDir().mkpath(folder))
+        return fail(error, tr("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+    for (const QString &name : files(folder)) {
+        if (!dir.remove(name))
+            return fail(error, tr("Cannot remove %1").arg(QDir::toNativeSeparators(dir.filePath(name))));
+    }
+    return true;
+}
+
+// A pane file is sound when it is not empty and reads back as an INI file.
+bool checkPaneFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return fail(error, tr("%1 was not written").arg(QDir::toNativeSeparators(path)));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.allKeys();
+    if (settings.status() != QSettings::NoError)
+        return fail(error, tr("%1 cannot be read back").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool moveFiles(const QString &from, const QString &to, const QStringList &names, QStringList *moved, QString *error)
+{
+    for (const QString &name : names) {
+        const QString source = from + QLatin1Char('/') + name;
+        const QString target = to + QLatin1Char('/') + name;
+        if (!QFile::rename(source, target))
+            return fail(error, tr("Cannot move %1 to %2")
+                                   .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
+        if (moved)
+            moved->append(name);
+    }
+    return true;
+}
+
+} // namespace
+
+QString suffix(Kind kind)
+{
+    switch (kind) {
+    case Chart:
+        return QStringLiteral("chart");
+    case WatchList:
+        return QStringLiteral("watchlist");
+    case Ticket:
+        return QStringLiteral("ticket");
+    case NewsFeed:
+        return QStringLiteral("feed");
+    case KindCount:
+        break;
+    }
+    return {};
+}
+
+QStringList paneNameFilters()
+{
+    QStringList filters;
+    for (int kind = 0; kind < KindCount; ++kind)
+        filters.append(QStringLiteral("*.") + suffix(Kind(kind)));
+    return filters;
+}
+
+QString ordinalText(int ordinal)
+{
+    return QStringLiteral("%1").arg(ordinal, 3, 10, QLatin1Char('0'));
+}
+
+QImage screenshotImage(const QImage &area)
+{
+    if (area.isNull())
+        return area;
+    return area.scaled(600, 450, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool save(const QString &folder, const QImage &screenshot, const QVector<Pane> &panes, QString *error)
+{
+    const QFileInfo target(folder);
+    if (folder.isEmpty() || !target.isDir())
+        return fail(error, tr("The workspace folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
+
+    // 1. The new state, complete, in the staging folder.
+    const QString staging = folder + QLatin1Char('/') + kStaging;
+    if (!emptyFolder(staging, error))
+        return false;
+    const QString stagedShot = staging + QLatin1Char('/') + kScreenshot;
+    if (!screenshot.isNull() && !screenshotImage(screenshot).save(stagedShot, "PNG"))
+        return fail(error, tr("Cannot write %1").arg(QDir::toNativeSeparators(stagedShot)));
+    int ordinal = 0;
+    for (const Pane &pane : panes) {
+        QString reason;
+        if (!pane.write || !pane.write(staging, ordinalText(++ordinal), &reason))
+            return fail(error, reason.isEmpty() ? tr("A %1 pane could not be written").arg(suffix(pane.kind))
+                                                : reason);
+    }
+
+    // 2. Checked before anything of the old state moves: every pane is there and reads back.
+    int counts[KindCount] = {};
+    for (const Pane &pane : panes)
+        ++counts[pane.kind];
+    for (int kind = 0; kind < KindCount; ++kind) {
+        const QStringList names = files(staging, {QStringLiteral("*.") + suffix(Kind(kind))});
+        if (names.size() != counts[kind])
+            return fail(error, tr("%1 of %2 %3 panes were written to %4")
+                                   .arg(names.size())
+                                   .arg(counts[kind])
+                                   .arg(suffix(Kind(kind)), QDir::toNativeSeparators(staging)));
+        for (const QString &name : names) {
+            if (!checkPaneFile(staging + QLatin1Char('/') + name, error))
+                return false;
+        }
+    }
+    if (!screenshot.isNull() && QImageReader(stagedShot).size().isEmpty())
+        return fail(error, tr("%1 cannot be read back").arg(QDir::toNativeSeparators(stagedShot)));
+
+    // 3. The old state into "backup", the new one in. A move that fails puts back what moved.
+    const QString backup = folder + QLatin1Char('/') + kBackup;
+    if (!emptyFolder(backup, error))
+        return false;
+    QStringList previous = files(folder, paneNameFilters());
+    if (QFileInfo(folder + QLatin1Char('/') + kScreenshot).isFile())
+        previous.append(kScreenshot);
+    QStringList moved;
+    if (!moveFiles(folder, backup, previous, &moved, error)) {
+        moveFiles(backup, folder, moved, nullptr, nullptr);
+        return false;
+    }
+    const QStringList staged = files(staging);
+    QStringList movedIn;
+    if (!moveFiles(staging, folder, staged, &movedIn, error)) {
+        for (const QString &name : qAsConst(movedIn))
+            QFile::rename(folder + QLatin1Char('/') + name, staging + QLatin1Char('/') + name);
+        moveFiles(backup, folder, moved, nullptr, nullptr);
+        return false;
+    }
+    QDir(folder).rmdir(kStaging);
+    return true;
+}
+
+QVector<PaneFile> paneFiles(const QString &folder)
+{
+    QVector<PaneFile> result;
+    for (int kind = 0; kind < KindCount; ++kind) {
+        for (const QString &name : files(folder, {QStringLiteral("*.") + suffix(Kind(kind))}))
+            result.append({Kind(kind), folder + QLatin1Char('/') + name});
+    }
+    return result;
+}
+
+} // namespace WorkspaceFolder

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// One workspace on disk: a folder of pane files (one INI file per document), "screenshot.png",
+// and "backup" with the save before the last. A save writes everything into ".tmp" first and
+// checks it there; only a complete, readable new state replaces the old one, which moves to
+// "backup". A failed save leaves the folder as it was and says why.
+namespace WorkspaceFolder {
+
+// The pane kinds in the order they are read back.
+enum Kind { Chart, WatchList, Ticket, NewsFeed, KindCount };
+
+// "*.chart", "*.watchlist", "*.ticket", "*.feed".
+QString suffix(Kind kind);
+QStringList paneNameFilters();
+// The pane's number, padded to three digits ("001"); four and more digits are kept whole.
+QString ordinalText(int ordinal);
+
+// Writes one pane file into the folder under the ordinal; false (with the reason) on failure.
+using PaneWriter = std::function<bool(const QString &folder, const QString &ordinal, QString *error)>;
+
+struct Pane
+{
+    Kind kind;
+    PaneWriter write;
+};
+
+// Saves the panes (in creation order; they take the ordinals 1, 2, ...) and the screenshot
+// into the workspace folder. False, with the reason, when anything could not be written or
+// read back; the folder's previous state is then untouched.
+bool save(const QString &folder, const QImage &screenshot, const QVector<Pane> &panes, QString *error = nullptr);
+
+struct PaneFile
+{
+    Kind kind;
+    QString path;
+};
+// The pane files of a folder, charts first, then watch lists, tickets and news feeds, each
+// kind in ascending name order ignoring case.
+QVector<PaneFile> paneFiles(const QString &folder);
+
+// The screenshot scaled into 600 x 450, keeping its aspect ratio.
+QImage screenshotImage(const QImage &area);
+
+} // namespace WorkspaceFolder

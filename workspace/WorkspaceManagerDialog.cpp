@@ -1,0 +1,277 @@
+#include "workspace/WorkspaceManagerDialog.h"
+
+#include "shell/Folders.h"
+#include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceModel.h"
+#include "workspace/WorkspaceSaveDialog.h"
+
+#include "ui_WorkspaceManagerDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+const QStringList &WorkspaceManagerDialog::suggestedNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Wombat"), QStringLiteral("Bilby"),    QStringLiteral("Dingo"),    QStringLiteral("Galah"),
+        QStringLiteral("Kowari"), QStringLiteral("Platypus"), QStringLiteral("Quokka"),   QStringLiteral("Echidna"),
+        QStringLiteral("Yabbie"), QStringLiteral("Wallaroo"), QStringLiteral("Lyrebird"), QStringLiteral("Numbat")};
+    return names;
+}
+
+WorkspaceManagerDialog::WorkspaceManagerDialog(const Services &services, QWidget *parent)
+    : QDialog(parent), ui(new Ui::WorkspaceManagerDialog), m_services(services), m_model(new WorkspaceModel(this))
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_rootIndex = m_model->setRootPath(dataDir(QStringLiteral("workspaces")));
+    ui->listView->setModel(m_model);
+    ui->listView->setRootIndex(m_rootIndex);
+    ui->listView->setAlternatingRowColors(true);
+    connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onSelectionChanged(current); });
+    connect(ui->listView, &QAbstractItemView::activated, this, &WorkspaceManagerDialog::loadWorkspaceAndAccept);
+    ui->frame->setBackgroundRole(QPalette::Base);
+    ui->restoreLast->setChecked(m_services.restoreLast);
+    connect(this, &QDialog::accepted, this, &WorkspaceManagerDialog::writeSettings);
+    connect(this, &QDialog::rejected, this, &WorkspaceManagerDialog::writeSettings);
+}
+
+WorkspaceManagerDialog::~WorkspaceManagerDialog()
+{
+    delete ui;
+}
+
+QString WorkspaceManagerDialog::currentName() const
+{
+    const QModelIndex index = ui->listView->currentIndex();
+    return index.isValid() ? m_model->fileName(index) : QString();
+}
+
+void WorkspaceManagerDialog::selectWorkspace(const QString &name)
+{
+    const QModelIndex index = m_model->index(m_model->workspacePath(name));
+    if (index.isValid())
+        ui->listView->setCurrentIndex(index);
+}
+
+QString WorkspaceManagerDialog::freeName(const QString &name, int counter) const
+{
+    QString candidate = counter <= 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(counter);
+    int next = counter <= 1 ? 2 : counter + 1;
+    while (QFileInfo::exists(m_model->workspacePath(candidate)))
+        candidate = QStringLiteral("%1 (%2)").arg(name).arg(next++);
+    return candidate;
+}
+
+bool WorkspaceManagerDialog::copyFolder(const QString &source, const QString &target)
+{
+    bool ok = true;
+    const QDir from(source);
+    for (const QFileInfo &file : from.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString copy = target + QLatin1Char('/') + file.fileName();
+        if (!QFile::exists(copy))
+            ok = QFile::copy(file.filePath(), copy) && ok;
+    }
+    for (const QFileInfo &folder : from.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString copy = target + QLatin1Char('/') + folder.fileName();
+        if (QDir().mkdir(copy))
+            ok = copyFolder(folder.filePath(), copy) && ok;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+void WorkspaceManagerDialog::createNewWorkspace(QString target)
+{
+    const QModelIndex index = m_model->createWorkspace(freeName(target, 1));
+    if (index.isValid())
+        ui->listView->setCurrentIndex(index);
+}
+
+void WorkspaceManagerDialog::on_newBtn_clicked()
+{
+    auto *dialog = new WorkspaceSaveDialog(this);
+    dialog->setWorkspaceModel(m_model);
+    const QStringList &names = suggestedNames();
+    dialog->setName(names.at(int(QRandomGenerator::global()->bounded(names.size()))));
+    connect(dialog, &WorkspaceSaveDialog::saveAs, this, &WorkspaceManagerDialog::createNewWorkspace);
+    dialog->show();
+}
+
+void WorkspaceManagerDialog::on_renameBtn_clicked()
+{
+    const QModelIndex index = ui->listView->currentIndex();
+    if (!index.isValid())
+        return;
+    if (m_services.activeWorkspaces && m_services.activeWorkspaces().contains(m_model->fileName(index))) {
+        showError(tr("Rename Workspace"), tr("\"%1\" is open in a window; switch that window to another workspace "
+                                             "before renaming it.")
+                                              .arg(m_model->fileName(index)));
+        return;
+    }
+    ui->listView->setCurrentIndex(index);
+    ui->listView->edit(index);
+}
+
+void WorkspaceManagerDialog::on_cloneBtn_clicked()
+{
+    const QString name = currentName();
+    if (name.isEmpty())
+        return;
+    const QString clone = freeName(name, 2);
+    const QModelIndex index = m_model->createWorkspace(clone);
+    if (!index.isValid())
+        return;
+    if (!copyFolder(m_model->workspacePath(name), m_model->workspacePath(clone)))
+        showError(tr("Clone Workspace"), tr("Not every file of \"%1\" could be copied.").arg(name));
+}
+
+void WorkspaceManagerDialog::on_deleteBtn_clicked()
+{
+    const QModelIndex index = ui->listView->currentIndex();
+    if (!index.isValid())
+        return;
+    const QString name = m_model->fileName(index);
+    if (m_services.activeWorkspaces && m_services.activeWorkspaces().contains(name)) {
+        showError(tr("Delete Workspace"),
+                  tr("\"%1\" is open in a window; switch that window to another workspace before deleting it.")
+                      .arg(name));
+        return;
+    }
+    const QString question = m_model->isDir(index)
+                                 ? tr("Delete the workspace \"%1\" with all its charts, lists and tickets?").arg(name)
+                                 : tr("Delete the file \"%1\"?").arg(name);
+    if (!confirm(question))
+        return;
+    m_model->remove(index);
+}
+
+void WorkspaceManagerDialog::on_switchTo_clicked()
+{
+    const QModelIndex index = ui->listView->currentIndex();
+    if (index.isValid())
+        emit switchTo(m_model->filePath(index));
+}
+
+void WorkspaceManagerDialog::on_importButton_clicked()
+{
+    const QString name = importWorkspace();
+    if (!name.isEmpty())
+        selectWorkspace(name);
+}
+
+void WorkspaceManagerDialog::on_exportButton_clicked()
+{
+    const QString name = currentName();
+    if (!name.isEmpty())
+        exportWorkspace(name);
+}
+
+void WorkspaceManagerDialog::loadWorkspaceAndAccept()
+{
+    on_switchTo_clicked();
+    accept();
+}
+
+void WorkspaceManagerDialog::onSelectionChanged(const QModelIndex &index)
+{
+    ui->name->setText(QStringLiteral("<big>%1</big>").arg(m_model->fileName(index).toHtmlEscaped()));
+    QImage image(index.data(WorkspaceModel::ScreenshotRole).toString());
+    if (image.isNull()) {
+        ui->screenshot->setPixmap(QPixmap());
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize target = ui->screenshot->size() * ratio;
+    if (image.width() > target.width() || image.height() > target.height()) {
+        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(ratio);
+    }
+    ui->screenshot->setPixmap(QPixmap::fromImage(image));
+}
+
+void WorkspaceManagerDialog::writeSettings()
+{
+    if (m_services.setRestoreLast)
+        m_services.setRestoreLast(ui->restoreLast->isChecked());
+}
+
+bool WorkspaceManagerDialog::exportWorkspace(QString workspaceName)
+{
+    const QString folder = m_model->workspacePath(workspaceName);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed =
+        documents + QLatin1Char('/') + QString(workspaceName).replace(QLatin1Char(' '), QLatin1Char('-'))
+        + QStringLiteral(".workspace");
+    const QString archive = m_chooseFile ? m_chooseFile(true, proposed)
+                                         : QFileDialog::getSaveFileName(this, tr("Export Workspace"), proposed,
+                                                                        tr("Workspace (*.workspace)"));
+    if (archive.isEmpty())
+        return false;
+    const int result = exportWorkspaceArchive(folder, archive);
+    if (result != WorkspaceArchiveDone) {
+        showError(tr("Export Workspace"), workspaceArchiveErrorString(result, folder, archive));
+        return false;
+    }
+    return true;
+}
+
+QString WorkspaceManagerDialog::importWorkspace()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString archive = m_chooseFile ? m_chooseFile(false, documents)
+                                         : QFileDialog::getOpenFileName(this, tr("Import Workspace"), documents,
+                                                                        tr("Workspace (*.workspace)"));
+    if (archive.isEmpty())
+        return {};
+    QString base = QFileInfo(archive).fileName().section(QLatin1Char('.'), 0, 0);
+    if (!WorkspaceModel::isValidName(base))
+        base = tr("Imported");
+    const QString name = freeName(base, 1);
+    const QString folder = m_model->workspacePath(name);
+    if (!QDir().mkdir(folder)) {
+        showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder));
+        return {};
+    }
+    const int result = importWorkspaceArchive(archive, folder);
+    if (result != WorkspaceArchiveDone) {
+        // Nothing usable came in: no empty workspace is left behind.
+        if (result != WorkspaceArchiveUnpackFailed)
+            QDir(folder).removeRecursively();
+        showError(tr("Import Workspace"), workspaceArchiveErrorString(result, archive, folder));
+        if (result != WorkspaceArchiveUnpackFailed)
+            return {};
+    }
+    // Script studies run code from the archive: the user sees which before they run.
+    const QStringList scripts = WorkspaceArchive::scriptStudies(folder);
+    if (!scripts.isEmpty()
+        && !confirm(tr("The workspace \"%1\" attaches these script studies to its charts:\n\n%2\n\nRun them when it "
+                       "opens? No removes them from the workspace.")
+                        .arg(name, scripts.join(QLatin1Char('\n'))))) {
+        WorkspaceArchive::removeScriptStudies(folder);
+    }
+    return name;
+}
+
+bool WorkspaceManagerDialog::confirm(const QString &question)
+{
+    if (m_confirm)
+        return m_confirm(question);
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void WorkspaceManagerDialog::showError(const QString &title, const QString &message)
+{
+    emit archiveError(message);
+    auto *box = new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
+}

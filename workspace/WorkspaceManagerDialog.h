@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <QPersistentModelIndex>
+
+#include <functional>
+
+class WorkspaceModel;
+
+namespace Ui {
+class WorkspaceManagerDialog;
+}
+
+// "Manage Workspaces": the workspace folders with a preview, and the commands to create,
+// rename, clone, delete, switch to, import and export them.
+class WorkspaceManagerDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // What the dialog needs of the program: the names of the workspaces active in any main
+    // window (never deleted), and the start-up choice it shows and sets.
+    struct Services
+    {
+        std::function<QStringList()> activeWorkspaces;
+        bool restoreLast = true;
+        std::function<void(bool)> setRestoreLast;
+    };
+    // The names a new workspace is offered.
+    static const QStringList &suggestedNames();
+
+    WorkspaceManagerDialog(const Services &services, QWidget *parent = nullptr);
+    ~WorkspaceManagerDialog() override;
+
+    WorkspaceModel *model() const { return m_model; }
+    // Asks before it overwrites or deletes; tests answer for the user.
+    void setConfirm(std::function<bool(const QString &question)> confirm) { m_confirm = std::move(confirm); }
+    // Where import and export find their files; tests name them instead of asking.
+    void setFileChooser(std::function<QString(bool save, const QString &proposed)> chooser)
+    {
+        m_chooseFile = std::move(chooser);
+    }
+    // The folder name of the first free "<name>", "<name> (2)", "<name> (3)", ...
+    QString freeName(const QString &name, int firstCounter) const;
+    // Copies a folder with everything in it; existing files are not overwritten.
+    static bool copyFolder(const QString &source, const QString &target);
+    QString currentName() const;
+
+signals:
+    void switchTo(QString workspacePath);
+    // An archive's error, for the status of the caller; the dialog shows it as well.
+    void archiveError(QString message);
+
+public slots:
+    // The imported workspace's name, empty when nothing was imported.
+    QString importWorkspace();
+    bool exportWorkspace(QString workspaceName);
+    void createNewWorkspace(QString target);
+    void selectWorkspace(const QString &name);
+
+private slots:
+    void writeSettings();
+    void on_newBtn_clicked();
+    void on_renameBtn_clicked();
+    void on_cloneBtn_clicked();
+    void on_deleteBtn_clicked();
+    void on_switchTo_clicked();
+    void on_importButton_clicked();
+    void on_exportButton_clicked();
+    void loadWorkspaceAndAccept();
+    void onSelectionChanged(const QModelIndex &index);
+
+private:
+    void showError(const QString &title, const QString &message);
+    bool confirm(const QString &question);
+
+    Ui::WorkspaceManagerDialog *ui;
+    Services m_services;
+    WorkspaceModel *m_model;
+    QPersistentModelIndex m_rootIndex;
+    std::function<bool(const QString &)> m_confirm;
+    std::function<QString(bool, const QString &)> m_chooseFile;
+};
