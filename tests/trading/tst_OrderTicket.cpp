@@ -3,6 +3,7 @@
 #include "trading/OrderTicketWidget.h"
 #include "trading/SymbolDialog.h"
 #include "trading/SymbolSubscriptionDialog.h"
+#include "trading/TicketMath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,6 +147,64 @@ private slots:
         QVERIFY(!child<QLabel>(&ticket, "errorLabel")->text().isEmpty());
         QTest::qWait(30);
         QCOMPARE(f.recordedCount(), before);
+    }
+
+    // Figures worked out by hand for EUR/USD (pip 0.0001, pip cost 0.1 per 1000) on D100
+    // (balance 50000, base unit 1000), entry rate 1.2: a stop below the rate is a buy's, above
+    // it a sell's.
+    void riskFiguresForBuyAndSell_data()
+    {
+        QTest::addColumn<int>("amountK");
+        QTest::addColumn<double>("stopRate");
+        QTest::addColumn<double>("limitRate");
+        QTest::addColumn<double>("perPip");
+        QTest::addColumn<double>("risk");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<QString>("ratio");
+        QTest::addColumn<QString>("stopPips");
+        QTest::addColumn<QString>("limitPips");
+        // 100K: 10 per pip; 50 pips = 500 = 1% of 50000; 100 pips reward = 2:1.
+        QTest::newRow("buy") << 100 << 1.1950 << 1.2100 << 10.0 << 500.0 << "1.00" << "2" << "50" << "100";
+        QTest::newRow("sell") << 100 << 1.2050 << 1.1900 << 10.0 << 500.0 << "1.00" << "2" << "50" << "100";
+        // 30K: 3 per pip; 25 pips = 75 = 0.15%; 10 pips reward = 0.4:1.
+        QTest::newRow("sell small") << 30 << 1.2025 << 1.1990 << 3.0 << 75.0 << "0.15" << "0.4" << "25" << "10";
+        QTest::newRow("buy small") << 30 << 1.1975 << 1.2010 << 3.0 << 75.0 << "0.15" << "0.4" << "25" << "10";
+    }
+
+    void riskFiguresForBuyAndSell()
+    {
+        QFETCH(int, amountK);
+        QFETCH(double, stopRate);
+        QFETCH(double, limitRate);
+        QFETCH(double, perPip);
+        QFETCH(double, risk);
+        QFETCH(QString, percent);
+        QFETCH(QString, ratio);
+        QFETCH(QString, stopPips);
+        QFETCH(QString, limitPips);
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        const QLocale c = QLocale::c();
+        ticket.setLocale(c);
+        ticket.setSymbol(QStringLiteral("EUR/USD"));
+        auto *account = child<QComboBox>(&ticket, "account");
+        account->setCurrentIndex(account->findText(QStringLiteral("D100")));
+        ticket.setOrderType(hvdata::trading::LimitEntry);
+        ticket.setRate(1.2);
+        child<QSpinBox>(&ticket, "amount")->setValue(amountK);
+        child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stopRate);
+        child<QCheckBox>(&ticket, "useLimit")->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, "limitRate")->setValue(limitRate);
+        QCOMPARE(child<QLabel>(&ticket, "stopPips")->text(), QStringLiteral("= %1 p").arg(stopPips));
+        QCOMPARE(child<QLabel>(&ticket, "limitPips")->text(), QStringLiteral("= %1 p").arg(limitPips));
+        const QString currency = TicketMath::accountCurrency(f.facade.get());
+        const QString expected = QStringLiteral("<b>Per Pip</b> %1<br>Account Risk: %2 (%3%). R:R %4:1")
+                                     .arg(c.toCurrencyString(perPip, currency), c.toCurrencyString(risk, currency),
+                                          percent, ratio);
+        QCOMPARE(child<QLabel>(&ticket, "riskLabel")->text(), expected);
     }
 
     void riskWithZeroBalanceShowsDash()
