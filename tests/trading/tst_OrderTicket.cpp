@@ -11,7 +11,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -223,8 +225,18 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("(%1%)").arg(QChar(0x2013))), qPrintable(text));
     }
 
+    // Return in the table activates the current row; Return in the search field makes the first
+    // row current and presses OK. Either accepts with that symbol.
+    void symbolSearchEmitsChosenSymbol_data()
+    {
+        QTest::addColumn<bool>("inTable");
+        QTest::newRow("return in the table") << true;
+        QTest::newRow("return in the search field") << false;
+    }
+
     void symbolSearchEmitsChosenSymbol()
     {
+        QFETCH(bool, inTable);
         Fixture f;
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
@@ -239,11 +251,17 @@ private slots:
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("usdjpy"));
         QCOMPARE(view->model()->rowCount(), 1);
-        QTest::keyClick(edit, Qt::Key_Down);
-        QTest::keyClick(view, Qt::Key_Return);
-        if (chosen.isEmpty())
-            QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QPointer<SymbolDialog> alive(dialog);
+        const auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
+        if (inTable) {
+            QTest::keyClick(edit, Qt::Key_Down);
+            QVERIFY(view->currentIndex().isValid());
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
         QCOMPARE(chosen.count(), 1);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
         const auto symbol = chosen.at(0).at(0).value<fx::ChartSymbol>();
         QCOMPARE(symbol.symbol, QStringLiteral("USD/JPY"));
         QCOMPARE(symbol.dataFeed, QStringLiteral("FXCM"));
