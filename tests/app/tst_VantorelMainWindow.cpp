@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -722,6 +723,7 @@ private slots:
     {
         auto *settings = VantorelApplication::instance()->globalSettings();
         const bool before = settings->magnetEnabled();
+        const auto restore = qScopeGuard([settings, before] { settings->setMagnetEnabled(before); });
         window->form()->actionSnapMode->setChecked(!before);
         QCOMPARE(settings->magnetEnabled(), !before);
         settings->setMagnetEnabled(before);

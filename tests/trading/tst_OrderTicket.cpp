@@ -118,14 +118,18 @@ private slots:
         const int before = f.recordedCount();
         QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
         QVERIFY(QMetaObject::invokeMethod(child<QPushButton>(&ticket, "longBtn"), "clicked"));
-        QTest::qWait(50);
         QCOMPARE(sent.count(), 0);
-        QCOMPARE(f.recordedCount(), before);
         ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("OTHER")));
         QCOMPARE(ticket.symbol(), QStringLiteral("XXX/YYY"));
         ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("FXCM")));
         QCOMPARE(ticket.offerId(), QByteArray("2"));
         QVERIFY(child<QPushButton>(&ticket, "longBtn")->isEnabled());
+        // Requests reach the broker in the order sent: the first it sees after the unbound
+        // click is this one, so that click sent nothing.
+        child<QPushButton>(&ticket, "longBtn")->click();
+        QCOMPARE(sent.count(), 1);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, simbroker::KeyOfferId), QByteArray("2"));
     }
 
     // The broker's refusal to build a request is shown, and orderSent() is not emitted.
