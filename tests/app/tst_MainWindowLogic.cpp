@@ -1,3 +1,4 @@
+#include "common/ScopedTimeZone.h"
 #include "common/TestMain.h"
 
 #include "app/DocumentPluginActions.h"
@@ -47,11 +48,13 @@ private slots:
 
     void serverTimeText()
     {
+        // Chatham is 13:45 ahead in March: 22:05:09 UTC is 11:50:09 there.
+        const vantorel::test::ScopedTimeZone chatham("Pacific/Chatham");
         const QLocale c(QLocale::C);
         const QDateTime time(QDate(2026, 3, 2), QTime(22, 5, 9), Qt::UTC);
         const QString text = SessionStatusPresentation::serverTimeText(time, c);
         QCOMPARE(text, QStringLiteral("Server Time: <u><big>%1</big></u> Local, <u>%2</u> UTC")
-                           .arg(c.toString(time.toLocalTime().time(), QLocale::LongFormat),
+                           .arg(c.toString(QTime(11, 50, 9), QLocale::LongFormat),
                                 c.toString(QTime(22, 5, 9), QLocale::ShortFormat)));
     }
 

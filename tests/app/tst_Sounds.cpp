@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 class tst_Sounds : public QObject
@@ -39,6 +40,7 @@ private slots:
     void flagSilencesEverything()
     {
         QVERIFY(VantorelApplication::soundEnabled());
+        const auto restore = qScopeGuard([] { VantorelApplication::setSoundEnabled(true); });
         VantorelApplication::setSoundEnabled(false);
         const QString folder = shareDir() + QStringLiteral("/sounds");
         QDir(folder).removeRecursively();

@@ -1,6 +1,7 @@
 // The test plug-in below is linked into the program like a static plug-in.
 #define QT_STATICPLUGIN
 
+#include "common/ScopedTimeZone.h"
 #include "common/TestMain.h"
 
 #include "app/ChartIntervals.h"
@@ -44,6 +45,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -454,12 +456,14 @@ private slots:
 
     void serverTimeText()
     {
+        // Chatham is 13:45 ahead in March: 10:15:50 UTC is 00:00:50 there.
+        const vantorel::test::ScopedTimeZone chatham("Pacific/Chatham");
         const QDateTime time(QDate(2026, 3, 2), QTime(10, 15, 50), Qt::UTC);
         window->setServerTime(time);
         window->showServerTime();
         const QString text = window->serverTimeLabel()->text();
         QVERIFY(text.startsWith(QLatin1String("Server Time: <u><big>")));
-        QVERIFY(text.contains(QLocale().toString(time.toLocalTime().time(), QLocale::LongFormat)));
+        QVERIFY2(text.contains(QLocale().toString(QTime(0, 0, 50), QLocale::LongFormat)), qPrintable(text));
         QVERIFY(text.endsWith(
             QStringLiteral("<u>%1</u> UTC").arg(QLocale().toString(QTime(10, 15, 50), QLocale::ShortFormat))));
     }
@@ -724,6 +728,7 @@ private slots:
     {
         auto *settings = VantorelApplication::instance()->globalSettings();
         const bool before = settings->magnetEnabled();
+        const auto restore = qScopeGuard([settings, before] { settings->setMagnetEnabled(before); });
         window->form()->actionSnapMode->setChecked(!before);
         QCOMPARE(settings->magnetEnabled(), !before);
         settings->setMagnetEnabled(before);

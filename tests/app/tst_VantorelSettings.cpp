@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using hvdata::marketdata::DataIntervalType;
@@ -87,6 +88,8 @@ private slots:
 
     void magnetSharedBetweenObjects()
     {
+        const bool before = magnetEnabled();
+        const auto restore = qScopeGuard([before] { setMagnetEnabled(before); });
         VantorelSettings a;
         VantorelSettings b;
         QSignalSpy spyA(&a, &VantorelSettings::magnetEnabledChanged);
@@ -96,7 +99,6 @@ private slots:
         QSignalSpy spyB(&b, &VantorelSettings::magnetEnabledChanged);
         b.setMagnetEnabled(a.magnetEnabled());
         QCOMPARE(spyB.count(), 0);
-        a.setMagnetEnabled(true);
     }
 
     void emptyConfigGivesDefaults()

@@ -252,10 +252,13 @@ private slots:
         QVERIFY(w.widget.visiblePanes().isEmpty());
         const QList<QRect> before = w.geometries();
         QVERIFY(QMetaObject::invokeMethod(&w.widget, layout.toLatin1().constData()));
+        // Tiling lines up the minimised panes' icons, so only the placed arrangements keep
+        // every geometry; none of them restores a pane the user minimised.
         if (layout != QLatin1String("tileSubWindows"))
             QCOMPARE(w.geometries(), before);
         for (WorkspacePane *pane : qAsConst(w.panes))
-            QVERIFY(pane->isMinimized() || layout == QLatin1String("tileSubWindows"));
+            QVERIFY(pane->isMinimized());
+        QVERIFY(w.widget.visiblePanes().isEmpty());
     }
 
     void arrangementSwitchesToSubWindowView()

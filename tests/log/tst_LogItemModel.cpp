@@ -1,3 +1,4 @@
+#include "common/ScopedTimeZone.h"
 #include "common/TestMain.h"
 
 #include "log/Log.h"
@@ -16,11 +17,16 @@ class tst_LogItemModel : public QObject
 private slots:
     void logWithoutHandlerDoesNothing()
     {
+        // Records written before a model is attached are gone, not kept for the first model.
         Log log;
         log.info(QStringLiteral("dropped"));
         log.error(QStringLiteral("dropped"));
         LogItemModel model;
+        log.handler = model.logHandler();
         QCOMPARE(model.rowCount(), 0);
+        log.info(QStringLiteral("kept"));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("kept"));
     }
 
     void messageColumn_data()
@@ -53,10 +59,12 @@ private slots:
 
     void lineRoleAndLocalTime()
     {
+        // Chatham is 13:45 ahead in March: 23:59:59 UTC is 13:44:59 there the next day.
+        const vantorel::test::ScopedTimeZone chatham("Pacific/Chatham");
         LogItemModel model;
         const QDateTime utc(QDate(2026, 3, 1), QTime(23, 59, 59), Qt::UTC);
         model.appendRow(0, utc, QString(), QStringLiteral("late"));
-        const QString time = QLocale().toString(utc.toLocalTime().time(), QLocale::ShortFormat);
+        const QString time = QLocale().toString(QTime(13, 44, 59), QLocale::ShortFormat);
         QCOMPARE(model.data(model.index(0, 0)).toString(), time);
         QCOMPARE(model.data(model.index(0, 0), LogItemModel::LineRole).toString(), time + QStringLiteral(" late"));
         QCOMPARE(model.data(model.index(0, 1), LogItemModel::LineRole).toString(), time + QStringLiteral(" late"));
@@ -101,8 +109,16 @@ private slots:
         {
             LogItemModel model;
             log.handler = model.logHandler();
+            log.info(QStringLiteral("before"));
+            QCOMPARE(model.rowCount(), 1);
         }
+        // The handler outlives its model: writing must neither crash nor reach freed memory.
         log.info(QStringLiteral("after"));
+        LogItemModel next;
+        log.handler = next.logHandler();
+        log.info(QStringLiteral("next"));
+        QCOMPARE(next.rowCount(), 1);
+        QCOMPARE(next.data(next.index(0, 1)).toString(), QStringLiteral("next"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "common/ScopedTimeZone.h"
 #include "common/TestMain.h"
 
 #include "session/OleDate.h"
@@ -75,19 +76,12 @@ private slots:
     void utcReadAsLocalTime()
     {
         // 23:30 UTC on the last day of a month, read in a zone east of UTC, is the next month.
-        const QByteArray oldTz = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
+        const vantorel::test::ScopedTimeZone berlin("Europe/Berlin");
         const double ole = qDateTimeToOleDate(QDateTime(QDate(2026, 1, 31), QTime(23, 30), Qt::UTC));
         const QDateTime local = oleDateToDateTime(ole, Qt::LocalTime);
         QCOMPARE(local.timeSpec(), Qt::LocalTime);
         QCOMPARE(local.date(), QDate(2026, 2, 1));
         QCOMPARE(local.time(), QTime(0, 30));
-        if (oldTz.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldTz);
-        tzset();
     }
 };
 

@@ -215,8 +215,14 @@ private slots:
         const QByteArray del = f.requests->deleteOrder(orderId, "T100");
         QCOMPARE(keysOf(f.recorded(del)), (QList<int>{1, 14, 2}));
         QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 0; }, kWait));
-        QTest::qWait(100);
-        QCOMPARE(completed.count(), 1);
+        // Answers arrive in the order sent: once a later order's completion is in, the edit and
+        // the delete have been answered without one.
+        const QByteArray marker =
+            f.requests->createEntryLimitStopOrder("1", "T100", 10000, 1.0, Buy, hvdata::trading::LimitEntry, "GTC");
+        QVERIFY(!marker.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return completed.count() >= 2; }, kWait));
+        QCOMPARE(completed.count(), 2);
+        QCOMPARE(completed.at(1).at(0).toString().toLatin1(), marker);
         QCOMPARE(failed.count(), 0);
     }
 
@@ -243,12 +249,16 @@ private slots:
         QVERIFY(f.requests->createTrueMarketOrder("1", "T100", 10000, Buy, 5, 5).isEmpty());
         QCOMPARE(error.count(), 2);
         QVERIFY(!error.at(0).at(0).toString().isEmpty());
-        QTest::qWait(100);
-        QCOMPARE(f.broker->recordedRequests().size(), before);
         int errors = 0;
         for (const LogRecorder::Record &r : f.records->records)
             errors += r.level == 2 ? 1 : 0;
         QCOMPARE(errors, 6);
+        // Requests reach the broker in the order sent: the first it sees is a later one.
+        f.session->noFactory = false;
+        const QByteArray marker = f.requests->createTrueMarketOrder("1", "T100", 10000, Buy);
+        QVERIFY(!marker.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return f.broker->recordedRequests().size() > before; }, kWait));
+        QCOMPARE(f.broker->recordedRequests().at(before).requestId, marker);
     }
 };
 

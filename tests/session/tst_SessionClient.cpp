@@ -16,6 +16,7 @@
 #include "session/StoredPassword.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -131,21 +132,34 @@ private slots:
         Fixture f;
         f.facade->setUsername(QStringLiteral("demo"));
         f.facade->setPassword(QString::fromLatin1(encryptStoredPassword("pw")));
-        // Every pool thread is held until the queued login runs, so the first login is
-        // still waiting for its password then, however fast the machine.
+        // Every pool thread is kept busy until the queued login runs, so the first login is
+        // still waiting for its password then, however fast the machine. (Reserving threads
+        // is not enough: a pool without threads starts one regardless.)
         struct PoolHold {
+            QSemaphore gate;
             int held = 0;
             void take()
             {
-                for (; held < QThreadPool::globalInstance()->maxThreadCount(); ++held)
-                    QThreadPool::globalInstance()->reserveThread();
+                QThreadPool *pool = QThreadPool::globalInstance();
+                QSemaphore busy;
+                const int threads = pool->maxThreadCount();
+                for (; held < threads; ++held)
+                    pool->start([this, &busy] {
+                        busy.release();
+                        gate.acquire();
+                    });
+                busy.acquire(threads);
             }
             void release()
             {
-                for (; held > 0; --held)
-                    QThreadPool::globalInstance()->releaseThread();
+                gate.release(held);
+                held = 0;
             }
-            ~PoolHold() { release(); }
+            ~PoolHold()
+            {
+                release();
+                QThreadPool::globalInstance()->waitForDone();
+            }
         } hold;
         QThreadPool::globalInstance()->waitForDone();
         hold.take();

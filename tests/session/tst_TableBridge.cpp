@@ -194,8 +194,12 @@ private slots:
         t.apply(makeEvent(simbroker::MessagesTable, simbroker::RowInserted, "M1", message));
         message.text = "changed";
         t.apply(makeEvent(simbroker::MessagesTable, simbroker::RowUpdated, "M1", message));
-        QTRY_COMPARE(bridge.messageTableModel()->records().size(), 1);
-        QTest::qWait(10);
+        // Events arrive in order: once a later insert is in, the update has been passed over.
+        simbroker::MessageState later;
+        later.msgId = "M2";
+        later.text = "later";
+        t.apply(makeEvent(simbroker::MessagesTable, simbroker::RowInserted, "M2", later));
+        QTRY_COMPARE(bridge.messageTableModel()->records().size(), 2);
         QCOMPARE(bridge.messageTableModel()->records().at(0).text, QByteArray("hello"));
     }
 
@@ -237,23 +241,29 @@ private slots:
         bridge.unloadTables(t.manager);
         QCOMPARE(resets, (QStringList{"offers", "accounts", "orders", "trades", "closed", "messages", "summary"}));
         QVERIFY(bridge.offerTableModel()->records().isEmpty());
-        // No longer subscribed.
+        // No longer subscribed: a bridge still loaded gets the next row, the unloaded one not.
+        ForexConnectTableModel witness;
+        witness.loadTables(t.manager);
         t.apply(makeEvent(simbroker::OffersTable, simbroker::RowInserted, "2", offerState("2", "GBP/USD", 1.3)));
-        QTest::qWait(10);
+        QTRY_COMPARE(witness.offerTableModel()->records().size(), 2);
         QVERIFY(bridge.offerTableModel()->records().isEmpty());
     }
 
     void eventsAfterBridgeIsGoneAreHarmless()
     {
         Tables t;
+        // A second bridge on the same tables sees every event after the first one's: once it
+        // holds both rows, whatever was posted to the deleted bridge has been dealt with.
+        ForexConnectTableModel survivor;
+        survivor.loadTables(t.manager);
         auto *bridge = new ForexConnectTableModel;
         bridge->loadTables(t.manager);
         // A change already posted, then the bridge goes: the event must not reach it.
         t.apply(makeEvent(simbroker::OffersTable, simbroker::RowInserted, "1", offerState("1", "EUR/USD", 1.1)));
         delete bridge;
         t.apply(makeEvent(simbroker::OffersTable, simbroker::RowInserted, "2", offerState("2", "GBP/USD", 1.3)));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(survivor.offerTableModel()->records().size(), 2);
+        QCOMPARE(survivor.offerTableModel()->records().at(1).instrument, QByteArray("GBP/USD"));
     }
 
     void bridgesComeAndGoWhileTheTableChanges()
@@ -261,6 +271,8 @@ private slots:
         // Row events from another thread race with the bridge's destruction.
         Tables t;
         t.fill<forexconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
+        ForexConnectTableModel survivor;
+        survivor.loadTables(t.manager);
         std::atomic<bool> stop{false};
         std::thread producer([&] {
             const quint64 mask = quint64(1) << simbroker::BidColumn;
@@ -271,6 +283,7 @@ private slots:
         for (int i = 0; i < 200; ++i) {
             auto *bridge = new ForexConnectTableModel;
             bridge->loadTables(t.manager);
+            QCOMPARE(bridge->offerTableModel()->records().size(), 1);
             QCoreApplication::processEvents();
             if (i % 2)
                 bridge->unloadTables(t.manager);
@@ -278,7 +291,10 @@ private slots:
         }
         stop = true;
         producer.join();
-        QCoreApplication::processEvents();
+        // The tables still deliver: a last change reaches the bridge that stayed.
+        t.apply(makeEvent(simbroker::OffersTable, simbroker::RowUpdated, "1", offerState("1", "", 2.0),
+                          quint64(1) << simbroker::BidColumn));
+        QTRY_COMPARE(survivor.offerTableModel()->records().at(0).bid, 2.0);
     }
 
     void malformedDatesGiveNoDate_data()

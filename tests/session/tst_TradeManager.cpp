@@ -21,6 +21,19 @@ simbroker::SimRequest nextRecorded(Fixture &f, int before, int count = 1)
     return f.broker->recordedRequests().last();
 }
 
+// Proves that nothing was sent since `before` without waiting out a time: requests reach the
+// broker in the order sent, so a later marker order must be the first it sees.
+bool nothingSentSince(Fixture &f, int before)
+{
+    f.session->noFactory = false;
+    const QByteArray marker = f.requests->createTrueMarketOrder("1", "T100", 10000, hvdata::trading::Buy);
+    if (marker.isEmpty())
+        return false;
+    if (!QTest::qWaitFor([&] { return f.broker->recordedRequests().size() > before; }, kWait))
+        return false;
+    return f.broker->recordedRequests().at(before).requestId == marker;
+}
+
 struct Child {
     QByteArray account, offer, side;
     bool operator==(const Child &o) const { return account == o.account && offer == o.offer && side == o.side; }
@@ -73,20 +86,20 @@ private slots:
         QSignalSpy error(f.facade.get(), &QForexConnect::orderRequestError);
         before = f.broker->recordedRequests().size();
         f.trades->closeAllTradesByTypeOfferId("20", Sell);
-        QTest::qWait(150);
-        QCOMPARE(f.broker->recordedRequests().size(), before);
         QCOMPARE(error.count(), 0);
 
+        // Requests reach the broker in the order sent: the first it sees next is this one.
         f.trades->closeAllTradesByTypeOfferId("20", Buy);
         batch = nextRecorded(f, before);
         QCOMPARE(childrenOf(batch), (QList<Child>{{"T100", "20", "S"}}));
+        QCOMPARE(error.count(), 0);
         QVERIFY(QTest::qWaitFor([&] { return f.storedTrades() == 0; }, kWait));
 
         before = f.broker->recordedRequests().size();
         f.trades->closeAllTrades();
         f.trades->flattenEverything();
-        QTest::qWait(150);
-        QCOMPARE(f.broker->recordedRequests().size(), before);
+        // With nothing open neither sends.
+        QVERIFY(nothingSentSince(f, before));
     }
 
     void closeAllAcrossAccountsAndItsFailures()
@@ -124,8 +137,7 @@ private slots:
         QVERIFY(error.at(0).at(0).toString().contains(QLatin1String("cannot close"), Qt::CaseInsensitive));
         QCOMPARE(f.records->records.last().level, 2);
         QCOMPARE(f.records->records.last().message, error.at(0).at(0).toString());
-        QTest::qWait(100);
-        QCOMPARE(f.broker->recordedRequests().size(), before);
+        QVERIFY(nothingSentSince(f, before));
     }
 
     void partialCloseRounding_data()
@@ -185,12 +197,11 @@ private slots:
         QVERIFY(f.trades->closeTradePartial(trade, std::nan("")));
         QVERIFY(f.trades->closeTradePartial(trade, 0.0));
         QVERIFY(!f.trades->closeTradePartial("no-such-trade", 0.5));
-        QTest::qWait(100);
-        QCOMPARE(f.broker->recordedRequests().size(), before);
         QCOMPARE(f.records->records.size(), logged + 5);
         for (int i = logged; i < f.records->records.size(); ++i)
             QCOMPARE(f.records->records.at(i).level, 2);
         QVERIFY(f.records->records.at(logged).message.contains(QLatin1String("base unit")));
+        QVERIFY(nothingSentSince(f, before));
     }
 
     void closeWholePosition()
@@ -237,9 +248,10 @@ private slots:
         f.trades->deleteAllOrders();
         QVERIFY(QTest::qWaitFor([&] { return f.storedOrders() == 1; }, kWait));
         QCOMPARE(f.bridge()->orderTableModel()->records().at(0).type, QByteArray("L"));
+        // The position's limit is not an order to delete: the second call sends nothing.
+        const int sent = f.broker->recordedRequests().size();
         f.trades->deleteAllOrders();
-        QTest::qWait(100);
-        QCOMPARE(f.storedOrders(), 1);
+        QVERIFY(nothingSentSince(f, sent));
     }
 
     void pipMovesPlaceThenChange()
@@ -314,8 +326,7 @@ private slots:
         // Other order types are not stops or limits of a position.
         before = f.broker->recordedRequests().size();
         QVERIFY(f.trades->moveStopLimitOrderRate(buy, 1.0, "LE"));
-        QTest::qWait(100);
-        QCOMPARE(f.broker->recordedRequests().size(), before);
+        QVERIFY(nothingSentSince(f, before));
     }
 };
 

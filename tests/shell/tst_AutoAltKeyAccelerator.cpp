@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -216,7 +217,21 @@ private slots:
 
     void nullWidgetIsHarmless()
     {
+        // No widget means no menus: nothing else in the program (here a menu of its own) is
+        // given accelerators instead.
+        QMenu menu;
+        QAction *open = menu.addAction(QStringLiteral("Open"));
+        QAction *close = menu.addAction(QStringLiteral("Close"));
         AutoAltKeyAccelerator::assignAccelerators(nullptr);
+        QCOMPARE(open->text(), QStringLiteral("Open"));
+        QCOMPARE(close->text(), QStringLiteral("Close"));
+        // The same menu under a widget does get them, so the texts above could have changed.
+        QWidget owner;
+        menu.setParent(&owner, menu.windowFlags());
+        AutoAltKeyAccelerator::assignAccelerators(&owner);
+        QVERIFY(open->text().contains(QLatin1Char('&')));
+        QVERIFY(close->text().contains(QLatin1Char('&')));
+        menu.setParent(nullptr, menu.windowFlags());
     }
 
     void solverFindsMinimum_data()

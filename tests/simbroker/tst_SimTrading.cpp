@@ -1,6 +1,8 @@
 #include "common/TestMain.h"
 #include "SimFixture.h"
 
+#include "platform/simbroker/TradingEngine.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <cmath>
@@ -145,6 +147,82 @@ private slots:
         a = b->accounts().first();
         QVERIFY(std::fabs(a.balance - (50000 + c.grossPl)) < 0.011);
         QCOMPARE(a.usedMargin, 0.0);
+    }
+
+    // The engine on fixed quotes, figures worked out by hand: EUR/USD 1.10000/1.10010, pip
+    // 0.0001, pip cost 0.1 per 1000. A buy opens at the ask and closes at the bid, a sell the
+    // other way round; profit is positive when the price moved the position's way.
+    void openProfitForBuyAndSell_data()
+    {
+        QTest::addColumn<QByteArray>("side");
+        QTest::addColumn<double>("bid");
+        QTest::addColumn<double>("ask");
+        QTest::addColumn<double>("openRate");
+        QTest::addColumn<double>("close");
+        QTest::addColumn<double>("pips");
+        QTest::addColumn<double>("gross");
+        QTest::newRow("buy, price up") << QByteArray("B") << 1.10250 << 1.10260 << 1.10010 << 1.10250 << 24.0 << 24.0;
+        QTest::newRow("buy, price down") << QByteArray("B") << 1.09800 << 1.09810 << 1.10010 << 1.09800 << -21.0 << -21.0;
+        QTest::newRow("sell, price up") << QByteArray("S") << 1.10240 << 1.10250 << 1.10000 << 1.10250 << -25.0 << -25.0;
+        QTest::newRow("sell, price down") << QByteArray("S") << 1.09790 << 1.09800 << 1.10000 << 1.09800 << 20.0 << 20.0;
+    }
+
+    void openProfitForBuyAndSell()
+    {
+        QFETCH(QByteArray, side);
+        QFETCH(double, bid);
+        QFETCH(double, ask);
+        QFETCH(double, openRate);
+        QFETCH(double, close);
+        QFETCH(double, pips);
+        QFETCH(double, gross);
+        const SimConfig config = simtest::smallConfig();
+        TradingEngine engine(config);
+        const qint64 now = simtest::wednesdayMs();
+        QVector<TradingEngine::Quote> quotes;
+        for (int i = 0; i < config.instruments.size(); ++i) {
+            const double mid = config.instruments.at(i).basePrice;
+            quotes.append({i, i == 0 ? 1.10000 : mid, i == 0 ? 1.10010 : mid + config.instruments.at(i).pointSize,
+                           mid * 0.99, mid * 1.01, 1});
+        }
+        engine.initQuotes(quotes, now, true);
+        const RequestResult opened = engine.execute(marketOrder(side, 10000), now);
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        quotes[0].bid = bid;
+        quotes[0].ask = ask;
+        engine.applyQuotes(quotes, now + 1000);
+
+        QCOMPARE(engine.trades().size(), 1);
+        const TradeState t = engine.trades().first();
+        QCOMPARE(t.buySell, side);
+        QVERIFY(std::fabs(t.openRate - openRate) < 1e-9);
+        QVERIFY(std::fabs(t.close - close) < 1e-9);
+        QVERIFY2(std::fabs(t.pl - pips) < 1e-9, qPrintable(QString::number(t.pl)));
+        QVERIFY2(std::fabs(t.grossPl - gross) < 1e-9, qPrintable(QString::number(t.grossPl)));
+
+        const AccountState a = where(engine.accounts(), [](const AccountState &x) { return x.accountId == "A1"; }).first();
+        QVERIFY(std::fabs(a.grossPl - gross) < 1e-9);
+        QVERIFY(std::fabs(a.equity - (50000 + gross)) < 1e-9);
+
+        QCOMPARE(engine.summaries().size(), 1);
+        const SummaryState s = engine.summaries().first();
+        QVERIFY(std::fabs(s.grossPl - gross) < 1e-9);
+        QVERIFY(std::fabs(s.netPl - gross) < 1e-9);
+        QVERIFY(std::fabs((side == "B" ? s.buyNetPl : s.sellNetPl) - gross) < 1e-9);
+        QCOMPARE(side == "B" ? s.sellNetPl : s.buyNetPl, 0.0);
+
+        // Closing books exactly that profit.
+        SimRequest closeRequest = request("CreateOrder");
+        closeRequest.setString(KeyOrderType, "CM").setString(KeyAccountId, "A1").setString(KeyOfferId, "1")
+            .setString(KeyTradeId, t.tradeId).setInt(KeyAmount, 10000).setString(KeyBuySell, side == "B" ? "S" : "B");
+        const RequestResult closed = engine.execute(closeRequest, now + 2000);
+        QVERIFY2(closed.ok, qPrintable(closed.error));
+        QCOMPARE(engine.closedTrades().size(), 1);
+        const ClosedTradeState c = engine.closedTrades().first();
+        QVERIFY(std::fabs(c.closeRate - close) < 1e-9);
+        QVERIFY2(std::fabs(c.grossPl - gross) < 1e-9, qPrintable(QString::number(c.grossPl)));
+        const AccountState after = where(engine.accounts(), [](const AccountState &x) { return x.accountId == "A1"; }).first();
+        QVERIFY(std::fabs(after.balance - (50000 + gross)) < 1e-9);
     }
 
     void partialCloseLeavesRemainder()

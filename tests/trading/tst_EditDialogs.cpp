@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace orderentrytest;
@@ -127,6 +128,79 @@ private slots:
         QCOMPARE(r.command(), QByteArray("DeleteOrder"));
         QCOMPARE(textOf(r, simbroker::KeyOrderId), stop);
         QTRY_VERIFY_WITH_TIMEOUT(stopOf(f, trade).isEmpty(), kWait);
+    }
+
+    // Pips count from the open rate, negative towards a loss: a buy's stop lies below, a sell's
+    // above; a buy's limit above, a sell's below. Offsets worked out by hand (pip 0.0001).
+    void positionStopAndLimitInPips_data()
+    {
+        QTest::addColumn<bool>("buy");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<double>("pips");
+        QTest::addColumn<double>("offset");
+        QTest::newRow("buy stop") << true << true << -20.0 << -0.0020;
+        QTest::newRow("sell stop") << false << true << -20.0 << 0.0020;
+        QTest::newRow("buy limit") << true << false << 30.0 << 0.0030;
+        QTest::newRow("sell limit") << false << false << 30.0 << -0.0030;
+    }
+
+    void positionStopAndLimitInPips()
+    {
+        QFETCH(bool, buy);
+        QFETCH(bool, stop);
+        QFETCH(double, pips);
+        QFETCH(double, offset);
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const QByteArray trade = openTrade(f, buy ? Buy : Sell);
+        QVERIFY(!trade.isEmpty());
+        double openRate = 0;
+        for (const auto &t : f.facade->tableBridge()->tradeTableModel()->records())
+            if (t.tradeId == trade)
+                openRate = t.openRate;
+        QVERIFY(openRate > 0);
+
+        QPointer<EditStopLimitOrderDialog> d;
+        if (stop) {
+            auto *dialog = new EditPositionStopOrderDialog;
+            dialog->setForexConnect(f.facade.get());
+            dialog->setTrade(QString::fromLatin1(trade), QStringLiteral("D100"));
+            d = dialog;
+        } else {
+            auto *dialog = new EditPositionLimitOrderDialog;
+            dialog->setForexConnect(f.facade.get());
+            dialog->setTrade(QString::fromLatin1(trade), QStringLiteral("D100"));
+            d = dialog;
+        }
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        // A failed check must not leave the dialog for the next test to find.
+        const auto cleanup = qScopeGuard([&d] { delete d.data(); });
+        d->show();
+        const QByteArray word = stop ? "stop" : "limit";
+        child<QGroupBox>(d, (word + "Group").constData())->setChecked(true);
+        auto *rate = child<QDoubleSpinBox>(d, (word + "Rate").constData());
+        auto *pipsBox = child<QDoubleSpinBox>(d, (word + "Pips").constData());
+
+        // Rate to pips.
+        d->setRate(openRate + offset);
+        QVERIFY2(qAbs(pipsBox->value() - pips) < 1e-6, qPrintable(QString::number(pipsBox->value())));
+        // Pips to rate.
+        child<QRadioButton>(d, (word + "InPips").constData())->setChecked(true);
+        pipsBox->setValue(0);
+        QVERIFY(qAbs(rate->value() - openRate) < 1e-9);
+        pipsBox->setValue(pips);
+        QVERIFY2(qAbs(rate->value() - (openRate + offset)) < 1e-6, qPrintable(QString::number(rate->value(), 'f', 6)));
+
+        const int before = f.recordedCount();
+        d->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kWait);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("CreateOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyOrderType), stop ? QByteArray("S") : QByteArray("L"));
+        QCOMPARE(textOf(r, simbroker::KeyBuySell), buy ? QByteArray("S") : QByteArray("B"));
+        QVERIFY2(qAbs(realOf(r, simbroker::KeyRate) - (openRate + offset)) < 1e-9,
+                 qPrintable(QString::number(realOf(r, simbroker::KeyRate), 'f', 6)));
     }
 
     void noDeleteWithoutAnAttachedOrder()

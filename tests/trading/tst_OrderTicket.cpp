@@ -3,6 +3,7 @@
 #include "trading/OrderTicketWidget.h"
 #include "trading/SymbolDialog.h"
 #include "trading/SymbolSubscriptionDialog.h"
+#include "trading/TicketMath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +11,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -115,14 +118,18 @@ private slots:
         const int before = f.recordedCount();
         QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
         QVERIFY(QMetaObject::invokeMethod(child<QPushButton>(&ticket, "longBtn"), "clicked"));
-        QTest::qWait(50);
         QCOMPARE(sent.count(), 0);
-        QCOMPARE(f.recordedCount(), before);
         ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("OTHER")));
         QCOMPARE(ticket.symbol(), QStringLiteral("XXX/YYY"));
         ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("FXCM")));
         QCOMPARE(ticket.offerId(), QByteArray("2"));
         QVERIFY(child<QPushButton>(&ticket, "longBtn")->isEnabled());
+        // Requests reach the broker in the order sent: the first it sees after the unbound
+        // click is this one, so that click sent nothing.
+        child<QPushButton>(&ticket, "longBtn")->click();
+        QCOMPARE(sent.count(), 1);
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(textOf(r, simbroker::KeyOfferId), QByteArray("2"));
     }
 
     // The broker's refusal to build a request is shown, and orderSent() is not emitted.
@@ -148,6 +155,64 @@ private slots:
         QCOMPARE(f.recordedCount(), before);
     }
 
+    // Figures worked out by hand for EUR/USD (pip 0.0001, pip cost 0.1 per 1000) on D100
+    // (balance 50000, base unit 1000), entry rate 1.2: a stop below the rate is a buy's, above
+    // it a sell's.
+    void riskFiguresForBuyAndSell_data()
+    {
+        QTest::addColumn<int>("amountK");
+        QTest::addColumn<double>("stopRate");
+        QTest::addColumn<double>("limitRate");
+        QTest::addColumn<double>("perPip");
+        QTest::addColumn<double>("risk");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<QString>("ratio");
+        QTest::addColumn<QString>("stopPips");
+        QTest::addColumn<QString>("limitPips");
+        // 100K: 10 per pip; 50 pips = 500 = 1% of 50000; 100 pips reward = 2:1.
+        QTest::newRow("buy") << 100 << 1.1950 << 1.2100 << 10.0 << 500.0 << "1.00" << "2" << "50" << "100";
+        QTest::newRow("sell") << 100 << 1.2050 << 1.1900 << 10.0 << 500.0 << "1.00" << "2" << "50" << "100";
+        // 30K: 3 per pip; 25 pips = 75 = 0.15%; 10 pips reward = 0.4:1.
+        QTest::newRow("sell small") << 30 << 1.2025 << 1.1990 << 3.0 << 75.0 << "0.15" << "0.4" << "25" << "10";
+        QTest::newRow("buy small") << 30 << 1.1975 << 1.2010 << 3.0 << 75.0 << "0.15" << "0.4" << "25" << "10";
+    }
+
+    void riskFiguresForBuyAndSell()
+    {
+        QFETCH(int, amountK);
+        QFETCH(double, stopRate);
+        QFETCH(double, limitRate);
+        QFETCH(double, perPip);
+        QFETCH(double, risk);
+        QFETCH(QString, percent);
+        QFETCH(QString, ratio);
+        QFETCH(QString, stopPips);
+        QFETCH(QString, limitPips);
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        const QLocale c = QLocale::c();
+        ticket.setLocale(c);
+        ticket.setSymbol(QStringLiteral("EUR/USD"));
+        auto *account = child<QComboBox>(&ticket, "account");
+        account->setCurrentIndex(account->findText(QStringLiteral("D100")));
+        ticket.setOrderType(hvdata::trading::LimitEntry);
+        ticket.setRate(1.2);
+        child<QSpinBox>(&ticket, "amount")->setValue(amountK);
+        child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stopRate);
+        child<QCheckBox>(&ticket, "useLimit")->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, "limitRate")->setValue(limitRate);
+        QCOMPARE(child<QLabel>(&ticket, "stopPips")->text(), QStringLiteral("= %1 p").arg(stopPips));
+        QCOMPARE(child<QLabel>(&ticket, "limitPips")->text(), QStringLiteral("= %1 p").arg(limitPips));
+        const QString currency = TicketMath::accountCurrency(f.facade.get());
+        const QString expected = QStringLiteral("<b>Per Pip</b> %1<br>Account Risk: %2 (%3%). R:R %4:1")
+                                     .arg(c.toCurrencyString(perPip, currency), c.toCurrencyString(risk, currency),
+                                          percent, ratio);
+        QCOMPARE(child<QLabel>(&ticket, "riskLabel")->text(), expected);
+    }
+
     void riskWithZeroBalanceShowsDash()
     {
         Fixture f;
@@ -164,8 +229,18 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("(%1%)").arg(QChar(0x2013))), qPrintable(text));
     }
 
+    // Return in the table activates the current row; Return in the search field makes the first
+    // row current and presses OK. Either accepts with that symbol.
+    void symbolSearchEmitsChosenSymbol_data()
+    {
+        QTest::addColumn<bool>("inTable");
+        QTest::newRow("return in the table") << true;
+        QTest::newRow("return in the search field") << false;
+    }
+
     void symbolSearchEmitsChosenSymbol()
     {
+        QFETCH(bool, inTable);
         Fixture f;
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
@@ -180,11 +255,17 @@ private slots:
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("usdjpy"));
         QCOMPARE(view->model()->rowCount(), 1);
-        QTest::keyClick(edit, Qt::Key_Down);
-        QTest::keyClick(view, Qt::Key_Return);
-        if (chosen.isEmpty())
-            QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QPointer<SymbolDialog> alive(dialog);
+        const auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
+        if (inTable) {
+            QTest::keyClick(edit, Qt::Key_Down);
+            QVERIFY(view->currentIndex().isValid());
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
         QCOMPARE(chosen.count(), 1);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
         const auto symbol = chosen.at(0).at(0).value<fx::ChartSymbol>();
         QCOMPARE(symbol.symbol, QStringLiteral("USD/JPY"));
         QCOMPARE(symbol.dataFeed, QStringLiteral("FXCM"));
