@@ -1,6 +1,7 @@
 #include "app/FormatBarSync.h"
 
 #include "app/MainWindowToolBars.h"
+#include "app/StylePreset.h"
 #include "chart/PlotMarker.h"
 #include "chart/QTAChartPlot.h"
 #include "chart/drawings/AbstractDrawing.h"
@@ -8,11 +9,18 @@
 #include "chartwindow/ChartPaneEditor.h"
 #include "chartwindow/QTAChartChart.h"
 #include "studies/BrushToolSet.h"
+#include "shell/Folders.h"
 #include "studies/PenToolSet.h"
+#include "studies/SaveStylePresetDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
 
 using drawingobjects::AbstractDrawing;
 
@@ -37,6 +45,7 @@ FormatBarSync::FormatBarSync(MainWindowToolBars *bars, std::function<QTAChartCha
     // Only user clicks change drawings; boxes set by code (selection, presets) do not.
     connect(bars->extendLeftCheckBox(), &QCheckBox::clicked, this, &FormatBarSync::onExtendLeftChanged);
     connect(bars->extendRightCheckBox(), &QCheckBox::clicked, this, &FormatBarSync::onExtendRightChanged);
+    connect(bars->stylesMenu(), &QMenu::aboutToShow, this, &FormatBarSync::slotAboutToShowStylePresetMenu);
 }
 
 void FormatBarSync::addChart(QTAChartChart *chart)
@@ -122,4 +131,94 @@ void FormatBarSync::updateControlPanelDisplay(QTAChartChart *chart)
         m_bars->extendRightAction()->setVisible(false);
     }
     m_bars->levelsAction()->setVisible(false);
+}
+
+QString FormatBarSync::stylePresetFolder()
+{
+    const QString folder = dataDir(QStringLiteral("presets/styles"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void FormatBarSync::slotAboutToShowStylePresetMenu()
+{
+    QMenu *menu = m_bars->stylesMenu();
+    menu->clear();
+    const QFileInfoList files = QDir(stylePresetFolder())
+                                    .entryInfoList({QStringLiteral("*.json"), QStringLiteral("*.ini")},
+                                                   QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        QAction *entry = menu->addAction(file.baseName());
+        entry->setData(file.absoluteFilePath());
+        connect(entry, &QAction::triggered, this, &FormatBarSync::slotLoadStylePreset);
+    }
+    menu->addSeparator();
+    QAction *save = menu->addAction(QCoreApplication::translate("VantorelMainWindow", "Save Style Preset..."));
+    connect(save, &QAction::triggered, this, &FormatBarSync::saveStylePresetJson);
+}
+
+void FormatBarSync::slotLoadStylePreset()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        loadStylePreset(action->data().toString());
+}
+
+bool FormatBarSync::loadStylePreset(const QString &path)
+{
+    const std::optional<StylePreset> preset = StylePreset::readFile(path);
+    if (!preset)
+        return false;
+    m_lastStylePresetName = QFileInfo(path).baseName();
+    QTAChartChart *chart = m_activeChart();
+    if (preset->pen) {
+        m_bars->penToolSet()->setPen(*preset->pen);
+        if (chart)
+            chart->setItemPen(*preset->pen);
+    }
+    if (preset->brush) {
+        m_bars->brushToolSet()->setBrush(*preset->brush);
+        if (chart)
+            chart->setItemBrush(*preset->brush);
+    }
+    if (preset->extendLeft) {
+        m_bars->extendLeftCheckBox()->setChecked(*preset->extendLeft);
+        setDrawingOptionOnActivePlotItem(AbstractDrawing::ExtendLeft, *preset->extendLeft);
+    }
+    if (preset->extendRight) {
+        m_bars->extendRightCheckBox()->setChecked(*preset->extendRight);
+        setDrawingOptionOnActivePlotItem(AbstractDrawing::ExtendRight, *preset->extendRight);
+    }
+    return true;
+}
+
+StylePreset FormatBarSync::currentStylePreset(bool stroke, bool fill, bool extendLeft, bool extendRight) const
+{
+    StylePreset preset;
+    if (stroke)
+        preset.pen = m_bars->penToolSet()->pen();
+    if (fill)
+        preset.brush = m_bars->brushToolSet()->brush();
+    if (extendLeft)
+        preset.extendLeft = m_bars->extendLeftCheckBox()->isChecked();
+    if (extendRight)
+        preset.extendRight = m_bars->extendRightCheckBox()->isChecked();
+    return preset;
+}
+
+void FormatBarSync::saveStylePresetJson()
+{
+    SaveStylePresetDialog dialog(m_bars->optionsBar()->window());
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setNameDialogText(m_lastStylePresetName);
+    dialog.setExtendLeftEnabled(m_bars->extendLeftAction()->isVisible());
+    dialog.setExtendRightEnabled(m_bars->extendRightAction()->isVisible());
+    if (dialog.exec() != QDialog::Accepted || dialog.nameDialogText().isEmpty())
+        return;
+    QString name = dialog.nameDialogText();
+    if (!name.endsWith(QLatin1String(".json")))
+        name += QStringLiteral(".json");
+    const StylePreset preset = currentStylePreset(dialog.includeStroke(), dialog.includeFill(),
+                                                  dialog.isExtendLeftEnabled() && dialog.includeExtendLeft(),
+                                                  dialog.isExtendRightEnabled() && dialog.includeExtendRight());
+    preset.writeJsonFile(QDir(stylePresetFolder()).filePath(name));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StylePreset.h"
+
 #include <QBrush>
 #include <QObject>
 #include <QPen>
@@ -7,6 +9,7 @@
 #include <functional>
 
 class MainWindowToolBars;
+
 class QTAChartChart;
 
 // Keeps the format bar and the active chart's selection in step: bar changes restyle the
@@ -31,10 +34,23 @@ public slots:
     // Loads the last selected item of the chart (the active one without argument) into the bar.
     void updateControlPanelDisplay(QTAChartChart *chart = nullptr);
 
+    // Style presets: the Styles menu lists the preset folder each time it opens.
+    void slotAboutToShowStylePresetMenu();
+    void slotLoadStylePreset();
+    // Loads a preset file into the bar and onto the active chart's selection.
+    bool loadStylePreset(const QString &path);
+    // Asks a name and the parts to keep, then writes the bar's style as a JSON preset.
+    void saveStylePresetJson();
+    // The preset the bar's current values make, with the parts chosen.
+    StylePreset currentStylePreset(bool stroke, bool fill, bool extendLeft, bool extendRight) const;
+    QString lastStylePresetName() const { return m_lastStylePresetName; }
+    static QString stylePresetFolder();
+
 private slots:
     void onPlotItemSelectionChanged();
 
 private:
     MainWindowToolBars *m_bars;
     std::function<QTAChartChart *()> m_activeChart;
+    QString m_lastStylePresetName;
 };
