@@ -30,6 +30,7 @@
 #include "chartwindow/QtaChartDataWindow.h"
 #include "chartwindow/QtaChartEditDialog.h"
 #include "chartwindow/TextToolDialog.h"
+#include "chartwindow/TextToolEditDialog.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
 #include "shell/LinkSymbol.h"
@@ -99,6 +100,9 @@ MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainW
             const ColorScheme scheme = VantorelApplication::colorScheme();
             return scheme.isEmpty() ? ColorScheme(2) : scheme;
         };
+    // A text marker's text and font are edited in the text tool's own dialog.
+    if (!m_services.charts.editDrawing)
+        m_services.charts.editDrawing = &TextToolEditDialog::editItem;
     if (m_services.charts.intervals.isEmpty())
         m_services.charts.intervals = chartIntervalCodes();
     if (!m_services.chartStudies)

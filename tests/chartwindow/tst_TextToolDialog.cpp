@@ -7,6 +7,7 @@
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/PlotPicker.h"
 #include "chartwindow/TextToolDialog.h"
+#include "chartwindow/TextToolEditDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,6 +152,62 @@ private slots:
         orphan->accept();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!orphan);
+    }
+
+    void editingAMarkerKeepsItsColours()
+    {
+        ChartFixture f;
+        std::unique_ptr<QTAChartChart> chart = f.makeChart();
+        emit ChartPaneToolSet::of(chart->pricePane())->picker()->selected({QPointF(120, 1.1005)});
+        QVariantMap options = toolOptions();
+        QFont font(QStringLiteral("Sans"));
+        font.setBold(true);
+        font.setPointSizeF(14);
+        options.insert(QStringLiteral("font"), font);
+        options.insert(QStringLiteral("text"), QStringLiteral("old"));
+        options.insert(QStringLiteral("drawingTool"), 6);
+        auto *marker = dynamic_cast<PlotMarker *>(chart->createDrawing(options));
+        QVERIFY(marker);
+        const QBrush background = marker->label().backgroundBrush();
+
+        QVERIFY(TextToolEditDialog::editItem(marker, chart.get()));
+        auto *dialog = chart->findChild<TextToolEditDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text(), QStringLiteral("old"));
+        QVERIFY(dialog->font().bold());
+        QVERIFY(!dialog->font().italic());
+        QCOMPARE(dialog->font().pointSizeF(), 14.0);
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
+            QVERIFY(!box->isEnabled());
+            if (box->text() == QLatin1String("No Background"))
+                QCOMPARE(box->isChecked(), background.style() == Qt::NoBrush);
+        }
+        dialog->setText(QStringLiteral("new"));
+        dialog->accept();
+        QCOMPARE(marker->label().text(), QStringLiteral("new"));
+        QCOMPARE(marker->label().color(), QColor(Qt::darkGreen));
+        QCOMPARE(marker->label().backgroundBrush(), background);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void removingTheMarkerClosesItsEditor()
+    {
+        ChartFixture f;
+        std::unique_ptr<QTAChartChart> chart = f.makeChart();
+        emit ChartPaneToolSet::of(chart->pricePane())->picker()->selected({QPointF(120, 1.1005)});
+        QVariantMap options = toolOptions();
+        options.insert(QStringLiteral("text"), QStringLiteral("gone soon"));
+        options.insert(QStringLiteral("drawingTool"), 6);
+        QwtPlotItem *marker = chart->createDrawing(options);
+        QVERIFY(marker);
+        QVERIFY(TextToolEditDialog::editItem(marker, chart.get()));
+        QPointer<TextToolEditDialog> dialog = chart->findChild<TextToolEditDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        chart->pricePane()->removeDrawing(marker);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!dialog);
+        // Items that are no text marker are not edited here.
+        QVERIFY(!TextToolEditDialog::editItem(nullptr, chart.get()));
     }
 };
 
