@@ -1,13 +1,18 @@
 #include "app/MainWindowCharts.h"
 
 #include "app/ChartIntervals.h"
+#include "app/DrawingToolOptions.h"
+#include "app/FormatBarSync.h"
 #include "app/MainWindowToolBars.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
+#include "app/WaveDegreeMenu.h"
 #include "app/WorkspaceWidget.h"
+#include "chart/QTAChartPlot.h"
+#include "chart/drawings/ElliottWave.h"
 #include "chart/IchimokuStudy.h"
 #include "chart/MacdPlot.h"
 #include "chart/MovingAveragePlot.h"
@@ -24,6 +29,8 @@
 #include "chartwindow/QTAChartChart.h"
 #include "chartwindow/QtaChartDataWindow.h"
 #include "chartwindow/QtaChartEditDialog.h"
+#include "chartwindow/TextToolDialog.h"
+#include "chartwindow/TextToolEditDialog.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
 #include "shell/LinkSymbol.h"
@@ -38,6 +45,7 @@
 #include <QAction>
 #include <QDebug>
 #include <QActionGroup>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -68,27 +76,6 @@ QList<QPair<QAction *, int>> chartTypeActions(Ui::VantorelMainWindow *ui)
             {ui->actionPointAndFigure_Chart, 16}, {ui->actionRenko_Chart, 17}};
 }
 
-// The drawing type each drawing tool creates (tools without one create nothing).
-int drawingTypeOf(Ui::VantorelMainWindow *ui, QAction *tool)
-{
-    const QList<QPair<QAction *, int>> types = {
-        {ui->actionLineTool, 0},         {ui->actionVerticalLineTool, 1},   {ui->actionHorizontalLineTool, 2},
-        {ui->actionFibTool, 3},          {ui->actionRectangleTool, 4},      {ui->actionEllipseTool, 5},
-        {ui->actionSymbolTool, 8},       {ui->actionChannelTool, 9},        {ui->actionTriangleTool, 10},
-        {ui->actionPolylineTool, 11},    {ui->actionPitchforkTool, 12},     {ui->actionSpeedResistanceLinesTool, 13},
-        {ui->actionRegressionTool, 14},  {ui->actionPolygonTool, 15},       {ui->actionFibCircleTool, 16},
-        {ui->actionFibExtensionTool, 17}, {ui->actionFibTimeTool, 18},      {ui->actionArcTool, 19},
-        {ui->actionXabcdPatternTool, 20}, {ui->actionAbcdPatternTool, 21},  {ui->actionThreeDrivesPatternTool, 22},
-        {ui->actionArrowTool, 23},       {ui->actionHeadAndShouldersPatternTool, 24},
-        {ui->actionElliottImpulseWave, 25}, {ui->actionElliottCorrectiveWave, 26},
-        {ui->actionGannRetracementTool, 27}, {ui->actionQuadrantLinesTool, 28},
-        {ui->actionHorizontalRayTool, 29}, {ui->actionCycleLinesTool, 30}};
-    for (const auto &entry : types)
-        if (entry.first == tool)
-            return entry.second;
-    return -1;
-}
-
 // Names that become file names: no folder, no suffix, nothing a file system refuses.
 const QRegularExpression &fileNamePattern()
 {
@@ -104,6 +91,8 @@ MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainW
     : QObject(window), m_window(window), m_ui(ui), m_workspace(workspace), m_toolBars(toolBars), m_offers(offers),
       m_services(services)
 {
+    if (m_toolBars && m_toolBars->penToolSet())
+        m_formatBar = new FormatBarSync(m_toolBars, [this] { return activeChart(); }, this);
     // Charts follow the application's theme. Windows made before the application's
     // initialisation (tools, tests) still get the intervals and the built-in studies.
     if (!m_services.charts.colorScheme)
@@ -111,6 +100,9 @@ MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainW
             const ColorScheme scheme = VantorelApplication::colorScheme();
             return scheme.isEmpty() ? ColorScheme(2) : scheme;
         };
+    // A text marker's text and font are edited in the text tool's own dialog.
+    if (!m_services.charts.editDrawing)
+        m_services.charts.editDrawing = &TextToolEditDialog::editItem;
     if (m_services.charts.intervals.isEmpty())
         m_services.charts.intervals = chartIntervalCodes();
     if (!m_services.chartStudies)
@@ -192,6 +184,8 @@ QTAChartChart *MainWindowCharts::createChart(const QString &symbol, const QStrin
     if (tools)
         connect(tools, &QActionGroup::triggered, chart, &QTAChartChart::slotSelectedToolBoxAction);
     connect(chart, &QTAChartChart::selectionMade, this, &MainWindowCharts::createLineStudy);
+    if (m_formatBar)
+        m_formatBar->addChart(chart);
     connect(chart->linkSymbol(), &LinkSymbol::symbolChanged, m_window, &VantorelMainWindow::linkSymbol);
     connect(m_window, &VantorelMainWindow::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
     connect(chart, &QTAChartChart::linkIntervalChanged, m_window, &VantorelMainWindow::linkInterval);
@@ -273,6 +267,8 @@ void MainWindowCharts::activePaneChanged()
             if (entry.second == int(chart->chartType()))
                 entry.first->setChecked(true);
         syncOutlinerChart();
+        if (m_formatBar)
+            m_formatBar->updateControlPanelDisplay(chart);
     }
 }
 
@@ -280,26 +276,51 @@ void MainWindowCharts::createLineStudy()
 {
     QTAChartChart *chart = activeChart();
     QActionGroup *tools = m_toolBars ? m_toolBars->drawingToolGroup() : nullptr;
-    QAction *tool = tools ? tools->checkedAction() : nullptr;
-    if (!chart || !tool)
+    QAction *action = tools ? tools->checkedAction() : nullptr;
+    if (!chart || !action)
         return;
-    const int type = drawingTypeOf(m_ui, tool);
-    if (type >= 0 && tool->data().toInt() == Vantorel::DrawingTool) {
-        QVariantMap options{{QStringLiteral("pen"), QPen(QColor(QStringLiteral("#0094FF")), 2)},
-                            {QStringLiteral("brush"), QBrush(QColor(0, 148, 255, 60))},
-                            {QStringLiteral("drawingOptions"), 0},
-                            {QStringLiteral("drawingTool"), type}};
-        if (type == 8) {
-            options.insert(QStringLiteral("style"), 0);
-            options.insert(QStringLiteral("size"), QSize(9, 9));
+    const DrawingToolOptions::Tool *tool = DrawingToolOptions::tool(action->objectName());
+    if (tool && action->data().toInt() == Vantorel::DrawingTool) {
+        const QVariantMap options = DrawingToolOptions::build(*tool, m_toolBars->formatStyle());
+        if (tool->drawingType == DrawingToolOptions::TextDialog) {
+            // The dialog creates the text when accepted; the tool stays.
+            auto *dialog = new TextToolDialog(chart);
+            dialog->setOptions(options);
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+            return;
         }
         chart->clearSelection();
-        if (QwtPlotItem *item = chart->createDrawing(options))
+        if (QwtPlotItem *item = chart->createDrawing(options)) {
             ChartDrawingKinds::setSelected(item, true);
+            if (auto *wave = dynamic_cast<drawingobjects::ElliottWave *>(item))
+                askWaveDegree(wave, tool->drawingType);
+        }
     }
     VantorelApplication *app = VantorelApplication::instance();
     if (!(app && app->globalSettings()->stayInDrawingMode()))
         m_ui->actionHandTool->activate(QAction::Trigger);
+}
+
+void MainWindowCharts::askWaveDegree(drawingobjects::ElliottWave *wave, int drawingType)
+{
+    const int degree = m_chooseWaveDegree ? m_chooseWaveDegree(drawingType)
+                                          : WaveDegreeMenu::choose(drawingType, QCursor::pos(), m_window);
+    if (degree >= 0) {
+        wave->setWaveSize(degree);
+        if (QwtPlot *plot = wave->plot())
+            plot->replot();
+        return;
+    }
+    // A dismissed choice leaves nothing of the pick behind.
+    if (auto *pane = qobject_cast<QTAChartPlot *>(wave->plot()))
+        pane->removeDrawing(wave);
+}
+
+void MainWindowCharts::setWaveDegreeChooser(std::function<int(int drawingType)> chooser)
+{
+    m_chooseWaveDegree = std::move(chooser);
 }
 
 void MainWindowCharts::onCrossHairMoved(QPoint globalPos)

@@ -7,12 +7,17 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
+class FormatBarSync;
 class IndicatorPlot;
 
 namespace hvta {
 class IndicatorAttributes;
+}
+namespace drawingobjects {
+class ElliottWave;
 }
 class MainWindowToolBars;
 class OfferWidget;
@@ -47,8 +52,11 @@ public:
                                int intervalChannel = 0);
 
     QtaChartDataWindow *dataWindow() const { return m_dataWindow; }
+    FormatBarSync *formatBar() const { return m_formatBar; }
     ChartOutlinerWidget *outliner() const { return m_outliner; }
     QPrinter *printer();
+    // Replaces the wave-size menu (tests): returns the degree chosen, or -1 when dismissed.
+    void setWaveDegreeChooser(std::function<int(int drawingType)> chooser);
 
 public slots:
     void newChart();
@@ -93,6 +101,7 @@ private:
     void addStudy(IndicatorPlot *study, bool overlay);
     void setChartActionsEnabled(bool enabled);
     void renderActiveChart(QPrinter *printer);
+    void askWaveDegree(drawingobjects::ElliottWave *wave, int drawingType);
 
     VantorelMainWindow *m_window;
     Ui::VantorelMainWindow *m_ui;
@@ -103,4 +112,6 @@ private:
     QtaChartDataWindow *m_dataWindow = nullptr;
     QPointer<ChartOutlinerWidget> m_outliner;
     std::shared_ptr<QPrinter> m_printer;
+    std::function<int(int drawingType)> m_chooseWaveDegree;
+    FormatBarSync *m_formatBar = nullptr;
 };

@@ -3,6 +3,10 @@
 #include "app/SpacerWidget.h"
 #include "app/ToolButtonMenuAction.h"
 #include "app/VantorelMainWindowForm.h"
+#include "studies/BrushToolSet.h"
+#include "studies/PenToolSet.h"
+#include "studies/Swatches.h"
+#include "studies/SymbolToolSet.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -167,10 +171,13 @@ void MainWindowToolBars::setupToolsBar()
 
 void MainWindowToolBars::setupFormatBar()
 {
-    // The stroke, fill and marker tool sets join this bar in front of their separators once
-    // the style editors exist; the entries below do not depend on them.
+    m_penToolSet = new PenToolSet(m_optionsBar);
+    m_optionsBar->addWidget(m_penToolSet);
     m_optionsBar->addSeparator();
     m_optionsBar->addAction(m_ui->actionSwapColorsTool);
+    m_optionsBar->addSeparator();
+    m_brushToolSet = new BrushToolSet(m_optionsBar);
+    m_optionsBar->addWidget(m_brushToolSet);
     m_optionsBar->addSeparator();
 
     m_stylesButton = new QToolButton(m_optionsBar);
@@ -182,10 +189,13 @@ void MainWindowToolBars::setupFormatBar()
     m_optionsBar->addWidget(m_stylesButton);
     m_optionsBar->addSeparator();
 
-    // The marker tool set (shown only with the symbol tool) goes here once it exists.
+    m_symbolToolSet = new SymbolToolSet(m_optionsBar);
+    m_symbolToolSetAction = m_optionsBar->addWidget(m_symbolToolSet);
     m_levelsButton = new QPushButton(m_optionsBar);
     m_levelsAction = m_optionsBar->addWidget(m_levelsButton);
     m_levelsAction->setVisible(false);
+    // The level editor is still to come: shown for Fibonacci drawings, but not offered yet.
+    m_levelsButton->setEnabled(false);
     m_extendLeftCheckBox = new QCheckBox(m_optionsBar);
     m_extendLeftAction = m_optionsBar->addWidget(m_extendLeftCheckBox);
     m_extendRightCheckBox = new QCheckBox(m_optionsBar);
@@ -205,6 +215,34 @@ void MainWindowToolBars::setupFormatBar()
     m_workspaceButton->setMenu(m_ui->menuWorkspaces);
     m_workspaceButton->setSizePolicy(m_workspaceButton->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     m_optionsBar->addWidget(m_workspaceButton);
+
+    applySwatches();
+    connect(m_ui->actionDefaultColorsTool, &QAction::triggered, this, &MainWindowToolBars::defaultColors);
+    connect(m_ui->actionSwapColorsTool, &QAction::triggered, this, &MainWindowToolBars::swapColors);
+    // New drawings start visible on any chart scheme, not in the dialog's white.
+    m_penToolSet->setPen(QPen(QColor(0x00, 0x84, 0xD1, 200), 3));
+    m_brushToolSet->setBrush(QBrush(QColor(0x83, 0xCA, 0xFF, 100)));
+}
+
+void MainWindowToolBars::defaultColors()
+{
+    QColor fill(QStringLiteral("#83CAFF"));
+    fill.setAlpha(100);
+    QColor stroke(QStringLiteral("#0084D1"));
+    stroke.setAlpha(200);
+    m_brushToolSet->setColor(fill);
+    m_penToolSet->setColor(stroke);
+}
+
+void MainWindowToolBars::swapColors()
+{
+    QColor stroke = m_penToolSet->pen().color();
+    QColor fill = m_brushToolSet->brush().color();
+    const int strokeAlpha = stroke.alpha();
+    stroke.setAlpha(fill.alpha());
+    fill.setAlpha(strokeAlpha);
+    m_penToolSet->setColor(fill);
+    m_brushToolSet->setColor(stroke);
 }
 
 void MainWindowToolBars::setupGroups()
@@ -235,8 +273,7 @@ void MainWindowToolBars::updateDrawingToolBar()
 {
     Ui::VantorelMainWindow *ui = m_ui;
     QAction *tool = m_drawingToolGroup->checkedAction();
-    if (m_symbolToolSetAction)
-        m_symbolToolSetAction->setVisible(tool && tool == ui->actionSymbolTool);
+    m_symbolToolSetAction->setVisible(tool && tool == ui->actionSymbolTool);
     const QList<QAction *> extendLeftTools = {ui->actionLineTool, ui->actionChannelTool, ui->actionArrowTool};
     const QList<QAction *> extendRightTools = {ui->actionChannelTool,
                                                ui->actionFibTool,
@@ -249,4 +286,16 @@ void MainWindowToolBars::updateDrawingToolBar()
                                                ui->actionArrowTool};
     m_extendLeftAction->setVisible(tool && extendLeftTools.contains(tool));
     m_extendRightAction->setVisible(tool && extendRightTools.contains(tool));
+}
+
+DrawingToolOptions::Style MainWindowToolBars::formatStyle() const
+{
+    DrawingToolOptions::Style style;
+    style.pen = m_penToolSet->pen();
+    style.brush = m_brushToolSet->brush();
+    style.symbolStyle = m_symbolToolSet->symbolStyle();
+    style.symbolSize = m_symbolToolSet->symbolSize();
+    style.extendLeft = m_extendLeftCheckBox->isChecked();
+    style.extendRight = m_extendRightCheckBox->isChecked();
+    return style;
 }

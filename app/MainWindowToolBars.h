@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DrawingToolOptions.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -11,6 +13,9 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class QToolButton;
+class BrushToolSet;
+class PenToolSet;
+class SymbolToolSet;
 class ToolButtonMenuAction;
 
 namespace Ui {
@@ -44,6 +49,10 @@ public:
     QList<ToolButtonMenuAction *> groupedButtons() const { return m_groupedButtons; }
     QToolButton *zoomButton() const { return m_zoomButton; }
     QMenu *stylesMenu() const { return m_stylesMenu; }
+    PenToolSet *penToolSet() const { return m_penToolSet; }
+    BrushToolSet *brushToolSet() const { return m_brushToolSet; }
+    SymbolToolSet *symbolToolSet() const { return m_symbolToolSet; }
+    QPushButton *levelsButton() const { return m_levelsButton; }
     QAction *symbolToolSetAction() const { return m_symbolToolSetAction; }
     QAction *levelsAction() const { return m_levelsAction; }
     QAction *extendLeftAction() const { return m_extendLeftAction; }
@@ -51,10 +60,16 @@ public:
     QCheckBox *extendLeftCheckBox() const { return m_extendLeftCheckBox; }
     QCheckBox *extendRightCheckBox() const { return m_extendRightCheckBox; }
     QPushButton *workspaceButton() const { return m_workspaceButton; }
+    // The style the next drawing gets: stroke, fill, symbol and the extend boxes.
+    DrawingToolOptions::Style formatStyle() const;
 
 public slots:
     // Shows the format-bar entries that apply to the checked tool.
     void updateDrawingToolBar();
+    // Fill "#83CAFF" at alpha 100, stroke "#0084D1" at alpha 200 (both announced).
+    void defaultColors();
+    // Stroke and fill trade colours; each keeps its own opacity.
+    void swapColors();
 
 private:
     void setupToolsBar();
@@ -73,6 +88,9 @@ private:
     QToolButton *m_zoomButton = nullptr;
     QToolButton *m_stylesButton = nullptr;
     QMenu *m_stylesMenu = nullptr;
+    PenToolSet *m_penToolSet = nullptr;
+    BrushToolSet *m_brushToolSet = nullptr;
+    SymbolToolSet *m_symbolToolSet = nullptr;
     QAction *m_symbolToolSetAction = nullptr;
     QPushButton *m_levelsButton = nullptr;
     QAction *m_levelsAction = nullptr;

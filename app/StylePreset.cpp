@@ -1,0 +1,154 @@
+#include "app/StylePreset.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace {
+
+QColor colorOf(const QString &name, double opacity)
+{
+    QColor color(name);
+    color.setAlphaF(qBound(0.0, opacity, 1.0));
+    return color;
+}
+
+QPen penOf(const QString &name, double opacity, int style, double width)
+{
+    QPen pen(QBrush(colorOf(name, opacity), Qt::SolidPattern), width, Qt::PenStyle(style), Qt::SquareCap,
+             Qt::BevelJoin);
+    return pen;
+}
+
+} // namespace
+
+QJsonObject StylePreset::toJson() const
+{
+    QJsonObject preset{{QStringLiteral("version"), 1}};
+    if (pen)
+        preset.insert(QStringLiteral("stroke"), QJsonObject{{QStringLiteral("color"), pen->color().name()},
+                                                            {QStringLiteral("opacity"), pen->color().alphaF()},
+                                                            {QStringLiteral("style"), int(pen->style())},
+                                                            {QStringLiteral("width"), pen->widthF()}});
+    if (brush)
+        preset.insert(QStringLiteral("fill"), QJsonObject{{QStringLiteral("color"), brush->color().name()},
+                                                          {QStringLiteral("opacity"), brush->color().alphaF()},
+                                                          {QStringLiteral("style"), int(brush->style())}});
+    QJsonObject extend;
+    if (extendLeft)
+        extend.insert(QStringLiteral("extendL"), *extendLeft ? 1 : 0);
+    if (extendRight)
+        extend.insert(QStringLiteral("extendR"), *extendRight ? 1 : 0);
+    if (!extend.isEmpty())
+        preset.insert(QStringLiteral("extend"), extend);
+    return preset;
+}
+
+std::optional<StylePreset> StylePreset::fromJsonDocument(const QByteArray &data)
+{
+    const QJsonObject preset = QJsonDocument::fromJson(data).object().value(QStringLiteral("stylePreset")).toObject();
+    if (preset.value(QStringLiteral("version")).toDouble() != 1)
+        return std::nullopt;
+    StylePreset result;
+    const QJsonValue stroke = preset.value(QStringLiteral("stroke"));
+    if (stroke.isObject()) {
+        const QJsonObject o = stroke.toObject();
+        result.pen = penOf(o.value(QStringLiteral("color")).toString(), o.value(QStringLiteral("opacity")).toDouble(),
+                           o.value(QStringLiteral("style")).toInt(), o.value(QStringLiteral("width")).toDouble());
+    }
+    const QJsonValue fill = preset.value(QStringLiteral("fill"));
+    if (fill.isObject()) {
+        const QJsonObject o = fill.toObject();
+        result.brush = QBrush(colorOf(o.value(QStringLiteral("color")).toString(),
+                                      o.value(QStringLiteral("opacity")).toDouble()),
+                              Qt::BrushStyle(o.value(QStringLiteral("style")).toInt()));
+    }
+    const QJsonValue extend = preset.value(QStringLiteral("extend"));
+    if (extend.isObject()) {
+        const QJsonObject o = extend.toObject();
+        // Numbers only: non-zero is on, any other type is off.
+        auto flag = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() != 0; };
+        if (o.contains(QStringLiteral("extendL")))
+            result.extendLeft = flag(o.value(QStringLiteral("extendL")));
+        if (o.contains(QStringLiteral("extendR")))
+            result.extendRight = flag(o.value(QStringLiteral("extendR")));
+    }
+    return result;
+}
+
+void StylePreset::writeIni(QSettings &settings) const
+{
+    settings.beginGroup(QStringLiteral("stylePreset"));
+    settings.setValue(QStringLiteral("version"), 1);
+    if (pen) {
+        settings.setValue(QStringLiteral("line/color"), pen->color().name());
+        settings.setValue(QStringLiteral("line/opacity"), pen->color().alphaF());
+        settings.setValue(QStringLiteral("line/style"), int(pen->style()));
+        settings.setValue(QStringLiteral("line/width"), pen->widthF());
+    }
+    if (brush) {
+        settings.setValue(QStringLiteral("fill/color"), brush->color().name());
+        settings.setValue(QStringLiteral("fill/opacity"), brush->color().alphaF());
+        settings.setValue(QStringLiteral("fill/style"), int(brush->style()));
+    }
+    if (extendLeft)
+        settings.setValue(QStringLiteral("extend/extendL"), *extendLeft ? 1 : 0);
+    if (extendRight)
+        settings.setValue(QStringLiteral("extend/extendR"), *extendRight ? 1 : 0);
+    settings.endGroup();
+}
+
+std::optional<StylePreset> StylePreset::fromIni(QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("stylePreset"));
+    if (settings.value(QStringLiteral("version")).toInt() != 1) {
+        settings.endGroup();
+        return std::nullopt;
+    }
+    StylePreset result;
+    const QStringList groups = settings.childGroups();
+    if (groups.contains(QStringLiteral("line")))
+        result.pen = penOf(settings.value(QStringLiteral("line/color")).toString(),
+                           settings.value(QStringLiteral("line/opacity")).toDouble(),
+                           settings.value(QStringLiteral("line/style")).toInt(),
+                           settings.value(QStringLiteral("line/width")).toDouble());
+    if (groups.contains(QStringLiteral("fill")))
+        result.brush = QBrush(colorOf(settings.value(QStringLiteral("fill/color")).toString(),
+                                      settings.value(QStringLiteral("fill/opacity")).toDouble()),
+                              Qt::BrushStyle(settings.value(QStringLiteral("fill/style")).toInt()));
+    if (groups.contains(QStringLiteral("extend"))) {
+        if (settings.contains(QStringLiteral("extend/extendL")))
+            result.extendLeft = settings.value(QStringLiteral("extend/extendL")).toBool();
+        if (settings.contains(QStringLiteral("extend/extendR")))
+            result.extendRight = settings.value(QStringLiteral("extend/extendR")).toBool();
+    }
+    settings.endGroup();
+    return result;
+}
+
+std::optional<StylePreset> StylePreset::readFile(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (path.endsWith(QLatin1String(".ini"))) {
+        if (!QFile::exists(path))
+            return std::nullopt;
+        QSettings settings(path, QSettings::IniFormat);
+        return fromIni(settings);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return fromJsonDocument(file.readAll());
+}
+
+bool StylePreset::writeJsonFile(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QJsonObject document{{QStringLiteral("stylePreset"), toJson()}};
+    file.write(QJsonDocument(document).toJson(QJsonDocument::Indented));
+    return file.commit();
+}

@@ -1,0 +1,35 @@
+#include "studies/SaveStylePresetDialog.h"
+
+#include "ui_SaveStylePresetDialog.h"
+
+#include <QRegExpValidator>
+
+SaveStylePresetDialog::SaveStylePresetDialog(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::SaveStylePresetDialog>())
+{
+    ui->setupUi(this);
+    ui->saveAsName->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("([^\\\\./:*?\"<>|\\[\\]]+)"), Qt::CaseSensitive), this));
+}
+
+SaveStylePresetDialog::~SaveStylePresetDialog() = default;
+
+QString SaveStylePresetDialog::nameDialogText() const
+{
+    return ui->saveAsName->text();
+}
+
+void SaveStylePresetDialog::setNameDialogText(const QString &text)
+{
+    ui->saveAsName->setText(text);
+    ui->saveAsName->selectAll();
+}
+
+bool SaveStylePresetDialog::includeStroke() const { return ui->includeStroke->isChecked(); }
+bool SaveStylePresetDialog::includeFill() const { return ui->includeFill->isChecked(); }
+bool SaveStylePresetDialog::includeExtendLeft() const { return ui->includeExtendLeft->isChecked(); }
+bool SaveStylePresetDialog::includeExtendRight() const { return ui->includeExtendRight->isChecked(); }
+void SaveStylePresetDialog::setExtendLeftEnabled(bool on) { ui->includeExtendLeft->setEnabled(on); }
+void SaveStylePresetDialog::setExtendRightEnabled(bool on) { ui->includeExtendRight->setEnabled(on); }
+bool SaveStylePresetDialog::isExtendLeftEnabled() const { return ui->includeExtendLeft->isEnabled(); }
+bool SaveStylePresetDialog::isExtendRightEnabled() const { return ui->includeExtendRight->isEnabled(); }

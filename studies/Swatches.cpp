@@ -1,0 +1,52 @@
+#include "studies/Swatches.h"
+
+#include "studies/DefaultSwatches.h"
+
+#include <QColor>
+#include <QColorDialog>
+#include <QSettings>
+
+namespace {
+
+void setSlots(const QStringList &names)
+{
+    const int count = QColorDialog::customCount();
+    for (int i = 0; i < count; ++i) {
+        // A name that is no colour is stored as black; slots are opaque.
+        QColor color = i < names.size() ? QColor(names.at(i)) : QColor(Qt::white);
+        if (!color.isValid())
+            color = Qt::black;
+        color.setAlpha(255);
+        QColorDialog::setCustomColor(i, color);
+    }
+}
+
+} // namespace
+
+void applySwatches()
+{
+    setSlots(defaultSwatches());
+}
+
+void loadSwatches(const QString &fileName)
+{
+    QSettings settings(fileName, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("swatches"));
+    QStringList keys = settings.childKeys();
+    keys.sort();
+    QStringList names;
+    for (const QString &key : qAsConst(keys))
+        names << settings.value(key).toString();
+    settings.endGroup();
+    setSlots(names);
+}
+
+void saveSwatches(const QString &fileName)
+{
+    QSettings settings(fileName, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("swatches"));
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        settings.setValue(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QColorDialog::customColor(i).name());
+    settings.endGroup();
+    settings.sync();
+}

@@ -1,0 +1,231 @@
+#include "common/TestMain.h"
+
+#include "studies/BrushStyleComboBox.h"
+#include "studies/BrushToolSet.h"
+#include "studies/ColorDialogWidgetAction.h"
+#include "studies/ColorToolButton.h"
+#include "studies/DefaultSwatches.h"
+#include "studies/PenStyleComboBox.h"
+#include "studies/PenToolSet.h"
+#include "studies/PenWidthComboBox.h"
+#include "studies/SymbolToolSet.h"
+#include "studies/Swatches.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The stroke, fill and symbol tool sets of the format bar, their pickers and the swatches.
+class tst_ToolSets : public QObject
+{
+    Q_OBJECT
+
+    QList<QColor> savedSlots;
+
+    // A user's choice of an item in a combo (activated fires even for the current item).
+    static void choose(QComboBox *combo, int index)
+    {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+private slots:
+    void init()
+    {
+        savedSlots.clear();
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            savedSlots << QColorDialog::customColor(i);
+    }
+
+    void cleanup()
+    {
+        // The swatches are process-wide.
+        for (int i = 0; i < savedSlots.size(); ++i)
+            QColorDialog::setCustomColor(i, savedSlots.at(i));
+    }
+
+    void newToolSetsStartAsDocumented()
+    {
+        PenToolSet pen;
+        QCOMPARE(pen.pen().width(), 3);
+        QCOMPARE(pen.pen().style(), Qt::SolidLine);
+        QCOMPARE(pen.pen().color(), QColor(Qt::white));
+        BrushToolSet brush;
+        QCOMPARE(brush.brush(), QBrush(Qt::white, Qt::SolidPattern));
+        SymbolToolSet symbol;
+        QCOMPARE(symbol.symbolStyle(), 7);
+        QCOMPARE(symbol.symbolSize(), 16);
+        QCOMPARE(symbol.symbolComboBox()->count(), 15);
+        // The button shows the dialog's white, not its own initial red.
+        QCOMPARE(pen.colorAction()->toolButton()->color(), QColor(Qt::white));
+    }
+
+    void loadingAnnouncesNothing()
+    {
+        PenToolSet tools;
+        QSignalSpy spy(&tools, &PenToolSet::penSelected);
+        tools.setPen(QPen(QColor(10, 20, 30, 40), 5, Qt::DotLine));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(tools.pen(), QPen(QBrush(QColor(10, 20, 30, 40)), 5, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
+        // A width that is not offered keeps the previous one.
+        tools.setPen(QPen(QColor(10, 20, 30, 40), 6, Qt::DotLine));
+        QCOMPARE(tools.pen().width(), 5);
+        QCOMPARE(spy.count(), 0);
+
+        BrushToolSet fill;
+        QSignalSpy fillSpy(&fill, &BrushToolSet::brushSelected);
+        fill.setBrush(QBrush(QColor(1, 2, 3, 100), Qt::CrossPattern));
+        QCOMPARE(fillSpy.count(), 0);
+        QCOMPARE(fill.brush(), QBrush(QColor(1, 2, 3, 100), Qt::CrossPattern));
+    }
+
+    void setColorAnnouncesOnlyAChange()
+    {
+        PenToolSet tools;
+        QSignalSpy spy(&tools, &PenToolSet::penSelected);
+        tools.setColor(Qt::white);
+        QCOMPARE(spy.count(), 0);
+        tools.setColor(QColor(255, 0, 0, 128));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<QPen>().color(), QColor(255, 0, 0, 128));
+        tools.setColor(QColor(255, 0, 0, 128));
+        QCOMPARE(spy.count(), 1);
+
+        BrushToolSet fill;
+        QSignalSpy fillSpy(&fill, &BrushToolSet::brushSelected);
+        fill.setColor(Qt::blue);
+        QCOMPARE(fillSpy.count(), 1);
+        fill.setColor(Qt::blue);
+        QCOMPARE(fillSpy.count(), 1);
+    }
+
+    void userChoicesAnnounceEveryTime()
+    {
+        PenToolSet tools;
+        QSignalSpy spy(&tools, &PenToolSet::penSelected);
+        choose(tools.widthComboBox(), 6); // 11 px
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<QPen>().width(), 11);
+        choose(tools.widthComboBox(), 6); // the same item again
+        QCOMPARE(spy.count(), 2);
+        choose(tools.styleComboBox(), 2);
+        QCOMPARE(spy.last().at(0).value<QPen>().style(), Qt::DashLine);
+
+        BrushToolSet fill;
+        QSignalSpy fillSpy(&fill, &BrushToolSet::brushSelected);
+        choose(fill.fillComboBox(), 0);
+        QCOMPARE(fillSpy.count(), 1);
+        QCOMPARE(fillSpy.at(0).at(0).value<QBrush>().style(), Qt::NoBrush);
+    }
+
+    void combosSelectOnlyOfferedValues()
+    {
+        PenWidthComboBox widths;
+        QCOMPARE(widths.currentPenWidth(), 4);
+        QSignalSpy spy(&widths, &PenWidthComboBox::currentPenWidthChanged);
+        widths.setCurrentPenWidth(6);
+        widths.setCurrentPenWidth(0);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(widths.currentPenWidth(), 4);
+        widths.setCurrentPenWidth(11);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), 11);
+
+        PenStyleComboBox styles;
+        QCOMPARE(styles.currentPenStyle(), Qt::SolidLine);
+        QCOMPARE(styles.count(), 6);
+        BrushStyleComboBox fills;
+        QCOMPARE(fills.currentBrushStyle(), Qt::SolidPattern);
+        QCOMPARE(fills.count(), 15);
+        fills.setCurrentBrushStyle(Qt::LinearGradientPattern);
+        QCOMPARE(fills.currentBrushStyle(), Qt::SolidPattern);
+    }
+
+    void buttonAndDialogStayEqual()
+    {
+        QWidget host;
+        ColorDialogWidgetAction action(&host);
+        QSignalSpy spy(&action, &ColorDialogWidgetAction::colorSelected);
+        action.toolButton()->setColor(QColor(0, 128, 0, 77));
+        QCOMPARE(action.color(), QColor(0, 128, 0, 77));
+        QCOMPARE(spy.count(), 1);
+        // A change inside the dialog (the user) is announced and shown on the button.
+        action.colorDialog()->setCurrentColor(Qt::magenta);
+        QCOMPARE(action.toolButton()->color(), QColor(Qt::magenta));
+        QVERIFY(spy.count() >= 2);
+        QCOMPARE(spy.last().at(0).value<QColor>(), QColor(Qt::magenta));
+    }
+
+    void oneSeparateDialogPerButton()
+    {
+        QWidget host;
+        ColorToolButton button(&host);
+        button.showColorDialog();
+        QColorDialog *first = button.colorDialog();
+        QVERIFY(first);
+        button.showColorDialog();
+        QCOMPARE(button.colorDialog(), first);
+        first->setCurrentColor(Qt::cyan);
+        first->accept();
+        QCOMPARE(button.color(), QColor(Qt::cyan));
+        QVERIFY(!button.colorDialog());
+    }
+
+    void swatchesRoundTrip()
+    {
+        applySwatches();
+        QCOMPARE(QColorDialog::customColor(0), QColor(QStringLiteral("#0094ff")));
+        QCOMPARE(QColorDialog::customColor(14), QColor(QStringLiteral("#0084d1")));
+        QCOMPARE(QColorDialog::customColor(15), QColor(Qt::white));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("palette.ini"));
+        saveSwatches(path);
+        {
+            QSettings file(path, QSettings::IniFormat);
+            file.beginGroup(QStringLiteral("swatches"));
+            QCOMPARE(file.childKeys().size(), QColorDialog::customCount());
+            QCOMPARE(file.value(QStringLiteral("000")).toString(), QStringLiteral("#0094ff"));
+            QCOMPARE(file.value(QStringLiteral("015")).toString(), QStringLiteral("#ffffff"));
+        }
+        QColorDialog::setCustomColor(0, Qt::black);
+        loadSwatches(path);
+        for (int i = 0; i < defaultSwatches().size(); ++i)
+            QCOMPARE(QColorDialog::customColor(i), QColor(defaultSwatches().at(i)));
+    }
+
+    void swatchFileFillsSlotsInKeyOrder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two.ini"));
+        {
+            QSettings file(path, QSettings::IniFormat);
+            file.setValue(QStringLiteral("swatches/010"), QStringLiteral("#00ff00"));
+            file.setValue(QStringLiteral("swatches/003"), QStringLiteral("red"));
+            file.setValue(QStringLiteral("other/000"), QStringLiteral("#123456"));
+        }
+        loadSwatches(path);
+        QCOMPARE(QColorDialog::customColor(0), QColor(Qt::red));
+        QCOMPARE(QColorDialog::customColor(1), QColor(Qt::green));
+        for (int i = 2; i < QColorDialog::customCount(); ++i)
+            QCOMPARE(QColorDialog::customColor(i), QColor(Qt::white));
+
+        {
+            QSettings file(path, QSettings::IniFormat);
+            file.setValue(QStringLiteral("swatches/000"), QStringLiteral("no colour"));
+        }
+        loadSwatches(path);
+        QCOMPARE(QColorDialog::customColor(0), QColor(Qt::black));
+
+        loadSwatches(dir.filePath(QStringLiteral("missing.ini")));
+        QCOMPARE(QColorDialog::customColor(0), QColor(Qt::white));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_ToolSets)
+#include "tst_ToolSets.moc"
