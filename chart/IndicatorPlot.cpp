@@ -306,3 +306,17 @@ void IndicatorPlot::rememberComputedBars()
         m_computedLastTime = t.last();
     }
 }
+
+void IndicatorPlot::applyValueAxisRange(const QString &yMin, const QString &yMax)
+{
+    const bool overlay = m_flags & Overlay;
+    if (yMax.isEmpty() && yMin.isEmpty()) {
+        if (overlay)
+            m_flags &= ~uint(ScaleToVisible);
+        else
+            m_flags |= ScaleToVisible;
+    } else if (!overlay) {
+        m_flags &= ~uint(ScaleToVisible);
+        setAxisScale(QwtPlot::yRight, yMin.toDouble(), yMax.toDouble());
+    }
+}

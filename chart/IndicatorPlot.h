@@ -99,6 +99,9 @@ protected:
     // True when the bars differ from those of the last full computation only in the last bar.
     bool onlyLastBarChanged() const;
     void rememberComputedBars();
+    // The saved value-axis range: both texts empty lets a pane fit the visible bars; an overlay
+    // always follows the price pane's axis.
+    void applyValueAxisRange(const QString &yMin, const QString &yMax);
 
     QList<PlotCurve *> m_curves;
     QVector<QPen> m_pens;

@@ -181,16 +181,7 @@ void ScriptIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
     const int digits = attributes->displayDigits().toInt(&ok, 10);
     if (ok)
         setDisplayDigits(digits);
-    const bool overlay = m_flags & Overlay;
-    if (attributes->yMax().isEmpty() && attributes->yMin().isEmpty()) {
-        if (overlay)
-            m_flags &= ~uint(ScaleToVisible);
-        else
-            m_flags |= ScaleToVisible;
-    } else if (!overlay) {
-        m_flags &= ~uint(ScaleToVisible);
-        setAxisScale(QwtPlot::yRight, attributes->yMin().toDouble(), attributes->yMax().toDouble());
-    }
+    applyValueAxisRange(attributes->yMin(), attributes->yMax());
     setBarsOffset(attributes->barsOffset());
     setParameters(attributes->parameters());
     applyPens(attributes->pens());

@@ -134,16 +134,7 @@ void TaLibIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
     }
     m_fitDigits = m_autoDigits;
 
-    const bool overlay = m_flags & Overlay;
-    if (attributes->yMax().isEmpty() && attributes->yMin().isEmpty()) {
-        if (overlay)
-            m_flags &= ~uint(ScaleToVisible);
-        else
-            m_flags |= ScaleToVisible;
-    } else if (!overlay) {
-        m_flags &= ~uint(ScaleToVisible);
-        setAxisScale(QwtPlot::yRight, attributes->yMin().toDouble(), attributes->yMax().toDouble());
-    }
+    applyValueAxisRange(attributes->yMin(), attributes->yMax());
 
     setBarsOffset(attributes->barsOffset());
     setParameters(attributes->parameters());
