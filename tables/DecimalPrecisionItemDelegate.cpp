@@ -12,15 +12,24 @@ QString DecimalPrecisionItemDelegate::cellText(const QStyleOptionViewItem &optio
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    if (m_precisionRole != -1) {
-        bool precisionOk = false;
-        bool valueOk = false;
-        const int precision = index.data(m_precisionRole).toInt(&precisionOk);
-        const double x = index.data(Qt::DisplayRole).toDouble(&valueOk);
-        if (precisionOk && valueOk)
-            opt.text = opt.locale.toString(x, 'f', precision);
-    }
     return opt.text;
+}
+
+void DecimalPrecisionItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (m_precisionRole == -1)
+        return;
+    const QVariant value = index.data(Qt::DisplayRole);
+    // An empty cell (no daily open yet) stays empty rather than showing 0.
+    if (!value.isValid() || value.toString().isEmpty())
+        return;
+    bool precisionOk = false;
+    bool valueOk = false;
+    const int precision = index.data(m_precisionRole).toInt(&precisionOk);
+    const double x = value.toDouble(&valueOk);
+    if (precisionOk && valueOk && precision >= 0 && precision <= 16)
+        option->text = option->locale.toString(x, 'f', precision);
 }
 
 void DecimalPrecisionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -34,7 +43,6 @@ void DecimalPrecisionItemDelegate::paint(QPainter *painter, const QStyleOptionVi
     }
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    opt.text = cellText(option, index);
     QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 }

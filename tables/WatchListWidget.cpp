@@ -6,7 +6,6 @@
 #include "shell/LinkSymbolComboBox.h"
 #include "tables/ListNameEdit.h"
 #include "tables/OfferTableProxyModel.h"
-#include "tables/PercentItemDelegate.h"
 #include "tables/TableSession.h"
 #include "tables/TableView.h"
 
@@ -122,7 +121,7 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
     m_view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             &WatchListWidget::showHorizontalHeaderContextMenu);
-    m_view->setItemDelegateForColumn(24, new PercentItemDelegate(m_view));
+    OfferTableProxyModel::installRateDelegates(m_view);
     layout->addWidget(m_view);
 
     setWindowTitle();
