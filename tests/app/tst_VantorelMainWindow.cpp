@@ -31,6 +31,7 @@
 #include "tables/OrderTableProxyModel.h"
 #include "tables/SummaryTableProxyModel.h"
 #include "tables/TableSession.h"
+#include "tables/TradeBlotterWidget.h"
 #include "tables/TradeTableProxyModel.h"
 
 #include <QActionGroup>
@@ -42,6 +43,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -247,6 +249,47 @@ private slots:
         QVERIFY(bar->currentRow().isValid());
         QCOMPARE(bar->digits(), 4);
         QCOMPARE(bar->bidLabel()->text(), bar->locale().toString(1.1, 'f', 4));
+    }
+
+    void tradeBlotterOpensOverTheTables()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        // No tables, no blotter.
+        QVERIFY(!ui->actionTradeBlotter->isEnabled());
+        TestTableSession tables;
+        tables.loaded = true;
+        window->setupTables(&tables);
+        QVERIFY(ui->actionTradeBlotter->isEnabled());
+        ui->actionTradeBlotter->trigger();
+        QPointer<TradeBlotterWidget> blotter = window->findChild<TradeBlotterWidget *>();
+        QVERIFY(blotter);
+        QVERIFY(blotter->isWindow());
+        QVERIFY(blotter->isVisible());
+        QCOMPARE(blotter->tabWidget()->count(), 6);
+        blotter->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!blotter);
+    }
+
+    // Commands whose feature is not built must not look clickable.
+    void unbuiltCommandsAreDisabled_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"actionDefaultColorsTool", "actionExportImage", "actionExport_Workspace",
+                                 "actionImport_Workspace", "actionInsert_Study", "actionInstallWatchlist",
+                                 "actionInstall_Template", "actionManageWorkspaces", "actionPlotAlarms",
+                                 "actionPlotClosedTrades", "actionPlotOrders", "actionPlotPivotPoints",
+                                 "actionPlotTrades", "actionWorkspaceNew", "actionWorkspaceNext",
+                                 "actionWorkspacePrevious", "actionWorkspaceRevert"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void unbuiltCommandsAreDisabled()
+    {
+        QFETCH(QString, name);
+        auto *action = window->findChild<QAction *>(name);
+        QVERIFY(action);
+        QVERIFY(!action->isEnabled());
     }
 
     void paneSwitches()
