@@ -17,7 +17,9 @@ class IndicatorAttributes;
 class MainWindowToolBars;
 class OfferWidget;
 class QAction;
+class QPainter;
 class QPrinter;
+class TableView;
 class QTAChartChart;
 class QtaChartDataWindow;
 class VantorelMainWindow;
@@ -49,6 +51,13 @@ public:
     QtaChartDataWindow *dataWindow() const { return m_dataWindow; }
     ChartOutlinerWidget *outliner() const { return m_outliner; }
     QPrinter *printer();
+    // The table the print commands act on: the focused one, else (no chart active) the shown
+    // page of the bottom tabs; null when a chart or nothing printable is active.
+    TableView *activeTable() const;
+    // Paints the active pane (table or chart) into a page of this size; false when there is none.
+    bool renderActivePane(QPainter *painter, QSize page);
+    // Print commands are enabled while there is something to print.
+    void updatePrintActions();
 
 public slots:
     void newChart();
@@ -92,7 +101,9 @@ public slots:
 private:
     void addStudy(IndicatorPlot *study, bool overlay);
     void setChartActionsEnabled(bool enabled);
-    void renderActiveChart(QPrinter *printer);
+    // With a table, that table; without, the active chart.
+    bool renderPane(QPainter *painter, QSize page, TableView *table);
+    void renderToPrinter(QPrinter *printer, TableView *table);
 
     VantorelMainWindow *m_window;
     Ui::VantorelMainWindow *m_ui;

@@ -31,6 +31,8 @@
 #include "tables/OrderTableProxyModel.h"
 #include "tables/SummaryTableProxyModel.h"
 #include "tables/TableSession.h"
+#include "app/MainWindowCharts.h"
+#include "tables/TableView.h"
 #include "tables/TradeBlotterWidget.h"
 #include "tables/TradeTableProxyModel.h"
 
@@ -43,6 +45,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QImage>
+#include <QPainter>
 #include <QTabWidget>
 #include <QRegularExpression>
 #include <QScreen>
@@ -269,6 +273,53 @@ private slots:
         blotter->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!blotter);
+    }
+
+    // Print and Print Preview act on the shown table when no chart is active.
+    void printCommandsPrintTheShownTable()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(!window->charts()->activeChart());
+        TestTableSession tables;
+        tables.loaded = true;
+        window->setupTables(&tables);
+        TabWidget *tabs = window->bottomTabs();
+        tabs->setCurrentIndex(2); // Trades
+        QVERIFY(ui->actionPrint->isEnabled());
+        QVERIFY(ui->actionPrintPreview->isEnabled());
+        TableView *shown = window->charts()->activeTable();
+        QVERIFY(shown);
+        QCOMPARE(shown->model()->rowCount(), 0);
+
+        const auto render = [&] {
+            QImage page(800, 400, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            const bool drawn = window->charts()->renderActivePane(&painter, page.size());
+            painter.end();
+            return drawn ? page : QImage();
+        };
+        const QImage empty = render();
+        QVERIFY(!empty.isNull());
+        haverlund::forexconnect::Trade trade;
+        trade.tradeId = "T1";
+        trade.accountId = "ACC1";
+        trade.offerId = "1";
+        trade.buySell = "B";
+        trade.openRate = 1.23456;
+        trade.amount = 10000;
+        tables.trades->slotInsert(trade);
+        QCOMPARE(shown->model()->rowCount(), 1);
+        const QImage withRow = render();
+        QVERIFY(!withRow.isNull());
+        QVERIFY(withRow != empty);
+
+        // Nothing printable: the commands are off.
+        tabs->setCurrentIndex(tabs->count() - 1); // Logs
+        QVERIFY(!window->charts()->activeTable());
+        QVERIFY(!ui->actionPrint->isEnabled());
     }
 
     // Commands whose feature is not built must not look clickable.
