@@ -300,7 +300,8 @@ private slots:
         FakeTableSession session;
         session.orders->slotInsert(fixtures::order("O1", "LE"));
         OrderTableWidget before(&session);
-        QVERIFY(!before.tableView()->isColumnHidden(1));
+        // Internal columns are hidden before the first login as well.
+        QVERIFY(before.tableView()->isColumnHidden(1));
         session.setTablesLoaded();
         QVERIFY(before.tableView()->isColumnHidden(1));
         QVERIFY(!before.tableView()->isColumnHidden(39));
@@ -324,6 +325,21 @@ private slots:
                 again << session.orders->headerData(logical, Qt::Horizontal).toString();
         }
         QCOMPARE(again, visible);
+    }
+
+    void internalSummaryColumnsHiddenBeforeLogin()
+    {
+        FakeTableSession session;
+        SummaryTableWidget pane(&session);
+        QAbstractItemModel *model = pane.tableView()->model();
+        QVERIFY(model);
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString name = model->headerData(column, Qt::Horizontal).toString();
+            if (name == QLatin1String("OfferID") || name == QLatin1String("DefaultSortOrder"))
+                QVERIFY2(pane.tableView()->isColumnHidden(column), qPrintable(name));
+        }
+        QVERIFY(pane.tableView()->isColumnHidden(0));
+        QVERIFY(pane.tableView()->isColumnHidden(1));
     }
 
     void summaryPane()
