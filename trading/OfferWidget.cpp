@@ -147,6 +147,9 @@ void OfferWidget::hideColumns()
 {
     if (!m_filter)
         return;
+    // The instrument column is never narrower than its header and names; the rates share the rest.
+    if (m_tableView->horizontalHeader()->count() > 1)
+        m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     for (int c = 0; c < m_filter->columnCount(); ++c)
         m_tableView->setColumnHidden(c, c != 1 && c != 3 && c != 4 && c != 24);
 }

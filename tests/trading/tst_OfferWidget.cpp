@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -102,6 +103,13 @@ private slots:
         QVERIFY(listed(model).contains(QStringLiteral("GBP/USD")));   // "V"
         QVERIFY(pane.tableView()->isColumnHidden(0));
         QVERIFY(!pane.tableView()->isColumnHidden(3));
+        // The "Instrument" header is shown whole in the pane's default width.
+        pane.resize(pane.sizeHint().width(), 640);
+        QHeaderView *header = pane.tableView()->horizontalHeader();
+        QTRY_VERIFY(header->sectionSize(1) >= header->sectionSizeHint(1));
+        QVERIFY(header->sectionSizeHint(1)
+                >= header->fontMetrics().horizontalAdvance(QStringLiteral("Instrument")));
+        pane.resize(360, 640);
         QTest::keyClicks(pane.findChild<QLineEdit *>(QStringLiteral("lineEditOffersTableFilter")), QStringLiteral("usdjpy"));
         QCOMPARE(listed(model), QStringList{QStringLiteral("USD/JPY")});
         pane.tableView()->setCurrentIndex(model->index(0, 1));
