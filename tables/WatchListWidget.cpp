@@ -161,6 +161,7 @@ void WatchListWidget::createListChooser()
     m_listChooser = new QComboBox(this);
     m_listChooser->setModel(m_fileModel);
     m_listChooser->setRootModelIndex(m_rootIndex);
+    m_listChooser->setCurrentIndex(-1);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     policy.setHorizontalStretch(1);
     m_listChooser->setSizePolicy(policy);
@@ -324,6 +325,11 @@ void WatchListWidget::setFilename(QString name)
     const QString path = m_files.pathOf(name);
     if (!path.isEmpty() && QFileInfo::exists(path))
         m_watcher->addPath(path);
+    // Until the folder is read the chooser shows the list's name, never the file system's root.
+    if (m_listChooser) {
+        m_listChooser->setPlaceholderText(name);
+        syncChooser();
+    }
 }
 
 QStringList WatchListWidget::watchedFiles() const

@@ -446,6 +446,20 @@ private slots:
         QCOMPARE(text("USD/JPY", 5), QStringLiteral("0.000"));
     }
 
+    // Before the folder is read the chooser shows the list's name, not the file system's root.
+    void chooserShowsTheListNameAtOnce()
+    {
+        Fixture f;
+        writeFile(f.path("Majors"), "EUR/USD");
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QComboBox *chooser = widget.listChooser();
+        QCOMPARE(widget.currentListName(), QStringLiteral("Majors"));
+        QVERIFY(chooser->currentText() == QLatin1String("Majors")
+                || (chooser->currentIndex() == -1 && chooser->placeholderText() == QLatin1String("Majors")));
+        QVERIFY(chooser->currentText() != QLatin1String("/"));
+        QTRY_COMPARE(chooser->currentText(), QStringLiteral("Majors"));
+    }
+
     void offlineTitle()
     {
         Fixture f;
