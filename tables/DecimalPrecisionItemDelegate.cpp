@@ -18,7 +18,7 @@ QString DecimalPrecisionItemDelegate::cellText(const QStyleOptionViewItem &optio
 void DecimalPrecisionItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (m_precisionRole == -1)
+    if (m_precisionRole == -1 && !m_lookup)
         return;
     const QVariant value = index.data(Qt::DisplayRole);
     // An empty cell (no daily open yet) stays empty rather than showing 0.
@@ -26,8 +26,14 @@ void DecimalPrecisionItemDelegate::initStyleOption(QStyleOptionViewItem *option,
         return;
     bool precisionOk = false;
     bool valueOk = false;
-    const int precision = index.data(m_precisionRole).toInt(&precisionOk);
     const double x = value.toDouble(&valueOk);
+    int precision = -1;
+    if (m_lookup) {
+        precision = valueOk && x != 0 ? m_lookup(index) : -1;
+        precisionOk = precision >= 0;
+    } else {
+        precision = index.data(m_precisionRole).toInt(&precisionOk);
+    }
     if (precisionOk && valueOk && precision >= 0 && precision <= 16)
         option->text = option->locale.toString(x, 'f', precision);
 }

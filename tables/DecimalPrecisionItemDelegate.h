@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 // Numbers with a fixed count of decimals read per row from a model role (for example the
 // offers' Digits), so each instrument shows its own precision.
 class DecimalPrecisionItemDelegate : public QStyledItemDelegate
@@ -12,6 +14,9 @@ public:
     explicit DecimalPrecisionItemDelegate(QObject *parent = nullptr);
 
     void setPrecisionRole(int role) { m_precisionRole = role; }
+    // For rows that do not carry their digits (trades, orders): the digits of the row's
+    // instrument, or -1 when unknown. Zero rates there mean "none" and keep their text.
+    void setPrecisionLookup(std::function<int(const QModelIndex &)> lookup) { m_lookup = std::move(lookup); }
     int precisionRole() const { return m_precisionRole; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -27,4 +32,5 @@ public:
 
 private:
     int m_precisionRole = -1;
+    std::function<int(const QModelIndex &)> m_lookup;
 };

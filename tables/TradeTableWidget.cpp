@@ -2,6 +2,7 @@
 
 #include "tables/ButtonItemDelegate.h"
 #include "tables/ColorForTextItemDelegate.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/ProfitNumberItemDelegate.h"
 #include "tables/StyledItemDelegate.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QPointer>
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <cmath>
@@ -41,6 +43,18 @@ TradeTableWidget::TradeTableWidget(TableSession *session, QWidget *parent)
     side->setTextColors(QStringLiteral("B"), Qt::white, Qt::blue);
     side->setTextColors(QStringLiteral("S"), Qt::white, Qt::red);
     view->setItemDelegateForColumn(6, side);
+    // Open rate, stop and limit with the instrument's digits, read from the offers.
+    auto *rates = new DecimalPrecisionItemDelegate(view);
+    rates->setPrecisionLookup([session = QPointer<TableSession>(session)](const QModelIndex &index) {
+        OfferTableProxyModel *offers = session ? session->offerTableModel() : nullptr;
+        if (!offers)
+            return -1;
+        const QPersistentModelIndex offer =
+            offers->findRowByOfferId(index.sibling(index.row(), 4).data().toString());
+        return offer.isValid() ? offers->digits(QModelIndex(offer)) : -1;
+    });
+    for (int column : {7, 22, 23})
+        view->setItemDelegateForColumn(column, rates);
     finishSetUp();
     connect(view, &QAbstractItemView::clicked, this, &TradeTableWidget::tableClicked);
     connect(this, &TradeTableWidget::showModifyStop, this, &TradeTableWidget::slotShowModifyStop);

@@ -3,6 +3,7 @@
 #include "FakeTableSession.h"
 #include "tables/AccountTableWidget.h"
 #include "tables/ClosedTradeTableWidget.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/MessageTableWidget.h"
 #include "tables/OrderTableWidget.h"
 #include "tables/SummaryTableWidget.h"
@@ -325,6 +326,34 @@ private slots:
                 again << session.orders->headerData(logical, Qt::Horizontal).toString();
         }
         QCOMPARE(again, visible);
+    }
+
+    // Trade rates keep the instrument's digits ("1.24000", not "1.24"); a zero stop stays as it is.
+    void tradeRatesShowTheInstrumentsDigits()
+    {
+        FakeTableSession session;
+        session.offers->slotInsert(fixtures::offer("1", "EUR/USD", 1.24868, 1.2488));
+        session.offers->slotInsert(fixtures::offer("4", "USD/JPY", 135.2, 135.22, 0.01, 3));
+        session.trades->slotInsert(fixtures::trade("T1", "1", "B", 1.24));
+        session.trades->slotInsert(fixtures::trade("T2", "4", "S", 135.2));
+        session.setTablesLoaded();
+        TradeTableWidget pane(&session);
+        QAbstractItemModel *model = pane.tableView()->model();
+        QStyleOptionViewItem option;
+        option.locale = QLocale::c();
+        const auto text = [&](const QByteArray &id, int column) {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->index(row, 0).data().toByteArray() != id)
+                    continue;
+                auto *delegate = qobject_cast<DecimalPrecisionItemDelegate *>(
+                    pane.tableView()->itemDelegateForColumn(column));
+                return delegate ? delegate->cellText(option, model->index(row, column)) : QStringLiteral("none");
+            }
+            return QStringLiteral("no row");
+        };
+        QCOMPARE(text("T1", 7), QStringLiteral("1.24000"));
+        QCOMPARE(text("T2", 7), QStringLiteral("135.200"));
+        QCOMPARE(text("T1", 22), QStringLiteral("0"));
     }
 
     void internalSummaryColumnsHiddenBeforeLogin()
