@@ -1,11 +1,29 @@
 #include "tables/DecimalPrecisionItemDelegate.h"
+#include "tables/OfferTableProxyModel.h"
+#include "tables/TableSession.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 
 DecimalPrecisionItemDelegate::DecimalPrecisionItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
+}
+
+DecimalPrecisionItemDelegate *DecimalPrecisionItemDelegate::forOfferRates(TableSession *session, int offerIdColumn,
+                                                                        QObject *parent)
+{
+    auto *rates = new DecimalPrecisionItemDelegate(parent);
+    rates->setPrecisionLookup([session = QPointer<TableSession>(session), offerIdColumn](const QModelIndex &index) {
+        OfferTableProxyModel *offers = session ? session->offerTableModel() : nullptr;
+        if (!offers)
+            return -1;
+        const QPersistentModelIndex offer =
+            offers->findRowByOfferId(index.sibling(index.row(), offerIdColumn).data().toString());
+        return offer.isValid() ? offers->digits(QModelIndex(offer)) : -1;
+    });
+    return rates;
 }
 
 QString DecimalPrecisionItemDelegate::cellText(const QStyleOptionViewItem &option, const QModelIndex &index) const

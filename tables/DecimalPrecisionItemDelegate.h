@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class TableSession;
+
 // Numbers with a fixed count of decimals read per row from a model role (for example the
 // offers' Digits), so each instrument shows its own precision.
 class DecimalPrecisionItemDelegate : public QStyledItemDelegate
@@ -12,6 +14,9 @@ class DecimalPrecisionItemDelegate : public QStyledItemDelegate
 
 public:
     explicit DecimalPrecisionItemDelegate(QObject *parent = nullptr);
+
+    // Rates of rows naming their offer in `offerIdColumn`, with that offer's digits.
+    static DecimalPrecisionItemDelegate *forOfferRates(TableSession *session, int offerIdColumn, QObject *parent);
 
     void setPrecisionRole(int role) { m_precisionRole = role; }
     // For rows that do not carry their digits (trades, orders): the digits of the row's

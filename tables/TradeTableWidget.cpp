@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QPointer>
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <cmath>
@@ -44,15 +43,7 @@ TradeTableWidget::TradeTableWidget(TableSession *session, QWidget *parent)
     side->setTextColors(QStringLiteral("S"), Qt::white, Qt::red);
     view->setItemDelegateForColumn(6, side);
     // Open rate, stop and limit with the instrument's digits, read from the offers.
-    auto *rates = new DecimalPrecisionItemDelegate(view);
-    rates->setPrecisionLookup([session = QPointer<TableSession>(session)](const QModelIndex &index) {
-        OfferTableProxyModel *offers = session ? session->offerTableModel() : nullptr;
-        if (!offers)
-            return -1;
-        const QPersistentModelIndex offer =
-            offers->findRowByOfferId(index.sibling(index.row(), 4).data().toString());
-        return offer.isValid() ? offers->digits(QModelIndex(offer)) : -1;
-    });
+    auto *rates = DecimalPrecisionItemDelegate::forOfferRates(session, 4, view);
     for (int column : {7, 22, 23})
         view->setItemDelegateForColumn(column, rates);
     finishSetUp();

@@ -354,6 +354,15 @@ private slots:
         QCOMPARE(text("T1", 7), QStringLiteral("1.24000"));
         QCOMPARE(text("T2", 7), QStringLiteral("135.200"));
         QCOMPARE(text("T1", 22), QStringLiteral("0"));
+
+        auto order = fixtures::order("O1", "LE");
+        order.offerId = "1";
+        order.rate = 1.245;
+        session.orders->slotInsert(order);
+        OrderTableWidget orders(&session);
+        auto *delegate = qobject_cast<DecimalPrecisionItemDelegate *>(orders.tableView()->itemDelegateForColumn(2));
+        QVERIFY(delegate);
+        QCOMPARE(delegate->cellText(option, orders.tableView()->model()->index(0, 2)), QStringLiteral("1.24500"));
     }
 
     void internalSummaryColumnsHiddenBeforeLogin()
