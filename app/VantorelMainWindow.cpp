@@ -365,10 +365,9 @@ void VantorelMainWindow::setupMenus()
     // Commands whose feature has not landed stay greyed out, so no click goes unanswered.
     for (QAction *action :
          {ui->actionTradeBlotter, ui->actionDefaultColorsTool, ui->actionExportImage, ui->actionExport_Workspace,
-          ui->actionImport_Workspace, ui->actionInsert_Study, ui->actionInstallWatchlist, ui->actionInstall_Template,
-          ui->actionManageWorkspaces, ui->actionPlotAlarms, ui->actionPlotClosedTrades, ui->actionPlotOrders,
-          ui->actionPlotPivotPoints, ui->actionPlotTrades, ui->actionWorkspaceNew, ui->actionWorkspaceNext,
-          ui->actionWorkspacePrevious, ui->actionWorkspaceRevert})
+          ui->actionImport_Workspace, ui->actionInstallWatchlist, ui->actionInstall_Template,
+          ui->actionManageWorkspaces, ui->actionWorkspaceNew, ui->actionWorkspaceNext, ui->actionWorkspacePrevious,
+          ui->actionWorkspaceRevert})
         action->setEnabled(false);
 
     AutoAltKeyAccelerator::assignAccelerators(ui->menuBar);

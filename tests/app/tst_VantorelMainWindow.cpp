@@ -327,10 +327,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const char *name : {"actionDefaultColorsTool", "actionExportImage", "actionExport_Workspace",
-                                 "actionImport_Workspace", "actionInsert_Study", "actionInstallWatchlist",
-                                 "actionInstall_Template", "actionManageWorkspaces", "actionPlotAlarms",
-                                 "actionPlotClosedTrades", "actionPlotOrders", "actionPlotPivotPoints",
-                                 "actionPlotTrades", "actionWorkspaceNew", "actionWorkspaceNext",
+                                 "actionImport_Workspace", "actionInstallWatchlist", "actionInstall_Template",
+                                 "actionManageWorkspaces", "actionWorkspaceNew", "actionWorkspaceNext",
                                  "actionWorkspacePrevious", "actionWorkspaceRevert"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
