@@ -86,6 +86,9 @@ private slots:
             needed.addItem(expiry->itemText(i));
         QVERIFY2(expiry->width() >= needed.sizeHint().width(),
                  qPrintable(QStringLiteral("%1 < %2").arg(expiry->width()).arg(needed.sizeHint().width())));
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            pane.grab().save(dir + QStringLiteral("/order-ticket-stop-limit-%1.png").arg(QTest::currentDataTag()));
     }
 
     void subscribedOffersAndFilter()
