@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -50,7 +51,14 @@ QString AboutDialog::buildDateText()
 
 QString AboutDialog::revisionLink()
 {
-    const QString revision = QString::fromLatin1(AppInfo::buildRevision);
+    return revisionLink(QString::fromLatin1(AppInfo::buildRevision));
+}
+
+QString AboutDialog::revisionLink(const QString &revision)
+{
+    static const QRegularExpression full(QStringLiteral("^[0-9a-f]{40}$"));
+    if (!full.match(revision).hasMatch() || revision.count(QLatin1Char('0')) == revision.size())
+        return QString();
     const QString url = QString::fromLatin1(VANTOREL_REVISION_URL) + revision;
     return QStringLiteral("From commit <a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), revision.left(10));
 }

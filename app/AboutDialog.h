@@ -25,6 +25,8 @@ public:
 
     static QString buildDateText();
     static QString revisionLink();
+    // "From commit <link>" for a known 40-digit revision; nothing when it is unknown.
+    static QString revisionLink(const QString &revision);
 
 private slots:
     void loadPlugins();

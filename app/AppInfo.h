@@ -14,10 +14,11 @@ inline constexpr const char *telemetryTrackingId = VANTOREL_TELEMETRY_TRACKING_I
 #else
 inline constexpr const char *telemetryTrackingId = "";
 #endif
-// The source revision the program was built from (40 hex digits); set by the build.
+// The source revision the program was built from (40 hex digits), taken from git when the build
+// is configured; empty when unknown.
 #ifdef VANTOREL_BUILD_REVISION
 inline constexpr const char *buildRevision = VANTOREL_BUILD_REVISION;
 #else
-inline constexpr const char *buildRevision = "0000000000000000000000000000000000000000";
+inline constexpr const char *buildRevision = "";
 #endif
 } // namespace AppInfo

@@ -57,6 +57,9 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QApplication>
+#include "shell/TabWidget.h"
+#include "tables/TableView.h"
 #include <QPrinter>
 #include <QRegularExpressionValidator>
 #include <QSettings>
@@ -150,6 +153,11 @@ MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainW
     connect(ui->actionPageSetup, &QAction::triggered, this, &MainWindowCharts::pageSetup);
     connect(ui->actionPrint, &QAction::triggered, this, &MainWindowCharts::print);
     connect(ui->actionPrintPreview, &QAction::triggered, this, &MainWindowCharts::printPreview);
+    if (TabWidget *tabs = m_window->bottomTabs())
+        connect(tabs, &QTabWidget::currentChanged, this, &MainWindowCharts::updatePrintActions);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindowCharts::updatePrintActions);
+    // Queued: the tables pane is shown or hidden by the window's own handler first.
+    connect(ui->actionTables, &QAction::toggled, this, &MainWindowCharts::updatePrintActions, Qt::QueuedConnection);
     rebuildTemplateMenu();
 }
 
@@ -252,9 +260,9 @@ void MainWindowCharts::setChartActionsEnabled(bool enabled)
                             m_ui->actionRelativeStrengthIndex, m_ui->actionStochastic_Oscillator,
                             m_ui->actionPlotVolume, m_ui->actionPlotTrades, m_ui->actionPlotClosedTrades,
                             m_ui->actionPlotOrders, m_ui->actionPlotAlarms, m_ui->actionPlotPivotPoints,
-                            m_ui->actionInsert_Study, m_ui->actionReset_Scales, m_ui->actionPrint,
-                            m_ui->actionPrintPreview})
+                            m_ui->actionInsert_Study, m_ui->actionReset_Scales})
         action->setEnabled(enabled);
+    updatePrintActions();
 }
 
 void MainWindowCharts::activePaneChanged()
@@ -555,37 +563,77 @@ void MainWindowCharts::pageSetup()
     dialog.exec();
 }
 
-void MainWindowCharts::renderActiveChart(QPrinter *target)
+TableView *MainWindowCharts::activeTable() const
 {
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w->window() != m_window)
+            break;
+        if (auto *table = qobject_cast<TableView *>(w))
+            return table;
+    }
+    if (activeChart())
+        return nullptr;
+    TabWidget *tabs = m_window->bottomTabs();
+    QWidget *page = tabs && tabs->isVisibleTo(m_window) ? tabs->currentWidget() : nullptr;
+    return page ? page->findChild<TableView *>() : nullptr;
+}
+
+void MainWindowCharts::updatePrintActions()
+{
+    const bool printable = activeTable() || activeChart();
+    m_ui->actionPrint->setEnabled(printable);
+    m_ui->actionPrintPreview->setEnabled(printable);
+}
+
+bool MainWindowCharts::renderActivePane(QPainter *painter, QSize page)
+{
+    return renderPane(painter, page, activeTable());
+}
+
+bool MainWindowCharts::renderPane(QPainter *painter, QSize page, TableView *table)
+{
+    if (table) {
+        table->renderPrint(painter, page);
+        return true;
+    }
     QTAChartChart *chart = activeChart();
-    if (!chart || !target)
+    if (!chart)
+        return false;
+    // The chart keeps its proportions on the page.
+    chart->renderPlots(painter, chart->size().scaled(page, Qt::KeepAspectRatio), QPoint(0, 0));
+    return true;
+}
+
+void MainWindowCharts::renderToPrinter(QPrinter *target, TableView *table)
+{
+    if (!target)
         return;
     QPainter painter;
     if (!painter.begin(target))
         return;
-    const QRect page = target->pageLayout().paintRectPixels(target->resolution());
-    // The chart keeps its proportions on the page.
-    const QSize size = chart->size().scaled(page.size(), Qt::KeepAspectRatio);
-    chart->renderPlots(&painter, size, QPoint(0, 0));
+    renderPane(&painter, target->pageLayout().paintRectPixels(target->resolution()).size(), table);
     painter.end();
 }
 
 void MainWindowCharts::print()
 {
-    if (!activeChart())
+    if (!activeTable() && !activeChart())
         return;
     auto *dialog = new QPrintDialog(printer(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this] { renderActiveChart(printer()); });
+    // The pane chosen now is printed, wherever the focus goes meanwhile.
+    connect(dialog, &QDialog::accepted, this,
+            [this, table = QPointer<TableView>(activeTable())] { renderToPrinter(printer(), table); });
     dialog->show();
 }
 
 void MainWindowCharts::printPreview()
 {
-    if (!activeChart())
+    if (!activeTable() && !activeChart())
         return;
     auto *dialog = new QPrintPreviewDialog(printer(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QPrintPreviewDialog::paintRequested, this, &MainWindowCharts::renderActiveChart);
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this, table = QPointer<TableView>(activeTable())](QPrinter *target) { renderToPrinter(target, table); });
     dialog->show();
 }

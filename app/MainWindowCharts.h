@@ -22,7 +22,9 @@ class ElliottWave;
 class MainWindowToolBars;
 class OfferWidget;
 class QAction;
+class QPainter;
 class QPrinter;
+class TableView;
 class QTAChartChart;
 class QtaChartDataWindow;
 class VantorelMainWindow;
@@ -57,6 +59,13 @@ public:
     QPrinter *printer();
     // Replaces the wave-size menu (tests): returns the degree chosen, or -1 when dismissed.
     void setWaveDegreeChooser(std::function<int(int drawingType)> chooser);
+    // The table the print commands act on: the focused one, else (no chart active) the shown
+    // page of the bottom tabs; null when a chart or nothing printable is active.
+    TableView *activeTable() const;
+    // Paints the active pane (table or chart) into a page of this size; false when there is none.
+    bool renderActivePane(QPainter *painter, QSize page);
+    // Print commands are enabled while there is something to print.
+    void updatePrintActions();
 
 public slots:
     void newChart();
@@ -100,8 +109,10 @@ public slots:
 private:
     void addStudy(IndicatorPlot *study, bool overlay);
     void setChartActionsEnabled(bool enabled);
-    void renderActiveChart(QPrinter *printer);
     void askWaveDegree(drawingobjects::ElliottWave *wave, int drawingType);
+    // With a table, that table; without, the active chart.
+    bool renderPane(QPainter *painter, QSize page, TableView *table);
+    void renderToPrinter(QPrinter *printer, TableView *table);
 
     VantorelMainWindow *m_window;
     Ui::VantorelMainWindow *m_ui;

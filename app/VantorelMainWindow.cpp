@@ -53,6 +53,7 @@
 #include "tables/OrderTableWidget.h"
 #include "tables/SummaryTableWidget.h"
 #include "tables/TableSession.h"
+#include "tables/TradeBlotterWidget.h"
 #include "tables/TradeTableWidget.h"
 
 #include <QActionGroup>
@@ -281,6 +282,19 @@ void VantorelMainWindow::setupTables(TableSession *tables)
     m_bottomTabs->setCurrentWidget(summary);
     m_bottomTabs->insertTab(0, accounts, accounts->windowTitle());
 
+    // The blotter gathers these tables in a window of its own, closed with this one.
+    disconnect(ui->actionTradeBlotter, &QAction::triggered, this, nullptr);
+    connect(ui->actionTradeBlotter, &QAction::triggered, this, [this, tables = QPointer<TableSession>(tables)] {
+        if (!tables)
+            return;
+        auto *blotter = new TradeBlotterWidget(tables, this, m_services.editDialogs);
+        blotter->setWindowFlag(Qt::Window);
+        blotter->show();
+        blotter->raise();
+        blotter->activateWindow();
+    });
+    ui->actionTradeBlotter->setEnabled(true);
+
     m_offerQuoteSource = std::make_unique<OfferQuoteSource>(tables, m_session);
     m_quoteBar->setQuoteSource(m_offerQuoteSource.get());
     // A window opened after login completes at once instead of waiting for the next load.
@@ -353,6 +367,11 @@ void VantorelMainWindow::setupMenus()
     m_intervalGroup = new QActionGroup(this);
     connect(m_intervalGroup, &QActionGroup::triggered, this, &VantorelMainWindow::setChartInterval);
     setupIntervalMenu();
+
+    // Commands whose feature has not landed stay greyed out, so no click goes unanswered.
+    for (QAction *action :
+         {ui->actionTradeBlotter, ui->actionInstallWatchlist, ui->actionInstall_Template})
+        action->setEnabled(false);
 
     AutoAltKeyAccelerator::assignAccelerators(ui->menuBar);
 }

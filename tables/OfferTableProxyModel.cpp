@@ -1,4 +1,8 @@
 #include "tables/OfferTableProxyModel.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
+#include "tables/PercentItemDelegate.h"
+
+#include <QAbstractItemView>
 
 #include "marketdata/HistoricalOffer.h"
 #include "tables/TableSession.h"
@@ -260,6 +264,15 @@ void OfferTableProxyModel::reset()
     resetRecords();
 }
 
+
+void OfferTableProxyModel::installRateDelegates(QAbstractItemView *view)
+{
+    auto *decimals = new DecimalPrecisionItemDelegate(view);
+    decimals->setPrecisionRole(Qt::UserRole + 1 + 14);
+    for (int column : {3, 4, 5, 6, 22, 23})
+        view->setItemDelegateForColumn(column, decimals);
+    view->setItemDelegateForColumn(24, new PercentItemDelegate(view));
+}
 
 int OfferTableProxyModel::displayDigits(const QModelIndex &index) const
 {

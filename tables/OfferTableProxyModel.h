@@ -10,6 +10,7 @@
 #include <QPersistentModelIndex>
 #include <QStringList>
 
+class QAbstractItemView;
 class TableSession;
 
 // The item model over the broker's offer table (instruments with their live bid and ask): one row per record, kept in ascending order of row id.
@@ -70,6 +71,9 @@ public:
 
     // Symbols of a pasted or dropped text: line breaks, tabs, "|" and "," separate.
     static QStringList splitSymbolList(const QString &text);
+    // Gives a view of offers its rate columns (bid, ask, low, high, open, change) with each
+    // row's digits and the % change as a percentage.
+    static void installRateDelegates(QAbstractItemView *view);
     // Lines of a text, empty ones dropped.
     static QStringList splitLines(const QString &text);
 

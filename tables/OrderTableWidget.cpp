@@ -1,4 +1,5 @@
 #include "tables/OrderTableWidget.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 
 #include "tables/ColorForTextItemDelegate.h"
 #include "tables/OfferTableProxyModel.h"
@@ -26,6 +27,10 @@ OrderTableWidget::OrderTableWidget(TableSession *session, QWidget *parent)
     side->setTextColors(QStringLiteral("B"), Qt::white, Qt::blue);
     side->setTextColors(QStringLiteral("S"), Qt::white, Qt::red);
     view->setItemDelegateForColumn(11, side);
+    // Rates with the instrument's digits, read from the offers.
+    auto *rates = DecimalPrecisionItemDelegate::forOfferRates(session, 9, view);
+    for (int column : {2, 3, 4, 5, 35, 36})
+        view->setItemDelegateForColumn(column, rates);
     finishSetUp();
     connect(this, &OrderTableWidget::showModifyOrder, this, &OrderTableWidget::slotShowModifyOrder);
     connect(this, &OrderTableWidget::showModifyLimit, this, &OrderTableWidget::slotShowModifyLimit);

@@ -34,6 +34,8 @@ void TablePane::setUpTable(QSortFilterProxyModel *proxy, QAbstractItemModel *sou
 
 void TablePane::finishSetUp()
 {
+    // Internal columns stay hidden before the first login too.
+    hideColumns();
     if (m_session && m_session->areTablesLoaded())
         tablesLoaded();
     if (m_session) {

@@ -2,6 +2,7 @@
 
 #include "tables/ButtonItemDelegate.h"
 #include "tables/ColorForTextItemDelegate.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/ProfitNumberItemDelegate.h"
 #include "tables/StyledItemDelegate.h"
@@ -41,6 +42,10 @@ TradeTableWidget::TradeTableWidget(TableSession *session, QWidget *parent)
     side->setTextColors(QStringLiteral("B"), Qt::white, Qt::blue);
     side->setTextColors(QStringLiteral("S"), Qt::white, Qt::red);
     view->setItemDelegateForColumn(6, side);
+    // Open rate, stop and limit with the instrument's digits, read from the offers.
+    auto *rates = DecimalPrecisionItemDelegate::forOfferRates(session, 4, view);
+    for (int column : {7, 22, 23})
+        view->setItemDelegateForColumn(column, rates);
     finishSetUp();
     connect(view, &QAbstractItemView::clicked, this, &TradeTableWidget::tableClicked);
     connect(this, &TradeTableWidget::showModifyStop, this, &TradeTableWidget::slotShowModifyStop);

@@ -6,7 +6,6 @@
 #include "shell/LinkSymbolComboBox.h"
 #include "tables/ListNameEdit.h"
 #include "tables/OfferTableProxyModel.h"
-#include "tables/PercentItemDelegate.h"
 #include "tables/TableSession.h"
 #include "tables/TableView.h"
 
@@ -122,7 +121,7 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
     m_view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             &WatchListWidget::showHorizontalHeaderContextMenu);
-    m_view->setItemDelegateForColumn(24, new PercentItemDelegate(m_view));
+    OfferTableProxyModel::installRateDelegates(m_view);
     layout->addWidget(m_view);
 
     setWindowTitle();
@@ -162,6 +161,7 @@ void WatchListWidget::createListChooser()
     m_listChooser = new QComboBox(this);
     m_listChooser->setModel(m_fileModel);
     m_listChooser->setRootModelIndex(m_rootIndex);
+    m_listChooser->setCurrentIndex(-1);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     policy.setHorizontalStretch(1);
     m_listChooser->setSizePolicy(policy);
@@ -325,6 +325,11 @@ void WatchListWidget::setFilename(QString name)
     const QString path = m_files.pathOf(name);
     if (!path.isEmpty() && QFileInfo::exists(path))
         m_watcher->addPath(path);
+    // Until the folder is read the chooser shows the list's name, never the file system's root.
+    if (m_listChooser) {
+        m_listChooser->setPlaceholderText(name);
+        syncChooser();
+    }
 }
 
 QStringList WatchListWidget::watchedFiles() const

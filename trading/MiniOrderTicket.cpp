@@ -67,8 +67,12 @@ MiniOrderTicket::MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent)
         tablesLoaded();
     if (OfferTableProxyModel *offers = offerModel())
         connect(offers, &QAbstractItemModel::dataChanged, this, &MiniOrderTicket::slotDataChanged);
-    if (m_forexConnect)
+    if (m_forexConnect) {
         connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &MiniOrderTicket::tablesLoaded);
+        connect(m_forexConnect, &QForexConnect::disconnected, this, &MiniOrderTicket::showNoSession);
+    }
+    if (!m_forexConnect || !m_forexConnect->isConnected())
+        showNoSession();
     connect(m_linkChannel, &LinkSymbol::activate, this, &MiniOrderTicket::setChartSymbol);
     if (parentWidget())
         parentWidget()->setProperty("DontShowWindowTitle", true);
@@ -135,11 +139,11 @@ void MiniOrderTicket::buildForm()
     m_sellAtMarket = new QuoteButton(this);
     m_sellAtMarket->setObjectName(QStringLiteral("sellAtMarketPushButton"));
     m_sellAtMarket->setToolTip(tr("Sell at market"));
-    m_sellAtMarket->setText(QStringLiteral("0"));
+
     m_buyAtMarket = new QuoteButton(this);
     m_buyAtMarket->setObjectName(QStringLiteral("buyAtMarketPushButton"));
     m_buyAtMarket->setToolTip(tr("Buy at market"));
-    m_buyAtMarket->setText(QStringLiteral("0"));
+
     for (QuoteButton *b : {m_sellAtMarket, m_buyAtMarket})
         b->setCursor(Qt::PointingHandCursor);
     grid->addWidget(m_sellAtMarket, 0, 0, 1, 2);
@@ -203,7 +207,7 @@ void MiniOrderTicket::buildForm()
 void MiniOrderTicket::setCurrentIndex(QModelIndex index)
 {
     OfferTableProxyModel *offers = offerModel();
-    if (!index.isValid() || !offers)
+    if (!index.isValid() || !offers || !m_forexConnect || !m_forexConnect->isConnected())
         return;
     const QModelIndex row = index.sibling(index.row(), 0);
     const QString symbol = row.data(role(ColInstrument)).toString();
@@ -231,6 +235,19 @@ void MiniOrderTicket::setCurrentIndex(QModelIndex index)
     }
     m_pipCost = row.data(role(ColPipCost)).toDouble();
     QTimer::singleShot(0, this, &MiniOrderTicket::updateRiskLabel);
+}
+
+void MiniOrderTicket::showNoSession()
+{
+    m_sellAtMarket->clearQuote();
+    m_buyAtMarket->clearQuote();
+    for (QPushButton *b : {static_cast<QPushButton *>(m_sellAtMarket), static_cast<QPushButton *>(m_buyAtMarket),
+                           m_sellPending, m_buyPending})
+        b->setEnabled(false);
+    for (QLabel *l : {m_high, m_low, m_lastUpdateTime, m_lastUpdateDate})
+        l->clear();
+    // The row is re-found when the next session's tables load.
+    m_offerRow = QPersistentModelIndex();
 }
 
 void MiniOrderTicket::slotDataChanged(QModelIndex topLeft, QModelIndex bottomRight)

@@ -72,6 +72,8 @@ private slots:
 
 private:
     void buildForm();
+    // Without a session the ticket shows no price and offers no order.
+    void showNoSession();
     void marketOrder(hvdata::trading::BuySell side);
 
     OfferTableProxyModel *offerModel() const;

@@ -1,9 +1,8 @@
 #include "trading/OfferWidget.h"
 
 #include "session/QForexConnect.h"
-#include "tables/DecimalPrecisionItemDelegate.h"
+#include "tables/OfferTableProxyModel.h"
 #include "tables/OfferTableFilterProxyModel.h"
-#include "tables/PercentItemDelegate.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/LinkSymbol.h"
 #include "tables/TableView.h"
@@ -85,11 +84,7 @@ OfferWidget::OfferWidget(QWidget *parent)
     m_tableView->verticalHeader()->hide();
     m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_tableView->setPlaceholderText(tr("<big>No prices</big>"));
-    auto *decimals = new DecimalPrecisionItemDelegate(m_tableView);
-    decimals->setPrecisionRole(Qt::UserRole + 1 + 14);
-    m_tableView->setItemDelegateForColumn(3, decimals);
-    m_tableView->setItemDelegateForColumn(4, decimals);
-    m_tableView->setItemDelegateForColumn(24, new PercentItemDelegate(m_tableView));
+    OfferTableProxyModel::installRateDelegates(m_tableView);
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, &OfferWidget::onPricesTableDoubleClicked);
 }
 
@@ -152,6 +147,9 @@ void OfferWidget::hideColumns()
 {
     if (!m_filter)
         return;
+    // The instrument column is never narrower than its header and names; the rates share the rest.
+    if (m_tableView->horizontalHeader()->count() > 1)
+        m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     for (int c = 0; c < m_filter->columnCount(); ++c)
         m_tableView->setColumnHidden(c, c != 1 && c != 3 && c != 4 && c != 24);
 }

@@ -14,7 +14,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -129,14 +129,15 @@ void OrderTicketWidget::buildForm()
     m_lastUpdate->setObjectName(QStringLiteral("lastUpdateTimeLlabel"));
     outer->addWidget(m_lastUpdate);
 
-    auto *grid = new QGridLayout;
+    // A form that puts a label above its field when the quotes pane is too narrow for both.
+    auto *grid = new QFormLayout;
     grid->setObjectName(QStringLiteral("gridLayout"));
-    grid->setColumnStretch(1, 1);
-    auto addRow = [&](int row, const QString &text, QWidget *field) {
+    grid->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    grid->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    auto addRow = [&](int, const QString &text, QWidget *field) {
         auto *label = new QLabel(text, this);
         label->setBuddy(field);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(field, row, 1);
+        grid->addRow(label, field);
     };
     m_account = new QComboBox(this);
     m_account->setObjectName(QStringLiteral("account"));
@@ -166,7 +167,7 @@ void OrderTicketWidget::buildForm()
     m_expiryDate->setCalendarPopup(true);
     m_expiryDate->setTimeSpec(Qt::UTC);
     m_expiryDate->setToolTip(tr("The date and time until which the order shall be waiting for execution, in <b>UTC</b>."));
-    grid->addWidget(m_expiryDate, 6, 1);
+    grid->addRow(m_expiryDate);
     m_useStopLoss = new QCheckBox(tr("Stop Loss:"), this);
     m_useStopLoss->setObjectName(QStringLiteral("useStopLoss"));
     m_stopRate = new QDoubleSpinBox(this);
@@ -175,9 +176,10 @@ void OrderTicketWidget::buildForm()
     m_stopRate->setEnabled(false);
     m_stopPips = new QLabel(QStringLiteral("= 0 p"), this);
     m_stopPips->setObjectName(QStringLiteral("stopPips"));
-    grid->addWidget(m_useStopLoss, 7, 0);
-    grid->addWidget(m_stopRate, 7, 1);
-    grid->addWidget(m_stopPips, 7, 2);
+    grid->addRow(m_useStopLoss, m_stopRate);
+    // Pips go under their rate: a third column would not fit the quotes pane.
+    m_stopPips->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addRow(m_stopPips);
     m_useLimit = new QCheckBox(tr("Limit:"), this);
     m_useLimit->setObjectName(QStringLiteral("useLimit"));
     m_limitRate = new QDoubleSpinBox(this);
@@ -186,9 +188,9 @@ void OrderTicketWidget::buildForm()
     m_limitRate->setEnabled(false);
     m_limitPips = new QLabel(QStringLiteral("= 0 p"), this);
     m_limitPips->setObjectName(QStringLiteral("limitPips"));
-    grid->addWidget(m_useLimit, 8, 0);
-    grid->addWidget(m_limitRate, 8, 1);
-    grid->addWidget(m_limitPips, 8, 2);
+    grid->addRow(m_useLimit, m_limitRate);
+    m_limitPips->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addRow(m_limitPips);
     connect(m_useStopLoss, &QCheckBox::toggled, m_stopRate, &QWidget::setEnabled);
     connect(m_useLimit, &QCheckBox::toggled, m_limitRate, &QWidget::setEnabled);
     outer->addLayout(grid);
@@ -218,7 +220,32 @@ void OrderTicketWidget::buildForm()
                        static_cast<QWidget *>(m_longBtn)})
         w->setFont(scaledFont(1.8, 18));
     m_rateBig->setFont(scaledFont(2.8, 28));
+    fitNarrowPane();
     connect(m_symbolBig, &QPushButton::clicked, this, &OrderTicketWidget::on_symbolBig_clicked);
+}
+
+void OrderTicketWidget::fitNarrowPane()
+{
+    // The ticket lives in the narrow quotes pane: fields ask for the width of a real rate, not
+    // of their whole range, and the combos elide their longest entry rather than widen the form.
+    const QFontMetrics metrics(font());
+    const int rateWidth = metrics.horizontalAdvance(QStringLiteral("000.00000")) + 4 * metrics.averageCharWidth();
+    for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(m_amount), static_cast<QAbstractSpinBox *>(m_rate),
+                                  static_cast<QAbstractSpinBox *>(m_stopRate),
+                                  static_cast<QAbstractSpinBox *>(m_limitRate)}) {
+        box->setMinimumWidth(rateWidth);
+        box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
+    }
+    m_expiryDate->setMinimumWidth(qMin(m_expiryDate->minimumSizeHint().width(), 2 * rateWidth));
+    // The expiry keeps its full width: the form wraps its label above it instead.
+    m_expiry->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (QComboBox *combo : {m_account, m_orderType, m_symbolCombo}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(8);
+        combo->setSizePolicy(QSizePolicy::Expanding, combo->sizePolicy().verticalPolicy());
+    }
+    for (QLabel *pips : {m_stopPips, m_limitPips})
+        pips->setFont(scaledFont(0.9, 9));
 }
 
 void OrderTicketWidget::sessionStatusChanged(hvdata::session::SessionState status)
@@ -463,6 +490,8 @@ void OrderTicketWidget::updateTicketType()
         m_expiry->addItem(tr("Good Till Date"), QStringLiteral("GTD"));
         m_expiry->setCurrentIndex(0);
     }
+    // Its smallest size must still show every entry whole, so the form wraps rather than clips.
+    m_expiry->setMinimumWidth(m_expiry->sizeHint().width());
     updateExpiryDate();
 }
 

@@ -71,6 +71,7 @@ private slots:
     void on_symbolBig_clicked();
 
 private:
+    void fitNarrowPane();
     void buildForm();
     void bindOffer(const QModelIndex &index, bool fromCombo);
     void unbindOffer();

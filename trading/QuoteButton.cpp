@@ -40,10 +40,20 @@ void QuoteButton::setDigits(int digits)
     }
 }
 
+void QuoteButton::clearQuote()
+{
+    m_hasQuote = false;
+    m_quote = 0;
+    m_direction = -1;
+    setText(QString());
+    update();
+}
+
 void QuoteButton::setQuote(double quote)
 {
-    if (quote == m_quote && !std::isnan(quote) && !std::isnan(m_quote))
+    if (m_hasQuote && quote == m_quote && !std::isnan(quote) && !std::isnan(m_quote))
         return;
+    m_hasQuote = true;
     const double old = m_quote;
     m_quote = quote;
     if (m_direction == -1)
@@ -55,6 +65,8 @@ void QuoteButton::setQuote(double quote)
 
 void QuoteButton::updateText()
 {
+    if (!m_hasQuote)
+        return;
     setText(locale().toString(m_quote, 'f', qMax(0, m_digits)));
     if (m_direction != m_paintedDirection) {
         update();

@@ -14,6 +14,9 @@ public:
     double quote() const { return m_quote; }
     void setQuote(double quote);
     void setDigits(int digits);
+    // No price (no session): the button shows nothing until the next quote.
+    void clearQuote();
+    bool hasQuote() const { return m_hasQuote; }
     int digits() const { return m_digits; }
     // -1 reset, 0 unchanged, 1 up, 2 down.
     int direction() const { return m_direction; }
@@ -33,6 +36,7 @@ protected:
 private:
     int m_digits = 6;
     double m_quote = 0;
+    bool m_hasQuote = false;
     int m_direction = 0;
     int m_paintedDirection = 0;
 };

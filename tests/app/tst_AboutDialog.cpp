@@ -71,12 +71,43 @@ private slots:
         QVERIFY(text.startsWith(QStringLiteral("<center><img src=\":/icons/vantorel.png\"><h1>Haverlund Vantorel</h1>")));
         QVERIFY(text.contains(QStringLiteral("<p>3.8.12<p>")));
         QVERIFY(text.contains(QStringLiteral("Made with Love on ") + QLatin1String(__DATE__).left(3)));
-        const QString revision = QString::fromLatin1(AppInfo::buildRevision);
-        QCOMPARE(revision.size(), 40);
-        QVERIFY(text.contains(QStringLiteral("From commit <a href=\"")));
-        QVERIFY(text.contains(QStringLiteral("\">%1</a>").arg(revision.left(10))));
-        QVERIFY(text.contains(revision));
+        QCOMPARE(text.contains(QStringLiteral("From commit")), !AboutDialog::revisionLink().isEmpty());
+        QVERIFY(!text.contains(QStringLiteral("0000000000")));
         QVERIFY(text.endsWith(QStringLiteral("</center>")));
+    }
+
+    void revisionLink_data()
+    {
+        QTest::addColumn<QString>("revision");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("known") << QStringLiteral("3ae6d90c1f2b4a5e6d7c8b9a0f1e2d3c4b5a6978") << true;
+        QTest::newRow("unknown") << QString() << false;
+        QTest::newRow("zeros") << QString(40, QLatin1Char('0')) << false;
+        QTest::newRow("short") << QStringLiteral("3ae6d90") << false;
+        QTest::newRow("markup") << QStringLiteral("<b>6d90c1f2b4a5e6d7c8b9a0f1e2d3c4b5a69</b>") << false;
+    }
+
+    void revisionLink()
+    {
+        QFETCH(QString, revision);
+        QFETCH(bool, shown);
+        const QString link = AboutDialog::revisionLink(revision);
+        QCOMPARE(!link.isEmpty(), shown);
+        if (shown) {
+            QVERIFY(link.startsWith(QStringLiteral("From commit <a href=\"")));
+            QVERIFY(link.contains(revision));
+            QVERIFY(link.endsWith(QStringLiteral("\">%1</a>").arg(revision.left(10))));
+        }
+    }
+
+    void builtRevisionIsKnownHere()
+    {
+        // Configured from a git checkout, the build takes its revision.
+        const QString revision = QString::fromLatin1(AppInfo::buildRevision);
+        if (revision.isEmpty())
+            QSKIP("built outside a git checkout");
+        QCOMPARE(revision.size(), 40);
+        QVERIFY(!AboutDialog::revisionLink().isEmpty());
     }
 
     void buildDateFormat()

@@ -32,6 +32,9 @@
 #include "tables/OrderTableProxyModel.h"
 #include "tables/SummaryTableProxyModel.h"
 #include "tables/TableSession.h"
+#include "app/MainWindowCharts.h"
+#include "tables/TableView.h"
+#include "tables/TradeBlotterWidget.h"
 #include "tables/TradeTableProxyModel.h"
 
 #include <QActionGroup>
@@ -43,6 +46,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QImage>
+#include <QPainter>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScopeGuard>
@@ -249,6 +255,112 @@ private slots:
         QVERIFY(bar->currentRow().isValid());
         QCOMPARE(bar->digits(), 4);
         QCOMPARE(bar->bidLabel()->text(), bar->locale().toString(1.1, 'f', 4));
+    }
+
+    void tradeBlotterOpensOverTheTables()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        // No tables, no blotter.
+        QVERIFY(!ui->actionTradeBlotter->isEnabled());
+        TestTableSession tables;
+        tables.loaded = true;
+        window->setupTables(&tables);
+        QVERIFY(ui->actionTradeBlotter->isEnabled());
+        ui->actionTradeBlotter->trigger();
+        QPointer<TradeBlotterWidget> blotter = window->findChild<TradeBlotterWidget *>();
+        QVERIFY(blotter);
+        QVERIFY(blotter->isWindow());
+        QVERIFY(blotter->isVisible());
+        QCOMPARE(blotter->tabWidget()->count(), 6);
+        blotter->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!blotter);
+    }
+
+    // Print and Print Preview act on the shown table when no chart is active.
+    void printCommandsPrintTheShownTable()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(!window->charts()->activeChart());
+        TestTableSession tables;
+        tables.loaded = true;
+        window->setupTables(&tables);
+        // A first start hides the tables: nothing to print until they are shown.
+        ui->actionTables->setChecked(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!ui->actionPrint->isEnabled());
+        ui->actionTables->setChecked(true);
+        QTRY_VERIFY(ui->actionPrint->isEnabled());
+        TabWidget *tabs = window->bottomTabs();
+        tabs->setCurrentIndex(2); // Trades
+        QVERIFY(ui->actionPrint->isEnabled());
+        QVERIFY(ui->actionPrintPreview->isEnabled());
+        TableView *shown = window->charts()->activeTable();
+        QVERIFY(shown);
+        QCOMPARE(shown->model()->rowCount(), 0);
+
+        const auto render = [&] {
+            QImage page(800, 400, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            const bool drawn = window->charts()->renderActivePane(&painter, page.size());
+            painter.end();
+            return drawn ? page : QImage();
+        };
+        const QImage empty = render();
+        QVERIFY(!empty.isNull());
+        haverlund::forexconnect::Trade trade;
+        trade.tradeId = "T1";
+        trade.accountId = "ACC1";
+        trade.offerId = "1";
+        trade.buySell = "B";
+        trade.openRate = 1.23456;
+        trade.amount = 10000;
+        tables.trades->slotInsert(trade);
+        QCOMPARE(shown->model()->rowCount(), 1);
+        const QImage withRow = render();
+        QVERIFY(!withRow.isNull());
+        QVERIFY(withRow != empty);
+
+        // Nothing printable: the commands are off.
+        tabs->setCurrentIndex(tabs->count() - 1); // Logs
+        QVERIFY(!window->charts()->activeTable());
+        QVERIFY(!ui->actionPrint->isEnabled());
+    }
+
+    // Commands whose feature is not built must not look clickable.
+    void unbuiltCommandsAreDisabled_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"actionInstallWatchlist", "actionInstall_Template"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    // Commands whose feature has landed answer a click.
+    void builtCommandsAreEnabled_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"actionDefaultColorsTool", "actionExportImage", "actionExport_Workspace",
+                                 "actionImport_Workspace", "actionManageWorkspaces", "actionWorkspaceNew"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void builtCommandsAreEnabled()
+    {
+        QFETCH(QString, name);
+        auto *action = window->findChild<QAction *>(name);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+    }
+
+    void unbuiltCommandsAreDisabled()
+    {
+        QFETCH(QString, name);
+        auto *action = window->findChild<QAction *>(name);
+        QVERIFY(action);
+        QVERIFY(!action->isEnabled());
     }
 
     void paneSwitches()

@@ -3,6 +3,7 @@
 #include "FakeTableSession.h"
 #include "tables/AccountTableWidget.h"
 #include "tables/ClosedTradeTableWidget.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/MessageTableWidget.h"
 #include "tables/OrderTableWidget.h"
 #include "tables/SummaryTableWidget.h"
@@ -300,7 +301,8 @@ private slots:
         FakeTableSession session;
         session.orders->slotInsert(fixtures::order("O1", "LE"));
         OrderTableWidget before(&session);
-        QVERIFY(!before.tableView()->isColumnHidden(1));
+        // Internal columns are hidden before the first login as well.
+        QVERIFY(before.tableView()->isColumnHidden(1));
         session.setTablesLoaded();
         QVERIFY(before.tableView()->isColumnHidden(1));
         QVERIFY(!before.tableView()->isColumnHidden(39));
@@ -324,6 +326,58 @@ private slots:
                 again << session.orders->headerData(logical, Qt::Horizontal).toString();
         }
         QCOMPARE(again, visible);
+    }
+
+    // Trade rates keep the instrument's digits ("1.24000", not "1.24"); a zero stop stays as it is.
+    void tradeRatesShowTheInstrumentsDigits()
+    {
+        FakeTableSession session;
+        session.offers->slotInsert(fixtures::offer("1", "EUR/USD", 1.24868, 1.2488));
+        session.offers->slotInsert(fixtures::offer("4", "USD/JPY", 135.2, 135.22, 0.01, 3));
+        session.trades->slotInsert(fixtures::trade("T1", "1", "B", 1.24));
+        session.trades->slotInsert(fixtures::trade("T2", "4", "S", 135.2));
+        session.setTablesLoaded();
+        TradeTableWidget pane(&session);
+        QAbstractItemModel *model = pane.tableView()->model();
+        QStyleOptionViewItem option;
+        option.locale = QLocale::c();
+        const auto text = [&](const QByteArray &id, int column) {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->index(row, 0).data().toByteArray() != id)
+                    continue;
+                auto *delegate = qobject_cast<DecimalPrecisionItemDelegate *>(
+                    pane.tableView()->itemDelegateForColumn(column));
+                return delegate ? delegate->cellText(option, model->index(row, column)) : QStringLiteral("none");
+            }
+            return QStringLiteral("no row");
+        };
+        QCOMPARE(text("T1", 7), QStringLiteral("1.24000"));
+        QCOMPARE(text("T2", 7), QStringLiteral("135.200"));
+        QCOMPARE(text("T1", 22), QStringLiteral("0"));
+
+        auto order = fixtures::order("O1", "LE");
+        order.offerId = "1";
+        order.rate = 1.245;
+        session.orders->slotInsert(order);
+        OrderTableWidget orders(&session);
+        auto *delegate = qobject_cast<DecimalPrecisionItemDelegate *>(orders.tableView()->itemDelegateForColumn(2));
+        QVERIFY(delegate);
+        QCOMPARE(delegate->cellText(option, orders.tableView()->model()->index(0, 2)), QStringLiteral("1.24500"));
+    }
+
+    void internalSummaryColumnsHiddenBeforeLogin()
+    {
+        FakeTableSession session;
+        SummaryTableWidget pane(&session);
+        QAbstractItemModel *model = pane.tableView()->model();
+        QVERIFY(model);
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString name = model->headerData(column, Qt::Horizontal).toString();
+            if (name == QLatin1String("OfferID") || name == QLatin1String("DefaultSortOrder"))
+                QVERIFY2(pane.tableView()->isColumnHidden(column), qPrintable(name));
+        }
+        QVERIFY(pane.tableView()->isColumnHidden(0));
+        QVERIFY(pane.tableView()->isColumnHidden(1));
     }
 
     void summaryPane()

@@ -2,6 +2,8 @@
 
 #include "FakeTableSession.h"
 #include "shell/LinkSymbol.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
+#include "tables/OfferTableProxyModel.h"
 #include "tables/TableView.h"
 #include "tables/WatchListFiles.h"
 #include "tables/WatchListWidget.h"
@@ -408,6 +410,54 @@ private slots:
         QCOMPARE(frame.size(), QSize(640, 480));
         QVERIFY(widget->showToolbarAction()->isChecked());
         QVERIFY(widget->autosaveAction()->isChecked());
+    }
+
+    // Rates and the change show each instrument's digits, not raw doubles nor trimmed zeros.
+    void ratesShowTheInstrumentsDigits()
+    {
+        Fixture f;
+        writeFile(f.path("Both"), "EUR/USD\nUSD/JPY");
+        f.session.offers->slotUpdate(fixtures::offer("4", "USD/JPY", 135.2, 135.226, 0.01, 3));
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        emit f.session.dailySource->dailyOpenUpdated(QStringLiteral("EUR/USD"), 1.09685);
+        f.session.offers->slotUpdate(fixtures::offer("1", "EUR/USD", 1.1, 1.10012));
+        emit f.session.dailySource->dailyOpenUpdated(QStringLiteral("USD/JPY"), 135.0);
+        f.session.offers->slotUpdate(fixtures::offer("4", "USD/JPY", 135.25, 135.27, 0.01, 3));
+        QStyleOptionViewItem option;
+        option.locale = QLocale::c();
+        const auto text = [&](const QByteArray &instrument, int column) {
+            QAbstractItemModel *proxy = widget.proxy();
+            for (int row = 0; row < proxy->rowCount(); ++row) {
+                const QModelIndex index = proxy->index(row, column);
+                if (proxy->index(row, 1).data().toByteArray() != instrument)
+                    continue;
+                auto *delegate =
+                    qobject_cast<DecimalPrecisionItemDelegate *>(widget.tableView()->itemDelegateForColumn(column));
+                return delegate ? delegate->cellText(option, index) : QStringLiteral("no delegate");
+            }
+            return QStringLiteral("no row");
+        };
+        QCOMPARE(text("EUR/USD", 3), QStringLiteral("1.10000"));
+        QCOMPARE(text("EUR/USD", 4), QStringLiteral("1.10012"));
+        QCOMPARE(text("EUR/USD", 22), QStringLiteral("1.09685"));
+        QCOMPARE(text("EUR/USD", 23), QStringLiteral("0.00315"));
+        QCOMPARE(text("USD/JPY", 3), QStringLiteral("135.250"));
+        QCOMPARE(text("USD/JPY", 23), QStringLiteral("0.250"));
+        QCOMPARE(text("USD/JPY", 5), QStringLiteral("0.000"));
+    }
+
+    // Before the folder is read the chooser shows the list's name, not the file system's root.
+    void chooserShowsTheListNameAtOnce()
+    {
+        Fixture f;
+        writeFile(f.path("Majors"), "EUR/USD");
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QComboBox *chooser = widget.listChooser();
+        QCOMPARE(widget.currentListName(), QStringLiteral("Majors"));
+        QVERIFY(chooser->currentText() == QLatin1String("Majors")
+                || (chooser->currentIndex() == -1 && chooser->placeholderText() == QLatin1String("Majors")));
+        QVERIFY(chooser->currentText() != QLatin1String("/"));
+        QTRY_COMPARE(chooser->currentText(), QStringLiteral("Majors"));
     }
 
     void offlineTitle()

@@ -106,6 +106,50 @@ private slots:
         QCOMPARE(pending.at(0).at(3).value<hvdata::trading::BuySell>(), hvdata::trading::Sell);
     }
 
+    // After logout the ticket must not show the last prices as live nor offer dead buttons;
+    // the next login brings both back.
+    void blankAfterLogout()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        MiniOrderTicket ticket(f.facade.get());
+        auto *buy = child<QuoteButton>(&ticket, "buyAtMarketPushButton");
+        auto *sell = child<QuoteButton>(&ticket, "sellAtMarketPushButton");
+        QTRY_VERIFY(buy->isEnabled());
+        QVERIFY(!buy->text().isEmpty());
+        QVERIFY(!child<QLabel>(&ticket, "high")->text().isEmpty());
+
+        QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
+        f.facade->logout();
+        QVERIFY(gone.count() || gone.wait(kWait));
+        for (QPushButton *b : {static_cast<QPushButton *>(buy), static_cast<QPushButton *>(sell),
+                               child<QPushButton>(&ticket, "buyPendingPushButton"),
+                               child<QPushButton>(&ticket, "sellPendingPushButton")}) {
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        }
+        QCOMPARE(buy->text(), QString());
+        QCOMPARE(sell->text(), QString());
+        QVERIFY(!buy->hasQuote());
+        QCOMPARE(buy->currentColor(), QColor(165, 165, 165));
+        QCOMPARE(child<QLabel>(&ticket, "high")->text(), QString());
+        QCOMPARE(child<QLabel>(&ticket, "low")->text(), QString());
+
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        QTRY_VERIFY(buy->isEnabled());
+        QTRY_VERIFY(!buy->text().isEmpty());
+    }
+
+    void blankWithoutSession()
+    {
+        Fixture f;
+        MiniOrderTicket ticket(f.facade.get());
+        QVERIFY(!child<QuoteButton>(&ticket, "buyAtMarketPushButton")->isEnabled());
+        QCOMPARE(child<QuoteButton>(&ticket, "buyAtMarketPushButton")->text(), QString());
+        QVERIFY(!child<QPushButton>(&ticket, "sellPendingPushButton")->isEnabled());
+    }
+
     void quoteButtonDirections()
     {
         QuoteButton b;
@@ -120,6 +164,14 @@ private slots:
         b.setQuote(1.1);
         QCOMPARE(b.direction(), 2);
         QCOMPARE(b.currentColor(), QColor(255, 48, 18));
+        b.clearQuote();
+        QCOMPARE(b.text(), QString());
+        b.setDigits(3);
+        QCOMPARE(b.text(), QString());
+        // The first price after a gap has no direction, even when it equals the old one.
+        b.setQuote(1.1);
+        QCOMPARE(b.direction(), 0);
+        QCOMPARE(b.text(), QStringLiteral("1.100"));
     }
 };
 

@@ -5,7 +5,12 @@
 #include "trading/OfferWidget.h"
 #include "trading/OrderTicketWidget.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -27,6 +32,65 @@ class tst_OfferWidget : public QObject
     }
 
 private slots:
+    // The pane keeps its default width; the ticket with stop and limit ticked must fit it whole.
+    void orderTicketFitsThePane_data()
+    {
+        QTest::addColumn<int>("orderType");
+        QTest::newRow("market") << int(hvdata::trading::Market);
+        QTest::newRow("entry") << int(hvdata::trading::LimitEntry);
+    }
+
+    void orderTicketFitsThePane()
+    {
+        QFETCH(int, orderType);
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OfferWidget pane;
+        pane.setForexConnect(f.facade.get());
+        pane.setOfferModel(f.offers);
+        pane.resize(pane.sizeHint().width(), 700);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.slotNewEntryStopLimitOrder(QStringLiteral("EUR/USD"), 0.0, hvdata::trading::OrderType(orderType),
+                                        hvdata::trading::Buy);
+        OrderTicketWidget *ticket = pane.orderTicket();
+        QTRY_VERIFY(ticket->isVisible());
+        ticket->findChild<QCheckBox *>(QStringLiteral("useStopLoss"))->setChecked(true);
+        ticket->findChild<QCheckBox *>(QStringLiteral("useLimit"))->setChecked(true);
+        auto *scroll = qobject_cast<QScrollArea *>(ticket->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QTRY_VERIFY(ticket->width() <= scroll->viewport()->width());
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY2(ticket->minimumSizeHint().width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(ticket->minimumSizeHint().width())
+                                .arg(scroll->viewport()->width())));
+        const QRect shown = scroll->viewport()->rect();
+        for (const char *name : {"longBtn", "shortBtn", "stopPips", "limitPips", "expiry", "stopRate", "limitRate"}) {
+            QWidget *w = ticket->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(w, name);
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            QVERIFY2(shown.left() <= r.left() && r.right() <= shown.right(), name);
+        }
+        for (const char *name : {"stopPips", "limitPips"}) {
+            auto *label = ticket->findChild<QLabel *>(QLatin1String(name));
+            QVERIFY2(label->width() >= label->sizeHint().width(), name);
+        }
+        // What a combo needs to show its longest entry whole ("Immediate Or Cancel").
+        auto *expiry = ticket->findChild<QComboBox *>(QStringLiteral("expiry"));
+        QComboBox needed;
+        needed.setFont(expiry->font());
+        needed.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        for (int i = 0; i < expiry->count(); ++i)
+            needed.addItem(expiry->itemText(i));
+        QVERIFY2(expiry->width() >= needed.sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(expiry->width()).arg(needed.sizeHint().width())));
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            pane.grab().save(dir + QStringLiteral("/order-ticket-stop-limit-%1.png").arg(QTest::currentDataTag()));
+    }
+
     void subscribedOffersAndFilter()
     {
         Fixture f;
@@ -42,6 +106,13 @@ private slots:
         QVERIFY(listed(model).contains(QStringLiteral("GBP/USD")));   // "V"
         QVERIFY(pane.tableView()->isColumnHidden(0));
         QVERIFY(!pane.tableView()->isColumnHidden(3));
+        // The "Instrument" header is shown whole in the pane's default width.
+        pane.resize(pane.sizeHint().width(), 640);
+        QHeaderView *header = pane.tableView()->horizontalHeader();
+        QTRY_VERIFY(header->sectionSize(1) >= header->sectionSizeHint(1));
+        QVERIFY(header->sectionSizeHint(1)
+                >= header->fontMetrics().horizontalAdvance(QStringLiteral("Instrument")));
+        pane.resize(360, 640);
         QTest::keyClicks(pane.findChild<QLineEdit *>(QStringLiteral("lineEditOffersTableFilter")), QStringLiteral("usdjpy"));
         QCOMPARE(listed(model), QStringList{QStringLiteral("USD/JPY")});
         pane.tableView()->setCurrentIndex(model->index(0, 1));
