@@ -301,9 +301,7 @@ void VantorelApplication::delayedInitialize()
     if (m_priceStreamServer && m_settings->enablePriceStreamServer()) {
         m_priceStreamServer->setPort(m_settings->priceStreamServerPort());
         // Other machines reach the API only when config.ini asks for it.
-        m_priceStreamServer->setRemoteAccess(QSettings(configFile(), QSettings::IniFormat)
-                                                 .value(QStringLiteral("StreamingAPI/Server/AllowRemote"), false)
-                                                 .toBool());
+        m_priceStreamServer->setRemoteAccess(m_priceStreamServerRemote);
         if (!m_priceStreamServer->start())
             m_log->error(tr("Streaming API: cannot listen on port %1: %2")
                              .arg(m_priceStreamServer->port())
@@ -386,6 +384,7 @@ void VantorelApplication::readSettings()
     m_settings->setEnablePriceStreamServer(config.boolValue(QStringLiteral("StreamingAPI/Server/Enable"), false));
     m_settings->setPriceStreamServerPort(
         ushort(config.intValue(QStringLiteral("StreamingAPI/Server/Port"), 5000, 1, 65535)));
+    m_priceStreamServerRemote = config.boolValue(QStringLiteral("StreamingAPI/Server/AllowRemote"), false);
 
     reportSettingProblems(config);
 }

@@ -167,5 +167,7 @@ private:
     // Keys of config.ini whose text could not be used, with the value used instead.
     QHash<QString, QVariant> m_rejectedSettings;
     bool m_telemetryEnabled = true;
+    // Set by hand in config.ini only: the API answers other machines.
+    bool m_priceStreamServerRemote = false;
     QUuid m_telemetryClientId;
 };

@@ -1,6 +1,7 @@
 #include "chartwindow/PriceAlertFile.h"
 
 #include "chartwindow/AtomicSettingsFile.h"
+#include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/PriceAlertItem.h"
 
 #include <QCoreApplication>
@@ -8,31 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <algorithm>
-
 namespace PriceAlertFile {
-
-namespace {
-
-// Groups in row order: "2" before "10". Names that are no row number keep their text
-// order after the numbered ones.
-QStringList groupsInRowOrder(QStringList groups)
-{
-    std::stable_sort(groups.begin(), groups.end(), [](const QString &a, const QString &b) {
-        bool aNumber = false;
-        bool bNumber = false;
-        const qulonglong x = a.toULongLong(&aNumber);
-        const qulonglong y = b.toULongLong(&bNumber);
-        if (aNumber != bNumber)
-            return aNumber;
-        if (aNumber && x != y)
-            return x < y;
-        return a < b;
-    });
-    return groups;
-}
-
-} // namespace
 
 QString symbolText(const fx::ChartSymbol &symbol)
 {
@@ -67,7 +44,7 @@ bool read(const QString &path, QVector<PriceAlertItem *> *alerts, QString *error
                          .arg(QDir::toNativeSeparators(path));
         return false;
     }
-    const QStringList groups = groupsInRowOrder(file.childGroups());
+    const QStringList groups = ChartStudyRecord::orderedChildGroups(file);
     alerts->reserve(alerts->size() + groups.size());
     for (const QString &group : groups) {
         file.beginGroup(group);

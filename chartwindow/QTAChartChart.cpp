@@ -611,15 +611,19 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
     // The stream's own series: nothing is copied, and the panes see its changes in place.
     m_candles = m_candleStream->samples();
 
-    QList<double> breaks;
+    // A live price that only updates the newest bar moves no bar time, so no session break.
+    QList<double> breaks = m_sessionBreakIndexes;
     const int n = barCount();
-    if (n > 0) {
-        const QList<double> times = sessionBreakTimes(qint64(m_candles->timestamp.constFirst()),
-                                                      qint64(m_candles->timestamp.constLast()),
-                                                      m_candleStream->interval());
-        breaks.reserve(times.size());
-        for (double t : times)
-            breaks.append(double(barIndexOf(m_candles->timestamp, t, true)));
+    if (reason != hvdata::marketdata::LastBarUpdated) {
+        breaks.clear();
+        if (n > 0) {
+            const QList<double> times = sessionBreakTimes(qint64(m_candles->timestamp.constFirst()),
+                                                          qint64(m_candles->timestamp.constLast()),
+                                                          m_candleStream->interval());
+            breaks.reserve(times.size());
+            for (double t : times)
+                breaks.append(double(barIndexOf(m_candles->timestamp, t, true)));
+        }
     }
     if (breaks != m_sessionBreakIndexes) {
         m_sessionBreakIndexes = breaks;

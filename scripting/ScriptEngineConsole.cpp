@@ -241,11 +241,6 @@ void ScriptEngineConsole::setFilePath(QString filePath)
     m_document->setFilePath(filePath);
 }
 
-void ScriptEngineConsole::slotFileChanged()
-{
-    openFile(filePath());
-}
-
 QString ScriptEngineConsole::filePath() const
 {
     return m_document->filePath();

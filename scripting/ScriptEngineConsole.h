@@ -64,7 +64,6 @@ public slots:
     void insertDemoSnippetPipStop();
     void slotScriptOutput(QString text);
     void setFilePath(QString filePath);
-    void slotFileChanged();
 
 private:
     void setDemo(const QStringList &lines);

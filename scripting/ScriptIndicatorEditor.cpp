@@ -202,10 +202,8 @@ void ScriptIndicatorEditor::setFilePath(QString filePath)
 
 void ScriptIndicatorEditor::slotFileChanged()
 {
-    if (filePath().isEmpty())
-        return;
-    openFile(filePath());
-    // An edit of the file in another editor replaces the study on the chart.
+    // The document has already put the edited file's text in the editor; an edit of the file in
+    // another editor replaces the study on the chart.
     if (m_study)
         evaluate();
 }

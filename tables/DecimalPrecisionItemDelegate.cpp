@@ -55,18 +55,3 @@ void DecimalPrecisionItemDelegate::initStyleOption(QStyleOptionViewItem *option,
     if (precisionOk && valueOk && precision >= 0 && precision <= 16)
         option->text = option->locale.toString(x, 'f', precision);
 }
-
-void DecimalPrecisionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                         const QModelIndex &index) const
-{
-    bool ok = false;
-    index.data(Qt::DisplayRole).toDouble(&ok);
-    if (!ok) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
-    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-}

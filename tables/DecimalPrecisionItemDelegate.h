@@ -24,14 +24,11 @@ public:
     void setPrecisionLookup(std::function<int(const QModelIndex &)> lookup) { m_lookup = std::move(lookup); }
     int precisionRole() const { return m_precisionRole; }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
 protected:
     // The cell's text with its row's decimals, so the column is also sized for it.
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 public:
-
     // The option text paint() draws for that cell.
     QString cellText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 

@@ -49,10 +49,7 @@ void GoogleAnalytics::setClientId(const QUuid &id)
         m_d->setClientId(QString());
         return;
     }
-    QString text = id.toString();
-    if (text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}')))
-        text = text.mid(1, text.size() - 2);
-    m_d->setClientId(text);
+    m_d->setClientId(id.toString(QUuid::WithoutBraces));
 }
 
 QString GoogleAnalytics::clientId() const

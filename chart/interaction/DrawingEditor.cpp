@@ -102,17 +102,18 @@ void DrawingEditor::pickHandle(const QPoint &pos)
             }
         }
     }
-    if (m_drawing) {
+    const auto *previous = m_drawing;
+    if (m_drawing)
         m_drawing->setSelected(false);
-        p->replot();
-    }
     forget();
     if (best && bestDistance < kPickRadius) {
         m_drawing = best;
         m_handle = bestHandle;
         best->setSelected(true);
-        p->replot();
     }
+    // One replot for the deselection and the selection together.
+    if (previous != m_drawing)
+        p->replot();
 }
 
 void DrawingEditor::dragHandle(const QPoint &pos)

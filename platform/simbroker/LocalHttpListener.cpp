@@ -110,7 +110,7 @@ private:
     {
         m_answered = true;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-                          + LocalHttpListener::reasonPhrase(reply.status) + "\r\n";
+                          + http_status_str(static_cast<http_status>(reply.status)) + "\r\n";
         head += "Content-Type: " + reply.contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         if (!reply.fileName.isEmpty())
@@ -237,22 +237,6 @@ void LocalHttpListener::close()
     d->thread.quit();
     d->thread.wait();
     d->port = 0;
-}
-
-QByteArray LocalHttpListener::reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
-    }
 }
 
 } // namespace simbroker

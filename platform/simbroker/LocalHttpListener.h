@@ -44,8 +44,6 @@ public:
     // Stops listening and drops open connections; waits for the thread.
     void close();
 
-    static QByteArray reasonPhrase(int status);
-
 private:
     struct Private;
     std::unique_ptr<Private> d;
