@@ -698,8 +698,8 @@ void Session::deliverEvents(const QVector<simbroker::TableEvent> &events)
         O2G2Ptr<IO2GRow> told = table == Offers && event.kind == simbroker::RowUpdated
                                     ? O2G2Ptr<IO2GRow>(makeRow(event, true))
                                     : stored;
-        if (tablesReady)
-            manager->data(table)->apply(event, stored, told);
+        if (tablesReady && !manager->data(table)->apply(event, stored, told) && event.kind != simbroker::RowDeleted)
+            continue;
         updates->updates.append(TableUpdate{table, updateTypeOf(event.kind), told});
     }
     for (const auto &l : responseListeners())

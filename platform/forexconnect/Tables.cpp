@@ -198,6 +198,7 @@ void TableData::fill(const QVector<O2G2Ptr<IO2GRow>> &rows)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rows.clear();
+    m_sequences.clear();
     for (const auto &row : rows) {
         const QByteArray id(row->getRowID());
         bool found = false;
@@ -214,18 +215,24 @@ QVector<O2G2Ptr<IO2GTableListener>> TableData::listenersOf(int kind)
     return m_updateListeners[kind];
 }
 
-void TableData::apply(const simbroker::TableEvent &event, const O2G2Ptr<IO2GRow> &stored, O2G2Ptr<IO2GRow> told)
+bool TableData::apply(const simbroker::TableEvent &event, const O2G2Ptr<IO2GRow> &stored, O2G2Ptr<IO2GRow> told)
 {
     int kind = event.kind;
     QVector<O2G2Ptr<IO2GTableListener>> listeners;
     O2G2Ptr<IO2GRow> removed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (event.sequence) {
+            quint64 &last = m_sequences[event.rowId];
+            if (last > event.sequence)
+                return false;
+            last = event.sequence;
+        }
         bool found = false;
         const int i = indexOf(event.rowId, &found);
         if (kind == simbroker::RowDeleted) {
             if (!found)
-                return;
+                return false;
             removed = m_rows.takeAt(i).second;
         } else if (found) {
             if (kind == simbroker::RowInserted) {
@@ -250,6 +257,7 @@ void TableData::apply(const simbroker::TableEvent &event, const O2G2Ptr<IO2GRow>
         default: l->onDeleted(id.constData(), told.get()); break;
         }
     }
+    return true;
 }
 
 TableManager::TableManager()

@@ -8,6 +8,7 @@
 #include "platform/simbroker/SimRows.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QVector>
 
 #include <mutex>
@@ -45,8 +46,11 @@ public:
     // that exists counts as a change, a change of an unknown row as an insert, a delete of an
     // unknown row is dropped.
     // `stored` is the full row the table keeps, `told` what the listeners get (for an offer
-    // change only the changed columns are valid).
-    void apply(const simbroker::TableEvent &event, const O2G2Ptr<IO2GRow> &stored, O2G2Ptr<IO2GRow> told);
+    // change only the changed columns are valid). An event older than the last one applied to
+    // its row (by the broker's sequence) is stale and dropped: a tick computed before an
+    // order can arrive after it, and must not bring back a row the order deleted. Returns
+    // whether the event was applied.
+    bool apply(const simbroker::TableEvent &event, const O2G2Ptr<IO2GRow> &stored, O2G2Ptr<IO2GRow> told);
 
 private:
     int indexOf(const QByteArray &id, bool *found) const;
@@ -55,6 +59,7 @@ private:
     const O2GTable m_type;
     std::mutex m_mutex;
     QVector<std::pair<QByteArray, O2G2Ptr<IO2GRow>>> m_rows; // sorted by id
+    QHash<QByteArray, quint64> m_sequences; // last applied event per row id, deleted rows too
     QVector<O2G2Ptr<IO2GTableListener>> m_updateListeners[3];
     QVector<O2G2Ptr<IO2GTableListener>> m_statusListeners;
     O2GTableStatus m_status = TableStatusInitial;

@@ -55,6 +55,7 @@ struct SimBroker::Private
     std::unique_ptr<TradingEngine> engine;
     QVector<PriceCursor> cursors;    // tick cursors, one per instrument (under `mutex`)
     qint64 lastTickMs = 0;
+    quint64 lastSequence = 0;        // of table events (under `mutex`)
 
     // Session.
     QHash<QByteArray, QByteArray> passwords;
@@ -127,6 +128,12 @@ struct SimBroker::Private
     bool marketOpenAt(qint64 ms) const
     {
         return config.settings.alwaysOpen || !MarketCalendar::isWeekendBreak(ms);
+    }
+
+    void stamp(QVector<TableEvent> &events)
+    {
+        for (TableEvent &e : events)
+            e.sequence = ++lastSequence;
     }
 
     void deliver(const QVector<TableEvent> &events)
@@ -246,6 +253,7 @@ QVector<TableEvent> SimBroker::tick()
             events += d->engine->applyQuotes(d->quotesAt(t), t);
         }
         d->lastTickMs = last;
+        d->stamp(events);
     }
     d->deliver(events);
     return events;
@@ -575,6 +583,7 @@ QVector<RequestResult> SimBroker::execute(const SimRequest &request)
             continue;
         }
         results.append(d->engine->execute(part, d->clock->nowMs()));
+        d->stamp(results.last().events);
         if (d->loseAnswer && (d->loseAnswerCommand.isEmpty() || d->loseAnswerCommand == command)) {
             // Executed, but the connection breaks before the answer leaves.
             d->loseAnswer = false;

@@ -222,6 +222,9 @@ struct TableEvent
     QByteArray rowId;
     AnyRow row;
     quint64 changedMask = ~quint64(0);
+    // The broker's order of events (1, 2, ...; 0 when not stamped). Ticks and requests run on
+    // different threads, so their events can reach a session out of this order.
+    quint64 sequence = 0;
 
     const OfferState *offer() const { return std::get_if<OfferState>(&row); }
     const AccountState *account() const { return std::get_if<AccountState>(&row); }

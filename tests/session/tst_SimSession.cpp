@@ -40,19 +40,22 @@ struct SimFixture {
     // The broker keeps a pointer to its clock, and the SDK's threads may still ask it for the
     // time after the fixture (a failed test's) has gone: one clock for the whole run.
     static inline simbroker::RealClock clock;
+    static inline simbroker::VirtualClock virtualClock{QDateTime::currentMSecsSinceEpoch()};
     std::shared_ptr<simbroker::SimBroker> broker;
     std::shared_ptr<yarlow::Log> log;
     std::shared_ptr<LogRecorder> records;
     std::unique_ptr<QForexConnect> facade;
     QList<int> states;
 
-    SimFixture()
+    // With `testTime`, prices move only when the test moves `virtualClock`.
+    explicit SimFixture(bool testTime = false)
     {
         simbroker::SimConfig config;
         QString error;
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker.json"), &config, &error))
             qFatal("%s", qPrintable(error));
-        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        broker = std::make_shared<simbroker::SimBroker>(config, testTime ? static_cast<simbroker::SimClock *>(&virtualClock)
+                                                                         : &clock);
         CO2GTransport::setBroker(broker);
         std::tie(log, records) = LogRecorder::make();
         facade.reset(new QForexConnect(log));
@@ -284,6 +287,42 @@ private slots:
         const auto &summary = b->summaryTableModel()->records();
         QCOMPARE(summary.size(), 2);
         QVERIFY(qstrcmp(summary.at(0).offerId, summary.at(1).offerId) < 0);
+    }
+
+    // A tick computed while a close waits for the broker reaches the session after the close:
+    // its stale change of the closed position must not bring the position back.
+    void tickOlderThanACloseDoesNotReviveThePosition()
+    {
+        SimFixture f(true);
+        QVERIFY(f.loginAndLoad("tester", "pässword-1"));
+        TradeTableModel *trades = f.bridge()->tradeTableModel();
+        QVERIFY(f.order("2", "OM"));
+        QTRY_COMPARE_WITH_TIMEOUT(trades->records().size(), 1, kWait);
+        const Trade trade = trades->records().at(0);
+
+        QSignalSpy removed(trades, &TradeTableModel::removed);
+        QSignalSpy inserted(trades, &TradeTableModel::inserted);
+        f.broker->clearRecordedRequests();
+        f.broker->delayRequests("CreateOrder", 300);
+        QVERIFY(f.close(trade));
+        // The broker has the close and sleeps before it; a minute of prices moves the position
+        // meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(f.broker->recordedRequests().size(), 1, kWait);
+        f.virtualClock.advance(60000);
+        f.broker->tick();
+        QVERIFY(removed.count() || removed.wait(kWait));
+        QCOMPARE(removed.at(0).at(0).toByteArray(), trade.tradeId);
+
+        // Every tick queued before the next one has been applied once its price is shown.
+        f.broker->delayRequests("CreateOrder", 0);
+        f.virtualClock.advance(60000);
+        const qint64 step = f.broker->config().settings.tickIntervalMs;
+        const QByteArray quoteId = QByteArray::number(f.virtualClock.nowMs() / step * step);
+        f.broker->tick();
+        OfferTableModel *offers = f.bridge()->offerTableModel();
+        QTRY_COMPARE_WITH_TIMEOUT(offers->records().at(offers->findByRowId("2")).quoteId, quoteId, kWait);
+        QVERIFY(trades->records().isEmpty());
+        QCOMPARE(inserted.count(), 0);
     }
 
     void offerUpdatesArePartial()
