@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace brokertest;
 
 namespace {
@@ -267,13 +269,18 @@ private slots:
         QVERIFY(!offer->requestRecord(cancelled));
         const QString other = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m2"), {}, {}, 10, true,
                                                     HistoricalOffer::Bid, false);
-        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
-        QTest::qWait(50);
+        // Answers come in the order the requests went: the cancelled one's before the other's.
+        const auto otherFinished = [&] {
+            for (const auto &args : finished)
+                if (args.first().toString() == other)
+                    return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor(otherFinished, 10000));
         for (const auto &args : finished) {
             QVERIFY(args.first().toString() != cancelled);
         }
         offer->cancelRequest(QStringLiteral("unknown")); // nothing happens
-        Q_UNUSED(other)
     }
 
     void unknownInstrument()
@@ -319,8 +326,17 @@ private slots:
                                           Q_ARG(QByteArray, QByteArray("No market data"))));
         QCOMPARE(failed.size(), 1);
         QVERIFY(offer->dailyRequestIds().isEmpty());
-        // The answer that still arrives is ignored: no open of 0, no open at all.
-        QTest::qWait(200);
+        // The answer that still arrives is ignored: no open of 0, no open at all. A request
+        // sent now is answered after it.
+        QSignalSpy finished(offer.get(), &HistoricalOffer::requestFinished);
+        const QString later = offer->requestHistory(QStringLiteral("EUR/USD"), QStringLiteral("m2"), {}, {}, 10, true,
+                                                    HistoricalOffer::Bid, false);
+        QVERIFY(!later.isEmpty());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::any_of(finished.cbegin(), finished.cend(), [&](const QList<QVariant> &args) {
+                return args.first().toString() == later;
+            }); },
+            10000));
         QCOMPARE(opens.size(), 0);
     }
 

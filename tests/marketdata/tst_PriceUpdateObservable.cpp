@@ -41,12 +41,8 @@ private:
         return n;
     }
 
-    // Moves the broker's clock on and lets its ticks reach this thread.
-    void advance(int ms)
-    {
-        h->clock->advance(ms);
-        QTest::qWait(150);
-    }
+    // Moves the broker's clock on; its ticks follow.
+    void advance(int ms) { h->clock->advance(ms); }
 
 private slots:
     void init()
@@ -113,9 +109,14 @@ private slots:
         observable->removeSymbol(QStringLiteral("EUR/USD"));
         QCOMPARE(countOf(QStringLiteral("EUR/USD")), 0);
         const int before = received.size();
-        advance(2000);
-        QTest::qWait(100);
-        QCOMPARE(received.size(), before);
+        // Prices of another symbol, two batches of ticks on, come after any EUR/USD price of
+        // the first batch would have.
+        observable->addSymbol(QStringLiteral("USD/JPY"));
+        for (int batch = 1; batch <= 2; ++batch) {
+            advance(2000);
+            QTRY_VERIFY(receivedFor(QStringLiteral("USD/JPY")) > batch);
+        }
+        QCOMPARE(receivedFor(QStringLiteral("EUR/USD")), before);
     }
 
     void observers()

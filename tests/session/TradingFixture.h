@@ -6,6 +6,7 @@
 // away the request factory or change the base unit size the trading settings report.
 
 #include "LogRecorder.h"
+#include "common/AnsweredRequests.h"
 
 #include "platform/forexconnect/ForexConnect.h"
 #include "platform/simbroker/SimBroker.h"
@@ -19,7 +20,6 @@
 #include "session/TradeTableModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -186,21 +186,22 @@ struct Fixture {
     // waits for it. Empty when it does not come.
     simbroker::SimRequest recorded(const QByteArray &id, int timeout = kWait)
     {
-        QElapsedTimer timer;
-        timer.start();
-        do {
+        simbroker::SimRequest found;
+        auto find = [&] {
             const auto all = broker->recordedRequests();
             for (const simbroker::SimRequest &r : all) {
-                if (r.requestId == id)
-                    return r;
+                bool match = r.requestId == id;
                 for (const simbroker::SimRequest &c : r.children)
-                    if (c.requestId == id)
-                        return r;
+                    match = match || c.requestId == id;
+                if (match) {
+                    found = r;
+                    return true;
+                }
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QTest::qWait(10);
-        } while (timer.elapsed() < timeout);
-        return simbroker::SimRequest();
+            return false;
+        };
+        (void)vantorel::test::waitOnAnswers(facade->sessionClient(), find, timeout);
+        return found;
     }
 
     // Opens a position at market and waits until the stores hold it; its trade id.

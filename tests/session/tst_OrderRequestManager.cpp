@@ -125,11 +125,29 @@ private slots:
         QVERIFY(f.login());
         const QByteArray id = f.requests->createTrueMarketOrder("1", "T100", 10000, Buy, stop, limit);
         QCOMPARE(keysOf(f.recorded(id)), keys);
-        // A stop of "none" must not close the position at once.
         QVERIFY(QTest::qWaitFor([&] { return f.storedTrades() == 1; }, kWait));
-        QTest::qWait(200);
-        QCOMPARE(f.storedTrades(), 1);
+        const QByteArray tradeId = f.bridge()->tradeTableModel()->records().at(0).tradeId;
+        QSignalSpy completed(f.facade.get(), &QForexConnect::orderCompleted);
+        QSignalSpy failed(f.facade.get(), &QForexConnect::orderFailed);
         const QByteArray range = f.requests->createRangeOrder("1", "T100", 10000, 1.0, 1.5, Buy, stop, limit);
+        // The next order's answer comes after every change the first one made.
+        auto answered = [&] {
+            for (const QSignalSpy *spy : {&completed, &failed})
+                for (const QList<QVariant> &args : *spy)
+                    if (args.at(0).toString() == QString::fromLatin1(range))
+                        return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor(answered, kWait));
+        // A stop of "none" must not close the position at once: it is there, with no stop order
+        // left behind to close it.
+        QVERIFY(f.bridge()->tradeTableModel()->findByRowId(tradeId) >= 0);
+        for (const auto &o : f.bridge()->orderTableModel()->records()) {
+            if (o.tradeId != tradeId)
+                continue;
+            QVERIFY2(stop != 0 || o.type != "S", o.orderId.constData());
+            QVERIFY2(limit != 0 || o.type != "L", o.orderId.constData());
+        }
         QList<int> rangeKeys{1, 22, 2, 3, 5, 23, 24};
         rangeKeys += keys.mid(6);
         rangeKeys << 6;

@@ -51,6 +51,15 @@ struct Fixture {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
+
+    // Runs every call queued to the client so far (queued calls run in order): what they
+    // would have started has started once this returns true.
+    bool flush() const
+    {
+        bool done = false;
+        QMetaObject::invokeMethod(client(), [&done] { done = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&done] { return done; }, 5000);
+    }
 };
 
 } // namespace
@@ -330,13 +339,12 @@ private slots:
         f.facade->login();
         f.status(Status(sdkStatus));
         QSignalSpy beats(f.client()->heartbeatSender(), &SessionHeartbeatSender::heartbeat);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 600) {
-            f.session->serverTime += 1.0 / 86400;
-            QTest::qWait(5);
-        }
-        QVERIFY(beats.count() > 5);
+        // The server's clock moves on after each heartbeat; 30 beats 10 ms apart outlast the
+        // time-out.
+        connect(f.client()->heartbeatSender(), &SessionHeartbeatSender::heartbeat, this,
+                [&f] { f.session->serverTime += 1.0 / 86400; });
+        f.session->serverTime += 1.0 / 86400;
+        QTRY_VERIFY_WITH_TIMEOUT(beats.count() >= 30, 10000);
         QCOMPARE(f.session->logouts, 0);
     }
 
@@ -402,7 +410,9 @@ private slots:
         f.facade->logout();
         QVERIFY(!monitor->isReloginScheduled());
         f.status(IO2GSessionStatus::Disconnected);
-        QTest::qWait(150);
+        QVERIFY(f.flush());
+        QVERIFY(!monitor->isReloginScheduled());
+        QVERIFY(!monitor->isArmed());
         QCOMPARE(f.session->logins.size(), 1);
     }
 
@@ -417,7 +427,10 @@ private slots:
         f.status(IO2GSessionStatus::Reconnecting); // say the SDK is busy again
         f.facade->shutdown();
         f.status(IO2GSessionStatus::Disconnected);
-        QTest::qWait(100);
+        QVERIFY(f.flush());
+        QVERIFY(!f.client()->heartbeatMonitor()->isReloginScheduled());
+        QVERIFY(!f.client()->heartbeatMonitor()->isArmed());
+        QVERIFY(!f.client()->watchdog()->isActive());
         QCOMPARE(f.session->logins.size(), 1);
     }
 
@@ -470,7 +483,9 @@ private slots:
         f.facade->logout();
         QVERIFY(!f.client()->watchdog()->isActive());
         f.status(IO2GSessionStatus::Disconnected);
-        QTest::qWait(50);
+        QVERIFY(f.flush());
+        QVERIFY(!f.client()->watchdog()->isActive());
+        QVERIFY(!f.client()->heartbeatMonitor()->isReloginScheduled());
         QCOMPARE(f.session->logins.size(), 1);
     }
 

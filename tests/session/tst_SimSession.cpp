@@ -463,9 +463,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(monitor->isReloginScheduled(), kWait);
         f.facade->logout();
         QVERIFY(!monitor->isReloginScheduled());
-        QTest::qWait(600);
-        QCOMPARE(f.sdkStatus(), 0);
-        QCOMPARE(f.states.last(), int(hvdata::session::Disconnected));
+        QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.states.last(), int(hvdata::session::Disconnected), kWait);
+        // Only the relogin timer or a time-out of the heartbeat timer logs in by itself: with
+        // both stopped after the last status, nothing is left that could.
+        QVERIFY(!monitor->isReloginScheduled());
+        QVERIFY(!monitor->isArmed());
+        QVERIFY(!monitor->isTimedOut());
+        QCOMPARE(monitor->delaySeconds(), quint64(0));
     }
 
     void pendingRequestsFailWhenSessionEnds()

@@ -239,9 +239,16 @@ private slots:
         before = f.broker->recordedRequests().size();
         subscription.applyChanges();
         QVERIFY(finished.count() || finished.wait(kWait));
-        QTest::qWait(150);
+        // A margin update would leave as the batch finished: a request sent now goes after it.
+        QPointer<SymbolSubscriptionRequest> marker = new SymbolSubscriptionRequest(f.facade->sessionClient());
+        QSignalSpy markerDone(marker.data(), &SymbolSubscriptionRequest::finished);
+        connect(marker.data(), &SymbolSubscriptionRequest::finished, marker.data(), &QObject::deleteLater);
+        marker->send({QVariantMap{{"offerId", QByteArray("20")}, {"subscriptionStatus", "D"}}});
+        QVERIFY(markerDone.count() || markerDone.wait(kWait));
         QList<simbroker::SimRequest> sent = recordedSince(f, before);
-        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(textOf(sent.at(1), 1), QByteArray("SetSubscriptionStatus"));
+        sent.removeLast();
         QCOMPARE(keysOf(sent.at(0)), QList<int>{1});
         QCOMPARE(textOf(sent.at(0), 1), QByteArray("SetSubscriptionStatus"));
         QCOMPARE(sent.at(0).children.size(), 1);
@@ -308,7 +315,10 @@ private slots:
         subscription.applyChanges(); // no edits, not connected
         QVERIFY(f.login());
         subscription.applyChanges(); // no edits
-        QTest::qWait(100);
+        // Whatever it queued has run once a call queued after it has.
+        bool flushed = false;
+        QMetaObject::invokeMethod(&subscription, [&flushed] { flushed = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(flushed);
         QCOMPARE(finished.count(), 0);
 
         // No batch can be built: the request still ends, and goes.
@@ -326,12 +336,17 @@ private slots:
         QVERIFY(table->setData(table->index(0, 16), Qt::Unchecked, Qt::CheckStateRole));
         subscription.applyChanges();
         QVERIFY(finished.count() || finished.wait(kWait));
-        QTest::qWait(100);
         QCOMPARE(f.broker->recordedRequests().size(), before);
         QVERIFY(!haverlund::forexconnect::sendUpdateMarginRequirements(f.facade->sessionClient()));
         f.session->noFactory = false;
+        // Anything the unsent batch had left queued would reach the broker before this one.
         QVERIFY(haverlund::forexconnect::sendUpdateMarginRequirements(f.facade->sessionClient()));
-        QVERIFY(QTest::qWaitFor([&] { return f.broker->recordedRequests().size() == before + 1; }, kWait));
+        auto marginUpdateIn = [&] {
+            const auto sent = recordedSince(f, before);
+            return !sent.isEmpty() && textOf(sent.last(), 1) == "UpdateMarginRequirements";
+        };
+        QVERIFY(vantorel::test::waitOnAnswers(f.facade->sessionClient(), marginUpdateIn, kWait));
+        QCOMPARE(f.broker->recordedRequests().size(), before + 1);
     }
 };
 

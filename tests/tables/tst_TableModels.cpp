@@ -515,7 +515,10 @@ private slots:
         session.dailySource->requested.clear();
         session.now = session.now.addSecs(1000);
         session.offers->slotUpdate(fixtures::offer("1", "EUR/USD", 1.21, 1.3));
-        QTest::qWait(10);
+        // A request it posted has run once a call posted after it has.
+        bool flushed = false;
+        QMetaObject::invokeMethod(session.offers, [&flushed] { flushed = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(flushed);
         QVERIFY(session.dailySource->requested.isEmpty());
         session.now = session.now.addSecs(1000);
         session.offers->slotUpdate(fixtures::offer("1", "EUR/USD", 1.22, 1.3));

@@ -197,9 +197,8 @@ private slots:
         QVERIFY(view.placeholderLabel()->isVisible());
 
         view.resize(400, 250);
-        QTest::qWait(20);
-        const int header = view.horizontalHeader()->height();
-        QCOMPARE(view.placeholderLabel()->geometry(), QRect(0, header, 400, 250 - header));
+        QTRY_COMPARE(view.placeholderLabel()->geometry(),
+                     QRect(0, view.horizontalHeader()->height(), 400, 250 - view.horizontalHeader()->height()));
     }
 
     void renderPrintKeepsHiddenColumns()
@@ -215,7 +214,7 @@ private slots:
         view.renderPrint(&painter, QSize(400, 300));
         painter.end();
         // The copies go at the next pass of the event loop.
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(image.pixel(5, 5) != 0);
     }
 };

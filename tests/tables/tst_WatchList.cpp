@@ -281,7 +281,8 @@ private slots:
         QCOMPARE(shownInstruments(widget), (QStringList{"GBP/USD", "USD/JPY"}));
         // Our own writes replace the file; later outside edits are still seen.
         widget.saveList();
-        QTest::qWait(50);
+        // The save watches the new file at once.
+        QVERIFY(widget.watchedFiles().contains(f.path("Default")));
         writeFile(f.path("Default"), "EUR/JPY");
         QTRY_COMPARE(widget.symbols(), QStringList{"EUR/JPY"});
     }

@@ -5,6 +5,7 @@
 // the order requests as the facade's children, fed from its record stores, and the user data
 // files in a fresh folder per fixture.
 
+#include "common/AnsweredRequests.h"
 #include "log/Log.h"
 #include "platform/forexconnect/ForexConnect.h"
 #include "platform/simbroker/SimBroker.h"
@@ -15,6 +16,7 @@
 #include "session/OrderTableModel.h"
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
+#include "session/SymbolSubscription.h"
 #include "session/StoredPassword.h"
 #include "session/TradeManager.h"
 #include "session/TradeTableModel.h"
@@ -29,7 +31,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,7 +108,8 @@ struct Fixture {
             facade->logout();
             (void)(gone.count() > 0 || gone.wait(kWait));
         }
-        QTest::qWait(20);
+        (void)QTest::qWaitFor([this] { return facade->sessionClient()->sdkStatus() == IO2GSessionStatus::Disconnected; },
+                              kWait);
         facade.reset();
         broker->stop();
     }
@@ -139,23 +141,27 @@ struct Fixture {
     // Waits for the next executed request (after `before` of them) and returns it.
     simbroker::SimRequest nextRecorded(int before, int timeout = kWait)
     {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            const auto all = broker->recordedRequests();
-            if (all.size() > before)
-                return all.at(before);
-            QTest::qWait(10);
-        } while (timer.elapsed() < timeout);
-        return simbroker::SimRequest();
+        const auto all = recordedAfter(before, 1, timeout);
+        return all.isEmpty() ? simbroker::SimRequest() : all.at(0);
     }
 
     int recordedCount() const { return broker->recordedRequests().size(); }
 
+    // Whether nothing reached the broker since `before`: a request sent now (a margin update)
+    // goes behind anything sent earlier, so it must be the next one the broker gets.
+    bool nothingSentSince(int before)
+    {
+        if (!haverlund::forexconnect::sendUpdateMarginRequirements(facade->sessionClient()))
+            return false;
+        const auto sent = recordedAfter(before, 1);
+        return !sent.isEmpty() && sent.at(0).command() == "UpdateMarginRequirements";
+    }
+
     // The requests executed after `before`, once `count` of them are there.
     QVector<simbroker::SimRequest> recordedAfter(int before, int count, int timeout = kWait)
     {
-        (void)QTest::qWaitFor([&] { return broker->recordedRequests().size() >= before + count; }, timeout);
+        (void)vantorel::test::waitOnAnswers(
+            facade->sessionClient(), [&] { return broker->recordedRequests().size() >= before + count; }, timeout);
         return broker->recordedRequests().mid(before);
     }
 };

@@ -216,8 +216,7 @@ private slots:
         QVERIFY(!child<QGroupBox>(&d, "limitGroup")->isChecked());
         const int before = f.recordedCount();
         d.accept();
-        QTest::qWait(50);
-        QCOMPARE(f.recordedCount(), before);
+        QVERIFY(f.nothingSentSince(before));
         QVERIFY(!child<QLabel>(&d, "errorLabel")->text().isEmpty());
         QVERIFY(child<QDialogButtonBox>(&d, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
     }
@@ -346,8 +345,7 @@ private slots:
         positions.setEditDialogs(&dialogs);
         int before = f.recordedCount();
         positions.slotModifyTradeStop(QStringLiteral("D100"), QStringLiteral("NO-SUCH"), 1.1);
-        QTest::qWait(50);
-        QCOMPARE(f.recordedCount(), before);
+        QVERIFY(f.nothingSentSince(before));
         // The dialog of the unknown id stays open, locked.
         auto open = QApplication::topLevelWidgets();
         for (QWidget *w : open)
@@ -396,8 +394,7 @@ private slots:
         QVERIFY(child<QLabel>(&d, "errorLabel")->text().contains(QString::fromLatin1(second)));
         const int before = f.recordedCount();
         d.accept();
-        QTest::qWait(50);
-        QCOMPARE(f.recordedCount(), before);
+        QVERIFY(f.nothingSentSince(before));
     }
 };
 

@@ -49,7 +49,8 @@ private:
     {
         QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
         dialog->show();
-        QTest::qWait(0);
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return false;
         auto *id = child<QLineEdit>(dialog, "loginId");
         id->clear();
         QTest::keyClicks(id, QStringLiteral("VDEMO"));
@@ -453,8 +454,7 @@ private slots:
         dialog.accept();
         QCOMPARE(child<QLabel>(&dialog, "errorString")->text(), message);
         QVERIFY(child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
-        QTest::qWait(50);
-        QCOMPARE(f.recordedCount(), before);
+        QVERIFY(f.nothingSentSince(before));
     }
 
     void changePasswordThenLoginWithTheNewOne()

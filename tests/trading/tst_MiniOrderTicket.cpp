@@ -97,8 +97,7 @@ private slots:
         const int before = f.recordedCount();
         QTRY_VERIFY(child<QuoteButton>(&ticket, "buyAtMarketPushButton")->isEnabled());
         QTest::mouseClick(child<QuoteButton>(&ticket, "buyAtMarketPushButton"), Qt::LeftButton);
-        QTest::qWait(50);
-        QCOMPARE(f.recordedCount(), before);
+        QVERIFY(f.nothingSentSince(before));
         QSignalSpy pending(&ticket, &MiniOrderTicket::newEntryStopLimitOrder);
         QTest::mouseClick(child<QPushButton>(&ticket, "sellPendingPushButton"), Qt::LeftButton);
         QCOMPARE(pending.count(), 1);

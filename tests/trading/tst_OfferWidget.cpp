@@ -117,7 +117,6 @@ private slots:
         QCOMPARE(listed(model), QStringList{QStringLiteral("USD/JPY")});
         pane.tableView()->setCurrentIndex(model->index(0, 1));
         QCOMPARE(pane.miniTicket()->symbol(), QStringLiteral("USD/JPY"));
-        QTest::qWait(100);
 
         const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {

@@ -151,8 +151,7 @@ private slots:
         QCOMPARE(sent.count(), 0);
         QVERIFY(child<QLabel>(&ticket, "errorLabel")->isVisibleTo(&ticket));
         QVERIFY(!child<QLabel>(&ticket, "errorLabel")->text().isEmpty());
-        QTest::qWait(30);
-        QCOMPARE(f.recordedCount(), before);
+        QVERIFY(f.nothingSentSince(before));
     }
 
     // Figures worked out by hand for EUR/USD (pip 0.0001, pip cost 0.1 per 1000) on D100
