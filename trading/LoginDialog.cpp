@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -261,14 +262,11 @@ void LoginDialog::loadLoginSettings()
         m_forexConnect->setHost(url);
     }
 
-    if (settings.intValue(QStringLiteral("proxy/proxyType"), 0, INT_MIN, INT_MAX) != 0) {
-        QByteArray clear = haverlund::forexconnect::decryptStoredPassword(
-            settings.stringValue(QStringLiteral("proxy/password")).toUtf8());
-        QForexConnect::setProxy(settings.stringValue(QStringLiteral("proxy/hostName")),
-                                settings.intValue(QStringLiteral("proxy/port"), 0, 0, 65535),
-                                settings.stringValue(QStringLiteral("proxy/user")), QString::fromUtf8(clear));
-        clear.fill('\0');
-    }
+    m_proxy.type = settings.intValue(QStringLiteral("proxy/proxyType"), 0, INT_MIN, INT_MAX);
+    m_proxy.host = settings.stringValue(QStringLiteral("proxy/hostName"));
+    m_proxy.port = settings.intValue(QStringLiteral("proxy/port"), 0, 0, 65535);
+    m_proxy.user = settings.stringValue(QStringLiteral("proxy/user"));
+    m_proxy.storedPassword = settings.stringValue(QStringLiteral("proxy/password")).toUtf8();
 
     m_rejectedSettings = settings.rejected();
     for (const QString &text : settings.problems())
@@ -421,9 +419,32 @@ void LoginDialog::login()
     m_forexConnect->setPassword(passwordHandedOn());
     m_forexConnect->setConnection(m_connection->currentText());
     m_forexConnect->setHost(m_host->text());
+    applyProxy(m_host->text());
     m_forexConnect->login();
     if (m_rememberLoginId->isChecked() || m_rememberPassword->isChecked())
         saveLoginSettings(isOn(m_rememberLoginId), isOn(m_rememberPassword));
+}
+
+void LoginDialog::applyProxy(const QString &brokerUrl) const
+{
+    if (m_proxy.type == 0) {
+        QForexConnect::setProxy(QString(), 0, QString(), QString());
+        return;
+    }
+    if (m_proxy.type == 1) {
+        // "System proxy settings": what the system names for the broker's address.
+        const QList<QNetworkProxy> proxies =
+            QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(brokerUrl)));
+        const QNetworkProxy proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
+        if (proxy.type() == QNetworkProxy::NoProxy || proxy.hostName().isEmpty())
+            QForexConnect::setProxy(QString(), 0, QString(), QString());
+        else
+            QForexConnect::setProxy(proxy.hostName(), proxy.port(), proxy.user(), proxy.password());
+        return;
+    }
+    QByteArray clear = haverlund::forexconnect::decryptStoredPassword(m_proxy.storedPassword);
+    QForexConnect::setProxy(m_proxy.host, m_proxy.port, m_proxy.user, QString::fromUtf8(clear));
+    clear.fill('\0');
 }
 
 void LoginDialog::onLoginFailed(QString errorString)

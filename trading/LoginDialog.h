@@ -81,10 +81,23 @@ private:
     static bool isOn(const QCheckBox *box);
     // Writes to the program log (and once per run and text).
     void report(int level, const QString &text) const;
+    // Hands the session the proxy for the broker's address: none, the system's, or the typed one.
+    void applyProxy(const QString &brokerUrl) const;
+
+    // Group "proxy" of config.ini, read with the saved login.
+    struct ProxySettings
+    {
+        int type = 0; // 0 none, 1 the system's, else the typed host
+        QString host;
+        int port = 0;
+        QString user;
+        QByteArray storedPassword;
+    };
 
     QPointer<QForexConnect> m_forexConnect;
     // Keys of group "dataFeed" whose text could not be used, with the value used instead.
     QHash<QString, QVariant> m_rejectedSettings;
+    ProxySettings m_proxy;
     QLabel *m_title = nullptr;
     QComboBox *m_savedLogins = nullptr;
     QPushButton *m_remove = nullptr;

@@ -23,6 +23,8 @@ public:
     // Empty or null user / password mean none. Kept for the session; the simulated broker
     // is reached in process, so no traffic goes through it.
     static void setProxy(const char *host, int port, const char *user, const char *password);
+    // The proxy set above (an empty host: none); its password is not handed out.
+    static void proxy(std::string *host, int *port, std::string *user);
 
     // A new session with a reference for the caller; nullptr when no broker can be made
     // (lastError() tells why: a missing or broken configuration file, naming the file).

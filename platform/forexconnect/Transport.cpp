@@ -74,6 +74,17 @@ void CO2GTransport::setProxy(const char *host, int port, const char *user, const
     g_proxyPassword = password ? password : "";
 }
 
+void CO2GTransport::proxy(std::string *host, int *port, std::string *user)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (host)
+        *host = g_proxyHost;
+    if (port)
+        *port = g_proxyPort;
+    if (user)
+        *user = g_proxyUser;
+}
+
 IO2GSession *CO2GTransport::createSession()
 {
     std::shared_ptr<simbroker::SimBroker> broker = CO2GTransport::broker();

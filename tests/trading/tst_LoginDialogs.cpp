@@ -1,4 +1,5 @@
 #include "OrderEntryFixture.h"
+#include "platform/forexconnect/CO2GTransport.h"
 #include "session/FakeSdk.h"
 #include "session/LogRecorder.h"
 
@@ -422,6 +423,80 @@ private slots:
         LogoutDialog::logOutAndWait(&facade, 60000);
         QVERIFY(!limitReached);
         QCOMPARE(session->logouts, 1);
+    }
+
+    void proxyAtLogin_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("systemProxy");
+        QTest::addColumn<QByteArray>("noProxy");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("user");
+        const QByteArray system("http://sys.example:3128");
+        QTest::newRow("none: cleared") << 0 << system << QByteArray() << "" << 0 << "";
+        QTest::newRow("system's, not the typed one") << 1 << system << QByteArray() << "sys.example" << 3128 << "";
+        QTest::newRow("system's with a user") << 1 << QByteArray("http://alice:pw@sys.example:8080") << QByteArray()
+                                              << "sys.example" << 8080 << "alice";
+        QTest::newRow("system names none") << 1 << QByteArray() << QByteArray() << "" << 0 << "";
+        QTest::newRow("system excepts the broker") << 1 << system << QByteArray("broker.example") << "" << 0 << "";
+        QTest::newRow("typed") << 2 << system << QByteArray() << "typed.example" << 1080 << "bob";
+    }
+
+    // The login hands the session the proxy the settings choose for the broker's address.
+    void proxyAtLogin()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, systemProxy);
+        QFETCH(QByteArray, noProxy);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, user);
+        const QList<QByteArray> names{"http_proxy", "https_proxy", "all_proxy", "no_proxy"};
+        QList<QPair<bool, QByteArray>> saved;
+        for (const QByteArray &name : names)
+            saved << qMakePair(qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData()));
+        const auto restore = qScopeGuard([&] {
+            for (int i = 0; i < names.size(); ++i) {
+                if (saved.at(i).first)
+                    qputenv(names.at(i).constData(), saved.at(i).second);
+                else
+                    qunsetenv(names.at(i).constData());
+            }
+            CO2GTransport::setProxy(nullptr, 0, nullptr, nullptr);
+        });
+        for (const QByteArray &name : names)
+            qunsetenv(name.constData());
+        if (!systemProxy.isEmpty())
+            qputenv("https_proxy", systemProxy);
+        if (!noProxy.isEmpty())
+            qputenv("no_proxy", noProxy);
+
+        Fixture f;
+        {
+            QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
+            config.setValue(QStringLiteral("proxy/proxyType"), type);
+            config.setValue(QStringLiteral("proxy/hostName"), QStringLiteral("typed.example"));
+            config.setValue(QStringLiteral("proxy/port"), 1080);
+            config.setValue(QStringLiteral("proxy/user"), QStringLiteral("bob"));
+            config.setValue(QStringLiteral("proxy/password"),
+                            QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword("bob-pw")));
+        }
+        CO2GTransport::setProxy("stale.example", 9, "stale", "stale-pw"); // from an earlier login
+        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
+        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        LoginDialog dialog(&facade);
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        child<QLineEdit>(&dialog, "loginId")->setText(QStringLiteral("VDEMO"));
+        child<QLineEdit>(&dialog, "host")->setText(QStringLiteral("https://broker.example/Hosts.jsp"));
+        dialog.login();
+        QCOMPARE(session->logins.size(), 1);
+        std::string proxyHost, proxyUser;
+        int proxyPort = -1;
+        CO2GTransport::proxy(&proxyHost, &proxyPort, &proxyUser);
+        QCOMPARE(QString::fromStdString(proxyHost), host);
+        QCOMPARE(proxyPort, port);
+        QCOMPARE(QString::fromStdString(proxyUser), user);
     }
 
     void changePasswordChecks_data()
