@@ -114,6 +114,7 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
         const QString locale = config.stringValue(QStringLiteral("internationalization/localization/name"));
         if (!locale.isEmpty())
             m_settings->setLocale(locale);
+        m_configPassphrase = config.stringValue(QStringLiteral("session/passphrase"));
         reportSettingProblems(config);
     }
 
@@ -168,7 +169,9 @@ void VantorelApplication::initialise()
         KeychainKeyStore keychain(applicationName());
         FileKeyStore keyFile(dataDir() + QStringLiteral("/password.key"));
         const PasswordKey key = PasswordKey::obtain(&keychain, keyFile);
-        key.install(configFile());
+        key.install(m_configPassphrase);
+        m_configPassphrase.fill(QChar(0));
+        m_configPassphrase.clear();
         if (!key.notice.isEmpty())
             m_log->error(key.notice);
         if (const int restored = LoginDialog::restoreSavedPasswords())

@@ -164,6 +164,9 @@ private:
 
     bool m_initialised = false;
     QString m_settingsNotice;
+    // An older pass phrase config.ini names, read with the file's check; handed to the key of
+    // saved passwords.
+    QString m_configPassphrase;
     // Keys of config.ini whose text could not be used, with the value used instead.
     QHash<QString, QVariant> m_rejectedSettings;
     bool m_telemetryEnabled = true;

@@ -2,10 +2,7 @@
 
 #include "session/PasswordKeyStore.h"
 #include "session/StoredPassword.h"
-#include "shell/SettingsFileCheck.h"
-
 #include <QRandomGenerator>
-#include <QSettings>
 
 namespace haverlund::forexconnect {
 
@@ -70,15 +67,11 @@ PasswordKey PasswordKey::obtain(PasswordKeyStore *keychain, PasswordKeyStore &fi
     return key;
 }
 
-void PasswordKey::install(const QString &configFile) const
+void PasswordKey::install(const QString &namedPassphrase) const
 {
     QStringList formerKeys = former;
-    if (!configFile.isEmpty() && SettingsFileCheck::problem(configFile).isEmpty()) {
-        const QString named =
-            QSettings(configFile, QSettings::IniFormat).value(QStringLiteral("session/passphrase")).toString();
-        if (!named.isEmpty())
-            formerKeys << named;
-    }
+    if (!namedPassphrase.isEmpty())
+        formerKeys << namedPassphrase;
     formerKeys << defaultSessionPassphrase();
     formerKeys.removeAll(current);
     formerKeys.removeDuplicates();

@@ -19,9 +19,10 @@ struct PasswordKey
     // `keychain` may be null (no credential store on this system).
     static PasswordKey obtain(PasswordKeyStore *keychain, PasswordKeyStore &file);
 
-    // Makes this the key of saved passwords; the pass phrase a config.ini may name (group
-    // "session", key "passphrase") and the old built-in one count as former keys.
-    void install(const QString &configFile) const;
+    // Makes this the key of saved passwords; `namedPassphrase` (the one a config.ini may name,
+    // group "session", key "passphrase", read with the rest of that file) and the old built-in
+    // one count as former keys.
+    void install(const QString &namedPassphrase) const;
 };
 
 } // namespace haverlund::forexconnect

@@ -29,8 +29,8 @@ QStringList &formerPassphrases()
     return value;
 }
 
-// The password and whether it was under the current key.
-QByteArray decryptEncrypted(const QByteArray &stored, bool *ok, bool *current)
+// The password and, when asked, whether it was under the current key.
+QByteArray decryptEncrypted(const QByteArray &stored, bool *ok, bool *current = nullptr)
 {
     QString phrase;
     QStringList former;
@@ -39,12 +39,11 @@ QByteArray decryptEncrypted(const QByteArray &stored, bool *ok, bool *current)
         phrase = currentPassphrase();
         former = formerPassphrases();
     }
-    *current = true;
     QByteArray plain = passwordProtectDecrypt(stored, phrase, ok);
-    for (int i = 0; !*ok && i < former.size(); ++i) {
-        *current = false;
+    if (current)
+        *current = *ok;
+    for (int i = 0; !*ok && i < former.size(); ++i)
         plain = passwordProtectDecrypt(stored, former.at(i), ok);
-    }
     return plain;
 }
 
@@ -91,8 +90,7 @@ QByteArray decryptStoredPassword(const QByteArray &stored, QString *error)
         return decoded ? decoded.decoded : QByteArray();
     }
     bool ok = false;
-    bool current = true;
-    const QByteArray plain = decryptEncrypted(stored, &ok, &current);
+    const QByteArray plain = decryptEncrypted(stored, &ok);
     if (!ok && error)
         *error = QString::fromLatin1(kSavedPasswordUnreadable);
     return plain;

@@ -3,6 +3,8 @@
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelSettings.h"
+#include "session/PasswordCipher.h"
+#include "session/StoredPassword.h"
 #include "shell/Folders.h"
 #include "shell/SettingsFileCheck.h"
 #include "trading/LoginDialog.h"
@@ -45,6 +47,13 @@ private slots:
             << QByteArray("[save]\nsaveInterval=25\n[window]\nstate=" + kHugeList + "\n") << QByteArray();
         QTest::newRow("binary garbage")
             << QByteArray("[save]\nsaveInterval=25\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 40) << QByteArray();
+        // A saved password under the pass phrase an older config.ini names is re-stored under
+        // the user's key at start.
+        QTest::newRow("pass phrase named by config.ini")
+            << QByteArray("[save]\nsaveInterval=25\n[session]\npassphrase=Other0Phrase1234\n[dataFeed]\npassword="
+                          + haverlund::forexconnect::passwordProtectEncrypt("feed-pw", QStringLiteral("Other0Phrase1234"))
+                          + "\n")
+            << QByteArray();
         QTest::newRow("huge list among the saved logins")
             << QByteArray("[save]\nsaveInterval=25\n")
             << QByteArray("[VDEMO]\nloginId=VDEMO\nconnection=" + kHugeList + "\n");
@@ -114,6 +123,15 @@ private slots:
         }
 
         app->initialise();
+        if (config.contains("passphrase=")) {
+            const QByteArray stored =
+                QSettings(configFile(), QSettings::IniFormat).value(QStringLiteral("dataFeed/password")).toByteArray();
+            QVERIFY(!config.contains(stored));
+            QCOMPARE(haverlund::forexconnect::decryptStoredPassword(stored), QByteArray("feed-pw"));
+            bool underOld = true;
+            haverlund::forexconnect::passwordProtectDecrypt(stored, QStringLiteral("Other0Phrase1234"), &underOld);
+            QVERIFY(!underOld);
+        }
         // Defaults for what was kept aside, the user's values otherwise.
         QCOMPARE(app->globalSettings()->saveInterval(), configUnusable ? 10 : 25);
         VantorelMainWindow *window = app->createVantorelMainWindow();

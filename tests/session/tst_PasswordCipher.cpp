@@ -180,16 +180,10 @@ private slots:
     // what was stored under it, the user's key stores.
     void configPassphraseOnlyOpensOldValues()
     {
-        QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("config.ini"));
         const QByteArray withOther = passwordProtectEncrypt("pw", QStringLiteral("Other0Phrase1234"));
-        {
-            QSettings settings(ini, QSettings::IniFormat);
-            settings.setValue(QStringLiteral("session/passphrase"), QStringLiteral("Other0Phrase1234"));
-        }
         PasswordKey key;
         key.current = QStringLiteral("user-key");
-        key.install(ini);
+        key.install(QStringLiteral("Other0Phrase1234")); // named by config.ini
         QCOMPARE(sessionPassphrase(), QStringLiteral("user-key"));
         QString error;
         QCOMPARE(decryptStoredPassword(withOther, &error), QByteArray("pw"));

@@ -173,13 +173,9 @@ private slots:
     {
         QFETCH(QByteArray, stored);
         QFETCH(bool, restored);
-        QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("config.ini"));
-        QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("session/passphrase"),
-                                                      QStringLiteral("Other0Phrase1234"));
         PasswordKey key;
         key.current = QStringLiteral("user-key");
-        key.install(ini);
+        key.install(QStringLiteral("Other0Phrase1234")); // named by config.ini
         QCOMPARE(sessionPassphrase(), QStringLiteral("user-key"));
 
         QString error;
