@@ -592,8 +592,17 @@ void SessionTest::historyCancel()
     O2G2Ptr<pricehistorymgr::IError> sendError(rawError);
     rawError = nullptr;
     QVERIFY(waitFor([&] { return history->answers() == 1; }));
-    QTest::qWait(50);
-    QCOMPARE(history->answers(), 1);
+    // A request sent now is answered after anything the cancelled one could still get.
+    O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> later(
+        communicator->createRequest("EUR/USD", m1, 0, 0, 10, &rawError));
+    QVERIFY(later);
+    QVERIFY(communicator->sendRequest(later, &rawError));
+    QVERIFY(waitFor([&] {
+        std::lock_guard<std::mutex> lock(history->mutex);
+        return !history->completed.isEmpty() && history->completed.last().first.get() == later.get();
+    }));
+    QCOMPARE(history->answers(), 2);
+    QCOMPARE(history->completed.size(), 1);
     QCOMPARE(history->cancelled.size(), 1);
     // Refusals come back as errors with a text.
     QVERIFY(!O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>(
@@ -694,14 +703,14 @@ void SessionTest::batchesAndAnswerTypes()
     QCOMPARE(m_responses->completed(childId)->getType(), CreateOrderResponse);
     O2G2Ptr<IO2GTradesTable> trades(static_cast<IO2GTradesTable *>(manager->getTable(Trades)));
     QVERIFY(waitFor([&] { return trades->size() == 0; }));
-    QTest::qWait(50);
-    QVERIFY(!m_responses->isAnswered(parentId));
 
     // Margin requirements and a password change.
     const QByteArray marginId = send([](IO2GValueMap *map) {
         map->setString(O2GRequestParams::Command, "UpdateMarginRequirements");
     });
     QVERIFY(answered(marginId));
+    // Answered after anything of the batch before it: the batch's own id never is.
+    QVERIFY(!m_responses->isAnswered(parentId));
     QVERIFY(m_responses->completed(marginId));
     QVERIFY(readers->processMarginRequirementsResponse(m_responses->completed(marginId)));
     const QByteArray passwordId = send([](IO2GValueMap *map) {
@@ -791,8 +800,7 @@ void SessionTest::lastReferenceDroppedInsideCallback()
     QVERIFY(listener->session->login("tester", "test-pass", "", "Demo"));
     QVERIFY(waitFor([&] { return listener->dropped.load(); }));
     // The session ends on its own callback thread; the broker keeps running for others.
-    QTest::qWait(100);
-    QCOMPARE(listener->refCount(), 1L);
+    QVERIFY(waitFor([&] { return listener->refCount() == 1L; }));
     QVERIFY(m_h->broker->isLoggedIn());
 }
 
