@@ -233,6 +233,13 @@ private slots:
         fib->setDrawingOption(AbstractDrawing::PerLineColors, true);
         const QImage coloured = renderCanvas(pane);
         QVERIFY(hasColorNear(coloured, QPoint(canvasPoint(pane, 140, 1.1).x(), y), QColor(0, 160, 0), 1));
+        // A level without a colour of its own (a new one from the level editor) takes the stroke's.
+        QCOMPARE(levels[3].value, 0.5);
+        levels[3].color = QColor();
+        fib->setLevels(levels);
+        const QImage uncoloured = renderCanvas(pane);
+        QVERIFY(hasColorNear(uncoloured, QPoint(canvasPoint(pane, 140, 1.1).x(), y), kPen, 1));
+        QVERIFY(!hasColorNear(uncoloured, QPoint(canvasPoint(pane, 140, 1.1).x(), y), Qt::black, 1));
     }
 
     void extendedRightEvenFlipped()
