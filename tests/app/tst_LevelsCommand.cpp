@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "DrawingWindowFixture.h"
+
 #include "app/FormatBarSync.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowToolBars.h"
@@ -35,28 +37,16 @@ Q_DECLARE_METATYPE(QAction *)
 
 // The format bar's Levels button edits the selected Fibonacci drawing in the level editor;
 // the Styles commands save presets in either file form.
-class tst_LevelsCommand : public QObject
+class tst_LevelsCommand : public QObject, protected DrawingWindowFixture
 {
     Q_OBJECT
 
-    VantorelMainWindow *window = nullptr;
-    Ui::VantorelMainWindow *ui = nullptr;
-    QTAChartChart *chart = nullptr;
-
-    MainWindowToolBars *bars() const { return window->findChild<MainWindowToolBars *>(); }
     FormatBarSync *formatBar() const { return window->charts()->formatBar(); }
 
-    AbstractDrawing *draw(QAction *tool, int pointCount)
+    // Draws and, as the chart's selection signal would, loads the new drawing into the bar.
+    AbstractDrawing *drawSelected(QAction *tool, int pointCount)
     {
-        tool->trigger();
-        QVector<QPointF> points;
-        for (int i = 0; i < pointCount; ++i)
-            points << QPointF(100 + 10 * i, 1.1 + 0.001 * (i % 2));
-        const int before = chart->pricePane()->drawings().size();
-        emit ChartPaneToolSet::of(chart->pricePane())->picker()->selected(points);
-        if (chart->pricePane()->drawings().size() != before + 1)
-            return nullptr;
-        auto *drawing = dynamic_cast<AbstractDrawing *>(chart->pricePane()->drawings().last());
+        AbstractDrawing *drawing = draw(tool, pointCount);
         formatBar()->updateControlPanelDisplay(chart);
         return drawing;
     }
@@ -93,31 +83,19 @@ private slots:
         QDir folder(LevelPreset::folder());
         for (const QString &name : folder.entryList(QDir::Files))
             folder.remove(name);
-        window = new VantorelMainWindow(nullptr);
-        window->resize(1200, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        ui = window->form();
-        ui->actionNewChart->trigger();
-        chart = window->charts()->activeChart();
-        QVERIFY(chart);
+        QVERIFY(openWindow());
     }
 
-    void cleanup()
-    {
-        delete window;
-        window = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeWindow(); }
 
     void buttonOffersOnlyDrawingsWithLevels()
     {
         QVERIFY(!bars()->levelsButton()->isEnabled());
-        QVERIFY(draw(ui->actionLineTool, 2));
+        QVERIFY(drawSelected(ui->actionLineTool, 2));
         QVERIFY(!bars()->levelsAction()->isVisible());
         QVERIFY(!bars()->levelsButton()->isEnabled());
         QVERIFY(!editLevels([](StyledLevelListEditDialog *) {}));
-        QVERIFY(draw(ui->actionFibTool, 2));
+        QVERIFY(drawSelected(ui->actionFibTool, 2));
         QVERIFY(bars()->levelsAction()->isVisible());
         QVERIFY(bars()->levelsButton()->isEnabled());
         chart->clearSelection();
@@ -142,7 +120,7 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(int, points);
         QFETCH(bool, accept);
-        AbstractDrawing *drawing = draw(window->findChild<QAction *>(tool), points);
+        AbstractDrawing *drawing = drawSelected(window->findChild<QAction *>(tool), points);
         QVERIFY(drawing);
         drawing->setDrawingOption(AbstractDrawing::PerLineColors, true);
         const QVector<StyledLevel> before = levelsOf(drawing);
@@ -169,7 +147,7 @@ private slots:
 
     void removingTheDrawingClosesTheEditorUnchanged()
     {
-        AbstractDrawing *fib = draw(ui->actionFibTool, 2);
+        AbstractDrawing *fib = drawSelected(ui->actionFibTool, 2);
         QVERIFY(fib);
         bool closed = false;
         QVERIFY(editLevels([&](StyledLevelListEditDialog *dialog) {
@@ -186,7 +164,7 @@ private slots:
     // Levels edited on one drawing, saved as a preset and loaded onto another.
     void presetCarriesLevelsToAnotherDrawing()
     {
-        AbstractDrawing *first = draw(ui->actionFibTool, 2);
+        AbstractDrawing *first = drawSelected(ui->actionFibTool, 2);
         QVector<StyledLevel> mine = styledLevels({0, 0.382, 0.5, 0.618, 1, 1.272});
         mine[3].color = QColor(Qt::darkYellow);
         mine[3].width = 2;
@@ -198,7 +176,7 @@ private slots:
         }));
         QCOMPARE(levelsOf(first), mine);
 
-        AbstractDrawing *second = draw(ui->actionFibTool, 2);
+        AbstractDrawing *second = drawSelected(ui->actionFibTool, 2);
         QVERIFY(second != first);
         QVERIFY(levelsOf(second) != mine);
         QVERIFY(editLevels([&](StyledLevelListEditDialog *dialog) {
@@ -215,7 +193,7 @@ private slots:
     // The INI form's save command: same dialog and values, an .ini file read back by the loader.
     void iniSaveCommandRoundTrips()
     {
-        AbstractDrawing *line = draw(ui->actionLineTool, 2);
+        AbstractDrawing *line = drawSelected(ui->actionLineTool, 2);
         QVERIFY(line);
         const QPen pen(QBrush(QColor(0x00, 0x84, 0xd1, 200)), 3, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
         bars()->penToolSet()->setPen(pen);
