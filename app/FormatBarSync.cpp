@@ -5,13 +5,17 @@
 #include "chart/PlotMarker.h"
 #include "chart/QTAChartPlot.h"
 #include "chart/drawings/AbstractDrawing.h"
+#include "chart/drawings/Fib.h"
+#include "chart/drawings/FibExtension.h"
 #include "chartwindow/AutoReplotGuard.h"
 #include "chartwindow/ChartPaneEditor.h"
 #include "chartwindow/QTAChartChart.h"
+#include "chartwindow/QwtPlotItemWeakPointer.h"
 #include "studies/BrushToolSet.h"
 #include "shell/Folders.h"
 #include "studies/PenToolSet.h"
 #include "studies/SaveStylePresetDialog.h"
+#include "studies/StyledLevelListEditDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,6 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -46,6 +52,7 @@ FormatBarSync::FormatBarSync(MainWindowToolBars *bars, std::function<QTAChartCha
     connect(bars->extendLeftCheckBox(), &QCheckBox::clicked, this, &FormatBarSync::onExtendLeftChanged);
     connect(bars->extendRightCheckBox(), &QCheckBox::clicked, this, &FormatBarSync::onExtendRightChanged);
     connect(bars->stylesMenu(), &QMenu::aboutToShow, this, &FormatBarSync::slotAboutToShowStylePresetMenu);
+    connect(bars->levelsButton(), &QPushButton::clicked, this, &FormatBarSync::onLevelsEditClicked);
 }
 
 void FormatBarSync::addChart(QTAChartChart *chart)
@@ -101,7 +108,7 @@ void FormatBarSync::updateControlPanelDisplay(QTAChartChart *chart)
         chart = m_activeChart();
     QwtPlotItem *item = lastSelectedItem(chart);
     if (!item) {
-        m_bars->levelsAction()->setVisible(false);
+        showLevelsButton(false);
         return;
     }
     if (auto *drawing = dynamic_cast<AbstractDrawing *>(item)) {
@@ -117,7 +124,7 @@ void FormatBarSync::updateControlPanelDisplay(QTAChartChart *chart)
         m_bars->extendRightAction()->setVisible(right);
         if (right)
             m_bars->extendRightCheckBox()->setChecked(drawing->drawingOptions() & AbstractDrawing::ExtendRight);
-        m_bars->levelsAction()->setVisible(type == 3 || type == 17);
+        showLevelsButton(type == 3 || type == 17);
         return;
     }
     if (auto *marker = dynamic_cast<PlotMarker *>(item)) {
@@ -130,7 +137,7 @@ void FormatBarSync::updateControlPanelDisplay(QTAChartChart *chart)
         m_bars->extendLeftAction()->setVisible(false);
         m_bars->extendRightAction()->setVisible(false);
     }
-    m_bars->levelsAction()->setVisible(false);
+    showLevelsButton(false);
 }
 
 QString FormatBarSync::stylePresetFolder()
@@ -207,6 +214,16 @@ StylePreset FormatBarSync::currentStylePreset(bool stroke, bool fill, bool exten
 
 void FormatBarSync::saveStylePresetJson()
 {
+    saveStylePresetAs(QStringLiteral(".json"));
+}
+
+void FormatBarSync::saveStylePreset()
+{
+    saveStylePresetAs(QStringLiteral(".ini"));
+}
+
+void FormatBarSync::saveStylePresetAs(const QString &suffix)
+{
     SaveStylePresetDialog dialog(m_bars->optionsBar()->window());
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setNameDialogText(m_lastStylePresetName);
@@ -215,10 +232,47 @@ void FormatBarSync::saveStylePresetJson()
     if (dialog.exec() != QDialog::Accepted || dialog.nameDialogText().isEmpty())
         return;
     QString name = dialog.nameDialogText();
-    if (!name.endsWith(QLatin1String(".json")))
-        name += QStringLiteral(".json");
+    if (!name.endsWith(suffix))
+        name += suffix;
     const StylePreset preset = currentStylePreset(dialog.includeStroke(), dialog.includeFill(),
                                                   dialog.isExtendLeftEnabled() && dialog.includeExtendLeft(),
                                                   dialog.isExtendRightEnabled() && dialog.includeExtendRight());
-    preset.writeJsonFile(QDir(stylePresetFolder()).filePath(name));
+    const QString path = QDir(stylePresetFolder()).filePath(name);
+    const bool written = suffix == QLatin1String(".ini") ? preset.writeIniFile(path) : preset.writeJsonFile(path);
+    if (!written)
+        QMessageBox::warning(dialog.parentWidget(), dialog.windowTitle(),
+                             tr("The style preset could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void FormatBarSync::showLevelsButton(bool show)
+{
+    m_bars->levelsAction()->setVisible(show);
+    m_bars->levelsButton()->setEnabled(show);
+}
+
+void FormatBarSync::onLevelsEditClicked()
+{
+    QTAChartChart *chart = m_activeChart();
+    auto *drawing = dynamic_cast<AbstractDrawing *>(lastSelectedItem(chart));
+    auto *retracement = dynamic_cast<drawingobjects::Fib *>(drawing);
+    auto *extension = dynamic_cast<drawingobjects::FibExtension *>(drawing);
+    if (!drawing || (drawing->drawingType() != 3 && drawing->drawingType() != 17) || !(retracement || extension))
+        return;
+    // The drawing may go (erased, its chart closed) while the editor is open: it then closes as cancelled.
+    QwtPlotItemWeakPointer guarded(drawing);
+    QPointer<StyledLevelListEditDialog> dialog = new StyledLevelListEditDialog(m_bars->optionsBar()->window());
+    connect(&guarded, &QwtPlotItemWeakPointer::detached, dialog.data(), &QDialog::reject);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setUseStrokeColor(!(drawing->drawingOptions() & AbstractDrawing::PerLineColors));
+    dialog->setLevels(retracement ? retracement->levels() : extension->levels());
+    const int result = dialog->exec();
+    if (dialog && result == QDialog::Accepted && guarded) {
+        AutoReplotGuard replot(drawing->plot());
+        drawing->setDrawingOption(AbstractDrawing::PerLineColors, !dialog->useStrokeColor());
+        if (retracement)
+            retracement->setLevels(dialog->levels());
+        else
+            extension->setLevels(dialog->levels());
+    }
+    delete dialog;
 }

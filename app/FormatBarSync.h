@@ -39,8 +39,11 @@ public slots:
     void slotLoadStylePreset();
     // Loads a preset file into the bar and onto the active chart's selection.
     bool loadStylePreset(const QString &path);
-    // Asks a name and the parts to keep, then writes the bar's style as a JSON preset.
+    // Ask a name and the parts to keep, then write the bar's style as a JSON or an INI preset.
     void saveStylePresetJson();
+    void saveStylePreset();
+    // Edits the levels of the selected Fibonacci retracement or extension in the level editor.
+    void onLevelsEditClicked();
     // The preset the bar's current values make, with the parts chosen.
     StylePreset currentStylePreset(bool stroke, bool fill, bool extendLeft, bool extendRight) const;
     QString lastStylePresetName() const { return m_lastStylePresetName; }
@@ -50,6 +53,9 @@ private slots:
     void onPlotItemSelectionChanged();
 
 private:
+    void saveStylePresetAs(const QString &suffix);
+    void showLevelsButton(bool show);
+
     MainWindowToolBars *m_bars;
     std::function<QTAChartChart *()> m_activeChart;
     QString m_lastStylePresetName;

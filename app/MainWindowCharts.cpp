@@ -37,6 +37,7 @@
 #include "studies/IndicatorAttributes.h"
 #include "studies/IndicatorParameterDialog.h"
 #include "studies/StudyDialog.h"
+#include "studies/StudyTemplateSaveDialog.h"
 #include "studies/TALib.h"
 #include "studies/TaLibIndicatorPlot.h"
 #include "trading/OfferWidget.h"
@@ -49,7 +50,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -61,7 +61,6 @@
 #include "shell/TabWidget.h"
 #include "tables/TableView.h"
 #include <QPrinter>
-#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QTimer>
 
@@ -80,12 +79,6 @@ QList<QPair<QAction *, int>> chartTypeActions(Ui::VantorelMainWindow *ui)
 }
 
 // Names that become file names: no folder, no suffix, nothing a file system refuses.
-const QRegularExpression &fileNamePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("[^\\\\./:*?\"<>|\\[\\]]+"));
-    return pattern;
-}
-
 } // namespace
 
 MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainWindow *ui, WorkspaceWidget *workspace,
@@ -446,15 +439,11 @@ void MainWindowCharts::saveChartTemplate()
     QTAChartChart *chart = activeChart();
     if (!chart)
         return;
-    QInputDialog dialog(m_window);
-    dialog.setWindowTitle(tr("Save Study Template As"));
-    dialog.setLabelText(tr("Save As:"));
+    StudyTemplateSaveDialog dialog(m_window);
     dialog.setWindowModality(Qt::WindowModal);
-    if (auto *edit = dialog.findChild<QLineEdit *>())
-        edit->setValidator(new QRegularExpressionValidator(fileNamePattern(), edit));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString name = dialog.textValue().trimmed();
+    const QString name = dialog.nameDialogText().trimmed();
     if (name.isEmpty())
         return;
     QString path = dataDir(QStringLiteral("templates")) + QLatin1Char('/') + name;

@@ -194,8 +194,7 @@ void MainWindowToolBars::setupFormatBar()
     m_levelsButton = new QPushButton(m_optionsBar);
     m_levelsAction = m_optionsBar->addWidget(m_levelsButton);
     m_levelsAction->setVisible(false);
-    // The level editor is still to come: shown for Fibonacci drawings, but not offered yet.
-    m_levelsButton->setEnabled(false);
+    m_levelsButton->setEnabled(false); // until a drawing with levels is selected
     m_extendLeftCheckBox = new QCheckBox(m_optionsBar);
     m_extendLeftAction = m_optionsBar->addWidget(m_extendLeftCheckBox);
     m_extendRightCheckBox = new QCheckBox(m_optionsBar);

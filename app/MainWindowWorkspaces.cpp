@@ -14,6 +14,7 @@
 #include "chartwindow/QTAChartChart.h"
 #include "news/RssFeedReaderWindow.h"
 #include "shell/AutoAltKeyAccelerator.h"
+#include "shell/FileNameValidator.h"
 #include "shell/Folders.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
@@ -30,7 +31,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QTimer>
@@ -364,9 +364,7 @@ void MainWindowWorkspaces::openStartupWorkspace()
         m_model->setActiveWorkspace(last);
         return;
     }
-    static const QRegularExpression forbidden(QStringLiteral("[\\\\./:*?\"<>|\\[\\]]+"));
-    QString cleaned = last;
-    cleaned.replace(forbidden, QStringLiteral("_"));
+    const QString cleaned = FileNameValidator::cleanedName(last);
     if (m_model->workspaceExists(cleaned))
         m_model->setActiveWorkspace(cleaned);
     else

@@ -152,3 +152,11 @@ bool StylePreset::writeJsonFile(const QString &path) const
     file.write(QJsonDocument(document).toJson(QJsonDocument::Indented));
     return file.commit();
 }
+
+bool StylePreset::writeIniFile(const QString &path) const
+{
+    QSettings settings(path, QSettings::IniFormat);
+    writeIni(settings);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}

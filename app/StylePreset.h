@@ -29,4 +29,6 @@ struct StylePreset
     static std::optional<StylePreset> readFile(const QString &path);
     // Writes the JSON form, replacing the file atomically; false when it cannot be written.
     bool writeJsonFile(const QString &path) const;
+    // Writes the INI form through INI settings; keys of the file not written now stay.
+    bool writeIniFile(const QString &path) const;
 };

@@ -158,6 +158,8 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
 
 VantorelMainWindow::~VantorelMainWindow()
 {
+    // The focus moving while the window goes must not reach the chart commands after the form.
+    disconnect(qApp, nullptr, m_charts, nullptr);
     delete ui;
 }
 

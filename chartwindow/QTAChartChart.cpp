@@ -1675,12 +1675,16 @@ bool QTAChartChart::dropText(const QString &text)
 
 QwtPlotItem *QTAChartChart::createDrawing(QVariantMap options)
 {
-    auto *pane = qobject_cast<QTAChartPlot *>(m_selection->plot());
+    options.insert(QStringLiteral("points"), m_selection->pointsMap());
+    return createDrawingOn(qobject_cast<QTAChartPlot *>(m_selection->plot()), options);
+}
+
+QwtPlotItem *QTAChartChart::createDrawingOn(QTAChartPlot *pane, const QVariantMap &options)
+{
     DrawingFactory *factory = pane ? DrawingFactory::of(pane) : nullptr;
     if (!factory)
         return nullptr;
     AutoReplotGuard guard(pane);
-    options.insert(QStringLiteral("points"), m_selection->pointsMap());
     QwtPlotItem *item = factory->createDrawing(options);
     if (!item)
         return nullptr;

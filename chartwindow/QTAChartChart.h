@@ -219,6 +219,8 @@ public slots:
     void setShowStudiesTabbed(bool arg);
 
     QwtPlotItem *createDrawing(QVariantMap options);
+    // The same on a given pane with the points already in the options (taken at an earlier pick).
+    QwtPlotItem *createDrawingOn(QTAChartPlot *pane, const QVariantMap &options);
     void clearSelection();
     void removeSelectedItems();
     void setItemBrush(QBrush brush);

@@ -1,5 +1,7 @@
 #include "chartwindow/TextToolDialog.h"
 
+#include "chart/QTAChartPlot.h"
+#include "chart/interaction/ChartSelection.h"
 #include "chartwindow/QTAChartChart.h"
 
 #include <QCheckBox>
@@ -23,6 +25,10 @@ TextToolDialog::TextToolDialog(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Text Tool"));
+    if (auto *chart = qobject_cast<QTAChartChart *>(parent)) {
+        m_pane = qobject_cast<QTAChartPlot *>(chart->chartSelection()->plot());
+        m_points = chart->chartSelection()->pointsMap();
+    }
 
     m_editor->setMinimumWidth(280);
     m_style->addItem(tr("Regular"), 0);
@@ -93,8 +99,13 @@ QVariantMap TextToolDialog::drawingOptions() const
 
 void TextToolDialog::accept()
 {
-    if (auto *chart = qobject_cast<QTAChartChart *>(parent()))
-        chart->createDrawing(drawingOptions());
+    // A pane closed meanwhile takes its point with it.
+    auto *chart = qobject_cast<QTAChartChart *>(parent());
+    if (chart && m_pane) {
+        QVariantMap options = drawingOptions();
+        options.insert(QStringLiteral("points"), m_points);
+        chart->createDrawingOn(m_pane, options);
+    }
     // Only Ok creates; the result code stays as it is.
     close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QVariantMap>
 
 class QCheckBox;
@@ -9,9 +10,11 @@ class QDialogButtonBox;
 class QDoubleSpinBox;
 class QFontComboBox;
 class QPlainTextEdit;
+class QTAChartPlot;
 
 // Asks the text of a new text drawing at the point picked with the text tool; on Ok it asks
-// the chart document it belongs to to create a text marker (or a floating label).
+// the chart document it belongs to to create a text marker (or a floating label). The point and
+// its pane are taken when the dialog opens: picks made while it is open belong to other texts.
 class TextToolDialog : public QDialog
 {
     Q_OBJECT
@@ -44,4 +47,6 @@ protected:
     QCheckBox *m_float;
     QCheckBox *m_noBackground;
     QVariantMap m_options;
+    QPointer<QTAChartPlot> m_pane;
+    QVariantMap m_points;
 };

@@ -2,28 +2,14 @@
 
 #include "ui_SaveStylePresetDialog.h"
 
-#include <QRegExpValidator>
-
 SaveStylePresetDialog::SaveStylePresetDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::SaveStylePresetDialog>())
+    : NameDialog(parent), ui(std::make_unique<Ui::SaveStylePresetDialog>())
 {
     ui->setupUi(this);
-    ui->saveAsName->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("([^\\\\./:*?\"<>|\\[\\]]+)"), Qt::CaseSensitive), this));
+    setNameEdit(ui->saveAsName);
 }
 
 SaveStylePresetDialog::~SaveStylePresetDialog() = default;
-
-QString SaveStylePresetDialog::nameDialogText() const
-{
-    return ui->saveAsName->text();
-}
-
-void SaveStylePresetDialog::setNameDialogText(const QString &text)
-{
-    ui->saveAsName->setText(text);
-    ui->saveAsName->selectAll();
-}
 
 bool SaveStylePresetDialog::includeStroke() const { return ui->includeStroke->isChecked(); }
 bool SaveStylePresetDialog::includeFill() const { return ui->includeFill->isChecked(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "studies/NameDialog.h"
 
 #include <memory>
 
@@ -9,19 +9,13 @@ class SaveStylePresetDialog;
 }
 
 // Asks the name of a style preset and which parts of the style go into it.
-class SaveStylePresetDialog : public QDialog
+class SaveStylePresetDialog : public NameDialog
 {
     Q_OBJECT
 
 public:
     explicit SaveStylePresetDialog(QWidget *parent = nullptr);
     ~SaveStylePresetDialog() override;
-
-    // The characters a file name may not hold are refused as they are typed.
-    static QString forbiddenNameCharacters() { return QStringLiteral("\\./:*?\"<>|[]"); }
-
-    QString nameDialogText() const;
-    void setNameDialogText(const QString &text);
 
     bool includeStroke() const;
     bool includeFill() const;

@@ -1,8 +1,9 @@
 #include "workspace/WorkspaceModel.h"
 
+#include "shell/FileNameValidator.h"
+
 #include <QCollator>
 #include <QDir>
-#include <QRegularExpression>
 
 WorkspaceModel::WorkspaceModel(QObject *parent) : QFileSystemModel(parent)
 {
@@ -102,6 +103,5 @@ QVariant WorkspaceModel::data(const QModelIndex &index, int role) const
 
 bool WorkspaceModel::isValidName(const QString &name)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[^\\\\./:*?\"<>|\\[\\]]+$"));
-    return allowed.match(name).hasMatch() && !name.trimmed().isEmpty();
+    return FileNameValidator::isValidName(name) && !name.trimmed().isEmpty();
 }

@@ -1,10 +1,10 @@
 #include "workspace/WorkspaceSaveDialog.h"
 
+#include "shell/FileNameValidator.h"
 #include "workspace/WorkspaceModel.h"
 #include "ui_WorkspaceSaveDialog.h"
 
 #include <QCompleter>
-#include <QRegExpValidator>
 #include <QStringListModel>
 
 WorkspaceSaveDialog::WorkspaceSaveDialog(QWidget *parent)
@@ -12,8 +12,7 @@ WorkspaceSaveDialog::WorkspaceSaveDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->lineEdit->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("[^\\\\./:*?\"<>|\\[\\]]+"), Qt::CaseSensitive), this));
+    ui->lineEdit->setValidator(new FileNameValidator(this));
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setModel(new QStringListModel(m_completer));
     ui->lineEdit->setCompleter(m_completer);

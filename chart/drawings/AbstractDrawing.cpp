@@ -665,9 +665,10 @@ void AbstractDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap,
     for (const StyledLevelLine &line : lines) {
         if (!line.enabled)
             continue;
+        // A level without a colour of its own keeps the stroke's colour, not black.
         if (perLevel)
-            painter->setPen(QPen(QBrush(line.color, Qt::SolidPattern), line.width, Qt::PenStyle(line.style),
-                                 Qt::FlatCap, Qt::BevelJoin));
+            painter->setPen(QPen(QBrush(line.color.isValid() ? line.color : pen.color(), Qt::SolidPattern),
+                                 line.width, Qt::PenStyle(line.style), Qt::FlatCap, Qt::BevelJoin));
         const QLineF segment(line.start, line.end);
         if (!extend)
             drawLine(painter, xMap, yMap, canvasRect, segment);

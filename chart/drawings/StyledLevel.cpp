@@ -38,9 +38,9 @@ QJsonObject styledLevelToJson(const StyledLevel &level)
 StyledLevel styledLevelFromJson(const QJsonObject &o)
 {
     StyledLevel level;
-    // Only a number counts: a JSON true reads as disabled.
+    // Written as 1 or 0; a JSON boolean from other writers means the same.
     const QJsonValue enabled = o.value(QStringLiteral("enabled"));
-    level.enabled = enabled.isDouble() && enabled.toInt() != 0;
+    level.enabled = enabled.isBool() ? enabled.toBool() : enabled.toDouble(0) != 0;
     level.value = o.value(QStringLiteral("value")).toDouble(0);
     const QJsonValue color = o.value(QStringLiteral("color"));
     if (color.isString() && QColor::isValidColor(color.toString()))

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "DrawingWindowFixture.h"
+
 #include "app/FormatBarSync.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowToolBars.h"
@@ -29,65 +31,13 @@ using drawingobjects::AbstractDrawing;
 
 // Picking with a drawing tool of the main window creates the drawing on the active chart with
 // the format bar's style and options.
-class tst_MainWindowDrawingTools : public QObject
+class tst_MainWindowDrawingTools : public QObject, protected DrawingWindowFixture
 {
     Q_OBJECT
 
-    VantorelMainWindow *window = nullptr;
-    Ui::VantorelMainWindow *ui = nullptr;
-    QTAChartChart *chart = nullptr;
-
-    QList<AbstractDrawing *> drawings() const
-    {
-        QList<AbstractDrawing *> list;
-        for (QwtPlotItem *item : chart->pricePane()->drawings())
-            if (auto *drawing = dynamic_cast<AbstractDrawing *>(item))
-                list << drawing;
-        return list;
-    }
-
-    // A finished pick on the price pane, as the pane's picker reports it.
-    void pick(const QVector<QPointF> &points)
-    {
-        emit ChartPaneToolSet::of(chart->pricePane())->picker()->selected(points);
-    }
-
-    MainWindowToolBars *bars() const { return window->findChild<MainWindowToolBars *>(); }
-
-    AbstractDrawing *draw(QAction *tool, int pointCount)
-    {
-        tool->trigger();
-        const int before = drawings().size();
-        pick(points(pointCount));
-        return drawings().size() == before + 1 ? drawings().last() : nullptr;
-    }
-
-    static QVector<QPointF> points(int count)
-    {
-        QVector<QPointF> list;
-        for (int i = 0; i < count; ++i)
-            list << QPointF(100 + 10 * i, 1.1 + 0.001 * (i % 2));
-        return list;
-    }
-
 private slots:
-    void init()
-    {
-        window = new VantorelMainWindow(nullptr);
-        window->resize(1200, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        ui = window->form();
-        ui->actionNewChart->trigger();
-        chart = window->charts()->activeChart();
-        QVERIFY(chart);
-    }
-
-    void cleanup()
-    {
-        delete window;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { QVERIFY(openWindow()); }
+    void cleanup() { closeWindow(); }
 
     void extendBoxesReachTheNewDrawing_data()
     {

@@ -13,6 +13,7 @@
 #include "chartwindow/QTAChartChart.h"
 #include "studies/BrushToolSet.h"
 #include "studies/PenToolSet.h"
+#include "shell/FileNameValidator.h"
 #include "studies/SaveStylePresetDialog.h"
 
 #include <QCheckBox>
@@ -130,7 +131,7 @@ private slots:
         SaveStylePresetDialog dialog;
         auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("saveAsName"));
         QVERIFY(edit);
-        const QString forbidden = SaveStylePresetDialog::forbiddenNameCharacters();
+        const QString forbidden = FileNameValidator::forbiddenCharacters();
         QCOMPARE(forbidden.size(), 12);
         for (const QChar c : forbidden) {
             edit->clear();

@@ -95,7 +95,7 @@ private slots:
                                      .array();
         const QVector<StyledLevel> levels = styledLevelsFromJson(array);
         QCOMPARE(levels.size(), 3);
-        QVERIFY(!levels[0].enabled);
+        QVERIFY(levels[0].enabled);
         QCOMPARE(levels[0].value, 0.5);
         QVERIFY(levels[1].enabled);
         QVERIFY(!levels[1].color.isValid());
@@ -103,6 +103,31 @@ private slots:
         QCOMPARE(levels[2].value, 0.0);
         QCOMPARE(levels[2].width, 0.0);
         QCOMPARE(levels[2].style, 0);
+    }
+
+    void levelEnabledFlag_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("1") << QByteArray(R"({"enabled": 1})") << true;
+        QTest::newRow("0") << QByteArray(R"({"enabled": 0})") << false;
+        QTest::newRow("2") << QByteArray(R"({"enabled": 2})") << true;
+        QTest::newRow("true") << QByteArray(R"({"enabled": true})") << true;
+        QTest::newRow("false") << QByteArray(R"({"enabled": false})") << false;
+        QTest::newRow("text") << QByteArray(R"({"enabled": "1"})") << false;
+        QTest::newRow("missing") << QByteArray(R"({"value": 0.5})") << false;
+    }
+
+    // Other writers put booleans where this program writes 1 or 0: both must read alike.
+    void levelEnabledFlag()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, enabled);
+        QCOMPARE(styledLevelFromJson(QJsonDocument::fromJson(json).object()).enabled, enabled);
+        // Written back it is a number, whatever was read.
+        StyledLevel level;
+        level.enabled = enabled;
+        QVERIFY(styledLevelToJson(level).value(QStringLiteral("enabled")).isDouble());
     }
 
     void labels_data()
@@ -208,6 +233,13 @@ private slots:
         fib->setDrawingOption(AbstractDrawing::PerLineColors, true);
         const QImage coloured = renderCanvas(pane);
         QVERIFY(hasColorNear(coloured, QPoint(canvasPoint(pane, 140, 1.1).x(), y), QColor(0, 160, 0), 1));
+        // A level without a colour of its own (a new one from the level editor) takes the stroke's.
+        QCOMPARE(levels[3].value, 0.5);
+        levels[3].color = QColor();
+        fib->setLevels(levels);
+        const QImage uncoloured = renderCanvas(pane);
+        QVERIFY(hasColorNear(uncoloured, QPoint(canvasPoint(pane, 140, 1.1).x(), y), kPen, 1));
+        QVERIFY(!hasColorNear(uncoloured, QPoint(canvasPoint(pane, 140, 1.1).x(), y), Qt::black, 1));
     }
 
     void extendedRightEvenFlipped()

@@ -133,6 +133,36 @@ private slots:
         }
     }
 
+    // A second pick while the first dialog is open must not move the first text.
+    void twoPicksGiveTwoTextsAtTheirOwnPoints()
+    {
+        ChartFixture f;
+        std::unique_ptr<QTAChartChart> chart = f.makeChart();
+        PlotPicker *picker = ChartPaneToolSet::of(chart->pricePane())->picker();
+        QVariantMap options = toolOptions();
+        emit picker->selected({QPointF(110, 1.1002)});
+        QPointer<TextToolDialog> first = new TextToolDialog(chart.get());
+        first->setOptions(options);
+        first->setText(QStringLiteral("first"));
+        first->show();
+        emit picker->selected({QPointF(130, 1.1008)});
+        QPointer<TextToolDialog> second = new TextToolDialog(chart.get());
+        second->setOptions(options);
+        second->setText(QStringLiteral("second"));
+        second->show();
+        // Accepted in the other order: each keeps its own point all the same.
+        second->accept();
+        first->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QMap<QString, QPointF> at;
+        for (QwtPlotItem *item : chart->pricePane()->drawings())
+            if (auto *marker = dynamic_cast<PlotMarker *>(item))
+                at.insert(marker->label().text(), marker->value());
+        QCOMPARE(at.size(), 2);
+        QCOMPARE(at.value(QStringLiteral("first")), QPointF(110, 1.1002));
+        QCOMPARE(at.value(QStringLiteral("second")), QPointF(130, 1.1008));
+    }
+
     void cancelAndOrphanCreateNothing()
     {
         ChartFixture f;
