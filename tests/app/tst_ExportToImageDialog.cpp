@@ -3,6 +3,7 @@
 #include "app/ExportToImageDialog.h"
 #include "app/MainWindowCharts.h"
 #include "app/VantorelMainWindow.h"
+#include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
 #include "shell/Folders.h"
 
@@ -126,6 +127,48 @@ private slots:
         QCOMPARE(image.size(), QSize(1000, 500));
         dialog.form()->from->setCurrentIndex(1);
         QCOMPARE(dialog.renderImage().size(), QSize(1000, 500));
+    }
+
+    void renderingLeavesAMaximizedPaneAsItIs()
+    {
+        VantorelMainWindow window(nullptr);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        window.charts()->createChart(QStringLiteral("USD/JPY"), QStringLiteral("m5"));
+        WorkspacePane *pane = window.workspace()->paneList().last();
+        pane->showMaximized();
+        QVERIFY(pane->isMaximized());
+        const QRect geometry = pane->geometry();
+        ExportToImageDialog dialog(&window);
+        dialog.setWorkspace(window.workspace());
+        QVERIFY(!dialog.renderImage().isNull());
+        QVERIFY(pane->isMaximized());
+        QCOMPARE(pane->geometry(), geometry);
+    }
+
+    void renderingWithoutASizeDrawsThePanesAsOnScreen()
+    {
+        VantorelMainWindow window(nullptr);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        WorkspacePane *pane = window.workspace()->paneList().first();
+        pane->showNormal();
+        pane->setGeometry(40, 30, 400, 300);
+        ExportToImageDialog dialog(&window);
+        dialog.setWorkspace(window.workspace());
+        QImage image(window.workspace()->mdiArea()->viewport()->frameSize(), QImage::Format_ARGB32);
+        const QColor unpainted(Qt::magenta);
+        image.fill(unpainted);
+        {
+            QPainter painter(&image);
+            dialog.renderWorkspace(&painter);
+        }
+        QVERIFY(image.pixelColor(pane->geometry().center()) != unpainted);
+        QCOMPARE(image.pixelColor(pane->geometry().bottomRight() + QPoint(20, 20)), unpainted);
     }
 };
 
