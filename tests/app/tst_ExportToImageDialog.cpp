@@ -9,6 +9,7 @@
 
 #include "ui_ExportToImageDialog.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QSettings>
 #include <QTest>
@@ -146,6 +147,13 @@ private slots:
         QVERIFY(!dialog.renderImage().isNull());
         QVERIFY(pane->isMaximized());
         QCOMPARE(pane->geometry(), geometry);
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            dialog.show();
+            QTRY_VERIFY(dialog.form()->preview->pixmap() && !dialog.form()->preview->pixmap()->isNull());
+            QVERIFY(pane->isMaximized());
+            dialog.grab().save(dir + QStringLiteral("/export-image-maximized-pane.png"));
+        }
     }
 
     void renderingWithoutASizeDrawsThePanesAsOnScreen()
