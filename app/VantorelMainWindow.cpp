@@ -158,6 +158,9 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
 
 VantorelMainWindow::~VantorelMainWindow()
 {
+    // Focus moves while the window goes; the print commands must not read the deleted form.
+    if (m_charts)
+        QObject::disconnect(qApp, nullptr, m_charts, nullptr);
     delete ui;
 }
 
