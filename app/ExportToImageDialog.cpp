@@ -8,6 +8,7 @@
 #include "shell/Folders.h"
 #include "tables/TableView.h"
 #include "tables/WatchListWidget.h"
+#include "workspace/IdentityPlate.h"
 
 #include "ui_ExportToImageDialog.h"
 
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -32,8 +32,6 @@
 #include <cmath>
 
 namespace {
-
-const char *const kProductIcon = ":/icons/vantorel.png";
 
 QString picturesFolder()
 {
@@ -52,7 +50,7 @@ QImage ExportToImageDialog::composeImage(QSize size, const QColor &background, c
                                          const std::function<void(QPainter *, QSize)> &content, const Plate *plate,
                                          bool attribution)
 {
-    if (size.isEmpty() || size.width() > maximumSide || size.height() > maximumSide)
+    if (size.isEmpty() || !IdentityPlate::fitsSize(size))
         return {};
     QImage image(size, QImage::Format_ARGB32);
     if (image.isNull())
@@ -120,7 +118,7 @@ ExportToImageDialog::ExportToImageDialog(QWidget *parent)
     for (QSpinBox *box : {ui->width, ui->height, ui->opacity, ui->scale, ui->x, ui->y})
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, start);
     connect(ui->attribution, &QLineEdit::textEdited, this, start);
-    setIdentityPlate(QImage(QString::fromLatin1(kProductIcon)));
+    setIdentityPlate(QImage());
     readSettings();
     ui->attributionGroup->setEnabled(false);
     ui->attribution->setReadOnly(true);
@@ -150,10 +148,15 @@ QTAChartChart *ExportToImageDialog::activeChart() const
 
 QSize ExportToImageDialog::exportSize() const
 {
+    return exportSize(ui->from->currentIndex());
+}
+
+QSize ExportToImageDialog::exportSize(int source) const
+{
     if (!ui->imageSizeGroup->isChecked()) {
-        if (ui->from->currentIndex() == 0 && m_workspace)
+        if (source == 0 && m_workspace)
             return m_workspace->frameSize();
-        if (ui->from->currentIndex() == 1) {
+        if (source == 1) {
             if (QTAChartChart *chart = activeChart())
                 return chart->frameSize();
         }
@@ -174,23 +177,28 @@ ExportToImageDialog::Plate ExportToImageDialog::plate() const
 
 QImage ExportToImageDialog::renderImage()
 {
+    return renderImage(ui->from->currentIndex());
+}
+
+QImage ExportToImageDialog::renderImage(int source)
+{
     if (!m_workspace)
         return {};
     const Plate identity = plate();
     const Plate *drawnPlate = ui->identityPlateGroup->isChecked() ? &identity : nullptr;
     const bool attribution = ui->attributionGroup->isChecked();
-    if (ui->from->currentIndex() == 1) {
+    if (source == 1) {
         QTAChartChart *chart = activeChart();
         if (!chart)
             return {};
-        return composeImage(exportSize(), chart->backgroundColor(), chart->foregroundColor(),
+        return composeImage(exportSize(source), chart->backgroundColor(), chart->foregroundColor(),
                             [chart](QPainter *painter, QSize size) { chart->renderPlots(painter, size, QPoint(0, 0)); },
                             drawnPlate, attribution);
     }
     const ColorScheme scheme = VantorelApplication::colorScheme();
     const QColor background = scheme.isEmpty() ? QColor(Qt::white) : scheme.color(ColorScheme::PlotBackground);
     const QColor foreground = scheme.isEmpty() ? QColor(Qt::black) : scheme.color(ColorScheme::AxisText);
-    return composeImage(exportSize(), background, foreground,
+    return composeImage(exportSize(source), background, foreground,
                         [this](QPainter *painter, QSize size) { renderWorkspace(painter, size); }, drawnPlate,
                         attribution);
 }
@@ -202,11 +210,23 @@ void ExportToImageDialog::renderWorkspace(QPainter *painter, QSize size)
     const QSize viewport = m_workspace->mdiArea()->viewport()->frameSize();
     if (viewport.isEmpty())
         return;
+    // No size: the panes as large as on screen.
+    if (!size.isValid())
+        size = viewport;
     const double sx = double(size.width()) / viewport.width();
     const double sy = double(size.height()) / viewport.height();
-    for (WorkspacePane *pane : m_workspace->paneList()) {
-        if (pane->isMaximized())
-            pane->setWindowState(pane->windowState() & ~Qt::WindowMaximized);
+    // The picture shows what the user sees, and leaves the layout as it is: a maximized pane
+    // (the active one when several are, as in the tabbed view) covers the others.
+    QList<WorkspacePane *> panes = m_workspace->paneList();
+    WorkspacePane *active = m_workspace->activePane();
+    WorkspacePane *covering = active && active->isMaximized() ? active : nullptr;
+    for (WorkspacePane *pane : qAsConst(panes)) {
+        if (!covering && pane->isMaximized())
+            covering = pane;
+    }
+    if (covering)
+        panes = {covering};
+    for (WorkspacePane *pane : qAsConst(panes)) {
         const QPoint position(int(std::lround(pane->pos().x() * sx)), int(std::lround(pane->pos().y() * sy)));
         const QSize scaled(int(std::lround(pane->frameSize().width() * sx)),
                            int(std::lround(pane->frameSize().height() * sy)));
@@ -264,39 +284,23 @@ void ExportToImageDialog::updatePreview()
     ui->preview->clear();
     if (!m_workspace)
         return;
-    QImage image = renderImage();
+    const QImage image = renderImage();
     if (image.isNull())
         return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize target(int(std::lround(ui->scrollArea->viewport()->contentsRect().width() * ratio)),
-                       int(std::lround(ui->scrollArea->viewport()->contentsRect().height() * ratio)));
-    if (image.width() > target.width() || image.height() > target.height())
-        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(ratio);
-    ui->preview->setPixmap(pixmap);
-}
-
-void ExportToImageDialog::exportSource(const QString &filename, int source)
-{
-    if (filename.isEmpty())
-        return;
-    const int shown = ui->from->currentIndex();
-    ui->from->setCurrentIndex(source);
-    const QImage image = renderImage();
-    if (!image.isNull())
-        image.save(filename);
-    ui->from->setCurrentIndex(shown);
+    ui->preview->setPixmap(
+        IdentityPlate::fittedPixmap(image, ui->scrollArea->viewport()->contentsRect().size(), devicePixelRatioF()));
 }
 
 void ExportToImageDialog::exportWorkspace(QString filename)
 {
-    exportSource(filename, 0);
+    if (!filename.isEmpty())
+        renderImage(0).save(filename);
 }
 
 void ExportToImageDialog::exportChart(QString filename)
 {
-    exportSource(filename, 1);
+    if (!filename.isEmpty())
+        renderImage(1).save(filename);
 }
 
 void ExportToImageDialog::on_identityPlatePreview_clicked()
@@ -304,9 +308,7 @@ void ExportToImageDialog::on_identityPlatePreview_clicked()
     const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"), picturesFolder());
     if (path.isEmpty())
         return;
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    const QImage image = size.width() > maximumSide || size.height() > maximumSide ? QImage() : reader.read();
+    const QImage image = IdentityPlate::load(path);
     // A file that is no usable image leaves the plate as it was.
     if (image.isNull()) {
         QMessageBox::warning(this, tr("Open Image"), tr("Could not load image '%1'").arg(QFileInfo(path).fileName()));
@@ -317,16 +319,10 @@ void ExportToImageDialog::on_identityPlatePreview_clicked()
 
 void ExportToImageDialog::setIdentityPlate(const QImage &image)
 {
-    m_identityPlate = image.isNull() ? QImage(QString::fromLatin1(kProductIcon)) : image;
-    const qreal ratio = devicePixelRatioF();
-    const QSize target(int(std::lround(128 * ratio)), int(std::lround(64 * ratio)));
-    QImage shown = m_identityPlate;
-    if (shown.width() > target.width() || shown.height() > target.height())
-        shown = shown.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(shown);
-    pixmap.setDevicePixelRatio(ratio);
-    ui->identityPlatePreview->setIconSize(QSize(128, 64));
-    ui->identityPlatePreview->setIcon(QIcon(pixmap));
+    m_identityPlate = image.isNull() ? QImage(IdentityPlate::defaultImagePath()) : image;
+    ui->identityPlatePreview->setIconSize(IdentityPlate::buttonIconSize);
+    ui->identityPlatePreview->setIcon(
+        QIcon(IdentityPlate::fittedPixmap(m_identityPlate, IdentityPlate::buttonIconSize, devicePixelRatioF())));
 }
 
 void ExportToImageDialog::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/IdentityPlate.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
@@ -25,7 +27,7 @@ class ExportToImageDialog : public QDialog
 
 public:
     // The largest side of an exported image.
-    static constexpr int maximumSide = 16384;
+    static constexpr int maximumSide = IdentityPlate::maximumSide;
 
     struct Plate
     {
@@ -52,6 +54,8 @@ public:
     QSize exportSize() const;
     // The picture of the current source; null without one.
     QImage renderImage();
+    // The picture of a source (0 workspace, 1 active chart), whatever the dialog shows.
+    QImage renderImage(int source);
 
     void readSettings();
     void writeSettings();
@@ -78,8 +82,7 @@ protected:
 
 private:
     QTAChartChart *activeChart() const;
-    // Saves the image of the source (0 workspace, 1 active chart) under the name.
-    void exportSource(const QString &filename, int source);
+    QSize exportSize(int source) const;
     Plate plate() const;
 
     Ui::ExportToImageDialog *ui;

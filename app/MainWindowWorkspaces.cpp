@@ -2,7 +2,6 @@
 
 #include "app/ExportToImageDialog.h"
 #include "app/MainWindowCharts.h"
-#include "app/OptionDialog.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
@@ -19,6 +18,7 @@
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
+#include "workspace/IdentityPlate.h"
 #include "workspace/WorkspaceFolder.h"
 #include "workspace/WorkspaceManagerDialog.h"
 #include "workspace/WorkspaceSaveDialog.h"
@@ -103,7 +103,7 @@ void MainWindowWorkspaces::saveWorkspace()
 
 bool MainWindowWorkspaces::saveWorkspace(const QString &name, bool saveAndClose)
 {
-    m_autosaver->setLastSaved(QDateTime::currentDateTimeUtc());
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     QString folder;
     if (name.isEmpty()) {
         if (!m_model->activeWorkspaceName().isEmpty())
@@ -144,7 +144,9 @@ bool MainWindowWorkspaces::saveWorkspace(const QString &name, bool saveAndClose)
         }
         QString error;
         saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, &error);
-        if (!saved) {
+        if (saved) {
+            m_autosaver->setLastSaved(started);
+        } else {
             qWarning().noquote() << "Workspace not saved:" << error;
             m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(QFileInfo(folder).fileName(), error));
             emit saveFailed(error);
@@ -294,7 +296,7 @@ void MainWindowWorkspaces::exportImage()
     auto *dialog = new ExportToImageDialog(m_parts.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWorkspace(m_parts.workspace);
-    const QImage plate(OptionDialog::identityPlatePath());
+    const QImage plate = IdentityPlate::load(IdentityPlate::filePath());
     if (!plate.isNull())
         dialog->setIdentityPlate(plate);
     dialog->show();

@@ -6,21 +6,18 @@
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
 #include "workspace/DataRangeSettingsPage.h"
+#include "workspace/IdentityPlate.h"
 
 #include "ui_OptionDialog.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
-#include <cmath>
 
 namespace {
-
-constexpr int kLargestSide = 16384;
 
 VantorelSettings *settings()
 {
@@ -61,28 +58,6 @@ OptionDialog::~OptionDialog()
     delete ui;
 }
 
-QString OptionDialog::identityPlatePath()
-{
-    return QStringLiteral("%1/%2").arg(dataDir(QStringLiteral("assets")), QStringLiteral("identity-plate.png"));
-}
-
-bool OptionDialog::isUsableImage(const QString &path, QString *reason)
-{
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.width() > kLargestSide || size.height() > kLargestSide) {
-        if (reason)
-            *reason = tr("The image is larger than %1 pixels a side").arg(kLargestSide);
-        return false;
-    }
-    if (reader.read().isNull()) {
-        if (reason)
-            *reason = reader.errorString();
-        return false;
-    }
-    return true;
-}
-
 void OptionDialog::setPendingIdentityPlate(const QString &path)
 {
     m_pendingIdentityPlate = path;
@@ -107,7 +82,8 @@ void OptionDialog::readSettings()
         m_dataRange->readSettings(
             [s](int unit) { return s->quotesCount(hvdata::marketdata::DataIntervalType(unit)); });
     }
-    showIdentityPlate(QFile::exists(identityPlatePath()) ? identityPlatePath() : QStringLiteral(":/icons/vantorel.png"));
+    const QString plate = IdentityPlate::filePath();
+    showIdentityPlate(QFile::exists(plate) ? plate : IdentityPlate::defaultImagePath());
     if (s && s->fontSize() > 0) {
         ui->fontSizeSpinBox->setValue(int(s->fontSize()));
         ui->useFontSize->setChecked(true);
@@ -142,9 +118,9 @@ void OptionDialog::writeSettings()
     }
     // Only an image that loads becomes the identity plate.
     if (!m_pendingIdentityPlate.isEmpty() && QFile::exists(m_pendingIdentityPlate)
-        && isUsableImage(m_pendingIdentityPlate)) {
-        QFile::remove(identityPlatePath());
-        QFile::copy(m_pendingIdentityPlate, identityPlatePath());
+        && !IdentityPlate::load(m_pendingIdentityPlate).isNull()) {
+        QFile::remove(IdentityPlate::filePath());
+        QFile::copy(m_pendingIdentityPlate, IdentityPlate::filePath());
     }
     if (s) {
         s->setFontSize(ui->useFontSize->isChecked() ? ui->fontSizeSpinBox->value() : 0);
@@ -160,9 +136,9 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 
 void OptionDialog::restoreDefaultIdentityPlate()
 {
-    QFile::remove(identityPlatePath());
+    QFile::remove(IdentityPlate::filePath());
     m_pendingIdentityPlate.clear();
-    showIdentityPlate(QStringLiteral(":/icons/vantorel.png"));
+    showIdentityPlate(IdentityPlate::defaultImagePath());
 }
 
 void OptionDialog::on_identityPlatePreview_clicked()
@@ -176,22 +152,13 @@ void OptionDialog::on_identityPlatePreview_clicked()
 void OptionDialog::showIdentityPlate(const QString &path)
 {
     QToolButton *button = ui->identityPlatePreview;
-    QString reason;
-    QImage image;
-    if (isUsableImage(path, &reason))
-        image.load(path);
+    const QImage image = IdentityPlate::load(path);
     if (image.isNull()) {
         button->setIcon(QIcon());
         button->setText(tr("Could not load image '%1'").arg(QFileInfo(path).fileName()));
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    const QSize target(int(std::lround(128 * ratio)), int(std::lround(64 * ratio)));
-    if (image.width() > target.width() || image.height() > target.height())
-        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(ratio);
-    button->setIconSize(QSize(128, 64));
+    button->setIconSize(IdentityPlate::buttonIconSize);
     button->setText(QString());
-    button->setIcon(QIcon(pixmap));
+    button->setIcon(QIcon(IdentityPlate::fittedPixmap(image, IdentityPlate::buttonIconSize, devicePixelRatioF())));
 }

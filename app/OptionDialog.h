@@ -25,10 +25,6 @@ public:
     ConfigProxyWidget *proxy() const { return m_proxy; }
     ConfigLocaleWidget *localePage() const { return m_locale; }
 
-    // The user's identity plate ("assets/identity-plate.png" of the user data folder).
-    static QString identityPlatePath();
-    // An image the identity plate may be made of: it loads, and no side exceeds 16384 px.
-    static bool isUsableImage(const QString &path, QString *reason = nullptr);
     // The file chosen with the identity-plate button, copied on OK or Apply.
     void setPendingIdentityPlate(const QString &path);
 

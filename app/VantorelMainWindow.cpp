@@ -158,8 +158,9 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
 
 VantorelMainWindow::~VantorelMainWindow()
 {
-    // The focus moving while the window goes must not reach the chart commands after the form.
-    disconnect(qApp, nullptr, m_charts, nullptr);
+    // Focus moves while the window goes; the print commands must not read the deleted form.
+    if (m_charts)
+        QObject::disconnect(qApp, nullptr, m_charts, nullptr);
     delete ui;
 }
 

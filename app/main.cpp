@@ -1,9 +1,13 @@
 #include "app/AppInfo.h"
+#include "app/NetworkAccessManager.h"
 #include "app/VantorelApplication.h"
 #include "session/PasswordCipher.h"
+#include "shell/CheckedSettings.h"
+#include "shell/Folders.h"
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/CrashReporterDialog.h"
 
+#include <QSettings>
 #include <QStyleFactory>
 
 #include <cstdio>
@@ -29,9 +33,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 
     if (argc == 3 && std::strcmp(argv[1], "--minidump") == 0) {
-        // Crash-report mode: only the crash-report dialog, no session, no main window.
+        // Crash-report mode: only the crash-report dialog, no session, no main window. The
+        // report leaves through the user's proxy, as all the program's traffic does.
+        const QSettings file(configFile(), QSettings::IniFormat);
+        CheckedSettings config(&file);
+        applyProxySettings(NetworkAccessManager::instance(), config);
         CrashReporterDialog dialog(QString::fromLatin1(AppInfo::name), QString::fromLatin1(AppInfo::version),
-                                   QString::fromLatin1(AppInfo::buildRevision), QString::fromUtf8(argv[2]));
+                                   QString::fromLatin1(AppInfo::buildRevision), QString::fromUtf8(argv[2]),
+                                   NetworkAccessManager::instance());
         dialog.show();
         return app.exec();
     }

@@ -7,7 +7,6 @@
 #include "platform/forexconnect/IO2GLoginRules.h"
 #include "platform/forexconnect/IO2GResponseReaders.h"
 #include "platform/forexconnect/IO2GRow.h"
-#include "platform/forexconnect/O2GMetaTypes.h"
 
 #include <QMetaObject>
 #include <QVector>
@@ -90,16 +89,8 @@ PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
     , m_target(std::make_shared<ListenerTarget<PriceUpdateObservable>>(this))
 {
     m_statusListener = new PSessionStatusListener(m_target);
-    qRegisterMetaType<IO2GSessionStatus::O2GSessionStatus>("IO2GSessionStatus::O2GSessionStatus");
-    qRegisterMetaType<O2G2Ptr<IO2GOfferRow>>("O2G2Ptr<IO2GOfferRow>");
-    qRegisterMetaType<O2G2Ptr<IO2GResponseListener>>("O2G2Ptr<IO2GResponseListener>");
-    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
-    qRegisterMetaType<QPointer<PriceUpdateObserver>>("QPointer<PriceUpdateObserver>");
-    if (!QMetaType::hasRegisteredConverterFunction<QPointer<PriceUpdateObserver>, QObject *>())
-        QMetaType::registerConverter<QPointer<PriceUpdateObserver>, QObject *>(
-            [](const QPointer<PriceUpdateObserver> &p) -> QObject * { return p.data(); });
-    qRegisterMetaType<QVector<PriceUpdate>>("QVector<hvdata::marketdata::PriceUpdate>");
-    qRegisterMetaType<PriceUpdate>("hvdata::marketdata::PriceUpdate");
+    // The SDK's callbacks and the queued operations travel as functors; only priceUpdated
+    // crosses threads as a signal.
     hvdata::marketdata::registerMarketDataMetaTypes();
 }
 

@@ -73,6 +73,7 @@ void RssFeedData::setUrl(const QUrl &url)
     m_items.clear();
     m_keys.clear();
     m_title.clear();
+    emit reset();
     emit feedUrlChanged(url);
 }
 

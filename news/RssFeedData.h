@@ -51,6 +51,7 @@ signals:
     void itemInserted(int row, QVariantHash item);
     // Rows first..last left the list (the oldest, past maximumItems).
     void itemsRemoved(int first, int last);
+    // The list was emptied (a new address).
     void reset();
 
 private:

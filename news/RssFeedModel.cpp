@@ -18,7 +18,6 @@ void RssFeedModel::setFeedData(RssFeedData *data)
         connect(data, &RssFeedData::itemAdded, this, &RssFeedModel::itemAdded);
         connect(data, &RssFeedData::itemInserted, this, &RssFeedModel::itemInserted);
         connect(data, &RssFeedData::itemsRemoved, this, &RssFeedModel::itemsRemoved);
-        connect(data, &RssFeedData::feedUrlChanged, this, &RssFeedModel::reset);
         connect(data, &RssFeedData::reset, this, &RssFeedModel::reset);
     }
 }

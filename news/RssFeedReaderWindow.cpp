@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QSettings>
 #include <QSortFilterProxyModel>
@@ -114,6 +115,8 @@ RssFeedReaderWindow::RssFeedReaderWindow(RssChannelModel *channels, QNetworkAcce
     connect(m_filterField, &QLineEdit::textChanged, m_proxy,
             QOverload<const QString &>::of(&QSortFilterProxyModel::setFilterRegExp));
     connect(list, &QAbstractItemView::activated, this, &RssFeedReaderWindow::openUrl);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, m_delegate,
+            &RssItemDelegate::followSelection);
     connect(m_delegate, &QAbstractItemDelegate::sizeHintChanged, list, [list] { list->doItemsLayout(); });
 
     list->installEventFilter(this);

@@ -92,11 +92,6 @@ void RssItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QColor color;
     QString html;
     if (selected) {
-        if (QModelIndex(m_activeIndex) != index) {
-            m_activeIndex = index;
-            // The item grows: the list lays its items out again.
-            emit const_cast<RssItemDelegate *>(this)->sizeHintChanged(index);
-        }
         color = (opt.state & QStyle::State_Active) ? opt.palette.color(QPalette::HighlightedText)
                                                    : opt.palette.color(QPalette::Inactive, QPalette::HighlightedText);
         html = itemHtml(index, true);
@@ -123,6 +118,17 @@ QSize RssItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 
 void RssItemDelegate::setActiveIndex(const QModelIndex &index)
 {
+    if (QModelIndex(m_activeIndex) == index)
+        return;
     m_activeIndex = index;
+    // The item grows: the list lays its items out again.
     emit sizeHintChanged(index);
+}
+
+void RssItemDelegate::followSelection(const QItemSelection &selected)
+{
+    // Only an item that becomes selected expands; a cleared selection leaves the last one open.
+    const QModelIndexList indexes = selected.indexes();
+    if (!indexes.isEmpty())
+        setActiveIndex(indexes.first().sibling(indexes.first().row(), 0));
 }

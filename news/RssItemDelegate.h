@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QFont>
+#include <QItemSelection>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 // Draws a news item as rich text: title and date, and for the item selected last also its
-// description. Titles and dates are shown as text; descriptions pass the HTML sanitizer.
+// description. Titles and dates are shown as text; descriptions pass the HTML sanitizer. The
+// expanded item follows the list's selection (followSelection), never the painting.
 class RssItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -21,10 +23,12 @@ public:
 
 public slots:
     void setActiveIndex(const QModelIndex &index);
+    // Connected to the list's selection model: the newly selected item becomes the active one.
+    void followSelection(const QItemSelection &selected);
 
 private:
     bool showsExpanded(const QModelIndex &index) const;
 
     QFont m_font;
-    mutable QPersistentModelIndex m_activeIndex;
+    QPersistentModelIndex m_activeIndex;
 };

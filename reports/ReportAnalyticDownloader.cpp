@@ -52,13 +52,13 @@ void ReportAnalyticDownloader::loadFile(QString filename)
 {
     abandon();
     emit statusUpdate(tr("Loading document"));
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(tr("Cannot open %1: %2").arg(filename, file.errorString()));
+    // Opened once, here, so that a file that cannot be read is said at once; the parser reads it.
+    auto file = std::make_unique<QFile>(filename);
+    if (!file->open(QIODevice::ReadOnly)) {
+        fail(tr("Cannot open %1: %2").arg(filename, file->errorString()));
         return;
     }
-    file.close();
-    parseXml(QByteArray(), filename);
+    parseXml(QByteArray(), std::move(file));
 }
 
 void ReportAnalyticDownloader::cancel()
@@ -118,15 +118,15 @@ void ReportAnalyticDownloader::replyFinished()
     }
     emit statusUpdate(tr("Download finished"));
     // Read here, on the GUI thread; the parser gets the bytes and nothing of the reply.
-    parseXml(reply->readAll(), QString());
+    parseXml(reply->readAll(), nullptr);
 }
 
-void ReportAnalyticDownloader::parseXml(const QByteArray &document, const QString &fileName)
+void ReportAnalyticDownloader::parseXml(const QByteArray &document, std::unique_ptr<QIODevice> file)
 {
     abandon();
     m_channel = std::make_shared<ReportParseChannel>(this);
     emit documentStarted();
-    auto *parser = fileName.isEmpty() ? new ReportParser(m_channel, document) : new ReportParser(m_channel, fileName);
+    auto *parser = file ? new ReportParser(m_channel, std::move(file)) : new ReportParser(m_channel, document);
     QThreadPool::globalInstance()->start(parser, 0);
 }
 

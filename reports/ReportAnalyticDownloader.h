@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QIODevice;
 class ReportParseChannel;
 
 // Fetches an account-statement document, by HTTP GET of the address the broker session gives
@@ -67,8 +68,8 @@ private:
     // Aborts the download in progress, if any; true when there was one.
     bool dropReply();
     void fail(const QString &message);
-    // Starts reading a document on the pool: the bytes, or the file when a name is given.
-    void parseXml(const QByteArray &document, const QString &fileName);
+    // Starts reading a document on the pool: the bytes, or the open file when one is given.
+    void parseXml(const QByteArray &document, std::unique_ptr<QIODevice> file);
 
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;

@@ -6,7 +6,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
+#include <QFileDevice>
 #include <QThread>
 #include <QThreadPool>
 #include <QXmlStreamReader>
@@ -190,15 +190,6 @@ ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, QByteArr
     m_out = m_channelOutput.get();
 }
 
-ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, QString fileName)
-    : m_channel(std::move(channel))
-    , m_fileName(std::move(fileName))
-{
-    registerReportMetaTypes();
-    m_channelOutput.reset(new ChannelOutput(m_channel.get()));
-    m_out = m_channelOutput.get();
-}
-
 ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, std::unique_ptr<QIODevice> device)
     : m_channel(std::move(channel))
     , m_device(std::move(device))
@@ -237,18 +228,13 @@ void ReportParser::run()
 {
     if (m_channel->isDetached())
         return;
-    if (m_device) {
+    if (m_device && !qobject_cast<QFileDevice *>(m_device.get())) {
         QXmlStreamReader reader(m_device.get());
         parseReport(reader);
         return;
     }
-    if (!m_fileName.isEmpty()) {
-        QFile file(m_fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_channel->failed(tr("Cannot open %1: %2").arg(m_fileName, file.errorString()).toHtmlEscaped());
-            return;
-        }
-        read(file.readAll());
+    if (m_device) {
+        read(m_device->readAll());
         return;
     }
     read(m_document);

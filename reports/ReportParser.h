@@ -16,15 +16,15 @@ class ReportParseChannel;
 
 // Reads one account-statement document into typed tables on a pool thread and posts each
 // finished table, the parameters, status texts and the end through its channel. It owns what
-// it reads: the document's bytes, or the file, which it opens itself. A big plain document
+// it reads: the document's bytes, or an open device (a file). A big plain document
 // (see ReportDocumentLayout) has the rows of its tables read in pieces by several threads, with
 // the same outcome as one pass; anything else is read in one pass, as a stream.
 class ReportParser : public QRunnable
 {
 public:
     ReportParser(std::shared_ptr<ReportParseChannel> channel, QByteArray document);
-    ReportParser(std::shared_ptr<ReportParseChannel> channel, QString fileName);
-    // Any open device, read on the thread that runs the parser.
+    // Any open device, read on the thread that runs the parser: a file whole (so that a big one
+    // can be read in pieces), any other device as a stream, as its bytes come.
     ReportParser(std::shared_ptr<ReportParseChannel> channel, std::unique_ptr<QIODevice> device);
     ~ReportParser() override;
 
@@ -67,6 +67,5 @@ private:
     const QVector<Piece> *m_pieces = nullptr;
     int m_pieceBytes = defaultPieceBytes;
     QByteArray m_document;
-    QString m_fileName;
     std::unique_ptr<QIODevice> m_device;
 };

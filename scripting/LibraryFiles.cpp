@@ -25,22 +25,6 @@ QString cloneTarget(const QString &folder, const QString &name, bool isFolder)
     }
 }
 
-void copyPath(const QString &source, const QString &target)
-{
-    const QDir from(source);
-    const QStringList files = from.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : files) {
-        const QString to = QStringLiteral("%1/%2").arg(target, name);
-        if (!QFileInfo::exists(to))
-            QFile::copy(QStringLiteral("%1/%2").arg(source, name), to);
-    }
-    const QStringList folders = from.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString &name : folders) {
-        if (QDir(target).mkdir(name))
-            copyPath(QStringLiteral("%1/%2").arg(source, name), QStringLiteral("%1/%2").arg(target, name));
-    }
-}
-
 QString install(const QString &source, const QString &folder, QString *error)
 {
     const QFileInfo info(source);

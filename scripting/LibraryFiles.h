@@ -9,9 +9,6 @@ namespace LibraryFiles {
 // "<folder>/<base> (k)<.suffix>" (a file) or "<folder>/<name> (k)" (a folder) for the first
 // k from 2 upwards that does not exist.
 QString cloneTarget(const QString &folder, const QString &name, bool isFolder);
-// Copies the files and sub-folders of source into target; existing files and folders in target
-// are left as they are.
-void copyPath(const QString &source, const QString &target);
 // Copies a file into the folder under its own name unless a file of that name is there.
 // Returns the new path, or empty (with the reason) when nothing was copied.
 QString install(const QString &source, const QString &folder, QString *error = nullptr);

@@ -1,6 +1,7 @@
 #include "scripting/ManageFolderDialog.h"
 
 #include "scripting/LibraryFiles.h"
+#include "shell/FolderCopy.h"
 #include "ui_ManageFolderDialog.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ void ManageFolderDialog::setInstallButtonVisible(bool visible)
 
 void ManageFolderDialog::copyPath(const QString &source, const QString &target)
 {
-    LibraryFiles::copyPath(source, target);
+    copyFolderContents(source, target);
 }
 
 QString ManageFolderDialog::folder() const
@@ -69,7 +70,7 @@ void ManageFolderDialog::on_cloneBtn_clicked()
         const QString target = LibraryFiles::cloneTarget(folder, name, true);
         const QModelIndex created = m_model->mkdir(m_folder, target.mid(folder.size() + 1));
         if (created.isValid())
-            LibraryFiles::copyPath(QStringLiteral("%1/%2").arg(folder, name), target);
+            copyFolderContents(QStringLiteral("%1/%2").arg(folder, name), target);
     } else {
         QFile::copy(QStringLiteral("%1/%2").arg(folder, name), LibraryFiles::cloneTarget(folder, name, false));
     }

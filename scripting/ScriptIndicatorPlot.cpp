@@ -27,7 +27,7 @@ QPen swatchPen(const QString &color)
 
 ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta::IndicatorAttributes *attributes,
                                          QForexConnect *session, QWidget *parent)
-    : IndicatorPlot(parent), m_session(session), m_fileName(fileName)
+    : IndicatorPlot(parent), m_fileName(fileName)
 {
     const QString text = program.isEmpty() ? readTextFile(fileName) : program;
     if (text.isEmpty())
@@ -36,10 +36,10 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
     m_engine = new ScriptEngine(ScriptEngine::StudyLimit, this);
     m_plot = new ScriptPlotObject(m_engine);
     m_plot->setStudy(this);
-    m_vantorel = ScriptVantorelObject::install(m_engine, session);
+    ScriptVantorelObject *vantorel = ScriptVantorelObject::install(m_engine, session);
     QQmlEngine::setObjectOwnership(m_plot, QQmlEngine::CppOwnership);
     m_engine->globalObject().setProperty(QStringLiteral("Plot"), m_engine->newQObject(m_plot));
-    connect(m_vantorel, &ScriptVantorelObject::scriptOutput, this, &ScriptIndicatorPlot::scriptOutput);
+    connect(vantorel, &ScriptVantorelObject::scriptOutput, this, &ScriptIndicatorPlot::scriptOutput);
 
     m_engine->run(text, fileName, 1);
     if (m_engine->wasInterrupted())

@@ -9,7 +9,6 @@
 class QForexConnect;
 class ScriptEngine;
 class ScriptPlotObject;
-class ScriptVantorelObject;
 
 namespace hvta {
 class IndicatorAttributes;
@@ -77,7 +76,6 @@ private:
     QString stopMessage() const;
     void reportStop(const QString &message);
 
-    QForexConnect *m_session;
     QPointer<hvta::IndicatorAttributes> m_attributes;
     ScriptEngine *m_engine;
     QJSValue m_obj;
@@ -88,7 +86,6 @@ private:
     QStringList m_outputNames;
     hvta::IndicatorParameters m_parameters;
     QString m_fileName;
-    ScriptVantorelObject *m_vantorel = nullptr;
     ScriptPlotObject *m_plot = nullptr;
     QString m_caption;
     QString m_loadMessage;

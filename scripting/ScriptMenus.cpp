@@ -41,6 +41,13 @@ QVector<Entry> scriptEntries(const QStringList &folders)
 QVector<Entry> studyEntries(const QStringList &folders, int timeLimit)
 {
     QVector<Entry> entries;
+    // One engine for all the files: an engine a file is costly with many studies. Each file runs
+    // in a function scope of its own (its top-level names, let and const too, stay its own), and
+    // the global obj is cleared before it, so that no file sees a name another one left. The name
+    // is read whatever the file throws after it made obj, as a file read alone would give it.
+    ScriptEngine engine(timeLimit);
+    QJSValue global = engine.globalObject();
+    const QString obj = QStringLiteral("obj");
     for (const QString &folder : folders) {
         const QFileInfoList files = scriptFiles(folder);
         for (const QFileInfo &file : files) {
@@ -48,10 +55,14 @@ QVector<Entry> studyEntries(const QStringList &folders, int timeLimit)
             const QString program = ScriptFiles::read(file.absoluteFilePath(), &ok);
             if (!ok)
                 continue;
-            ScriptEngine engine(timeLimit);
-            engine.run(program);
-            const QString name = engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")).toString();
-            entries.append({name, file.absoluteFilePath(), program});
+            global.setProperty(obj, QJSValue());
+            global.deleteProperty(obj);
+            const QJSValue name = engine.run(
+                QStringLiteral("(function () { try {") + program
+                    + QStringLiteral("\n} finally { return typeof obj === 'undefined' ? undefined : obj.name; } })()"),
+                file.absoluteFilePath());
+            entries.append({engine.wasInterrupted() ? QStringLiteral("undefined") : name.toString(),
+                            file.absoluteFilePath(), program});
         }
     }
     return entries;

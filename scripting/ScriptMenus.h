@@ -18,7 +18,7 @@ struct Entry {
 // after the file without its extension.
 QVector<Entry> scriptEntries(const QStringList &folders);
 // One entry per readable "*.js" file of each folder, named by the study's own obj.name, read in
-// an empty engine that stops a file running longer than timeLimit.
+// an engine without program objects that stops a file running longer than timeLimit.
 QVector<Entry> studyEntries(const QStringList &folders, int timeLimit);
 // A file name with every ".<extension>" removed.
 QString scriptText(const QString &fileName);

@@ -25,9 +25,9 @@ QHttpPart textPart(const QString &name, const QString &value)
 } // namespace
 
 CrashReportSender::CrashReportSender(const QString &product, const QString &version, const QString &guid,
-                                     const QString &dumpPath, QObject *parent)
+                                     const QString &dumpPath, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(network)
     , m_product(product)
     , m_version(version)
     , m_guid(guid)
@@ -64,6 +64,10 @@ void CrashReportSender::upload()
     m_started = true;
     if (!isComplete()) {
         fail(tr("%1 is not a crash report of this program.").arg(QDir::toNativeSeparators(m_dumpPath)));
+        return;
+    }
+    if (!m_manager) {
+        fail(tr("There is no network access to send the crash report with."));
         return;
     }
 

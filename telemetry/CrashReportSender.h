@@ -1,16 +1,18 @@
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 class QHttpMultiPart;
-class QNetworkAccessManager;
 class QNetworkReply;
 
 // Uploads a crash dump to a crash collector as a multipart form: prod, ver, guid, the optional
 // ptime, ctime, email and comments_, then the dump as upload_file_minidump. Only a dump file
-// of the dump folder is ever sent; it is deleted once the collector accepted it (2xx).
+// of the dump folder is ever sent; it is deleted once the collector accepted it (2xx). The
+// upload goes through the application's network access (its proxy), which is not owned.
 class CrashReportSender : public QObject
 {
     Q_OBJECT
@@ -19,7 +21,7 @@ public:
     static constexpr qint64 maximumDumpSize = 16 * 1024 * 1024;
 
     CrashReportSender(const QString &product, const QString &version, const QString &guid, const QString &dumpPath,
-                      QObject *parent = nullptr);
+                      QNetworkAccessManager *network, QObject *parent = nullptr);
 
     static QUrl defaultEndpoint();
 
@@ -60,7 +62,7 @@ private:
     void uploadFinished(QNetworkReply *reply);
     void fail(const QString &message);
 
-    QNetworkAccessManager *m_manager;
+    QPointer<QNetworkAccessManager> m_manager;
     bool m_started = false;
     bool m_finished = false;
     bool m_succeeded = false;

@@ -12,10 +12,10 @@
 #include <limits>
 
 CrashReporterDialog::CrashReporterDialog(const QString &product, const QString &version, const QString &guid,
-                                         const QString &dumpPath, QWidget *parent)
+                                         const QString &dumpPath, QNetworkAccessManager *network, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::CrashReporterDialog)
-    , m_sender(new CrashReportSender(product, version, guid, dumpPath, this))
+    , m_sender(new CrashReportSender(product, version, guid, dumpPath, network, this))
     , m_quit([] { QCoreApplication::quit(); })
 {
     ui->setupUi(this);

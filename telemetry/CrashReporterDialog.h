@@ -5,6 +5,7 @@
 #include <functional>
 
 class CrashReportSender;
+class QNetworkAccessManager;
 class QAbstractButton;
 
 namespace Ui {
@@ -18,8 +19,9 @@ class CrashReporterDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // The report is sent through network (not owned): the application's, with the user's proxy.
     CrashReporterDialog(const QString &product, const QString &version, const QString &guid, const QString &dumpPath,
-                        QWidget *parent = nullptr);
+                        QNetworkAccessManager *network, QWidget *parent = nullptr);
     ~CrashReporterDialog() override;
 
     CrashReportSender *reportSender() const { return m_sender; }

@@ -58,7 +58,6 @@ void Autosaver::setLastSaved(QDateTime arg)
 void Autosaver::timedOut()
 {
     // Every tick saves: a save by a switch or a close in between does not make the next one moot.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The save marks lastSaved itself, and only once it succeeded: a failed save is no save.
     emit save();
-    setLastSaved(now);
 }

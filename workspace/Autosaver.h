@@ -6,7 +6,7 @@
 class QTimer;
 
 // The autosave clock of one main window: asks for a save every interval and remembers when
-// the last save ran.
+// the last successful save started (the saver reports it through setLastSaved).
 class Autosaver : public QObject
 {
     Q_OBJECT

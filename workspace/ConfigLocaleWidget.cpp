@@ -22,7 +22,7 @@ ConfigLocaleWidget::~ConfigLocaleWidget()
     delete ui;
 }
 
-void ConfigLocaleWidget::readSettings(const QString &localeName)
+void ConfigLocaleWidget::fillLocales()
 {
     struct Entry
     {
@@ -51,15 +51,28 @@ void ConfigLocaleWidget::readSettings(const QString &localeName)
     ui->comboBoxLocale->clear();
     for (const Entry &entry : qAsConst(entries))
         ui->comboBoxLocale->addItem(entry.text, QVariant::fromValue(entry.pair));
-    ui->comboBoxLocale->setCurrentIndex(0);
+}
+
+void ConfigLocaleWidget::readSettings(const QString &localeName)
+{
+    // The list is the same every time: built on the first read, only the choice is read again
+    // (a cancelled dialog reads its settings back).
+    if (ui->comboBoxLocale->count() == 0)
+        fillLocales();
+    int index = 0;
     if (!localeName.isEmpty()) {
         const QLocale current(localeName);
-        for (int i = 1; i < entries.size(); ++i) {
-            if (entries.at(i).pair == LocalePair(current.language(), current.country())) {
-                ui->comboBoxLocale->setCurrentIndex(i);
+        const LocalePair wanted(current.language(), current.country());
+        for (int i = 1; i < ui->comboBoxLocale->count(); ++i) {
+            if (ui->comboBoxLocale->itemData(i).value<LocalePair>() == wanted) {
+                index = i;
                 break;
             }
         }
+    }
+    {
+        const QSignalBlocker blocker(ui->comboBoxLocale);
+        ui->comboBoxLocale->setCurrentIndex(index);
     }
     updateLocalizationExamples();
 }

@@ -32,6 +32,8 @@ private slots:
     void updateLocalizationExamples();
 
 private:
+    void fillLocales();
+
     Ui::ConfigLocaleWidget *ui;
     QDateTime m_created;
 };

@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceManagerDialog.h"
 
+#include "shell/FolderCopy.h"
 #include "shell/Folders.h"
 #include "workspace/WorkspaceArchive.h"
 #include "workspace/WorkspaceModel.h"
@@ -68,25 +69,6 @@ QString WorkspaceManagerDialog::freeName(const QString &name, int counter) const
     return candidate;
 }
 
-bool WorkspaceManagerDialog::copyFolder(const QString &source, const QString &target)
-{
-    bool ok = true;
-    const QDir from(source);
-    for (const QFileInfo &file : from.entryInfoList(QDir::Files | QDir::Hidden)) {
-        const QString copy = target + QLatin1Char('/') + file.fileName();
-        if (!QFile::exists(copy))
-            ok = QFile::copy(file.filePath(), copy) && ok;
-    }
-    for (const QFileInfo &folder : from.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString copy = target + QLatin1Char('/') + folder.fileName();
-        if (QDir().mkdir(copy))
-            ok = copyFolder(folder.filePath(), copy) && ok;
-        else
-            ok = false;
-    }
-    return ok;
-}
-
 void WorkspaceManagerDialog::createNewWorkspace(QString target)
 {
     const QModelIndex index = m_model->createWorkspace(freeName(target, 1));
@@ -128,7 +110,7 @@ void WorkspaceManagerDialog::on_cloneBtn_clicked()
     const QModelIndex index = m_model->createWorkspace(clone);
     if (!index.isValid())
         return;
-    if (!copyFolder(m_model->workspacePath(name), m_model->workspacePath(clone)))
+    if (!copyFolderContents(m_model->workspacePath(name), m_model->workspacePath(clone)))
         showError(tr("Clone Workspace"), tr("Not every file of \"%1\" could be copied.").arg(name));
 }
 

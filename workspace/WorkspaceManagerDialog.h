@@ -42,8 +42,6 @@ public:
     }
     // The folder name of the first free "<name>", "<name> (2)", "<name> (3)", ...
     QString freeName(const QString &name, int firstCounter) const;
-    // Copies a folder with everything in it; existing files are not overwritten.
-    static bool copyFolder(const QString &source, const QString &target);
     QString currentName() const;
 
 signals:

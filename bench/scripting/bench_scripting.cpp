@@ -2,13 +2,16 @@
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_scripting
 
 #include "marketdata/TACandles.h"
+#include "scripting/ScriptEngine.h"
 #include "scripting/ScriptIndicatorPlot.h"
+#include "scripting/ScriptMenus.h"
 #include "scripting/Spreadsheet.h"
 #include "studies/IndicatorAttributes.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -146,6 +149,32 @@ void BM_SheetRangeRows(benchmark::State &state)
         state.SkipWithError("wrong range value");
 }
 
+// The Custom Studies menu of a folder of N study files (copies of the three studies).
+void BM_StudyMenuEntries(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QStringList studies{"sma.js", "rsi.js", "bollinger.js"};
+    for (int i = 0; i < state.range(0); ++i)
+        QFile::copy(QStringLiteral(VANTOREL_BENCH_DATA "/") + studies.at(i % 3), dir.filePath(QStringLiteral("s%1.js").arg(i)));
+    for (auto _ : state) {
+        const auto entries = ScriptMenus::studyEntries({dir.path()}, ScriptEngine::LoadLimit);
+        if (entries.size() != state.range(0) || entries.first().text == QLatin1String("undefined"))
+            state.SkipWithError("studies not read");
+        benchmark::DoNotOptimize(entries);
+    }
+}
+
+// What a menu of N files cost with an engine a file.
+void BM_StudyMenuEngineEachFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(0); ++i) {
+            ScriptEngine engine(ScriptEngine::LoadLimit);
+            benchmark::DoNotOptimize(engine.run(QStringLiteral("var obj = { name: 'x' };")));
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_StudyUpdate, sma200, "sma.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -154,6 +183,8 @@ BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20, "bollinger.js", false)->Arg(5000)
 BENCHMARK_CAPTURE(BM_StudyUpdate, sma200_plain, "sma.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14_plain, "rsi.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20_plain, "bollinger.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyMenuEntries)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyMenuEngineEachFile)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRunningTotals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetFibonacci)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRangeRows)->Unit(benchmark::kMillisecond);

@@ -15,24 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace drawingobjects {
 
 namespace {
-
-int boundedInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double lo = double(std::numeric_limits<int>::min());
-    const double hi = double(std::numeric_limits<int>::max());
-    if (!(v > lo))
-        return std::numeric_limits<int>::min();
-    if (!(v < hi))
-        return std::numeric_limits<int>::max();
-    return int(v);
-}
 
 bool isFinitePoint(const QPointF &p)
 {
@@ -78,14 +64,15 @@ QPointF edgeEnd(const QLineF &s, const QRectF &r, bool forward)
 
 } // namespace
 
+// A position that is no number is bar 0, so that spans between two bars never overflow.
 int barIndexFromPosition(double x)
 {
-    return boundedInt(std::floor(x + 0.5));
+    return std::isnan(x) ? 0 : roundHalfUpClamped(x);
 }
 
 int barIndexTruncated(double x)
 {
-    return boundedInt(x);
+    return std::isnan(x) ? 0 : truncateClamped(x);
 }
 
 struct AbstractDrawing::PrivateData

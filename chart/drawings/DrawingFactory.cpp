@@ -1,6 +1,6 @@
 #include "chart/drawings/DrawingFactory.h"
 
-#include "chart/ColorScheme.h"
+#include "chart/LineMarkers.h"
 #include "chart/PlotMarker.h"
 #include "chart/PlotTextLabel.h"
 #include "chart/TimeScaleDraw.h"
@@ -73,21 +73,6 @@ QVector<QPointF> orderedPoints(const QVariantMap &points)
     for (const auto &entry : ordered)
         out.append(entry.second);
     return out;
-}
-
-// The label of a line marker: 8 points on the pen's opaque colour, framed in it.
-QwtText lineMarkerLabel(const QString &text, const QPen &pen)
-{
-    QFont font;
-    font.setPointSize(8);
-    QColor c = pen.color();
-    c.setAlpha(255);
-    QwtText label(text);
-    label.setFont(font);
-    label.setBackgroundBrush(QBrush(c, Qt::SolidPattern));
-    label.setBorderPen(QPen(QBrush(c, Qt::SolidPattern), 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    label.setColor(contrastColor(pen.color()));
-    return label;
 }
 
 TimeScaleDraw *timeAxisOf(const QwtPlot *plot)
@@ -291,47 +276,13 @@ QwtPlotMarker *DrawingFactory::createSymbolMarker(const QPointF &point, QwtSymbo
 QwtPlotMarker *DrawingFactory::createHLineMarker(double price, const QPen &pen, const QString &text)
 {
     QwtPlot *target = plot();
-    if (!target)
-        return nullptr;
-    auto *marker = new PlotMarker;
-    marker->setDrawingType(HLineType);
-    marker->setAttribute(PlotMarker::Movable);
-    marker->setAttribute(PlotMarker::Selectable);
-    marker->setLineStyle(QwtPlotMarker::HLine);
-    marker->setLabelAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    marker->setLinePen(pen);
-    marker->attach(target);
-    marker->setYAxis(QwtPlot::yRight);
-    const QString labelText = text.isEmpty() ? target->axisScaleDraw(QwtPlot::yRight)->label(price).text() : text;
-    marker->setLabel(lineMarkerLabel(labelText, pen));
-    marker->setYValue(price);
-    target->autoRefresh();
-    return marker;
+    return target ? ::createHLineMarker(target, price, pen, text) : nullptr;
 }
 
 QwtPlotMarker *DrawingFactory::createVLineMarker(double x, const QPen &pen, const QString &text, double barTime)
 {
     QwtPlot *target = plot();
-    if (!target)
-        return nullptr;
-    auto *marker = new PlotMarker(timeAxisOf(target));
-    marker->setDrawingType(VLineType);
-    marker->setAttribute(PlotMarker::Movable);
-    marker->setAttribute(PlotMarker::Selectable);
-    marker->setLineStyle(QwtPlotMarker::VLine);
-    marker->setLabelAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    marker->setLinePen(pen);
-    if (barTime != 0)
-        marker->setTime(barTime);
-    else
-        marker->setXValue(x);
-    // The label of the bar the marker stands on (the bar of its time when one is given).
-    const QString labelText =
-        text.isEmpty() ? target->axisScaleDraw(QwtPlot::xBottom)->label(marker->xValue()).text() : text;
-    marker->setLabel(lineMarkerLabel(labelText, pen));
-    marker->attach(target);
-    target->autoRefresh();
-    return marker;
+    return target ? ::createVLineMarker(target, x, barTime, pen, text) : nullptr;
 }
 
 QwtPlotItem *DrawingFactory::createTextLabel(const QPointF &point, const QString &text, const QFont &font,

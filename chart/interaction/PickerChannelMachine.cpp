@@ -1,7 +1,8 @@
 #include "chart/interaction/PickerChannelMachine.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include "chart/interaction/PickerKeyInput.h"
+
+#include <QEvent>
 #include <qwt_event_pattern.h>
 
 PickerChannelMachine::PickerChannelMachine()
@@ -15,15 +16,7 @@ QList<QwtPickerMachine::Command> PickerChannelMachine::transition(const QwtEvent
     QList<Command> commands;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (eventPattern.mouseMatch(QwtEventPattern::MouseSelect1, static_cast<const QMouseEvent *>(event))) {
-            if (state() == 0) {
-                commands << Begin << Append << Append;
-                setState(1);
-            } else {
-                commands << Append;
-                setState(state() + 1);
-            }
-        }
+        commands << pickerCountedPress(*this, eventPattern, event);
         break;
     case QEvent::MouseButtonRelease:
         if (state() == 1) {
@@ -39,22 +32,9 @@ QList<QwtPickerMachine::Command> PickerChannelMachine::transition(const QwtEvent
         if (state() != 0)
             commands << Move;
         break;
-    case QEvent::KeyPress: {
-        const auto *ke = static_cast<const QKeyEvent *>(event);
-        if (ke->isAutoRepeat() || !eventPattern.keyMatch(QwtEventPattern::KeySelect1, ke))
-            break;
-        if (state() == 0) {
-            commands << Begin << Append << Append;
-            setState(1);
-        } else if (state() == 3) {
-            commands << End;
-            setState(0);
-        } else {
-            commands << Append;
-            setState(state() + 1);
-        }
+    case QEvent::KeyPress:
+        commands << pickerCountedKeyInput(*this, eventPattern, event, 3);
         break;
-    }
     default:
         break;
     }

@@ -3,11 +3,13 @@
 #include "app/ExportToImageDialog.h"
 #include "app/MainWindowCharts.h"
 #include "app/VantorelMainWindow.h"
+#include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
 #include "shell/Folders.h"
 
 #include "ui_ExportToImageDialog.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QSettings>
 #include <QTest>
@@ -126,6 +128,55 @@ private slots:
         QCOMPARE(image.size(), QSize(1000, 500));
         dialog.form()->from->setCurrentIndex(1);
         QCOMPARE(dialog.renderImage().size(), QSize(1000, 500));
+    }
+
+    void renderingLeavesAMaximizedPaneAsItIs()
+    {
+        VantorelMainWindow window(nullptr);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        window.charts()->createChart(QStringLiteral("USD/JPY"), QStringLiteral("m5"));
+        WorkspacePane *pane = window.workspace()->paneList().last();
+        pane->showMaximized();
+        QVERIFY(pane->isMaximized());
+        const QRect geometry = pane->geometry();
+        ExportToImageDialog dialog(&window);
+        dialog.setWorkspace(window.workspace());
+        QVERIFY(!dialog.renderImage().isNull());
+        QVERIFY(pane->isMaximized());
+        QCOMPARE(pane->geometry(), geometry);
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            dialog.show();
+            QTRY_VERIFY(dialog.form()->preview->pixmap() && !dialog.form()->preview->pixmap()->isNull());
+            QVERIFY(pane->isMaximized());
+            dialog.grab().save(dir + QStringLiteral("/export-image-maximized-pane.png"));
+        }
+    }
+
+    void renderingWithoutASizeDrawsThePanesAsOnScreen()
+    {
+        VantorelMainWindow window(nullptr);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        WorkspacePane *pane = window.workspace()->paneList().first();
+        pane->showNormal();
+        pane->setGeometry(40, 30, 400, 300);
+        ExportToImageDialog dialog(&window);
+        dialog.setWorkspace(window.workspace());
+        QImage image(window.workspace()->mdiArea()->viewport()->frameSize(), QImage::Format_ARGB32);
+        const QColor unpainted(Qt::magenta);
+        image.fill(unpainted);
+        {
+            QPainter painter(&image);
+            dialog.renderWorkspace(&painter);
+        }
+        QVERIFY(image.pixelColor(pane->geometry().center()) != unpainted);
+        QCOMPARE(image.pixelColor(pane->geometry().bottomRight() + QPoint(20, 20)), unpainted);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "workspace/WorkspaceSaveDialog.h"
 #include "workspace/WorkspaceModel.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -142,7 +143,11 @@ private slots:
     {
         activate(QStringLiteral("Desk"));
         window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        Autosaver *saver = window->workspaces()->autosaver();
+        const QDateTime beforeSave = QDateTime::currentDateTimeUtc();
         QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QDateTime lastSaved = saver->lastSaved();
+        QVERIFY(lastSaved >= beforeSave);
         const QString folder = root + QStringLiteral("/Desk");
         const QStringList before = files(folder);
         // Staging cannot be made: a file stands where its folder goes.
@@ -154,6 +159,8 @@ private slots:
         for (int attempt = 0; attempt < 2; ++attempt)
             QVERIFY(!window->workspaces()->saveWorkspace(QString(), false));
         QCOMPARE(failed.count(), 2);
+        // A failed save is no save: the autosave clock still knows the last good one.
+        QCOMPARE(saver->lastSaved(), lastSaved);
         QCOMPARE(files(folder), QStringList{".tmp"} + before);
         QVERIFY(files(folder + "/backup").isEmpty());
         window->form()->actionWorkspaceRevert->trigger();

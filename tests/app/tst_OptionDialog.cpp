@@ -8,10 +8,12 @@
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
 #include "workspace/DataRangeSettingsPage.h"
+#include "workspace/IdentityPlate.h"
 
 #include "ui_ConfigProxyWidget.h"
 #include "ui_OptionDialog.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -48,7 +50,7 @@ private slots:
         saved = {settings()->autosave(), settings()->saveInterval(), settings()->priceStreamServerPort(),
                  settings()->quotesCount(hvdata::marketdata::Minute)};
         QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("proxy"));
-        QFile::remove(OptionDialog::identityPlatePath());
+        QFile::remove(IdentityPlate::filePath());
     }
     void cleanup()
     {
@@ -57,7 +59,7 @@ private slots:
         settings()->setPriceStreamServerPort(saved.port);
         settings()->setQuotesCount(hvdata::marketdata::Minute, saved.minuteBars);
         QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("proxy"));
-        QFile::remove(OptionDialog::identityPlatePath());
+        QFile::remove(IdentityPlate::filePath());
     }
 
     void okWritesTheProxyGroupWithoutAClearPassword()
@@ -157,7 +159,7 @@ private slots:
         dialog.setPendingIdentityPlate(text);
         QCOMPARE(dialog.form()->identityPlatePreview->text(), QStringLiteral("Could not load image 'notes.png'"));
         dialog.accept();
-        QVERIFY(!QFile::exists(OptionDialog::identityPlatePath()));
+        QVERIFY(!QFile::exists(IdentityPlate::filePath()));
 
         const QString picture = dir.path() + "/plate.png";
         QImage image(1000, 200, QImage::Format_ARGB32);
@@ -167,7 +169,23 @@ private slots:
         second.setPendingIdentityPlate(picture);
         QVERIFY(second.form()->identityPlatePreview->text().isEmpty());
         second.accept();
-        QVERIFY(QFile::exists(OptionDialog::identityPlatePath()));
+        QVERIFY(QFile::exists(IdentityPlate::filePath()));
+    }
+
+    void cancelDropsTheLocaleChoiceWithoutRebuildingTheList()
+    {
+        OptionDialog dialog;
+        QComboBox *box = dialog.localePage()->findChild<QComboBox *>(QStringLiteral("comboBoxLocale"));
+        QVERIFY(box);
+        const int stored = box->currentIndex();
+        const int count = box->count();
+        box->setCurrentIndex(stored == 1 ? 2 : 1);
+        QSignalSpy reset(box->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(box->model(), &QAbstractItemModel::rowsRemoved);
+        dialog.reject();
+        QCOMPARE(reset.count() + removed.count(), 0);
+        QCOMPARE(box->count(), count);
+        QCOMPARE(box->currentIndex(), stored);
     }
 
     void localeRoundTrip()

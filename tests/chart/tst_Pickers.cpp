@@ -6,6 +6,7 @@
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/ChartSelection.h"
 #include "chart/interaction/Magnet.h"
+#include "chart/interaction/PickerChannelMachine.h"
 #include "chart/interaction/PickerLineMachine.h"
 #include "chart/interaction/PickerPolygonMachine.h"
 #include "chart/interaction/PickerTriangleMachine.h"
@@ -94,6 +95,16 @@ private slots:
         QCOMPARE(run(triangle, {pressEvent(), releaseEvent(), pressEvent(), releaseEvent(), pressEvent(), releaseEvent()}),
                  QString("Begin+Append+Append - Append - Append End"));
         QCOMPARE(triangle.state(), 0);
+        QCOMPARE(run(triangle, {keyEvent(Qt::Key_Return), keyEvent(Qt::Key_Return), keyEvent(Qt::Key_Return),
+                                keyEvent(Qt::Key_Return)}),
+                 QString("Begin+Append+Append Append Append End"));
+        PickerChannelMachine channel;
+        QCOMPARE(run(channel, {pressEvent(), moveEvent(), releaseEvent(), pressEvent(), releaseEvent()}),
+                 QString("Begin+Append+Append Move Append Append End"));
+        QCOMPARE(run(channel, {keyEvent(Qt::Key_Return), keyEvent(Qt::Key_Return), keyEvent(Qt::Key_Return),
+                               keyEvent(Qt::Key_Return)}),
+                 QString("Begin+Append+Append Append Append End"));
+        QCOMPARE(channel.state(), 0);
         PickerPolygonMachine polygon;
         QCOMPARE(run(polygon, {pressEvent(), pressEvent(), doubleClickEvent(), releaseEvent()}),
                  QString("Begin+Append+Append Append Remove+End -"));

@@ -82,6 +82,27 @@ private slots:
         QCOMPARE(names.value(Qt::DisplayRole), QByteArray("display"));
     }
 
+    void aNewAddressEmptiesTheModelOnce()
+    {
+        LocalHttpServer server;
+        newstest::LocalNetworkManager manager;
+        RssFeedData feed;
+        RssFeedModel model;
+        model.setFeedData(&feed);
+        load(feed, server, manager);
+        QCOMPARE(model.rowCount(), 2);
+        QSignalSpy cleared(&feed, &RssFeedData::reset);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        feed.setUrl(server.url(QStringLiteral("/other")));
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), 0);
+        // The same address again clears nothing.
+        feed.setUrl(server.url(QStringLiteral("/other")));
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(reset.count(), 1);
+    }
+
     void dataOfAnotherModelIsRefused()
     {
         LocalHttpServer server;

@@ -21,9 +21,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -349,6 +351,44 @@ private slots:
         view->setCurrentIndex(two);
         QTRY_COMPARE(window->itemDelegate()->activeIndex(), two);
         QTRY_COMPARE(view->visualRect(one).height(), collapsed);
+    }
+
+    void theSelectionExpandsAnItemAndPaintingChangesNothing()
+    {
+        Fixture f;
+        QList<newstest::Item> list = items({"One", "Two"});
+        list[0].description = QStringLiteral("<p>First description.</p>");
+        list[1].description = QStringLiteral("<p>Second description.</p>");
+        f.serveFeed("/x", QStringLiteral("X"), list);
+        RssFeedReaderWindow *window = f.newWindow();
+        window->feedData()->setUrl(f.server.url(QStringLiteral("/x")));
+        window->feedData()->fetch();
+        QTRY_COMPARE(listTitles(window).size(), 2);
+        QListView *view = window->listView();
+        RssItemDelegate *delegate = window->itemDelegate();
+        const QModelIndex one = view->model()->index(0, 0);
+        const QModelIndex two = view->model()->index(1, 0);
+
+        // Selected while nothing is drawn (the window is hidden): the item expands at once.
+        QSignalSpy grown(delegate, &QAbstractItemDelegate::sizeHintChanged);
+        view->setCurrentIndex(one);
+        QCOMPARE(delegate->activeIndex(), one);
+        QCOMPARE(grown.count(), 1);
+
+        // Drawing another item as selected is only drawing.
+        QImage canvas(400, 200, QImage::Format_ARGB32);
+        QPainter painter(&canvas);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = QRect(0, 0, 400, 100);
+        option.state |= QStyle::State_Selected;
+        delegate->paint(&painter, option, two);
+        QCOMPARE(delegate->activeIndex(), one);
+        QCOMPARE(grown.count(), 1);
+
+        // A cleared selection leaves the last item open.
+        view->clearSelection();
+        QCOMPARE(delegate->activeIndex(), one);
     }
 
     void itemTextIsNeverMarkup()

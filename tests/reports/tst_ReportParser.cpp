@@ -9,10 +9,13 @@
 #include "reports/ReportParser.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -241,6 +244,34 @@ private slots:
         QVERIFY(texts(s.status).last().startsWith(QLatin1String("Cannot open")));
         reporttest::settle();
         QCOMPARE(s.loaded.count(), 0);
+    }
+
+    void theFileOpenedIsTheFileRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("statement.xml"));
+        QVERIFY(QFile::copy(dataFile(QStringLiteral("types.xml")), path));
+        ReportAnalyticDownloader downloader;
+        Spies s(&downloader);
+        {
+            // Every pool thread waits, so the parse starts only after the file has left its folder.
+            QThreadPool *pool = QThreadPool::globalInstance();
+            const int threads = pool->maxThreadCount();
+            QSemaphore gate;
+            struct Release {
+                QSemaphore &gate;
+                int threads;
+                ~Release() { gate.release(threads); }
+            } release{gate, threads};
+            for (int i = 0; i < threads; ++i)
+                pool->start([&gate] { gate.acquire(); });
+            downloader.loadFile(path);
+            QVERIFY(QFile::remove(path));
+        }
+        QVERIFY(waitFor(s.loaded));
+        reporttest::settle();
+        QCOMPARE(s.failed.count(), 0);
+        QCOMPARE(texts(s.tables), (QStringList{"closed_trades", "orders"}));
     }
 
     void cancellingStopsTheTablesNotYetFinished()

@@ -105,7 +105,7 @@ private slots:
         writeFile(path(QStringLiteral("src/deep/er/b.js")), "b");
         writeFile(path(QStringLiteral("dst/a.js")), "mine");
         QDir().mkpath(path(QStringLiteral("dst")));
-        LibraryFiles::copyPath(path(QStringLiteral("src")), path(QStringLiteral("dst")));
+        ManageFolderDialog::copyPath(path(QStringLiteral("src")), path(QStringLiteral("dst")));
         QCOMPARE(bytesOf(path(QStringLiteral("dst/a.js"))), QByteArray("mine"));
         QCOMPARE(bytesOf(path(QStringLiteral("dst/deep/er/b.js"))), QByteArray("b"));
     }

@@ -133,6 +133,23 @@ private slots:
         QCOMPARE(entries.at(2).text, QStringLiteral("undefined"));
     }
 
+    void studyFilesDoNotSeeEachOther()
+    {
+        // Read in name order: a global obj, top-level const and function names left by one
+        // file reach no other.
+        writeFile(path(QStringLiteral("j/a.js")), "obj = { name: 'Leaky' }; const period = 1; function helper() { return 'A'; }");
+        writeFile(path(QStringLiteral("j/b.js")), "const period = 2; var obj = { name: typeof helper + ' ' + period };");
+        // Stopped by the time limit: no name, and the engine reads the next files.
+        writeFile(path(QStringLiteral("j/c.js")), "var obj = { name: 'Spinner' }; for (;;) {}");
+        writeFile(path(QStringLiteral("j/d.js")), "var obj = { name: 'Thrower' }; Plot.close();");
+        writeFile(path(QStringLiteral("j/e.js")), "// ends in a comment\nvar obj = { name: 'Last' } // no line end");
+        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("j"))}, 500);
+        QStringList texts;
+        for (const auto &e : entries)
+            texts << e.text;
+        QCOMPARE(texts, (QStringList{"Leaky", "undefined 2", "undefined", "Thrower", "Last"}));
+    }
+
     void studiesForTheChart()
     {
         writeFile(path(QStringLiteral("closes.js")),

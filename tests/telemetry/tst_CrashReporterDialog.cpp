@@ -81,6 +81,8 @@ QList<FormPart> formParts(const HttpRequest &request)
 struct Fixture {
     QTemporaryDir folder;
     LocalHttpServer collector;
+    // The application's network access, which the report must go through.
+    QNetworkAccessManager network;
     QString dumpPath = folder.filePath(QStringLiteral("3f2a.dmp"));
     CrashReporterDialog *dialog = nullptr;
     int quits = 0;
@@ -99,7 +101,7 @@ struct Fixture {
     CrashReporterDialog *open(const QString &path = QString())
     {
         dialog = new CrashReporterDialog(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid,
-                                         path.isNull() ? dumpPath : path);
+                                         path.isNull() ? dumpPath : path, &network);
         dialog->setQuitFunction([this] { ++quits; });
         CrashReportSender *sender = dialog->reportSender();
         sender->setDumpFolder(folder.path());
@@ -187,7 +189,7 @@ private slots:
     void optionalFieldsInOrder()
     {
         Fixture f;
-        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath);
+        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath, &f.network);
         sender.setDumpFolder(f.folder.path());
         sender.setEndpoint(f.collector.url(QStringLiteral("/")));
         sender.networkAccessManager()->setProxy(QNetworkProxy::NoProxy);
@@ -204,6 +206,44 @@ private slots:
         for (const FormPart &part : formParts(f.collector.requests().first()))
             names << QString::fromLatin1(part.headers.value("content-disposition").split('"').value(1));
         QCOMPARE(names, (QStringList{"prod", "ver", "guid", "ptime", "email", "comments_", "upload_file_minidump"}));
+    }
+
+    void theReportGoesThroughTheGivenNetworkAccess()
+    {
+        Fixture f;
+        // The user's proxy on the application's network access: the collector is reached only
+        // through it.
+        LocalHttpServer proxy;
+        const QByteArray collector = "http://collector.invalid/";
+        proxy.setResponse(collector, HttpResponse::ok("CrashID=bp-1"));
+        f.network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(proxy.url().port())));
+        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath, &f.network);
+        QCOMPARE(sender.networkAccessManager(), &f.network);
+        sender.setDumpFolder(f.folder.path());
+        sender.setEndpoint(QUrl(QString::fromLatin1(collector)));
+        QSignalSpy finished(&sender, &CrashReportSender::finished);
+        sender.upload();
+        QVERIFY(finished.count() || finished.wait());
+        QVERIFY2(sender.succeeded(), qPrintable(sender.errorString()));
+        QCOMPARE(proxy.requests().size(), 1);
+        QCOMPARE(proxy.requests().first().method, QByteArray("POST"));
+        QCOMPARE(proxy.requests().first().path, collector);
+        QVERIFY(f.collector.requests().isEmpty());
+    }
+
+    void withoutNetworkAccessTheDumpIsKept()
+    {
+        Fixture f;
+        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath, nullptr);
+        sender.setDumpFolder(f.folder.path());
+        QSignalSpy failed(&sender, &CrashReportSender::error);
+        QSignalSpy finished(&sender, &CrashReportSender::finished);
+        sender.upload();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!sender.succeeded());
+        QVERIFY(!sender.errorString().isEmpty());
+        QVERIFY(QFile::exists(f.dumpPath));
     }
 
     void collectorErrorIsReportedAndTheDumpKept_data()
@@ -355,10 +395,10 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QString, build);
         Fixture f;
-        CrashReportSender sender(product, version, build, f.dumpPath);
+        CrashReportSender sender(product, version, build, f.dumpPath, &f.network);
         sender.setDumpFolder(f.folder.path());
         QVERIFY(!sender.isComplete());
-        CrashReportSender complete(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath);
+        CrashReportSender complete(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath, &f.network);
         complete.setDumpFolder(f.folder.path());
         QVERIFY(complete.isComplete());
     }
@@ -367,7 +407,7 @@ private slots:
     {
         QCOMPARE(CrashExceptionHandler::defaultDumpFolder(),
                  QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, QString());
+        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, QString(), nullptr);
         QCOMPARE(sender.dumpFolder(), CrashExceptionHandler::defaultDumpFolder());
         QCOMPARE(sender.endpoint().scheme(), QStringLiteral("https"));
     }
