@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -163,9 +165,38 @@ void OfferWidget::sizeColumns()
 {
     m_tableView->sortByColumn(1, Qt::AscendingOrder);
     m_tableView->resizeColumnToContents(1);
-    const int width = m_tableView->fontMetrics().horizontalAdvance(QStringLiteral("mmm.mmmm"));
-    for (int c : {3, 4, 24})
-        m_tableView->horizontalHeader()->resizeSection(c, width);
+    updateGeometry();
+}
+
+// A rate of up to ten characters ("1234.56789"), with the cell's margins.
+static int rateColumnWidth(const QWidget *view)
+{
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return view->fontMetrics().horizontalAdvance(QStringLiteral("0000.00000")) + 2 * margin + 1;
+}
+
+QSize OfferWidget::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    const QHeaderView *header = m_tableView->horizontalHeader();
+    const int instrument = header->count() > 1 ? qMax(header->sectionSizeHint(1), header->sectionSize(1))
+                                               : header->fontMetrics().horizontalAdvance(QStringLiteral("Instrument")) + 40;
+    // The rate columns share what the instrument leaves; each must hold a whole rate.
+    const int table = instrument + 3 * rateColumnWidth(m_tableView) + 2 * m_tableView->frameWidth()
+                      + m_tableView->verticalScrollBar()->sizeHint().width();
+    int outer = 0;
+    for (const QWidget *w = m_tableView->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (w->layout()) {
+            const QMargins m = w->layout()->contentsMargins();
+            outer += m.left() + m.right();
+        }
+    }
+    if (layout()) {
+        const QMargins m = layout()->contentsMargins();
+        outer += m.left() + m.right();
+    }
+    hint.setWidth(qMax(hint.width(), table + outer));
+    return hint;
 }
 
 void OfferWidget::setOrderTicketIndex(QModelIndex index)

@@ -37,6 +37,8 @@ public:
     OrderTicketWidget *orderTicket() const { return m_orderTicket; }
     MiniOrderTicket *miniTicket() const { return m_miniTicket; }
     TableView *tableView() const { return m_tableView; }
+    // Wide enough for the instrument column and three whole rates.
+    QSize sizeHint() const override;
 
 signals:
     // The user asked for chart or ticket documents of these symbols (the window opens them).

@@ -112,6 +112,13 @@ private slots:
         QTRY_VERIFY(header->sectionSize(1) >= header->sectionSizeHint(1));
         QVERIFY(header->sectionSizeHint(1)
                 >= header->fontMetrics().horizontalAdvance(QStringLiteral("Instrument")));
+        // ...and so is every rate: an elided "0.…" tells a trader nothing.
+        QAbstractItemView *view = pane.tableView();
+        for (int c : {3, 4, 24}) {
+            QVERIFY2(view->sizeHintForColumn(c) <= header->sectionSize(c),
+                     qPrintable(QStringLiteral("column %1: %2 > %3").arg(c).arg(view->sizeHintForColumn(c))
+                                    .arg(header->sectionSize(c))));
+        }
         pane.resize(360, 640);
         QTest::keyClicks(pane.findChild<QLineEdit *>(QStringLiteral("lineEditOffersTableFilter")), QStringLiteral("usdjpy"));
         QCOMPARE(listed(model), QStringList{QStringLiteral("USD/JPY")});
