@@ -88,6 +88,7 @@ void OrderPlot::calculate()
     m_stale = false;
     // One replot for all new lines, and none when there are none.
     std::optional<AutoReplotGuard> batch;
+    ItemBatch items(this);
     const QList<Order> list = orders->orders();
     for (const Order &order : list) {
         if (order.instrument != instrument || m_orderMarkers.contains(order.orderId))

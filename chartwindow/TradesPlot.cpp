@@ -69,6 +69,7 @@ void TradesPlot::calculate()
     m_stale = false;
     // One replot for all new lines, and none when there are none.
     std::optional<AutoReplotGuard> batch;
+    ItemBatch items(this);
     if (hvdata::trading::PositionsMediator *positions = services().positions) {
         const QList<Trade> trades = positions->trades();
         for (const Trade &trade : trades) {

@@ -6,6 +6,7 @@
 #include "chart/IndicatorPlot.h"
 #include "chart/MacdPlot.h"
 #include "chart/MovingAveragePlot.h"
+#include "chart/PlotCanvas.h"
 #include "chart/RelativeStrengthIndexPlot.h"
 #include "chart/StochasticOscillatorPlot.h"
 #include "chart/VolumeIndicator.h"
@@ -138,6 +139,7 @@ struct ChartBench
     ChartServices services;
     std::vector<std::unique_ptr<QTAChartChart>> charts;
     std::vector<ReplotProbe *> probes;
+    std::vector<QwtPlot *> probedPanes;
 
     explicit ChartBench(int bars)
     {
@@ -179,6 +181,7 @@ struct ChartBench
             auto *p = new ReplotProbe;
             p->attach(pane);
             probes.push_back(p);
+            probedPanes.push_back(pane);
         };
         attach(chart->pricePane());
         for (IndicatorPlot *pane : chart->indicatorPanes())
@@ -191,6 +194,16 @@ struct ChartBench
             p->replots = 0;
             p->paints = 0;
         }
+    }
+
+    // The panes whose last replot redrew only a strip of the canvas.
+    int tailReplots() const
+    {
+        int n = 0;
+        for (QwtPlot *pane : probedPanes)
+            if (auto *canvas = qobject_cast<PlotCanvas *>(pane->canvas()))
+                n += canvas->lastDamage().width() < canvas->contentsRect().width() ? 1 : 0;
+        return n;
     }
 
     int fewestPaints() const
@@ -233,7 +246,7 @@ void BM_ChartTick(benchmark::State &state)
     const qint64 minute = currentMinute();
     std::vector<double> ms;
     double bid = 1.1;
-    int ticks = 0, exactlyOnce = 0, worstReplots = 0;
+    int ticks = 0, exactlyOnce = 0, worstReplots = 0, tails = 0;
     for (auto _ : state) {
         bench.resetProbes();
         bid += (ticks++ % 2) ? 0.0001 : -0.0001;
@@ -250,12 +263,15 @@ void BM_ChartTick(benchmark::State &state)
         }
         exactlyOnce += (fewest == 1 && most == 1) ? 1 : 0;
         worstReplots = std::max(worstReplots, most);
+        tails += bench.tailReplots();
     }
     percentiles(state, ms);
     // Every pane replots and repaints once a tick; a tick that widens the price axis labels
     // lays the pane out again (Qwt's rescaler and label count), which replots it once more.
     state.counters["ticks_one_replot_per_pane_pct"] = 100.0 * exactlyOnce / std::max(1, ticks);
     state.counters["most_replots_of_a_pane"] = worstReplots;
+    // Pane replots that redrew only the newest bars' strip of the canvas.
+    state.counters["strip_redraw_pct"] = 100.0 * tails / std::max<size_t>(1, size_t(ticks) * bench.probedPanes.size());
 }
 
 // 20 charts, each with its studies, each getting 20 ticks a second: the share of one core
