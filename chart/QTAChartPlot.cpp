@@ -86,6 +86,8 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     setAxisMaxMinor(QwtPlot::yRight, 0);
     sd->setTickLength(QwtScaleDiv::MajorTick, 3);
 
+    labelHiddenAxes();
+
     axisWidget(QwtPlot::yRight)->installEventFilter(this);
     axisWidget(QwtPlot::xBottom)->installEventFilter(this);
     canvas()->installEventFilter(this);
@@ -705,8 +707,17 @@ void QTAChartPlot::setDisplayName(const QString &text, bool allCaps)
 void QTAChartPlot::enableAxis(int axisId, bool on)
 {
     QwtPlot::enableAxis(axisId, on);
+    labelHiddenAxes();
     if (on && (axisId == QwtPlot::xBottom || axisId == QwtPlot::xTop))
         setMinimumHeight(2 * axisWidget(axisId)->height());
+}
+
+void QTAChartPlot::labelHiddenAxes()
+{
+    // Every replot measures the end labels of every axis; a hidden one need not have labels.
+    for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
+        if (auto *draw = const_cast<QwtScaleDraw *>(axisScaleDraw(axis)))
+            draw->enableComponent(QwtAbstractScaleDraw::Labels, axisEnabled(axis));
 }
 
 bool QTAChartPlot::setAutoMaxMajor(int axisId, bool on)

@@ -204,6 +204,8 @@ protected:
 
 private:
     void applyWatermarkStyle(const QString &text);
+    // Labels on the shown axes only.
+    void labelHiddenAxes();
     void insertDrawing(QwtPlotItem *item);
     void attachPlotItem(const QSharedPointer<QwtPlotItem> &item);
     // Detaches the shared items held here among `items` and drops them in one pass.
