@@ -134,12 +134,13 @@ PlotCanvas::State PlotCanvas::capture() const
     state.size = size();
     state.contents = contentsRect();
     state.background = palette().brush(backgroundRole());
+    QwtScaleMap maps[QwtPlot::axisCnt];
     for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
-        const QwtScaleMap map = plot->canvasMap(axis);
-        state.maps[axis][0] = map.s1();
-        state.maps[axis][1] = map.s2();
-        state.maps[axis][2] = map.p1();
-        state.maps[axis][3] = map.p2();
+        maps[axis] = plot->canvasMap(axis);
+        state.maps[axis][0] = maps[axis].s1();
+        state.maps[axis][1] = maps[axis].s2();
+        state.maps[axis][2] = maps[axis].p1();
+        state.maps[axis][3] = maps[axis].p2();
     }
     const QwtPlotItemList items = plot->itemList();
     state.items.reserve(items.size());
@@ -150,7 +151,7 @@ PlotCanvas::State PlotCanvas::capture() const
         print.z = item->z();
         print.visible = item->isVisible();
         if (print.visible) {
-            const QwtScaleMap xMap = plot->canvasMap(item->xAxis());
+            const QwtScaleMap &xMap = maps[item->xAxis()];
             const double a = xMap.invTransform(state.contents.left());
             const double b = xMap.invTransform(state.contents.right());
             const double lo = std::min(a, b), hi = std::max(a, b);
@@ -255,7 +256,9 @@ bool PlotCanvas::canReuseStore() const
 
 void PlotCanvas::replot()
 {
-    State state = capture();
+    // Only a canvas that has been offered a strip redraw keeps track of what it showed.
+    m_tracking = m_tracking || m_tailAllowed;
+    State state = m_tracking ? capture() : State();
     const QRect damage = m_tailAllowed && m_dirty != contentsRect() ? tailDamage(m_state, state) : contentsRect();
     m_state = std::move(state);
     m_lastDamage = damage;

@@ -12,7 +12,8 @@ class QwtPlotItem;
 // and redraws only the strip from the first changed sample to the right edge, when it can
 // show that nothing else changed: same size, scales, background and items, no item moved,
 // relabelled, shown or hidden, and no series changed left of the strip. Otherwise, and for
-// every other replot, the whole canvas is drawn.
+// every other replot, the whole canvas is drawn. A canvas keeps track of what it shows from
+// the first replot that was offered a strip on (so only live charts pay for it).
 class PlotCanvas : public QwtPlotCanvas
 {
     Q_OBJECT
@@ -72,4 +73,5 @@ private:
     QRect m_dirty;
     QRect m_lastDamage;
     bool m_tailAllowed = false;
+    bool m_tracking = false;
 };

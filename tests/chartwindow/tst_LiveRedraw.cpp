@@ -89,7 +89,11 @@ private slots:
         QwtPlot *pane = chart->pricePane();
         const QRect whole = canvasOf(pane)->contentsRect();
 
-        // Inside the newest bar's range: the price axis stays as it is.
+        // The first live price redraws everything: the panes start keeping track of what they
+        // show. Then, inside the newest bar's range, the price axis stays as it is.
+        f.tick(1.1011, ChartFixture::baseTime() + 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(canvasOf(pane)->lastDamage(), whole);
         f.tick(1.1010, ChartFixture::baseTime() + 60000);
         QCoreApplication::processEvents();
         const QRect damage = canvasOf(pane)->lastDamage();
@@ -128,7 +132,10 @@ private slots:
         QFETCH(QString, expected);
         LinePane p;
         QVERIFY(QTest::qWaitForWindowExposed(&p.pane));
+        // Offered a strip once, the canvas keeps track from then on.
+        p.pane.setTailReplotAllowed(true);
         p.pane.replot();
+        p.pane.setTailReplotAllowed(false);
         QCoreApplication::processEvents();
 
         p.pane.setAutoReplot(false);
