@@ -2,12 +2,12 @@
 
 #include "app/MainWindowToolBars.h"
 #include "app/StylePreset.h"
+#include "chart/AutoReplotGuard.h"
 #include "chart/PlotMarker.h"
 #include "chart/QTAChartPlot.h"
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/Fib.h"
 #include "chart/drawings/FibExtension.h"
-#include "chartwindow/AutoReplotGuard.h"
 #include "chartwindow/ChartPaneEditor.h"
 #include "chartwindow/QTAChartChart.h"
 #include "chartwindow/QwtPlotItemWeakPointer.h"

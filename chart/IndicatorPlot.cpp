@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 IndicatorPlot::IndicatorPlot(QWidget *parent)
     : QTAChartPlot(parent)
@@ -197,34 +198,76 @@ void IndicatorPlot::setDirty()
     setDirty(true);
 }
 
+IndicatorPlot::ItemBatch::ItemBatch(IndicatorPlot *indicator)
+    : m_indicator(indicator)
+{
+    ++m_indicator->m_itemBatchDepth;
+}
+
+IndicatorPlot::ItemBatch::~ItemBatch()
+{
+    if (--m_indicator->m_itemBatchDepth == 0)
+        m_indicator->flushItemBatch();
+}
+
+void IndicatorPlot::flushItemBatch()
+{
+    // Removals first: an item taken off and added again within the batch ends up shown.
+    const auto removed = std::exchange(m_batchRemoved, {});
+    const auto added = std::exchange(m_batchAdded, {});
+    m_batchAddedIndex.clear();
+    if (!removed.isEmpty())
+        emit indicatorPlotItemsRemoved(removed);
+    if (!added.isEmpty())
+        emit indicatorPlotItemsAdded(added);
+}
+
 void IndicatorPlot::addIndicatorPlotItem(QSharedPointer<QwtPlotItem> item)
 {
-    for (const QSharedPointer<QwtPlotItem> &p : m_plotItems)
-        if (p.data() == item.data())
-            return;
+    if (!item || m_itemIndex.contains(item.data()))
+        return;
     m_plotItems.append(item);
+    m_itemIndex.insert(item.data());
+    if (m_itemBatchDepth > 0) {
+        m_batchAdded.append(item);
+        m_batchAddedIndex.insert(item.data());
+        return;
+    }
     emit indicatorPlotItemAdded(item);
+}
+
+void IndicatorPlot::dropItem(const QSharedPointer<QwtPlotItem> &item)
+{
+    item->detach();
+    if (m_itemBatchDepth == 0) {
+        emit indicatorPlotItemRemoved(item);
+        return;
+    }
+    // Added and removed within the batch: never announced at all.
+    if (m_batchAddedIndex.remove(item.data()))
+        m_batchAdded.removeOne(item);
+    else
+        m_batchRemoved.append(item);
 }
 
 void IndicatorPlot::removeIndicatorPlotItem(QSharedPointer<QwtPlotItem> item)
 {
-    bool found = false;
-    for (int i = m_plotItems.size() - 1; i >= 0; --i) {
-        if (m_plotItems.at(i).data() == item.data()) {
-            m_plotItems.removeAt(i);
-            found = true;
-        }
-    }
-    if (!found)
+    if (!item || !m_itemIndex.remove(item.data()))
         return;
-    item->detach();
-    emit indicatorPlotItemRemoved(item);
+    m_plotItems.removeOne(item);
+    dropItem(item);
 }
 
 void IndicatorPlot::removeIndicatorPlotItems()
 {
-    while (!m_plotItems.isEmpty())
-        removeIndicatorPlotItem(m_plotItems.first());
+    if (m_plotItems.isEmpty())
+        return;
+    // One pass, in the order the items came: the plots find them quickly that way.
+    ItemBatch batch(this);
+    const auto items = std::exchange(m_plotItems, {});
+    m_itemIndex.clear();
+    for (const QSharedPointer<QwtPlotItem> &item : items)
+        dropItem(item);
 }
 
 QVector<double> IndicatorPlot::movingAverage(const QVector<double> &values, int period, int type)

@@ -5,6 +5,7 @@
 #include "chart/QTAChartPlot.h"
 
 #include <QPen>
+#include <QSet>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -46,6 +47,21 @@ public:
     QList<QSharedPointer<QwtPlotItem>> plotItems() const { return m_plotItems; }
     void addIndicatorPlotItem(QSharedPointer<QwtPlotItem> item);
     void removeIndicatorPlotItem(QSharedPointer<QwtPlotItem> item);
+
+    // While one exists, the items added and removed are announced once when the outermost
+    // batch ends, as lists (indicatorPlotItemsRemoved, then indicatorPlotItemsAdded), instead
+    // of one signal per item: an overlay of thousands of items is attached in one pass.
+    class ItemBatch
+    {
+    public:
+        explicit ItemBatch(IndicatorPlot *indicator);
+        ~ItemBatch();
+        ItemBatch(const ItemBatch &) = delete;
+        ItemBatch &operator=(const ItemBatch &) = delete;
+
+    private:
+        IndicatorPlot *m_indicator;
+    };
     QString levels() const;
     PlotLevelsItem *levelsItem() const { return m_levelsItem; }
     Vantorel::AppliedPrice priceSource() const { return Vantorel::AppliedPrice(m_priceSource); }
@@ -81,6 +97,8 @@ signals:
     void dataChanged();
     void indicatorPlotItemAdded(QSharedPointer<QwtPlotItem> item);
     void indicatorPlotItemRemoved(QSharedPointer<QwtPlotItem> item);
+    void indicatorPlotItemsAdded(QList<QSharedPointer<QwtPlotItem>> items);
+    void indicatorPlotItemsRemoved(QList<QSharedPointer<QwtPlotItem>> items);
     void dirtyChanged(bool arg);
     void priceSourceChanged(Vantorel::AppliedPrice);
     void barsOffsetChanged(int);
@@ -113,7 +131,16 @@ private:
     PlotLevelsItem *m_levelsItem = nullptr;
     int m_priceSource = 0;
     int m_barsOffset = 0;
+    // Detaches an item that left the list and announces it (now, or with the batch).
+    void dropItem(const QSharedPointer<QwtPlotItem> &item);
+    void flushItemBatch();
+
     QList<QSharedPointer<QwtPlotItem>> m_plotItems;
+    QSet<const QwtPlotItem *> m_itemIndex;
+    int m_itemBatchDepth = 0;
+    QList<QSharedPointer<QwtPlotItem>> m_batchAdded;
+    QSet<const QwtPlotItem *> m_batchAddedIndex;
+    QList<QSharedPointer<QwtPlotItem>> m_batchRemoved;
     bool m_isDirty = true;
     // Shape of the bars at the last full computation, for tick updates.
     int m_computedCount = -1;

@@ -1,6 +1,7 @@
 #include "chart/QTAChartPlot.h"
 
 #include "chart/IndicatorPlot.h"
+#include "chart/PlotCanvas.h"
 #include "chart/PlotCurve.h"
 #include "chart/PlotDisplayName.h"
 #include "chart/PlotItemTypes.h"
@@ -34,24 +35,13 @@ namespace {
 const int kMinimumLabelDistance = 8;
 } // namespace
 
-QTAChartPlot::ReplotBatch::ReplotBatch(QwtPlot *plot)
-    : m_plot(plot), m_was(plot->autoReplot())
-{
-    m_plot->setAutoReplot(false);
-}
-
-QTAChartPlot::ReplotBatch::~ReplotBatch()
-{
-    m_plot->setAutoReplot(m_was);
-    m_plot->autoRefresh();
-}
-
 QTAChartPlot::QTAChartPlot(QWidget *parent)
     : QwtPlot(parent)
 {
     qRegisterMetaType<Vantorel::AxisScaleType>("Vantorel::AxisScaleType");
     qRegisterMetaType<IndicatorPlot *>("IndicatorPlot*");
     qRegisterMetaType<QSharedPointer<QwtPlotItem>>("QSharedPointer<QwtPlotItem>");
+    qRegisterMetaType<QList<QSharedPointer<QwtPlotItem>>>("QList<QSharedPointer<QwtPlotItem>>");
     setMinimumSize(1, 1);
 
     m_grid = new QwtPlotGrid;
@@ -80,6 +70,8 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     connect(this, &QTAChartPlot::autoScaleChanged, this, &QTAChartPlot::onAutoScaleChanged);
     connect(this, &QTAChartPlot::displayDigitsChanged, this, &QTAChartPlot::onDisplayDigitsChanged);
 
+    // Keeps its backing store across replots; a live price redraws only the changed strip.
+    setCanvas(new PlotCanvas(this));
     if (auto *c = qobject_cast<QwtPlotCanvas *>(canvas()))
         c->setFrameStyle(QFrame::NoFrame);
 
@@ -93,6 +85,8 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     setAxisScaleDraw(QwtPlot::yRight, sd);
     setAxisMaxMinor(QwtPlot::yRight, 0);
     sd->setTickLength(QwtScaleDiv::MajorTick, 3);
+
+    labelHiddenAxes();
 
     axisWidget(QwtPlot::yRight)->installEventFilter(this);
     axisWidget(QwtPlot::xBottom)->installEventFilter(this);
@@ -135,6 +129,7 @@ QTAChartPlot::~QTAChartPlot()
     for (const QSharedPointer<QwtPlotItem> &item : shared)
         item->detach();
     m_plotItems.clear();
+    m_plotItemIndex.clear();
     m_tools.reset();
     delete m_grid;
     delete m_sessionBreakGrid;
@@ -416,11 +411,7 @@ void QTAChartPlot::detachOverlayIndicator(IndicatorPlot *indicator, bool notify)
             curve->detach();
             m_curves.removeOne(curve);
         }
-        const auto items = indicator->plotItems();
-        for (const QSharedPointer<QwtPlotItem> &item : items) {
-            item->detach();
-            m_plotItems.removeAll(item);
-        }
+        dropPlotItems(indicator->plotItems());
         for (int i = m_overlayIndicators.size() - 1; i >= 0; --i)
             if (m_overlayIndicators[i].data() == indicator)
                 m_overlayIndicators.remove(i);
@@ -471,33 +462,68 @@ void QTAChartPlot::removeCurve(QwtPlotSeriesItem *curve)
         curve->detach();
 }
 
-void QTAChartPlot::addPlotItem(QSharedPointer<QwtPlotItem> item)
+void QTAChartPlot::attachPlotItem(const QSharedPointer<QwtPlotItem> &item)
 {
-    if (!item || m_plotItems.contains(item))
-        return;
-    ReplotBatch batch(this);
     m_plotItems.append(item);
+    m_plotItemIndex.insert(item.data());
     item->attach(this);
     item->setVisible(true);
 }
 
+void QTAChartPlot::addPlotItem(QSharedPointer<QwtPlotItem> item)
+{
+    if (!item || m_plotItemIndex.contains(item.data()))
+        return;
+    ReplotBatch batch(this);
+    attachPlotItem(item);
+}
+
+void QTAChartPlot::addPlotItems(QList<QSharedPointer<QwtPlotItem>> items)
+{
+    ReplotBatch batch(this);
+    for (const QSharedPointer<QwtPlotItem> &item : qAsConst(items))
+        if (item && !m_plotItemIndex.contains(item.data()))
+            attachPlotItem(item);
+}
+
 void QTAChartPlot::removePlotItem(QSharedPointer<QwtPlotItem> item)
 {
-    if (!item || !m_plotItems.contains(item))
+    if (!item || !m_plotItemIndex.remove(item.data()))
         return;
     ReplotBatch batch(this);
     item->detach();
-    m_plotItems.removeAll(item);
+    m_plotItems.removeOne(item);
+}
+
+void QTAChartPlot::removePlotItems(QList<QSharedPointer<QwtPlotItem>> items)
+{
+    ReplotBatch batch(this);
+    dropPlotItems(items);
+}
+
+void QTAChartPlot::dropPlotItems(const QList<QSharedPointer<QwtPlotItem>> &items)
+{
+    QSet<const QwtPlotItem *> dropped;
+    for (const QSharedPointer<QwtPlotItem> &item : items) {
+        if (!item || !m_plotItemIndex.remove(item.data()))
+            continue;
+        item->detach();
+        dropped.insert(item.data());
+    }
+    if (dropped.isEmpty())
+        return;
+    QList<QSharedPointer<QwtPlotItem>> kept;
+    kept.reserve(m_plotItems.size() - dropped.size());
+    for (const QSharedPointer<QwtPlotItem> &item : qAsConst(m_plotItems))
+        if (!dropped.contains(item.data()))
+            kept.append(item);
+    m_plotItems = kept;
 }
 
 void QTAChartPlot::updateIndicatorPlotItems(IndicatorPlot *indicator)
 {
-    if (!indicator)
-        return;
-    ReplotBatch batch(this);
-    const auto items = indicator->plotItems();
-    for (const QSharedPointer<QwtPlotItem> &item : items)
-        addPlotItem(item);
+    if (indicator)
+        addPlotItems(indicator->plotItems());
 }
 
 // ---- drawings ----
@@ -593,6 +619,12 @@ void QTAChartPlot::removeAllDrawingToolsForSymbol(const QString &symbol)
     }
 }
 
+void QTAChartPlot::setTailReplotAllowed(bool allowed)
+{
+    if (auto *c = qobject_cast<PlotCanvas *>(canvas()))
+        c->setTailReplotAllowed(allowed);
+}
+
 void QTAChartPlot::invalidateIndexCache()
 {
     const QwtPlotItemList items = itemList();
@@ -675,8 +707,17 @@ void QTAChartPlot::setDisplayName(const QString &text, bool allCaps)
 void QTAChartPlot::enableAxis(int axisId, bool on)
 {
     QwtPlot::enableAxis(axisId, on);
+    labelHiddenAxes();
     if (on && (axisId == QwtPlot::xBottom || axisId == QwtPlot::xTop))
         setMinimumHeight(2 * axisWidget(axisId)->height());
+}
+
+void QTAChartPlot::labelHiddenAxes()
+{
+    // Every replot measures the end labels of every axis; a hidden one need not have labels.
+    for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
+        if (auto *draw = const_cast<QwtScaleDraw *>(axisScaleDraw(axis)))
+            draw->enableComponent(QwtAbstractScaleDraw::Labels, axisEnabled(axis));
 }
 
 bool QTAChartPlot::setAutoMaxMajor(int axisId, bool on)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/AutoReplotGuard.h"
 #include "chart/ChartEnums.h"
 #include "chart/ColorScheme.h"
 #include "chart/DataTipValue.h"
@@ -7,6 +8,7 @@
 #include "marketdata/DataIntervalType.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QSharedPointer>
 #include <QVariantMap>
 #include <QVector>
@@ -98,6 +100,10 @@ public:
     virtual QVariantMap valuesAt(int index);
     virtual QVector<DataTipValue> dataTipValues(int index);
 
+    // While allowed, a replot redraws only the canvas strip right of the first changed sample
+    // when it can show that nothing else changed (the chart allows it for a live price).
+    void setTailReplotAllowed(bool allowed);
+
     // Font point size at which the longest line of `text` fills `width`.
     static double fitFontPointSize(const QString &text, int width, const QFont &font);
 
@@ -127,6 +133,9 @@ public slots:
     void removeCurve(QwtPlotSeriesItem *curve);
     void addPlotItem(QSharedPointer<QwtPlotItem> item);
     void removePlotItem(QSharedPointer<QwtPlotItem> item);
+    // As addPlotItem and removePlotItem for many items, with one replot at most.
+    void addPlotItems(QList<QSharedPointer<QwtPlotItem>> items);
+    void removePlotItems(QList<QSharedPointer<QwtPlotItem>> items);
     void updateIndicatorPlotItems(IndicatorPlot *indicator);
     void removeAllDrawingTools();
     void removeAllDrawingToolsForSymbol(const QString &symbol);
@@ -188,22 +197,19 @@ private slots:
 
 protected:
     // Switches automatic replot off for a batch of changes; restores it and refreshes once.
-    class ReplotBatch
-    {
-    public:
-        explicit ReplotBatch(QwtPlot *plot);
-        ~ReplotBatch();
-    private:
-        QwtPlot *m_plot;
-        bool m_was;
-    };
+    using ReplotBatch = AutoReplotGuard;
 
     void detachOverlayIndicator(IndicatorPlot *indicator, bool notify = true);
     void refitWatermark();
 
 private:
     void applyWatermarkStyle(const QString &text);
+    // Labels on the shown axes only.
+    void labelHiddenAxes();
     void insertDrawing(QwtPlotItem *item);
+    void attachPlotItem(const QSharedPointer<QwtPlotItem> &item);
+    // Detaches the shared items held here among `items` and drops them in one pass.
+    void dropPlotItems(const QList<QSharedPointer<QwtPlotItem>> &items);
     // Moves the cursor box of the time axis or the price axis and repaints that axis.
     void setCursorValue(int axisId, double value);
     void enableTool(Vantorel::ChartAction action, bool on);
@@ -225,6 +231,7 @@ private:
     int m_chartType = -1;
     QList<QwtPlotSeriesItem *> m_curves;
     QList<QSharedPointer<QwtPlotItem>> m_plotItems;
+    QSet<const QwtPlotItem *> m_plotItemIndex;
     // Held as QObject: an overlay being destroyed must never be cast back to IndicatorPlot.
     QVector<QPointer<QObject>> m_overlayIndicators;
     double m_rightMargin = 3.0;

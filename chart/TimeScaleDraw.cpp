@@ -29,8 +29,17 @@ TimeScaleDraw::~TimeScaleDraw() = default;
 
 void TimeScaleDraw::setCandles(QSharedPointer<TACandles> candles)
 {
+    const int count = candles ? candleTimes(*candles).size() : -1;
+    const double first = count > 0 ? candleTimes(*candles).constFirst() : 0;
+    const double last = count > 0 ? candleTimes(*candles).constLast() : 0;
+    const bool same = candles == m_candles && count == m_labelledCount && first == m_labelledFirst
+                      && last == m_labelledLast;
     m_candles = candles;
-    invalidateCache();
+    m_labelledCount = count;
+    m_labelledFirst = first;
+    m_labelledLast = last;
+    if (!same)
+        invalidateCache();
 }
 
 void TimeScaleDraw::setIntervalType(hvdata::marketdata::DataIntervalType type)

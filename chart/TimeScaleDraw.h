@@ -18,7 +18,11 @@ public:
     TimeScaleDraw();
     ~TimeScaleDraw() override;
 
+    // Drops the cached labels only when the bar times may have changed: other bars, or a new
+    // count, first or last time (a live price that moves the newest bar keeps them).
     void setCandles(QSharedPointer<TACandles> candles);
+    // Drops the cached labels (the bars were replaced in place).
+    void invalidateLabels() { invalidateCache(); }
     QSharedPointer<TACandles> candles() const { return m_candles; }
     void setIntervalType(hvdata::marketdata::DataIntervalType type);
     QString labelFormat() const { return m_labelFormat; }
@@ -42,6 +46,9 @@ private:
     QMap<int, QString> m_formats;
     QString m_labelFormat;
     QSharedPointer<TACandles> m_candles;
+    int m_labelledCount = -1;
+    double m_labelledFirst = 0;
+    double m_labelledLast = 0;
     double m_cursorValue = 0;
     QBrush m_boxBrush;
     QPen m_boxPen;

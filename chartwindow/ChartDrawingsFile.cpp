@@ -9,7 +9,7 @@
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingFactory.h"
 #include "chart/drawings/DrawingType.h"
-#include "chartwindow/AutoReplotGuard.h"
+#include "chart/AutoReplotGuard.h"
 #include "chartwindow/ChartStudyReader.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/QTAChartChart.h"

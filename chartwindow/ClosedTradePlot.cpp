@@ -8,6 +8,8 @@
 #include <QSet>
 #include <qwt_symbol.h>
 
+#include <iterator>
+
 using haverlund::forexconnect::ClosedTrade;
 
 ClosedTradePlot::ClosedTradePlot(const OverlayServices &services, QTAChartChart *chart)
@@ -79,6 +81,7 @@ void ClosedTradePlot::calculate()
     if (!m_rowsChanged && m_drawnAxis == axis)
         return;
     AutoReplotGuard batch = pricePaneBatch();
+    ItemBatch items(this);
     if (m_drawnAxis != axis) {
         removeIndicatorPlotItems();
         m_drawnAxis = axis;
@@ -94,10 +97,11 @@ void ClosedTradePlot::calculate()
         // A trade without its times has no place on the time axis.
         if (!row.openTime.isValid() || !row.closeTime.isValid())
             continue;
+        const Times &times = timesOf(row.tradeId, row.openTime, row.closeTime);
         Drawn trade;
-        trade.openTime = double(row.openTime.toMSecsSinceEpoch());
+        trade.openTime = times.openMs;
         trade.openRate = row.openRate;
-        trade.closeTime = double(row.closeTime.toMSecsSinceEpoch());
+        trade.closeTime = times.closeMs;
         trade.closeRate = row.closeRate;
         trade.buy = row.buySell == "B";
         seen.insert(row.tradeId);
@@ -126,6 +130,22 @@ void ClosedTradePlot::calculate()
         removeDrawn(it.value());
         it = m_drawn.erase(it);
     }
+    for (auto it = m_times.begin(); it != m_times.end();)
+        it = seen.contains(it.key()) ? std::next(it) : m_times.erase(it);
+}
+
+const ClosedTradePlot::Times &ClosedTradePlot::timesOf(const QByteArray &tradeId, const QDateTime &open,
+                                                       const QDateTime &close)
+{
+    Times &times = m_times[tradeId];
+    // Dates of one time spec compare without a conversion.
+    if (times.open != open || times.close != close || !times.open.isValid()) {
+        times.open = open;
+        times.close = close;
+        times.openMs = double(open.toMSecsSinceEpoch());
+        times.closeMs = double(close.toMSecsSinceEpoch());
+    }
+    return times;
 }
 
 QSharedPointer<QwtPlotItem> ClosedTradePlot::addSymbolMarker(const QPointF &point, const QSize &size, int style,

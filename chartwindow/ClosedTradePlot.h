@@ -3,6 +3,7 @@
 #include "chartwindow/IndicatorPlot2.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 
@@ -51,10 +52,21 @@ private:
         bool buy = false;
         QList<QSharedPointer<QwtPlotItem>> items;
     };
+    // A row's times in ms since the epoch: a local date takes microseconds to convert, so the
+    // result is kept while the row's dates stay the same (also across a redraw of everything).
+    struct Times
+    {
+        QDateTime open;
+        QDateTime close;
+        double openMs = 0;
+        double closeMs = 0;
+    };
     void removeDrawn(const Drawn &drawn);
+    const Times &timesOf(const QByteArray &tradeId, const QDateTime &open, const QDateTime &close);
 
     QPointer<ClosedTradeTableProxyModel> m_closedTrades;
     QHash<QByteArray, Drawn> m_drawn;
+    QHash<QByteArray, Times> m_times;
     // The drawn items are those of the table as it was, on this time axis.
     bool m_rowsChanged = true;
     const void *m_drawnAxis = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chart/IndicatorPlot.h"
-#include "chartwindow/AutoReplotGuard.h"
+#include "chart/AutoReplotGuard.h"
 #include "chartwindow/OverlayServices.h"
 #include "marketdata/ChartSymbol.h"
 

@@ -8,9 +8,8 @@
 using hvdata::trading::Order;
 
 OrderPlot::OrderPlot(const OverlayServices &services, QTAChartChart *chart)
-    : IndicatorPlot2(services, chart), m_labelFont(labelFont())
+    : OrderLinesPlot(services, chart)
 {
-    hvdata::trading::registerTradingMetaTypes();
     m_pens = {makePen(QColor(121, 193, 193), 2.0, Qt::DashLine), makePen(QColor(255, 90, 90), 2.0, Qt::DashLine),
               makePen(QColor(212, 179, 232), 2.0, Qt::DashLine)};
     setDisplayName(tr("Orders"), false);
@@ -32,13 +31,6 @@ OrderPlot::OrderPlot(const OverlayServices &services, QTAChartChart *chart)
 QString OrderPlot::name() const
 {
     return QStringLiteral("Orders Plot");
-}
-
-void OrderPlot::removeIndicatorPlotItems()
-{
-    IndicatorPlot2::removeIndicatorPlotItems();
-    m_stale = true;
-    m_orderMarkers.clear();
 }
 
 OrderPlot::LineKind OrderPlot::lineKind(const Order &order)
@@ -88,6 +80,7 @@ void OrderPlot::calculate()
     m_stale = false;
     // One replot for all new lines, and none when there are none.
     std::optional<AutoReplotGuard> batch;
+    ItemBatch items(this);
     const QList<Order> list = orders->orders();
     for (const Order &order : list) {
         if (order.instrument != instrument || m_orderMarkers.contains(order.orderId))
@@ -98,31 +91,21 @@ void OrderPlot::calculate()
         if (!batch)
             batch.emplace(pricePaneBatch());
         const int pen = kind == StopLine ? StopPen : kind == LimitLine ? LimitPen : EntryPen;
-        QSharedPointer<TradePlotMarker> line = addPriceMarker(order.rate, labelText(order), m_pens.at(pen), m_labelFont);
-        line->setAttribute(PlotMarker::Movable);
-        line->setProperty("order", QVariant::fromValue(order));
+        const QSharedPointer<TradePlotMarker> line = addOrderLine(order, labelText(order), m_pens.at(pen));
         connect(line.data(), &TradePlotMarker::valueChanged, this,
                 kind == StopLine    ? &OrderPlot::onModifyStopTriggered
                 : kind == LimitLine ? &OrderPlot::onModifyLimitTriggered
                                     : &OrderPlot::onModifyOrderTriggered);
-        m_orderMarkers.insert(order.orderId, line);
     }
 }
 
 void OrderPlot::lineDropped(LineKind kind)
 {
-    auto *sent = qobject_cast<TradePlotMarker *>(sender());
-    if (!sent)
+    Order order;
+    double price = 0;
+    const QSharedPointer<TradePlotMarker> line = takeDrop(&order, &price);
+    if (!line)
         return;
-    const Order order = sent->property("order").value<Order>();
-    // Keep the line alive while the drop is handled, whatever its receivers do to the map.
-    const QSharedPointer<TradePlotMarker> line = m_orderMarkers.value(order.orderId);
-    if (line.data() != sent)
-        return;
-    const double price = line->yValue();
-    // Back to the order's known rate first: the broker's update moves it when it takes the change.
-    line->setYValue(order.rate);
-    line->setLabel(orderLabel(order));
     // An order that is no longer what its line was made for has nothing here to change.
     if (lineKind(order) != kind)
         return;
@@ -156,14 +139,6 @@ void OrderPlot::onModifyStopTriggered()
     lineDropped(StopLine);
 }
 
-void OrderPlot::onOrderInserted(Order order)
-{
-    if (order.instrument == symbol()) {
-        m_stale = true;
-        updateAll();
-    }
-}
-
 void OrderPlot::onOrderUpdated(Order order)
 {
     const auto it = m_orderMarkers.find(order.orderId);
@@ -184,14 +159,5 @@ void OrderPlot::onOrderUpdated(Order order)
         removeIndicatorPlotItem(line);
         return;
     }
-    line->setProperty("order", QVariant::fromValue(order));
-    line->setYValue(order.rate);
-    line->setLabel(orderLabel(order));
-}
-
-void OrderPlot::onOrderRemoved(Order order)
-{
-    const QSharedPointer<TradePlotMarker> line = m_orderMarkers.take(order.orderId);
-    if (line)
-        removeIndicatorPlotItem(line);
+    moveOrderLine(line, order);
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "chartwindow/IndicatorPlot2.h"
-#include "tables/TradingTypes.h"
-
-#include <QMap>
+#include "chartwindow/OrderLinesPlot.h"
 
 // The user's pending orders in the chart's symbol: every stop-entry and limit-entry order and
 // the stop and limit attached to a pending entry order, each a draggable labelled line. A
 // dropped line asks the orders mediator to change the entry rate, or the stop or limit of the
 // entry order; the line goes back to the order's rate until the broker's update moves it.
-class OrderPlot : public IndicatorPlot2
+class OrderPlot : public OrderLinesPlot
 {
     Q_OBJECT
 
@@ -21,18 +18,13 @@ public:
     explicit OrderPlot(const OverlayServices &services, QTAChartChart *chart = nullptr);
 
     QString name() const override;
-    void removeIndicatorPlotItems() override;
 
     static LineKind lineKind(const hvdata::trading::Order &order);
-    QwtText orderLabel(const hvdata::trading::Order &order) const;
-
-    QMap<QString, QSharedPointer<TradePlotMarker>> orderMarkers() const { return m_orderMarkers; }
+    QwtText orderLabel(const hvdata::trading::Order &order) const override;
 
 public slots:
     void calculate() override;
-    void onOrderInserted(hvdata::trading::Order order);
     void onOrderUpdated(hvdata::trading::Order order);
-    void onOrderRemoved(hvdata::trading::Order order);
 
 signals:
     void showModifyOrder(QString accountId, QString orderId, double price);
@@ -47,10 +39,4 @@ private slots:
 private:
     QString labelText(const hvdata::trading::Order &order) const;
     void lineDropped(LineKind kind);
-
-    QFont m_labelFont;
-    // Lines are missing (new, emptied, or an order or trade arrived): the next calculation
-    // walks the mediators' lists; otherwise a live price costs nothing here.
-    bool m_stale = true;
-    QMap<QString, QSharedPointer<TradePlotMarker>> m_orderMarkers;
 };

@@ -18,7 +18,7 @@
 #include "chart/interaction/PlotPanner.h"
 #include "chart/interaction/PlotPicker.h"
 #include "chartwindow/ActivityIndicatorView.h"
-#include "chartwindow/AutoReplotGuard.h"
+#include "chart/AutoReplotGuard.h"
 #include "chartwindow/ChartAlertService.h"
 #include "chartwindow/ChartContextMenu.h"
 #include "chartwindow/ChartDrawingKinds.h"
@@ -514,8 +514,7 @@ void QTAChartChart::updateWindowTitle()
 void QTAChartChart::updateChartTitleCache()
 {
     m_chartTitle = ChartTitles::caption(m_candleStream->symbol(), m_candleStream->interval());
-    if (!m_chartTitle.isEmpty())
-        m_pricePane->setDisplayName(m_chartTitle, false);
+    updateBriefTitle();
     updateWatermark();
 }
 
@@ -649,6 +648,12 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
     }
     m_dataTipWidget->setCandles(m_candles);
 
+    // Bars replaced in place may keep their count and both ends: the time labels are made anew.
+    if (reason != hvdata::marketdata::LastBarUpdated)
+        for (QTAChartPlot *pane : allPanes())
+            if (TimeScaleDraw *axis = pane->timeScaleDraw())
+                axis->invalidateLabels();
+
     if (reason == hvdata::marketdata::BarsAdded) {
         m_pricePane->invalidateIndexCache();
         for (IndicatorPlot *pane : qAsConst(m_indicatorPanes))
@@ -675,6 +680,18 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
     }
 
     m_dataTipWidget->onSamplesChanged();
+
+    // The replots of a live price may redraw only the strip of the newest bar; each pane
+    // checks that nothing else changed.
+    const bool tail = reason == hvdata::marketdata::LastBarUpdated;
+    const QVector<QTAChartPlot *> panes = allPanes();
+    if (tail)
+        for (QTAChartPlot *pane : panes)
+            pane->setTailReplotAllowed(true);
+    guards.clear();
+    if (tail)
+        for (QTAChartPlot *pane : panes)
+            pane->setTailReplotAllowed(false);
 }
 
 void QTAChartChart::onSamplesLoaded()
@@ -1241,24 +1258,29 @@ void QTAChartChart::forEachToolSet(const std::function<void(ChartPaneToolSet *)>
             apply(tools);
 }
 
+// The price pane first, then every study pane, each through its own tool slot.
 void QTAChartChart::handTool(bool enabled)
 {
-    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableHandTool(enabled); });
+    for (QTAChartPlot *pane : allPanes())
+        pane->enableHandTool(enabled);
 }
 
 void QTAChartChart::zoomTool(bool enabled)
 {
-    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableZoomTool(enabled); });
+    for (QTAChartPlot *pane : allPanes())
+        pane->enableZoomTool(enabled);
 }
 
 void QTAChartChart::selectionTool(bool enabled)
 {
-    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableSelectionTool(enabled); });
+    for (QTAChartPlot *pane : allPanes())
+        pane->enableSelectionTool(enabled);
 }
 
 void QTAChartChart::moveTool(bool enabled)
 {
-    forEachToolSet([enabled](ChartPaneToolSet *tools) { tools->enableMoveTool(enabled); });
+    for (QTAChartPlot *pane : allPanes())
+        pane->enableMoveTool(enabled);
 }
 
 void QTAChartChart::setRubberBandPen(QPen pen)
@@ -1361,6 +1383,8 @@ void QTAChartChart::addOverlayIndicator(IndicatorPlot *indicator)
     m_pricePane->addOverlayIndicator(indicator);
     connect(indicator, &IndicatorPlot::indicatorPlotItemAdded, m_pricePane, &QTAChartPlot::addPlotItem);
     connect(indicator, &IndicatorPlot::indicatorPlotItemRemoved, m_pricePane, &QTAChartPlot::removePlotItem);
+    connect(indicator, &IndicatorPlot::indicatorPlotItemsAdded, m_pricePane, &QTAChartPlot::addPlotItems);
+    connect(indicator, &IndicatorPlot::indicatorPlotItemsRemoved, m_pricePane, &QTAChartPlot::removePlotItems);
     emit overlayIndicatorAdded(indicator);
     QTimer::singleShot(0, indicator, [indicator] { indicator->updateAll(); });
 }

@@ -10,9 +10,8 @@ using hvdata::trading::Order;
 using hvdata::trading::Trade;
 
 TradesPlot::TradesPlot(const OverlayServices &services, QTAChartChart *chart)
-    : IndicatorPlot2(services, chart), m_labelFont(labelFont())
+    : OrderLinesPlot(services, chart)
 {
-    hvdata::trading::registerTradingMetaTypes();
     m_pens = {makePen(QColor(172, 208, 147), 2.0, Qt::SolidLine), makePen(QColor(255, 90, 90), 2.0, Qt::SolidLine),
               makePen(QColor(212, 178, 232), 2.0, Qt::SolidLine)};
     setDisplayName(tr("Trades"), false);
@@ -40,9 +39,7 @@ QString TradesPlot::name() const
 
 void TradesPlot::removeIndicatorPlotItems()
 {
-    IndicatorPlot2::removeIndicatorPlotItems();
-    m_stale = true;
-    m_orderMarkers.clear();
+    OrderLinesPlot::removeIndicatorPlotItems();
     m_tradeMarkers.clear();
 }
 
@@ -69,6 +66,7 @@ void TradesPlot::calculate()
     m_stale = false;
     // One replot for all new lines, and none when there are none.
     std::optional<AutoReplotGuard> batch;
+    ItemBatch items(this);
     if (hvdata::trading::PositionsMediator *positions = services().positions) {
         const QList<Trade> trades = positions->trades();
         for (const Trade &trade : trades) {
@@ -88,32 +86,21 @@ void TradesPlot::calculate()
             if (!batch)
                 batch.emplace(pricePaneBatch());
             const bool stop = order.type == QLatin1String("S");
-            QSharedPointer<TradePlotMarker> line =
-                addPriceMarker(order.rate, QStringLiteral("%1 [%2]").arg(order.orderId, order.tradeId),
-                               m_pens.at(stop ? StopPen : LimitPen), m_labelFont);
-            line->setAttribute(PlotMarker::Movable);
-            line->setProperty("order", QVariant::fromValue(order));
+            const QSharedPointer<TradePlotMarker> line = addOrderLine(
+                order, QStringLiteral("%1 [%2]").arg(order.orderId, order.tradeId), m_pens.at(stop ? StopPen : LimitPen));
             connect(line.data(), &TradePlotMarker::valueChanged, this,
                     stop ? &TradesPlot::onModifyStopTriggered : &TradesPlot::onModifyLimitTriggered);
-            m_orderMarkers.insert(order.orderId, line);
         }
     }
 }
 
 void TradesPlot::lineDropped(bool stop)
 {
-    auto *sent = qobject_cast<TradePlotMarker *>(sender());
-    if (!sent)
+    Order order;
+    double price = 0;
+    const QSharedPointer<TradePlotMarker> line = takeDrop(&order, &price);
+    if (!line)
         return;
-    const Order order = sent->property("order").value<Order>();
-    // Keep the line alive while the drop is handled, whatever its receivers do to the map.
-    const QSharedPointer<TradePlotMarker> line = m_orderMarkers.value(order.orderId);
-    if (line.data() != sent)
-        return;
-    const double price = line->yValue();
-    // Back to the order's known rate first: the broker's update moves it when it takes the change.
-    line->setYValue(order.rate);
-    line->setLabel(orderLabel(order));
     if (stop)
         emit showModifyStop(order.accountId, order.tradeId, price);
     else
@@ -128,14 +115,6 @@ void TradesPlot::onModifyStopTriggered()
 void TradesPlot::onModifyLimitTriggered()
 {
     lineDropped(false);
-}
-
-void TradesPlot::onOrderInserted(Order order)
-{
-    if (order.instrument == symbol()) {
-        m_stale = true;
-        updateAll();
-    }
 }
 
 void TradesPlot::onOrderUpdated(Order order)
@@ -156,16 +135,7 @@ void TradesPlot::onOrderUpdated(Order order)
         return;
     }
     // A later drop goes back to this rate, not to the one the line was made with.
-    line->setProperty("order", QVariant::fromValue(order));
-    line->setYValue(order.rate);
-    line->setLabel(orderLabel(order));
-}
-
-void TradesPlot::onOrderRemoved(Order order)
-{
-    const QSharedPointer<TradePlotMarker> line = m_orderMarkers.take(order.orderId);
-    if (line)
-        removeIndicatorPlotItem(line);
+    moveOrderLine(line, order);
 }
 
 void TradesPlot::onTradeInserted(Trade trade)

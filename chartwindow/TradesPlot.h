@@ -1,15 +1,12 @@
 #pragma once
 
-#include "chartwindow/IndicatorPlot2.h"
-#include "tables/TradingTypes.h"
-
-#include <QMap>
+#include "chartwindow/OrderLinesPlot.h"
 
 // The user's open positions in the chart's symbol: a line at each trade's open rate labelled
 // with its id, and a draggable line at each working stop and limit of those trades. A dropped
 // stop or limit line asks the positions mediator to move that stop or limit to the dropped
 // price; the line goes back to the order's rate until the broker's update moves it.
-class TradesPlot : public IndicatorPlot2
+class TradesPlot : public OrderLinesPlot
 {
     Q_OBJECT
 
@@ -21,17 +18,14 @@ public:
     QString name() const override;
     void removeIndicatorPlotItems() override;
 
-    QwtText orderLabel(const hvdata::trading::Order &order) const;
+    QwtText orderLabel(const hvdata::trading::Order &order) const override;
 
-    // The drawn lines by trade id and by order id.
+    // The drawn lines by trade id (the order lines by order id: orderMarkers()).
     QMap<QString, QSharedPointer<TradePlotMarker>> tradeMarkers() const { return m_tradeMarkers; }
-    QMap<QString, QSharedPointer<TradePlotMarker>> orderMarkers() const { return m_orderMarkers; }
 
 public slots:
     void calculate() override;
-    void onOrderInserted(hvdata::trading::Order order);
     void onOrderUpdated(hvdata::trading::Order order);
-    void onOrderRemoved(hvdata::trading::Order order);
     void onTradeInserted(hvdata::trading::Trade trade);
     void onTradeRemoved(hvdata::trading::Trade trade);
 
@@ -48,10 +42,5 @@ private:
     static bool isDrawnOrder(const hvdata::trading::Order &order);
     void lineDropped(bool stop);
 
-    QFont m_labelFont;
-    // Lines are missing (new, emptied, or an order or trade arrived): the next calculation
-    // walks the mediators' lists; otherwise a live price costs nothing here.
-    bool m_stale = true;
     QMap<QString, QSharedPointer<TradePlotMarker>> m_tradeMarkers;
-    QMap<QString, QSharedPointer<TradePlotMarker>> m_orderMarkers;
 };

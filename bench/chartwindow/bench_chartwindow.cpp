@@ -6,6 +6,7 @@
 #include "chart/IndicatorPlot.h"
 #include "chart/MacdPlot.h"
 #include "chart/MovingAveragePlot.h"
+#include "chart/PlotCanvas.h"
 #include "chart/RelativeStrengthIndexPlot.h"
 #include "chart/StochasticOscillatorPlot.h"
 #include "chart/VolumeIndicator.h"
@@ -33,6 +34,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
+#include <time.h>
 #include <memory>
 #include <random>
 
@@ -138,6 +141,7 @@ struct ChartBench
     ChartServices services;
     std::vector<std::unique_ptr<QTAChartChart>> charts;
     std::vector<ReplotProbe *> probes;
+    std::vector<QwtPlot *> probedPanes;
 
     explicit ChartBench(int bars)
     {
@@ -179,6 +183,7 @@ struct ChartBench
             auto *p = new ReplotProbe;
             p->attach(pane);
             probes.push_back(p);
+            probedPanes.push_back(pane);
         };
         attach(chart->pricePane());
         for (IndicatorPlot *pane : chart->indicatorPanes())
@@ -191,6 +196,16 @@ struct ChartBench
             p->replots = 0;
             p->paints = 0;
         }
+    }
+
+    // The panes whose last replot redrew only a strip of the canvas.
+    int tailReplots() const
+    {
+        int n = 0;
+        for (QwtPlot *pane : probedPanes)
+            if (auto *canvas = qobject_cast<PlotCanvas *>(pane->canvas()))
+                n += canvas->lastDamage().width() < canvas->contentsRect().width() ? 1 : 0;
+        return n;
     }
 
     int fewestPaints() const
@@ -213,14 +228,22 @@ struct ChartBench
     }
 };
 
-void percentiles(benchmark::State &state, std::vector<double> ms)
+void percentiles(benchmark::State &state, std::vector<double> ms, const std::string &prefix = std::string())
 {
     if (ms.empty())
         return;
     std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-    state.counters["max_ms"] = ms.back();
+    state.counters[prefix + "p50_ms"] = ms[ms.size() / 2];
+    state.counters[prefix + "p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters[prefix + "max_ms"] = ms.back();
+}
+
+// CPU time of this thread in ms: on a busy machine the wall time also counts the waits for a core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 // A live price into one chart with three TA-Lib overlays and two TA-Lib panes: from the feed's
@@ -231,15 +254,17 @@ void BM_ChartTick(benchmark::State &state)
     QTAChartChart *chart = bench.addChart(QStringLiteral("EUR/USD"), QSize(1600, 1000), true);
     bench.probe(chart);
     const qint64 minute = currentMinute();
-    std::vector<double> ms;
+    std::vector<double> ms, cpuMs;
     double bid = 1.1;
-    int ticks = 0, exactlyOnce = 0, worstReplots = 0;
+    int ticks = 0, exactlyOnce = 0, worstReplots = 0, tails = 0;
     for (auto _ : state) {
         bench.resetProbes();
         bid += (ticks++ % 2) ? 0.0001 : -0.0001;
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         bench.feed.price(QStringLiteral("EUR/USD"), bid, minute + 1000 + ticks % 50000);
         QApplication::processEvents();
+        cpuMs.push_back(threadCpuMs() - cpuStart);
         const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
@@ -250,12 +275,16 @@ void BM_ChartTick(benchmark::State &state)
         }
         exactlyOnce += (fewest == 1 && most == 1) ? 1 : 0;
         worstReplots = std::max(worstReplots, most);
+        tails += bench.tailReplots();
     }
     percentiles(state, ms);
+    percentiles(state, cpuMs, "cpu_");
     // Every pane replots and repaints once a tick; a tick that widens the price axis labels
     // lays the pane out again (Qwt's rescaler and label count), which replots it once more.
     state.counters["ticks_one_replot_per_pane_pct"] = 100.0 * exactlyOnce / std::max(1, ticks);
     state.counters["most_replots_of_a_pane"] = worstReplots;
+    // Pane replots that redrew only the newest bars' strip of the canvas.
+    state.counters["strip_redraw_pct"] = 100.0 * tails / std::max<size_t>(1, size_t(ticks) * bench.probedPanes.size());
 }
 
 // 20 charts, each with its studies, each getting 20 ticks a second: the share of one core

@@ -28,8 +28,11 @@
 #include <QDateTime>
 #include <QStandardItemModel>
 
+#include <qwt_plot_item.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -276,9 +279,21 @@ void BM_OverlayHundredTriggers(benchmark::State &state)
     state.counters["nested_loops"] = nestedLoops;
 }
 
+// Counts the replots of the pane it is attached to (each lays out the axes once).
+class ReplotCounter : public QwtPlotItem
+{
+public:
+    ReplotCounter() { setItemInterest(QwtPlotItem::ScaleInterest, true); }
+    int rtti() const override { return 0x7ffe; }
+    void updateScaleDiv(const QwtScaleDiv &, const QwtScaleDiv &) override { ++replots; }
+    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
+    QRectF boundingRect() const override { return QRectF(1.0, 1.0, -2.0, -2.0); }
+    int replots = 0;
+};
+
 // 10,000 closed trades, 2,000 of them in the chart's symbol: the full rebuild after the table
-// changed, with the one replot that shows it, and the recalculation of a live price that
-// brought no new closed trade.
+// changed, with the one replot that shows it (and, apart, the repaint), and the recalculation
+// of a live price that brought no new closed trade.
 void BM_OverlayClosedTrades(benchmark::State &state)
 {
     const bool rebuild = state.range(0) != 0;
@@ -298,19 +313,37 @@ void BM_OverlayClosedTrades(benchmark::State &state)
     }
     auto *overlay = bench.addOverlay<ClosedTradePlot>(chart);
     overlay->calculate();
+    QApplication::processEvents();
     const int drawn = overlay->drawnTradeCount();
-    double calculateMs = 0;
+    auto *counter = new ReplotCounter;
+    counter->attach(chart->pricePane());
+    double calculateMs = 0, clearMs = 0, paintMs = 0;
+    int mostReplots = 0;
     for (auto _ : state) {
-        if (rebuild)
+        if (rebuild) {
+            const auto clear = Clock::now();
             overlay->removeIndicatorPlotItems();
+            clearMs += elapsedMs(clear);
+            QApplication::processEvents();
+        }
+        counter->replots = 0;
         const auto start = Clock::now();
         overlay->calculate();
-        calculateMs += elapsedMs(start);
-        chart->pricePane()->replot();
-        state.SetIterationTime(elapsedMs(start) / 1000.0);
+        const double ms = elapsedMs(start);
+        calculateMs += ms;
+        state.SetIterationTime(ms / 1000.0);
+        mostReplots = std::max(mostReplots, counter->replots);
+        const auto paint = Clock::now();
+        QApplication::processEvents();
+        paintMs += elapsedMs(paint);
     }
     state.counters["drawn_trades"] = drawn;
+    // The recalculation with the replot it ends in; the items taken off before a rebuild; the
+    // repaint of the price pane that follows.
     state.counters["calculate_ms"] = calculateMs / state.iterations();
+    state.counters["clear_ms"] = clearMs / state.iterations();
+    state.counters["paint_ms"] = paintMs / state.iterations();
+    state.counters["most_replots"] = mostReplots;
 }
 
 // 100 open trades with a stop and a limit each (200 working orders) and 200 entry orders with
@@ -353,16 +386,26 @@ void BM_OverlayTradesAndOrders(benchmark::State &state)
     }
     auto *trades = bench.addOverlay<TradesPlot>(chart);
     auto *orders = bench.addOverlay<OrderPlot>(chart);
+    auto *counter = new ReplotCounter;
+    counter->attach(chart->pricePane());
+    double clearMs = 0;
+    int mostReplots = 0;
     for (auto _ : state) {
         if (rebuild) {
+            const auto clear = Clock::now();
             trades->removeIndicatorPlotItems();
             orders->removeIndicatorPlotItems();
+            clearMs += elapsedMs(clear);
         }
+        counter->replots = 0;
         const auto start = Clock::now();
         trades->calculate();
         orders->calculate();
         state.SetIterationTime(elapsedMs(start) / 1000.0);
+        mostReplots = std::max(mostReplots, counter->replots);
     }
+    state.counters["clear_ms"] = clearMs / state.iterations();
+    state.counters["most_replots"] = mostReplots;
     state.counters["trade_lines"] = trades->tradeMarkers().size() + trades->orderMarkers().size();
     state.counters["order_lines"] = orders->orderMarkers().size();
 }

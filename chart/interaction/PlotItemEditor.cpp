@@ -1,5 +1,6 @@
 #include "chart/interaction/PlotItemEditor.h"
 
+#include "chart/AutoReplotGuard.h"
 #include "chart/PlotItemTypes.h"
 #include "chart/PlotMarker.h"
 #include "chart/PlotShapeItem.h"
@@ -142,18 +143,6 @@ bool movePathPoint(QPainterPath &path, int count, const QPointF &delta, const QP
     }
     return false;
 }
-
-// No repaint while an item is changed under the overlay; the owner restores without one.
-class QuietPlot
-{
-public:
-    explicit QuietPlot(QwtPlot *plot) : m_plot(plot), m_was(plot->autoReplot()) { plot->setAutoReplot(false); }
-    ~QuietPlot() { m_plot->setAutoReplot(m_was); }
-
-private:
-    QwtPlot *m_plot;
-    bool m_was;
-};
 
 void invalidateCanvas(QwtPlot *plot)
 {
@@ -469,7 +458,7 @@ void PlotItemEditor::setSelectedItemsPen(const QPen &pen)
 {
     QwtPlot *p = plot();
     {
-        QuietPlot quiet(p);
+        AutoReplotGuard quiet(p, false);
         for (QwtPlotItem *item : qAsConst(m_selection)) {
             if (!item->isVisible())
                 continue;
@@ -493,7 +482,7 @@ void PlotItemEditor::setSelectedItemsBrush(const QBrush &brush)
 {
     QwtPlot *p = plot();
     {
-        QuietPlot quiet(p);
+        AutoReplotGuard quiet(p, false);
         for (QwtPlotItem *item : qAsConst(m_selection)) {
             if (!item->isVisible())
                 continue;
@@ -565,7 +554,7 @@ bool PlotItemEditor::moveItem(const QPoint &pos)
     const QPointF now(xMap.invTransform(pos.x()), yMap.invTransform(pos.y()));
     const QPointF delta = plotDelta(xMap, yMap, pos);
     {
-        QuietPlot quiet(p);
+        AutoReplotGuard quiet(p, false);
         if (PlotMarker *marker = asMarker(item)) {
             const QPointF snapped = snapToCandle(now, p);
             if (marker->xValue() != 0)
@@ -615,7 +604,7 @@ bool PlotItemEditor::reshapeItem(const QPoint &pos)
     const QwtScaleMap yMap = p->canvasMap(item->yAxis());
     const QPointF delta = plotDelta(xMap, yMap, pos);
     {
-        QuietPlot quiet(p);
+        AutoReplotGuard quiet(p, false);
         if (PlotMarker *marker = asMarker(item)) {
             QPainterPath path = marker->symbol()->path();
             if (movePathPoint(path, path.elementCount(), delta, pos, xMap, yMap)) {

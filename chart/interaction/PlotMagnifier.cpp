@@ -1,5 +1,7 @@
 #include "chart/interaction/PlotMagnifier.h"
 
+#include "chart/AutoReplotGuard.h"
+
 #include <QKeyEvent>
 #include <qwt_plot.h>
 #include <qwt_scale_div.h>
@@ -33,8 +35,8 @@ void PlotMagnifier::rescale(double factor)
     // A fractional wheel step can make the factor undefined; it zooms nothing.
     if (!p || factor == 1.0 || factor == 0.0 || !std::isfinite(factor))
         return;
-    const bool replot = p->autoReplot();
-    p->setAutoReplot(false);
+    // One replot for all axes, whatever automatic replot is set to.
+    AutoReplotGuard quiet(p, false);
     bool changed = false;
     for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
         if (!isAxisEnabled(axis))
@@ -48,5 +50,4 @@ void PlotMagnifier::rescale(double factor)
     }
     if (changed)
         p->replot();
-    p->setAutoReplot(replot);
 }

@@ -1,7 +1,7 @@
 #include "chart/interaction/PlotPanner.h"
 
+#include "chart/AutoReplotGuard.h"
 #include "chart/CandlePlot.h"
-
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <qwt_plot.h>
@@ -31,12 +31,9 @@ void PlotPanner::setScales(const QVector<QPair<int, QPair<double, double>>> &sca
     QwtPlot *p = plot();
     if (!p || scales.isEmpty())
         return;
-    const bool replot = p->autoReplot();
-    p->setAutoReplot(false);
+    AutoReplotGuard batch(p);
     for (const auto &s : scales)
         p->setAxisScale(s.first, s.second.first, s.second.second);
-    p->setAutoReplot(replot);
-    p->autoRefresh();
 }
 
 void PlotPanner::scrollAxis(int axis, int delta)

@@ -140,6 +140,8 @@ void ChartHost::addOverlayIndicator(IndicatorPlot *overlay)
     m_price->addOverlayIndicator(overlay);
     QObject::connect(overlay, &IndicatorPlot::indicatorPlotItemAdded, m_price, &QTAChartPlot::addPlotItem);
     QObject::connect(overlay, &IndicatorPlot::indicatorPlotItemRemoved, m_price, &QTAChartPlot::removePlotItem);
+    QObject::connect(overlay, &IndicatorPlot::indicatorPlotItemsAdded, m_price, &QTAChartPlot::addPlotItems);
+    QObject::connect(overlay, &IndicatorPlot::indicatorPlotItemsRemoved, m_price, &QTAChartPlot::removePlotItems);
     overlay->updateAll();
 }
 

@@ -111,6 +111,64 @@ private slots:
         pane.addPlotItem(item);
     }
 
+    // Items added and removed inside a batch reach the pane as two lists when the outermost
+    // batch ends: removals first, an item added and removed within it not at all.
+    void itemBatchesAnnounceOnce()
+    {
+        ChartHost host;
+        auto *overlay = new TestOverlay;
+        host.addOverlayIndicator(overlay);
+        CandlePlot *pane = host.pricePane();
+        auto label = [] { return QSharedPointer<QwtPlotItem>(new PlotTextLabel); };
+        const auto kept = label(), dropped = label(), passing = label();
+        overlay->addIndicatorPlotItem(kept);
+        overlay->addIndicatorPlotItem(dropped);
+        QCOMPARE(pane->plotItems().size(), 2);
+
+        QSignalSpy single(overlay, &IndicatorPlot::indicatorPlotItemAdded);
+        QSignalSpy added(overlay, &IndicatorPlot::indicatorPlotItemsAdded);
+        QSignalSpy removed(overlay, &IndicatorPlot::indicatorPlotItemsRemoved);
+        QList<QSharedPointer<QwtPlotItem>> fresh;
+        {
+            IndicatorPlot::ItemBatch outer(overlay);
+            {
+                IndicatorPlot::ItemBatch inner(overlay);
+                for (int i = 0; i < 3; ++i) {
+                    fresh.append(label());
+                    overlay->addIndicatorPlotItem(fresh.last());
+                }
+                overlay->addIndicatorPlotItem(fresh.first());
+            }
+            QCOMPARE(added.count(), 0);
+            overlay->addIndicatorPlotItem(passing);
+            overlay->removeIndicatorPlotItem(passing);
+            overlay->removeIndicatorPlotItem(dropped);
+            // Taken off at once, though announced later.
+            QVERIFY(!dropped->plot());
+            QCOMPARE(pane->plotItems().size(), 2);
+        }
+        QCOMPARE(single.count(), 0);
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(added.first().first().value<QList<QSharedPointer<QwtPlotItem>>>(), fresh);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().first().value<QList<QSharedPointer<QwtPlotItem>>>(),
+                 QList<QSharedPointer<QwtPlotItem>>{dropped});
+        QCOMPARE(pane->plotItems(), (QList<QSharedPointer<QwtPlotItem>>{kept} + fresh));
+        QVERIFY(!passing->plot());
+        for (const auto &item : fresh)
+            QCOMPARE(item->plot(), static_cast<QwtPlot *>(pane));
+
+        // Emptying takes everything off in one announcement; the pane keeps no stale entry.
+        overlay->removeIndicatorPlotItems();
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(removed.last().first().value<QList<QSharedPointer<QwtPlotItem>>>().size(), 4);
+        QVERIFY(pane->plotItems().isEmpty());
+        QVERIFY(!kept->plot());
+        // An item given back after being emptied out is shown again.
+        overlay->addIndicatorPlotItem(kept);
+        QCOMPARE(pane->plotItems(), QList<QSharedPointer<QwtPlotItem>>{kept});
+    }
+
     void drawingsInZOrder()
     {
         CandlePlot pane;

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_zoomer.h>
 
 using drawingobjects::AbstractDrawing;
 
@@ -290,6 +291,36 @@ private slots:
         const double after = s.chart->pricePane()->axisScaleDiv(QwtPlot::xBottom).lowerBound();
         QVERIFY(after < before);
         QCOMPARE(pane->axisScaleDiv(QwtPlot::xBottom).lowerBound(), after);
+    }
+
+    // The chart's tool slots reach every pane, the study panes too, on and off again.
+    void toolSlotsReachEveryPane()
+    {
+        ShownChart s;
+        auto *study = new ProbeStudy;
+        s.chart->addIndicator(study);
+        QCoreApplication::processEvents();
+        const QVector<QTAChartPlot *> panes{s.chart->pricePane(), study};
+        for (bool on : {true, false}) {
+            s.chart->handTool(on);
+            s.chart->zoomTool(on);
+            for (QTAChartPlot *pane : panes) {
+                QCOMPARE(toolsOf(pane)->panner()->isEnabled(), on);
+                QCOMPARE(toolsOf(pane)->zoomer()->isEnabled(), on);
+            }
+            s.chart->moveTool(on);
+            for (QTAChartPlot *pane : panes) {
+                QCOMPARE(toolsOf(pane)->plotItemEditor()->isEnabled(), on);
+                if (on)
+                    QCOMPARE(int(toolsOf(pane)->plotItemEditor()->mode()), int(Vantorel::MoveTool));
+            }
+            s.chart->selectionTool(on);
+            for (QTAChartPlot *pane : panes) {
+                QCOMPARE(toolsOf(pane)->plotItemEditor()->isEnabled(), on);
+                if (on)
+                    QCOMPARE(int(toolsOf(pane)->plotItemEditor()->mode()), int(Vantorel::SelectionTool));
+            }
+        }
     }
 
     void menuOverADrawing()

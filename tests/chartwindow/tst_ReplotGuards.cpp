@@ -1,6 +1,6 @@
 #include "common/TestMain.h"
 
-#include "chartwindow/AutoReplotGuard.h"
+#include "chart/AutoReplotGuard.h"
 #include "chartwindow/QwtPlotItemWeakPointer.h"
 
 #include <QSignalSpy>

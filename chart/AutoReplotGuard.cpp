@@ -1,4 +1,4 @@
-#include "chartwindow/AutoReplotGuard.h"
+#include "chart/AutoReplotGuard.h"
 
 #include <qwt_plot.h>
 
