@@ -24,6 +24,8 @@
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/ReportDownloaderDialog.h"
 #include "reports/TradeAnalysisMainWindow.h"
+#include "platform/forexconnect/CO2GTransport.h"
+#include "platform/simbroker/SimBroker.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
@@ -42,6 +44,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -819,6 +823,48 @@ private slots:
         QVERIFY(withSession.serverTimeTimer()->isActive());
         QCOMPARE(withSession.serverTimeTimer()->interval(), 1000);
         QVERIFY(withSession.serverTimeLabel()->text().startsWith(QLatin1String("Server Time: ")));
+    }
+
+    // The demo account resets only while logged out, after the user agrees.
+    void resetDemoAccountFollowsTheSession()
+    {
+        CO2GTransport::setBrokerConfigPath(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json");
+        const auto restore = qScopeGuard([] { CO2GTransport::setBrokerConfigPath(std::string()); });
+        QForexConnect session(std::make_shared<yarlow::Log>());
+        std::shared_ptr<simbroker::SimBroker> broker = CO2GTransport::brokerOf(session.rawSession());
+        QVERIFY2(broker, CO2GTransport::lastError().c_str());
+        VantorelMainWindow withSession(&session);
+        QAction *reset = withSession.form()->actionResetDemoAccount;
+        QVERIFY(reset->isEnabled());
+        emit session.updateSessionStatusChanged(SessionState::Connected);
+        QVERIFY(!reset->isEnabled());
+        emit session.updateSessionStatusChanged(SessionState::Disconnected);
+        QVERIFY(reset->isEnabled());
+
+        // A position on the broker, then a reset: first declined, then agreed.
+        QVERIFY(broker->login("VDEMO", "vantorel-demo", "Demo").ok);
+        simbroker::SimRequest buy;
+        buy.requestId = "R1";
+        buy.setString(simbroker::KeyCommand, "CreateOrder").setString(simbroker::KeyOrderType, "OM")
+            .setString(simbroker::KeyAccountId, "02101001").setString(simbroker::KeyOfferId, "1")
+            .setString(simbroker::KeyBuySell, "B").setInt(simbroker::KeyAmount, 10000);
+        QVERIFY(broker->execute(buy).value(0).ok);
+        broker->logout();
+        QCOMPARE(broker->trades().size(), 1);
+        const auto answer = [](QMessageBox::StandardButton button) {
+            QTimer::singleShot(0, [button] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box)
+                    box->button(button)->click();
+            });
+        };
+        answer(QMessageBox::Cancel);
+        reset->trigger();
+        QCOMPARE(broker->trades().size(), 1);
+        answer(QMessageBox::Reset);
+        reset->trigger();
+        QVERIFY(broker->trades().isEmpty());
+        QVERIFY(withSession.statusBar()->currentMessage().contains(QLatin1String("reset")));
     }
 
     void colourSchemeMenuAndBackground()
