@@ -52,6 +52,10 @@
 #include <QPointer>
 #include <QImage>
 #include <QPainter>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QRegularExpression>
 #include <QScreen>
@@ -332,6 +336,56 @@ private slots:
         tabs->setCurrentIndex(tabs->count() - 1); // Logs
         QVERIFY(!window->charts()->activeTable());
         QVERIFY(!ui->actionPrint->isEnabled());
+    }
+
+    // The page chosen in Page Setup is the page Print Preview renders the table onto.
+    void pageSetupReachesThePrintPath()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        TestTableSession tables;
+        tables.loaded = true;
+        window->setupTables(&tables);
+        ui->actionTables->setChecked(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!ui->actionPageSetup->isEnabled());
+        ui->actionTables->setChecked(true);
+        QTRY_VERIFY(ui->actionPageSetup->isEnabled());
+        window->bottomTabs()->setCurrentIndex(2); // Trades
+
+        const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(20, 15, 10, 5),
+                                 QPageLayout::Millimeter);
+        int asked = 0;
+        window->charts()->setPageSetupRunner([&](QPrinter *printer) {
+            ++asked;
+            QVERIFY(printer->setPageLayout(chosen));
+        });
+        ui->actionPageSetup->trigger();
+        QCOMPARE(asked, 1);
+
+        QPageLayout rendered;
+        ui->actionPrintPreview->trigger();
+        auto *preview = window->findChild<QPrintPreviewDialog *>();
+        QVERIFY(preview);
+        connect(preview, &QPrintPreviewDialog::paintRequested, this,
+                [&](QPrinter *target) { rendered = target->pageLayout(); });
+        QCOMPARE(preview->printer(), window->charts()->printer());
+        // The first pages were painted as it opened; paint them again to see where.
+        auto *pages = preview->findChild<QPrintPreviewWidget *>();
+        QVERIFY(pages);
+        pages->updatePreview();
+        QTRY_VERIFY(rendered.isValid());
+        QVERIFY(rendered.pageSize().isEquivalentTo(chosen.pageSize()));
+        QCOMPARE(rendered.orientation(), QPageLayout::Portrait);
+        QCOMPARE(rendered.margins(QPageLayout::Millimeter), chosen.margins());
+        preview->close();
+
+        // Nothing printable: no page to set up either.
+        window->bottomTabs()->setCurrentIndex(window->bottomTabs()->count() - 1); // Logs
+        QVERIFY(!ui->actionPageSetup->isEnabled());
+        ui->actionPageSetup->trigger();
+        QCOMPARE(asked, 1);
     }
 
     // Commands whose feature is not built must not look clickable.
