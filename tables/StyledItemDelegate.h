@@ -21,6 +21,7 @@ public:
     // Model columns of money: figures not abbreviated show two decimals ("1234.50"), as
     // account currencies are counted.
     void setMoneyColumns(const QSet<int> &columns) { m_money = columns; }
+    QSet<int> moneyColumns() const { return m_money; }
 
     // The thousands form of an int or double beyond 9999 in magnitude; a null string for any
     // other value.
