@@ -1,7 +1,5 @@
 #include "tables/ButtonItemDelegate.h"
 
-#include "tables/DecimalPrecisionItemDelegate.h"
-
 #include <QApplication>
 #include <QPainter>
 

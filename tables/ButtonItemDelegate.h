@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tables/DecimalPrecisionItemDelegate.h"
+
 #include <QPointer>
 #include <QStyledItemDelegate>
-
-class DecimalPrecisionItemDelegate;
 
 // Draws the cell as a push button with the cell text; the view's owner handles the click.
 class ButtonItemDelegate : public QStyledItemDelegate
