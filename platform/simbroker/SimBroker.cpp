@@ -907,6 +907,12 @@ bool SimBroker::resetAccounts(QString *error)
     return true;
 }
 
+SimBook SimBroker::book() const
+{
+    std::lock_guard<std::mutex> l(d->mutex);
+    return d->engine->book();
+}
+
 // ---- faults ---------------------------------------------------------------------------------
 
 void SimBroker::loseSession(bool reconnects, int reconnectDelayMs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/simbroker/ISimBrokerListener.h"
+#include "platform/simbroker/SimBook.h"
 #include "platform/simbroker/SimClock.h"
 #include "platform/simbroker/SimConfig.h"
 #include "platform/simbroker/SimHistory.h"
@@ -135,6 +136,9 @@ public:
     // The demo accounts start afresh, as the configuration describes them (ids go on from
     // where they were). Refused while logged in: the tables of a session would go stale.
     bool resetAccounts(QString *error);
+    // Every account's rows taken at one moment, so a trade closing meanwhile is in all of
+    // them or in none.
+    SimBook book() const;
 
     // ---- fault injection (tests) ----
     // Drops the session: the listener hears onSessionLost(reconnects); with reconnects the
