@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSet>
 #include <cmath>
@@ -98,11 +99,34 @@ const Field<MessageState> messageFields[] = {
     {"subject", &MessageState::subject}, {"htmlFragmentFlag", &MessageState::htmlFragmentFlag},
 };
 
-// Texts are byte strings: each byte becomes one character, so any bytes come back unchanged.
-QJsonValue jsonValue(const QByteArray &v) { return QString::fromLatin1(v); }
-QJsonValue jsonValue(double v) { return v; }
-QJsonValue jsonValue(int v) { return v; }
-QJsonValue jsonValue(bool v) { return v; }
+// Rows are written as text directly: a QJsonObject per row costs more than the whole file.
+// Texts are byte strings: each byte becomes one character (U+0000..U+00FF), so any bytes
+// come back unchanged.
+void appendJson(QByteArray *out, const QByteArray &v)
+{
+    static const char hex[] = "0123456789abcdef";
+    *out += '"';
+    for (char ch : v) {
+        const uchar c = uchar(ch);
+        if (c == '"' || c == '\\') {
+            *out += '\\';
+            *out += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            *out += "\\u00";
+            *out += hex[c >> 4];
+            *out += hex[c & 15];
+        } else {
+            *out += char(c);
+        }
+    }
+    *out += '"';
+}
+void appendJson(QByteArray *out, double v)
+{
+    *out += std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest).toLatin1() : QByteArray("0");
+}
+void appendJson(QByteArray *out, int v) { *out += QByteArray::number(v); }
+void appendJson(QByteArray *out, bool v) { *out += v ? "true" : "false"; }
 
 bool fromValue(const QJsonValue &v, QByteArray *out)
 {
@@ -142,17 +166,26 @@ const char *typeName(double *) { return "a number"; }
 const char *typeName(int *) { return "a whole number"; }
 const char *typeName(bool *) { return "true or false"; }
 
+// One row a line.
 template <class Row, size_t N>
-QJsonArray rowsToJson(const QVector<Row> &rows, const Field<Row> (&fields)[N])
+QByteArray rowsToJson(const QVector<Row> &rows, const Field<Row> (&fields)[N])
 {
-    QJsonArray array;
-    for (const Row &row : rows) {
-        QJsonObject o;
-        for (const Field<Row> &f : fields)
-            std::visit([&](auto member) { o.insert(QLatin1String(f.name), jsonValue(row.*member)); }, f.member);
-        array.append(o);
+    QByteArray out("[");
+    for (int i = 0; i < rows.size(); ++i) {
+        out += i ? ",\n    {" : "\n    {";
+        for (size_t k = 0; k < N; ++k) {
+            const Field<Row> &f = fields[k];
+            if (k)
+                out += ',';
+            out += '"';
+            out += f.name;
+            out += "\":";
+            std::visit([&](auto member) { appendJson(&out, rows.at(i).*member); }, f.member);
+        }
+        out += '}';
     }
-    return array;
+    out += rows.isEmpty() ? "]" : "\n  ]";
+    return out;
 }
 
 // Reads and checks; the first fault becomes the error text, naming the file and the field.
@@ -277,29 +310,32 @@ void raiseTo(qint64 *counter, const QByteArray &id)
 
 QByteArray AccountStore::toJson(const SimBook &book)
 {
-    QJsonObject root;
-    root.insert(QStringLiteral("version"), kVersion);
-    root.insert(QStringLiteral("accounts"), rowsToJson(book.accounts, accountFields));
-    root.insert(QStringLiteral("orders"), rowsToJson(book.orders, orderFields));
-    root.insert(QStringLiteral("trades"), rowsToJson(book.trades, tradeFields));
-    root.insert(QStringLiteral("closedTrades"), rowsToJson(book.closedTrades, closedTradeFields));
-    root.insert(QStringLiteral("messages"), rowsToJson(book.messages, messageFields));
     QJsonObject subscriptions;
     for (auto it = book.subscriptions.begin(); it != book.subscriptions.end(); ++it)
         subscriptions.insert(QString::fromLatin1(it.key()), QString::fromLatin1(it.value()));
-    root.insert(QStringLiteral("subscriptions"), subscriptions);
     QJsonObject counters;
     counters.insert(QStringLiteral("order"), double(book.orderCounter));
     counters.insert(QStringLiteral("trade"), double(book.tradeCounter));
     counters.insert(QStringLiteral("message"), double(book.messageCounter));
     counters.insert(QStringLiteral("group"), double(book.groupCounter));
-    root.insert(QStringLiteral("counters"), counters);
-    root.insert(QStringLiteral("day"), double(book.day));
     QJsonObject realised;
     for (auto it = book.dayRealised.begin(); it != book.dayRealised.end(); ++it)
         realised.insert(QString::fromLatin1(it.key()), it.value());
-    root.insert(QStringLiteral("dayRealised"), realised);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const auto compact = [](const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+
+    QByteArray out;
+    out += "{\n  \"version\": " + QByteArray::number(kVersion);
+    out += ",\n  \"accounts\": " + rowsToJson(book.accounts, accountFields);
+    out += ",\n  \"orders\": " + rowsToJson(book.orders, orderFields);
+    out += ",\n  \"trades\": " + rowsToJson(book.trades, tradeFields);
+    out += ",\n  \"closedTrades\": " + rowsToJson(book.closedTrades, closedTradeFields);
+    out += ",\n  \"messages\": " + rowsToJson(book.messages, messageFields);
+    out += ",\n  \"subscriptions\": " + compact(subscriptions);
+    out += ",\n  \"counters\": " + compact(counters);
+    out += ",\n  \"day\": " + QByteArray::number(book.day);
+    out += ",\n  \"dayRealised\": " + compact(realised);
+    out += "\n}\n";
+    return out;
 }
 
 bool AccountStore::fromJson(const QByteArray &json, const QString &sourceName, const SimConfig &config, SimBook *out,

@@ -167,7 +167,7 @@ struct SimBroker::Private
     bool writeAccounts(QString *error)
     {
         std::lock_guard<std::mutex> w(writeMutex);
-        SimBook book;
+        TradingEngine::KeptRows rows;
         quint64 revision = 0;
         {
             std::lock_guard<std::mutex> l(mutex);
@@ -177,8 +177,9 @@ struct SimBroker::Private
                 if (revision == writtenRevision)
                     return true;
             }
-            book = engine->book();
+            rows = engine->rows();
         }
+        const SimBook book = rows.book();
         QString writeError;
         if (!AccountStore::write(storePath, book, &writeError)) {
             qWarning("Demo account not saved: %s", qPrintable(writeError));
@@ -909,8 +910,12 @@ bool SimBroker::resetAccounts(QString *error)
 
 SimBook SimBroker::book() const
 {
-    std::lock_guard<std::mutex> l(d->mutex);
-    return d->engine->book();
+    TradingEngine::KeptRows rows;
+    {
+        std::lock_guard<std::mutex> l(d->mutex);
+        rows = d->engine->rows();
+    }
+    return rows.book();
 }
 
 // ---- faults ---------------------------------------------------------------------------------

@@ -470,22 +470,40 @@ void TradingEngine::updateSummary(Ctx &ctx, const QByteArray &offerId)
 
 // ---- the kept book ---------------------------------------------------------------------------
 
-SimBook TradingEngine::book() const
+TradingEngine::KeptRows TradingEngine::rows() const
+{
+    KeptRows r;
+    r.accounts = m_accounts;
+    r.orders = m_orders;
+    r.trades = m_trades;
+    r.closedTrades = m_closed;
+    r.messages = m_messages;
+    for (const OfferState &o : m_offers)
+        r.subscriptions.insert(o.offerId, o.subscriptionStatus);
+    r.orderCounter = m_orderCounter;
+    r.tradeCounter = m_tradeCounter;
+    r.messageCounter = m_messageCounter;
+    r.groupCounter = m_groupCounter;
+    r.day = m_day;
+    r.dayRealised = m_dayRealised;
+    return r;
+}
+
+SimBook TradingEngine::KeptRows::book() const
 {
     SimBook b;
-    b.accounts = accounts();
-    b.orders = orders();
-    b.trades = trades();
-    b.closedTrades = closedTrades();
-    b.messages = messages();
-    for (const OfferState &o : m_offers)
-        b.subscriptions.insert(o.offerId, o.subscriptionStatus);
-    b.orderCounter = m_orderCounter;
-    b.tradeCounter = m_tradeCounter;
-    b.messageCounter = m_messageCounter;
-    b.groupCounter = m_groupCounter;
-    b.day = m_day;
-    b.dayRealised = m_dayRealised;
+    b.accounts = accounts.values().toVector();
+    b.orders = orders.values().toVector();
+    b.trades = trades.values().toVector();
+    b.closedTrades = closedTrades.values().toVector();
+    b.messages = messages.values().toVector();
+    b.subscriptions = subscriptions;
+    b.orderCounter = orderCounter;
+    b.tradeCounter = tradeCounter;
+    b.messageCounter = messageCounter;
+    b.groupCounter = groupCounter;
+    b.day = day;
+    b.dayRealised = dayRealised;
     return b;
 }
 

@@ -56,8 +56,23 @@ public:
 
     // The rows worth keeping between runs, and their return: P/L, margin and summaries are
     // worked out again from the current quotes (set them first). No events.
-    SimBook book() const;
+    SimBook book() const { return rows().book(); }
     void restore(const SimBook &book);
+    // The kept rows as shared copies of the engine's own tables: taking them costs a few
+    // reference counts, so the owner holds its lock only for that and builds the book after.
+    struct KeptRows
+    {
+        QMap<QByteArray, AccountState> accounts;
+        QMap<QByteArray, OrderState> orders;
+        QMap<QByteArray, TradeState> trades;
+        QMap<QByteArray, ClosedTradeState> closedTrades;
+        QMap<QByteArray, MessageState> messages;
+        QHash<QByteArray, QByteArray> subscriptions;
+        qint64 orderCounter = 0, tradeCounter = 0, messageCounter = 0, groupCounter = 0, day = 0;
+        QHash<QByteArray, double> dayRealised;
+        SimBook book() const;
+    };
+    KeptRows rows() const;
     // A fresh account as the configuration describes it; id counters go on so no id is reused.
     void resetBooks();
     // Grows with every change a kept book would show (not with price moves alone).
