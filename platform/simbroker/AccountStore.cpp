@@ -245,7 +245,9 @@ public:
         return true;
     }
 
-    bool money(const QJsonObject &root, const char *key, QHash<QByteArray, double> *out)
+    // An object of values by key ("subscriptions", "dayRealised").
+    template <class T>
+    bool keyed(const QJsonObject &root, const char *key, QHash<QByteArray, T> *out)
     {
         const QJsonValue value = root.value(QLatin1String(key));
         if (value.isUndefined())
@@ -254,27 +256,11 @@ public:
             return fail(QLatin1String(key), QStringLiteral("expected an object"));
         const QJsonObject o = value.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
-            double x = 0;
+            T x{};
             if (!fromValue(it.value(), &x))
-                return fail(QStringLiteral("%1.%2").arg(QLatin1String(key), it.key()), QStringLiteral("expected a number"));
+                return fail(QStringLiteral("%1.%2").arg(QLatin1String(key), it.key()),
+                            QStringLiteral("expected %1").arg(QLatin1String(typeName(&x))));
             out->insert(it.key().toLatin1(), x);
-        }
-        return true;
-    }
-
-    bool texts(const QJsonObject &root, const char *key, QHash<QByteArray, QByteArray> *out)
-    {
-        const QJsonValue value = root.value(QLatin1String(key));
-        if (value.isUndefined())
-            return true;
-        if (!value.isObject())
-            return fail(QLatin1String(key), QStringLiteral("expected an object"));
-        const QJsonObject o = value.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it) {
-            QByteArray s;
-            if (!fromValue(it.value(), &s))
-                return fail(QStringLiteral("%1.%2").arg(QLatin1String(key), it.key()), QStringLiteral("expected a text"));
-            out->insert(it.key().toLatin1(), s);
         }
         return true;
     }
@@ -341,20 +327,10 @@ QByteArray AccountStore::toJson(const SimBook &book)
 bool AccountStore::fromJson(const QByteArray &json, const QString &sourceName, const SimConfig &config, SimBook *out,
                             QString *error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        if (error)
-            *error = QStringLiteral("%1: not valid JSON at offset %2: %3")
-                         .arg(sourceName)
-                         .arg(parseError.offset)
-                         .arg(parseError.errorString());
+    QJsonObject root;
+    if (!SimConfig::readJsonObject(json, sourceName, &root, error))
         return false;
-    }
     Reader r(sourceName, error);
-    if (!doc.isObject())
-        return r.fail(QStringLiteral("(top level)"), QStringLiteral("expected an object"));
-    const QJsonObject root = doc.object();
     const QJsonValue version = root.value(QLatin1String("version"));
     if (!version.isDouble())
         return r.fail(QStringLiteral("version"), QStringLiteral("missing; this is not a demo account file"));
@@ -371,7 +347,7 @@ bool AccountStore::fromJson(const QByteArray &json, const QString &sourceName, c
         || !r.rows(root, "closedTrades", closedTradeFields, [](const ClosedTradeState &t) { return t.tradeId; },
                    &book.closedTrades)
         || !r.rows(root, "messages", messageFields, [](const MessageState &m) { return m.msgId; }, &book.messages)
-        || !r.texts(root, "subscriptions", &book.subscriptions) || !r.money(root, "dayRealised", &book.dayRealised))
+        || !r.keyed(root, "subscriptions", &book.subscriptions) || !r.keyed(root, "dayRealised", &book.dayRealised))
         return false;
     const QJsonObject counters = root.value(QLatin1String("counters")).toObject();
     if (!r.counter(counters, "order", &book.orderCounter) || !r.counter(counters, "trade", &book.tradeCounter)
