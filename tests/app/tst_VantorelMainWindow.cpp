@@ -882,8 +882,14 @@ private slots:
     // The demo account resets only while logged out, after the user agrees.
     void resetDemoAccountFollowsTheSession()
     {
+        // A broker of its own, keeping nothing: the test starts from a fresh account.
+        const std::string keptIn = CO2GTransport::brokerAccountsPath();
         CO2GTransport::setBrokerConfigPath(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json");
-        const auto restore = qScopeGuard([] { CO2GTransport::setBrokerConfigPath(std::string()); });
+        CO2GTransport::setBrokerAccountsPath(std::string());
+        const auto restore = qScopeGuard([keptIn] {
+            CO2GTransport::setBrokerConfigPath(std::string());
+            CO2GTransport::setBrokerAccountsPath(keptIn);
+        });
         QForexConnect session(std::make_shared<yarlow::Log>());
         std::shared_ptr<simbroker::SimBroker> broker = CO2GTransport::brokerOf(session.rawSession());
         QVERIFY2(broker, CO2GTransport::lastError().c_str());
