@@ -161,9 +161,13 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
 
 VantorelMainWindow::~VantorelMainWindow()
 {
-    // Focus moves while the window goes; the print commands must not read the deleted form.
-    if (m_charts)
-        QObject::disconnect(qApp, nullptr, m_charts, nullptr);
+    // Closing moves the focus and the tabs go with the window: the print commands must not
+    // follow them into a form that is gone.
+    if (m_charts) {
+        disconnect(qApp, nullptr, m_charts, nullptr);
+        if (TabWidget *tabs = bottomTabs())
+            disconnect(tabs, nullptr, m_charts, nullptr);
+    }
     delete ui;
 }
 
