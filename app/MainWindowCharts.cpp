@@ -547,9 +547,17 @@ QPrinter *MainWindowCharts::printer()
 
 void MainWindowCharts::pageSetup()
 {
-    QPageSetupDialog dialog(printer(), m_window);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.exec();
+    if (!activeTable() && !activeChart())
+        return;
+    if (m_runPageSetup) {
+        m_runPageSetup(printer());
+        return;
+    }
+    // The dialog sets the shared printer's page when accepted; Print and Print Preview use it.
+    auto *dialog = new QPageSetupDialog(printer(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 TableView *MainWindowCharts::activeTable() const
@@ -570,6 +578,7 @@ TableView *MainWindowCharts::activeTable() const
 void MainWindowCharts::updatePrintActions()
 {
     const bool printable = activeTable() || activeChart();
+    m_ui->actionPageSetup->setEnabled(printable);
     m_ui->actionPrint->setEnabled(printable);
     m_ui->actionPrintPreview->setEnabled(printable);
 }

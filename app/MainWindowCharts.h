@@ -57,6 +57,8 @@ public:
     FormatBarSync *formatBar() const { return m_formatBar; }
     ChartOutlinerWidget *outliner() const { return m_outliner; }
     QPrinter *printer();
+    // Replaces the page-setup dialog (tests): gets the shared printer to set its page on.
+    void setPageSetupRunner(std::function<void(QPrinter *)> runner) { m_runPageSetup = std::move(runner); }
     // Replaces the wave-size menu (tests): returns the degree chosen, or -1 when dismissed.
     void setWaveDegreeChooser(std::function<int(int drawingType)> chooser);
     // The table the print commands act on: the focused one, else (no chart active) the shown
@@ -123,6 +125,7 @@ private:
     QtaChartDataWindow *m_dataWindow = nullptr;
     QPointer<ChartOutlinerWidget> m_outliner;
     std::shared_ptr<QPrinter> m_printer;
+    std::function<void(QPrinter *)> m_runPageSetup;
     std::function<int(int drawingType)> m_chooseWaveDegree;
     FormatBarSync *m_formatBar = nullptr;
 };

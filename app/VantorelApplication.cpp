@@ -33,6 +33,7 @@
 #include "session/OrdersMediator.h"
 #include "session/PositionsMediator.h"
 #include "session/QForexConnect.h"
+#include "platform/forexconnect/CO2GTransport.h"
 #include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptStudies.h"
 #include "studies/IndicatorAttributes.h"
@@ -178,7 +179,12 @@ void VantorelApplication::initialise()
             m_log->log(1, tr("%n saved password(s) re-stored under this user's key", nullptr, restored));
     }
 
+    // The simulated broker's demo accounts are kept with the user's data; a file it could not
+    // read was set aside, and the log says where.
+    CO2GTransport::setBrokerAccountsPath((dataDir(QStringLiteral("simbroker")) + QStringLiteral("/accounts.json")).toStdString());
     m_forexConnect = new QForexConnect(m_log, this);
+    if (const std::string notice = CO2GTransport::brokerNotice(); !notice.empty())
+        m_log->error(QString::fromStdString(notice));
     QForexConnect::setApplicationID(applicationName());
     qRegisterMetaType<hvdata::session::SessionState>("hvdata::session::SessionState");
 

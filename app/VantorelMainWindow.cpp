@@ -46,6 +46,8 @@
 #include "reports/TradeAnalysisMainWindow.h"
 #include "news/RssFeedReaderWindow.h"
 
+#include "platform/forexconnect/CO2GTransport.h"
+#include "platform/simbroker/SimBroker.h"
 #include "session/QForexConnect.h"
 #include "session/SessionClient.h"
 #include "tables/AccountTableWidget.h"
@@ -66,6 +68,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPluginLoader>
 #include <QScreen>
@@ -158,9 +161,13 @@ VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
 
 VantorelMainWindow::~VantorelMainWindow()
 {
-    // Focus moves while the window goes; the print commands must not read the deleted form.
-    if (m_charts)
-        QObject::disconnect(qApp, nullptr, m_charts, nullptr);
+    // Closing moves the focus and the tabs go with the window: the print commands must not
+    // follow them into a form that is gone.
+    if (m_charts) {
+        disconnect(qApp, nullptr, m_charts, nullptr);
+        if (TabWidget *tabs = bottomTabs())
+            disconnect(tabs, nullptr, m_charts, nullptr);
+    }
     delete ui;
 }
 
@@ -180,6 +187,7 @@ void VantorelMainWindow::connectFormActions()
     connect(ui->actionLogin, &QAction::triggered, this, &VantorelMainWindow::showLogin);
     connect(ui->actionLogout, &QAction::triggered, this, &VantorelMainWindow::logout);
     connect(ui->actionChange_Password, &QAction::triggered, this, &VantorelMainWindow::changePassword);
+    connect(ui->actionResetDemoAccount, &QAction::triggered, this, &VantorelMainWindow::resetDemoAccount);
     connect(ui->actionSymbols, &QAction::triggered, this, &VantorelMainWindow::showSymbols);
     connect(ui->actionNewOrderEntry, &QAction::triggered, this, &VantorelMainWindow::newOrderEntry);
     connect(ui->actionBasketEntry, &QAction::triggered, this, &VantorelMainWindow::showBasketEntry);
@@ -856,11 +864,13 @@ void VantorelMainWindow::sessionStatusChanged(hvdata::session::SessionState stat
         ui->actionLogout->setEnabled(false);
         ui->actionLogin->setEnabled(true);
         ui->actionChange_Password->setEnabled(false);
+        ui->actionResetDemoAccount->setEnabled(m_session && CO2GTransport::brokerOf(m_session->rawSession()));
         break;
     case SessionStatusPresentation::LoginActions::LoggedIn:
         ui->actionLogout->setEnabled(true);
         ui->actionLogin->setEnabled(false);
         ui->actionChange_Password->setEnabled(true);
+        ui->actionResetDemoAccount->setEnabled(false);
         break;
     case SessionStatusPresentation::LoginActions::Unchanged:
         break;
@@ -999,6 +1009,27 @@ void VantorelMainWindow::changePassword()
     auto *dialog = new ChangePasswordDialog(this);
     dialog->setForexConnect(m_session);
     showDialog(dialog);
+}
+
+void VantorelMainWindow::resetDemoAccount()
+{
+    std::shared_ptr<simbroker::SimBroker> broker = m_session ? CO2GTransport::brokerOf(m_session->rawSession()) : nullptr;
+    if (!broker)
+        return;
+    const auto answer = QMessageBox::question(
+        this, tr("Reset Demo Account"),
+        tr("Start the demo account afresh? Its balance returns to the opening amount and every open position, "
+           "order and closed trade is removed. This cannot be undone."),
+        QMessageBox::Reset | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Reset)
+        return;
+    QString error;
+    if (!broker->resetAccounts(&error)) {
+        addLogText(tr("The demo account was not reset: %1").arg(error));
+        QMessageBox::warning(this, tr("Reset Demo Account"), error);
+        return;
+    }
+    addLogText(tr("The demo account was reset."));
 }
 
 void VantorelMainWindow::showSymbols()

@@ -177,6 +177,8 @@ private slots:
     void showLogin();
     void logout();
     void changePassword();
+    // Asks, then starts the simulated broker's demo account afresh (only while logged out).
+    void resetDemoAccount();
     void showSymbols();
     void newOrderEntry();
     void showBasketEntry();

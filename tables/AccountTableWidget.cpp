@@ -14,6 +14,8 @@ AccountTableWidget::AccountTableWidget(TableSession *session, QWidget *parent)
     setUpTable(new QSortFilterProxyModel(this), session ? session->accountTableModel() : nullptr);
     // Money and amount columns read in thousands; text and flag columns are left alone.
     tableView()->defaultDelegate()->setAbbreviatedColumns({3, 4, 5, 6, 7, 11, 16, 17, 18, 19});
+    // Balance, equities, margins and P/L in the account currency's cents.
+    tableView()->defaultDelegate()->setMoneyColumns({3, 4, 5, 6, 7, 16, 17, 18, 19});
     finishSetUp();
 }
 

@@ -14,9 +14,18 @@ void ButtonItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     initStyleOption(&opt, index);
     QStyleOptionButton button;
     button.rect = opt.rect.adjusted(1, 1, -1, -1);
-    button.text = opt.text;
+    button.text = buttonText(option, index);
     button.state = opt.state & ~QStyle::State_HasFocus;
     painter->save();
     QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter, nullptr);
     painter->restore();
+}
+
+QString ButtonItemDelegate::buttonText(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_rates)
+        return m_rates->cellText(option, index);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    return opt.text;
 }

@@ -2,6 +2,7 @@
 
 #include "tables/ClosedTradeTableProxyModel.h"
 #include "tables/ColorForTextItemDelegate.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/ProfitNumberItemDelegate.h"
 #include "tables/StyledItemDelegate.h"
 #include "tables/TableSession.h"
@@ -25,6 +26,10 @@ ClosedTradeTableWidget::ClosedTradeTableWidget(TableSession *session, QWidget *p
     side->setTextColors(QStringLiteral("B"), Qt::white, Qt::blue);
     side->setTextColors(QStringLiteral("S"), Qt::white, Qt::red);
     view->setItemDelegateForColumn(6, side);
+    // Open and close rates with the instrument's digits, read from the offers.
+    auto *rates = DecimalPrecisionItemDelegate::forOfferRates(session, 4, view);
+    for (int column : {10, 17})
+        view->setItemDelegateForColumn(column, rates);
     finishSetUp();
 }
 

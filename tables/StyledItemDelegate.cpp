@@ -40,15 +40,18 @@ QString StyledItemDelegate::cellText(const QVariant &value, const QLocale &local
         if (!text.isNull())
             return text;
     }
+    if (m_money.contains(column)) {
+        const int type = value.userType();
+        if (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int)
+            return locale.toString(value.toDouble(), 'f', 2);
+    }
     return displayText(value, locale);
 }
 
 void StyledItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (!m_abbreviated.contains(index.column()))
+    if (!m_abbreviated.contains(index.column()) && !m_money.contains(index.column()))
         return;
-    const QString text = abbreviatedText(index.data(Qt::DisplayRole), option->locale);
-    if (!text.isNull())
-        option->text = text;
+    option->text = cellText(index.data(Qt::DisplayRole), option->locale, index.column());
 }

@@ -18,6 +18,10 @@ public:
     // Model columns whose int and double values are abbreviated in thousands.
     void setAbbreviatedColumns(const QSet<int> &columns) { m_abbreviated = columns; }
     QSet<int> abbreviatedColumns() const { return m_abbreviated; }
+    // Model columns of money: figures not abbreviated show two decimals ("1234.50"), as
+    // account currencies are counted.
+    void setMoneyColumns(const QSet<int> &columns) { m_money = columns; }
+    QSet<int> moneyColumns() const { return m_money; }
 
     // The thousands form of an int or double beyond 9999 in magnitude; a null string for any
     // other value.
@@ -30,4 +34,5 @@ protected:
 
 private:
     QSet<int> m_abbreviated;
+    QSet<int> m_money;
 };

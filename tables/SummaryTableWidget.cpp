@@ -1,6 +1,7 @@
 #include "tables/SummaryTableWidget.h"
 
 #include "tables/ButtonItemDelegate.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/ProfitNumberItemDelegate.h"
 #include "tables/StyledItemDelegate.h"
 #include "tables/SummaryTableProxyModel.h"
@@ -25,6 +26,10 @@ SummaryTableWidget::SummaryTableWidget(TableSession *session, QWidget *parent)
         profit->setPrecision(2);
         view->setItemDelegateForColumn(column, profit);
     }
+    // Average open rates with the instrument's digits, read from the offers.
+    m_rates = DecimalPrecisionItemDelegate::forOfferRates(session, 0, view);
+    for (int column : {5, 8})
+        view->setItemDelegateForColumn(column, m_rates);
     finishSetUp();
     connect(view, &QAbstractItemView::clicked, this, &SummaryTableWidget::tableClicked);
 }
@@ -49,7 +54,9 @@ void SummaryTableWidget::prepareColumns()
     for (int column : {7, 6}) {
         if (QAbstractItemDelegate *previous = view->itemDelegateForColumn(column))
             previous->deleteLater();
-        view->setItemDelegateForColumn(column, new ButtonItemDelegate(view));
+        auto *close = new ButtonItemDelegate(view);
+        close->setRateDelegate(m_rates);
+        view->setItemDelegateForColumn(column, close);
     }
 }
 

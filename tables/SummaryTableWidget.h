@@ -2,6 +2,7 @@
 
 #include "tables/TablePane.h"
 
+class DecimalPrecisionItemDelegate;
 class TradingCommandActions;
 
 // The per-instrument summary pane; its SellClose and BuyClose cells close the long,
@@ -27,4 +28,5 @@ protected:
 
 private:
     TradingCommandActions *m_commands;
+    DecimalPrecisionItemDelegate *m_rates = nullptr;
 };

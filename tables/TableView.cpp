@@ -71,6 +71,12 @@ void TableView::renderPrint(QPainter *painter, QSize size, QPoint pos)
         for (int c = 0; c < model()->columnCount(); ++c)
             copy->setColumnHidden(c, isColumnHidden(c));
     }
+    // The page shows the numbers as the screen does: the same digits, money and thousands.
+    copy->defaultDelegate()->setAbbreviatedColumns(m_delegate->abbreviatedColumns());
+    copy->defaultDelegate()->setMoneyColumns(m_delegate->moneyColumns());
+    for (int c = 0; model() && c < model()->columnCount(); ++c)
+        if (QAbstractItemDelegate *delegate = itemDelegateForColumn(c))
+            copy->setItemDelegateForColumn(c, delegate);
     copy->render(painter, pos, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
 
     caption->deleteLater();

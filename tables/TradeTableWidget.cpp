@@ -69,7 +69,9 @@ void TradeTableWidget::prepareColumns()
     view->setColumnWidth(8, dateWidth());
     if (QAbstractItemDelegate *previous = view->itemDelegateForColumn(21))
         previous->deleteLater();
-    view->setItemDelegateForColumn(21, new ButtonItemDelegate(view));
+    auto *close = new ButtonItemDelegate(view);
+    close->setRateDelegate(qobject_cast<DecimalPrecisionItemDelegate *>(view->itemDelegateForColumn(7)));
+    view->setItemDelegateForColumn(21, close);
     header->moveSection(header->visualIndex(24), header->visualIndex(4));
 }
 

@@ -1,3 +1,4 @@
+#include "platform/simbroker/AccountStore.h"
 #include "platform/simbroker/MarketCalendar.h"
 #include "platform/simbroker/SimBroker.h"
 
@@ -157,3 +158,89 @@ static void BM_QuoteAt(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QuoteAt)->Unit(benchmark::kMicrosecond);
+
+// A kept demo account with as many closed trades as the argument and 50 open ones: what one write of the
+// account file costs (JSON text only; the broker writes it on its own thread), and one read.
+static SimBook keptBook(int closedTrades)
+{
+    SimBook book;
+    AccountState a;
+    a.accountId = "02101001";
+    a.balance = 50000;
+    book.accounts << a;
+    for (int i = 0; i < closedTrades; ++i) {
+        ClosedTradeState t;
+        t.tradeId = QByteArray::number(20000000 + i);
+        t.accountId = "02101001";
+        t.offerId = "1";
+        t.amount = 10000;
+        t.buySell = i % 2 ? "B" : "S";
+        t.openRate = 1.08123;
+        t.closeRate = 1.08234;
+        t.openTime = 45728.5 + i * 0.001;
+        t.closeTime = t.openTime + 0.01;
+        t.grossPl = 11.1;
+        t.instrument = "EUR/USD";
+        book.closedTrades << t;
+    }
+    for (int i = 0; i < 50; ++i) {
+        TradeState t;
+        t.tradeId = QByteArray::number(30000000 + i);
+        t.accountId = "02101001";
+        t.offerId = "1";
+        t.amount = 1000;
+        t.buySell = "B";
+        t.openRate = 1.08;
+        book.trades << t;
+    }
+    return book;
+}
+
+static void BM_AccountFileWrite(benchmark::State &state)
+{
+    const SimBook book = keptBook(int(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray json = AccountStore::toJson(book);
+        bytes = json.size();
+        benchmark::DoNotOptimize(json.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_AccountFileWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+static void BM_AccountFileRead(benchmark::State &state)
+{
+    SimConfig config = shippedConfig();
+    const QByteArray json = AccountStore::toJson(keptBook(int(state.range(0))));
+    for (auto _ : state) {
+        SimBook book;
+        QString error;
+        if (!AccountStore::fromJson(json, QStringLiteral("bench"), config, &book, &error))
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(book.closedTrades.size());
+    }
+}
+BENCHMARK(BM_AccountFileRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A snapshot of the books (the lock is held only for the shared copies of the tables).
+static void BM_BookSnapshot(benchmark::State &state)
+{
+    VirtualClock clock(kWednesday);
+    SimBroker broker(shippedConfig(), &clock);
+    broker.login("VDEMO", "vantorel-demo", "Demo");
+    SimRequest buy;
+    buy.requestId = "R1";
+    buy.setString(KeyCommand, "CreateOrder").setString(KeyOrderType, "OM").setString(KeyAccountId, "02101001")
+        .setString(KeyOfferId, "1").setString(KeyBuySell, "B").setInt(KeyAmount, 1000);
+    SimRequest close = buy;
+    close.setString(KeyOrderType, "CM").setString(KeyBuySell, "S");
+    for (int i = 0; i < state.range(0); ++i) {
+        broker.execute(buy);
+        close.setString(KeyTradeId, broker.trades().constFirst().tradeId);
+        broker.execute(close);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(broker.book().closedTrades.size());
+}
+BENCHMARK(BM_BookSnapshot)->Arg(10000)->Unit(benchmark::kMicrosecond);

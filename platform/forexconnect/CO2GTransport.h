@@ -44,5 +44,15 @@ public:
     static std::string brokerConfigPath();
     static std::string lastError();
 
+    // The file in which the default broker keeps its demo accounts between runs; empty (the
+    // default) keeps nothing, so every broker starts afresh.
+    static void setBrokerAccountsPath(const std::string &path);
+    static std::string brokerAccountsPath();
+    // What the last default broker had to say about its kept accounts (a file it could not
+    // read and set aside); empty when all went well.
+    static std::string brokerNotice();
+    // The simulated broker behind a session of this transport; nullptr for any other session.
+    static std::shared_ptr<simbroker::SimBroker> brokerOf(IO2GSession *session);
+
     static std::string applicationID();
 };

@@ -15,6 +15,8 @@ std::mutex g_mutex;
 std::string g_applicationId;
 std::string g_configPath;
 std::string g_lastError;
+std::string g_accountsPath;
+std::string g_brokerNotice;
 std::string g_proxyHost, g_proxyUser, g_proxyPassword;
 int g_proxyPort = 0;
 std::shared_ptr<simbroker::SimBroker> g_broker;
@@ -98,7 +100,14 @@ IO2GSession *CO2GTransport::createSession()
         g_lastError = error.isEmpty() ? "Cannot read the broker configuration " + path : error.toStdString();
         return nullptr;
     }
-    return createSession(std::make_shared<simbroker::SimBroker>(config, &realClock()));
+    auto made = std::make_shared<simbroker::SimBroker>(config, &realClock());
+    const std::string accounts = brokerAccountsPath();
+    const QString notice = accounts.empty() ? QString() : made->keepAccountsIn(QString::fromStdString(accounts));
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_brokerNotice = notice.toStdString();
+    }
+    return createSession(made);
 }
 
 IO2GSession *CO2GTransport::createSession(const std::shared_ptr<simbroker::SimBroker> &broker)
@@ -137,6 +146,30 @@ std::string CO2GTransport::brokerConfigPath()
             return g_configPath;
     }
     return defaultConfigPath();
+}
+
+void CO2GTransport::setBrokerAccountsPath(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_accountsPath = path;
+}
+
+std::string CO2GTransport::brokerAccountsPath()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_accountsPath;
+}
+
+std::string CO2GTransport::brokerNotice()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_brokerNotice;
+}
+
+std::shared_ptr<simbroker::SimBroker> CO2GTransport::brokerOf(IO2GSession *session)
+{
+    auto *own = dynamic_cast<forexconnect::Session *>(session);
+    return own ? own->broker() : nullptr;
 }
 
 std::string CO2GTransport::lastError()

@@ -1,5 +1,6 @@
 #include "platform/simbroker/SimBroker.h"
 
+#include "platform/simbroker/AccountStore.h"
 #include "platform/simbroker/HistoryBuilder.h"
 #include "platform/simbroker/MarketCalendar.h"
 #include "platform/simbroker/PriceModel.h"
@@ -32,6 +33,8 @@ constexpr qint64 kMaxRealTimeCatchUpSteps = 100;
 constexpr int kMaxRecordedRequests = 10000;
 // However many rows are asked for, one answer holds at most this many (a few hundred MB).
 constexpr int kMaxRowsPerAnswer = 1000000;
+// Changes that come within this time of each other reach the kept file in one write.
+constexpr int kAccountWriteDelayMs = 250;
 
 struct RequestFault
 {
@@ -87,6 +90,16 @@ struct SimBroker::Private
     // Serves the account statements at the report addresses; made when the broker opens.
     std::unique_ptr<StatementService> statements;
 
+    // The kept accounts: the file, and the writer that follows the engine's revision.
+    QString storePath;
+    std::thread storeThread;
+    std::mutex writeMutex;           // one write at a time, so an older copy never lands last
+    std::mutex storeMutex;           // taken after `mutex`, never before it
+    std::condition_variable storeWake;
+    bool storeStopping = false;      // under storeMutex
+    quint64 changedRevision = 0;     // under storeMutex: the engine's latest
+    quint64 writtenRevision = 0;     // under storeMutex
+
     // Threads.
     std::thread tickThread;
     std::thread restoreThread;
@@ -134,6 +147,69 @@ struct SimBroker::Private
     {
         for (TableEvent &e : events)
             e.sequence = ++lastSequence;
+    }
+
+    // With `mutex` held: wakes the writer when the books changed.
+    void noteChange()
+    {
+        if (storePath.isEmpty())
+            return;
+        const quint64 revision = engine->revision();
+        std::lock_guard<std::mutex> l(storeMutex);
+        if (revision == changedRevision)
+            return;
+        changedRevision = revision;
+        storeWake.notify_one();
+    }
+
+    // Writes the books when they changed since the last write. The copy is taken under the
+    // lock; the file is written outside it.
+    bool writeAccounts(QString *error)
+    {
+        std::lock_guard<std::mutex> w(writeMutex);
+        TradingEngine::KeptRows rows;
+        quint64 revision = 0;
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            revision = engine->revision();
+            {
+                std::lock_guard<std::mutex> s(storeMutex);
+                if (revision == writtenRevision)
+                    return true;
+            }
+            rows = engine->rows();
+        }
+        const SimBook book = rows.book();
+        QString writeError;
+        if (!AccountStore::write(storePath, book, &writeError)) {
+            qWarning("Demo account not saved: %s", qPrintable(writeError));
+            if (error)
+                *error = writeError;
+            return false;
+        }
+        std::lock_guard<std::mutex> s(storeMutex);
+        writtenRevision = std::max(writtenRevision, revision);
+        return true;
+    }
+
+    void runStore()
+    {
+        std::unique_lock<std::mutex> l(storeMutex);
+        for (;;) {
+            storeWake.wait(l, [this] { return storeStopping || changedRevision != writtenRevision; });
+            if (storeStopping)
+                return;
+            // Let a burst of changes settle; stopping cuts the wait short (the owner writes then).
+            if (storeWake.wait_for(l, std::chrono::milliseconds(kAccountWriteDelayMs), [this] { return storeStopping; }))
+                return;
+            const quint64 wanted = changedRevision;
+            l.unlock();
+            const bool ok = writeAccounts(nullptr);
+            l.lock();
+            // A file that cannot be written is tried again at the next change, not in a loop.
+            if (!ok && changedRevision == wanted)
+                storeWake.wait(l, [this, wanted] { return storeStopping || changedRevision != wanted; });
+        }
     }
 
     void deliver(const QVector<TableEvent> &events)
@@ -184,6 +260,15 @@ SimBroker::~SimBroker()
     stop();
     if (d->restoreThread.joinable())
         d->restoreThread.join();
+    if (d->storeThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> l(d->storeMutex);
+            d->storeStopping = true;
+        }
+        d->storeWake.notify_all();
+        d->storeThread.join();
+        d->writeAccounts(nullptr);
+    }
 }
 
 const SimConfig &SimBroker::config() const { return d->config; }
@@ -254,6 +339,7 @@ QVector<TableEvent> SimBroker::tick()
         }
         d->lastTickMs = last;
         d->stamp(events);
+        d->noteChange();
     }
     d->deliver(events);
     return events;
@@ -591,6 +677,7 @@ QVector<RequestResult> SimBroker::execute(const SimRequest &request)
             loseSessionNow = true;
         }
     }
+    d->noteChange();
     if (loseSessionNow) {
         const bool reconnects = d->loseAnswerReconnects;
         const int delayMs = d->loseAnswerDelayMs;
@@ -749,6 +836,86 @@ QVector<SimTick> SimBroker::ticks(const QByteArray &instrument, double fromOle, 
     if (ok)
         *ok = true;
     return out;
+}
+
+// ---- the kept accounts ----------------------------------------------------------------------
+
+QString SimBroker::keepAccountsIn(const QString &path)
+{
+    std::lock_guard<std::mutex> l(d->mutex);
+    if (!d->storePath.isEmpty() || path.isEmpty())
+        return {};
+    QString notice;
+    SimBook book;
+    QString error;
+    switch (AccountStore::read(path, d->config, &book, &error)) {
+    case AccountStore::Missing:
+        break;
+    case AccountStore::Read:
+        d->engine->restore(book);
+        break;
+    case AccountStore::Unusable: {
+        QString moveError;
+        const QString aside = AccountStore::keepAside(path, &moveError);
+        if (aside.isEmpty()) {
+            // Writing over a file that could not be moved would lose it: keep nothing this run.
+            notice = QStringLiteral("The demo account could not be read (%1) nor set aside (%2); a fresh account "
+                                    "starts and this session's trades will not be kept.")
+                         .arg(error, moveError);
+            qWarning("%s", qPrintable(notice));
+            d->engine->postMessage("Demo account not kept", notice.toLatin1(), d->clock->nowMs());
+            return notice;
+        }
+        notice = QStringLiteral("The demo account could not be read (%1). The file was kept as %2 and a fresh "
+                                "account starts.")
+                     .arg(error, aside);
+        qWarning("%s", qPrintable(notice));
+        d->engine->postMessage("Demo account started afresh", notice.toLatin1(), d->clock->nowMs());
+        break;
+    }
+    }
+    d->storePath = path;
+    {
+        std::lock_guard<std::mutex> s(d->storeMutex);
+        // What was read is what the file holds; a notice row is new and gets written.
+        d->writtenRevision = notice.isEmpty() ? d->engine->revision() : 0;
+        d->changedRevision = d->engine->revision();
+    }
+    d->storeThread = std::thread([this] { d->runStore(); });
+    return notice;
+}
+
+bool SimBroker::flushAccounts(QString *error)
+{
+    {
+        std::lock_guard<std::mutex> l(d->mutex);
+        if (d->storePath.isEmpty())
+            return true;
+    }
+    return d->writeAccounts(error);
+}
+
+bool SimBroker::resetAccounts(QString *error)
+{
+    std::lock_guard<std::mutex> l(d->mutex);
+    if (d->loggedIn || !d->pendingUser.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Log out before resetting the demo account.");
+        return false;
+    }
+    d->engine->resetBooks();
+    d->noteChange();
+    return true;
+}
+
+SimBook SimBroker::book() const
+{
+    TradingEngine::KeptRows rows;
+    {
+        std::lock_guard<std::mutex> l(d->mutex);
+        rows = d->engine->rows();
+    }
+    return rows.book();
 }
 
 // ---- faults ---------------------------------------------------------------------------------

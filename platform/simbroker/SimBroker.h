@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/simbroker/ISimBrokerListener.h"
+#include "platform/simbroker/SimBook.h"
 #include "platform/simbroker/SimClock.h"
 #include "platform/simbroker/SimConfig.h"
 #include "platform/simbroker/SimHistory.h"
@@ -121,6 +122,23 @@ public:
                          bool applyQueryDepth = true) const;
     QVector<SimTick> ticks(const QByteArray &instrument, double fromOle, double toOle, int maxTicks,
                            bool *ok, QString *error) const;
+
+    // ---- the kept accounts ----
+    // Keeps the books in the file at `path` from now on: reads what it holds (a file that
+    // cannot be used is renamed aside and a fresh account starts; the returned text says so
+    // and a message row tells the user), then writes after each change, a burst of changes
+    // once, on a thread of its own. Call once, before the first login. Without it the
+    // accounts start afresh with every broker.
+    QString keepAccountsIn(const QString &path);
+    // Writes what has not been written yet, now (the destructor does too); false with a text
+    // when the file cannot be written.
+    bool flushAccounts(QString *error = nullptr);
+    // The demo accounts start afresh, as the configuration describes them (ids go on from
+    // where they were). Refused while logged in: the tables of a session would go stale.
+    bool resetAccounts(QString *error);
+    // Every account's rows taken at one moment, so a trade closing meanwhile is in all of
+    // them or in none.
+    SimBook book() const;
 
     // ---- fault injection (tests) ----
     // Drops the session: the listener hears onSessionLost(reconnects); with reconnects the

@@ -293,7 +293,7 @@ bool SimConfig::load(const QString &path, SimConfig *out, QString *error)
     return parse(file.readAll(), path, out, error);
 }
 
-bool SimConfig::parse(const QByteArray &json, const QString &sourceName, SimConfig *out, QString *error)
+bool SimConfig::readJsonObject(const QByteArray &json, const QString &sourceName, QJsonObject *out, QString *error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -305,10 +305,21 @@ bool SimConfig::parse(const QByteArray &json, const QString &sourceName, SimConf
                          .arg(parseError.errorString());
         return false;
     }
+    if (!doc.isObject()) {
+        if (error)
+            *error = QStringLiteral("%1: (top level): expected an object").arg(sourceName);
+        return false;
+    }
+    *out = doc.object();
+    return true;
+}
+
+bool SimConfig::parse(const QByteArray &json, const QString &sourceName, SimConfig *out, QString *error)
+{
+    QJsonObject root;
+    if (!readJsonObject(json, sourceName, &root, error))
+        return false;
     Reader r(sourceName, error);
-    if (!doc.isObject())
-        return r.fail(QStringLiteral("(top level)"), QStringLiteral("expected an object"));
-    const QJsonObject root = doc.object();
 
     SimConfig c;
     const QJsonValue settings = root.value(QLatin1String("settings"));

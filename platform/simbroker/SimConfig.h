@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+class QJsonObject;
+
 namespace simbroker {
 
 // One tradable instrument of the simulated broker.
@@ -109,6 +111,9 @@ struct SimConfig
     static bool load(const QString &path, SimConfig *out, QString *error);
     // Same from JSON text; `sourceName` is the name used in error texts.
     static bool parse(const QByteArray &json, const QString &sourceName, SimConfig *out, QString *error);
+    // The top-level object of a JSON text of the broker's files; false with a text naming the
+    // source and the fault when it is not valid JSON or not an object.
+    static bool readJsonObject(const QByteArray &json, const QString &sourceName, QJsonObject *out, QString *error);
 
     const SimInstrument *instrumentByName(const QByteArray &name) const;
     const SimInstrument *instrumentByOfferId(const QByteArray &offerId) const;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace simbroker {
 
@@ -128,14 +129,27 @@ StatementBooks StatementService::books(const QByteArray &accountId) const
     books.config = &m_broker.config();
     books.accountId = accountId;
     books.nowMs = m_broker.clock()->nowMs();
-    for (const AccountState &a : m_broker.accounts())
+    // One snapshot: a trade that closes meanwhile is either open or closed in every book.
+    const SimBook book = m_broker.book();
+    for (const AccountState &a : book.accounts)
         if (a.accountId == accountId)
             books.account = a;
+    // An account kept from earlier runs was funded before its first trade, not at this start.
+    qint64 fundedMs = m_openedMs;
+    for (const ClosedTradeState &t : book.closedTrades)
+        if (t.accountId == accountId && t.openTime > 0)
+            fundedMs = std::min(fundedMs, oleToMs(t.openTime));
+    for (const TradeState &t : book.trades)
+        if (t.accountId == accountId && t.openTime > 0)
+            fundedMs = std::min(fundedMs, oleToMs(t.openTime));
+    for (const OrderState &o : book.orders)
+        if (o.accountId == accountId && o.statusTime > 0)
+            fundedMs = std::min(fundedMs, oleToMs(o.statusTime));
     if (const SimAccount *account = books.config->account(accountId))
-        books.deposits.append({m_openedMs, account->balance});
-    books.closedTrades = m_broker.closedTrades();
-    books.trades = m_broker.trades();
-    books.orders = m_broker.orders();
+        books.deposits.append({fundedMs, account->balance});
+    books.closedTrades = book.closedTrades;
+    books.trades = book.trades;
+    books.orders = book.orders;
     return books;
 }
 

@@ -179,7 +179,13 @@ TradingEngine::TradingEngine(const SimConfig &config) : m_config(config)
         o.pipCost = in.pipCost;
         m_offers.insert(o.offerId, o);
     }
-    for (const SimAccount &a : config.accounts) {
+    initAccounts();
+}
+
+void TradingEngine::initAccounts()
+{
+    m_accounts.clear();
+    for (const SimAccount &a : m_config.accounts) {
         AccountState s;
         s.accountId = a.id;
         s.accountName = a.name;
@@ -236,6 +242,10 @@ const SimAccount *TradingEngine::accountFor(const QByteArray &id) const
 
 void TradingEngine::emitEvent(Ctx &ctx, int table, int kind, const QByteArray &id, const AnyRow &row, quint64 mask)
 {
+    // Offers, summaries and the P/L columns of trades follow the prices; the rest is kept.
+    if (table == OrdersTable || table == ClosedTradesTable || table == MessagesTable
+        || (table == TradesTable && kind != RowUpdated))
+        ++m_revision;
     TableEvent e;
     e.table = table;
     e.kind = kind;
@@ -402,6 +412,8 @@ void TradingEngine::updateAccount(Ctx &ctx, const QByteArray &accountId, bool fo
     const bool changed = force || before.grossPl != a.grossPl || before.usedMargin != a.usedMargin
                          || before.balance != a.balance || before.marginCallFlag != a.marginCallFlag
                          || before.dayPl != a.dayPl;
+    if (before.balance != a.balance || before.lastMarginCallDate != a.lastMarginCallDate)
+        ++m_revision;
     if (changed)
         emitEvent(ctx, AccountsTable, RowUpdated, a.accountId, a);
 }
@@ -454,6 +466,119 @@ void TradingEngine::updateSummary(Ctx &ctx, const QByteArray &offerId)
     s.sellNetPl = std::round(s.sellNetPl * 100.0) / 100.0;
     m_summaries.insert(offerId, s);
     emitEvent(ctx, SummaryTable, existed ? RowUpdated : RowInserted, offerId, s);
+}
+
+// ---- the kept book ---------------------------------------------------------------------------
+
+TradingEngine::KeptRows TradingEngine::rows() const
+{
+    KeptRows r;
+    r.accounts = m_accounts;
+    r.orders = m_orders;
+    r.trades = m_trades;
+    r.closedTrades = m_closed;
+    r.messages = m_messages;
+    for (const OfferState &o : m_offers)
+        r.subscriptions.insert(o.offerId, o.subscriptionStatus);
+    r.orderCounter = m_orderCounter;
+    r.tradeCounter = m_tradeCounter;
+    r.messageCounter = m_messageCounter;
+    r.groupCounter = m_groupCounter;
+    r.day = m_day;
+    r.dayRealised = m_dayRealised;
+    return r;
+}
+
+SimBook TradingEngine::KeptRows::book() const
+{
+    SimBook b;
+    b.accounts = accounts.values().toVector();
+    b.orders = orders.values().toVector();
+    b.trades = trades.values().toVector();
+    b.closedTrades = closedTrades.values().toVector();
+    b.messages = messages.values().toVector();
+    b.subscriptions = subscriptions;
+    b.orderCounter = orderCounter;
+    b.tradeCounter = tradeCounter;
+    b.messageCounter = messageCounter;
+    b.groupCounter = groupCounter;
+    b.day = day;
+    b.dayRealised = dayRealised;
+    return b;
+}
+
+void TradingEngine::restore(const SimBook &book)
+{
+    // Names, kinds and limits come from the configuration; money from the book.
+    for (const AccountState &kept : book.accounts) {
+        auto it = m_accounts.find(kept.accountId);
+        if (it == m_accounts.end())
+            continue;
+        it->balance = kept.balance;
+        it->lastMarginCallDate = kept.lastMarginCallDate;
+    }
+    m_orders.clear();
+    for (const OrderState &o : book.orders)
+        m_orders.insert(o.orderId, o);
+    m_trades.clear();
+    for (const TradeState &t : book.trades)
+        m_trades.insert(t.tradeId, t);
+    m_closed.clear();
+    for (const ClosedTradeState &t : book.closedTrades)
+        m_closed.insert(t.tradeId, t);
+    m_messages.clear();
+    for (const MessageState &m : book.messages)
+        m_messages.insert(m.msgId, m);
+    for (auto it = book.subscriptions.begin(); it != book.subscriptions.end(); ++it) {
+        auto offer = m_offers.find(it.key());
+        if (offer != m_offers.end() && (it.value() == "T" || it.value() == "D" || it.value() == "V"))
+            offer->subscriptionStatus = it.value();
+    }
+    m_orderCounter = std::max(m_orderCounter, book.orderCounter);
+    m_tradeCounter = std::max(m_tradeCounter, book.tradeCounter);
+    m_messageCounter = std::max(m_messageCounter, book.messageCounter);
+    m_groupCounter = std::max(m_groupCounter, book.groupCounter);
+    m_dayRealised.clear();
+    if (book.day == m_day)
+        m_dayRealised = book.dayRealised;
+
+    QVector<TableEvent> events;
+    Ctx ctx;
+    ctx.events = &events;
+    m_summaries.clear();
+    for (auto it = m_trades.begin(); it != m_trades.end(); ++it)
+        fillTradeColumns(it.value());
+    for (const QByteArray &offerId : m_offers.keys())
+        updateSummary(ctx, offerId);
+    for (const QByteArray &accountId : m_accounts.keys())
+        updateAccount(ctx, accountId, true);
+}
+
+void TradingEngine::resetBooks()
+{
+    initAccounts();
+    m_orders.clear();
+    m_trades.clear();
+    m_closed.clear();
+    m_messages.clear();
+    m_summaries.clear();
+    m_dayRealised.clear();
+    for (int i = 0; i < m_config.instruments.size(); ++i) {
+        const SimInstrument &in = m_config.instruments.at(i);
+        m_offers[in.offerId].subscriptionStatus = in.subscriptionStatus;
+    }
+    ++m_revision;
+}
+
+void TradingEngine::postMessage(const QByteArray &subject, const QByteArray &text, qint64 nowMs)
+{
+    QVector<TableEvent> events;
+    Ctx ctx;
+    ctx.now = nowMs;
+    ctx.ole = msToOle(nowMs);
+    ctx.events = &events;
+    message(ctx, subject, text);
+    m_messages[events.constLast().rowId].from = "Demo account";
 }
 
 // ---- requests -------------------------------------------------------------------------------
@@ -1439,6 +1564,7 @@ QString TradingEngine::setSubscription(const SimRequest &r, Ctx &ctx)
     if (it->subscriptionStatus != status) {
         const bool wasSilent = it->subscriptionStatus == "D";
         it->subscriptionStatus = status;
+        ++m_revision;
         emitEvent(ctx, OffersTable, RowUpdated, offerId, *it,
                   wasSilent ? AllOfferColumns
                             : (quint64(1) << OfferIdColumn) | (quint64(1) << SubscriptionStatusColumn));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/simbroker/SimBook.h"
 #include "platform/simbroker/SimConfig.h"
 #include "platform/simbroker/SimRequest.h"
 #include "platform/simbroker/SimRows.h"
@@ -52,6 +53,32 @@ public:
     QVector<ClosedTradeState> closedTrades() const { return m_closed.values().toVector(); }
     QVector<MessageState> messages() const { return m_messages.values().toVector(); }
     QVector<SummaryState> summaries() const { return m_summaries.values().toVector(); }
+
+    // The rows worth keeping between runs, and their return: P/L, margin and summaries are
+    // worked out again from the current quotes (set them first). No events.
+    SimBook book() const { return rows().book(); }
+    void restore(const SimBook &book);
+    // The kept rows as shared copies of the engine's own tables: taking them costs a few
+    // reference counts, so the owner holds its lock only for that and builds the book after.
+    struct KeptRows
+    {
+        QMap<QByteArray, AccountState> accounts;
+        QMap<QByteArray, OrderState> orders;
+        QMap<QByteArray, TradeState> trades;
+        QMap<QByteArray, ClosedTradeState> closedTrades;
+        QMap<QByteArray, MessageState> messages;
+        QHash<QByteArray, QByteArray> subscriptions;
+        qint64 orderCounter = 0, tradeCounter = 0, messageCounter = 0, groupCounter = 0, day = 0;
+        QHash<QByteArray, double> dayRealised;
+        SimBook book() const;
+    };
+    KeptRows rows() const;
+    // A fresh account as the configuration describes it; id counters go on so no id is reused.
+    void resetBooks();
+    // Grows with every change a kept book would show (not with price moves alone).
+    quint64 revision() const { return m_revision; }
+    // Adds a row to the messages table without events (it is read at the next table load).
+    void postMessage(const QByteArray &subject, const QByteArray &text, qint64 nowMs);
 
     const OfferState *offer(const QByteArray &offerId) const;
     double marginFor(const SimInstrument &instrument, const SimAccount &account, int amount, double price) const;
@@ -106,6 +133,7 @@ private:
     QByteArray nextId(qint64 *counter);
     void fillTradeColumns(TradeState &t) const;
 
+    void initAccounts();
     void emitEvent(Ctx &ctx, int table, int kind, const QByteArray &id, const AnyRow &row,
                    quint64 mask = ~quint64(0));
 
@@ -126,6 +154,7 @@ private:
     qint64 m_tradeCounter = 20000000;
     qint64 m_messageCounter = 30000000;
     qint64 m_groupCounter = 40000000;
+    quint64 m_revision = 0;
 };
 
 } // namespace simbroker

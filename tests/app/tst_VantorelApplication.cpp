@@ -3,6 +3,7 @@
 #include "app/ApplicationActions.h"
 #include "shell/Folders.h"
 #include "app/VantorelApplication.h"
+#include "platform/forexconnect/CO2GTransport.h"
 #include "app/VantorelSettings.h"
 #include "log/LogItemModel.h"
 #include "marketdata/PriceHistoryMediator.h"
@@ -79,6 +80,14 @@ private slots:
         QStringList copy = app->intervals();
         copy.clear();
         QCOMPARE(app->intervals().size(), 32);
+    }
+
+    // The simulated broker keeps its demo accounts with the user's data.
+    void demoAccountsKeptInTheDataFolder()
+    {
+        VantorelApplication::instance()->initialise();
+        const QString path = QString::fromStdString(CO2GTransport::brokerAccountsPath());
+        QCOMPARE(path, dataDir() + QStringLiteral("/simbroker/accounts.json"));
     }
 
     // The HTTP API exists from initialise() on, over the application's mediator, and listens

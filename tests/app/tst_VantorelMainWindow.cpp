@@ -24,6 +24,8 @@
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/ReportDownloaderDialog.h"
 #include "reports/TradeAnalysisMainWindow.h"
+#include "platform/forexconnect/CO2GTransport.h"
+#include "platform/simbroker/SimBroker.h"
 #include "session/QForexConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
@@ -42,12 +44,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QImage>
 #include <QPainter>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QRegularExpression>
 #include <QScreen>
@@ -328,6 +336,56 @@ private slots:
         tabs->setCurrentIndex(tabs->count() - 1); // Logs
         QVERIFY(!window->charts()->activeTable());
         QVERIFY(!ui->actionPrint->isEnabled());
+    }
+
+    // The page chosen in Page Setup is the page Print Preview renders the table onto.
+    void pageSetupReachesThePrintPath()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        TestTableSession tables;
+        tables.loaded = true;
+        window->setupTables(&tables);
+        ui->actionTables->setChecked(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!ui->actionPageSetup->isEnabled());
+        ui->actionTables->setChecked(true);
+        QTRY_VERIFY(ui->actionPageSetup->isEnabled());
+        window->bottomTabs()->setCurrentIndex(2); // Trades
+
+        const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(20, 15, 10, 5),
+                                 QPageLayout::Millimeter);
+        int asked = 0;
+        window->charts()->setPageSetupRunner([&](QPrinter *printer) {
+            ++asked;
+            QVERIFY(printer->setPageLayout(chosen));
+        });
+        ui->actionPageSetup->trigger();
+        QCOMPARE(asked, 1);
+
+        QPageLayout rendered;
+        ui->actionPrintPreview->trigger();
+        auto *preview = window->findChild<QPrintPreviewDialog *>();
+        QVERIFY(preview);
+        connect(preview, &QPrintPreviewDialog::paintRequested, this,
+                [&](QPrinter *target) { rendered = target->pageLayout(); });
+        QCOMPARE(preview->printer(), window->charts()->printer());
+        // The first pages were painted as it opened; paint them again to see where.
+        auto *pages = preview->findChild<QPrintPreviewWidget *>();
+        QVERIFY(pages);
+        pages->updatePreview();
+        QTRY_VERIFY(rendered.isValid());
+        QVERIFY(rendered.pageSize().isEquivalentTo(chosen.pageSize()));
+        QCOMPARE(rendered.orientation(), QPageLayout::Portrait);
+        QCOMPARE(rendered.margins(QPageLayout::Millimeter), chosen.margins());
+        preview->close();
+
+        // Nothing printable: no page to set up either.
+        window->bottomTabs()->setCurrentIndex(window->bottomTabs()->count() - 1); // Logs
+        QVERIFY(!ui->actionPageSetup->isEnabled());
+        ui->actionPageSetup->trigger();
+        QCOMPARE(asked, 1);
     }
 
     // Commands whose feature is not built must not look clickable.
@@ -819,6 +877,54 @@ private slots:
         QVERIFY(withSession.serverTimeTimer()->isActive());
         QCOMPARE(withSession.serverTimeTimer()->interval(), 1000);
         QVERIFY(withSession.serverTimeLabel()->text().startsWith(QLatin1String("Server Time: ")));
+    }
+
+    // The demo account resets only while logged out, after the user agrees.
+    void resetDemoAccountFollowsTheSession()
+    {
+        // A broker of its own, keeping nothing: the test starts from a fresh account.
+        const std::string keptIn = CO2GTransport::brokerAccountsPath();
+        CO2GTransport::setBrokerConfigPath(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json");
+        CO2GTransport::setBrokerAccountsPath(std::string());
+        const auto restore = qScopeGuard([keptIn] {
+            CO2GTransport::setBrokerConfigPath(std::string());
+            CO2GTransport::setBrokerAccountsPath(keptIn);
+        });
+        QForexConnect session(std::make_shared<yarlow::Log>());
+        std::shared_ptr<simbroker::SimBroker> broker = CO2GTransport::brokerOf(session.rawSession());
+        QVERIFY2(broker, CO2GTransport::lastError().c_str());
+        VantorelMainWindow withSession(&session);
+        QAction *reset = withSession.form()->actionResetDemoAccount;
+        QVERIFY(reset->isEnabled());
+        emit session.updateSessionStatusChanged(SessionState::Connected);
+        QVERIFY(!reset->isEnabled());
+        emit session.updateSessionStatusChanged(SessionState::Disconnected);
+        QVERIFY(reset->isEnabled());
+
+        // A position on the broker, then a reset: first declined, then agreed.
+        QVERIFY(broker->login("VDEMO", "vantorel-demo", "Demo").ok);
+        simbroker::SimRequest buy;
+        buy.requestId = "R1";
+        buy.setString(simbroker::KeyCommand, "CreateOrder").setString(simbroker::KeyOrderType, "OM")
+            .setString(simbroker::KeyAccountId, "02101001").setString(simbroker::KeyOfferId, "1")
+            .setString(simbroker::KeyBuySell, "B").setInt(simbroker::KeyAmount, 10000);
+        QVERIFY(broker->execute(buy).value(0).ok);
+        broker->logout();
+        QCOMPARE(broker->trades().size(), 1);
+        const auto answer = [](QMessageBox::StandardButton button) {
+            QTimer::singleShot(0, [button] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box)
+                    box->button(button)->click();
+            });
+        };
+        answer(QMessageBox::Cancel);
+        reset->trigger();
+        QCOMPARE(broker->trades().size(), 1);
+        answer(QMessageBox::Reset);
+        reset->trigger();
+        QVERIFY(broker->trades().isEmpty());
+        QVERIFY(withSession.statusBar()->currentMessage().contains(QLatin1String("reset")));
     }
 
     void colourSchemeMenuAndBackground()

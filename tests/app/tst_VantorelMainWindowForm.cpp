@@ -57,6 +57,7 @@ const FormAction formActions[] = {
     {"actionLogout", "Logout", "", "", "d", ""},
     {"actionChange_Password", "Change Password...", "", "", "", ""},
     {"actionSymbols", "Symbols...", "", "", "", ""},
+    {"actionResetDemoAccount", "Reset Demo Account...", "", "Start the demo account afresh (log out first)", "", ""},
     {"actionShow_Toolbar", "Show Toolbar", "", "", "cC", ""},
     {"actionShow_Format_Bar", "Show Format Bar", "", "", "cC", ""},
     {"actionStatusBar", "Show Status Bar", "", "", "cC", ""},
@@ -176,7 +177,7 @@ const FormMenu formMenus[] = {
     {"menuWorkspaces", "Workspaces", "menuFile", "actionWorkspacePrevious actionWorkspaceNext - actionWorkspaceRevert actionWorkspaceNew actionManageWorkspaces"},
     {"menuImport", "Import", "menuFile", "actionImport_Workspace actionCustomIndicatorInstall actionInstall_Script actionInstall_Template actionInstallWatchlist"},
     {"menuExport", "Export", "menuFile", "actionExportImage actionExport_Workspace actionHistoricalQuotes actionReport"},
-    {"menuBroker", "Broker", "menuFile", "actionLogin actionReconnect actionLogout - actionChange_Password actionSymbols"},
+    {"menuBroker", "Broker", "menuFile", "actionLogin actionReconnect actionLogout - actionChange_Password actionSymbols - actionResetDemoAccount"},
     {"menuView", "View", "menuBar", "actionShow_Toolbar actionShow_Format_Bar actionStatusBar actionScreenMode - actionTables actionMarkets - actionShowTabbed actionFullScreen"},
     {"menuScripts", "Scripts", "menuBar", "actionRun_Script"},
     {"menuChart", "Chart", "menuBar", "@menuStudyTemplate @menuColorScheme - actionCandlestick_Chart actionCandle_Trend_Chart actionHollow_Candlestick_Chart actionOHLC_Chart actionHLC_Chart actionHL_Chart - actionArea_Chart actionLine_Chart actionStepChart actionHistogramChart actionDot_Chart actionInvisible_Chart - actionEquiVolume_Chart actionHeikinAshi_Chart actionKagi_Chart actionThreeLineBreak_Chart actionPointAndFigure_Chart actionRenko_Chart - @menuReload actionChangeChartSymbol actionChartEdit"},
@@ -321,7 +322,7 @@ private slots:
             if (!action->objectName().isEmpty())
                 QVERIFY2(listed.contains(action->objectName()), qPrintable(action->objectName()));
         }
-        QCOMPARE(listed.size(), 139);
+        QCOMPARE(listed.size(), 140);
     }
 
     void menus_data()

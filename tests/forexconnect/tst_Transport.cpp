@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // How the transport finds the simulated broker behind a new session.
@@ -18,12 +19,50 @@ private slots:
     void brokenConfigIsNamed_data();
     void brokenConfigIsNamed();
     void injectedBroker();
+    void keptAccountsFile();
 };
 
 void TransportTest::cleanup()
 {
     CO2GTransport::setBrokerConfigPath(std::string());
     CO2GTransport::setBroker(nullptr);
+    CO2GTransport::setBrokerAccountsPath(std::string());
+}
+
+void TransportTest::keptAccountsFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accounts.json"));
+    CO2GTransport::setBrokerConfigPath(VANTOREL_TEST_DATA "/simbroker-test.json");
+
+    // By default nothing is kept.
+    {
+        O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+        QVERIFY(session);
+        QVERIFY(CO2GTransport::brokerOf(session));
+        QCOMPARE(CO2GTransport::brokerNotice(), std::string());
+    }
+    QVERIFY(!QFile::exists(path));
+
+    // A file that cannot be read is set aside; the session still comes, and says why.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"version\": 99}");
+    }
+    CO2GTransport::setBrokerAccountsPath(path.toStdString());
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read")));
+        O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+        QVERIFY(session);
+        const QString notice = QString::fromStdString(CO2GTransport::brokerNotice());
+        QVERIFY2(notice.contains(QLatin1String("version 99 is not supported")), qPrintable(notice));
+        std::shared_ptr<simbroker::SimBroker> broker = CO2GTransport::brokerOf(session);
+        QVERIFY(broker);
+        QVERIFY(broker->flushAccounts());
+    }
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("accounts.json.unreadable-*")}).size(), 1);
 }
 
 void TransportTest::configLookup()

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 using namespace simbroker;
@@ -120,6 +122,34 @@ private slots:
         // The last posting leaves the balance the accounts table shows.
         const QByteArray balance = QByteArray::number(b->accounts().first().balance, 'f', 2);
         QVERIFY2(a.body.contains("<cell name=\"balance\">" + balance + "</cell>"), a.body.constData());
+    }
+
+    // A kept account opened by a later run: its statement starts with the funding, before the
+    // kept trades, so no posting shows a balance below zero.
+    void aKeptAccountIsFundedBeforeItsFirstTrade()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("accounts.json"));
+        qint64 later = 0;
+        {
+            Broker b;
+            b->keepAccountsIn(path);
+            trade(b);
+            if (QTest::currentTestFailed())
+                return;
+            later = b.clock.nowMs() + 24 * 3600 * 1000;
+        }
+        Broker again(later);
+        QCOMPARE(again->keepAccountsIn(path), QString());
+        const SimBook book = again->book();
+        QCOMPARE(book.closedTrades.size(), 1);
+        StatementService service(*again.broker, later);
+        const StatementBooks books = service.books("A1");
+        QCOMPARE(books.deposits.size(), 1);
+        QVERIFY(books.deposits.first().timeMs <= oleToMs(book.closedTrades.first().openTime));
+        QCOMPARE(books.closedTrades.size(), 1);
+        QCOMPARE(books.trades.size(), book.trades.size());
+        QCOMPARE(books.account.balance, book.accounts.first().balance);
     }
 
     void everyFormatOfTheDialog_data()

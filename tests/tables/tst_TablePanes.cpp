@@ -2,11 +2,13 @@
 
 #include "FakeTableSession.h"
 #include "tables/AccountTableWidget.h"
+#include "tables/ButtonItemDelegate.h"
 #include "tables/ClosedTradeTableWidget.h"
 #include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/MessageTableWidget.h"
 #include "tables/OrderTableWidget.h"
 #include "tables/SummaryTableWidget.h"
+#include "tables/StyledItemDelegate.h"
 #include "tables/TableView.h"
 #include "tables/TradeBlotterWidget.h"
 #include "tables/TradeTableWidget.h"
@@ -363,6 +365,95 @@ private slots:
         auto *delegate = qobject_cast<DecimalPrecisionItemDelegate *>(orders.tableView()->itemDelegateForColumn(2));
         QVERIFY(delegate);
         QCOMPARE(delegate->cellText(option, orders.tableView()->model()->index(0, 2)), QStringLiteral("1.24500"));
+    }
+
+    // Closed-trade rates keep the instrument's digits; account money shows cents, and
+    // thousands beyond 9999 as before; amounts stay whole.
+    void tableNumberFormats_data()
+    {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("open rate, 5 digits") << "closed" << QByteArray("T1") << 10 << "1.24000";
+        QTest::newRow("close rate, 5 digits") << "closed" << QByteArray("T1") << 17 << "1.24850";
+        QTest::newRow("open rate, 3 digits") << "closed" << QByteArray("T2") << 10 << "135.200";
+        QTest::newRow("close rate, 3 digits") << "closed" << QByteArray("T2") << 17 << "135.250";
+        QTest::newRow("balance in thousands") << "accounts" << QByteArray("A1") << 3 << QString::fromUtf8("50.12\u2009K");
+        QTest::newRow("small balance") << "accounts" << QByteArray("A2") << 3 << "1234.50";
+        QTest::newRow("equity") << "accounts" << QByteArray("A2") << 16 << "1240.00";
+        QTest::newRow("no margin used") << "accounts" << QByteArray("A2") << 6 << "0.00";
+        QTest::newRow("day loss") << "accounts" << QByteArray("A2") << 17 << "-12.30";
+        QTest::newRow("gross P/L") << "accounts" << QByteArray("A2") << 19 << "5.50";
+        QTest::newRow("amount limit") << "accounts" << QByteArray("A2") << 11 << "5000";
+        QTest::newRow("summary sell average") << "summary" << QByteArray("1") << 5 << "1.24000";
+        QTest::newRow("summary buy average") << "summary" << QByteArray("1") << 8 << "1.24500";
+        QTest::newRow("summary buy close") << "summary" << QByteArray("1") << 6 << "1.24900";
+    }
+
+    void tableNumberFormats()
+    {
+        QFETCH(QString, pane);
+        QFETCH(QByteArray, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        FakeTableSession session;
+        session.offers->slotInsert(fixtures::offer("1", "EUR/USD", 1.24868, 1.2488));
+        session.offers->slotInsert(fixtures::offer("4", "USD/JPY", 135.2, 135.22, 0.01, 3));
+        const auto closed = [](const QByteArray &id, const QByteArray &offerId, double open, double close) {
+            haverlund::forexconnect::ClosedTrade t;
+            t.tradeId = id;
+            t.offerId = offerId;
+            t.buySell = "B";
+            t.amount = 10000;
+            t.openRate = open;
+            t.closeRate = close;
+            return t;
+        };
+        session.closedTrades->slotInsert(closed("T1", "1", 1.24, 1.2485));
+        session.closedTrades->slotInsert(closed("T2", "4", 135.2, 135.25));
+        haverlund::forexconnect::Account big;
+        big.accountId = "A1";
+        big.balance = 50123.37;
+        session.accounts->slotInsert(big);
+        haverlund::forexconnect::Account small;
+        small.accountId = "A2";
+        small.balance = 1234.5;
+        small.equity = 1240;
+        small.dayPl = -12.3;
+        small.grossPl = 5.5;
+        small.amountLimit = 5000;
+        session.accounts->slotInsert(small);
+        haverlund::forexconnect::Summary summary;
+        summary.offerId = "1";
+        summary.sellAvgOpen = 1.24;
+        summary.buyAvgOpen = 1.245;
+        summary.buyClose = 1.249;
+        session.summary->slotInsert(summary);
+        session.setTablesLoaded();
+        ClosedTradeTableWidget closedPane(&session);
+        AccountTableWidget accountPane(&session);
+        SummaryTableWidget summaryPane(&session);
+
+        TableView *view = pane == QLatin1String("closed") ? closedPane.tableView()
+                          : pane == QLatin1String("accounts") ? accountPane.tableView()
+                                                              : summaryPane.tableView();
+        QAbstractItemModel *model = view->model();
+        QModelIndex cell;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toByteArray() == row)
+                cell = model->index(r, column);
+        QVERIFY(cell.isValid());
+        QStyleOptionViewItem option;
+        option.locale = QLocale::c();
+        QString shown;
+        if (auto *rates = qobject_cast<DecimalPrecisionItemDelegate *>(view->itemDelegateForColumn(column)))
+            shown = rates->cellText(option, cell);
+        else if (auto *button = qobject_cast<ButtonItemDelegate *>(view->itemDelegateForColumn(column)))
+            shown = button->buttonText(option, cell);
+        else
+            shown = view->defaultDelegate()->cellText(cell.data(), QLocale::c(), column);
+        QCOMPARE(shown, text);
     }
 
     void internalSummaryColumnsHiddenBeforeLogin()

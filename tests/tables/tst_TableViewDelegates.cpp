@@ -217,6 +217,50 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(image.pixel(5, 5) != 0);
     }
+
+    // The printed copy paints its cells with the screen's column delegates.
+    void renderPrintKeepsColumnDelegates()
+    {
+        TradeTableProxyModel model;
+        auto trade = fixtures::trade("T1", "1", "B", 1);
+        trade.pl = 12.5;
+        trade.grossPl = 5;
+        model.slotInsert(trade);
+        TableView view;
+        view.setModel(&model);
+        for (int c = 0; c < model.columnCount(); ++c)
+            view.setColumnHidden(c, c != 19 && c != 20);
+        auto *profit = new ProfitNumberItemDelegate(&view);
+        view.setItemDelegateForColumn(19, profit);
+        view.setItemDelegateForColumn(20, profit);
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.renderPrint(&painter, QSize(400, 200));
+        painter.end();
+        QTest::qWait(10);
+        int green = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                green += QColor(image.pixel(x, y)) == ProfitNumberItemDelegate::profitColor();
+        QVERIFY2(green > 100, qPrintable(QString::number(green)));
+    }
+
+    // Close buttons of rates show the instrument's digits.
+    void buttonTextTakesTheRateDigits()
+    {
+        FakeTableSession session;
+        session.offers->slotInsert(fixtures::offer("1", "EUR/USD", 1.24868, 1.2488));
+        QStandardItemModel model(1, 2);
+        model.setData(model.index(0, 0), QStringLiteral("1"));
+        model.setData(model.index(0, 1), 1.2492);
+        ButtonItemDelegate button;
+        QStyleOptionViewItem option;
+        option.locale = QLocale::c();
+        QCOMPARE(button.buttonText(option, model.index(0, 1)), QStringLiteral("1.2492"));
+        button.setRateDelegate(DecimalPrecisionItemDelegate::forOfferRates(&session, 0, &button));
+        QCOMPARE(button.buttonText(option, model.index(0, 1)), QStringLiteral("1.24920"));
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_TableViewDelegates)
