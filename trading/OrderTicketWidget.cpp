@@ -122,7 +122,7 @@ void OrderTicketWidget::buildForm()
     top->addWidget(m_symbolBig);
     top->addStretch();
     outer->addLayout(top);
-    m_rateBig = new QLabel(QStringLiteral("0.0000"), this);
+    m_rateBig = new QLabel(QString(TicketMath::kNoValue), this);
     m_rateBig->setObjectName(QStringLiteral("rateBig"));
     outer->addWidget(m_rateBig);
     m_lastUpdate = new QLabel(QStringLiteral("00:00:00 AP t 00/00/00"), this);
@@ -253,6 +253,11 @@ void OrderTicketWidget::sessionStatusChanged(hvdata::session::SessionState statu
     m_connected = status == hvdata::session::Connected;
     m_account->setEnabled(m_connected);
     m_symbolCombo->setEnabled(m_connected);
+    if (!m_connected) {
+        // A price from a session that is gone is not a price to trade on.
+        m_rateBig->setText(QString(TicketMath::kNoValue));
+        m_lastUpdate->clear();
+    }
     updateTradeButtons();
 }
 
@@ -277,6 +282,8 @@ void OrderTicketWidget::tablesLoaded()
         const QString symbol = m_symbol;
         m_symbol.clear();
         setSymbol(symbol);
+    } else {
+        offersDataChanged(m_offerRow, m_offerRow);
     }
     updateAccountModelIndex();
     AccountTableProxyModel *accounts = accountModel();

@@ -132,6 +132,39 @@ private slots:
         QCOMPARE(textOf(r, simbroker::KeyOfferId), QByteArray("2"));
     }
 
+    // After logout the ticket shows no price and offers no trade; the next login brings both back.
+    void blankAfterLogout()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        auto *rate = child<QLabel>(&ticket, "rateBig");
+        auto *buy = child<QPushButton>(&ticket, "longBtn");
+        QTRY_VERIFY(buy->isEnabled());
+        QVERIFY(rate->text() != QString(TicketMath::kNoValue));
+
+        QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
+        f.facade->logout();
+        QVERIFY(gone.count() || gone.wait(kWait));
+        QCOMPARE(rate->text(), QString(TicketMath::kNoValue));
+        QVERIFY(!buy->isEnabled());
+        QVERIFY(!child<QPushButton>(&ticket, "shortBtn")->isEnabled());
+
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        QTRY_VERIFY(buy->isEnabled());
+        QTRY_VERIFY(rate->text() != QString(TicketMath::kNoValue));
+    }
+
+    void blankWithoutSession()
+    {
+        Fixture f;
+        OrderTicketWidget ticket(f.facade.get());
+        QCOMPARE(child<QLabel>(&ticket, "rateBig")->text(), QString(TicketMath::kNoValue));
+        QVERIFY(!child<QPushButton>(&ticket, "longBtn")->isEnabled());
+    }
+
     // The broker's refusal to build a request is shown, and orderSent() is not emitted.
     void unbuiltRequestIsShownNotSent()
     {
