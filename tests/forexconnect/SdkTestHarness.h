@@ -32,7 +32,7 @@ constexpr qint64 kStartMs = 1736949600000LL;
 
 struct Harness
 {
-    std::unique_ptr<simbroker::VirtualClock> clock;
+    std::shared_ptr<simbroker::VirtualClock> clock;
     std::shared_ptr<simbroker::SimBroker> broker;
     O2G2Ptr<IO2GSession> session;
 
@@ -41,8 +41,11 @@ struct Harness
         simbroker::SimConfig config;
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
             return false;
-        clock.reset(new simbroker::VirtualClock(kStartMs));
-        broker = std::make_shared<simbroker::SimBroker>(config, clock.get());
+        clock = std::make_shared<simbroker::VirtualClock>(kStartMs);
+        // A session released while its callback thread still has work ends there, later, and
+        // keeps the broker until then: the broker keeps the clock it reads.
+        std::shared_ptr<simbroker::VirtualClock> kept = clock;
+        broker.reset(new simbroker::SimBroker(config, clock.get()), [kept](simbroker::SimBroker *b) { delete b; });
         session = CO2GTransport::createSession(broker);
         return session != nullptr;
     }

@@ -794,13 +794,16 @@ public:
 
 void SessionTest::lastReferenceDroppedInsideCallback()
 {
+    const long brokerOwners = m_h->broker.use_count();
     O2G2Ptr<DroppingListener> listener(new DroppingListener);
     listener->session = CO2GTransport::createSession(m_h->broker);
     listener->session->subscribeSessionStatus(listener);
     QVERIFY(listener->session->login("tester", "test-pass", "", "Demo"));
     QVERIFY(waitFor([&] { return listener->dropped.load(); }));
-    // The session ends on its own callback thread; the broker keeps running for others.
-    QVERIFY(waitFor([&] { return listener->refCount() == 1L; }));
+    // The session ends on its own callback thread and lets the broker go; the broker keeps
+    // running for others. (The listener is let go before the session ends: no proof of it.)
+    QVERIFY(waitFor([&] { return m_h->broker.use_count() == brokerOwners; }));
+    QCOMPARE(listener->refCount(), 1L);
     QVERIFY(m_h->broker->isLoggedIn());
 }
 
