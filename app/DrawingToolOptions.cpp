@@ -1,5 +1,7 @@
 #include "app/DrawingToolOptions.h"
 
+#include "chart/drawings/AbstractDrawing.h"
+
 #include <QSize>
 
 const QList<DrawingToolOptions::Tool> &DrawingToolOptions::tools()
@@ -60,8 +62,8 @@ QVariantMap DrawingToolOptions::build(const Tool &tool, const Style &style)
     options.insert(QStringLiteral("pen"), style.pen);
     options.insert(QStringLiteral("brush"), tool.noFill ? QBrush() : style.brush);
     // The boxes count only for the tools they apply to, visible or not.
-    const int flags = (tool.extendLeft && style.extendLeft ? ExtendLeftBit : 0)
-                      | (tool.extendRight && style.extendRight ? ExtendRightBit : 0);
+    const int flags = (tool.extendLeft && style.extendLeft ? drawingobjects::AbstractDrawing::ExtendLeft : 0)
+                      | (tool.extendRight && style.extendRight ? drawingobjects::AbstractDrawing::ExtendRight : 0);
     options.insert(QStringLiteral("drawingOptions"), flags);
     if (tool.drawingType >= 0)
         options.insert(QStringLiteral("drawingTool"), tool.drawingType);

@@ -21,8 +21,6 @@ public:
 
     // Drawing type the text tool leaves to its dialog (text marker or floating label).
     static constexpr int TextDialog = -2;
-    static constexpr int ExtendLeftBit = 0x8;
-    static constexpr int ExtendRightBit = 0x2;
 
     // The tool behind an action object name, or null for an action that is no drawing tool.
     static const Tool *tool(const QString &actionName);

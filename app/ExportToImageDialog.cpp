@@ -134,9 +134,12 @@ void ExportToImageDialog::setWorkspace(WorkspaceWidget *workspace)
 {
     if (workspace == m_workspace)
         return;
+    if (m_workspace)
+        disconnect(m_workspace, nullptr, this, nullptr);
     m_workspace = workspace;
+    // A pane switch renders through the same short delay as every other change.
     if (workspace)
-        connect(workspace, &WorkspaceWidget::paneActivated, this, &ExportToImageDialog::updatePreview);
+        connect(workspace, &WorkspaceWidget::paneActivated, m_previewTimer, QOverload<>::of(&QTimer::start));
     emit workspaceChanged();
 }
 

@@ -17,6 +17,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+namespace {
+QColor defaultStroke() { return QColor(0x00, 0x84, 0xD1, 200); }
+QColor defaultFill() { return QColor(0x83, 0xCA, 0xFF, 100); }
+} // namespace
+
 const QList<MainWindowToolBars::ToolCode> &MainWindowToolBars::toolCodes()
 {
     // Chart-tool ids: 0 selection, 1 move, 2 eraser, 3 zoom, 4 measure, 5 hand, 6 pen,
@@ -219,18 +224,14 @@ void MainWindowToolBars::setupFormatBar()
     connect(m_ui->actionDefaultColorsTool, &QAction::triggered, this, &MainWindowToolBars::defaultColors);
     connect(m_ui->actionSwapColorsTool, &QAction::triggered, this, &MainWindowToolBars::swapColors);
     // New drawings start visible on any chart scheme, not in the dialog's white.
-    m_penToolSet->setPen(QPen(QColor(0x00, 0x84, 0xD1, 200), 3));
-    m_brushToolSet->setBrush(QBrush(QColor(0x83, 0xCA, 0xFF, 100)));
+    m_penToolSet->setPen(QPen(defaultStroke(), 3));
+    m_brushToolSet->setBrush(QBrush(defaultFill()));
 }
 
 void MainWindowToolBars::defaultColors()
 {
-    QColor fill(QStringLiteral("#83CAFF"));
-    fill.setAlpha(100);
-    QColor stroke(QStringLiteral("#0084D1"));
-    stroke.setAlpha(200);
-    m_brushToolSet->setColor(fill);
-    m_penToolSet->setColor(stroke);
+    m_brushToolSet->setColor(defaultFill());
+    m_penToolSet->setColor(defaultStroke());
 }
 
 void MainWindowToolBars::swapColors()

@@ -1,5 +1,6 @@
 #include "chartwindow/IndicatorPlot2.h"
 
+#include "chart/ColorScheme.h"
 #include "chart/TimeScaleDraw.h"
 #include "chart/TradePlotMarker.h"
 #include "chartwindow/OverlaySegment.h"
@@ -8,16 +9,6 @@
 
 #include <QApplication>
 #include <QEvent>
-
-namespace {
-
-QColor contrastOf(const QColor &color)
-{
-    return 0.299 * color.red() + 0.587 * color.green() + 0.114 * color.blue() > 186 ? QColor(Qt::black)
-                                                                                    : QColor(Qt::white);
-}
-
-} // namespace
 
 IndicatorPlot2::IndicatorPlot2(const OverlayServices &services, QTAChartChart *chart)
     : IndicatorPlot(chart), m_services(services)
@@ -118,7 +109,7 @@ QwtText IndicatorPlot2::markerLabel(const QString &text, const QPen &pen, const 
     const QColor color = pen.color();
     label.setBackgroundBrush(QBrush(color, Qt::SolidPattern));
     label.setBorderPen(QPen(QBrush(color), 4.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    label.setColor(contrastOf(color));
+    label.setColor(contrastColor(color));
     return label;
 }
 

@@ -68,6 +68,7 @@ void PivotPointIndicator::calculate()
         m_dailyBars.append(source->lastDailyBar(symbol(), 1));
     }
     AutoReplotGuard batch = pricePaneBatch();
+    ItemBatch items(this);
     removeIndicatorPlotItems();
     TimeScaleDraw *axis = timeScaleDraw();
     for (int i = 0; i < m_dailyBars.size(); ++i) {

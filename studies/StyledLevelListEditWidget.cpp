@@ -83,13 +83,7 @@ QVector<StyledLevel> StyledLevelListEditWidget::cleanedUp(QVector<StyledLevel> l
 
 void StyledLevelListEditWidget::addLevel()
 {
-    StyledLevel level;
-    level.value = 0;
-    level.color = QColor();
-    level.width = 1;
-    level.style = Qt::SolidLine;
-    level.enabled = true;
-    m_rowsLayout->insertWidget(0, createLevelWidget(level));
+    m_rowsLayout->insertWidget(0, createLevelWidget(StyledLevel{}));
 }
 
 void StyledLevelListEditWidget::sortLevels()

@@ -37,7 +37,6 @@ SymbolToolSet::SymbolToolSet(QWidget *parent)
         }
         const QIcon icon(pixmap);
         m_symbols->addItem(icon, QString(), i);
-        m_symbols->setItemData(m_symbols->count() - 1, icon, Qt::DecorationRole);
     }
     m_symbols->setMaxVisibleItems(m_symbols->count() + 1);
     m_symbols->setCurrentIndex(QwtSymbol::RTriangle);

@@ -1,5 +1,7 @@
 #include "workspace/WorkspaceManagerDialog.h"
 
+#include "workspace/IdentityPlate.h"
+
 #include "shell/FolderCopy.h"
 #include "shell/Folders.h"
 #include "workspace/WorkspaceArchive.h"
@@ -164,18 +166,11 @@ void WorkspaceManagerDialog::loadWorkspaceAndAccept()
 void WorkspaceManagerDialog::onSelectionChanged(const QModelIndex &index)
 {
     ui->name->setText(QStringLiteral("<big>%1</big>").arg(m_model->fileName(index).toHtmlEscaped()));
-    QImage image(index.data(WorkspaceModel::ScreenshotRole).toString());
-    if (image.isNull()) {
-        ui->screenshot->setPixmap(QPixmap());
-        return;
-    }
-    const qreal ratio = devicePixelRatioF();
-    const QSize target = ui->screenshot->size() * ratio;
-    if (image.width() > target.width() || image.height() > target.height()) {
-        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        image.setDevicePixelRatio(ratio);
-    }
-    ui->screenshot->setPixmap(QPixmap::fromImage(image));
+    // An imported workspace's screenshot is outside input: its size is checked before decoding.
+    const QImage image = IdentityPlate::load(index.data(WorkspaceModel::ScreenshotRole).toString());
+    ui->screenshot->setPixmap(image.isNull() ? QPixmap()
+                                             : IdentityPlate::fittedPixmap(image, ui->screenshot->size(),
+                                                                           devicePixelRatioF()));
 }
 
 void WorkspaceManagerDialog::writeSettings()

@@ -54,9 +54,8 @@ public:
     QVector<MessageState> messages() const { return m_messages.values().toVector(); }
     QVector<SummaryState> summaries() const { return m_summaries.values().toVector(); }
 
-    // The rows worth keeping between runs, and their return: P/L, margin and summaries are
-    // worked out again from the current quotes (set them first). No events.
-    SimBook book() const { return rows().book(); }
+    // Puts back the rows kept between runs: P/L, margin and summaries are worked out again
+    // from the current quotes (set them first). No events.
     void restore(const SimBook &book);
     // The kept rows as shared copies of the engine's own tables: taking them costs a few
     // reference counts, so the owner holds its lock only for that and builds the book after.
