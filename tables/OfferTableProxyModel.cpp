@@ -1,4 +1,5 @@
 #include "tables/OfferTableProxyModel.h"
+#include "tables/RecordVector.h"
 #include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/PercentItemDelegate.h"
 
@@ -284,13 +285,9 @@ int OfferTableProxyModel::displayDigits(const QModelIndex &index) const
 
 QPersistentModelIndex OfferTableProxyModel::findRowByOfferId(QString offerId) const
 {
-    const QByteArray key = offerId.toUtf8();
-    const QVector<Offer> &list = records();
-    for (int row = 0; row < list.size(); ++row) {
-        if (list.at(row).offerId == key)
-            return QPersistentModelIndex(index(row, 0));
-    }
-    return QPersistentModelIndex();
+    // Rows are kept in offer id order; the rate delegates ask this for every painted cell.
+    const int row = haverlund::forexconnect::recordvector::find(records(), offerId.toUtf8());
+    return row < 0 ? QPersistentModelIndex() : QPersistentModelIndex(index(row, 0));
 }
 
 QPersistentModelIndex OfferTableProxyModel::findRowByInstrument(QString symbol) const
