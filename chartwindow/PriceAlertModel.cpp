@@ -165,17 +165,7 @@ int PriceAlertModel::rowOf(const PriceAlertId &id) const
 
 QModelIndex PriceAlertModel::addAlarm()
 {
-    auto *item = new PriceAlertItem(this);
-    item->id = newPriceAlertId();
-    const int row = m_alerts.size();
-    beginInsertRows(QModelIndex(), row, row);
-    m_alerts.append(item);
-    m_byId.insert(item->id, item);
-    m_indexDirty = true;
-    endInsertRows();
-    changed();
-    emit priceAlertInserted(item->id);
-    return index(row, 0);
+    return insertAlarm(rowCount(), new PriceAlertItem(this));
 }
 
 QModelIndex PriceAlertModel::addAlarm(PriceAlertItem *item)
