@@ -14,7 +14,7 @@ void ButtonItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     initStyleOption(&opt, index);
     QStyleOptionButton button;
     button.rect = opt.rect.adjusted(1, 1, -1, -1);
-    button.text = buttonText(option, index);
+    button.text = m_rates ? m_rates->cellText(option, index) : opt.text;
     button.state = opt.state & ~QStyle::State_HasFocus;
     painter->save();
     QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter, nullptr);
