@@ -221,7 +221,7 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
 void MainWindowWorkspaces::readChart(QSettings &settings)
 {
     settings.beginGroup(QStringLiteral("chart"));
-    const QString dataFeed = settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString();
+    const QString dataFeed = settings.value(QStringLiteral("dataFeed"), QStringLiteral("Haverlund")).toString();
     const QString symbol = settings.value(QStringLiteral("symbol")).toString();
     const QString interval = settings.value(QStringLiteral("interval")).toString();
     const int symbolLink = settings.value(QStringLiteral("symbolLink"), 0).toInt();

@@ -68,7 +68,7 @@ void applyProxySettings(QNetworkAccessManager *manager, CheckedSettings &setting
         // An unreadable stored password leaves the proxy without one.
         const QByteArray stored = settings.stringValue(QStringLiteral("proxy/password")).toLatin1();
         if (!stored.isEmpty())
-            proxy.setPassword(QString::fromUtf8(haverlund::forexconnect::decryptStoredPassword(stored)));
+            proxy.setPassword(QString::fromUtf8(haverlund::brokerconnect::decryptStoredPassword(stored)));
     }
     manager->setProxy(proxy);
 }

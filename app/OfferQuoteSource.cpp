@@ -1,10 +1,10 @@
 #include "app/OfferQuoteSource.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/TableSession.h"
 
-OfferQuoteSource::OfferQuoteSource(TableSession *tables, QForexConnect *session)
+OfferQuoteSource::OfferQuoteSource(TableSession *tables, QBrokerConnect *session)
     : m_tables(tables), m_session(session)
 {
 }

@@ -2,7 +2,7 @@
 
 #include "app/QuoteSource.h"
 
-class QForexConnect;
+class QBrokerConnect;
 class TableSession;
 
 // The quote bar's view of the broker's offers: the offers model of the trading tables, and
@@ -10,7 +10,7 @@ class TableSession;
 class OfferQuoteSource : public QuoteSource
 {
 public:
-    OfferQuoteSource(TableSession *tables, QForexConnect *session);
+    OfferQuoteSource(TableSession *tables, QBrokerConnect *session);
 
     QAbstractItemModel *offerModel() const override;
     QPersistentModelIndex findRowByInstrument(const QString &instrument) const override;
@@ -19,5 +19,5 @@ public:
 
 private:
     TableSession *m_tables;
-    QForexConnect *m_session;
+    QBrokerConnect *m_session;
 };

@@ -9,7 +9,7 @@
 #include "app/QuoteSource.h"
 #include "app/VantorelMainWindow.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractProxyModel>
@@ -28,7 +28,7 @@ namespace {
 const QString brokerFeed = fx::brokerDataFeed();
 }
 
-QuoteBar::QuoteBar(QForexConnect *session, QWidget *parent)
+QuoteBar::QuoteBar(QBrokerConnect *session, QWidget *parent)
     : QWidget(parent), m_session(session)
 {
     m_linkChooser = new LinkSymbolComboBox(this);
@@ -78,7 +78,7 @@ QuoteBar::QuoteBar(QForexConnect *session, QWidget *parent)
     m_showTicketAction = new QAction(tr("Show Ticket"), this);
 
     if (m_session)
-        connect(m_session, &QForexConnect::tablesLoaded, this, &QuoteBar::tablesLoaded);
+        connect(m_session, &QBrokerConnect::tablesLoaded, this, &QuoteBar::tablesLoaded);
     connect(m_completer, QOverload<const QModelIndex &>::of(&QCompleter::activated), this,
             &QuoteBar::setCurrentIndex);
     LinkSymbol *link = m_linkChooser->linkSymbol();

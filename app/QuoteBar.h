@@ -13,7 +13,7 @@ class QCompleter;
 class QLabel;
 class QuoteSource;
 
-class QForexConnect;
+class QBrokerConnect;
 
 // The quote strip of the status bar: type an instrument to see its bid, ask, high and low,
 // or a command: "c SYMBOL" opens a chart, "s SYMBOL" puts the symbol into the active chart,
@@ -23,7 +23,7 @@ class QuoteBar : public QWidget
 {
     Q_OBJECT
 public:
-    QuoteBar(QForexConnect *session, QWidget *parent = nullptr);
+    QuoteBar(QBrokerConnect *session, QWidget *parent = nullptr);
 
     void setPlaceholderText(const QString &text);
     // The offers the bar reads; not owned. Without one the bar shows nothing.
@@ -74,7 +74,7 @@ private:
     void collapseValues();
     QString currentInstrument() const;
 
-    QForexConnect *m_session = nullptr;
+    QBrokerConnect *m_session = nullptr;
     QuoteSource *m_source = nullptr;
     LinkSymbolComboBox *m_linkChooser = nullptr;
     LineEdit *m_symbolEdit = nullptr;

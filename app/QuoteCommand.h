@@ -11,7 +11,7 @@ struct QuoteCommand
 
     Kind kind = ShowInstrument;
     QString argument; // symbol (upper case) or interval code (as typed)
-    QString dataFeed; // for ShowInstrument: the feed, "FXCM" unless the text names one
+    QString dataFeed; // for ShowInstrument: the feed, "Haverlund" unless the text names one
 
     static QuoteCommand parse(const QString &text);
 };

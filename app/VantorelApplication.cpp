@@ -22,7 +22,7 @@
 #include "chartwindow/PriceAlertChartService.h"
 #include "chartwindow/PriceAlertModel.h"
 #include "chartwindow/PriceAlertNotifier.h"
-#include "chartwindow/ForexConnectChartSession.h"
+#include "chartwindow/BrokerConnectChartSession.h"
 #include "log/Log.h"
 #include "log/LogItemModel.h"
 #include "session/PriceHistoryHandler.h"
@@ -32,8 +32,8 @@
 #include "news/RssChannelModel.h"
 #include "session/OrdersMediator.h"
 #include "session/PositionsMediator.h"
-#include "session/QForexConnect.h"
-#include "platform/forexconnect/CO2GTransport.h"
+#include "session/QBrokerConnect.h"
+#include "platform/brokerconnect/CBCTransport.h"
 #include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptStudies.h"
 #include "studies/IndicatorAttributes.h"
@@ -41,7 +41,7 @@
 #include "trading/OrderEditDialogs.h"
 #include "webapi/PriceStreamServer.h"
 #include "webapi/WebQueryRequestHandlerFactory.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
 #include "shell/CheckedSettings.h"
@@ -166,7 +166,7 @@ void VantorelApplication::initialise()
     // The user's key of saved passwords must be known before any is read; values under an
     // older key or in the older plain form are re-stored under it at once.
     {
-        using namespace haverlund::forexconnect;
+        using namespace haverlund::brokerconnect;
         KeychainKeyStore keychain(applicationName());
         FileKeyStore keyFile(dataDir() + QStringLiteral("/password.key"));
         const PasswordKey key = PasswordKey::obtain(&keychain, keyFile);
@@ -181,25 +181,25 @@ void VantorelApplication::initialise()
 
     // The simulated broker's demo accounts are kept with the user's data; a file it could not
     // read was set aside, and the log says where.
-    CO2GTransport::setBrokerAccountsPath((dataDir(QStringLiteral("simbroker")) + QStringLiteral("/accounts.json")).toStdString());
-    m_forexConnect = new QForexConnect(m_log, this);
-    if (const std::string notice = CO2GTransport::brokerNotice(); !notice.empty())
+    CBCTransport::setBrokerAccountsPath((dataDir(QStringLiteral("simbroker")) + QStringLiteral("/accounts.json")).toStdString());
+    m_brokerConnect = new QBrokerConnect(m_log, this);
+    if (const std::string notice = CBCTransport::brokerNotice(); !notice.empty())
         m_log->error(QString::fromStdString(notice));
-    QForexConnect::setApplicationID(applicationName());
+    QBrokerConnect::setApplicationID(applicationName());
     qRegisterMetaType<hvdata::session::SessionState>("hvdata::session::SessionState");
 
-    m_ordersMediator = new hvdata::trading::OrdersMediator(m_forexConnect, this);
-    m_positionsMediator = new hvdata::trading::PositionsMediator(m_forexConnect, this);
+    m_ordersMediator = new hvdata::trading::OrdersMediator(m_brokerConnect, this);
+    m_positionsMediator = new hvdata::trading::PositionsMediator(m_brokerConnect, this);
     m_priceHistoryMediator = new hvdata::marketdata::PriceHistoryMediator(this);
 
     // Dragged order lines and the table panes open the edit dialogs of order entry.
-    m_orderEditDialogs = std::make_unique<OrderEditDialogs>(m_forexConnect);
+    m_orderEditDialogs = std::make_unique<OrderEditDialogs>(m_brokerConnect);
     m_ordersMediator->setEditDialogs(m_orderEditDialogs.get());
     m_positionsMediator->setEditDialogs(m_orderEditDialogs.get());
 
     // The broker's own feed, also the default one.
-    m_priceHistoryHandler = new haverlund::forexconnect::PriceHistoryHandler(this);
-    m_priceHistoryHandler->setHistoricalOffer(m_forexConnect->historicalOffer());
+    m_priceHistoryHandler = new haverlund::brokerconnect::PriceHistoryHandler(this);
+    m_priceHistoryHandler->setHistoricalOffer(m_brokerConnect->historicalOffer());
     m_priceHistoryMediator->registerHandler(m_priceHistoryHandler, fx::brokerDataFeed());
     m_priceHistoryMediator->setDefaultDataFeed(fx::brokerDataFeed());
 
@@ -212,7 +212,7 @@ void VantorelApplication::initialise()
         const int count = settings->quotesCount(unit);
         return qMin(count > 0 ? count : 300, VantorelSettings::maximumQuotesCount(unit));
     };
-    m_services.scripting.session = m_forexConnect;
+    m_services.scripting.session = m_brokerConnect;
     m_services.scripting.dataDir = [](const QString &folder) { return dataDir(folder); };
     m_services.scripting.colorScheme = &VantorelApplication::colorScheme;
     m_services.scripting.assignAccelerators = &AutoAltKeyAccelerator::assignAccelerators;
@@ -226,7 +226,7 @@ void VantorelApplication::initialise()
     // Chart documents: the broker's instruments, the feed and the bars per page (the windows
     // add the theme).
     m_intervals = chartIntervalCodes();
-    m_services.charts.session = new ForexConnectChartSession(m_forexConnect, this);
+    m_services.charts.session = new BrokerConnectChartSession(m_brokerConnect, this);
     m_services.charts.mediator = m_priceHistoryMediator;
     m_services.charts.barsToLoad = m_services.barsToLoad;
     m_services.charts.intervals = m_intervals;
@@ -241,9 +241,9 @@ void VantorelApplication::initialise()
     OverlayServices &overlays = m_services.overlays;
     overlays.orders = m_ordersMediator;
     overlays.positions = m_positionsMediator;
-    overlays.closedTrades = m_forexConnect->closedTradeTableModel();
+    overlays.closedTrades = m_brokerConnect->closedTradeTableModel();
     overlays.session = m_services.charts.session;
-    overlays.dailyBars = new HistoricalOfferDailyBars(m_forexConnect->historicalOffer(), this);
+    overlays.dailyBars = new HistoricalOfferDailyBars(m_brokerConnect->historicalOffer(), this);
     overlays.alerts = m_priceAlertModel;
     overlays.mediator = m_priceHistoryMediator;
     ChartOverlayKinds::registerWith(*m_services.chartStudies, overlays);
@@ -252,7 +252,7 @@ void VantorelApplication::initialise()
 
     // Script studies: named by chart files, edited through their own dialog, tried in the study
     // editor on a chart of its own.
-    QForexConnect *session = m_forexConnect;
+    QBrokerConnect *session = m_brokerConnect;
     m_services.chartStudies->setScriptCreator([session](const QString &path, const ChartStudyRecord &record) {
         return static_cast<IndicatorPlot *>(ScriptStudies::create(path, ChartStudyFactory::attributesOf(record), session));
     });
@@ -279,19 +279,19 @@ void VantorelApplication::initialise()
 
     initSoundNames();
 
-    connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
+    connect(m_brokerConnect, &QBrokerConnect::updateSessionStatusChanged, this,
             &VantorelApplication::sessionStatusChanged);
-    if (auto *trades = m_forexConnect->tableBridge() ? m_forexConnect->tableBridge()->tradeTableModel() : nullptr) {
-        connect(trades, &haverlund::forexconnect::TradeTableModel::inserted, this, &VantorelApplication::notifyTrade);
-        connect(trades, &haverlund::forexconnect::TradeTableModel::removed, this,
+    if (auto *trades = m_brokerConnect->tableBridge() ? m_brokerConnect->tableBridge()->tradeTableModel() : nullptr) {
+        connect(trades, &haverlund::brokerconnect::TradeTableModel::inserted, this, &VantorelApplication::notifyTrade);
+        connect(trades, &haverlund::brokerconnect::TradeTableModel::removed, this,
                 &VantorelApplication::notifyCloseTrade);
     }
-    connect(m_forexConnect, &QForexConnect::orderCompleted, this, &VantorelApplication::orderCompleted);
-    connect(m_forexConnect, &QForexConnect::orderFailed, this, &VantorelApplication::orderFailed);
+    connect(m_brokerConnect, &QBrokerConnect::orderCompleted, this, &VantorelApplication::orderCompleted);
+    connect(m_brokerConnect, &QBrokerConnect::orderFailed, this, &VantorelApplication::orderFailed);
     connect(m_ordersMediator, &hvdata::trading::OrdersMediator::orderUpdated, this,
             &VantorelApplication::orderModified);
-    connect(m_forexConnect, &QForexConnect::orderRequestError, this, &VantorelApplication::onOrderRequestError);
-    connect(m_forexConnect, &QForexConnect::marketDataSnapshotError, this,
+    connect(m_brokerConnect, &QBrokerConnect::orderRequestError, this, &VantorelApplication::onOrderRequestError);
+    connect(m_brokerConnect, &QBrokerConnect::marketDataSnapshotError, this,
             &VantorelApplication::onMarketDataSnapshotError);
 
     m_applicationActions = new ApplicationActions(this);
@@ -452,7 +452,7 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
 {
     if (m_telemetry)
         m_telemetry->sendAppView(QStringLiteral("Main Window"));
-    auto *window = new VantorelMainWindow(m_forexConnect);
+    auto *window = new VantorelMainWindow(m_brokerConnect);
     window->setLog(m_log);
     window->setLogModel(m_logModel);
     // Only the first window of a run prompts for the login, and tells of a config.ini kept aside.
@@ -548,13 +548,13 @@ void VantorelApplication::lastWindowClosed()
     // Open price streams end with their disconnect message; the server itself stays.
     if (m_priceStreamServer)
         m_priceStreamServer->shutdown();
-    if (!m_forexConnect)
+    if (!m_brokerConnect)
         return;
-    const hvdata::session::SessionState state = m_forexConnect->sessionState();
+    const hvdata::session::SessionState state = m_brokerConnect->sessionState();
     if (state == hvdata::session::Disconnected || state == hvdata::session::SessionLost)
         return;
     // Log out and show the splash until the broker confirms, never longer than 30 s.
-    LogoutDialog::logOutAndWait(m_forexConnect, 30000);
+    LogoutDialog::logOutAndWait(m_brokerConnect, 30000);
 }
 
 void VantorelApplication::playEventSound(int event)
@@ -567,11 +567,11 @@ void VantorelApplication::sessionStatusChanged(hvdata::session::SessionState sta
     // Crosswise on purpose: Disconnected plays "connect.wav", Connected "disconnect.wav".
     if (status == hvdata::session::Disconnected) {
         if (m_telemetry)
-            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), QStringLiteral("ForexConnect"));
+            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), QStringLiteral("BrokerConnect"));
         playEventSound(0);
     } else if (status == hvdata::session::Connected) {
         if (m_telemetry)
-            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), QStringLiteral("ForexConnect"));
+            m_telemetry->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), QStringLiteral("BrokerConnect"));
         playEventSound(1);
         if (m_telemetry)
             m_telemetry->sendQueuedHit();

@@ -23,7 +23,7 @@ class PriceAlertChartService;
 class PriceAlertModel;
 class PriceAlertNotifier;
 class ColorScheme;
-class QForexConnect;
+class QBrokerConnect;
 class RssChannelModel;
 class VantorelMainWindow;
 class VantorelSettings;
@@ -35,7 +35,7 @@ namespace hvdata::trading {
 class OrdersMediator;
 class PositionsMediator;
 } // namespace hvdata::trading
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 class PriceHistoryHandler;
 }
 namespace hvapi::web {
@@ -58,7 +58,7 @@ class VantorelApplication : public QApplication
 {
     Q_OBJECT
     Q_PROPERTY(VantorelSettings *globalSettings READ globalSettings CONSTANT)
-    Q_PROPERTY(QForexConnect *forexConnect READ forexConnect CONSTANT)
+    Q_PROPERTY(QBrokerConnect *brokerConnect READ brokerConnect CONSTANT)
 
 public:
     VantorelApplication(int &argc, char **argv);
@@ -72,7 +72,7 @@ public:
     std::shared_ptr<yarlow::Log> log() const { return m_log; }
     yarlow::LogItemModel *logModel() const { return m_logModel; }
     VantorelSettings *globalSettings() const { return m_settings; }
-    QForexConnect *forexConnect() const { return m_forexConnect; }
+    QBrokerConnect *brokerConnect() const { return m_brokerConnect; }
     hvdata::trading::OrdersMediator *ordersMediator() const { return m_ordersMediator; }
     hvdata::trading::PositionsMediator *positionsMediator() const { return m_positionsMediator; }
     hvdata::marketdata::PriceHistoryMediator *priceHistoryMediator() const { return m_priceHistoryMediator; }
@@ -146,11 +146,11 @@ private:
     VantorelSettings *m_settings = nullptr;
     QStringList m_intervals;
     QList<QPointer<VantorelMainWindow>> m_mainWindows;
-    QForexConnect *m_forexConnect = nullptr;
+    QBrokerConnect *m_brokerConnect = nullptr;
     hvdata::trading::OrdersMediator *m_ordersMediator = nullptr;
     hvdata::trading::PositionsMediator *m_positionsMediator = nullptr;
     hvdata::marketdata::PriceHistoryMediator *m_priceHistoryMediator = nullptr;
-    haverlund::forexconnect::PriceHistoryHandler *m_priceHistoryHandler = nullptr;
+    haverlund::brokerconnect::PriceHistoryHandler *m_priceHistoryHandler = nullptr;
     hvapi::web::PriceStreamServer *m_priceStreamServer = nullptr;
     std::unique_ptr<OrderEditDialogs> m_orderEditDialogs;
     PriceAlertModel *m_priceAlertModel = nullptr;

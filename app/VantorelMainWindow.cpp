@@ -46,9 +46,9 @@
 #include "reports/TradeAnalysisMainWindow.h"
 #include "news/RssFeedReaderWindow.h"
 
-#include "platform/forexconnect/CO2GTransport.h"
+#include "platform/brokerconnect/CBCTransport.h"
 #include "platform/simbroker/SimBroker.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 #include "tables/AccountTableWidget.h"
 #include "tables/ClosedTradeTableWidget.h"
@@ -97,7 +97,7 @@ QWidget *newPage(QWidget *parent)
 
 } // namespace
 
-VantorelMainWindow::VantorelMainWindow(QForexConnect *session, QWidget *parent)
+VantorelMainWindow::VantorelMainWindow(QBrokerConnect *session, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::VantorelMainWindow), m_session(session), m_serial(++windowSerial)
 {
     if (VantorelApplication *app = VantorelApplication::instance())
@@ -233,7 +233,7 @@ void VantorelMainWindow::setupCentralArea()
 
     // The quotes pane: the subscribed offers and the order ticket page.
     m_offerWidget = new OfferWidget(m_innerSplitter);
-    m_offerWidget->setForexConnect(m_session);
+    m_offerWidget->setBrokerConnect(m_session);
     m_offerWidget->setDataFeeds(m_services.dataFeeds);
     joinLinkHub(m_offerWidget->miniTicket()->linkSymbol());
     connect(m_offerWidget, &OfferWidget::newChartRequested, this, &VantorelMainWindow::slotNewChartSubWindow);
@@ -491,14 +491,14 @@ void VantorelMainWindow::connectSession()
 {
     if (!m_session)
         return;
-    connect(m_session, &QForexConnect::tablesLoaded, this, &VantorelMainWindow::tablesLoaded);
-    connect(m_session, &QForexConnect::updateSessionStatusChanged, this, &VantorelMainWindow::sessionStatusChanged);
-    connect(m_session, &QForexConnect::loginFailed, this, QOverload<QString>::of(&VantorelMainWindow::addLogText));
-    connect(m_session, &QForexConnect::progressMessage, this,
+    connect(m_session, &QBrokerConnect::tablesLoaded, this, &VantorelMainWindow::tablesLoaded);
+    connect(m_session, &QBrokerConnect::updateSessionStatusChanged, this, &VantorelMainWindow::sessionStatusChanged);
+    connect(m_session, &QBrokerConnect::loginFailed, this, QOverload<QString>::of(&VantorelMainWindow::addLogText));
+    connect(m_session, &QBrokerConnect::progressMessage, this,
             QOverload<QString>::of(&VantorelMainWindow::logLabelMessageSet));
-    connect(m_session, &QForexConnect::requestFailed, this,
+    connect(m_session, &QBrokerConnect::requestFailed, this,
             QOverload<QString, QString>::of(&VantorelMainWindow::addLogText));
-    connect(m_session, &QForexConnect::orderRequestError, this, &VantorelMainWindow::onOrderRequestError);
+    connect(m_session, &QBrokerConnect::orderRequestError, this, &VantorelMainWindow::onOrderRequestError);
 }
 
 void VantorelMainWindow::setLog(std::shared_ptr<yarlow::Log> log)
@@ -864,7 +864,7 @@ void VantorelMainWindow::sessionStatusChanged(hvdata::session::SessionState stat
         ui->actionLogout->setEnabled(false);
         ui->actionLogin->setEnabled(true);
         ui->actionChange_Password->setEnabled(false);
-        ui->actionResetDemoAccount->setEnabled(m_session && CO2GTransport::brokerOf(m_session->rawSession()));
+        ui->actionResetDemoAccount->setEnabled(m_session && CBCTransport::brokerOf(m_session->rawSession()));
         break;
     case SessionStatusPresentation::LoginActions::LoggedIn:
         ui->actionLogout->setEnabled(true);
@@ -997,7 +997,7 @@ void VantorelMainWindow::logout()
     if (!m_session)
         return;
     auto *dialog = new LogoutDialog(this);
-    connect(m_session, &QForexConnect::disconnected, dialog, &QWidget::close);
+    connect(m_session, &QBrokerConnect::disconnected, dialog, &QWidget::close);
     showDialog(dialog);
     m_session->logout();
 }
@@ -1007,13 +1007,13 @@ void VantorelMainWindow::changePassword()
     if (!m_session)
         return;
     auto *dialog = new ChangePasswordDialog(this);
-    dialog->setForexConnect(m_session);
+    dialog->setBrokerConnect(m_session);
     showDialog(dialog);
 }
 
 void VantorelMainWindow::resetDemoAccount()
 {
-    std::shared_ptr<simbroker::SimBroker> broker = m_session ? CO2GTransport::brokerOf(m_session->rawSession()) : nullptr;
+    std::shared_ptr<simbroker::SimBroker> broker = m_session ? CBCTransport::brokerOf(m_session->rawSession()) : nullptr;
     if (!broker)
         return;
     const auto answer = QMessageBox::question(

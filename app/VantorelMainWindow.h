@@ -33,7 +33,7 @@ class WorkspaceWidget;
 namespace Ui {
 class VantorelMainWindow;
 }
-class QForexConnect;
+class QBrokerConnect;
 namespace hvta {
 class IndicatorAttributes;
 }
@@ -50,13 +50,13 @@ class VantorelMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit VantorelMainWindow(QForexConnect *session, QWidget *parent = nullptr);
+    explicit VantorelMainWindow(QBrokerConnect *session, QWidget *parent = nullptr);
     ~VantorelMainWindow() override;
 
     void setLog(std::shared_ptr<yarlow::Log> log);
     void setLogModel(yarlow::LogItemModel *model);
 
-    QForexConnect *session() const { return m_session; }
+    QBrokerConnect *session() const { return m_session; }
     Ui::VantorelMainWindow *form() const { return ui; }
     WorkspaceWidget *workspace() const { return m_workspace; }
     TabWidget *bottomTabs() const { return m_bottomTabs; }
@@ -211,7 +211,7 @@ private:
     void setupScripting();
 
     Ui::VantorelMainWindow *ui;
-    QForexConnect *m_session;
+    QBrokerConnect *m_session;
     ApplicationServices m_services;
     std::shared_ptr<yarlow::Log> m_log;
     quint64 m_serial;

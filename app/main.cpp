@@ -22,7 +22,7 @@ static void initResources()
 int main(int argc, char *argv[])
 {
     try {
-        haverlund::forexconnect::initCryptoLibrary();
+        haverlund::brokerconnect::initCryptoLibrary();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
     }

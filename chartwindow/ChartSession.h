@@ -6,7 +6,7 @@ class QAbstractItemModel;
 
 // What a chart needs of the broker session: the instruments for its symbol chooser and for
 // dropped text, and whether the broker tables are loaded. The application adapts its session
-// facade (ForexConnectChartSession); tests give their own.
+// facade (BrokerConnectChartSession); tests give their own.
 class ChartSession : public QObject
 {
     Q_OBJECT

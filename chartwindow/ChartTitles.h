@@ -9,7 +9,7 @@ namespace ChartTitles {
 
 // "Bid", "Ask", "Mid" for sides 0, 1, 2; empty for any other.
 QString sideWord(int side);
-// "EUR/USD, m5 Bid, FXCM[*]"
+// "EUR/USD, m5 Bid, Haverlund[*]"
 QString windowTitle(const QString &symbol, const QString &interval, int side, const QString &dataFeed);
 // "EUR/USD, m5"
 QString caption(const QString &symbol, const QString &interval);

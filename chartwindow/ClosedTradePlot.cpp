@@ -10,7 +10,7 @@
 
 #include <iterator>
 
-using haverlund::forexconnect::ClosedTrade;
+using haverlund::brokerconnect::ClosedTrade;
 
 ClosedTradePlot::ClosedTradePlot(const OverlayServices &services, QTAChartChart *chart)
     : IndicatorPlot2(services, chart)

@@ -1,14 +1,14 @@
 #include "marketdata/CandleParsing.h"
 
 #include "marketdata/CandlePeriods.h"
-#include "platform/forexconnect/IO2GResponseReaders.h"
+#include "platform/brokerconnect/IBCResponseReaders.h"
 
 #include <algorithm>
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
-QSharedPointer<TACandles> candlesFromReader(IO2GMarketDataSnapshotResponseReader *reader, int side)
+QSharedPointer<TACandles> candlesFromReader(IBCMarketDataSnapshotResponseReader *reader, int side)
 {
     if (!reader || side < 0 || side > 2)
         return {};
@@ -43,7 +43,7 @@ QSharedPointer<TACandles> candlesFromReader(IO2GMarketDataSnapshotResponseReader
     return series;
 }
 
-QSharedPointer<TACandles> ticksFromReader(IO2GMarketDataSnapshotResponseReader *reader, int side)
+QSharedPointer<TACandles> ticksFromReader(IBCMarketDataSnapshotResponseReader *reader, int side)
 {
     if (!reader || side < 0 || side > 2)
         return {};
@@ -59,7 +59,7 @@ QSharedPointer<TACandles> ticksFromReader(IO2GMarketDataSnapshotResponseReader *
     return series;
 }
 
-double lastBarTimeOf(IO2GMarketDataSnapshotResponseReader *reader)
+double lastBarTimeOf(IBCMarketDataSnapshotResponseReader *reader)
 {
     double x = reader->getLastBarTime();
     if (x < 1)
@@ -67,5 +67,5 @@ double lastBarTimeOf(IO2GMarketDataSnapshotResponseReader *reader)
     return x != 0 ? double(oleDateToMs(x)) : 0.0;
 }
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

@@ -1,8 +1,8 @@
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/CandlePeriodsSdk.h"
 
-#include "platform/forexconnect/IO2GTimeConverter.h"
-#include "platform/forexconnect/QuotesMgr.h"
+#include "platform/brokerconnect/IBCTimeConverter.h"
+#include "platform/brokerconnect/QuotesMgr.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -17,7 +17,7 @@ constexpr qint64 kOleEpochDay = 25569; // 1970-01-01
 constexpr int kTradingDayOffset = -7;
 
 QMutex converterMutex;
-IO2GTimeConverter *installedConverter = nullptr;
+IBCTimeConverter *installedConverter = nullptr;
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -31,12 +31,12 @@ qint64 floorDiv(qint64 a, qint64 b)
 
 namespace candleperiods {
 
-O2G2Ptr<IO2GTimeConverter> converter()
+BCPtr<IBCTimeConverter> converter()
 {
     QMutexLocker lock(&converterMutex);
     if (!installedConverter)
-        installedConverter = createO2GTimeConverter();
-    return O2G2Ptr<IO2GTimeConverter>::retain(installedConverter);
+        installedConverter = createBCTimeConverter();
+    return BCPtr<IBCTimeConverter>::retain(installedConverter);
 }
 
 } // namespace candleperiods
@@ -79,29 +79,29 @@ bool secondPeriod(const QString &code, qint64 t, qint64 &start, qint64 &end, boo
 
 namespace candleperiods {
 
-bool sdkCandle(IO2GTimeConverter *conv, qint64 t, O2GTimeFrameUnit unit, int size, qint64 &start, qint64 &end)
+bool sdkCandle(IBCTimeConverter *conv, qint64 t, BCTimeFrameUnit unit, int size, qint64 &start, qint64 &end)
 {
     if (!conv)
         return false;
-    const DATE local = conv->convert(msToOleDate(t), IO2GTimeConverter::UTC, IO2GTimeConverter::EST);
+    const DATE local = conv->convert(msToOleDate(t), IBCTimeConverter::UTC, IBCTimeConverter::EST);
     DATE s = 0;
     DATE e = 0;
     if (!quotesmgr::CandlePeriod::getCandle(local, unit, size, kTradingDayOffset, 0, s, e))
         return false;
-    start = oleDateToMs(conv->convert(s, IO2GTimeConverter::EST, IO2GTimeConverter::UTC));
-    end = oleDateToMs(conv->convert(e, IO2GTimeConverter::EST, IO2GTimeConverter::UTC));
+    start = oleDateToMs(conv->convert(s, IBCTimeConverter::EST, IBCTimeConverter::UTC));
+    end = oleDateToMs(conv->convert(e, IBCTimeConverter::EST, IBCTimeConverter::UTC));
     return true;
 }
 
-bool sdkNonTrading(IO2GTimeConverter *conv, qint64 t, int offset, qint64 &end)
+bool sdkNonTrading(IBCTimeConverter *conv, qint64 t, int offset, qint64 &end)
 {
     if (!conv)
         return false;
-    const DATE local = conv->convert(msToOleDate(t), IO2GTimeConverter::UTC, IO2GTimeConverter::EST);
+    const DATE local = conv->convert(msToOleDate(t), IBCTimeConverter::UTC, IBCTimeConverter::EST);
     DATE e = 0;
     if (!quotesmgr::CandlePeriod::isNonTrading(local, offset, e))
         return false;
-    end = oleDateToMs(conv->convert(e, IO2GTimeConverter::EST, IO2GTimeConverter::UTC));
+    end = oleDateToMs(conv->convert(e, IBCTimeConverter::EST, IBCTimeConverter::UTC));
     return true;
 }
 
@@ -114,16 +114,16 @@ using namespace candleperiods;
 template <class Fn>
 bool tradingSpan(qint64 time, qint64 &start, qint64 &end, int offset, Fn fn)
 {
-    O2G2Ptr<IO2GTimeConverter> conv = converter();
+    BCPtr<IBCTimeConverter> conv = converter();
     if (!conv)
         return false;
-    const DATE local = conv->convert(msToOleDate(time), IO2GTimeConverter::UTC, IO2GTimeConverter::EST);
+    const DATE local = conv->convert(msToOleDate(time), IBCTimeConverter::UTC, IBCTimeConverter::EST);
     DATE s = 0;
     DATE e = 0;
     if (!fn(local, offset, s, e))
         return false;
-    start = oleDateToMs(conv->convert(s, IO2GTimeConverter::EST, IO2GTimeConverter::UTC));
-    end = oleDateToMs(conv->convert(e, IO2GTimeConverter::EST, IO2GTimeConverter::UTC));
+    start = oleDateToMs(conv->convert(s, IBCTimeConverter::EST, IBCTimeConverter::UTC));
+    end = oleDateToMs(conv->convert(e, IBCTimeConverter::EST, IBCTimeConverter::UTC));
     return true;
 }
 
@@ -172,11 +172,11 @@ qint64 oleDateToMs(double oleDate)
     return (day - kOleEpochDay) * kMsPerDay + msOfDay;
 }
 
-void installPeriodTimeConverter(IO2GTimeConverter *conv)
+void installPeriodTimeConverter(IBCTimeConverter *conv)
 {
     if (conv)
         conv->addRef();
-    IO2GTimeConverter *old = nullptr;
+    IBCTimeConverter *old = nullptr;
     {
         QMutexLocker lock(&converterMutex);
         old = installedConverter;
@@ -193,7 +193,7 @@ bool periodBoundsAt(qint64 time, qint64 &start, qint64 &end, const QString &code
         return true;
     if (isSecondCode)
         return false;
-    O2GTimeFrameUnit unit = UnitTick;
+    BCTimeFrameUnit unit = UnitTick;
     int size = 0;
     if (!quotesmgr::CandlePeriod::parsePeriod(code.toLatin1().constData(), unit, size))
         return false;

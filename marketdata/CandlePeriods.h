@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-class IO2GTimeConverter;
+class IBCTimeConverter;
 
 // Candle periods in the broker's trading day. Times are ms since the epoch (UTC) or
 // QDateTime; towards the SDK's candle-period utilities every date goes from UTC to New York
@@ -14,7 +14,7 @@ class IO2GTimeConverter;
 
 // Installs the process-wide time converter (taking a reference and releasing the earlier
 // one). Until one is installed the SDK's own converter is used.
-void installPeriodTimeConverter(IO2GTimeConverter *converter);
+void installPeriodTimeConverter(IBCTimeConverter *converter);
 
 bool periodBounds(const QDateTime &time, qint64 &start, qint64 &end, const QString &code);
 bool periodBoundsAt(qint64 time, qint64 &start, qint64 &end, const QString &code);

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 namespace {
 
@@ -184,5 +184,5 @@ QSharedPointer<TACandles> resampleTicks(QSharedPointer<TACandles> samples, QStri
     return result;
 }
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

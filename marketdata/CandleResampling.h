@@ -7,7 +7,7 @@
 #include <QVector>
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 // Index of the first row that starts a whole period of `code`: 0 when the first row lies on
 // a period start, else the first row at or after the end of the first row's period; -1 for
@@ -25,5 +25,5 @@ QSharedPointer<TACandles> resampleCandles(QSharedPointer<TACandles> samples, QSt
 QSharedPointer<TACandles> resampleTicks(QSharedPointer<TACandles> samples, QString resolution,
                                         bool includeWeekends);
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

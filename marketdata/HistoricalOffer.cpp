@@ -7,16 +7,16 @@
 #include "marketdata/PrepareCandlesTask.h"
 #include "marketdata/PriceHistoryManager.h"
 
-#include "platform/forexconnect/IO2GResponseReaders.h"
-#include "platform/forexconnect/IO2GSession.h"
-#include "platform/forexconnect/IO2GTimeConverter.h"
-#include "platform/forexconnect/O2GMetaTypes.h"
-#include "platform/forexconnect/PriceHistoryMgr.h"
+#include "platform/brokerconnect/IBCResponseReaders.h"
+#include "platform/brokerconnect/IBCSession.h"
+#include "platform/brokerconnect/IBCTimeConverter.h"
+#include "platform/brokerconnect/BCMetaTypes.h"
+#include "platform/brokerconnect/PriceHistoryMgr.h"
 
 #include <QDebug>
 #include <QUuid>
 
-using haverlund::forexconnect::PrepareCandlesTask;
+using haverlund::brokerconnect::PrepareCandlesTask;
 using namespace pricehistorymgr;
 
 namespace {
@@ -47,15 +47,15 @@ QString latin1(const char *text)
 // straight from the session: this listener re-posts them to the offer's slots. The session
 // may call it from a snapshot of its listeners after the offer has gone, so it posts through
 // a target the offer clears first.
-class HistoricalOffer::DirectResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+class HistoricalOffer::DirectResponseListener : public brokerconnect::TThreadSafeAddRefImpl<IBCResponseListener>
 {
 public:
     explicit DirectResponseListener(HistoricalOffer *offer) : m_target(offer) {}
 
-    void onRequestCompleted(const char *requestId, IO2GResponse *response) override
+    void onRequestCompleted(const char *requestId, IBCResponse *response) override
     {
         const QByteArray id(requestId);
-        const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(response);
+        const BCPtr<IBCResponse> held = BCPtr<IBCResponse>::retain(response);
         m_target.queue([id, held](HistoricalOffer *offer) { offer->onRequestCompleted(id, held); });
     }
     void onRequestFailed(const char *requestId, const char *error) override
@@ -63,12 +63,12 @@ public:
         const QByteArray id(requestId), text(error);
         m_target.queue([id, text](HistoricalOffer *offer) { offer->onRequestFailed(id, text); });
     }
-    void onTablesUpdates(IO2GResponse *) override {}
+    void onTablesUpdates(IBCResponse *) override {}
 
     void detach() { m_target.clear(); }
 
 private:
-    haverlund::forexconnect::ListenerTarget<HistoricalOffer> m_target;
+    haverlund::brokerconnect::ListenerTarget<HistoricalOffer> m_target;
 };
 
 const QStringList &HistoricalOffer::canonicalTimeframes()
@@ -128,22 +128,22 @@ const QMap<QString, HistoricalOffer::TimeframePlan> &HistoricalOffer::noWeekendP
     return plan;
 }
 
-HistoricalOffer::HistoricalOffer(IO2GSession *session, QObject *parent) : HistoricalOffer(session, nullptr, parent) {}
+HistoricalOffer::HistoricalOffer(IBCSession *session, QObject *parent) : HistoricalOffer(session, nullptr, parent) {}
 
-HistoricalOffer::HistoricalOffer(IO2GSession *session, IMarketDataSession *broker, QObject *parent)
+HistoricalOffer::HistoricalOffer(IBCSession *session, IMarketDataSession *broker, QObject *parent)
     : DailyOpenSource(parent)
     , m_broker(broker)
 {
-    m_session = O2G2Ptr<IO2GSession>::retain(session);
+    m_session = BCPtr<IBCSession>::retain(session);
     hvdata::marketdata::registerMarketDataMetaTypes();
     qRegisterMetaType<HistoricalOffer::Price>("HistoricalOffer::Price");
-    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
+    qRegisterMetaType<BCPtr<IBCResponse>>("BCPtr<IBCResponse>");
 
     if (m_session) {
-        O2G2Ptr<IO2GTimeConverter> converter = m_session->getTimeConverter();
+        BCPtr<IBCTimeConverter> converter = m_session->getTimeConverter();
         if (converter) {
             installPeriodTimeConverter(converter);
-            converter->convert(25569.000011574, IO2GTimeConverter::UTC, IO2GTimeConverter::EST);
+            converter->convert(25569.000011574, IBCTimeConverter::UTC, IBCTimeConverter::EST);
         }
     }
     snapshotPlan();
@@ -169,7 +169,7 @@ void HistoricalOffer::setPriceHistoryManager(PriceHistoryManager *manager)
         return;
     connect(manager, &PriceHistoryManager::requestFinished, this, &HistoricalOffer::onRequestFinished);
     connect(manager, &PriceHistoryManager::requestFailed, this,
-            qOverload<O2G2Ptr<IPriceHistoryCommunicatorRequest>, O2G2Ptr<IError>>(&HistoricalOffer::onRequestFailed));
+            qOverload<BCPtr<IPriceHistoryCommunicatorRequest>, BCPtr<IError>>(&HistoricalOffer::onRequestFailed));
     connect(manager, &PriceHistoryManager::requestCanceled, this, &HistoricalOffer::onRequestCanceled);
 }
 
@@ -191,28 +191,28 @@ QStringList HistoricalOffer::timeframeIds() const
     QStringList ids;
     if (!m_session)
         return ids;
-    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    BCPtr<IBCRequestFactory> factory = m_session->getRequestFactory();
     if (!factory)
         return ids;
-    O2G2Ptr<IO2GTimeframeCollection> collection = factory->getTimeFrameCollection();
+    BCPtr<IBCTimeframeCollection> collection = factory->getTimeFrameCollection();
     if (!collection)
         return ids;
     for (int i = 0; i < collection->size(); ++i) {
-        O2G2Ptr<IO2GTimeframe> tf = collection->get(i);
+        BCPtr<IBCTimeframe> tf = collection->get(i);
         if (tf)
             ids << latin1(tf->getID());
     }
     return ids;
 }
 
-O2G2Ptr<IO2GTimeframe> HistoricalOffer::timeframe(const QString &code) const
+BCPtr<IBCTimeframe> HistoricalOffer::timeframe(const QString &code) const
 {
     if (!m_session)
         return nullptr;
-    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    BCPtr<IBCRequestFactory> factory = m_session->getRequestFactory();
     if (!factory)
         return nullptr;
-    O2G2Ptr<IO2GTimeframeCollection> collection = factory->getTimeFrameCollection();
+    BCPtr<IBCTimeframeCollection> collection = factory->getTimeFrameCollection();
     if (!collection)
         return nullptr;
     return collection->get(code.toLatin1().constData());
@@ -220,7 +220,7 @@ O2G2Ptr<IO2GTimeframe> HistoricalOffer::timeframe(const QString &code) const
 
 int HistoricalOffer::timeframeMinutes(const QString &code) const
 {
-    O2G2Ptr<IO2GTimeframe> tf = timeframe(code);
+    BCPtr<IBCTimeframe> tf = timeframe(code);
     if (!tf)
         return 0;
     const int size = tf->getSize();
@@ -260,18 +260,18 @@ QString HistoricalOffer::requestHistory(const QString &symbol, const QString &in
     // A range that ends within what the local store already holds is served by a snapshot.
     if (to.isValid() && m_priceHistoryManager) {
         const double stored = m_priceHistoryManager->latestStoredQuoteDate(symbol, interval);
-        O2G2Ptr<IO2GTimeConverter> converter = m_session ? m_session->getTimeConverter() : nullptr;
+        BCPtr<IBCTimeConverter> converter = m_session ? m_session->getTimeConverter() : nullptr;
         const double storedUtc =
-            converter ? converter->convert(stored, IO2GTimeConverter::EST, IO2GTimeConverter::UTC) : stored;
+            converter ? converter->convert(stored, IBCTimeConverter::EST, IBCTimeConverter::UTC) : stored;
         const QDateTime end =
             periodEnd(QDateTime::fromMSecsSinceEpoch(oleDateToMs(storedUtc), Qt::UTC), interval);
         if (!(end < to))
             return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation);
     }
 
-    O2G2Ptr<IPriceHistoryCommunicatorRequest> request;
+    BCPtr<IPriceHistoryCommunicatorRequest> request;
     if (m_priceHistoryManager) {
-        O2G2Ptr<IError> error;
+        BCPtr<IError> error;
         request = m_priceHistoryManager->sendRequest(symbol, source, from, to, sourceCount, error);
         if (error)
             emit requestError(latin1(error->getMessage()));
@@ -317,15 +317,15 @@ QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
 {
     if (!m_session)
         return QString();
-    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    BCPtr<IBCRequestFactory> factory = m_session->getRequestFactory();
     if (!factory)
         return QString();
     const TimeframePlan plan = snapshotPlan().value(record->interval, TimeframePlan{record->interval, 0});
     const int maxBars = (plan.factor != 0 ? plan.factor : 1) * record->count;
-    O2G2Ptr<IO2GTimeframe> tf = timeframe(plan.source);
+    BCPtr<IBCTimeframe> tf = timeframe(plan.source);
     if (!tf)
         return QString();
-    O2G2Ptr<IO2GRequest> request = factory->createMarketDataSnapshotRequestInstrument(
+    BCPtr<IBCRequest> request = factory->createMarketDataSnapshotRequestInstrument(
         record->symbol.toLatin1().constData(), tf, maxBars);
     if (!request) {
         emit requestError(latin1(factory->getLastError()));
@@ -348,19 +348,19 @@ QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
         }
     }
     factory->fillMarketDataSnapshotRequestTime(request, start, end, record->includeWeekends,
-                                               static_cast<O2GCandleOpenPriceMode>(0));
+                                               static_cast<BCCandleOpenPriceMode>(0));
     record->requestId = sdkId;
     record->queryDepth = tf->getQueryDepth();
     sendToSession(request);
     return id;
 }
 
-void HistoricalOffer::sendToSession(IO2GRequest *request)
+void HistoricalOffer::sendToSession(IBCRequest *request)
 {
     if (m_broker
         && m_broker->sendMarketDataRequest(
             request, this,
-            [this](QByteArray requestId, O2G2Ptr<IO2GResponse> response) { onRequestCompleted(requestId, response); },
+            [this](QByteArray requestId, BCPtr<IBCResponse> response) { onRequestCompleted(requestId, response); },
             [this](QByteArray requestId, QByteArray error) { onRequestFailed(requestId, error); }))
         return;
     // No facade: listen to the session ourselves.
@@ -388,7 +388,7 @@ void HistoricalOffer::cancelRequest(const QString &requestId)
 
 // ---- answers ---------------------------------------------------------------------------
 
-void HistoricalOffer::parseCandles(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side,
+void HistoricalOffer::parseCandles(IBCMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side,
                                    QString reqId, QString timeFrame, bool resample, bool includeWeekends)
 {
     auto *task = new PrepareCandlesTask;
@@ -398,8 +398,8 @@ void HistoricalOffer::parseCandles(IO2GMarketDataSnapshotResponseReader *reader,
     task->run(reader, side, reqId, timeFrame, resample, includeWeekends);
 }
 
-void HistoricalOffer::onRequestFinished(O2G2Ptr<IPriceHistoryCommunicatorRequest> request,
-                                        O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader)
+void HistoricalOffer::onRequestFinished(BCPtr<IPriceHistoryCommunicatorRequest> request,
+                                        BCPtr<IBCMarketDataSnapshotResponseReader> reader)
 {
     const QString id = m_requestIds.take(request.get());
     m_communicatorRequests.remove(id);
@@ -412,7 +412,7 @@ void HistoricalOffer::onRequestFinished(O2G2Ptr<IPriceHistoryCommunicatorRequest
     parseCandles(reader, Price(record->side), id, record->interval, record->resample, record->includeWeekends);
 }
 
-void HistoricalOffer::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+void HistoricalOffer::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response)
 {
     if (!response || response->getType() != MarketDataSnapshot)
         return;
@@ -429,8 +429,8 @@ void HistoricalOffer::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GRespo
         m_activeRequests.erase(it);
         return;
     }
-    O2G2Ptr<IO2GResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
-    O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader =
+    BCPtr<IBCResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
+    BCPtr<IBCMarketDataSnapshotResponseReader> reader =
         readers ? readers->createMarketDataSnapshotReader(response) : nullptr;
     parseCandles(reader, Price(record->side), id, record->interval, record->resample, record->includeWeekends);
 }
@@ -491,7 +491,7 @@ void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode
     emit requestFailed(requestId, errorCode == 1 ? kNoData : QString());
 }
 
-void HistoricalOffer::onRequestFailed(O2G2Ptr<IPriceHistoryCommunicatorRequest> request, O2G2Ptr<IError> error)
+void HistoricalOffer::onRequestFailed(BCPtr<IPriceHistoryCommunicatorRequest> request, BCPtr<IError> error)
 {
     const QString id = m_requestIds.take(request.get());
     m_communicatorRequests.remove(id);
@@ -510,7 +510,7 @@ void HistoricalOffer::onRequestFailed(QByteArray requestId, QByteArray error)
     m_activeRequests.remove(id);
 }
 
-void HistoricalOffer::onRequestCanceled(O2G2Ptr<IPriceHistoryCommunicatorRequest> request)
+void HistoricalOffer::onRequestCanceled(BCPtr<IPriceHistoryCommunicatorRequest> request)
 {
     const QString id = m_requestIds.take(request.get());
     m_communicatorRequests.remove(id);
@@ -528,15 +528,15 @@ void HistoricalOffer::requestDailyOpen(QString instrument)
     m_dailyRequests.insert(id, instrument);
 }
 
-void HistoricalOffer::onDailyRequestCompleted(QByteArray requestId, IO2GResponse *response)
+void HistoricalOffer::onDailyRequestCompleted(QByteArray requestId, IBCResponse *response)
 {
     const QString id = QString::fromLatin1(requestId);
     const auto it = m_dailyRequests.find(id);
     if (it != m_dailyRequests.end()) {
         const QString instrument = it.value();
         m_dailyRequests.erase(it);
-        O2G2Ptr<IO2GResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
-        O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader =
+        BCPtr<IBCResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
+        BCPtr<IBCMarketDataSnapshotResponseReader> reader =
             readers && response ? readers->createMarketDataSnapshotReader(response) : nullptr;
         if (reader && reader->size() > 1 && reader->isBar()) {
             const bool previous = m_broker && m_broker->usePreviousDailyBar(instrument);
@@ -564,10 +564,10 @@ const HistoricalOfferRequest *HistoricalOffer::requestRecord(const QString &requ
 
 QString HistoricalOffer::communicatorTimeframe(const QString &requestId) const
 {
-    const O2G2Ptr<IPriceHistoryCommunicatorRequest> request = m_communicatorRequests.value(requestId);
+    const BCPtr<IPriceHistoryCommunicatorRequest> request = m_communicatorRequests.value(requestId);
     if (!request)
         return QString();
-    O2G2Ptr<IO2GTimeframe> tf = request->getTimeframe();
+    BCPtr<IBCTimeframe> tf = request->getTimeframe();
     return tf ? latin1(tf->getID()) : QString();
 }
 

@@ -5,9 +5,9 @@
 #include "marketdata/TACandle.h"
 #include "marketdata/TACandles.h"
 
-#include "platform/forexconnect/O2G2Ptr.h"
-#include "platform/forexconnect/O2GMetaTypes.h"
-#include "platform/forexconnect/PriceHistoryMgr.h"
+#include "platform/brokerconnect/BCPtr.h"
+#include "platform/brokerconnect/BCMetaTypes.h"
+#include "platform/brokerconnect/PriceHistoryMgr.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,11 +18,11 @@
 
 #include <array>
 
-class IO2GSession;
-class IO2GResponse;
-class IO2GRequest;
-class IO2GTimeframe;
-class IO2GMarketDataSnapshotResponseReader;
+class IBCSession;
+class IBCResponse;
+class IBCRequest;
+class IBCTimeframe;
+class IBCMarketDataSnapshotResponseReader;
 class HistoricalOfferRequest;
 class PriceHistoryManager;
 
@@ -47,9 +47,9 @@ public:
         int factor = 0; // source bars per requested bar
     };
 
-    HistoricalOffer(IO2GSession *session, QObject *parent = nullptr);
+    HistoricalOffer(IBCSession *session, QObject *parent = nullptr);
     // With the session that owns it: requests then go on the session's tracked path.
-    HistoricalOffer(IO2GSession *session, IMarketDataSession *broker, QObject *parent);
+    HistoricalOffer(IBCSession *session, IMarketDataSession *broker, QObject *parent);
     ~HistoricalOffer() override;
 
     QString requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
@@ -59,7 +59,7 @@ public:
     QStringList supportedTimeframes() const;
     QStringList timeframeIds() const;
     int timeframeMinutes(const QString &code) const;
-    O2G2Ptr<IO2GTimeframe> timeframe(const QString &code) const;
+    BCPtr<IBCTimeframe> timeframe(const QString &code) const;
 
     TACandle lastCandle(const QString &offerId, int index) const;
 
@@ -85,19 +85,19 @@ signals:
 public slots:
     // The session is connected: the catalogue of timeframes charts may use is known.
     void onSessionConnected();
-    void onDailyRequestCompleted(QByteArray requestId, IO2GResponse *response);
+    void onDailyRequestCompleted(QByteArray requestId, IBCResponse *response);
     void requestDailyOpen(QString instrument);
 
 private slots:
-    void parseCandles(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, QString reqId,
+    void parseCandles(IBCMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, QString reqId,
                       QString timeFrame, bool resample, bool includeWeekends);
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response);
     void onRequestFailed(QByteArray requestId, QByteArray error);
-    void onRequestFinished(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
-                           O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader);
-    void onRequestFailed(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
-                         O2G2Ptr<pricehistorymgr::IError> error);
-    void onRequestCanceled(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
+    void onRequestFinished(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                           BCPtr<IBCMarketDataSnapshotResponseReader> reader);
+    void onRequestFailed(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                         BCPtr<pricehistorymgr::IError> error);
+    void onRequestCanceled(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
     void parseCandledRequestFinished(QString requestId, QSharedPointer<TACandles> samples, double lastBarTime,
                                      double lastBarVolume);
     void parseCandlesRequestFailed(QString requestId, int errorCode);
@@ -109,18 +109,18 @@ private:
                             const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation);
     QString sendSnapshotRequest(const RequestPtr &record);
     QString requestNextPage(const RequestPtr &record);
-    void sendToSession(IO2GRequest *request);
+    void sendToSession(IBCRequest *request);
     void discard(const RequestPtr &record);
 
     class DirectResponseListener;
 
-    O2G2Ptr<IO2GSession> m_session;
+    BCPtr<IBCSession> m_session;
     IMarketDataSession *m_broker = nullptr;
     PriceHistoryManager *m_priceHistoryManager = nullptr;
     DirectResponseListener *m_directListener = nullptr;
     QStringList m_supportedTimeframes;
     QMap<pricehistorymgr::IPriceHistoryCommunicatorRequest *, QString> m_requestIds;
-    QMap<QString, O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>> m_communicatorRequests;
+    QMap<QString, BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest>> m_communicatorRequests;
     QMap<QString, RequestPtr> m_pendingRequests;
     QMap<QString, RequestPtr> m_activeRequests;
     QMap<QString, QString> m_dailyRequests;

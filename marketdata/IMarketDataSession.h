@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/forexconnect/O2G2Ptr.h"
+#include "platform/brokerconnect/BCPtr.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 
-class IO2GRequest;
-class IO2GResponse;
+class IBCRequest;
+class IBCResponse;
 class QObject;
 
 // What the broker-side market-data services need of the session that owns them: sending a
@@ -20,12 +20,12 @@ class IMarketDataSession
 public:
     virtual ~IMarketDataSession() = default;
 
-    using Completed = std::function<void(QByteArray requestId, O2G2Ptr<IO2GResponse> response)>;
+    using Completed = std::function<void(QByteArray requestId, BCPtr<IBCResponse> response)>;
     using Failed = std::function<void(QByteArray requestId, QByteArray error)>;
 
     // Sends the request; its answer reaches `completed` or `failed` in the thread of
     // `context`, and never after `context` is gone. False when nothing was sent.
-    virtual bool sendMarketDataRequest(IO2GRequest *request, QObject *context, Completed completed,
+    virtual bool sendMarketDataRequest(IBCRequest *request, QObject *context, Completed completed,
                                        Failed failed) = 0;
 
     // True when the instrument's daily open is the previous day's close.

@@ -5,7 +5,7 @@
 #include <QMutexLocker>
 #include <QObject>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The receiver of an SDK listener. The SDK may call the listener on its threads at any time,
 // also while (or after) the receiver is destroyed on the GUI thread, so the pointer is read
@@ -49,4 +49,4 @@ private:
     Target *m_target = nullptr;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

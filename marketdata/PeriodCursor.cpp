@@ -1,8 +1,8 @@
 #include "marketdata/PeriodCursor.h"
 
 #include "marketdata/CandlePeriodsSdk.h"
-#include "platform/forexconnect/IO2GTimeConverter.h"
-#include "platform/forexconnect/QuotesMgr.h"
+#include "platform/brokerconnect/IBCTimeConverter.h"
+#include "platform/brokerconnect/QuotesMgr.h"
 
 using namespace candleperiods;
 
@@ -29,7 +29,7 @@ PeriodCursor::PeriodCursor(const QString &code)
         m_seconds = m_valid ? n : 0;
         return;
     }
-    O2GTimeFrameUnit unit = UnitTick;
+    BCTimeFrameUnit unit = UnitTick;
     int size = 0;
     if (!quotesmgr::CandlePeriod::parsePeriod(code.toLatin1().constData(), unit, size))
         return;
@@ -54,7 +54,7 @@ PeriodCursor::~PeriodCursor()
 
 bool PeriodCursor::sdkPeriod(qint64 t, int unit, int size, qint64 &start, qint64 &end)
 {
-    return sdkCandle(m_converter, t, O2GTimeFrameUnit(unit), size, start, end);
+    return sdkCandle(m_converter, t, BCTimeFrameUnit(unit), size, start, end);
 }
 
 bool PeriodCursor::loadDay(qint64 t)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-class IO2GTimeConverter;
+class IBCTimeConverter;
 
 // Answers periodBoundsAt and the non-trading test for many times of one interval code,
 // mostly without calling the candle-period utilities: a period holds for every time inside
@@ -31,7 +31,7 @@ private:
     bool sdkPeriod(qint64 t, int unit, int size, qint64 &start, qint64 &end);
     bool loadDay(qint64 t);
 
-    IO2GTimeConverter *m_converter = nullptr;
+    IBCTimeConverter *m_converter = nullptr;
     bool m_valid = false;
     int m_seconds = 0; // second codes: n
     int m_unit = 0;

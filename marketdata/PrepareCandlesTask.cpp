@@ -4,12 +4,12 @@
 #include "marketdata/ResampleCandlesTask.h"
 #include "marketdata/ResampleTicksTask.h"
 
-#include "platform/forexconnect/IO2GResponseReaders.h"
+#include "platform/brokerconnect/IBCResponseReaders.h"
 
 #include <QtConcurrent>
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 PrepareCandlesTask::PrepareCandlesTask(QObject *parent) : QObject(parent)
 {
@@ -18,7 +18,7 @@ PrepareCandlesTask::PrepareCandlesTask(QObject *parent) : QObject(parent)
 
 PrepareCandlesTask::~PrepareCandlesTask() = default;
 
-void PrepareCandlesTask::run(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side,
+void PrepareCandlesTask::run(IBCMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side,
                              QString reqId, QString timeFrame, bool resample, bool includeWeekends)
 {
     m_bars = reader && reader->isBar();
@@ -45,7 +45,7 @@ void PrepareCandlesTask::run(IO2GMarketDataSnapshotResponseReader *reader, Histo
 
     // The pool thread reads through its own reference while this one may read the
     // last-bar volume: the reader allows concurrent reads.
-    m_reader = O2G2Ptr<IO2GMarketDataSnapshotResponseReader>::retain(reader);
+    m_reader = BCPtr<IBCMarketDataSnapshotResponseReader>::retain(reader);
     if (m_bars) {
         m_lastBarTime = lastBarTimeOf(reader);
         m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [r = m_reader, side] {
@@ -86,5 +86,5 @@ void PrepareCandlesTask::onResamplingFinished(QSharedPointer<TACandles> samples)
     emit finished();
 }
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

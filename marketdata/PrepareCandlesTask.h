@@ -3,16 +3,16 @@
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/TACandles.h"
 
-#include "platform/forexconnect/O2G2Ptr.h"
+#include "platform/brokerconnect/BCPtr.h"
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QSharedPointer>
 
-class IO2GMarketDataSnapshotResponseReader;
+class IBCMarketDataSnapshotResponseReader;
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 // Turns one snapshot answer into a series of the requested side, resampled to the requested
 // interval when it was fetched finer. Answers of 300 rows or more are parsed on the global
@@ -35,7 +35,7 @@ signals:
     void finished();
 
 public slots:
-    void run(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, QString reqId,
+    void run(IBCMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, QString reqId,
              QString timeFrame, bool resample, bool includeWeekends);
     void onFinished();
     void onResamplingFinished(QSharedPointer<TACandles> samples);
@@ -44,7 +44,7 @@ private:
     void handOn(QSharedPointer<TACandles> series);
 
     QFutureWatcher<QSharedPointer<TACandles>> m_watcher;
-    O2G2Ptr<IO2GMarketDataSnapshotResponseReader> m_reader;
+    BCPtr<IBCMarketDataSnapshotResponseReader> m_reader;
     bool m_bars = false;
     QString m_timeFrame;
     bool m_resample = false;
@@ -54,5 +54,5 @@ private:
     double m_lastBarVolume = 0;
 };
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

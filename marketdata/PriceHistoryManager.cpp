@@ -1,9 +1,9 @@
 #include "marketdata/PriceHistoryManager.h"
 
-#include "platform/forexconnect/IO2GSession.h"
-#include "platform/forexconnect/O2GMetaTypes.h"
-#include "platform/forexconnect/PriceHistoryMgr.h"
-#include "platform/forexconnect/QuotesMgr.h"
+#include "platform/brokerconnect/IBCSession.h"
+#include "platform/brokerconnect/BCMetaTypes.h"
+#include "platform/brokerconnect/PriceHistoryMgr.h"
+#include "platform/brokerconnect/QuotesMgr.h"
 
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/ListenerTarget.h"
@@ -21,7 +21,7 @@ using namespace pricehistorymgr;
 // communicator may call a listener from a snapshot of its list after the manager has gone,
 // so they post through a target the manager clears first.
 class PriceHistoryManager::CommunicatorListener
-    : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorListener>
+    : public brokerconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorListener>
 {
 public:
     explicit CommunicatorListener(PriceHistoryManager *manager) : m_target(manager) {}
@@ -29,30 +29,30 @@ public:
     void onRequestCompleted(IPriceHistoryCommunicatorRequest *request,
                             IPriceHistoryCommunicatorResponse *response) override
     {
-        const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
-        const O2G2Ptr<IPriceHistoryCommunicatorResponse> a = O2G2Ptr<IPriceHistoryCommunicatorResponse>::retain(response);
+        const BCPtr<IPriceHistoryCommunicatorRequest> r = BCPtr<IPriceHistoryCommunicatorRequest>::retain(request);
+        const BCPtr<IPriceHistoryCommunicatorResponse> a = BCPtr<IPriceHistoryCommunicatorResponse>::retain(response);
         m_target.queue([r, a](PriceHistoryManager *m) { m->onRequestCompleted(r, a); });
     }
     void onRequestFailed(IPriceHistoryCommunicatorRequest *request, IError *error) override
     {
-        const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
-        const O2G2Ptr<IError> e = O2G2Ptr<IError>::retain(error);
+        const BCPtr<IPriceHistoryCommunicatorRequest> r = BCPtr<IPriceHistoryCommunicatorRequest>::retain(request);
+        const BCPtr<IError> e = BCPtr<IError>::retain(error);
         m_target.queue([r, e](PriceHistoryManager *m) { m->onRequestFailed(r, e); });
     }
     void onRequestCancelled(IPriceHistoryCommunicatorRequest *request) override
     {
-        const O2G2Ptr<IPriceHistoryCommunicatorRequest> r = O2G2Ptr<IPriceHistoryCommunicatorRequest>::retain(request);
+        const BCPtr<IPriceHistoryCommunicatorRequest> r = BCPtr<IPriceHistoryCommunicatorRequest>::retain(request);
         m_target.queue([r](PriceHistoryManager *m) { m->onRequestCancelled(r); });
     }
 
     void detach() { m_target.clear(); }
 
 private:
-    haverlund::forexconnect::ListenerTarget<PriceHistoryManager> m_target;
+    haverlund::brokerconnect::ListenerTarget<PriceHistoryManager> m_target;
 };
 
 class PriceHistoryManager::CommunicatorStatusListener
-    : public forexconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorStatusListener>
+    : public brokerconnect::TThreadSafeAddRefImpl<IPriceHistoryCommunicatorStatusListener>
 {
 public:
     explicit CommunicatorStatusListener(PriceHistoryManager *manager) : m_target(manager) {}
@@ -63,22 +63,22 @@ public:
     }
     void onCommunicatorInitFailed(IError *error) override
     {
-        const O2G2Ptr<IError> e = O2G2Ptr<IError>::retain(error);
+        const BCPtr<IError> e = BCPtr<IError>::retain(error);
         m_target.queue([e](PriceHistoryManager *m) { m->onCommunicatorInitFailed(e); });
     }
 
     void detach() { m_target.clear(); }
 
 private:
-    haverlund::forexconnect::ListenerTarget<PriceHistoryManager> m_target;
+    haverlund::brokerconnect::ListenerTarget<PriceHistoryManager> m_target;
 };
 
 struct PriceHistoryManager::Private
 {
-    O2G2Ptr<IO2GSession> session;
-    O2G2Ptr<IPriceHistoryCommunicator> communicator;
-    O2G2Ptr<CommunicatorListener> listener;
-    O2G2Ptr<CommunicatorStatusListener> statusListener;
+    BCPtr<IBCSession> session;
+    BCPtr<IPriceHistoryCommunicator> communicator;
+    BCPtr<CommunicatorListener> listener;
+    BCPtr<CommunicatorStatusListener> statusListener;
     QByteArray cachePath;
 };
 
@@ -86,12 +86,12 @@ PriceHistoryManager::PriceHistoryManager(QObject *parent) : QObject(parent), d(n
 {
     d->statusListener = new CommunicatorStatusListener(this);
     d->listener = new CommunicatorListener(this);
-    qRegisterMetaType<O2G2Ptr<IError>>("O2G2Ptr<pricehistorymgr::IError>");
-    qRegisterMetaType<O2G2Ptr<IPriceHistoryCommunicatorRequest>>(
-        "O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>");
-    qRegisterMetaType<O2G2Ptr<IPriceHistoryCommunicatorResponse>>(
-        "O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>");
-    qRegisterMetaType<O2G2Ptr<IO2GMarketDataSnapshotResponseReader>>("O2G2Ptr<IO2GMarketDataSnapshotResponseReader>");
+    qRegisterMetaType<BCPtr<IError>>("BCPtr<pricehistorymgr::IError>");
+    qRegisterMetaType<BCPtr<IPriceHistoryCommunicatorRequest>>(
+        "BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest>");
+    qRegisterMetaType<BCPtr<IPriceHistoryCommunicatorResponse>>(
+        "BCPtr<pricehistorymgr::IPriceHistoryCommunicatorResponse>");
+    qRegisterMetaType<BCPtr<IBCMarketDataSnapshotResponseReader>>("BCPtr<IBCMarketDataSnapshotResponseReader>");
 }
 
 PriceHistoryManager::~PriceHistoryManager()
@@ -109,7 +109,7 @@ PriceHistoryManager::~PriceHistoryManager()
     d->session = nullptr;
 }
 
-void PriceHistoryManager::setSession(IO2GSession *session, const QString &cachePath)
+void PriceHistoryManager::setSession(IBCSession *session, const QString &cachePath)
 {
     if (cachePath.isEmpty())
         d->cachePath = (QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
@@ -118,8 +118,8 @@ void PriceHistoryManager::setSession(IO2GSession *session, const QString &cacheP
     else
         d->cachePath = cachePath.toLocal8Bit();
 
-    d->session = O2G2Ptr<IO2GSession>::retain(session);
-    O2G2Ptr<IPriceHistoryCommunicator> communicator;
+    d->session = BCPtr<IBCSession>::retain(session);
+    BCPtr<IPriceHistoryCommunicator> communicator;
     if (session) {
         IError *error = nullptr;
         communicator = PriceHistoryCommunicatorFactory::createCommunicator(session, d->cachePath.constData(), &error);
@@ -135,7 +135,7 @@ void PriceHistoryManager::setCommunicator(IPriceHistoryCommunicator *communicato
         d->communicator->removeListener(d->listener);
         d->communicator->removeStatusListener(d->statusListener);
     }
-    d->communicator = O2G2Ptr<IPriceHistoryCommunicator>::retain(communicator);
+    d->communicator = BCPtr<IPriceHistoryCommunicator>::retain(communicator);
     if (d->communicator) {
         d->communicator->addListener(d->listener);
         d->communicator->addStatusListener(d->statusListener);
@@ -152,23 +152,23 @@ bool PriceHistoryManager::hasCommunicator() const
     return bool(d->communicator);
 }
 
-O2G2Ptr<IPriceHistoryCommunicatorRequest> PriceHistoryManager::sendRequest(const QString &symbol,
+BCPtr<IPriceHistoryCommunicatorRequest> PriceHistoryManager::sendRequest(const QString &symbol,
                                                                           const QString &timeframe,
                                                                           const QDateTime &from, const QDateTime &to,
-                                                                          int count, O2G2Ptr<IError> &error)
+                                                                          int count, BCPtr<IError> &error)
 {
-    O2G2Ptr<IPriceHistoryCommunicator> communicator = d->communicator;
+    BCPtr<IPriceHistoryCommunicator> communicator = d->communicator;
     if (!communicator || !communicator->isReady()) {
         qWarning() << "PriceHistoryManager" << "communicator not ready";
         return nullptr;
     }
-    O2G2Ptr<ITimeframeFactory> factory = communicator->getTimeframeFactory();
+    BCPtr<ITimeframeFactory> factory = communicator->getTimeframeFactory();
     if (!factory) {
         qWarning() << "PriceHistoryManager" << "factory error";
         return nullptr;
     }
     IError *raw = nullptr;
-    O2G2Ptr<IO2GTimeframe> tf = factory->create(timeframe.toLatin1().constData(), &raw);
+    BCPtr<IBCTimeframe> tf = factory->create(timeframe.toLatin1().constData(), &raw);
     if (raw || !tf) {
         error = raw;
         qWarning() << "PriceHistoryManager" << "timeFrameError" << (raw ? raw->getMessage() : "");
@@ -177,7 +177,7 @@ O2G2Ptr<IPriceHistoryCommunicatorRequest> PriceHistoryManager::sendRequest(const
     const double fromOle = from.isValid() ? msToOleDate(from.toMSecsSinceEpoch()) : 0;
     const double toOle = to.isValid() ? msToOleDate(to.toMSecsSinceEpoch()) : 0;
     const QByteArray instrument = symbol.toLatin1();
-    O2G2Ptr<IPriceHistoryCommunicatorRequest> request =
+    BCPtr<IPriceHistoryCommunicatorRequest> request =
         communicator->createRequest(instrument.constData(), tf, fromOle, toOle, count, &raw);
     if (raw || !request) {
         error = raw;
@@ -206,25 +206,25 @@ double PriceHistoryManager::latestStoredQuoteDate(const QString &symbol, const Q
     Q_UNUSED(interval)
     if (!d->communicator)
         return 0;
-    O2G2Ptr<quotesmgr::IQuotesManager> quotes = d->communicator->getQuotesManager();
+    BCPtr<quotesmgr::IQuotesManager> quotes = d->communicator->getQuotesManager();
     if (!quotes)
         return 0;
-    O2G2Ptr<quotesmgr::IInstruments> instruments = quotes->getInstruments(0);
+    BCPtr<quotesmgr::IInstruments> instruments = quotes->getInstruments(0);
     if (!instruments)
         return 0;
-    O2G2Ptr<quotesmgr::IInstrument> instrument = instruments->find(symbol.toLatin1().constData());
+    BCPtr<quotesmgr::IInstrument> instrument = instruments->find(symbol.toLatin1().constData());
     if (!instrument)
         return 0;
     return std::max(instrument->getLatestQuoteDate("H1"), instrument->getLatestQuoteDate("m1"));
 }
 
-void PriceHistoryManager::onRequestCompleted(O2G2Ptr<IPriceHistoryCommunicatorRequest> request,
-                                             O2G2Ptr<IPriceHistoryCommunicatorResponse> response)
+void PriceHistoryManager::onRequestCompleted(BCPtr<IPriceHistoryCommunicatorRequest> request,
+                                             BCPtr<IPriceHistoryCommunicatorResponse> response)
 {
     if (!d->communicator)
         return;
     IError *error = nullptr;
-    O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader = d->communicator->createResponseReader(response, &error);
+    BCPtr<IBCMarketDataSnapshotResponseReader> reader = d->communicator->createResponseReader(response, &error);
     if (error)
         error->release();
     if (reader) {
@@ -235,12 +235,12 @@ void PriceHistoryManager::onRequestCompleted(O2G2Ptr<IPriceHistoryCommunicatorRe
     }
 }
 
-void PriceHistoryManager::onRequestFailed(O2G2Ptr<IPriceHistoryCommunicatorRequest> request, O2G2Ptr<IError> error)
+void PriceHistoryManager::onRequestFailed(BCPtr<IPriceHistoryCommunicatorRequest> request, BCPtr<IError> error)
 {
     emit requestFailed(request, error);
 }
 
-void PriceHistoryManager::onRequestCancelled(O2G2Ptr<IPriceHistoryCommunicatorRequest> request)
+void PriceHistoryManager::onRequestCancelled(BCPtr<IPriceHistoryCommunicatorRequest> request)
 {
     emit requestCanceled(request);
 }
@@ -250,7 +250,7 @@ void PriceHistoryManager::onCommunicatorStatusChanged(bool ready)
     emit communicatorStatusChanged(ready);
 }
 
-void PriceHistoryManager::onCommunicatorInitFailed(O2G2Ptr<IError> error)
+void PriceHistoryManager::onCommunicatorInitFailed(BCPtr<IError> error)
 {
     Q_UNUSED(error)
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/forexconnect/O2G2Ptr.h"
-#include "platform/forexconnect/O2GMetaTypes.h"
-#include "platform/forexconnect/PriceHistoryMgr.h"
+#include "platform/brokerconnect/BCPtr.h"
+#include "platform/brokerconnect/BCMetaTypes.h"
+#include "platform/brokerconnect/PriceHistoryMgr.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,8 +11,8 @@
 
 #include <memory>
 
-class IO2GSession;
-class IO2GMarketDataSnapshotResponseReader;
+class IBCSession;
+class IBCMarketDataSnapshotResponseReader;
 
 
 // Wraps the SDK's price-history communicator with its local quote store: creates it for the
@@ -28,7 +28,7 @@ public:
 
     // Creates the communicator; an empty path selects the platform cache folder plus
     // "/QuoteStorage".
-    void setSession(IO2GSession *session, const QString &cachePath);
+    void setSession(IBCSession *session, const QString &cachePath);
     // Listens to this communicator instead (setSession creates the session's own).
     void setCommunicator(pricehistorymgr::IPriceHistoryCommunicator *communicator);
     QByteArray cachePath() const;
@@ -36,29 +36,29 @@ public:
 
     // The sent request (the caller owns the reference), or null: not ready, no timeframe
     // factory (no error), or a timeframe, creation or sending the SDK refused (error set).
-    O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>
+    BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest>
     sendRequest(const QString &symbol, const QString &timeframe, const QDateTime &from, const QDateTime &to,
-                int count, O2G2Ptr<pricehistorymgr::IError> &error);
+                int count, BCPtr<pricehistorymgr::IError> &error);
     void cancelRequest(pricehistorymgr::IPriceHistoryCommunicatorRequest *request);
     // OLE date in New York time of the newest stored "m1" or "H1" quote; 0 when none.
     double latestStoredQuoteDate(const QString &symbol, const QString &interval) const;
 
 signals:
     void communicatorStatusChanged(bool ready);
-    void requestFinished(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
-                         O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader);
-    void requestFailed(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
-                       O2G2Ptr<pricehistorymgr::IError> error);
-    void requestCanceled(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
+    void requestFinished(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                         BCPtr<IBCMarketDataSnapshotResponseReader> reader);
+    void requestFailed(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                       BCPtr<pricehistorymgr::IError> error);
+    void requestCanceled(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
 
 protected slots:
-    virtual void onRequestCompleted(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
-                                    O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse> response);
-    virtual void onRequestFailed(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
-                                 O2G2Ptr<pricehistorymgr::IError> error);
-    virtual void onRequestCancelled(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
+    virtual void onRequestCompleted(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                                    BCPtr<pricehistorymgr::IPriceHistoryCommunicatorResponse> response);
+    virtual void onRequestFailed(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request,
+                                 BCPtr<pricehistorymgr::IError> error);
+    virtual void onRequestCancelled(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest> request);
     virtual void onCommunicatorStatusChanged(bool ready);
-    virtual void onCommunicatorInitFailed(O2G2Ptr<pricehistorymgr::IError> error);
+    virtual void onCommunicatorInitFailed(BCPtr<pricehistorymgr::IError> error);
 
 private:
     class CommunicatorListener;

@@ -4,9 +4,9 @@
 #include "marketdata/MarketDataTypes.h"
 #include "marketdata/ListenerTarget.h"
 
-#include "platform/forexconnect/IO2GLoginRules.h"
-#include "platform/forexconnect/IO2GResponseReaders.h"
-#include "platform/forexconnect/IO2GRow.h"
+#include "platform/brokerconnect/IBCLoginRules.h"
+#include "platform/brokerconnect/IBCResponseReaders.h"
+#include "platform/brokerconnect/IBCRow.h"
 
 #include <QMetaObject>
 #include <QVector>
@@ -16,14 +16,14 @@ using hvdata::marketdata::PriceUpdate;
 
 // The SDK calls these listeners on its own threads; they only post queued calls, through a
 // target that the observable clears before it goes, so a late callback posts nothing.
-using haverlund::forexconnect::ListenerTarget;
+using haverlund::brokerconnect::ListenerTarget;
 using TargetPtr = std::shared_ptr<ListenerTarget<PriceUpdateObservable>>;
 
-class PSessionStatusListener : public forexconnect::TThreadSafeAddRefImpl<IO2GSessionStatus>
+class PSessionStatusListener : public brokerconnect::TThreadSafeAddRefImpl<IBCSessionStatus>
 {
 public:
     explicit PSessionStatusListener(TargetPtr owner) : m_owner(std::move(owner)) {}
-    void onSessionStatusChanged(O2GSessionStatus status) override
+    void onSessionStatusChanged(BCSessionStatus status) override
     {
         m_owner->queue([status](PriceUpdateObservable *owner) { owner->onSessionStatusChanged(status); });
     }
@@ -33,15 +33,15 @@ private:
     TargetPtr m_owner;
 };
 
-class PTableUpdatesResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+class PTableUpdatesResponseListener : public brokerconnect::TThreadSafeAddRefImpl<IBCResponseListener>
 {
 public:
     explicit PTableUpdatesResponseListener(TargetPtr owner) : m_owner(std::move(owner)) {}
-    void onRequestCompleted(const char *, IO2GResponse *) override {}
+    void onRequestCompleted(const char *, IBCResponse *) override {}
     void onRequestFailed(const char *, const char *) override {}
-    void onTablesUpdates(IO2GResponse *data) override
+    void onTablesUpdates(IBCResponse *data) override
     {
-        const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(data);
+        const BCPtr<IBCResponse> held = BCPtr<IBCResponse>::retain(data);
         m_owner->queue([held](PriceUpdateObservable *owner) { owner->onTablesUpdates(held); });
     }
 
@@ -50,37 +50,37 @@ private:
 };
 
 // Waits for the answer to one offers refresh request.
-class RefreshTableResponseListener : public forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+class RefreshTableResponseListener : public brokerconnect::TThreadSafeAddRefImpl<IBCResponseListener>
 {
 public:
-    RefreshTableResponseListener(TargetPtr owner, IO2GRequest *request)
-        : m_owner(std::move(owner)), m_request(O2G2Ptr<IO2GRequest>::retain(request)),
+    RefreshTableResponseListener(TargetPtr owner, IBCRequest *request)
+        : m_owner(std::move(owner)), m_request(BCPtr<IBCRequest>::retain(request)),
           m_requestId(request ? request->getRequestID() : "")
     {
     }
-    void onRequestCompleted(const char *requestId, IO2GResponse *response) override
+    void onRequestCompleted(const char *requestId, IBCResponse *response) override
     {
         if (m_requestId != requestId)
             return;
-        const O2G2Ptr<IO2GResponseListener> self = O2G2Ptr<IO2GResponseListener>::retain(this);
-        const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(response);
+        const BCPtr<IBCResponseListener> self = BCPtr<IBCResponseListener>::retain(this);
+        const BCPtr<IBCResponse> held = BCPtr<IBCResponse>::retain(response);
         m_owner->queue([self, held](PriceUpdateObservable *owner) { owner->onTableRefreshResponse(self, held); });
     }
     void onRequestFailed(const char *requestId, const char *error) override
     {
         if (m_requestId != requestId)
             return;
-        const O2G2Ptr<IO2GResponseListener> self = O2G2Ptr<IO2GResponseListener>::retain(this);
+        const BCPtr<IBCResponseListener> self = BCPtr<IBCResponseListener>::retain(this);
         const QByteArray id(requestId), text(error);
         m_owner->queue([self, id, text](PriceUpdateObservable *owner) {
             owner->onTableRefreshRequestFailed(self, id, text);
         });
     }
-    void onTablesUpdates(IO2GResponse *) override {}
+    void onTablesUpdates(IBCResponse *) override {}
 
 private:
     TargetPtr m_owner;
-    O2G2Ptr<IO2GRequest> m_request;
+    BCPtr<IBCRequest> m_request;
     QByteArray m_requestId;
 };
 
@@ -108,14 +108,14 @@ PriceUpdateObservable::~PriceUpdateObservable()
     m_session = nullptr;
 }
 
-void PriceUpdateObservable::setSession(IO2GSession *session)
+void PriceUpdateObservable::setSession(IBCSession *session)
 {
     if (m_session) {
         if (m_updatesListener)
             m_session->unsubscribeResponse(m_updatesListener);
         m_session->unsubscribeSessionStatus(m_statusListener);
     }
-    m_session = O2G2Ptr<IO2GSession>::retain(session);
+    m_session = BCPtr<IBCSession>::retain(session);
     if (!m_session)
         return;
     if (m_updatesListener)
@@ -125,7 +125,7 @@ void PriceUpdateObservable::setSession(IO2GSession *session)
     m_session->subscribeSessionStatus(m_statusListener);
 }
 
-PriceUpdate PriceUpdateObservable::priceUpdateFromOfferRow(IO2GOfferRow *row)
+PriceUpdate PriceUpdateObservable::priceUpdateFromOfferRow(IBCOfferRow *row)
 {
     PriceUpdate p;
     p.symbol = QString::fromLatin1(row->getInstrument());
@@ -209,39 +209,39 @@ void PriceUpdateObservable::update(const PriceUpdate &priceUpdate)
     }
 }
 
-void PriceUpdateObservable::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status)
+void PriceUpdateObservable::onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status)
 {
-    if (status != IO2GSessionStatus::Connected && status != IO2GSessionStatus::ConnectedWithNeedToChangePassword)
+    if (status != IBCSessionStatus::Connected && status != IBCSessionStatus::ConnectedWithNeedToChangePassword)
         return;
     if (!m_session)
         return;
-    O2G2Ptr<IO2GLoginRules> rules = m_session->getLoginRules();
+    BCPtr<IBCLoginRules> rules = m_session->getLoginRules();
     if (rules && rules->isTableLoadedByDefault(Offers)) {
-        O2G2Ptr<IO2GResponse> response = rules->getTableRefreshResponse(Offers);
+        BCPtr<IBCResponse> response = rules->getTableRefreshResponse(Offers);
         onTableRefreshResponse(nullptr, response);
         return;
     }
-    O2G2Ptr<IO2GRequestFactory> factory = m_session->getRequestFactory();
+    BCPtr<IBCRequestFactory> factory = m_session->getRequestFactory();
     if (!factory)
         return;
-    O2G2Ptr<IO2GRequest> request = factory->createRefreshTableRequest(Offers);
+    BCPtr<IBCRequest> request = factory->createRefreshTableRequest(Offers);
     if (!request)
         return;
-    O2G2Ptr<RefreshTableResponseListener> listener = new RefreshTableResponseListener(m_target, request);
+    BCPtr<RefreshTableResponseListener> listener = new RefreshTableResponseListener(m_target, request);
     m_session->subscribeResponse(listener);
     m_session->sendRequest(request);
 }
 
-void PriceUpdateObservable::onTableRefreshResponse(O2G2Ptr<IO2GResponseListener> listener,
-                                                   O2G2Ptr<IO2GResponse> data)
+void PriceUpdateObservable::onTableRefreshResponse(BCPtr<IBCResponseListener> listener,
+                                                   BCPtr<IBCResponse> data)
 {
     if (m_session && data && data->getType() == GetOffers) {
-        O2G2Ptr<IO2GResponseReaderFactory> readers = m_session->getResponseReaderFactory();
+        BCPtr<IBCResponseReaderFactory> readers = m_session->getResponseReaderFactory();
         if (readers) {
-            O2G2Ptr<IO2GOffersTableResponseReader> reader = readers->createOffersTableReader(data);
+            BCPtr<IBCOffersTableResponseReader> reader = readers->createOffersTableReader(data);
             if (reader) {
                 for (int i = 0; i < reader->size(); ++i) {
-                    O2G2Ptr<IO2GOfferRow> row = reader->getRow(i);
+                    BCPtr<IBCOfferRow> row = reader->getRow(i);
                     if (row)
                         update(priceUpdateFromOfferRow(row));
                 }
@@ -252,7 +252,7 @@ void PriceUpdateObservable::onTableRefreshResponse(O2G2Ptr<IO2GResponseListener>
         m_session->unsubscribeResponse(listener);
 }
 
-void PriceUpdateObservable::onTableRefreshRequestFailed(O2G2Ptr<IO2GResponseListener> listener,
+void PriceUpdateObservable::onTableRefreshRequestFailed(BCPtr<IBCResponseListener> listener,
                                                         QByteArray requestId, QByteArray error)
 {
     Q_UNUSED(requestId)
@@ -261,21 +261,21 @@ void PriceUpdateObservable::onTableRefreshRequestFailed(O2G2Ptr<IO2GResponseList
         m_session->unsubscribeResponse(listener);
 }
 
-void PriceUpdateObservable::onTablesUpdates(O2G2Ptr<IO2GResponse> tablesUpdates)
+void PriceUpdateObservable::onTablesUpdates(BCPtr<IBCResponse> tablesUpdates)
 {
     if (!m_session || !tablesUpdates)
         return;
-    O2G2Ptr<IO2GResponseReaderFactory> readers = m_session->getResponseReaderFactory();
+    BCPtr<IBCResponseReaderFactory> readers = m_session->getResponseReaderFactory();
     if (!readers)
         return;
-    O2G2Ptr<IO2GTablesUpdatesReader> reader = readers->createTablesUpdatesReader(tablesUpdates);
+    BCPtr<IBCTablesUpdatesReader> reader = readers->createTablesUpdatesReader(tablesUpdates);
     if (!reader)
         return;
     QVector<PriceUpdate> prices;
     for (int i = 0; i < reader->size(); ++i) {
         if (reader->getUpdateTable(i) != Offers)
             continue;
-        O2G2Ptr<IO2GOfferRow> row = reader->getOfferRow(i);
+        BCPtr<IBCOfferRow> row = reader->getOfferRow(i);
         if (!row || qFuzzyCompare(row->getTime() + 1, 1.0))
             continue;
         prices.append(priceUpdateFromOfferRow(row));

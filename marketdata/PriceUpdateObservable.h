@@ -3,8 +3,8 @@
 #include "marketdata/IPriceUpdateObservable.h"
 #include "marketdata/PriceUpdateObserver.h"
 
-#include "platform/forexconnect/IO2GSession.h"
-#include "platform/forexconnect/O2G2Ptr.h"
+#include "platform/brokerconnect/IBCSession.h"
+#include "platform/brokerconnect/BCPtr.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,7 +17,7 @@
 class PSessionStatusListener;
 class PTableUpdatesResponseListener;
 class RefreshTableResponseListener;
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 template <typename Target>
 class ListenerTarget;
 }
@@ -34,7 +34,7 @@ public:
     explicit PriceUpdateObservable(QObject *parent = nullptr);
     ~PriceUpdateObservable() override;
 
-    void setSession(IO2GSession *session);
+    void setSession(IBCSession *session);
 
     void addSymbol(const QString &symbol) override;
     void removeSymbol(const QString &symbol) override;
@@ -45,7 +45,7 @@ public:
     // For tests: the subscriber count of a symbol (worker thread only).
     int subscriberCount(const QString &symbol) const { return m_symbolCounts.value(symbol); }
 
-    static hvdata::marketdata::PriceUpdate priceUpdateFromOfferRow(IO2GOfferRow *row);
+    static hvdata::marketdata::PriceUpdate priceUpdateFromOfferRow(IBCOfferRow *row);
 
 signals:
     void priceUpdated(hvdata::marketdata::PriceUpdate priceUpdate);
@@ -60,13 +60,13 @@ private:
     void _removeSymbol(QString symbol);
     void _addObserver(QPointer<PriceUpdateObserver> o);
     void _removeObserver(QPointer<PriceUpdateObserver> o);
-    void onTableRefreshResponse(O2G2Ptr<IO2GResponseListener> listener, O2G2Ptr<IO2GResponse> data);
-    void onTableRefreshRequestFailed(O2G2Ptr<IO2GResponseListener> listener, QByteArray requestId, QByteArray error);
-    void onTablesUpdates(O2G2Ptr<IO2GResponse> tablesUpdates);
-    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status);
+    void onTableRefreshResponse(BCPtr<IBCResponseListener> listener, BCPtr<IBCResponse> data);
+    void onTableRefreshRequestFailed(BCPtr<IBCResponseListener> listener, QByteArray requestId, QByteArray error);
+    void onTablesUpdates(BCPtr<IBCResponse> tablesUpdates);
+    void onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status);
 
-    O2G2Ptr<IO2GSession> m_session;
-    std::shared_ptr<haverlund::forexconnect::ListenerTarget<PriceUpdateObservable>> m_target;
+    BCPtr<IBCSession> m_session;
+    std::shared_ptr<haverlund::brokerconnect::ListenerTarget<PriceUpdateObservable>> m_target;
     PSessionStatusListener *m_statusListener = nullptr;
     PTableUpdatesResponseListener *m_updatesListener = nullptr;
     QList<QPointer<PriceUpdateObserver>> m_observers;

@@ -3,9 +3,9 @@
 #include "marketdata/CandleResampling.h"
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 ResampleCandlesTask::ResampleCandlesTask(QObject *parent) : ResampleTask(&resampleCandles, parent) {}
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

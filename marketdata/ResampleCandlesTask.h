@@ -3,7 +3,7 @@
 #include "marketdata/ResampleTask.h"
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 // Resamples bars to an interval (see ResampleTask).
 class ResampleCandlesTask : public ResampleTask
@@ -14,5 +14,5 @@ public:
     explicit ResampleCandlesTask(QObject *parent = nullptr);
 };
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

@@ -3,7 +3,7 @@
 #include <QtConcurrent>
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 ResampleTask::ResampleTask(Resample resample, QObject *parent) : QObject(parent), m_resample(resample)
 {
@@ -27,5 +27,5 @@ void ResampleTask::onFinished()
     emit finished();
 }
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

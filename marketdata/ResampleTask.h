@@ -7,7 +7,7 @@
 #include <QSharedPointer>
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 // Resamples a series to an interval with the given function: in the calling thread below 100
 // rows, else on the global thread pool. Reports once (requestFinished, then finished) on its
@@ -38,5 +38,5 @@ private:
     QFutureWatcher<QSharedPointer<TACandles>> m_watcher;
 };
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

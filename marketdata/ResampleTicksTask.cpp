@@ -3,9 +3,9 @@
 #include "marketdata/CandleResampling.h"
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 ResampleTicksTask::ResampleTicksTask(QObject *parent) : ResampleTask(&resampleTicks, parent) {}
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

@@ -3,7 +3,7 @@
 #include "marketdata/ResampleTask.h"
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 // Resamples ticks to an interval (see ResampleTask).
 class ResampleTicksTask : public ResampleTask
@@ -14,5 +14,5 @@ public:
     explicit ResampleTicksTask(QObject *parent = nullptr);
 };
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

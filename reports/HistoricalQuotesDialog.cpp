@@ -5,7 +5,7 @@
 #include "marketdata/IPriceHistoryMediator.h"
 #include "reports/HistoricalQuotesDownload.h"
 #include "reports/QuoteExportFormat.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/SymbolLineEdit.h"
@@ -16,7 +16,7 @@
 
 #include <limits>
 
-HistoricalQuotesDialog::HistoricalQuotesDialog(QForexConnect *session, hvdata::IPriceHistoryMediator *mediator,
+HistoricalQuotesDialog::HistoricalQuotesDialog(QBrokerConnect *session, hvdata::IPriceHistoryMediator *mediator,
                                                const QString &downloadsFolder, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::HistoricalQuotesDialog)
@@ -71,7 +71,7 @@ HistoricalQuotesDialog::HistoricalQuotesDialog(QForexConnect *session, hvdata::I
         ui->symbol->setSession(session, session->offerTableModel());
         if (session->areTablesLoaded())
             tablesLoaded();
-        connect(session, &QForexConnect::tablesLoaded, this, &HistoricalQuotesDialog::tablesLoaded);
+        connect(session, &QBrokerConnect::tablesLoaded, this, &HistoricalQuotesDialog::tablesLoaded);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 class HistoricalQuotesDownload;
-class QForexConnect;
+class QBrokerConnect;
 class QPushButton;
 
 namespace hvdata {
@@ -25,7 +25,7 @@ class HistoricalQuotesDialog : public QDialog
 
 public:
     // `mediator` answers the history requests; `downloadsFolder` is where the save dialog starts.
-    HistoricalQuotesDialog(QForexConnect *session, hvdata::IPriceHistoryMediator *mediator,
+    HistoricalQuotesDialog(QBrokerConnect *session, hvdata::IPriceHistoryMediator *mediator,
                            const QString &downloadsFolder, QWidget *parent = nullptr);
     ~HistoricalQuotesDialog() override;
 
@@ -56,7 +56,7 @@ private:
     int instrumentDigits(const QString &symbol) const;
 
     Ui::HistoricalQuotesDialog *ui;
-    QPointer<QForexConnect> m_session;
+    QPointer<QBrokerConnect> m_session;
     QPointer<hvdata::IPriceHistoryMediator> m_mediator;
     HistoricalQuotesDownload *m_download = nullptr;
     QPushButton *m_downloadButton = nullptr;

@@ -3,12 +3,12 @@
 
 #include "reports/ReportPeriod.h"
 #include "reports/SessionAccountChooser.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
 
-ReportDownloaderDialog::ReportDownloaderDialog(QForexConnect *session, QWidget *parent)
+ReportDownloaderDialog::ReportDownloaderDialog(QBrokerConnect *session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ReportDownloaderDialog)
     , m_session(session)

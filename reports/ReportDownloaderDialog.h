@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QForexConnect;
+class QBrokerConnect;
 class QPushButton;
 class SessionAccountChooser;
 
@@ -22,7 +22,7 @@ class ReportDownloaderDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit ReportDownloaderDialog(QForexConnect *session, QWidget *parent = nullptr);
+    explicit ReportDownloaderDialog(QBrokerConnect *session, QWidget *parent = nullptr);
     ~ReportDownloaderDialog() override;
 
     // What opens the address; the desktop's web browser by default.
@@ -34,7 +34,7 @@ private slots:
 
 private:
     Ui::ReportDownloaderDialog *ui;
-    QPointer<QForexConnect> m_session;
+    QPointer<QBrokerConnect> m_session;
     QPushButton *m_download = nullptr;
     QStringList m_reports;
     std::function<bool(const QUrl &)> m_opener;

@@ -1,11 +1,11 @@
 #include "reports/SessionAccountChooser.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 
 #include <QComboBox>
 
-SessionAccountChooser::SessionAccountChooser(QForexConnect *session, QComboBox *accounts, QList<QWidget *> commands,
+SessionAccountChooser::SessionAccountChooser(QBrokerConnect *session, QComboBox *accounts, QList<QWidget *> commands,
                                              QObject *parent)
     : QObject(parent)
     , m_accounts(accounts)
@@ -21,8 +21,8 @@ SessionAccountChooser::SessionAccountChooser(QForexConnect *session, QComboBox *
     if (session->areTablesLoaded())
         tablesLoaded();
     sessionStatusChanged(session->sessionState());
-    connect(session, &QForexConnect::updateSessionStatusChanged, this, &SessionAccountChooser::sessionStatusChanged);
-    connect(session, &QForexConnect::tablesLoaded, this, &SessionAccountChooser::tablesLoaded);
+    connect(session, &QBrokerConnect::updateSessionStatusChanged, this, &SessionAccountChooser::sessionStatusChanged);
+    connect(session, &QBrokerConnect::tablesLoaded, this, &SessionAccountChooser::tablesLoaded);
 }
 
 void SessionAccountChooser::sessionStatusChanged(hvdata::session::SessionState status)

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 class QComboBox;
-class QForexConnect;
+class QBrokerConnect;
 class QWidget;
 
 // Binds an account combo and the commands that need the session to the broker session: the
@@ -18,7 +18,7 @@ class SessionAccountChooser : public QObject
     Q_OBJECT
 
 public:
-    SessionAccountChooser(QForexConnect *session, QComboBox *accounts, QList<QWidget *> commands,
+    SessionAccountChooser(QBrokerConnect *session, QComboBox *accounts, QList<QWidget *> commands,
                           QObject *parent = nullptr);
 
 public slots:

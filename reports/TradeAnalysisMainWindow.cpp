@@ -18,7 +18,7 @@
 #include "reports/SymbolPopularityPlot.h"
 #include "reports/TradesClosedPlot.h"
 #include "reports/WinnersLosersPlot.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "shell/AutoAltKeyAccelerator.h"
 
 #include <qwt_plot_renderer.h>
@@ -33,7 +33,7 @@
 #include <QMenu>
 #include <QTimer>
 
-TradeAnalysisMainWindow::TradeAnalysisMainWindow(QForexConnect *session, QNetworkAccessManager *network,
+TradeAnalysisMainWindow::TradeAnalysisMainWindow(QBrokerConnect *session, QNetworkAccessManager *network,
                                                  const QString &downloadsFolder, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::TradeAnalysisMainWindow)

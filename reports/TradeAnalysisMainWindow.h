@@ -5,7 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-class QForexConnect;
+class QBrokerConnect;
 class QMenu;
 class QNetworkAccessManager;
 class QFCReport;
@@ -25,7 +25,7 @@ class TradeAnalysisMainWindow : public QMainWindow
 
 public:
     // `network` fetches the statements; `downloadsFolder` is where the file dialogs start.
-    TradeAnalysisMainWindow(QForexConnect *session, QNetworkAccessManager *network, const QString &downloadsFolder,
+    TradeAnalysisMainWindow(QBrokerConnect *session, QNetworkAccessManager *network, const QString &downloadsFolder,
                             QWidget *parent = nullptr);
     ~TradeAnalysisMainWindow() override;
 
@@ -55,7 +55,7 @@ protected:
 
 private:
     Ui::TradeAnalysisMainWindow *ui;
-    QPointer<QForexConnect> m_session;
+    QPointer<QBrokerConnect> m_session;
     QFCReport *m_report = nullptr;
     QPointer<ReportPlot> m_plot;
     SessionAccountChooser *m_accounts = nullptr;

@@ -5,7 +5,7 @@
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptWidgets.h"
 #include "scripting/ScriptVantorelObject.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 
 #include <QAction>
@@ -78,12 +78,12 @@ QSize ScriptEngineConsole::sizeHint() const
     return QSize(800, 400);
 }
 
-void ScriptEngineConsole::setSession(QForexConnect *session)
+void ScriptEngineConsole::setSession(QBrokerConnect *session)
 {
     m_session = session;
     m_execute->setEnabled(session && session->sessionState() == hvdata::session::Connected);
     if (session)
-        connect(session, &QForexConnect::updateSessionStatusChanged, this, &ScriptEngineConsole::setConnectionStatus);
+        connect(session, &QBrokerConnect::updateSessionStatusChanged, this, &ScriptEngineConsole::setConnectionStatus);
     m_vantorel = ScriptVantorelObject::install(m_engine, session);
     connect(m_vantorel, &ScriptVantorelObject::scriptOutput, this, &ScriptEngineConsole::slotScriptOutput);
 }

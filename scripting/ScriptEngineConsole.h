@@ -8,7 +8,7 @@
 
 class QAction;
 class QJSValue;
-class QForexConnect;
+class QBrokerConnect;
 class QJSEdit;
 class QTextEdit;
 class QToolBar;
@@ -28,7 +28,7 @@ public:
     explicit ScriptEngineConsole(QWidget *parent = nullptr);
     ~ScriptEngineConsole() override;
 
-    void setSession(QForexConnect *session);
+    void setSession(QBrokerConnect *session);
     // The folder the file dialogs start in (the user's scripts folder).
     void setScriptsFolder(const QString &folder);
 
@@ -69,7 +69,7 @@ private:
     void setDemo(const QStringList &lines);
     void showException(const QJSValue &error);
 
-    QPointer<QForexConnect> m_session;
+    QPointer<QBrokerConnect> m_session;
     ScriptVantorelObject *m_vantorel = nullptr;
     QAction *m_execute;
     QAction *m_editorAction;

@@ -26,7 +26,7 @@ QPen swatchPen(const QString &color)
 } // namespace
 
 ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta::IndicatorAttributes *attributes,
-                                         QForexConnect *session, QWidget *parent)
+                                         QBrokerConnect *session, QWidget *parent)
     : IndicatorPlot(parent), m_fileName(fileName)
 {
     const QString text = program.isEmpty() ? readTextFile(fileName) : program;

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class QForexConnect;
+class QBrokerConnect;
 class ScriptEngine;
 class ScriptPlotObject;
 
@@ -26,7 +26,7 @@ class ScriptIndicatorPlot : public IndicatorPlot
 
 public:
     ScriptIndicatorPlot(QString fileName, QString program, hvta::IndicatorAttributes *attributes,
-                        QForexConnect *session, QWidget *parent = nullptr);
+                        QBrokerConnect *session, QWidget *parent = nullptr);
     ~ScriptIndicatorPlot() override;
 
     QString name() const override;

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-ScriptRunner::Result ScriptRunner::run(const QString &fileName, QForexConnect *session, int timeLimit)
+ScriptRunner::Result ScriptRunner::run(const QString &fileName, QBrokerConnect *session, int timeLimit)
 {
     Result result;
     const QString text = ScriptFiles::read(fileName, &result.read);

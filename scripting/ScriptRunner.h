@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QForexConnect;
+class QBrokerConnect;
 
 // Runs a script file once, as the Scripts menu does: the file is the body of a function run()
 // in a fresh engine with Vantorel (and Order and the tables once loaded), stopped when it runs
@@ -17,5 +17,5 @@ public:
         bool error = false;   // the line reports an error (log it as one)
     };
 
-    static Result run(const QString &fileName, QForexConnect *session, int timeLimit);
+    static Result run(const QString &fileName, QBrokerConnect *session, int timeLimit);
 };

@@ -6,7 +6,7 @@
 
 namespace ScriptStudies {
 
-ScriptIndicatorPlot *create(const QString &filePath, hvta::IndicatorAttributes *attributes, QForexConnect *session)
+ScriptIndicatorPlot *create(const QString &filePath, hvta::IndicatorAttributes *attributes, QBrokerConnect *session)
 {
     return new ScriptIndicatorPlot(filePath, QString(), attributes ? attributes : new hvta::IndicatorAttributes, session);
 }

@@ -3,7 +3,7 @@
 #include <QString>
 
 class IndicatorPlot;
-class QForexConnect;
+class QBrokerConnect;
 class QWidget;
 class ScriptIndicatorDialog;
 class ScriptIndicatorPlot;
@@ -16,7 +16,7 @@ class IndicatorAttributes;
 namespace ScriptStudies {
 
 // A study from a study file with its settings record, which it adopts (a new one when null).
-ScriptIndicatorPlot *create(const QString &filePath, hvta::IndicatorAttributes *attributes, QForexConnect *session);
+ScriptIndicatorPlot *create(const QString &filePath, hvta::IndicatorAttributes *attributes, QBrokerConnect *session);
 // The settings dialog of a study file before it is attached, with a fresh record; deleted when
 // closed; shown. Connect its accepted(QString, hvta::IndicatorAttributes*) to the attach step.
 ScriptIndicatorDialog *openInsertDialog(const QString &program, const QString &fileName, QWidget *parent);

@@ -1,7 +1,7 @@
 #include "scripting/ScriptVantorelObject.h"
 
 #include "scripting/ScriptOrderObject.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
 #include "tables/MessageTableProxyModel.h"
@@ -25,21 +25,21 @@ void publish(QJSEngine *engine, const char *name, QObject *object)
 
 } // namespace
 
-ScriptVantorelObject::ScriptVantorelObject(QJSEngine *engine, QForexConnect *session)
+ScriptVantorelObject::ScriptVantorelObject(QJSEngine *engine, QBrokerConnect *session)
     : QObject(engine), m_engine(engine), m_session(session)
 {
     if (session) {
         if (session->areTablesLoaded())
             tablesLoaded();
-        connect(session, &QForexConnect::updateSessionStatusChanged, this, &ScriptVantorelObject::sessionStatusChanged);
-        connect(session, &QForexConnect::tablesLoaded, this, &ScriptVantorelObject::tablesLoaded);
+        connect(session, &QBrokerConnect::updateSessionStatusChanged, this, &ScriptVantorelObject::sessionStatusChanged);
+        connect(session, &QBrokerConnect::tablesLoaded, this, &ScriptVantorelObject::tablesLoaded);
     }
     // The table getters take their row as a QPersistentModelIndex by that name.
     QMetaType::registerNormalizedTypedef("QPersistentModelIndex", QMetaType::QPersistentModelIndex);
     engine->evaluate(QStringLiteral("function debug(text){ return Vantorel.debug(text); }"));
 }
 
-ScriptVantorelObject *ScriptVantorelObject::install(QJSEngine *engine, QForexConnect *session)
+ScriptVantorelObject *ScriptVantorelObject::install(QJSEngine *engine, QBrokerConnect *session)
 {
     auto *object = new ScriptVantorelObject(engine, session);
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);

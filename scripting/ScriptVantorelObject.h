@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-class QForexConnect;
+class QBrokerConnect;
 class QJSEngine;
 
 // The application object of every engine that may talk to the broker, published as the global
@@ -17,12 +17,12 @@ class ScriptVantorelObject : public QObject
     Q_OBJECT
 
 public:
-    ScriptVantorelObject(QJSEngine *engine, QForexConnect *session);
+    ScriptVantorelObject(QJSEngine *engine, QBrokerConnect *session);
 
     Q_INVOKABLE void debug(QString msg);
 
     // Makes an object and publishes it as the global Vantorel of the engine.
-    static ScriptVantorelObject *install(QJSEngine *engine, QForexConnect *session);
+    static ScriptVantorelObject *install(QJSEngine *engine, QBrokerConnect *session);
 
 signals:
     void scriptOutput(QString text);
@@ -33,5 +33,5 @@ private slots:
 
 private:
     QJSEngine *m_engine;
-    QPointer<QForexConnect> m_session;
+    QPointer<QBrokerConnect> m_session;
 };

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QForexConnect;
+class QBrokerConnect;
 class QWidget;
 class StudyChart;
 
@@ -15,7 +15,7 @@ class StudyChart;
 struct ScriptingServices
 {
     // The broker session the scripts see.
-    QForexConnect *session = nullptr;
+    QBrokerConnect *session = nullptr;
     // A folder of the user data folder ("scripts", "indicators", ...), created when missing.
     std::function<QString(const QString &subFolder)> dataDir;
     // A chart for the study editor, made with the given parent.

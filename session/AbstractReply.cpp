@@ -1,10 +1,10 @@
 #include "session/AbstractReply.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 AbstractReply::AbstractReply()
 {
     connect(this, &AbstractReply::finished, this, &QObject::deleteLater);
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

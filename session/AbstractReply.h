@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The answer(s) to one sent request. The caller connects to it right after sendRequest and
 // never deletes it: it deletes itself after finished().
@@ -17,15 +17,15 @@ public:
     AbstractReply();
 
 signals:
-    void completed(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void completed(QByteArray requestId, BCPtr<IBCResponse> response);
     void failed(QByteArray requestId, QByteArray error);
     void finished();
 
 private slots:
-    virtual void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) = 0;
+    virtual void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response) = 0;
     virtual void onRequestFailed(QByteArray requestId, QByteArray error) = 0;
 
     friend class ResponseManager;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

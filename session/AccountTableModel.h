@@ -3,7 +3,7 @@
 #include "session/RecordStore.h"
 #include "tables/Account.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The program's copy of the broker's account table (see RecordStore).
 class AccountTableModel : public RecordStore<AccountTableModel, Account>
@@ -14,16 +14,16 @@ public:
     explicit AccountTableModel(QObject *parent = nullptr) : RecordStore(parent) {}
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Account record) { insertRecord(record); }
-    void slotUpdate(haverlund::forexconnect::Account record) { updateRecord(record); }
+    void slotInsert(haverlund::brokerconnect::Account record) { insertRecord(record); }
+    void slotUpdate(haverlund::brokerconnect::Account record) { updateRecord(record); }
     void slotDelete(QByteArray rowID) { deleteRecord(rowID); }
     void reset() { resetRecords(); }
 
 signals:
-    void inserted(haverlund::forexconnect::Account record);
-    void updated(haverlund::forexconnect::Account record);
+    void inserted(haverlund::brokerconnect::Account record);
+    void updated(haverlund::brokerconnect::Account record);
     void removed(QByteArray rowID);
     void modelReset();
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

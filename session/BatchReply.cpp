@@ -1,6 +1,6 @@
 #include "session/BatchReply.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 BatchReply::BatchReply(const QList<QByteArray> &childIds)
     : m_childIds(childIds)
@@ -21,7 +21,7 @@ void BatchReply::finishWhenComplete()
         emit finished();
 }
 
-void BatchReply::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+void BatchReply::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response)
 {
     if (!takeAnswer(requestId))
         return;
@@ -37,4 +37,4 @@ void BatchReply::onRequestFailed(QByteArray requestId, QByteArray error)
     finishWhenComplete();
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

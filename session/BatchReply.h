@@ -4,7 +4,7 @@
 
 #include <QList>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The replies to the children of a batch; finished() after every child has been answered.
 class BatchReply : public AbstractReply
@@ -18,7 +18,7 @@ public:
     int answerCount() const { return m_answers; }
 
 private slots:
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) override;
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response) override;
     void onRequestFailed(QByteArray requestId, QByteArray error) override;
 
 private:
@@ -30,4 +30,4 @@ private:
     int m_answers = 0;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

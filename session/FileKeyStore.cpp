@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 namespace {
 
@@ -71,4 +71,4 @@ void FileKeyStore::remove()
     QFile::remove(m_path);
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

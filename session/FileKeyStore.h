@@ -2,7 +2,7 @@
 
 #include "session/PasswordKeyStore.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The key in a file only the user can read (mode 0600), where no credential store answers.
 class FileKeyStore : public PasswordKeyStore
@@ -20,4 +20,4 @@ private:
     QString m_path;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

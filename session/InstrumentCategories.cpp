@@ -1,6 +1,6 @@
 #include "session/InstrumentCategories.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 const QHash<int, QString> &InstrumentCategories::names()
 {
@@ -29,4 +29,4 @@ QVariant InstrumentCategories::displayValue(const QVariant &value)
     return value;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

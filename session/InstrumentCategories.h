@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // Names of the offers table's instrument types ("Forex", "CFD Indices" ...), as every list of
 // offers shows them. Types without a name show as their number.
@@ -20,4 +20,4 @@ public:
     static QVariant displayValue(const QVariant &value);
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -4,7 +4,7 @@
 
 #include <qt5keychain/keychain.h>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 namespace {
 
@@ -63,4 +63,4 @@ void KeychainKeyStore::remove()
     run(job);
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -2,7 +2,7 @@
 
 #include "session/PasswordKeyStore.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The key in the system's credential store (QtKeychain); never the library's plain-text
 // fallback. The calls wait for the store's answer without taking user input.
@@ -19,4 +19,4 @@ private:
     QString m_service;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -3,7 +3,7 @@
 #include "session/RecordStore.h"
 #include "tables/Message.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The program's copy of the broker's message table (see RecordStore).
 class MessageTableModel : public RecordStore<MessageTableModel, Message>
@@ -14,16 +14,16 @@ public:
     explicit MessageTableModel(QObject *parent = nullptr) : RecordStore(parent) {}
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Message record) { insertRecord(record); }
-    void slotUpdate(haverlund::forexconnect::Message record) { updateRecord(record); }
+    void slotInsert(haverlund::brokerconnect::Message record) { insertRecord(record); }
+    void slotUpdate(haverlund::brokerconnect::Message record) { updateRecord(record); }
     void slotDelete(QByteArray rowID) { deleteRecord(rowID); }
     void reset() { resetRecords(); }
 
 signals:
-    void inserted(haverlund::forexconnect::Message record);
-    void updated(haverlund::forexconnect::Message record);
+    void inserted(haverlund::brokerconnect::Message record);
+    void updated(haverlund::brokerconnect::Message record);
     void removed(QByteArray rowID);
     void modelReset();
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

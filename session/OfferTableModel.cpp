@@ -2,7 +2,7 @@
 
 #include "session/RecordConversions.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 void OfferTableModel::applyChanges(const QByteArray &rowID, const Offer &changes)
 {
@@ -14,7 +14,7 @@ void OfferTableModel::applyChanges(const QByteArray &rowID, const Offer &changes
     emit updated(stored);
 }
 
-void OfferTableModel::updateFromRow(const QByteArray &rowID, IO2GOfferTableRow *row)
+void OfferTableModel::updateFromRow(const QByteArray &rowID, IBCOfferTableRow *row)
 {
     const int at = recordvector::find(m_records, rowID);
     if (at < 0)
@@ -42,4 +42,4 @@ const Offer *OfferTableModel::findByInstrument(const QByteArray &instrument) con
     return nullptr;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

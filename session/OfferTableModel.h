@@ -3,9 +3,9 @@
 #include "session/RecordStore.h"
 #include "tables/Offer.h"
 
-class IO2GOfferTableRow;
+class IBCOfferTableRow;
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The program's copy of the broker's offer table (see RecordStore), changed in part by the
 // offers rows the broker sends.
@@ -21,22 +21,22 @@ public:
     // id that is not stored.
     void applyChanges(const QByteArray &rowID, const Offer &changes);
     // The same, read straight from a changed offers row (the table bridge's path).
-    void updateFromRow(const QByteArray &rowID, IO2GOfferTableRow *row);
+    void updateFromRow(const QByteArray &rowID, IBCOfferTableRow *row);
 
     // Linear walks from the start; the pointer is valid until the store next changes.
     const Offer *findByOfferId(const QByteArray &offerId) const;
     const Offer *findByInstrument(const QByteArray &instrument) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Offer record) { insertRecord(record); }
+    void slotInsert(haverlund::brokerconnect::Offer record) { insertRecord(record); }
     void slotDelete(QByteArray rowID) { deleteRecord(rowID); }
     void reset() { resetRecords(); }
 
 signals:
-    void inserted(haverlund::forexconnect::Offer record);
-    void updated(haverlund::forexconnect::Offer record);
+    void inserted(haverlund::brokerconnect::Offer record);
+    void updated(haverlund::brokerconnect::Offer record);
     void removed(QByteArray rowID);
     void modelReset();
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -1,13 +1,13 @@
 #include "session/OleDate.h"
 
-#include "platform/forexconnect/O2GDateUtils.h"
+#include "platform/brokerconnect/BCDateUtils.h"
 
 #include <QFileInfo>
 
 #include <ctime>
 #include <mutex>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 QDateTime oleDateToQDateTime(double ole, Qt::TimeSpec spec)
 {
@@ -15,7 +15,7 @@ QDateTime oleDateToQDateTime(double ole, Qt::TimeSpec spec)
     if (!(ole < kOleAbsentDate))
         return QDateTime();
     SYSTEMTIME st{};
-    if (!CO2GDateUtils::OleTimeToWindowsTime(ole, &st))
+    if (!CBCDateUtils::OleTimeToWindowsTime(ole, &st))
         return QDateTime();
     return QDateTime(QDate(st.wYear, st.wMonth, st.wDay), QTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds),
                      spec);
@@ -43,7 +43,7 @@ double qDateTimeToOleDate(const QDateTime &dateTime)
     }
     DATE ole = 0.0;
     // Not representable: the absent-date value, which reads back as no date.
-    if (!CO2GDateUtils::WindowsTimeToOleTime(&st, &ole))
+    if (!CBCDateUtils::WindowsTimeToOleTime(&st, &ole))
         return kOleAbsentDate;
     return ole;
 }
@@ -78,4 +78,4 @@ void pinLocalTimeZone()
 #endif
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -5,7 +5,7 @@
 // The broker SDK gives and takes every time as an OLE automation date (days since
 // 1899-12-30). 0 is the SDK's "no time"; 949998 and above stand for an absent date.
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 constexpr double kOleAbsentDate = 949998.0;
 
@@ -24,4 +24,4 @@ double dateTimeToOleDate(const QDateTime &dateTime);
 // same. Call early, before other threads start; later calls do nothing.
 void pinLocalTimeZone();
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -2,15 +2,15 @@
 
 #include "log/Log.h"
 #include "session/AbstractReply.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/ResponseManager.h"
 #include "session/SessionClient.h"
 
 #include <cmath>
 
 using namespace hvdata::trading;
-using haverlund::forexconnect::AbstractReply;
-using haverlund::forexconnect::ResponseManager;
+using haverlund::brokerconnect::AbstractReply;
+using haverlund::brokerconnect::ResponseManager;
 
 namespace {
 
@@ -31,7 +31,7 @@ QByteArray expiryText(const QDateTime &expire)
 class OrderRequestManager::Builder
 {
 public:
-    explicit Builder(O2G2Ptr<IO2GRequestFactory> factory)
+    explicit Builder(BCPtr<IBCRequestFactory> factory)
         : m_factory(std::move(factory))
         , m_map(m_factory ? m_factory->createValueMap() : nullptr)
     {
@@ -56,28 +56,28 @@ public:
         return *this;
     }
 
-    IO2GRequestFactory *factory() const { return m_factory.get(); }
-    IO2GValueMap *map() const { return m_map.get(); }
+    IBCRequestFactory *factory() const { return m_factory.get(); }
+    IBCValueMap *map() const { return m_map.get(); }
 
 private:
-    O2G2Ptr<IO2GRequestFactory> m_factory;
-    O2G2Ptr<IO2GValueMap> m_map;
+    BCPtr<IBCRequestFactory> m_factory;
+    BCPtr<IBCValueMap> m_map;
 };
 
-OrderRequestManager::OrderRequestManager(IO2GSession *session, std::shared_ptr<yarlow::Log> log, QObject *parent)
+OrderRequestManager::OrderRequestManager(IBCSession *session, std::shared_ptr<yarlow::Log> log, QObject *parent)
     : QObject(parent)
-    , m_session(O2G2Ptr<IO2GSession>::retain(session))
+    , m_session(BCPtr<IBCSession>::retain(session))
     , m_log(std::move(log))
 {
     registerTradingMetaTypes();
-    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
+    qRegisterMetaType<BCPtr<IBCResponse>>("BCPtr<IBCResponse>");
 }
 
 OrderRequestManager::~OrderRequestManager() = default;
 
-O2G2Ptr<IO2GRequestFactory> OrderRequestManager::requestFactory()
+BCPtr<IBCRequestFactory> OrderRequestManager::requestFactory()
 {
-    O2G2Ptr<IO2GRequestFactory> factory = m_session ? m_session->getRequestFactory() : nullptr;
+    BCPtr<IBCRequestFactory> factory = m_session ? m_session->getRequestFactory() : nullptr;
     if (!factory)
         reportRequestError(tr("The order cannot be sent: the broker session is not ready."));
     return factory;
@@ -109,7 +109,7 @@ QByteArray OrderRequestManager::build(Builder &builder)
         reportRequestError(QString::fromLatin1(builder.factory()->getLastError()));
         return QByteArray();
     }
-    O2G2Ptr<IO2GRequest> request = builder.factory()->createOrderRequest(builder.map());
+    BCPtr<IBCRequest> request = builder.factory()->createOrderRequest(builder.map());
     if (!request) {
         reportRequestError(QString::fromLatin1(builder.factory()->getLastError()));
         return QByteArray();
@@ -117,13 +117,13 @@ QByteArray OrderRequestManager::build(Builder &builder)
     return sendRequest(request.get());
 }
 
-QByteArray OrderRequestManager::sendRequest(IO2GRequest *request)
+QByteArray OrderRequestManager::sendRequest(IBCRequest *request)
 {
     if (!request)
         return QByteArray();
-    auto *facade = qobject_cast<QForexConnect *>(parent());
+    auto *facade = qobject_cast<QBrokerConnect *>(parent());
     AbstractReply *reply =
-        facade ? facade->sessionClient()->sendRequest(O2G2Ptr<IO2GRequest>::retain(request)) : nullptr;
+        facade ? facade->sessionClient()->sendRequest(BCPtr<IBCRequest>::retain(request)) : nullptr;
     if (!reply) {
         reportRequestError(tr("The order cannot be sent: there is no broker session."));
         return QByteArray();
@@ -140,20 +140,20 @@ QByteArray OrderRequestManager::createTrueMarketOrder(QByteArray offerID, QByteA
     if (!checkRates({stopRate, limitRate}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, "OM")
-        .text(O2GRequestParams::AccountID, accountID)
-        .text(O2GRequestParams::OfferID, offerID)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .integer(O2GRequestParams::Amount, amount);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, "OM")
+        .text(BCRequestParams::AccountID, accountID)
+        .text(BCRequestParams::OfferID, offerID)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .integer(BCRequestParams::Amount, amount);
     if (stopRate != 0)
-        b.real(O2GRequestParams::RateStop, stopRate);
+        b.real(BCRequestParams::RateStop, stopRate);
     if (limitRate != 0)
-        b.real(O2GRequestParams::RateLimit, limitRate);
+        b.real(BCRequestParams::RateLimit, limitRate);
     if (!timeInForce.isEmpty())
-        b.text(O2GRequestParams::TimeInForce, timeInForce);
+        b.text(BCRequestParams::TimeInForce, timeInForce);
     if (timeInForce == "GTD")
-        b.text(O2GRequestParams::ExpireDateTime, expiryText(expireDateTime));
+        b.text(BCRequestParams::ExpireDateTime, expiryText(expireDateTime));
     return build(b);
 }
 
@@ -165,9 +165,9 @@ template <class B>
 void pipPegs(B &b, int stopPips, int limitPips)
 {
     if (stopPips != 0)
-        b.text(O2GRequestParams::PegTypeStop, "M").real(O2GRequestParams::PegOffsetStop, double(stopPips));
+        b.text(BCRequestParams::PegTypeStop, "M").real(BCRequestParams::PegOffsetStop, double(stopPips));
     if (limitPips != 0)
-        b.text(O2GRequestParams::PegTypeLimit, "O").real(O2GRequestParams::PegOffsetLimit, double(limitPips));
+        b.text(BCRequestParams::PegTypeLimit, "O").real(BCRequestParams::PegOffsetLimit, double(limitPips));
 }
 
 } // namespace
@@ -177,15 +177,15 @@ QByteArray OrderRequestManager::createTrueMarketOrder(QByteArray offerID, QByteA
                                                       QByteArray timeInForce)
 {
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, "OM")
-        .text(O2GRequestParams::AccountID, accountID)
-        .text(O2GRequestParams::OfferID, offerID)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .integer(O2GRequestParams::Amount, amount);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, "OM")
+        .text(BCRequestParams::AccountID, accountID)
+        .text(BCRequestParams::OfferID, offerID)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .integer(BCRequestParams::Amount, amount);
     pipPegs(b, stopPips, limitPips);
     if (!timeInForce.isEmpty())
-        b.text(O2GRequestParams::TimeInForce, timeInForce);
+        b.text(BCRequestParams::TimeInForce, timeInForce);
     return build(b);
 }
 
@@ -196,20 +196,20 @@ QByteArray OrderRequestManager::createRangeOrder(QByteArray offerID, QByteArray 
     if (!checkRates({rateMin, rateMax, stopRate, limitRate}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, "OR")
-        .text(O2GRequestParams::AccountID, accountID)
-        .text(O2GRequestParams::OfferID, offerID)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .real(O2GRequestParams::RateMin, rateMin)
-        .real(O2GRequestParams::RateMax, rateMax);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, "OR")
+        .text(BCRequestParams::AccountID, accountID)
+        .text(BCRequestParams::OfferID, offerID)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .real(BCRequestParams::RateMin, rateMin)
+        .real(BCRequestParams::RateMax, rateMax);
     if (stopRate != 0)
-        b.real(O2GRequestParams::RateStop, stopRate);
+        b.real(BCRequestParams::RateStop, stopRate);
     if (limitRate != 0)
-        b.real(O2GRequestParams::RateLimit, limitRate);
+        b.real(BCRequestParams::RateLimit, limitRate);
     if (!timeInForce.isEmpty())
-        b.text(O2GRequestParams::TimeInForce, timeInForce);
-    b.integer(O2GRequestParams::Amount, amount);
+        b.text(BCRequestParams::TimeInForce, timeInForce);
+    b.integer(BCRequestParams::Amount, amount);
     return build(b);
 }
 
@@ -220,17 +220,17 @@ QByteArray OrderRequestManager::createRangeOrder(QByteArray offerID, QByteArray 
     if (!checkRates({rateMin, rateMax}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, "OR")
-        .text(O2GRequestParams::AccountID, accountID)
-        .text(O2GRequestParams::OfferID, offerID)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .real(O2GRequestParams::RateMin, rateMin)
-        .real(O2GRequestParams::RateMax, rateMax);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, "OR")
+        .text(BCRequestParams::AccountID, accountID)
+        .text(BCRequestParams::OfferID, offerID)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .real(BCRequestParams::RateMin, rateMin)
+        .real(BCRequestParams::RateMax, rateMax);
     pipPegs(b, stopPips, limitPips);
     if (!timeInForce.isEmpty())
-        b.text(O2GRequestParams::TimeInForce, timeInForce);
-    b.integer(O2GRequestParams::Amount, amount);
+        b.text(BCRequestParams::TimeInForce, timeInForce);
+    b.integer(BCRequestParams::Amount, amount);
     return build(b);
 }
 
@@ -241,17 +241,17 @@ QByteArray OrderRequestManager::createRangeCloseOrder(QByteArray offerID, QByteA
     if (!checkRates({rateMin, rateMax}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, "CR")
-        .text(O2GRequestParams::AccountID, accountID)
-        .text(O2GRequestParams::OfferID, offerID)
-        .text(O2GRequestParams::TradeID, tradeID)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .integer(O2GRequestParams::Amount, amount)
-        .real(O2GRequestParams::RateMin, rateMin)
-        .real(O2GRequestParams::RateMax, rateMax);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, "CR")
+        .text(BCRequestParams::AccountID, accountID)
+        .text(BCRequestParams::OfferID, offerID)
+        .text(BCRequestParams::TradeID, tradeID)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .integer(BCRequestParams::Amount, amount)
+        .real(BCRequestParams::RateMin, rateMin)
+        .real(BCRequestParams::RateMax, rateMax);
     if (!timeInForce.isEmpty())
-        b.text(O2GRequestParams::TimeInForce, timeInForce);
+        b.text(BCRequestParams::TimeInForce, timeInForce);
     return build(b);
 }
 
@@ -259,13 +259,13 @@ QByteArray OrderRequestManager::createTrueMarketCloseOrder(QByteArray offerID, Q
                                                            QByteArray tradeID, int amount, BuySell buySell)
 {
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, "CM")
-        .text(O2GRequestParams::AccountID, accountID)
-        .text(O2GRequestParams::OfferID, offerID)
-        .text(O2GRequestParams::TradeID, tradeID)
-        .integer(O2GRequestParams::Amount, amount)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell));
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, "CM")
+        .text(BCRequestParams::AccountID, accountID)
+        .text(BCRequestParams::OfferID, offerID)
+        .text(BCRequestParams::TradeID, tradeID)
+        .integer(BCRequestParams::Amount, amount)
+        .text(BCRequestParams::BuySell, buySellCode(buySell));
     return build(b);
 }
 
@@ -275,14 +275,14 @@ QByteArray OrderRequestManager::createMarketCloseOrder(QByteArray offerId, QByte
     if (!checkRates({rate}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, "C")
-        .text(O2GRequestParams::AccountID, accountId)
-        .text(O2GRequestParams::OfferID, offerId)
-        .text(O2GRequestParams::TradeID, tradeId)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .integer(O2GRequestParams::Amount, amount)
-        .real(O2GRequestParams::Rate, rate);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, "C")
+        .text(BCRequestParams::AccountID, accountId)
+        .text(BCRequestParams::OfferID, offerId)
+        .text(BCRequestParams::TradeID, tradeId)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .integer(BCRequestParams::Amount, amount)
+        .real(BCRequestParams::Rate, rate);
     return build(b);
 }
 
@@ -292,14 +292,14 @@ QByteArray OrderRequestManager::createStopLimitOrder(QByteArray offerId, QByteAr
     if (!checkRates({rate}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, orderType)
-        .text(O2GRequestParams::AccountID, accountId)
-        .text(O2GRequestParams::OfferID, offerId)
-        .text(O2GRequestParams::TradeID, tradeId)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .integer(O2GRequestParams::Amount, amount)
-        .real(O2GRequestParams::Rate, rate);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, orderType)
+        .text(BCRequestParams::AccountID, accountId)
+        .text(BCRequestParams::OfferID, offerId)
+        .text(BCRequestParams::TradeID, tradeId)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .integer(BCRequestParams::Amount, amount)
+        .real(BCRequestParams::Rate, rate);
     return build(b);
 }
 
@@ -311,21 +311,21 @@ QByteArray OrderRequestManager::createEntryLimitStopOrder(QByteArray offerID, QB
     if (!checkRates({rate, stopRate, limitRate}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "CreateOrder")
-        .text(O2GRequestParams::OrderType, orderType)
-        .text(O2GRequestParams::AccountID, accountID)
-        .text(O2GRequestParams::OfferID, offerID)
-        .text(O2GRequestParams::BuySell, buySellCode(buySell))
-        .real(O2GRequestParams::Rate, rate)
-        .integer(O2GRequestParams::Amount, amount);
+    b.text(BCRequestParams::Command, "CreateOrder")
+        .text(BCRequestParams::OrderType, orderType)
+        .text(BCRequestParams::AccountID, accountID)
+        .text(BCRequestParams::OfferID, offerID)
+        .text(BCRequestParams::BuySell, buySellCode(buySell))
+        .real(BCRequestParams::Rate, rate)
+        .integer(BCRequestParams::Amount, amount);
     if (!timeInForce.isEmpty())
-        b.text(O2GRequestParams::TimeInForce, timeInForce);
+        b.text(BCRequestParams::TimeInForce, timeInForce);
     if (timeInForce == "GTD")
-        b.text(O2GRequestParams::ExpireDateTime, expiryText(expireDateTime));
+        b.text(BCRequestParams::ExpireDateTime, expiryText(expireDateTime));
     if (stopRate != 0)
-        b.real(O2GRequestParams::RateStop, stopRate);
+        b.real(BCRequestParams::RateStop, stopRate);
     if (limitRate != 0)
-        b.real(O2GRequestParams::RateLimit, limitRate);
+        b.real(BCRequestParams::RateLimit, limitRate);
     return build(b);
 }
 
@@ -343,31 +343,31 @@ QByteArray OrderRequestManager::editOrder(QByteArray orderId, QByteArray account
     if (!checkRates({rate}))
         return QByteArray();
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "EditOrder")
-        .text(O2GRequestParams::OrderID, orderId)
-        .text(O2GRequestParams::AccountID, accountId)
-        .real(O2GRequestParams::Rate, rate)
-        .integer(O2GRequestParams::Amount, amount);
+    b.text(BCRequestParams::Command, "EditOrder")
+        .text(BCRequestParams::OrderID, orderId)
+        .text(BCRequestParams::AccountID, accountId)
+        .real(BCRequestParams::Rate, rate)
+        .integer(BCRequestParams::Amount, amount);
     return build(b);
 }
 
 QByteArray OrderRequestManager::deleteOrder(QByteArray orderID, QByteArray accountID)
 {
     Builder b(requestFactory());
-    b.text(O2GRequestParams::Command, "DeleteOrder")
-        .text(O2GRequestParams::OrderID, orderID)
-        .text(O2GRequestParams::AccountID, accountID);
+    b.text(BCRequestParams::Command, "DeleteOrder")
+        .text(BCRequestParams::OrderID, orderID)
+        .text(BCRequestParams::AccountID, accountID);
     return build(b);
 }
 
-void OrderRequestManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+void OrderRequestManager::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response)
 {
     if (!response || response->getType() != CreateOrderResponse)
         return;
-    O2G2Ptr<IO2GResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
+    BCPtr<IBCResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
     if (!readers)
         return;
-    O2G2Ptr<IO2GOrderResponseReader> reader = readers->createOrderResponseReader(response.get());
+    BCPtr<IBCOrderResponseReader> reader = readers->createOrderResponseReader(response.get());
     if (!reader)
         return;
     emit requestCompleted(QString::fromLatin1(requestId), QString::fromLatin1(reader->getOrderID()));

@@ -18,20 +18,20 @@ class Log;
 // into one broker request, sends it and reports the answer. Every slot returns the request id
 // at once (empty when nothing was sent); the answer arrives later as a signal.
 //
-// The parent must be the session facade (QForexConnect): requests leave through its session
+// The parent must be the session facade (QBrokerConnect): requests leave through its session
 // client. GUI thread only.
 class OrderRequestManager : public QObject
 {
     Q_OBJECT
 
 public:
-    OrderRequestManager(IO2GSession *session, std::shared_ptr<yarlow::Log> log, QObject *parent);
+    OrderRequestManager(IBCSession *session, std::shared_ptr<yarlow::Log> log, QObject *parent);
     ~OrderRequestManager() override;
 
     // Sends a request built elsewhere (the trade manager's bulk close) so that its answers,
     // the children's of a batch one by one, are reported like those of this object's own.
     // Returns the request id, empty (after requestError) when it could not be sent.
-    QByteArray sendRequest(IO2GRequest *request);
+    QByteArray sendRequest(IBCRequest *request);
     // A request that could not be built or sent: requestError and an error record in the log.
     void reportRequestError(const QString &error);
 
@@ -77,18 +77,18 @@ signals:
     void requestError(QString error);
 
 private slots:
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response = O2G2Ptr<IO2GResponse>());
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response = BCPtr<IBCResponse>());
     void onRequestFailed(QByteArray requestId, QByteArray error);
 
 private:
     class Builder;
     // Null (after requestError) when there is no factory.
-    O2G2Ptr<IO2GRequestFactory> requestFactory();
+    BCPtr<IBCRequestFactory> requestFactory();
     // Builds the request from the builder's map and sends it.
     QByteArray build(Builder &builder);
     // False (after requestError) when one of the rates is not a finite number.
     bool checkRates(std::initializer_list<double> rates);
 
-    O2G2Ptr<IO2GSession> m_session;
+    BCPtr<IBCSession> m_session;
     std::shared_ptr<yarlow::Log> m_log;
 };

@@ -1,9 +1,9 @@
 #include "session/OrdersMediator.h"
 
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/IOrderEditDialogs.h"
 #include "session/OrderTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@ namespace hvdata::trading {
 
 namespace {
 
-Order fromRecord(const haverlund::forexconnect::Order &record)
+Order fromRecord(const haverlund::brokerconnect::Order &record)
 {
     Order order;
     order.orderId = QString::fromLatin1(record.orderId);
@@ -34,32 +34,32 @@ OrdersMediator::OrdersMediator(QObject *parent)
     registerTradingMetaTypes();
 }
 
-OrdersMediator::OrdersMediator(QForexConnect *forexConnect, QObject *parent)
-    : OrdersMediator(forexConnect && forexConnect->tableBridge() ? forexConnect->tableBridge()->orderTableModel()
+OrdersMediator::OrdersMediator(QBrokerConnect *brokerConnect, QObject *parent)
+    : OrdersMediator(brokerConnect && brokerConnect->tableBridge() ? brokerConnect->tableBridge()->orderTableModel()
                                                                  : nullptr,
                      parent)
 {
 }
 
-OrdersMediator::OrdersMediator(haverlund::forexconnect::OrderTableModel *store, QObject *parent)
+OrdersMediator::OrdersMediator(haverlund::brokerconnect::OrderTableModel *store, QObject *parent)
     : OrdersMediator(parent)
 {
     if (!store)
         return;
-    connect(store, &haverlund::forexconnect::OrderTableModel::inserted, this, &OrdersMediator::onOrderInserted);
-    connect(store, &haverlund::forexconnect::OrderTableModel::updated, this, &OrdersMediator::onOrderUpdated);
-    connect(store, &haverlund::forexconnect::OrderTableModel::removed, this, &OrdersMediator::onOrderRemoved);
-    connect(store, &haverlund::forexconnect::OrderTableModel::modelReset, this, &OrdersMediator::onOrderModelReset);
+    connect(store, &haverlund::brokerconnect::OrderTableModel::inserted, this, &OrdersMediator::onOrderInserted);
+    connect(store, &haverlund::brokerconnect::OrderTableModel::updated, this, &OrdersMediator::onOrderUpdated);
+    connect(store, &haverlund::brokerconnect::OrderTableModel::removed, this, &OrdersMediator::onOrderRemoved);
+    connect(store, &haverlund::brokerconnect::OrderTableModel::modelReset, this, &OrdersMediator::onOrderModelReset);
 }
 
-void OrdersMediator::onOrderInserted(haverlund::forexconnect::Order record)
+void OrdersMediator::onOrderInserted(haverlund::brokerconnect::Order record)
 {
     const Order order = fromRecord(record);
     m_orders.insert(order.orderId, order);
     emit orderInserted(order);
 }
 
-void OrdersMediator::onOrderUpdated(haverlund::forexconnect::Order record)
+void OrdersMediator::onOrderUpdated(haverlund::brokerconnect::Order record)
 {
     const auto it = m_orders.find(QString::fromLatin1(record.orderId));
     if (it == m_orders.end())

@@ -9,9 +9,9 @@
 #include <QObject>
 #include <QString>
 
-class QForexConnect;
+class QBrokerConnect;
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 class OrderTableModel;
 }
 
@@ -29,9 +29,9 @@ public:
     // Not connected to any store.
     explicit OrdersMediator(QObject *parent = nullptr);
     // Follows the order store of the facade's session.
-    OrdersMediator(QForexConnect *forexConnect, QObject *parent);
+    OrdersMediator(QBrokerConnect *brokerConnect, QObject *parent);
     // Follows an order store of its own (tools, tests).
-    OrdersMediator(haverlund::forexconnect::OrderTableModel *store, QObject *parent);
+    OrdersMediator(haverlund::brokerconnect::OrderTableModel *store, QObject *parent);
 
     QList<hvdata::trading::Order> orders() const { return m_orders.values(); }
 
@@ -49,8 +49,8 @@ signals:
     void orderRemoved(hvdata::trading::Order order);
 
 private slots:
-    void onOrderInserted(haverlund::forexconnect::Order order);
-    void onOrderUpdated(haverlund::forexconnect::Order order);
+    void onOrderInserted(haverlund::brokerconnect::Order order);
+    void onOrderUpdated(haverlund::brokerconnect::Order order);
     void onOrderRemoved(QByteArray orderId);
     void onOrderModelReset();
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 namespace {
 
@@ -148,4 +148,4 @@ void initCryptoLibrary()
     done = true;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -8,7 +8,7 @@
 // the work on another thread while the calling thread keeps processing events other than
 // user input.
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 constexpr int kPasswordIterations = 10000;
 
@@ -26,4 +26,4 @@ bool isEncryptedPasswordForm(const QByteArray &stored);
 // One-time initialisation of the crypto library; safe to call from several threads.
 void initCryptoLibrary();
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

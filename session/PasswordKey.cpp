@@ -4,7 +4,7 @@
 #include "session/StoredPassword.h"
 #include <QRandomGenerator>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 namespace {
 
@@ -79,4 +79,4 @@ void PasswordKey::install(const QString &namedPassphrase) const
     setFormerPassphrases(current.isEmpty() ? QStringList() : formerKeys);
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class PasswordKeyStore;
 
@@ -25,4 +25,4 @@ struct PasswordKey
     void install(const QString &namedPassphrase) const;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // A place that keeps the per-user key of saved passwords.
 class PasswordKeyStore
@@ -18,4 +18,4 @@ public:
     virtual void remove() = 0;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

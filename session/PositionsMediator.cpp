@@ -1,15 +1,15 @@
 #include "session/PositionsMediator.h"
 
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/IOrderEditDialogs.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/TradeTableModel.h"
 
 namespace hvdata::trading {
 
 namespace {
 
-Trade fromRecord(const haverlund::forexconnect::Trade &record)
+Trade fromRecord(const haverlund::brokerconnect::Trade &record)
 {
     Trade trade;
     trade.tradeId = QString::fromLatin1(record.tradeId);
@@ -27,26 +27,26 @@ PositionsMediator::PositionsMediator(QObject *parent)
     registerTradingMetaTypes();
 }
 
-PositionsMediator::PositionsMediator(QForexConnect *forexConnect, QObject *parent)
-    : PositionsMediator(forexConnect && forexConnect->tableBridge() ? forexConnect->tableBridge()->tradeTableModel()
+PositionsMediator::PositionsMediator(QBrokerConnect *brokerConnect, QObject *parent)
+    : PositionsMediator(brokerConnect && brokerConnect->tableBridge() ? brokerConnect->tableBridge()->tradeTableModel()
                                                                     : nullptr,
                         parent)
 {
 }
 
-PositionsMediator::PositionsMediator(haverlund::forexconnect::TradeTableModel *store, QObject *parent)
+PositionsMediator::PositionsMediator(haverlund::brokerconnect::TradeTableModel *store, QObject *parent)
     : PositionsMediator(parent)
 {
     if (!store)
         return;
     // A position's open rate never changes, so updates are not followed.
-    connect(store, &haverlund::forexconnect::TradeTableModel::inserted, this, &PositionsMediator::onTradeInserted);
-    connect(store, &haverlund::forexconnect::TradeTableModel::removed, this, &PositionsMediator::onTradeRemoved);
-    connect(store, &haverlund::forexconnect::TradeTableModel::modelReset, this,
+    connect(store, &haverlund::brokerconnect::TradeTableModel::inserted, this, &PositionsMediator::onTradeInserted);
+    connect(store, &haverlund::brokerconnect::TradeTableModel::removed, this, &PositionsMediator::onTradeRemoved);
+    connect(store, &haverlund::brokerconnect::TradeTableModel::modelReset, this,
             &PositionsMediator::onTradeModelReset);
 }
 
-void PositionsMediator::onTradeInserted(haverlund::forexconnect::Trade record)
+void PositionsMediator::onTradeInserted(haverlund::brokerconnect::Trade record)
 {
     const Trade trade = fromRecord(record);
     m_trades.insert(trade.tradeId, trade);

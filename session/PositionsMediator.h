@@ -9,9 +9,9 @@
 #include <QObject>
 #include <QString>
 
-class QForexConnect;
+class QBrokerConnect;
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 class TradeTableModel;
 }
 
@@ -27,9 +27,9 @@ class PositionsMediator : public QObject
 
 public:
     explicit PositionsMediator(QObject *parent = nullptr);
-    PositionsMediator(QForexConnect *forexConnect, QObject *parent);
+    PositionsMediator(QBrokerConnect *brokerConnect, QObject *parent);
     // Follows a trade store of its own (tools, tests).
-    PositionsMediator(haverlund::forexconnect::TradeTableModel *store, QObject *parent);
+    PositionsMediator(haverlund::brokerconnect::TradeTableModel *store, QObject *parent);
 
     QList<hvdata::trading::Trade> trades() const { return m_trades.values(); }
 
@@ -44,7 +44,7 @@ signals:
     void tradeRemoved(hvdata::trading::Trade trade);
 
 private slots:
-    void onTradeInserted(haverlund::forexconnect::Trade trade);
+    void onTradeInserted(haverlund::brokerconnect::Trade trade);
     void onTradeRemoved(QByteArray tradeId);
     void onTradeModelReset();
 

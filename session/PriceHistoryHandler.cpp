@@ -4,9 +4,9 @@
 #include "marketdata/MarketDataTypes.h"
 #include "marketdata/PriceUpdateObservable.h"
 
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/OfferTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 
 #include <QtMath>
@@ -17,7 +17,7 @@ using namespace hvdata;
 using namespace hvdata::marketdata;
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 namespace {
 const QVector<int> &supportedLengths()
@@ -28,7 +28,7 @@ const QVector<int> &supportedLengths()
     return lengths;
 }
 
-const QVector<Offer> *offersOf(QForexConnect *facade)
+const QVector<Offer> *offersOf(QBrokerConnect *facade)
 {
     if (!facade || !facade->tableBridge() || !facade->tableBridge()->offerTableModel())
         return nullptr;
@@ -43,22 +43,22 @@ PriceHistoryHandler::PriceHistoryHandler(QObject *parent) : IPriceHistoryHandler
 
 PriceHistoryHandler::~PriceHistoryHandler() = default;
 
-QForexConnect *PriceHistoryHandler::facade() const
+QBrokerConnect *PriceHistoryHandler::facade() const
 {
     // The facade that owns the offer; none for an offer on a bare SDK session.
-    return m_historicalOffer ? qobject_cast<QForexConnect *>(m_historicalOffer->parent()) : nullptr;
+    return m_historicalOffer ? qobject_cast<QBrokerConnect *>(m_historicalOffer->parent()) : nullptr;
 }
 
 void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *offer)
 {
     if (m_historicalOffer) {
         disconnect(m_historicalOffer, nullptr, this, nullptr);
-        if (QForexConnect *f = facade())
+        if (QBrokerConnect *f = facade())
             disconnect(f, nullptr, this, nullptr);
     }
     setPriceUpdateObservable(nullptr);
     m_historicalOffer = offer;
-    QForexConnect *f = facade();
+    QBrokerConnect *f = facade();
     const int state = f ? int(f->sessionState()) : 0;
     if (state != 3)
         m_tablesLoaded = false;
@@ -69,8 +69,8 @@ void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *offer)
     connect(offer, &HistoricalOffer::requestFinished, this, &IPriceHistoryHandler::requestFinished);
     connect(offer, &HistoricalOffer::requestFailed, this, &IPriceHistoryHandler::requestFailed);
     if (f) {
-        connect(f, &QForexConnect::updateSessionStatusChanged, this, &PriceHistoryHandler::onSessionStateChanged);
-        connect(f, &QForexConnect::tablesLoaded, this, &PriceHistoryHandler::onTablesLoaded);
+        connect(f, &QBrokerConnect::updateSessionStatusChanged, this, &PriceHistoryHandler::onSessionStateChanged);
+        connect(f, &QBrokerConnect::tablesLoaded, this, &PriceHistoryHandler::onTablesLoaded);
     }
     setPriceUpdateObservable(f ? f->sessionClient()->priceUpdateObservable() : nullptr);
 }
@@ -239,5 +239,5 @@ void PriceHistoryHandler::onPriceUpdateReceived(hvdata::marketdata::PriceUpdate 
     emit priceUpdated(this, priceUpdate);
 }
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

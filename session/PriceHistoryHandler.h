@@ -7,11 +7,11 @@
 #include <QPointer>
 
 class HistoricalOffer;
-class QForexConnect;
+class QBrokerConnect;
 class PriceUpdateObservable;
 
 namespace haverlund {
-namespace forexconnect {
+namespace brokerconnect {
 
 // The broker's data feed behind the data-feed mediator: history through the historical
 // offer, instruments and quotes from the session's offer records, the chart session state
@@ -47,7 +47,7 @@ private slots:
     void onPriceUpdateReceived(hvdata::marketdata::PriceUpdate priceUpdate);
 
 private:
-    QForexConnect *facade() const;
+    QBrokerConnect *facade() const;
     void updateChartSessionState();
 
     QPointer<HistoricalOffer> m_historicalOffer;
@@ -57,5 +57,5 @@ private:
     bool m_tablesLoaded = false;
 };
 
-} // namespace forexconnect
+} // namespace brokerconnect
 } // namespace haverlund

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 namespace {
 
@@ -20,7 +20,7 @@ inline QDateTime date(double ole)
 
 } // namespace
 
-Account toAccount(IO2GAccountTableRow *row)
+Account toAccount(IBCAccountTableRow *row)
 {
     Account record;
     if (!row)
@@ -48,7 +48,7 @@ Account toAccount(IO2GAccountTableRow *row)
     return record;
 }
 
-Order toOrder(IO2GOrderTableRow *row)
+Order toOrder(IBCOrderTableRow *row)
 {
     Order record;
     if (!row)
@@ -95,7 +95,7 @@ Order toOrder(IO2GOrderTableRow *row)
     return record;
 }
 
-Trade toTrade(IO2GTradeTableRow *row)
+Trade toTrade(IBCTradeTableRow *row)
 {
     Trade record;
     if (!row)
@@ -127,7 +127,7 @@ Trade toTrade(IO2GTradeTableRow *row)
     return record;
 }
 
-ClosedTrade toClosedTrade(IO2GClosedTradeTableRow *row)
+ClosedTrade toClosedTrade(IBCClosedTradeTableRow *row)
 {
     ClosedTrade record;
     if (!row)
@@ -163,7 +163,7 @@ ClosedTrade toClosedTrade(IO2GClosedTradeTableRow *row)
     return record;
 }
 
-Message toMessage(IO2GMessageTableRow *row)
+Message toMessage(IBCMessageTableRow *row)
 {
     Message record;
     if (!row)
@@ -179,7 +179,7 @@ Message toMessage(IO2GMessageTableRow *row)
     return record;
 }
 
-Summary toSummary(IO2GSummaryTableRow *row)
+Summary toSummary(IBCSummaryTableRow *row)
 {
     Summary record;
     if (!row)
@@ -201,7 +201,7 @@ Summary toSummary(IO2GSummaryTableRow *row)
     return record;
 }
 
-Offer toOffer(IO2GOfferTableRow *row)
+Offer toOffer(IBCOfferTableRow *row)
 {
     Offer record;
     if (!row)
@@ -252,7 +252,7 @@ Offer toOffer(IO2GOfferTableRow *row)
     return record;
 }
 
-void applyOfferChanges(Offer &stored, IO2GOfferTableRow *row)
+void applyOfferChanges(Offer &stored, IBCOfferTableRow *row)
 {
     if (!row)
         return;
@@ -439,14 +439,14 @@ void applyOfferChanges(Offer &stored, const Offer &changes)
 
 void registerRecordMetaTypes()
 {
-    qRegisterMetaType<O2G2Ptr<IO2GRow>>("O2G2Ptr<IO2GRow>");
-    qRegisterMetaType<Account>("haverlund::forexconnect::Account");
-    qRegisterMetaType<Order>("haverlund::forexconnect::Order");
-    qRegisterMetaType<Offer>("haverlund::forexconnect::Offer");
-    qRegisterMetaType<Trade>("haverlund::forexconnect::Trade");
-    qRegisterMetaType<ClosedTrade>("haverlund::forexconnect::ClosedTrade");
-    qRegisterMetaType<Message>("haverlund::forexconnect::Message");
-    qRegisterMetaType<Summary>("haverlund::forexconnect::Summary");
+    qRegisterMetaType<BCPtr<IBCRow>>("BCPtr<IBCRow>");
+    qRegisterMetaType<Account>("haverlund::brokerconnect::Account");
+    qRegisterMetaType<Order>("haverlund::brokerconnect::Order");
+    qRegisterMetaType<Offer>("haverlund::brokerconnect::Offer");
+    qRegisterMetaType<Trade>("haverlund::brokerconnect::Trade");
+    qRegisterMetaType<ClosedTrade>("haverlund::brokerconnect::ClosedTrade");
+    qRegisterMetaType<Message>("haverlund::brokerconnect::Message");
+    qRegisterMetaType<Summary>("haverlund::brokerconnect::Summary");
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -9,20 +9,20 @@
 #include "tables/Trade.h"
 #include "session/SdkMetaTypes.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // Full conversions of SDK table rows; a null row gives a default record. `toOrder`,
 // `toTrade` and `toClosedTrade` leave `instrument` empty: the table bridge fills it.
-Account toAccount(IO2GAccountTableRow *row);
-Offer toOffer(IO2GOfferTableRow *row);
-Order toOrder(IO2GOrderTableRow *row);
-Trade toTrade(IO2GTradeTableRow *row);
-ClosedTrade toClosedTrade(IO2GClosedTradeTableRow *row);
-Message toMessage(IO2GMessageTableRow *row);
-Summary toSummary(IO2GSummaryTableRow *row);
+Account toAccount(IBCAccountTableRow *row);
+Offer toOffer(IBCOfferTableRow *row);
+Order toOrder(IBCOrderTableRow *row);
+Trade toTrade(IBCTradeTableRow *row);
+ClosedTrade toClosedTrade(IBCClosedTradeTableRow *row);
+Message toMessage(IBCMessageTableRow *row);
+Summary toSummary(IBCSummaryTableRow *row);
 
 // Partial update of a stored offer from a changed offers row (see below for the rules).
-void applyOfferChanges(Offer &stored, IO2GOfferTableRow *row);
+void applyOfferChanges(Offer &stored, IBCOfferTableRow *row);
 
 // Partial update of a stored offer from the values of a changed offers row: only values the
 // row reported (validity flag set) are copied and flagged; an empty instrument is ignored;
@@ -33,4 +33,4 @@ void applyOfferChanges(Offer &stored, const Offer &changes);
 // they travel through queued connections and QVariants. Idempotent.
 void registerRecordMetaTypes();
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QVector>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // What the seven record stores share: the program's copy of one broker table, records sorted
 // by row id, one per row id. Not an item model; the table models mirror it through the
@@ -57,4 +57,4 @@ private:
     Store *store() { return static_cast<Store *>(this); }
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -1,13 +1,13 @@
 #include "session/Reply.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 Reply::Reply(const QByteArray &requestId)
     : m_requestId(requestId)
 {
 }
 
-void Reply::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+void Reply::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response)
 {
     if (m_done || requestId != m_requestId)
         return;
@@ -25,4 +25,4 @@ void Reply::onRequestFailed(QByteArray requestId, QByteArray error)
     emit finished();
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

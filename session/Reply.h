@@ -2,7 +2,7 @@
 
 #include "session/AbstractReply.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The reply to a single request.
 class Reply : public AbstractReply
@@ -15,7 +15,7 @@ public:
     QByteArray requestId() const { return m_requestId; }
 
 private slots:
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) override;
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response) override;
     void onRequestFailed(QByteArray requestId, QByteArray error) override;
 
 private:
@@ -23,4 +23,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

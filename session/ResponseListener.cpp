@@ -2,17 +2,17 @@
 
 #include "session/ResponseManager.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 ResponseListener::ResponseListener(ResponseManager *manager)
     : m_target(manager)
 {
 }
 
-void ResponseListener::onRequestCompleted(const char *requestId, IO2GResponse *response)
+void ResponseListener::onRequestCompleted(const char *requestId, IBCResponse *response)
 {
     const QByteArray id(requestId);
-    O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::retain(response);
+    BCPtr<IBCResponse> held = BCPtr<IBCResponse>::retain(response);
     m_target.queue([id, held](ResponseManager *target) { target->onRequestCompleted(id, held); });
 }
 
@@ -23,9 +23,9 @@ void ResponseListener::onRequestFailed(const char *requestId, const char *error)
     m_target.queue([id, text](ResponseManager *target) { target->onRequestFailed(id, text); });
 }
 
-void ResponseListener::onTablesUpdates(IO2GResponse *)
+void ResponseListener::onTablesUpdates(IBCResponse *)
 {
     // Live prices reach the program through the price-update observable, not here.
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

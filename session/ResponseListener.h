@@ -3,19 +3,19 @@
 #include "marketdata/ListenerTarget.h"
 #include "session/SdkMetaTypes.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class ResponseManager;
 
 // Re-posts request answers from the SDK's threads to the response manager.
-class ResponseListener : public ::forexconnect::TThreadSafeAddRefImpl<IO2GResponseListener>
+class ResponseListener : public ::brokerconnect::TThreadSafeAddRefImpl<IBCResponseListener>
 {
 public:
     explicit ResponseListener(ResponseManager *manager);
 
-    void onRequestCompleted(const char *requestId, IO2GResponse *response) override;
+    void onRequestCompleted(const char *requestId, IBCResponse *response) override;
     void onRequestFailed(const char *requestId, const char *error) override;
-    void onTablesUpdates(IO2GResponse *data) override;
+    void onTablesUpdates(IBCResponse *data) override;
 
     void detach() { m_target.clear(); }
 
@@ -23,4 +23,4 @@ private:
     ListenerTarget<ResponseManager> m_target;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

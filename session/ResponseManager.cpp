@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <utility>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
-ResponseManager::ResponseManager(IO2GSession *session, QObject *parent)
+ResponseManager::ResponseManager(IBCSession *session, QObject *parent)
     : QObject(parent)
-    , m_session(O2G2Ptr<IO2GSession>::retain(session))
+    , m_session(BCPtr<IBCSession>::retain(session))
     , m_listener(new ResponseListener(this))
 {
-    qRegisterMetaType<O2G2Ptr<IO2GRequest>>("O2G2Ptr<IO2GRequest>");
-    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
+    qRegisterMetaType<BCPtr<IBCRequest>>("BCPtr<IBCRequest>");
+    qRegisterMetaType<BCPtr<IBCResponse>>("BCPtr<IBCResponse>");
     if (m_session)
         m_session->subscribeResponse(m_listener);
 }
@@ -30,7 +30,7 @@ ResponseManager::~ResponseManager()
     m_listener->release();
 }
 
-AbstractReply *ResponseManager::sendRequest(O2G2Ptr<IO2GRequest> request)
+AbstractReply *ResponseManager::sendRequest(BCPtr<IBCRequest> request)
 {
     if (!request)
         return nullptr;
@@ -40,7 +40,7 @@ AbstractReply *ResponseManager::sendRequest(O2G2Ptr<IO2GRequest> request)
         // The batch's own id is never answered; its children are.
         QList<QByteArray> ids;
         for (int i = 0; i < children; ++i) {
-            O2G2Ptr<IO2GRequest> child = request->getChildRequest(i);
+            BCPtr<IBCRequest> child = request->getChildRequest(i);
             if (!child)
                 continue;
             const QByteArray id(child->getRequestID());
@@ -62,13 +62,13 @@ AbstractReply *ResponseManager::sendRequest(O2G2Ptr<IO2GRequest> request)
     return reply;
 }
 
-void ResponseManager::sendRequestLater(O2G2Ptr<IO2GRequest> request)
+void ResponseManager::sendRequestLater(BCPtr<IBCRequest> request)
 {
     if (m_session && request)
         m_session->sendRequest(request);
 }
 
-void ResponseManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+void ResponseManager::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response)
 {
     if (m_pending.remove(requestId))
         emit requestCompleted(requestId, response);
@@ -95,4 +95,4 @@ void ResponseManager::failPending(const QByteArray &error)
         emit requestFailed(id, error);
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QString>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class AbstractReply;
 class ResponseListener;
@@ -19,12 +19,12 @@ class ResponseManager : public QObject
     Q_OBJECT
 
 public:
-    explicit ResponseManager(IO2GSession *session, QObject *parent = nullptr);
+    explicit ResponseManager(IBCSession *session, QObject *parent = nullptr);
     ~ResponseManager() override;
 
     // A Reply for a plain request, a BatchReply (tracking the children) for a batch; null
     // for a null request. Connect to it at once; it deletes itself after finished().
-    AbstractReply *sendRequest(O2G2Ptr<IO2GRequest> request);
+    AbstractReply *sendRequest(BCPtr<IBCRequest> request);
 
     // An answer's error text for display: the SDK's texts are Latin-1, the session's own
     // (such as the session-ended failure) UTF-8.
@@ -38,19 +38,19 @@ public:
     void failPending(const QByteArray &error);
 
 signals:
-    void requestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void requestCompleted(QByteArray requestId, BCPtr<IBCResponse> response);
     void requestFailed(QByteArray requestId, QByteArray error);
 
 private:
-    Q_INVOKABLE void sendRequestLater(O2G2Ptr<IO2GRequest> request);
-    Q_INVOKABLE void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    Q_INVOKABLE void sendRequestLater(BCPtr<IBCRequest> request);
+    Q_INVOKABLE void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response);
     Q_INVOKABLE void onRequestFailed(QByteArray requestId, QByteArray error);
 
     friend class ResponseListener;
 
-    O2G2Ptr<IO2GSession> m_session;
+    BCPtr<IBCSession> m_session;
     ResponseListener *m_listener = nullptr;
     QSet<QByteArray> m_pending;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -1,4 +1,4 @@
 #pragma once
 
 // The SDK types that travel through queued calls are declared once, in the SDK layer.
-#include "platform/forexconnect/O2GMetaTypes.h"
+#include "platform/brokerconnect/BCMetaTypes.h"

@@ -3,7 +3,7 @@
 #include "log/Log.h"
 #include "marketdata/PriceHistoryManager.h"
 #include "marketdata/PriceUpdateObservable.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/ResponseManager.h"
 #include "session/SessionConnectionWatchdog.h"
 #include "session/SessionHeartbeatMonitor.h"
@@ -17,7 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 const char *const SessionClient::kSessionEndedError =
     "session ended; order state unknown \xe2\x80\x94 check the Orders and Trades tables";
@@ -28,19 +28,19 @@ SessionClient::SessionClient(std::shared_ptr<yarlow::Log> log, QObject *parent)
     , m_worker(new QThread)
 {
     m_profile = new SessionProfile(this);
-    m_session = CO2GTransport::createSession();
+    m_session = CBCTransport::createSession();
     if (!m_session)
-        qWarning("SessionClient: no broker session: %s", CO2GTransport::lastError().c_str());
+        qWarning("SessionClient: no broker session: %s", CBCTransport::lastError().c_str());
     init();
 }
 
-SessionClient::SessionClient(std::shared_ptr<yarlow::Log> log, IO2GSession *session, QObject *parent)
+SessionClient::SessionClient(std::shared_ptr<yarlow::Log> log, IBCSession *session, QObject *parent)
     : QObject(parent)
     , m_log(std::move(log))
     , m_worker(new QThread)
 {
     m_profile = new SessionProfile(this);
-    m_session = O2G2Ptr<IO2GSession>::retain(session);
+    m_session = BCPtr<IBCSession>::retain(session);
     init();
 }
 
@@ -57,7 +57,7 @@ void SessionClient::init()
     m_priceUpdateObservable->moveToThread(m_worker);
 
     m_tablesListener = new TablesManagerStatusListener(this);
-    m_tableModel = new ForexConnectTableModel(this);
+    m_tableModel = new BrokerConnectTableModel(this);
     m_statusListener = new SessionStatusListener(m_session, this);
     if (m_session)
         m_session->subscribeSessionStatus(m_statusListener);
@@ -69,7 +69,7 @@ void SessionClient::init()
 
     connect(m_heartbeatSender, &SessionHeartbeatSender::heartbeat, m_heartbeatMonitor,
             &SessionHeartbeatMonitor::onHeartbeat);
-    connect(m_tableModel, &ForexConnectTableModel::tablesLoaded, this, &SessionClient::onTableModelsTablesLoaded);
+    connect(m_tableModel, &BrokerConnectTableModel::tablesLoaded, this, &SessionClient::onTableModelsTablesLoaded);
     m_worker->start(QThread::InheritPriority);
 }
 
@@ -97,21 +97,21 @@ SessionClient::~SessionClient()
     // The bridge (a child) unsubscribes from the tables it holds when it goes.
 }
 
-AbstractReply *SessionClient::sendRequest(O2G2Ptr<IO2GRequest> request)
+AbstractReply *SessionClient::sendRequest(BCPtr<IBCRequest> request)
 {
     return m_responseManager->sendRequest(request);
 }
 
-IO2GSession *SessionClient::session() const
+IBCSession *SessionClient::session() const
 {
     if (m_session)
         m_session->addRef();
     return m_session;
 }
 
-IO2GSessionStatus::O2GSessionStatus SessionClient::sdkStatus() const
+IBCSessionStatus::BCSessionStatus SessionClient::sdkStatus() const
 {
-    return m_session ? m_session->getSessionStatus() : IO2GSessionStatus::Disconnected;
+    return m_session ? m_session->getSessionStatus() : IBCSessionStatus::Disconnected;
 }
 
 double SessionClient::serverTimeOle() const
@@ -119,9 +119,9 @@ double SessionClient::serverTimeOle() const
     return m_session ? m_session->getServerTime() : 0.0;
 }
 
-bool SessionClient::isConnectedStatus(IO2GSessionStatus::O2GSessionStatus status)
+bool SessionClient::isConnectedStatus(IBCSessionStatus::BCSessionStatus status)
 {
-    return status == IO2GSessionStatus::Connected || status == IO2GSessionStatus::ConnectedWithNeedToChangePassword;
+    return status == IBCSessionStatus::Connected || status == IBCSessionStatus::ConnectedWithNeedToChangePassword;
 }
 
 QByteArray SessionClient::encryptPassword(const QByteArray &password)
@@ -150,7 +150,7 @@ void SessionClient::automaticLogin()
 void SessionClient::sdkLogin()
 {
     if (!m_session) {
-        onLoginFailed(QString::fromStdString(CO2GTransport::lastError()));
+        onLoginFailed(QString::fromStdString(CBCTransport::lastError()));
         return;
     }
     // The password is decrypted while events are processed: a queued automatic login that
@@ -210,15 +210,15 @@ void SessionClient::setDatabaseName(QString arg)
     emit databaseNameChanged(arg);
 }
 
-void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                           IO2GSessionStatus::O2GSessionStatus oldStatus)
+void SessionClient::onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                           IBCSessionStatus::BCSessionStatus oldStatus)
 {
-    if (status == IO2GSessionStatus::Disconnected || status == IO2GSessionStatus::SessionLost) {
+    if (status == IBCSessionStatus::Disconnected || status == IBCSessionStatus::SessionLost) {
         // Whatever was sent may or may not have reached the broker: say so instead of
         // leaving the callers waiting for answers that will never come.
         m_responseManager->failPending(QByteArray(kSessionEndedError));
     }
-    if (status == IO2GSessionStatus::Disconnected) {
+    if (status == IBCSessionStatus::Disconnected) {
         if (m_reconnect) {
             m_reconnect = false;
             QMetaObject::invokeMethod(this, [this] { automaticLogin(); }, Qt::QueuedConnection);
@@ -229,14 +229,14 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
         }
     } else if (isConnectedStatus(status)) {
         if (m_session) {
-            O2G2Ptr<IO2GSessionDescriptorCollection> descriptors = m_session->getTradingSessionDescriptors();
+            BCPtr<IBCSessionDescriptorCollection> descriptors = m_session->getTradingSessionDescriptors();
             if (descriptors && descriptors->size() > 0) {
-                O2G2Ptr<IO2GSessionDescriptor> first = descriptors->get(0);
+                BCPtr<IBCSessionDescriptor> first = descriptors->get(0);
                 if (first)
                     setDatabaseName(QString::fromLatin1(first->getName()));
             }
         }
-    } else if (status == IO2GSessionStatus::SessionLost) {
+    } else if (status == IBCSessionStatus::SessionLost) {
         if (m_reconnect) {
             m_reconnect = false;
             QMetaObject::invokeMethod(this, [this] { automaticLogin(); }, Qt::QueuedConnection);
@@ -271,7 +271,7 @@ void SessionClient::onSubSessionFailed(QString error)
     logout();
 }
 
-void SessionClient::onTableManagerStatusChanged(O2GTableManagerStatus status, O2G2Ptr<IO2GTableManager> tableManager)
+void SessionClient::onTableManagerStatusChanged(BCTableManagerStatus status, BCPtr<IBCTableManager> tableManager)
 {
     if (status == TablesLoaded && tableManager) {
         if (m_tableManager && m_tableManager.get() != tableManager.get())
@@ -296,4 +296,4 @@ void SessionClient::onTableModelsTablesLoaded()
     }
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -15,10 +15,10 @@ namespace yarlow {
 class Log;
 }
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class AbstractReply;
-class ForexConnectTableModel;
+class BrokerConnectTableModel;
 class ResponseManager;
 class SessionConnectionWatchdog;
 class SessionHeartbeatMonitor;
@@ -42,17 +42,17 @@ public:
     // The session comes from the SDK transport.
     explicit SessionClient(std::shared_ptr<yarlow::Log> log, QObject *parent = nullptr);
     // On a given session (a reference is added); for tests and tools.
-    SessionClient(std::shared_ptr<yarlow::Log> log, IO2GSession *session, QObject *parent = nullptr);
+    SessionClient(std::shared_ptr<yarlow::Log> log, IBCSession *session, QObject *parent = nullptr);
     ~SessionClient() override;
 
     // The tracking reply (see ResponseManager::sendRequest); null without a session.
-    AbstractReply *sendRequest(O2G2Ptr<IO2GRequest> request);
+    AbstractReply *sendRequest(BCPtr<IBCRequest> request);
 
     // With a reference added (the caller releases it), or raw.
-    IO2GSession *session() const;
-    IO2GSession *rawSession() const { return m_session; }
+    IBCSession *session() const;
+    IBCSession *rawSession() const { return m_session; }
     SessionProfile *profile() const { return m_profile; }
-    ForexConnectTableModel *tableModel() const { return m_tableModel; }
+    BrokerConnectTableModel *tableModel() const { return m_tableModel; }
     ResponseManager *responseManager() const { return m_responseManager; }
     SessionHeartbeatSender *heartbeatSender() const { return m_heartbeatSender; }
     SessionHeartbeatMonitor *heartbeatMonitor() const { return m_heartbeatMonitor; }
@@ -64,13 +64,13 @@ public:
     PriceUpdateObservable *priceUpdateObservable() const { return m_priceUpdateObservable; }
 
     // The SDK's current status (Disconnected without a session) and server time (OLE, UTC).
-    IO2GSessionStatus::O2GSessionStatus sdkStatus() const;
+    IBCSessionStatus::BCSessionStatus sdkStatus() const;
     // True when the last login failure was the broker's refusal of the login; false for a
     // failure on this side (no broker, an unreadable saved password, an unknown sub-session).
     bool lastLoginRefused() const { return m_loginRefused; }
     double serverTimeOle() const;
     // The table manager held while the tables are loaded.
-    IO2GTableManager *tableManager() const { return m_tableManager; }
+    IBCTableManager *tableManager() const { return m_tableManager; }
 
     QString databaseName() const { return m_databaseName; }
 
@@ -96,19 +96,19 @@ public slots:
 
 signals:
     void loginFailed(QString error);
-    void sessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status, IO2GSessionStatus::O2GSessionStatus oldStatus);
-    void tableManagerStatusChanged(O2GTableManagerStatus status);
+    void sessionStatusChanged(IBCSessionStatus::BCSessionStatus status, IBCSessionStatus::BCSessionStatus oldStatus);
+    void tableManagerStatusChanged(BCTableManagerStatus status);
     void tablesLoaded();
     void databaseNameChanged(QString arg);
 
 private slots:
-    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                IO2GSessionStatus::O2GSessionStatus oldStatus);
+    void onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                IBCSessionStatus::BCSessionStatus oldStatus);
     void onLoginFailed(QString error);
     // The broker refused the login (as opposed to a failure on this side).
     void onLoginRefused(QString error);
     void onSubSessionFailed(QString error);
-    void onTableManagerStatusChanged(O2GTableManagerStatus status, O2G2Ptr<IO2GTableManager> tableManager);
+    void onTableManagerStatusChanged(BCTableManagerStatus status, BCPtr<IBCTableManager> tableManager);
     void onTableModelsTablesLoaded();
 
 private:
@@ -118,19 +118,19 @@ private:
 
     void sdkLogin();
     void init();
-    static bool isConnectedStatus(IO2GSessionStatus::O2GSessionStatus status);
+    static bool isConnectedStatus(IBCSessionStatus::BCSessionStatus status);
     void failLogin(const QString &error, bool refused);
 
     std::shared_ptr<yarlow::Log> m_log;
     QThread *m_worker = nullptr;
-    O2G2Ptr<IO2GSession> m_session;
-    O2G2Ptr<IO2GTableManager> m_tableManager;
+    BCPtr<IBCSession> m_session;
+    BCPtr<IBCTableManager> m_tableManager;
     SessionProfile *m_profile = nullptr;
     ResponseManager *m_responseManager = nullptr;
     PriceHistoryManager *m_priceHistoryManager = nullptr;
     PriceUpdateObservable *m_priceUpdateObservable = nullptr;
     TablesManagerStatusListener *m_tablesListener = nullptr;
-    ForexConnectTableModel *m_tableModel = nullptr;
+    BrokerConnectTableModel *m_tableModel = nullptr;
     SessionStatusListener *m_statusListener = nullptr;
     SessionHeartbeatSender *m_heartbeatSender = nullptr;
     SessionHeartbeatMonitor *m_heartbeatMonitor = nullptr;
@@ -144,4 +144,4 @@ private:
     bool m_loginRefused = false;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

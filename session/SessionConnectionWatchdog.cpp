@@ -4,7 +4,7 @@
 
 #include <QMetaObject>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 SessionConnectionWatchdog::SessionConnectionWatchdog(SessionClient *client)
     : QObject(client)
@@ -26,25 +26,25 @@ void SessionConnectionWatchdog::stop()
     m_lost = false;
 }
 
-void SessionConnectionWatchdog::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                                       IO2GSessionStatus::O2GSessionStatus oldStatus)
+void SessionConnectionWatchdog::onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                                       IBCSessionStatus::BCSessionStatus oldStatus)
 {
     switch (status) {
-    case IO2GSessionStatus::SessionLost:
+    case IBCSessionStatus::SessionLost:
         m_lost = true;
         m_timer.start();
         break;
-    case IO2GSessionStatus::Connected:
-    case IO2GSessionStatus::ConnectedWithNeedToChangePassword:
+    case IBCSessionStatus::Connected:
+    case IBCSessionStatus::ConnectedWithNeedToChangePassword:
         m_counter = 0;
         m_lost = false;
         m_timer.stop();
         break;
-    case IO2GSessionStatus::Disconnected:
+    case IBCSessionStatus::Disconnected:
         m_timer.stop();
         // The SDK may pass through Reconnecting before giving up: a loss that ends in
         // Disconnected logs in again whatever came in between.
-        if (oldStatus == IO2GSessionStatus::SessionLost || m_lost) {
+        if (oldStatus == IBCSessionStatus::SessionLost || m_lost) {
             m_lost = false;
             QMetaObject::invokeMethod(m_client, [client = m_client] { client->automaticLogin(); }, Qt::QueuedConnection);
         }
@@ -61,4 +61,4 @@ void SessionConnectionWatchdog::reconnect()
         QMetaObject::invokeMethod(m_client, [client = m_client] { client->automaticLogin(); }, Qt::QueuedConnection);
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class SessionClient;
 
@@ -31,8 +31,8 @@ public slots:
     void stop();
 
 private slots:
-    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                IO2GSessionStatus::O2GSessionStatus oldStatus);
+    void onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                IBCSessionStatus::BCSessionStatus oldStatus);
     void reconnect();
 
 private:
@@ -42,4 +42,4 @@ private:
     bool m_lost = false; // session lost since the last connected status
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 SessionHeartbeatMonitor::SessionHeartbeatMonitor(SessionClient *client)
     : QObject(client)
@@ -31,15 +31,15 @@ void SessionHeartbeatMonitor::cancel()
     m_delay = 0;
 }
 
-void SessionHeartbeatMonitor::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                                     IO2GSessionStatus::O2GSessionStatus)
+void SessionHeartbeatMonitor::onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                                     IBCSessionStatus::BCSessionStatus)
 {
-    if (status == IO2GSessionStatus::Connected || status == IO2GSessionStatus::ConnectedWithNeedToChangePassword) {
+    if (status == IBCSessionStatus::Connected || status == IBCSessionStatus::ConnectedWithNeedToChangePassword) {
         m_timedOut = false;
         m_delay = 0;
         m_relogin.stop();
         m_timer.start();
-    } else if (status == IO2GSessionStatus::Disconnected) {
+    } else if (status == IBCSessionStatus::Disconnected) {
         m_timer.stop();
         if (m_timedOut) {
             m_delay = std::max<quint64>(std::min<quint64>(2 * m_delay, kMaxDelaySeconds), 1);
@@ -55,4 +55,4 @@ void SessionHeartbeatMonitor::onTimeout()
     m_client->automaticLogout();
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

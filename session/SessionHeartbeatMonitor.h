@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class SessionClient;
 
@@ -37,8 +37,8 @@ public slots:
     void cancel();
 
 private slots:
-    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                IO2GSessionStatus::O2GSessionStatus oldStatus);
+    void onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                IBCSessionStatus::BCSessionStatus oldStatus);
     void onTimeout();
 
 private:
@@ -50,4 +50,4 @@ private:
     bool m_timedOut = false;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -2,7 +2,7 @@
 
 #include "session/SessionClient.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 SessionHeartbeatSender::SessionHeartbeatSender(SessionClient *client)
     : QObject(client)
@@ -13,14 +13,14 @@ SessionHeartbeatSender::SessionHeartbeatSender(SessionClient *client)
     connect(client, &SessionClient::sessionStatusChanged, this, &SessionHeartbeatSender::onSessionStatusChanged);
 }
 
-void SessionHeartbeatSender::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                                    IO2GSessionStatus::O2GSessionStatus)
+void SessionHeartbeatSender::onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                                    IBCSessionStatus::BCSessionStatus)
 {
-    if (status == IO2GSessionStatus::Disconnected) {
+    if (status == IBCSessionStatus::Disconnected) {
         m_lastServerTime = 0.0;
         m_timer.stop();
-    } else if (status == IO2GSessionStatus::Connected
-               || status == IO2GSessionStatus::ConnectedWithNeedToChangePassword) {
+    } else if (status == IBCSessionStatus::Connected
+               || status == IBCSessionStatus::ConnectedWithNeedToChangePassword) {
         m_lastServerTime = m_client->serverTimeOle();
         m_timer.start();
     }
@@ -31,7 +31,7 @@ void SessionHeartbeatSender::onTick()
     // A session that waits for a password change is connected too: without heartbeats the
     // monitor would log the user out before the password could be changed.
     const auto status = m_client->sdkStatus();
-    if (status != IO2GSessionStatus::Connected && status != IO2GSessionStatus::ConnectedWithNeedToChangePassword)
+    if (status != IBCSessionStatus::Connected && status != IBCSessionStatus::ConnectedWithNeedToChangePassword)
         return;
     const double now = m_client->serverTimeOle();
     if (now > m_lastServerTime) {
@@ -40,4 +40,4 @@ void SessionHeartbeatSender::onTick()
     }
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class SessionClient;
 
@@ -28,8 +28,8 @@ signals:
     void heartbeat();
 
 private slots:
-    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status,
-                                IO2GSessionStatus::O2GSessionStatus oldStatus);
+    void onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
+                                IBCSessionStatus::BCSessionStatus oldStatus);
     void onTick();
 
 private:
@@ -38,4 +38,4 @@ private:
     double m_lastServerTime = 0.0;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

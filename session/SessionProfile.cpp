@@ -1,6 +1,6 @@
 #include "session/SessionProfile.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 SessionProfile::SessionProfile(QObject *parent)
     : QObject(parent)
@@ -25,4 +25,4 @@ VANTOREL_PROFILE_SETTER(setPin, m_pin, pinChanged)
 
 #undef VANTOREL_PROFILE_SETTER
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

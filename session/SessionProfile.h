@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The values the next login is made with. `password` holds the stored (encrypted) form,
 // never the typed text; it is decrypted only just before the SDK login.
@@ -52,4 +52,4 @@ private:
     QString m_pin;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -4,15 +4,15 @@
 
 #include <QMutexLocker>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 const char *const SessionStatusListener::kSubSessionNotFound = "The specified sub session identifier is not found";
 
-SessionStatusListener::SessionStatusListener(IO2GSession *session, SessionClient *target)
-    : m_session(O2G2Ptr<IO2GSession>::retain(session))
+SessionStatusListener::SessionStatusListener(IBCSession *session, SessionClient *target)
+    : m_session(BCPtr<IBCSession>::retain(session))
     , m_target(target)
 {
-    qRegisterMetaType<IO2GSessionStatus::O2GSessionStatus>("IO2GSessionStatus::O2GSessionStatus");
+    qRegisterMetaType<IBCSessionStatus::BCSessionStatus>("IBCSessionStatus::BCSessionStatus");
 }
 
 SessionStatusListener::~SessionStatusListener() = default;
@@ -33,12 +33,12 @@ bool SessionStatusListener::selectSubSession()
         id = m_subSessionId;
         pin = m_pin;
     }
-    O2G2Ptr<IO2GSessionDescriptorCollection> descriptors = m_session->getTradingSessionDescriptors();
+    BCPtr<IBCSessionDescriptorCollection> descriptors = m_session->getTradingSessionDescriptors();
     if (!descriptors || descriptors->size() <= 0)
         return false;
     bool found = false;
     for (int i = 0; i < descriptors->size(); ++i) {
-        O2G2Ptr<IO2GSessionDescriptor> descriptor = descriptors->get(i);
+        BCPtr<IBCSessionDescriptor> descriptor = descriptors->get(i);
         if (descriptor && id == QByteArray(descriptor->getID()))
             found = true;
     }
@@ -47,7 +47,7 @@ bool SessionStatusListener::selectSubSession()
     return found;
 }
 
-void SessionStatusListener::onSessionStatusChanged(O2GSessionStatus status)
+void SessionStatusListener::onSessionStatusChanged(BCSessionStatus status)
 {
     if (status == TradingSessionRequested && m_session && !selectSubSession()) {
         // Posted before the status itself; the client reports it and logs out, since the
@@ -55,7 +55,7 @@ void SessionStatusListener::onSessionStatusChanged(O2GSessionStatus status)
         const QString text = QString::fromLatin1(kSubSessionNotFound);
         m_target.queue([text](SessionClient *target) { target->onSubSessionFailed(text); });
     }
-    const O2GSessionStatus old = m_lastStatus;
+    const BCSessionStatus old = m_lastStatus;
     m_lastStatus = status;
     m_target.queue([status, old](SessionClient *target) { target->onSessionStatusChanged(status, old); });
 }
@@ -66,4 +66,4 @@ void SessionStatusListener::onLoginFailed(const char *error)
     m_target.queue([text](SessionClient *target) { target->onLoginRefused(text); });
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

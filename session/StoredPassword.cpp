@@ -5,7 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 const char *const kSavedPasswordUnreadable = "saved password unreadable";
 
@@ -123,4 +123,4 @@ QByteArray upgradeStoredPassword(const QByteArray &stored)
     return encrypted.isEmpty() ? stored : encrypted;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -9,7 +9,7 @@
 // old built-in pass phrase, or one named in config.ini) are still read, and re-stored under
 // the current key by upgradeStoredPassword.
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 extern const char *const kSavedPasswordUnreadable; // "saved password unreadable"
 
@@ -33,4 +33,4 @@ bool isLegacyStoredPassword(const QByteArray &stored);
 // be read or encryption fails, so nothing is lost.
 QByteArray upgradeStoredPassword(const QByteArray &stored);
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

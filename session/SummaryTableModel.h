@@ -3,7 +3,7 @@
 #include "session/RecordStore.h"
 #include "tables/Summary.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The program's copy of the broker's summary table (see RecordStore).
 class SummaryTableModel : public RecordStore<SummaryTableModel, Summary>
@@ -14,16 +14,16 @@ public:
     explicit SummaryTableModel(QObject *parent = nullptr) : RecordStore(parent) {}
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Summary record) { insertRecord(record); }
-    void slotUpdate(haverlund::forexconnect::Summary record) { updateRecord(record); }
+    void slotInsert(haverlund::brokerconnect::Summary record) { insertRecord(record); }
+    void slotUpdate(haverlund::brokerconnect::Summary record) { updateRecord(record); }
     void slotDelete(QByteArray rowID) { deleteRecord(rowID); }
     void reset() { resetRecords(); }
 
 signals:
-    void inserted(haverlund::forexconnect::Summary record);
-    void updated(haverlund::forexconnect::Summary record);
+    void inserted(haverlund::brokerconnect::Summary record);
+    void updated(haverlund::brokerconnect::Summary record);
     void removed(QByteArray rowID);
     void modelReset();
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -2,7 +2,7 @@
 
 #include "session/InstrumentCategories.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 namespace {
 
@@ -70,4 +70,4 @@ void SymbolLookup::setFilterSubscriptionStatus(const QRegExp &status)
     m_filter->setProperty("filterSubscriptionStatus", status);
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -22,7 +22,7 @@ public:
 
 } // namespace hvgui
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // Instrument lookup over the broker's offers.
 class SymbolLookup : public QObject, public hvgui::ISymbolLookup
@@ -62,4 +62,4 @@ private:
     AdapterProxyModel *m_adapter;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -2,12 +2,12 @@
 
 #include "session/AbstractReply.h"
 #include "session/InstrumentCategories.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 
 #include <QVariantMap>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 namespace {
 
@@ -100,32 +100,32 @@ void SymbolSubscriptionRequest::giveUp(const QString &why)
 
 void SymbolSubscriptionRequest::send(const QVariantList &entries)
 {
-    O2G2Ptr<IO2GRequestFactory> factory = m_session ? m_session->getRequestFactory() : nullptr;
+    BCPtr<IBCRequestFactory> factory = m_session ? m_session->getRequestFactory() : nullptr;
     if (!factory || !m_client) {
         giveUp(QStringLiteral("no request factory; nothing sent"));
         return;
     }
-    O2G2Ptr<IO2GValueMap> batch = factory->createValueMap();
+    BCPtr<IBCValueMap> batch = factory->createValueMap();
     if (!batch) {
         giveUp(QString::fromLatin1(factory->getLastError()));
         return;
     }
-    batch->setString(O2GRequestParams::Command, "SetSubscriptionStatus");
+    batch->setString(BCRequestParams::Command, "SetSubscriptionStatus");
     for (const QVariant &entry : entries) {
         if (entry.type() != QVariant::Map)
             continue;
         const QVariantMap map = entry.toMap();
         const QByteArray status = map.value(QStringLiteral("subscriptionStatus")).toString().toLatin1();
         const QByteArray offerId = map.value(QStringLiteral("offerId")).toByteArray();
-        O2G2Ptr<IO2GValueMap> child = factory->createValueMap();
+        BCPtr<IBCValueMap> child = factory->createValueMap();
         if (!child)
             continue;
-        child->setString(O2GRequestParams::Command, "SetSubscriptionStatus");
-        child->setString(O2GRequestParams::SubscriptionStatus, status.constData());
-        child->setString(O2GRequestParams::OfferID, offerId.constData());
+        child->setString(BCRequestParams::Command, "SetSubscriptionStatus");
+        child->setString(BCRequestParams::SubscriptionStatus, status.constData());
+        child->setString(BCRequestParams::OfferID, offerId.constData());
         batch->appendChild(child.get());
     }
-    O2G2Ptr<IO2GRequest> request = factory->createOrderRequest(batch.get());
+    BCPtr<IBCRequest> request = factory->createOrderRequest(batch.get());
     if (!request) {
         giveUp(QString::fromLatin1(factory->getLastError()));
         return;
@@ -133,7 +133,7 @@ void SymbolSubscriptionRequest::send(const QVariantList &entries)
     m_awaited.clear();
     if (request->getChildrenCount() > 0) {
         for (int i = 0; i < request->getChildrenCount(); ++i) {
-            O2G2Ptr<IO2GRequest> child = request->getChildRequest(i);
+            BCPtr<IBCRequest> child = request->getChildRequest(i);
             if (child)
                 m_awaited << QByteArray(child->getRequestID());
         }
@@ -158,7 +158,7 @@ void SymbolSubscriptionRequest::answered(const QByteArray &requestId)
         emit finished();
 }
 
-void SymbolSubscriptionRequest::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse>)
+void SymbolSubscriptionRequest::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse>)
 {
     answered(requestId);
 }
@@ -178,10 +178,10 @@ UpdateMarginRequirements::UpdateMarginRequirements(SessionClient *client)
     connect(this, &UpdateMarginRequirements::finished, this, &QObject::deleteLater);
 }
 
-void UpdateMarginRequirements::onRequestCompleted(QByteArray, O2G2Ptr<IO2GResponse> response)
+void UpdateMarginRequirements::onRequestCompleted(QByteArray, BCPtr<IBCResponse> response)
 {
-    IO2GSession *session = m_client ? m_client->rawSession() : nullptr;
-    O2G2Ptr<IO2GResponseReaderFactory> readers = session ? session->getResponseReaderFactory() : nullptr;
+    IBCSession *session = m_client ? m_client->rawSession() : nullptr;
+    BCPtr<IBCResponseReaderFactory> readers = session ? session->getResponseReaderFactory() : nullptr;
     if (readers && response)
         readers->processMarginRequirementsResponse(response.get());
     emit finished();
@@ -194,15 +194,15 @@ void UpdateMarginRequirements::onRequestFailed(QByteArray, QByteArray)
 
 bool sendUpdateMarginRequirements(SessionClient *client)
 {
-    IO2GSession *session = client ? client->rawSession() : nullptr;
-    O2G2Ptr<IO2GRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
+    IBCSession *session = client ? client->rawSession() : nullptr;
+    BCPtr<IBCRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
     if (!factory)
         return false;
-    O2G2Ptr<IO2GValueMap> map = factory->createValueMap();
+    BCPtr<IBCValueMap> map = factory->createValueMap();
     if (!map)
         return false;
-    map->setString(O2GRequestParams::Command, "UpdateMarginRequirements");
-    O2G2Ptr<IO2GRequest> request = factory->createOrderRequest(map.get());
+    map->setString(BCRequestParams::Command, "UpdateMarginRequirements");
+    BCPtr<IBCRequest> request = factory->createOrderRequest(map.get());
     if (!request)
         return false;
     auto *update = new UpdateMarginRequirements(client);
@@ -238,15 +238,15 @@ QVariant SymbolSubscription::AdapterProxyModel::data(const QModelIndex &index, i
     return QSortFilterProxyModel::data(index, role);
 }
 
-SymbolSubscription::SymbolSubscription(QForexConnect *forexConnect, QAbstractItemModel *offers,
+SymbolSubscription::SymbolSubscription(QBrokerConnect *brokerConnect, QAbstractItemModel *offers,
                                        QSortFilterProxyModel *filter, QObject *parent)
     : hvgui::ISymbolSubscription(parent)
-    , m_forexConnect(forexConnect)
+    , m_brokerConnect(brokerConnect)
     , m_filter(filter ? filter : new QSortFilterProxyModel(this))
     , m_table(new SymbolSubscriptionTableModel(this))
     , m_adapter(new AdapterProxyModel(this))
 {
-    qRegisterMetaType<O2G2Ptr<IO2GResponse>>("O2G2Ptr<IO2GResponse>");
+    qRegisterMetaType<BCPtr<IBCResponse>>("BCPtr<IBCResponse>");
     m_filter->setParent(this);
     m_filter->setSourceModel(offers);
     m_filter->setFilterKeyColumn(kInstrumentColumn);
@@ -262,9 +262,9 @@ void SymbolSubscription::setFilterString(const QString &pattern)
 
 void SymbolSubscription::applyChanges()
 {
-    if (!hasChanges() || !m_forexConnect || !m_forexConnect->areTablesLoaded() || !m_forexConnect->isConnected())
+    if (!hasChanges() || !m_brokerConnect || !m_brokerConnect->areTablesLoaded() || !m_brokerConnect->isConnected())
         return;
-    auto *request = new SymbolSubscriptionRequest(m_forexConnect->sessionClient());
+    auto *request = new SymbolSubscriptionRequest(m_brokerConnect->sessionClient());
     QVariantList entries;
     bool subscribes = false;
     const QHash<QByteArray, int> pending = m_table->pendingChanges();
@@ -285,8 +285,8 @@ void SymbolSubscription::applyChanges()
 
 void SymbolSubscription::updateMarginRequirements()
 {
-    if (m_forexConnect)
-        sendUpdateMarginRequirements(m_forexConnect->sessionClient());
+    if (m_brokerConnect)
+        sendUpdateMarginRequirements(m_brokerConnect->sessionClient());
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

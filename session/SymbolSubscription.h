@@ -12,7 +12,7 @@
 #include <QString>
 #include <QVariantList>
 
-class QForexConnect;
+class QBrokerConnect;
 
 namespace hvgui {
 
@@ -39,7 +39,7 @@ signals:
 
 } // namespace hvgui
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class SessionClient;
 
@@ -86,7 +86,7 @@ signals:
     void finished();
 
 private slots:
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response);
     void onRequestFailed(QByteArray requestId, QByteArray error);
 
 private:
@@ -94,7 +94,7 @@ private:
     void giveUp(const QString &why);
 
     QPointer<SessionClient> m_client;
-    O2G2Ptr<IO2GSession> m_session;
+    BCPtr<IBCSession> m_session;
     QList<QByteArray> m_awaited;
     bool m_sent = false;
 };
@@ -112,7 +112,7 @@ signals:
     void finished();
 
 public slots:
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response);
     void onRequestFailed(QByteArray requestId, QByteArray error);
 
 private:
@@ -140,7 +140,7 @@ public:
     };
 
     // `offers` and `filter` as for SymbolLookup; the filter becomes a child of this object.
-    SymbolSubscription(QForexConnect *forexConnect, QAbstractItemModel *offers, QSortFilterProxyModel *filter,
+    SymbolSubscription(QBrokerConnect *brokerConnect, QAbstractItemModel *offers, QSortFilterProxyModel *filter,
                        QObject *parent = nullptr);
 
     QAbstractItemModel *model() const override { return m_adapter; }
@@ -157,10 +157,10 @@ private slots:
     void updateMarginRequirements();
 
 private:
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     QSortFilterProxyModel *m_filter;
     SymbolSubscriptionTableModel *m_table;
     AdapterProxyModel *m_adapter;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -2,20 +2,20 @@
 
 #include "session/SessionClient.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 TablesManagerStatusListener::TablesManagerStatusListener(SessionClient *target)
     : m_target(target)
 {
-    qRegisterMetaType<O2GTableManagerStatus>("O2GTableManagerStatus");
-    qRegisterMetaType<O2G2Ptr<IO2GTableManager>>("O2G2Ptr<IO2GTableManager>");
+    qRegisterMetaType<BCTableManagerStatus>("BCTableManagerStatus");
+    qRegisterMetaType<BCPtr<IBCTableManager>>("BCPtr<IBCTableManager>");
 }
 
-void TablesManagerStatusListener::onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *tableManager)
+void TablesManagerStatusListener::onStatusChanged(BCTableManagerStatus status, IBCTableManager *tableManager)
 {
     // The queued call holds its own reference; none is kept here.
-    const O2G2Ptr<IO2GTableManager> held = O2G2Ptr<IO2GTableManager>::retain(tableManager);
+    const BCPtr<IBCTableManager> held = BCPtr<IBCTableManager>::retain(tableManager);
     m_target.queue([status, held](SessionClient *target) { target->onTableManagerStatusChanged(status, held); });
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -3,17 +3,17 @@
 #include "marketdata/ListenerTarget.h"
 #include "session/SdkMetaTypes.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 class SessionClient;
 
 // Re-posts the table manager's status, with a reference to the manager, to the session client.
-class TablesManagerStatusListener : public ::forexconnect::TThreadSafeAddRefImpl<IO2GTableManagerListener>
+class TablesManagerStatusListener : public ::brokerconnect::TThreadSafeAddRefImpl<IBCTableManagerListener>
 {
 public:
     explicit TablesManagerStatusListener(SessionClient *target);
 
-    void onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *tableManager) override;
+    void onStatusChanged(BCTableManagerStatus status, IBCTableManager *tableManager) override;
 
     void detach() { m_target.clear(); }
 
@@ -21,4 +21,4 @@ private:
     ListenerTarget<SessionClient> m_target;
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -2,7 +2,7 @@
 
 #include "log/Log.h"
 #include "session/OrderRequestManager.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 
 #include <QVector>
 
@@ -30,9 +30,9 @@ bool isStopLimitType(const QByteArray &type)
 
 } // namespace
 
-TradeManager::TradeManager(QForexConnect *forexConnect)
-    : QObject(forexConnect)
-    , m_forexConnect(forexConnect)
+TradeManager::TradeManager(QBrokerConnect *brokerConnect)
+    : QObject(brokerConnect)
+    , m_brokerConnect(brokerConnect)
 {
     registerTradingMetaTypes();
 }
@@ -43,7 +43,7 @@ OrderRequestManager *TradeManager::orderRequestManager() const
 {
     if (m_requests)
         return m_requests;
-    return m_forexConnect ? m_forexConnect->findChild<OrderRequestManager *>(QString(), Qt::FindDirectChildrenOnly)
+    return m_brokerConnect ? m_brokerConnect->findChild<OrderRequestManager *>(QString(), Qt::FindDirectChildrenOnly)
                           : nullptr;
 }
 
@@ -55,53 +55,53 @@ void TradeManager::setOrderRequestManager(OrderRequestManager *manager)
 void TradeManager::logError(const QString &source, const QString &message) const
 {
     qWarning("TradeManager: %s", qPrintable(message));
-    if (m_forexConnect && m_forexConnect->log())
-        m_forexConnect->log()->log(kErrorLevel, source, message);
+    if (m_brokerConnect && m_brokerConnect->log())
+        m_brokerConnect->log()->log(kErrorLevel, source, message);
 }
 
-IO2GTable *TradeManager::table(O2GTable type) const
+IBCTable *TradeManager::table(BCTable type) const
 {
-    IO2GSession *session = m_forexConnect ? m_forexConnect->rawSession() : nullptr;
+    IBCSession *session = m_brokerConnect ? m_brokerConnect->rawSession() : nullptr;
     if (!session)
         return nullptr;
-    O2G2Ptr<IO2GTableManager> manager = session->getTableManager();
+    BCPtr<IBCTableManager> manager = session->getTableManager();
     return manager ? manager->getTable(type) : nullptr;
 }
 
-IO2GAccountTableRow *TradeManager::findAccountTableRow(QByteArray accountId)
+IBCAccountTableRow *TradeManager::findAccountTableRow(QByteArray accountId)
 {
-    O2G2Ptr<IO2GAccountsTable> accounts(static_cast<IO2GAccountsTable *>(table(Accounts)));
+    BCPtr<IBCAccountsTable> accounts(static_cast<IBCAccountsTable *>(table(Accounts)));
     return accounts ? accounts->findRow(accountId.constData()) : nullptr;
 }
 
-IO2GOfferTableRow *TradeManager::findOfferTableRow(QByteArray offerId)
+IBCOfferTableRow *TradeManager::findOfferTableRow(QByteArray offerId)
 {
-    O2G2Ptr<IO2GOffersTable> offers(static_cast<IO2GOffersTable *>(table(Offers)));
+    BCPtr<IBCOffersTable> offers(static_cast<IBCOffersTable *>(table(Offers)));
     return offers ? offers->findRow(offerId.constData()) : nullptr;
 }
 
-IO2GTradeTableRow *TradeManager::findTradeTableRow(QByteArray tradeId)
+IBCTradeTableRow *TradeManager::findTradeTableRow(QByteArray tradeId)
 {
-    O2G2Ptr<IO2GTradesTable> trades(static_cast<IO2GTradesTable *>(table(Trades)));
+    BCPtr<IBCTradesTable> trades(static_cast<IBCTradesTable *>(table(Trades)));
     return trades ? trades->findRow(tradeId.constData()) : nullptr;
 }
 
-IO2GOrderTableRow *TradeManager::findOrderTableRowByTradeId(QByteArray tradeId, QByteArray orderType)
+IBCOrderTableRow *TradeManager::findOrderTableRowByTradeId(QByteArray tradeId, QByteArray orderType)
 {
-    O2G2Ptr<IO2GOrdersTable> orders(static_cast<IO2GOrdersTable *>(table(Orders)));
+    BCPtr<IBCOrdersTable> orders(static_cast<IBCOrdersTable *>(table(Orders)));
     if (!orders)
         return nullptr;
     const char *const columns[] = {"TradeID", "Type"};
-    const O2GRelationalOperators operators[] = {EqualTo, EqualTo};
+    const BCRelationalOperators operators[] = {EqualTo, EqualTo};
     const char *const values[] = {tradeId.constData(), orderType.constData()};
-    IO2GTableIterator iterator;
-    IO2GOrderTableRow *row = nullptr;
+    IBCTableIterator iterator;
+    IBCOrderTableRow *row = nullptr;
     if (orders->getNextRowByMultiColumnValues(2, columns, operators, values, OperatorAND, iterator, row))
         return row;
     return nullptr;
 }
 
-bool TradeManager::isStopLimitOrder(IO2GOrderRow *order)
+bool TradeManager::isStopLimitOrder(IBCOrderRow *order)
 {
     return order && isStopLimitType(text(order->getType()));
 }
@@ -111,7 +111,7 @@ bool TradeManager::isStopLimitOrder(IO2GOrderRow *order)
 template <class F>
 bool TradeManager::withTrade(const QByteArray &tradeId, F &&command)
 {
-    O2G2Ptr<IO2GTradeTableRow> trade = findTradeTableRow(tradeId);
+    BCPtr<IBCTradeTableRow> trade = findTradeTableRow(tradeId);
     if (!trade) {
         logError(QString::fromLatin1(tradeId), tr("There is no open position %1.").arg(QString::fromLatin1(tradeId)));
         return false;
@@ -122,10 +122,10 @@ bool TradeManager::withTrade(const QByteArray &tradeId, F &&command)
 
 bool TradeManager::closeTrade(QByteArray tradeId, int amount)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { closeTrade(trade, amount); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { closeTrade(trade, amount); });
 }
 
-void TradeManager::closeTrade(IO2GTradeTableRow *trade, int amount)
+void TradeManager::closeTrade(IBCTradeTableRow *trade, int amount)
 {
     OrderRequestManager *requests = orderRequestManager();
     if (!trade || !requests)
@@ -137,10 +137,10 @@ void TradeManager::closeTrade(IO2GTradeTableRow *trade, int amount)
 
 bool TradeManager::closeTradePartial(QByteArray tradeId, double percent)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { closeTradePartial(trade, percent); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { closeTradePartial(trade, percent); });
 }
 
-void TradeManager::closeTradePartial(IO2GTradeTableRow *trade, double percent)
+void TradeManager::closeTradePartial(IBCTradeTableRow *trade, double percent)
 {
     if (!trade)
         return;
@@ -151,7 +151,7 @@ void TradeManager::closeTradePartial(IO2GTradeTableRow *trade, double percent)
                              .arg(source));
         return;
     }
-    O2G2Ptr<IO2GOfferTableRow> offer = findOfferTableRow(text(trade->getOfferID()));
+    BCPtr<IBCOfferTableRow> offer = findOfferTableRow(text(trade->getOfferID()));
     if (!offer) {
         logError(source, tr("Cannot close part of position %1: its instrument is not in the offers table.")
                              .arg(source));
@@ -160,10 +160,10 @@ void TradeManager::closeTradePartial(IO2GTradeTableRow *trade, double percent)
 
     double result = 0;
     if (offer->getInstrumentType() == 1) {
-        O2G2Ptr<IO2GAccountTableRow> account = findAccountTableRow(text(trade->getAccountID()));
-        IO2GSession *session = m_forexConnect->rawSession();
-        O2G2Ptr<IO2GLoginRules> rules = session ? session->getLoginRules() : nullptr;
-        O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
+        BCPtr<IBCAccountTableRow> account = findAccountTableRow(text(trade->getAccountID()));
+        IBCSession *session = m_brokerConnect->rawSession();
+        BCPtr<IBCLoginRules> rules = session ? session->getLoginRules() : nullptr;
+        BCPtr<IBCTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
         const int unit = account && settings ? settings->getBaseUnitSize(offer->getInstrument(), account.get()) : 0;
         if (unit <= 0) {
             logError(source, tr("Cannot close part of position %1: the base unit size of %2 is not known.")
@@ -183,12 +183,12 @@ void TradeManager::closeTradePartial(IO2GTradeTableRow *trade, double percent)
 void TradeManager::closeAllTrades()
 {
     CloseNetPositionsRequestData data;
-    O2G2Ptr<IO2GTradesTable> trades(static_cast<IO2GTradesTable *>(table(Trades)));
+    BCPtr<IBCTradesTable> trades(static_cast<IBCTradesTable *>(table(Trades)));
     if (trades) {
-        IO2GTableIterator iterator;
-        IO2GTradeTableRow *raw = nullptr;
+        IBCTableIterator iterator;
+        IBCTradeTableRow *raw = nullptr;
         while (trades->getNextRow(iterator, raw)) {
-            O2G2Ptr<IO2GTradeTableRow> row(raw);
+            BCPtr<IBCTradeTableRow> row(raw);
             data[text(row->getAccountID())][text(row->getOfferID())].insert(text(row->getBuySell()));
         }
     }
@@ -198,12 +198,12 @@ void TradeManager::closeAllTrades()
 void TradeManager::closeAllTradesByOfferId(QByteArray offerId)
 {
     CloseNetPositionsRequestData data;
-    O2G2Ptr<IO2GTradesTable> trades(static_cast<IO2GTradesTable *>(table(Trades)));
+    BCPtr<IBCTradesTable> trades(static_cast<IBCTradesTable *>(table(Trades)));
     if (trades) {
-        IO2GTableIterator iterator;
-        IO2GTradeTableRow *raw = nullptr;
+        IBCTableIterator iterator;
+        IBCTradeTableRow *raw = nullptr;
         while (trades->getNextRowByColumnValue("OfferID", offerId.constData(), iterator, raw)) {
-            O2G2Ptr<IO2GTradeTableRow> row(raw);
+            BCPtr<IBCTradeTableRow> row(raw);
             data[text(row->getAccountID())][text(row->getOfferID())].insert(text(row->getBuySell()));
         }
     }
@@ -213,43 +213,43 @@ void TradeManager::closeAllTradesByOfferId(QByteArray offerId)
 void TradeManager::closeAllTradesByTypeOfferId(QByteArray offerId, BuySell buySell)
 {
     CloseNetPositionsRequestData data;
-    O2G2Ptr<IO2GTradesTable> trades(static_cast<IO2GTradesTable *>(table(Trades)));
+    BCPtr<IBCTradesTable> trades(static_cast<IBCTradesTable *>(table(Trades)));
     if (trades) {
         const QByteArray side = buySellCode(buySell);
         const char *const columns[] = {"OfferID", "BuySell"};
-        const O2GRelationalOperators operators[] = {EqualTo, EqualTo};
+        const BCRelationalOperators operators[] = {EqualTo, EqualTo};
         const char *const values[] = {offerId.constData(), side.constData()};
-        IO2GTableIterator iterator;
-        IO2GTradeTableRow *raw = nullptr;
+        IBCTableIterator iterator;
+        IBCTradeTableRow *raw = nullptr;
         while (trades->getNextRowByMultiColumnValues(2, columns, operators, values, OperatorAND, iterator, raw)) {
-            O2G2Ptr<IO2GTradeTableRow> row(raw);
+            BCPtr<IBCTradeTableRow> row(raw);
             data[text(row->getAccountID())][text(row->getOfferID())].insert(text(row->getBuySell()));
         }
     }
     closeNetPositions(QStringLiteral("closeAllTradesByTypeOfferId"), data);
 }
 
-O2G2Ptr<IO2GRequest> TradeManager::createCloseNetPositionsRequest(IO2GRequestFactory *factory,
+BCPtr<IBCRequest> TradeManager::createCloseNetPositionsRequest(IBCRequestFactory *factory,
                                                                  const CloseNetPositionsRequestData &data)
 {
     if (!factory)
         return nullptr;
-    O2G2Ptr<IO2GValueMap> batch = factory->createValueMap();
+    BCPtr<IBCValueMap> batch = factory->createValueMap();
     if (!batch)
         return nullptr;
-    batch->setString(O2GRequestParams::Command, "CreateOrder");
+    batch->setString(BCRequestParams::Command, "CreateOrder");
     for (const auto &account : data) {
         for (const auto &offer : account.second) {
             for (const QByteArray &side : offer.second) {
-                O2G2Ptr<IO2GValueMap> child = factory->createValueMap();
+                BCPtr<IBCValueMap> child = factory->createValueMap();
                 if (!child)
                     return nullptr;
-                child->setString(O2GRequestParams::Command, "CreateOrder");
-                child->setString(O2GRequestParams::NetQuantity, "Y");
-                child->setString(O2GRequestParams::OrderType, "CM");
-                child->setString(O2GRequestParams::AccountID, account.first.constData());
-                child->setString(O2GRequestParams::OfferID, offer.first.constData());
-                child->setString(O2GRequestParams::BuySell, side == "B" ? "S" : "B");
+                child->setString(BCRequestParams::Command, "CreateOrder");
+                child->setString(BCRequestParams::NetQuantity, "Y");
+                child->setString(BCRequestParams::OrderType, "CM");
+                child->setString(BCRequestParams::AccountID, account.first.constData());
+                child->setString(BCRequestParams::OfferID, offer.first.constData());
+                child->setString(BCRequestParams::BuySell, side == "B" ? "S" : "B");
                 batch->appendChild(child.get());
             }
         }
@@ -267,13 +267,13 @@ void TradeManager::closeNetPositions(const QString &operation, const CloseNetPos
         logError(QString(), tr("Cannot close the positions: there is no order request manager."));
         return;
     }
-    IO2GSession *session = m_forexConnect->rawSession();
-    O2G2Ptr<IO2GRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
+    IBCSession *session = m_brokerConnect->rawSession();
+    BCPtr<IBCRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
     if (!factory) {
         requests->reportRequestError(tr("Cannot close the positions: the broker session is not ready."));
         return;
     }
-    O2G2Ptr<IO2GRequest> request = createCloseNetPositionsRequest(factory.get(), data);
+    BCPtr<IBCRequest> request = createCloseNetPositionsRequest(factory.get(), data);
     if (!request) {
         qWarning("TradeManager::%s: %s", qPrintable(operation), factory->getLastError());
         requests->reportRequestError(
@@ -285,7 +285,7 @@ void TradeManager::closeNetPositions(const QString &operation, const CloseNetPos
 
 // ---- orders ----
 
-void TradeManager::deleteOrder(IO2GOrderTableRow *order)
+void TradeManager::deleteOrder(IBCOrderTableRow *order)
 {
     if (order)
         deleteOrder(text(order->getOrderID()), text(order->getAccountID()));
@@ -299,16 +299,16 @@ void TradeManager::deleteOrder(QByteArray orderId, QByteArray accountId)
 
 void TradeManager::deleteEntryOrders(const QByteArray *offerId)
 {
-    O2G2Ptr<IO2GOrdersTable> orders(static_cast<IO2GOrdersTable *>(table(Orders)));
+    BCPtr<IBCOrdersTable> orders(static_cast<IBCOrdersTable *>(table(Orders)));
     if (!orders)
         return;
     // Collect first: the requests must not run while the walk holds the table.
     QVector<std::pair<QByteArray, QByteArray>> entries;
-    IO2GTableIterator iterator;
-    IO2GOrderTableRow *raw = nullptr;
+    IBCTableIterator iterator;
+    IBCOrderTableRow *raw = nullptr;
     while (offerId ? orders->getNextRowByColumnValue("OfferID", offerId->constData(), iterator, raw)
                    : orders->getNextRow(iterator, raw)) {
-        O2G2Ptr<IO2GOrderTableRow> row(raw);
+        BCPtr<IBCOrderTableRow> row(raw);
         if (!isStopLimitOrder(row.get()))
             entries.append({text(row->getOrderID()), text(row->getAccountID())});
     }
@@ -328,13 +328,13 @@ void TradeManager::deleteAllOrdersOfferId(QByteArray offerId)
 
 void TradeManager::deleteAllOrdersSymbol(QByteArray symbol)
 {
-    O2G2Ptr<IO2GOffersTable> offers(static_cast<IO2GOffersTable *>(table(Offers)));
+    BCPtr<IBCOffersTable> offers(static_cast<IBCOffersTable *>(table(Offers)));
     if (!offers)
         return;
-    IO2GTableIterator iterator;
-    IO2GOfferTableRow *raw = nullptr;
+    IBCTableIterator iterator;
+    IBCOfferTableRow *raw = nullptr;
     if (offers->getNextRowByColumnValue("Instrument", symbol.constData(), iterator, raw)) {
-        O2G2Ptr<IO2GOfferTableRow> row(raw);
+        BCPtr<IBCOfferTableRow> row(raw);
         deleteAllOrdersOfferId(text(row->getOfferID()));
     }
 }
@@ -347,7 +347,7 @@ void TradeManager::flattenEverything()
 
 // ---- stops and limits ----
 
-void TradeManager::moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate, QByteArray orderType)
+void TradeManager::moveStopLimitOrderRate(IBCTradeTableRow *trade, double rate, QByteArray orderType)
 {
     if (!trade || (orderType != "S" && orderType != "L"))
         return;
@@ -355,7 +355,7 @@ void TradeManager::moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate,
     if (!requests)
         return;
     const QByteArray tradeId = text(trade->getTradeID());
-    O2G2Ptr<IO2GOrderTableRow> order = findOrderTableRowByTradeId(tradeId, orderType);
+    BCPtr<IBCOrderTableRow> order = findOrderTableRowByTradeId(tradeId, orderType);
     if (order) {
         const QByteArray orderId = text(order->getOrderID());
         if (!orderId.isEmpty())
@@ -366,11 +366,11 @@ void TradeManager::moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate,
                                    trade->getAmount(), rate, closingSide(text(trade->getBuySell())), orderType);
 }
 
-void TradeManager::movePips(IO2GTradeTableRow *trade, PipMove move, double pips)
+void TradeManager::movePips(IBCTradeTableRow *trade, PipMove move, double pips)
 {
     if (!trade)
         return;
-    O2G2Ptr<IO2GOfferTableRow> offer = findOfferTableRow(text(trade->getOfferID()));
+    BCPtr<IBCOfferTableRow> offer = findOfferTableRow(text(trade->getOfferID()));
     if (!offer) {
         const QString source = QString::fromLatin1(trade->getTradeID());
         logError(source, tr("Cannot move the stop or limit of position %1: its instrument is not in the offers table.")
@@ -398,58 +398,58 @@ void TradeManager::movePips(IO2GTradeTableRow *trade, PipMove move, double pips)
     moveStopLimitOrderRate(trade, rate, stop ? QByteArray("S") : QByteArray("L"));
 }
 
-void TradeManager::breakEvenStop(IO2GTradeTableRow *trade)
+void TradeManager::breakEvenStop(IBCTradeTableRow *trade)
 {
     if (trade)
         moveStopLimitOrderRate(trade, trade->getOpenRate(), QByteArray("S"));
 }
 
-void TradeManager::moveStopFromMarketInPips(IO2GTradeTableRow *trade, double pips)
+void TradeManager::moveStopFromMarketInPips(IBCTradeTableRow *trade, double pips)
 {
     movePips(trade, StopFromMarket, pips);
 }
 
-void TradeManager::moveStopFromEntryInPips(IO2GTradeTableRow *trade, double pips)
+void TradeManager::moveStopFromEntryInPips(IBCTradeTableRow *trade, double pips)
 {
     movePips(trade, StopFromEntry, pips);
 }
 
-void TradeManager::moveLimitFromMarketInPips(IO2GTradeTableRow *trade, double pips)
+void TradeManager::moveLimitFromMarketInPips(IBCTradeTableRow *trade, double pips)
 {
     movePips(trade, LimitFromMarket, pips);
 }
 
-void TradeManager::moveLimitFromEntryInPips(IO2GTradeTableRow *trade, double pips)
+void TradeManager::moveLimitFromEntryInPips(IBCTradeTableRow *trade, double pips)
 {
     movePips(trade, LimitFromEntry, pips);
 }
 
 bool TradeManager::breakEvenStop(QByteArray tradeId)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { breakEvenStop(trade); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { breakEvenStop(trade); });
 }
 
 bool TradeManager::moveStopFromMarketInPips(QByteArray tradeId, double pips)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { movePips(trade, StopFromMarket, pips); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { movePips(trade, StopFromMarket, pips); });
 }
 
 bool TradeManager::moveStopFromEntryInPips(QByteArray tradeId, double pips)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { movePips(trade, StopFromEntry, pips); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { movePips(trade, StopFromEntry, pips); });
 }
 
 bool TradeManager::moveLimitFromMarketInPips(QByteArray tradeId, double pips)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { movePips(trade, LimitFromMarket, pips); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { movePips(trade, LimitFromMarket, pips); });
 }
 
 bool TradeManager::moveLimitFromEntryInPips(QByteArray tradeId, double pips)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { movePips(trade, LimitFromEntry, pips); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { movePips(trade, LimitFromEntry, pips); });
 }
 
 bool TradeManager::moveStopLimitOrderRate(QByteArray tradeId, double rate, QByteArray orderType)
 {
-    return withTrade(tradeId, [&](IO2GTradeTableRow *trade) { moveStopLimitOrderRate(trade, rate, orderType); });
+    return withTrade(tradeId, [&](IBCTradeTableRow *trade) { moveStopLimitOrderRate(trade, rate, orderType); });
 }

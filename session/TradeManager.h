@@ -12,7 +12,7 @@
 #include <set>
 
 class OrderRequestManager;
-class QForexConnect;
+class QBrokerConnect;
 
 // The position and order commands of the table menus, the summary pane and scripts: close
 // positions (one, part of one, by instrument, by side, all), delete entry orders, move a
@@ -31,7 +31,7 @@ public:
     using CloseNetPositionsRequestData = std::map<QByteArray, std::map<QByteArray, std::set<QByteArray>>>;
 
     // The facade is both the session worked on and the parent.
-    explicit TradeManager(QForexConnect *forexConnect);
+    explicit TradeManager(QBrokerConnect *brokerConnect);
     ~TradeManager() override;
 
     // The order requests sent through: the one given, else the facade's.
@@ -40,32 +40,32 @@ public:
 
     // One batch of net-quantity closes, a child per account, offer and side, in map order;
     // null when the factory refuses it (its last error tells why).
-    static O2G2Ptr<IO2GRequest> createCloseNetPositionsRequest(IO2GRequestFactory *factory,
+    static BCPtr<IBCRequest> createCloseNetPositionsRequest(IBCRequestFactory *factory,
                                                               const CloseNetPositionsRequestData &data);
 
 public slots:
     // By trade id: false, with an error record in the log, when there is no such position.
     bool closeTrade(QByteArray tradeId, int amount = 0);
-    void closeTrade(IO2GTradeTableRow *trade, int amount = 0);
-    void closeTradePartial(IO2GTradeTableRow *trade, double percent);
+    void closeTrade(IBCTradeTableRow *trade, int amount = 0);
+    void closeTradePartial(IBCTradeTableRow *trade, double percent);
     bool closeTradePartial(QByteArray tradeId, double percent);
     void closeAllTrades();
     void closeAllTradesByOfferId(QByteArray offerId);
     void closeAllTradesByTypeOfferId(QByteArray offerId, hvdata::trading::BuySell buySell);
 
-    void deleteOrder(IO2GOrderTableRow *order);
+    void deleteOrder(IBCOrderTableRow *order);
     void deleteOrder(QByteArray orderId, QByteArray accountId);
     void deleteAllOrders();
     void deleteAllOrdersOfferId(QByteArray offerId);
     void deleteAllOrdersSymbol(QByteArray symbol);
     void flattenEverything();
 
-    void breakEvenStop(IO2GTradeTableRow *trade);
-    void moveStopFromMarketInPips(IO2GTradeTableRow *trade, double pips);
-    void moveStopFromEntryInPips(IO2GTradeTableRow *trade, double pips);
-    void moveLimitFromMarketInPips(IO2GTradeTableRow *trade, double pips);
-    void moveLimitFromEntryInPips(IO2GTradeTableRow *trade, double pips);
-    void moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate, QByteArray orderType);
+    void breakEvenStop(IBCTradeTableRow *trade);
+    void moveStopFromMarketInPips(IBCTradeTableRow *trade, double pips);
+    void moveStopFromEntryInPips(IBCTradeTableRow *trade, double pips);
+    void moveLimitFromMarketInPips(IBCTradeTableRow *trade, double pips);
+    void moveLimitFromEntryInPips(IBCTradeTableRow *trade, double pips);
+    void moveStopLimitOrderRate(IBCTradeTableRow *trade, double rate, QByteArray orderType);
     // The same by trade id; false (logged) when there is no such position.
     bool breakEvenStop(QByteArray tradeId);
     bool moveStopFromMarketInPips(QByteArray tradeId, double pips);
@@ -74,23 +74,23 @@ public slots:
     bool moveLimitFromEntryInPips(QByteArray tradeId, double pips);
     bool moveStopLimitOrderRate(QByteArray tradeId, double rate, QByteArray orderType);
 
-    IO2GAccountTableRow *findAccountTableRow(QByteArray accountId);
-    IO2GOfferTableRow *findOfferTableRow(QByteArray offerId);
-    IO2GOrderTableRow *findOrderTableRowByTradeId(QByteArray tradeId, QByteArray orderType);
-    IO2GTradeTableRow *findTradeTableRow(QByteArray tradeId);
-    bool isStopLimitOrder(IO2GOrderRow *order);
+    IBCAccountTableRow *findAccountTableRow(QByteArray accountId);
+    IBCOfferTableRow *findOfferTableRow(QByteArray offerId);
+    IBCOrderTableRow *findOrderTableRowByTradeId(QByteArray tradeId, QByteArray orderType);
+    IBCTradeTableRow *findTradeTableRow(QByteArray tradeId);
+    bool isStopLimitOrder(IBCOrderRow *order);
 
 private:
     enum PipMove { StopFromMarket, StopFromEntry, LimitFromMarket, LimitFromEntry };
 
-    IO2GTable *table(O2GTable type) const;
+    IBCTable *table(BCTable type) const;
     void closeNetPositions(const QString &operation, const CloseNetPositionsRequestData &data);
     void deleteEntryOrders(const QByteArray *offerId);
-    void movePips(IO2GTradeTableRow *trade, PipMove move, double pips);
+    void movePips(IBCTradeTableRow *trade, PipMove move, double pips);
     template <class F>
     bool withTrade(const QByteArray &tradeId, F &&command);
     void logError(const QString &source, const QString &message) const;
 
-    QForexConnect *m_forexConnect;
+    QBrokerConnect *m_brokerConnect;
     QPointer<OrderRequestManager> m_requests;
 };

@@ -3,7 +3,7 @@
 #include "session/RecordStore.h"
 #include "tables/Trade.h"
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // The program's copy of the broker's trade table (see RecordStore).
 class TradeTableModel : public RecordStore<TradeTableModel, Trade>
@@ -14,16 +14,16 @@ public:
     explicit TradeTableModel(QObject *parent = nullptr) : RecordStore(parent) {}
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Trade record) { insertRecord(record); }
-    void slotUpdate(haverlund::forexconnect::Trade record) { updateRecord(record); }
+    void slotInsert(haverlund::brokerconnect::Trade record) { insertRecord(record); }
+    void slotUpdate(haverlund::brokerconnect::Trade record) { updateRecord(record); }
     void slotDelete(QByteArray rowID) { deleteRecord(rowID); }
     void reset() { resetRecords(); }
 
 signals:
-    void inserted(haverlund::forexconnect::Trade record);
-    void updated(haverlund::forexconnect::Trade record);
+    void inserted(haverlund::brokerconnect::Trade record);
+    void updated(haverlund::brokerconnect::Trade record);
     void removed(QByteArray rowID);
     void modelReset();
 };
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // One row of the broker's account table as a plain value; row id: account id.
 // Texts are the SDK's Latin-1 bytes as delivered; dates are local time (null when absent).
@@ -36,6 +36,6 @@ inline const QByteArray &rowIdOf(const Account &record)
     return record.accountId;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect
 
-Q_DECLARE_METATYPE(haverlund::forexconnect::Account)
+Q_DECLARE_METATYPE(haverlund::brokerconnect::Account)

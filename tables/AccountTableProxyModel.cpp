@@ -1,32 +1,32 @@
 #include "tables/AccountTableProxyModel.h"
 
-using haverlund::forexconnect::Account;
+using haverlund::brokerconnect::Account;
 
 namespace {
 
 using Model = RecordTableModel<Account>;
 
 const Model::Column columns[] = {
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &Account::accountId>, &Model::fieldDiffers<QByteArray, &Account::accountId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &Account::accountName>, &Model::fieldDiffers<QByteArray, &Account::accountName>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &Account::accountKind>, &Model::fieldDiffers<QByteArray, &Account::accountKind>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Balance"), "balance", &Model::fieldValue<double, &Account::balance>, &Model::fieldDiffers<double, &Account::balance>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "NonTradeEquity"), "nonTradeEquity", &Model::fieldValue<double, &Account::nonTradeEquity>, &Model::fieldDiffers<double, &Account::nonTradeEquity>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "M2MEquity"), "m2mEquity", &Model::fieldValue<double, &Account::m2mEquity>, &Model::fieldDiffers<double, &Account::m2mEquity>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "UsedMargin"), "usedMargin", &Model::fieldValue<double, &Account::usedMargin>, &Model::fieldDiffers<double, &Account::usedMargin>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "UsedMargin3"), "usedMargin3", &Model::fieldValue<double, &Account::usedMargin3>, &Model::fieldDiffers<double, &Account::usedMargin3>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "MarginCallFlag"), "marginCallFlag", &Model::fieldValue<QByteArray, &Account::marginCallFlag>, &Model::fieldDiffers<QByteArray, &Account::marginCallFlag>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "LastMarginCallDate"), "lastMarginCallDate", &Model::fieldValue<QDateTime, &Account::lastMarginCallDate>, &Model::fieldDiffers<QDateTime, &Account::lastMarginCallDate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "MaintenanceType"), "maintenanceType", &Model::fieldValue<QByteArray, &Account::maintenanceType>, &Model::fieldDiffers<QByteArray, &Account::maintenanceType>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AmountLimit"), "amountLimit", &Model::fieldValue<qint32, &Account::amountLimit>, &Model::fieldDiffers<qint32, &Account::amountLimit>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BaseUnitSize"), "baseUnitSize", &Model::fieldValue<qint32, &Account::baseUnitSize>, &Model::fieldDiffers<qint32, &Account::baseUnitSize>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "MaintenanceFlag"), "maintenanceFlag", &Model::fieldValue<bool, &Account::maintenanceFlag>, &Model::fieldDiffers<bool, &Account::maintenanceFlag>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ManagerAccountID"), "managerAccountId", &Model::fieldValue<QByteArray, &Account::managerAccountId>, &Model::fieldDiffers<QByteArray, &Account::managerAccountId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "LeverageProfileID"), "leverageProfileId", &Model::fieldValue<QByteArray, &Account::leverageProfileId>, &Model::fieldDiffers<QByteArray, &Account::leverageProfileId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Equity"), "equity", &Model::fieldValue<double, &Account::equity>, &Model::fieldDiffers<double, &Account::equity>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "DayPL"), "dayPl", &Model::fieldValue<double, &Account::dayPl>, &Model::fieldDiffers<double, &Account::dayPl>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "UsableMargin"), "usableMargin", &Model::fieldValue<double, &Account::usableMargin>, &Model::fieldDiffers<double, &Account::usableMargin>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &Account::grossPl>, &Model::fieldDiffers<double, &Account::grossPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &Account::accountId>, &Model::fieldDiffers<QByteArray, &Account::accountId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &Account::accountName>, &Model::fieldDiffers<QByteArray, &Account::accountName>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &Account::accountKind>, &Model::fieldDiffers<QByteArray, &Account::accountKind>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Balance"), "balance", &Model::fieldValue<double, &Account::balance>, &Model::fieldDiffers<double, &Account::balance>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "NonTradeEquity"), "nonTradeEquity", &Model::fieldValue<double, &Account::nonTradeEquity>, &Model::fieldDiffers<double, &Account::nonTradeEquity>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "M2MEquity"), "m2mEquity", &Model::fieldValue<double, &Account::m2mEquity>, &Model::fieldDiffers<double, &Account::m2mEquity>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "UsedMargin"), "usedMargin", &Model::fieldValue<double, &Account::usedMargin>, &Model::fieldDiffers<double, &Account::usedMargin>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "UsedMargin3"), "usedMargin3", &Model::fieldValue<double, &Account::usedMargin3>, &Model::fieldDiffers<double, &Account::usedMargin3>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "MarginCallFlag"), "marginCallFlag", &Model::fieldValue<QByteArray, &Account::marginCallFlag>, &Model::fieldDiffers<QByteArray, &Account::marginCallFlag>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "LastMarginCallDate"), "lastMarginCallDate", &Model::fieldValue<QDateTime, &Account::lastMarginCallDate>, &Model::fieldDiffers<QDateTime, &Account::lastMarginCallDate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "MaintenanceType"), "maintenanceType", &Model::fieldValue<QByteArray, &Account::maintenanceType>, &Model::fieldDiffers<QByteArray, &Account::maintenanceType>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AmountLimit"), "amountLimit", &Model::fieldValue<qint32, &Account::amountLimit>, &Model::fieldDiffers<qint32, &Account::amountLimit>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BaseUnitSize"), "baseUnitSize", &Model::fieldValue<qint32, &Account::baseUnitSize>, &Model::fieldDiffers<qint32, &Account::baseUnitSize>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "MaintenanceFlag"), "maintenanceFlag", &Model::fieldValue<bool, &Account::maintenanceFlag>, &Model::fieldDiffers<bool, &Account::maintenanceFlag>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ManagerAccountID"), "managerAccountId", &Model::fieldValue<QByteArray, &Account::managerAccountId>, &Model::fieldDiffers<QByteArray, &Account::managerAccountId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "LeverageProfileID"), "leverageProfileId", &Model::fieldValue<QByteArray, &Account::leverageProfileId>, &Model::fieldDiffers<QByteArray, &Account::leverageProfileId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Equity"), "equity", &Model::fieldValue<double, &Account::equity>, &Model::fieldDiffers<double, &Account::equity>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "DayPL"), "dayPl", &Model::fieldValue<double, &Account::dayPl>, &Model::fieldDiffers<double, &Account::dayPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "UsableMargin"), "usableMargin", &Model::fieldValue<double, &Account::usableMargin>, &Model::fieldDiffers<double, &Account::usableMargin>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &Account::grossPl>, &Model::fieldDiffers<double, &Account::grossPl>, 130},
 };
 
 } // namespace
@@ -176,12 +176,12 @@ QString AccountTableProxyModel::leverageProfileId(const QModelIndex &index) cons
     return cellAt(index, 15).toString();
 }
 
-void AccountTableProxyModel::slotInsert(haverlund::forexconnect::Account record)
+void AccountTableProxyModel::slotInsert(haverlund::brokerconnect::Account record)
 {
     insertRecord(record);
 }
 
-void AccountTableProxyModel::slotUpdate(haverlund::forexconnect::Account record)
+void AccountTableProxyModel::slotUpdate(haverlund::brokerconnect::Account record)
 {
     updateRecord(record);
 }

@@ -8,7 +8,7 @@
 
 // The item model over the broker's accounts table: one row per record, kept in ascending order of row id.
 // Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
-class AccountTableProxyModel : public RecordTableModel<haverlund::forexconnect::Account>
+class AccountTableProxyModel : public RecordTableModel<haverlund::brokerconnect::Account>
 {
     Q_OBJECT
     Q_PROPERTY(QStringList accounts READ accounts)
@@ -53,8 +53,8 @@ public:
     QModelIndex findRowByAccountId(const QString &accountId) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Account record);
-    void slotUpdate(haverlund::forexconnect::Account record);
+    void slotInsert(haverlund::brokerconnect::Account record);
+    void slotUpdate(haverlund::brokerconnect::Account record);
     void slotDelete(QByteArray rowID);
     void reset();
 

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // One row of the broker's closedTrade table as a plain value; row id: trade id; `instrument` comes from the offer store.
 // Texts are the SDK's Latin-1 bytes as delivered; dates are local time (null when absent).
@@ -45,6 +45,6 @@ inline const QByteArray &rowIdOf(const ClosedTrade &record)
     return record.tradeId;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect
 
-Q_DECLARE_METATYPE(haverlund::forexconnect::ClosedTrade)
+Q_DECLARE_METATYPE(haverlund::brokerconnect::ClosedTrade)

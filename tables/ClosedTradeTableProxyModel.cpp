@@ -1,41 +1,41 @@
 #include "tables/ClosedTradeTableProxyModel.h"
 
-using haverlund::forexconnect::ClosedTrade;
+using haverlund::brokerconnect::ClosedTrade;
 
 namespace {
 
 using Model = RecordTableModel<ClosedTrade>;
 
 const Model::Column columns[] = {
-    {QT_TRANSLATE_NOOP("QForexConnect", "TradeID"), "tradeId", &Model::fieldValue<QByteArray, &ClosedTrade::tradeId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::tradeId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &ClosedTrade::accountId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::accountId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &ClosedTrade::accountName>, &Model::fieldDiffers<QByteArray, &ClosedTrade::accountName>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &ClosedTrade::accountKind>, &Model::fieldDiffers<QByteArray, &ClosedTrade::accountKind>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &ClosedTrade::offerId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::offerId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Amount"), "amount", &Model::fieldValue<qint32, &ClosedTrade::amount>, &Model::fieldDiffers<qint32, &ClosedTrade::amount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuySell"), "buySell", &Model::fieldValue<QByteArray, &ClosedTrade::buySell>, &Model::fieldDiffers<QByteArray, &ClosedTrade::buySell>, 132},
-    {QT_TRANSLATE_NOOP("QForexConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &ClosedTrade::grossPl>, &Model::fieldDiffers<double, &ClosedTrade::grossPl>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Commission"), "commission", &Model::fieldValue<double, &ClosedTrade::commission>, &Model::fieldDiffers<double, &ClosedTrade::commission>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "RolloverInterest"), "rolloverInterest", &Model::fieldValue<double, &ClosedTrade::rolloverInterest>, &Model::fieldDiffers<double, &ClosedTrade::rolloverInterest>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenRate"), "openRate", &Model::fieldValue<double, &ClosedTrade::openRate>, &Model::fieldDiffers<double, &ClosedTrade::openRate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenQuoteID"), "openQuoteId", &Model::fieldValue<QByteArray, &ClosedTrade::openQuoteId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openQuoteId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenTime"), "openTime", &Model::fieldValue<QDateTime, &ClosedTrade::openTime>, &Model::fieldDiffers<QDateTime, &ClosedTrade::openTime>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenOrderID"), "openOrderId", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenOrderReqID"), "openOrderReqId", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderReqId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderReqId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenOrderRequestTXT"), "openOrderRequestTxt", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderRequestTxt>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderRequestTxt>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenOrderPartie"), "openOrderParties", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderParties>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderParties>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "CloseRate"), "closeRate", &Model::fieldValue<double, &ClosedTrade::closeRate>, &Model::fieldDiffers<double, &ClosedTrade::closeRate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "CloseQuoteID"), "closeQuoteId", &Model::fieldValue<QByteArray, &ClosedTrade::closeQuoteId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeQuoteId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "CloseTime"), "closeTime", &Model::fieldValue<QDateTime, &ClosedTrade::closeTime>, &Model::fieldDiffers<QDateTime, &ClosedTrade::closeTime>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "CloseOrderID"), "closeOrderId", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "CloseOrderReqID"), "closeOrderReqId", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderReqId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderReqId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "CloseOrderRequestTXT"), "closeOrderRequestTxt", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderRequestTxt>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderRequestTxt>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "CloseOrderParties"), "closeOrderParties", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderParties>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderParties>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TradeIDOrigin"), "tradeIdOrigin", &Model::fieldValue<QByteArray, &ClosedTrade::tradeIdOrigin>, &Model::fieldDiffers<QByteArray, &ClosedTrade::tradeIdOrigin>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TradeIDRemain"), "tradeIdRemain", &Model::fieldValue<QByteArray, &ClosedTrade::tradeIdRemain>, &Model::fieldDiffers<QByteArray, &ClosedTrade::tradeIdRemain>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &ClosedTrade::valueDate>, &Model::fieldDiffers<QByteArray, &ClosedTrade::valueDate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "PL"), "pl", &Model::fieldValue<double, &ClosedTrade::pl>, &Model::fieldDiffers<double, &ClosedTrade::pl>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &ClosedTrade::instrument>, &Model::fieldDiffers<QByteArray, &ClosedTrade::instrument>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TradeID"), "tradeId", &Model::fieldValue<QByteArray, &ClosedTrade::tradeId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::tradeId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &ClosedTrade::accountId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::accountId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &ClosedTrade::accountName>, &Model::fieldDiffers<QByteArray, &ClosedTrade::accountName>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &ClosedTrade::accountKind>, &Model::fieldDiffers<QByteArray, &ClosedTrade::accountKind>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &ClosedTrade::offerId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::offerId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Amount"), "amount", &Model::fieldValue<qint32, &ClosedTrade::amount>, &Model::fieldDiffers<qint32, &ClosedTrade::amount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuySell"), "buySell", &Model::fieldValue<QByteArray, &ClosedTrade::buySell>, &Model::fieldDiffers<QByteArray, &ClosedTrade::buySell>, 132},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &ClosedTrade::grossPl>, &Model::fieldDiffers<double, &ClosedTrade::grossPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Commission"), "commission", &Model::fieldValue<double, &ClosedTrade::commission>, &Model::fieldDiffers<double, &ClosedTrade::commission>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "RolloverInterest"), "rolloverInterest", &Model::fieldValue<double, &ClosedTrade::rolloverInterest>, &Model::fieldDiffers<double, &ClosedTrade::rolloverInterest>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenRate"), "openRate", &Model::fieldValue<double, &ClosedTrade::openRate>, &Model::fieldDiffers<double, &ClosedTrade::openRate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenQuoteID"), "openQuoteId", &Model::fieldValue<QByteArray, &ClosedTrade::openQuoteId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openQuoteId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenTime"), "openTime", &Model::fieldValue<QDateTime, &ClosedTrade::openTime>, &Model::fieldDiffers<QDateTime, &ClosedTrade::openTime>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenOrderID"), "openOrderId", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenOrderReqID"), "openOrderReqId", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderReqId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderReqId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenOrderRequestTXT"), "openOrderRequestTxt", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderRequestTxt>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderRequestTxt>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenOrderPartie"), "openOrderParties", &Model::fieldValue<QByteArray, &ClosedTrade::openOrderParties>, &Model::fieldDiffers<QByteArray, &ClosedTrade::openOrderParties>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "CloseRate"), "closeRate", &Model::fieldValue<double, &ClosedTrade::closeRate>, &Model::fieldDiffers<double, &ClosedTrade::closeRate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "CloseQuoteID"), "closeQuoteId", &Model::fieldValue<QByteArray, &ClosedTrade::closeQuoteId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeQuoteId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "CloseTime"), "closeTime", &Model::fieldValue<QDateTime, &ClosedTrade::closeTime>, &Model::fieldDiffers<QDateTime, &ClosedTrade::closeTime>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "CloseOrderID"), "closeOrderId", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "CloseOrderReqID"), "closeOrderReqId", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderReqId>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderReqId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "CloseOrderRequestTXT"), "closeOrderRequestTxt", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderRequestTxt>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderRequestTxt>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "CloseOrderParties"), "closeOrderParties", &Model::fieldValue<QByteArray, &ClosedTrade::closeOrderParties>, &Model::fieldDiffers<QByteArray, &ClosedTrade::closeOrderParties>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TradeIDOrigin"), "tradeIdOrigin", &Model::fieldValue<QByteArray, &ClosedTrade::tradeIdOrigin>, &Model::fieldDiffers<QByteArray, &ClosedTrade::tradeIdOrigin>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TradeIDRemain"), "tradeIdRemain", &Model::fieldValue<QByteArray, &ClosedTrade::tradeIdRemain>, &Model::fieldDiffers<QByteArray, &ClosedTrade::tradeIdRemain>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &ClosedTrade::valueDate>, &Model::fieldDiffers<QByteArray, &ClosedTrade::valueDate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "PL"), "pl", &Model::fieldValue<double, &ClosedTrade::pl>, &Model::fieldDiffers<double, &ClosedTrade::pl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &ClosedTrade::instrument>, &Model::fieldDiffers<QByteArray, &ClosedTrade::instrument>, 129},
 };
 
 } // namespace
@@ -300,12 +300,12 @@ bool ClosedTradeTableProxyModel::isBuy(const QModelIndex &index) const
     return cellAt(index, 6).toByteArray() == "B";
 }
 
-void ClosedTradeTableProxyModel::slotInsert(haverlund::forexconnect::ClosedTrade record)
+void ClosedTradeTableProxyModel::slotInsert(haverlund::brokerconnect::ClosedTrade record)
 {
     insertRecord(record);
 }
 
-void ClosedTradeTableProxyModel::slotUpdate(haverlund::forexconnect::ClosedTrade record)
+void ClosedTradeTableProxyModel::slotUpdate(haverlund::brokerconnect::ClosedTrade record)
 {
     updateRecord(record);
 }

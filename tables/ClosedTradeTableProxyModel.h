@@ -8,7 +8,7 @@
 
 // The item model over the broker's closed-trades table: one row per record, kept in ascending order of row id.
 // Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
-class ClosedTradeTableProxyModel : public RecordTableModel<haverlund::forexconnect::ClosedTrade>
+class ClosedTradeTableProxyModel : public RecordTableModel<haverlund::brokerconnect::ClosedTrade>
 {
     Q_OBJECT
 
@@ -71,8 +71,8 @@ public:
     bool isBuy(const QModelIndex &index) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::ClosedTrade record);
-    void slotUpdate(haverlund::forexconnect::ClosedTrade record);
+    void slotInsert(haverlund::brokerconnect::ClosedTrade record);
+    void slotUpdate(haverlund::brokerconnect::ClosedTrade record);
     void slotDelete(QByteArray rowID);
     void reset();
 

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // One row of the broker's message table as a plain value; row id: message id.
 // Texts are the SDK's Latin-1 bytes as delivered; dates are local time (null when absent).
@@ -24,6 +24,6 @@ inline const QByteArray &rowIdOf(const Message &record)
     return record.msgId;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect
 
-Q_DECLARE_METATYPE(haverlund::forexconnect::Message)
+Q_DECLARE_METATYPE(haverlund::brokerconnect::Message)

@@ -1,20 +1,20 @@
 #include "tables/MessageTableProxyModel.h"
 
-using haverlund::forexconnect::Message;
+using haverlund::brokerconnect::Message;
 
 namespace {
 
 using Model = RecordTableModel<Message>;
 
 const Model::Column columns[] = {
-    {QT_TRANSLATE_NOOP("QForexConnect", "MsgID"), "msgId", &Model::fieldValue<QByteArray, &Message::msgId>, &Model::fieldDiffers<QByteArray, &Message::msgId>, 0},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Time"), "time", &Model::fieldValue<QDateTime, &Message::time>, &Model::fieldDiffers<QDateTime, &Message::time>, 0},
-    {QT_TRANSLATE_NOOP("QForexConnect", "From"), "from", &Model::fieldValue<QByteArray, &Message::from>, &Model::fieldDiffers<QByteArray, &Message::from>, 0},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Type"), "type", &Model::fieldValue<QByteArray, &Message::type>, &Model::fieldDiffers<QByteArray, &Message::type>, 0},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Feature"), "feature", &Model::fieldValue<QByteArray, &Message::feature>, &Model::fieldDiffers<QByteArray, &Message::feature>, 0},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Text"), "text", &Model::fieldValue<QByteArray, &Message::text>, &Model::fieldDiffers<QByteArray, &Message::text>, 0},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Subject"), "subject", &Model::fieldValue<QByteArray, &Message::subject>, &Model::fieldDiffers<QByteArray, &Message::subject>, 0},
-    {QT_TRANSLATE_NOOP("QForexConnect", "HTMLFragmentFlag"), "htmlFragmentFlag", &Model::fieldValue<bool, &Message::htmlFragmentFlag>, &Model::fieldDiffers<bool, &Message::htmlFragmentFlag>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "MsgID"), "msgId", &Model::fieldValue<QByteArray, &Message::msgId>, &Model::fieldDiffers<QByteArray, &Message::msgId>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Time"), "time", &Model::fieldValue<QDateTime, &Message::time>, &Model::fieldDiffers<QDateTime, &Message::time>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "From"), "from", &Model::fieldValue<QByteArray, &Message::from>, &Model::fieldDiffers<QByteArray, &Message::from>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Type"), "type", &Model::fieldValue<QByteArray, &Message::type>, &Model::fieldDiffers<QByteArray, &Message::type>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Feature"), "feature", &Model::fieldValue<QByteArray, &Message::feature>, &Model::fieldDiffers<QByteArray, &Message::feature>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Text"), "text", &Model::fieldValue<QByteArray, &Message::text>, &Model::fieldDiffers<QByteArray, &Message::text>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Subject"), "subject", &Model::fieldValue<QByteArray, &Message::subject>, &Model::fieldDiffers<QByteArray, &Message::subject>, 0},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "HTMLFragmentFlag"), "htmlFragmentFlag", &Model::fieldValue<bool, &Message::htmlFragmentFlag>, &Model::fieldDiffers<bool, &Message::htmlFragmentFlag>, 0},
 };
 
 } // namespace
@@ -94,12 +94,12 @@ QString MessageTableProxyModel::subject(const QModelIndex &index) const
     return cellAt(index, 6).toString();
 }
 
-void MessageTableProxyModel::slotInsert(haverlund::forexconnect::Message record)
+void MessageTableProxyModel::slotInsert(haverlund::brokerconnect::Message record)
 {
     insertRecord(record);
 }
 
-void MessageTableProxyModel::slotUpdate(haverlund::forexconnect::Message record)
+void MessageTableProxyModel::slotUpdate(haverlund::brokerconnect::Message record)
 {
     updateRecord(record);
 }

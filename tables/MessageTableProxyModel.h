@@ -8,7 +8,7 @@
 
 // The item model over the broker's messages table: one row per record, kept in ascending order of row id.
 // Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
-class MessageTableProxyModel : public RecordTableModel<haverlund::forexconnect::Message>
+class MessageTableProxyModel : public RecordTableModel<haverlund::brokerconnect::Message>
 {
     Q_OBJECT
 
@@ -34,8 +34,8 @@ public:
     QString subject(const QModelIndex &index) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Message record);
-    void slotUpdate(haverlund::forexconnect::Message record);
+    void slotInsert(haverlund::brokerconnect::Message record);
+    void slotUpdate(haverlund::brokerconnect::Message record);
     void slotDelete(QByteArray rowID);
     void reset();
 

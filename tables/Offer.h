@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // One row of the broker's offer table as a plain value; row id: offer id. Fields up to `valueDate` each have a validity flag telling whether the row carried a value for it; `pipCost` has none.
 // Texts are the SDK's Latin-1 bytes as delivered; dates are local time (null when absent).
@@ -60,6 +60,6 @@ inline const QByteArray &rowIdOf(const Offer &record)
     return record.offerId;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect
 
-Q_DECLARE_METATYPE(haverlund::forexconnect::Offer)
+Q_DECLARE_METATYPE(haverlund::brokerconnect::Offer)

@@ -11,38 +11,38 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-using haverlund::forexconnect::Offer;
+using haverlund::brokerconnect::Offer;
 
 namespace {
 
 using Model = RecordTableModel<Offer>;
 
 const Model::Column columns[] = {
-    {QT_TRANSLATE_NOOP("QForexConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Offer::offerId>, &Model::fieldDiffers<QByteArray, &Offer::offerId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Offer::instrument>, &Model::fieldDiffers<QByteArray, &Offer::instrument>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "QuoteID"), "quoteId", &Model::fieldValue<QByteArray, &Offer::quoteId>, &Model::fieldDiffers<QByteArray, &Offer::quoteId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Bid"), "bid", &Model::fieldValue<double, &Offer::bid>, &Model::fieldDiffers<double, &Offer::bid>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Ask"), "ask", &Model::fieldValue<double, &Offer::ask>, &Model::fieldDiffers<double, &Offer::ask>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Low"), "low", &Model::fieldValue<double, &Offer::low>, &Model::fieldDiffers<double, &Offer::low>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "High"), "high", &Model::fieldValue<double, &Offer::high>, &Model::fieldDiffers<double, &Offer::high>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Volume"), "volume", &Model::fieldValue<qint32, &Offer::volume>, &Model::fieldDiffers<qint32, &Offer::volume>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Time"), "time", &Model::fieldValue<QDateTime, &Offer::time>, &Model::fieldDiffers<QDateTime, &Offer::time>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BidTradable"), "bidTradable", &Model::fieldValue<QByteArray, &Offer::bidTradable>, &Model::fieldDiffers<QByteArray, &Offer::bidTradable>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AskTradable"), "askTradable", &Model::fieldValue<QByteArray, &Offer::askTradable>, &Model::fieldDiffers<QByteArray, &Offer::askTradable>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "SellInterest"), "sellInterest", &Model::fieldValue<double, &Offer::sellInterest>, &Model::fieldDiffers<double, &Offer::sellInterest>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuyInterest"), "buyInterest", &Model::fieldValue<double, &Offer::buyInterest>, &Model::fieldDiffers<double, &Offer::buyInterest>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ContractCurrency"), "contractCurrency", &Model::fieldValue<QByteArray, &Offer::contractCurrency>, &Model::fieldDiffers<QByteArray, &Offer::contractCurrency>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Digits"), "digits", &Model::fieldValue<qint32, &Offer::digits>, &Model::fieldDiffers<qint32, &Offer::digits>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "PointSize"), "pointSize", &Model::fieldValue<double, &Offer::pointSize>, &Model::fieldDiffers<double, &Offer::pointSize>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "SubscriptionStatus"), "subscriptionStatus", &Model::fieldValue<QByteArray, &Offer::subscriptionStatus>, &Model::fieldDiffers<QByteArray, &Offer::subscriptionStatus>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "InstrumentType"), "instrumentType", &Model::fieldValue<qint32, &Offer::instrumentType>, &Model::fieldDiffers<qint32, &Offer::instrumentType>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ContractMultiplier"), "contractMultiplier", &Model::fieldValue<double, &Offer::contractMultiplier>, &Model::fieldDiffers<double, &Offer::contractMultiplier>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TradingStatus"), "tradingStatus", &Model::fieldValue<QByteArray, &Offer::tradingStatus>, &Model::fieldDiffers<QByteArray, &Offer::tradingStatus>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &Offer::valueDate>, &Model::fieldDiffers<QByteArray, &Offer::valueDate>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "PipCost"), "pipCost", &Model::fieldValue<double, &Offer::pipCost>, &Model::fieldDiffers<double, &Offer::pipCost>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Open"), "open", nullptr, nullptr, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Change"), "change", nullptr, nullptr, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "% Chg"), "percentChange", nullptr, nullptr, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Offer::offerId>, &Model::fieldDiffers<QByteArray, &Offer::offerId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Offer::instrument>, &Model::fieldDiffers<QByteArray, &Offer::instrument>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "QuoteID"), "quoteId", &Model::fieldValue<QByteArray, &Offer::quoteId>, &Model::fieldDiffers<QByteArray, &Offer::quoteId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Bid"), "bid", &Model::fieldValue<double, &Offer::bid>, &Model::fieldDiffers<double, &Offer::bid>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Ask"), "ask", &Model::fieldValue<double, &Offer::ask>, &Model::fieldDiffers<double, &Offer::ask>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Low"), "low", &Model::fieldValue<double, &Offer::low>, &Model::fieldDiffers<double, &Offer::low>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "High"), "high", &Model::fieldValue<double, &Offer::high>, &Model::fieldDiffers<double, &Offer::high>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Volume"), "volume", &Model::fieldValue<qint32, &Offer::volume>, &Model::fieldDiffers<qint32, &Offer::volume>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Time"), "time", &Model::fieldValue<QDateTime, &Offer::time>, &Model::fieldDiffers<QDateTime, &Offer::time>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BidTradable"), "bidTradable", &Model::fieldValue<QByteArray, &Offer::bidTradable>, &Model::fieldDiffers<QByteArray, &Offer::bidTradable>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AskTradable"), "askTradable", &Model::fieldValue<QByteArray, &Offer::askTradable>, &Model::fieldDiffers<QByteArray, &Offer::askTradable>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "SellInterest"), "sellInterest", &Model::fieldValue<double, &Offer::sellInterest>, &Model::fieldDiffers<double, &Offer::sellInterest>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuyInterest"), "buyInterest", &Model::fieldValue<double, &Offer::buyInterest>, &Model::fieldDiffers<double, &Offer::buyInterest>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ContractCurrency"), "contractCurrency", &Model::fieldValue<QByteArray, &Offer::contractCurrency>, &Model::fieldDiffers<QByteArray, &Offer::contractCurrency>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Digits"), "digits", &Model::fieldValue<qint32, &Offer::digits>, &Model::fieldDiffers<qint32, &Offer::digits>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "PointSize"), "pointSize", &Model::fieldValue<double, &Offer::pointSize>, &Model::fieldDiffers<double, &Offer::pointSize>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "SubscriptionStatus"), "subscriptionStatus", &Model::fieldValue<QByteArray, &Offer::subscriptionStatus>, &Model::fieldDiffers<QByteArray, &Offer::subscriptionStatus>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "InstrumentType"), "instrumentType", &Model::fieldValue<qint32, &Offer::instrumentType>, &Model::fieldDiffers<qint32, &Offer::instrumentType>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ContractMultiplier"), "contractMultiplier", &Model::fieldValue<double, &Offer::contractMultiplier>, &Model::fieldDiffers<double, &Offer::contractMultiplier>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TradingStatus"), "tradingStatus", &Model::fieldValue<QByteArray, &Offer::tradingStatus>, &Model::fieldDiffers<QByteArray, &Offer::tradingStatus>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &Offer::valueDate>, &Model::fieldDiffers<QByteArray, &Offer::valueDate>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "PipCost"), "pipCost", &Model::fieldValue<double, &Offer::pipCost>, &Model::fieldDiffers<double, &Offer::pipCost>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Open"), "open", nullptr, nullptr, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Change"), "change", nullptr, nullptr, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "% Chg"), "percentChange", nullptr, nullptr, 130},
 };
 
 } // namespace
@@ -245,12 +245,12 @@ int OfferTableProxyModel::instrumentType(const QModelIndex &index) const
     return cellAt(index, 17).toInt();
 }
 
-void OfferTableProxyModel::slotInsert(haverlund::forexconnect::Offer record)
+void OfferTableProxyModel::slotInsert(haverlund::brokerconnect::Offer record)
 {
     insertRecord(record);
 }
 
-void OfferTableProxyModel::slotUpdate(haverlund::forexconnect::Offer record)
+void OfferTableProxyModel::slotUpdate(haverlund::brokerconnect::Offer record)
 {
     updateRecord(record);
 }
@@ -286,7 +286,7 @@ int OfferTableProxyModel::displayDigits(const QModelIndex &index) const
 QPersistentModelIndex OfferTableProxyModel::findRowByOfferId(QString offerId) const
 {
     // Rows are kept in offer id order; the rate delegates ask this for every painted cell.
-    const int row = haverlund::forexconnect::recordvector::find(records(), offerId.toUtf8());
+    const int row = haverlund::brokerconnect::recordvector::find(records(), offerId.toUtf8());
     return row < 0 ? QPersistentModelIndex() : QPersistentModelIndex(index(row, 0));
 }
 

@@ -16,7 +16,7 @@ class TableSession;
 // The item model over the broker's offer table (instruments with their live bid and ask): one row per record, kept in ascending order of row id.
 // Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
 // After the 22 record columns come Open (the daily open), Change (Bid - Open) and % Chg.
-class OfferTableProxyModel : public RecordTableModel<haverlund::forexconnect::Offer>
+class OfferTableProxyModel : public RecordTableModel<haverlund::brokerconnect::Offer>
 {
     Q_OBJECT
 
@@ -85,8 +85,8 @@ public:
     QDateTime nextDailyUpdateTime() const { return m_nextDailyUpdateTime; }
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Offer record);
-    void slotUpdate(haverlund::forexconnect::Offer record);
+    void slotInsert(haverlund::brokerconnect::Offer record);
+    void slotUpdate(haverlund::brokerconnect::Offer record);
     void slotDelete(QByteArray rowID);
     void reset();
 

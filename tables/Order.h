@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // One row of the broker's order table as a plain value; row id: order id; `instrument` comes from the offer store, not from the row.
 // Texts are the SDK's Latin-1 bytes as delivered; dates are local time (null when absent).
@@ -56,6 +56,6 @@ inline const QByteArray &rowIdOf(const Order &record)
     return record.orderId;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect
 
-Q_DECLARE_METATYPE(haverlund::forexconnect::Order)
+Q_DECLARE_METATYPE(haverlund::brokerconnect::Order)

@@ -1,52 +1,52 @@
 #include "tables/OrderTableProxyModel.h"
 
-using haverlund::forexconnect::Order;
+using haverlund::brokerconnect::Order;
 
 namespace {
 
 using Model = RecordTableModel<Order>;
 
 const Model::Column columns[] = {
-    {QT_TRANSLATE_NOOP("QForexConnect", "OrderID"), "orderId", &Model::fieldValue<QByteArray, &Order::orderId>, &Model::fieldDiffers<QByteArray, &Order::orderId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "RequestID"), "requestId", &Model::fieldValue<QByteArray, &Order::requestId>, &Model::fieldDiffers<QByteArray, &Order::requestId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Rate"), "rate", &Model::fieldValue<double, &Order::rate>, &Model::fieldDiffers<double, &Order::rate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ExecutionRate"), "executionRate", &Model::fieldValue<double, &Order::executionRate>, &Model::fieldDiffers<double, &Order::executionRate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "RateMin"), "rateMin", &Model::fieldValue<double, &Order::rateMin>, &Model::fieldDiffers<double, &Order::rateMin>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "RateMax"), "rateMax", &Model::fieldValue<double, &Order::rateMax>, &Model::fieldDiffers<double, &Order::rateMax>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TradeID"), "tradeId", &Model::fieldValue<QByteArray, &Order::tradeId>, &Model::fieldDiffers<QByteArray, &Order::tradeId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &Order::accountId>, &Model::fieldDiffers<QByteArray, &Order::accountId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &Order::accountName>, &Model::fieldDiffers<QByteArray, &Order::accountName>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Order::offerId>, &Model::fieldDiffers<QByteArray, &Order::offerId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "NetQuantity"), "netQuantity", &Model::fieldValue<bool, &Order::netQuantity>, &Model::fieldDiffers<bool, &Order::netQuantity>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuySell"), "buySell", &Model::fieldValue<QByteArray, &Order::buySell>, &Model::fieldDiffers<QByteArray, &Order::buySell>, 132},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Stage"), "stage", &Model::fieldValue<QByteArray, &Order::stage>, &Model::fieldDiffers<QByteArray, &Order::stage>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Type"), "type", &Model::fieldValue<QByteArray, &Order::type>, &Model::fieldDiffers<QByteArray, &Order::type>, 132},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Status"), "status", &Model::fieldValue<QByteArray, &Order::status>, &Model::fieldDiffers<QByteArray, &Order::status>, 132},
-    {QT_TRANSLATE_NOOP("QForexConnect", "StatusTime"), "statusTime", &Model::fieldValue<QDateTime, &Order::statusTime>, &Model::fieldDiffers<QDateTime, &Order::statusTime>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Amount"), "amount", &Model::fieldValue<qint32, &Order::amount>, &Model::fieldDiffers<qint32, &Order::amount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Lifetime"), "lifetime", &Model::fieldValue<double, &Order::lifetime>, &Model::fieldDiffers<double, &Order::lifetime>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AtMarket"), "atMarket", &Model::fieldValue<double, &Order::atMarket>, &Model::fieldDiffers<double, &Order::atMarket>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TrailStep"), "trailStep", &Model::fieldValue<qint32, &Order::trailStep>, &Model::fieldDiffers<qint32, &Order::trailStep>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TrailRate"), "trailRate", &Model::fieldValue<double, &Order::trailRate>, &Model::fieldDiffers<double, &Order::trailRate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TimeInForce"), "timeInForce", &Model::fieldValue<QByteArray, &Order::timeInForce>, &Model::fieldDiffers<QByteArray, &Order::timeInForce>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &Order::accountKind>, &Model::fieldDiffers<QByteArray, &Order::accountKind>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "RequestTXT"), "requestTxt", &Model::fieldValue<QByteArray, &Order::requestTxt>, &Model::fieldDiffers<QByteArray, &Order::requestTxt>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ContingentOrderID"), "contingentOrderId", &Model::fieldValue<QByteArray, &Order::contingentOrderId>, &Model::fieldDiffers<QByteArray, &Order::contingentOrderId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ContingencyType"), "contingencyType", &Model::fieldValue<qint32, &Order::contingencyType>, &Model::fieldDiffers<qint32, &Order::contingencyType>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "PrimaryID"), "primaryId", &Model::fieldValue<QByteArray, &Order::primaryId>, &Model::fieldDiffers<QByteArray, &Order::primaryId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OriginAmount"), "originAmount", &Model::fieldValue<qint32, &Order::originAmount>, &Model::fieldDiffers<qint32, &Order::originAmount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "FilledAmount"), "filledAmount", &Model::fieldValue<qint32, &Order::filledAmount>, &Model::fieldDiffers<qint32, &Order::filledAmount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "WorkingIndicator"), "workingIndicator", &Model::fieldValue<bool, &Order::workingIndicator>, &Model::fieldDiffers<bool, &Order::workingIndicator>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "PegType"), "pegType", &Model::fieldValue<QByteArray, &Order::pegType>, &Model::fieldDiffers<QByteArray, &Order::pegType>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "PegOffset"), "pegOffset", &Model::fieldValue<double, &Order::pegOffset>, &Model::fieldDiffers<double, &Order::pegOffset>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ExpireDate"), "expireDate", &Model::fieldValue<QDateTime, &Order::expireDate>, &Model::fieldDiffers<QDateTime, &Order::expireDate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &Order::valueDate>, &Model::fieldDiffers<QByteArray, &Order::valueDate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Parties"), "parties", &Model::fieldValue<QByteArray, &Order::parties>, &Model::fieldDiffers<QByteArray, &Order::parties>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Stop"), "stop", &Model::fieldValue<double, &Order::stop>, &Model::fieldDiffers<double, &Order::stop>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Limit"), "limit", &Model::fieldValue<double, &Order::limit>, &Model::fieldDiffers<double, &Order::limit>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "StopTrailStep"), "stopTrailStep", &Model::fieldValue<qint32, &Order::stopTrailStep>, &Model::fieldDiffers<qint32, &Order::stopTrailStep>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "StopTrailRate"), "stopTrailRate", &Model::fieldValue<double, &Order::stopTrailRate>, &Model::fieldDiffers<double, &Order::stopTrailRate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Order::instrument>, &Model::fieldDiffers<QByteArray, &Order::instrument>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OrderID"), "orderId", &Model::fieldValue<QByteArray, &Order::orderId>, &Model::fieldDiffers<QByteArray, &Order::orderId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "RequestID"), "requestId", &Model::fieldValue<QByteArray, &Order::requestId>, &Model::fieldDiffers<QByteArray, &Order::requestId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Rate"), "rate", &Model::fieldValue<double, &Order::rate>, &Model::fieldDiffers<double, &Order::rate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ExecutionRate"), "executionRate", &Model::fieldValue<double, &Order::executionRate>, &Model::fieldDiffers<double, &Order::executionRate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "RateMin"), "rateMin", &Model::fieldValue<double, &Order::rateMin>, &Model::fieldDiffers<double, &Order::rateMin>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "RateMax"), "rateMax", &Model::fieldValue<double, &Order::rateMax>, &Model::fieldDiffers<double, &Order::rateMax>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TradeID"), "tradeId", &Model::fieldValue<QByteArray, &Order::tradeId>, &Model::fieldDiffers<QByteArray, &Order::tradeId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &Order::accountId>, &Model::fieldDiffers<QByteArray, &Order::accountId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &Order::accountName>, &Model::fieldDiffers<QByteArray, &Order::accountName>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Order::offerId>, &Model::fieldDiffers<QByteArray, &Order::offerId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "NetQuantity"), "netQuantity", &Model::fieldValue<bool, &Order::netQuantity>, &Model::fieldDiffers<bool, &Order::netQuantity>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuySell"), "buySell", &Model::fieldValue<QByteArray, &Order::buySell>, &Model::fieldDiffers<QByteArray, &Order::buySell>, 132},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Stage"), "stage", &Model::fieldValue<QByteArray, &Order::stage>, &Model::fieldDiffers<QByteArray, &Order::stage>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Type"), "type", &Model::fieldValue<QByteArray, &Order::type>, &Model::fieldDiffers<QByteArray, &Order::type>, 132},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Status"), "status", &Model::fieldValue<QByteArray, &Order::status>, &Model::fieldDiffers<QByteArray, &Order::status>, 132},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "StatusTime"), "statusTime", &Model::fieldValue<QDateTime, &Order::statusTime>, &Model::fieldDiffers<QDateTime, &Order::statusTime>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Amount"), "amount", &Model::fieldValue<qint32, &Order::amount>, &Model::fieldDiffers<qint32, &Order::amount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Lifetime"), "lifetime", &Model::fieldValue<double, &Order::lifetime>, &Model::fieldDiffers<double, &Order::lifetime>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AtMarket"), "atMarket", &Model::fieldValue<double, &Order::atMarket>, &Model::fieldDiffers<double, &Order::atMarket>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TrailStep"), "trailStep", &Model::fieldValue<qint32, &Order::trailStep>, &Model::fieldDiffers<qint32, &Order::trailStep>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TrailRate"), "trailRate", &Model::fieldValue<double, &Order::trailRate>, &Model::fieldDiffers<double, &Order::trailRate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TimeInForce"), "timeInForce", &Model::fieldValue<QByteArray, &Order::timeInForce>, &Model::fieldDiffers<QByteArray, &Order::timeInForce>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &Order::accountKind>, &Model::fieldDiffers<QByteArray, &Order::accountKind>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "RequestTXT"), "requestTxt", &Model::fieldValue<QByteArray, &Order::requestTxt>, &Model::fieldDiffers<QByteArray, &Order::requestTxt>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ContingentOrderID"), "contingentOrderId", &Model::fieldValue<QByteArray, &Order::contingentOrderId>, &Model::fieldDiffers<QByteArray, &Order::contingentOrderId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ContingencyType"), "contingencyType", &Model::fieldValue<qint32, &Order::contingencyType>, &Model::fieldDiffers<qint32, &Order::contingencyType>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "PrimaryID"), "primaryId", &Model::fieldValue<QByteArray, &Order::primaryId>, &Model::fieldDiffers<QByteArray, &Order::primaryId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OriginAmount"), "originAmount", &Model::fieldValue<qint32, &Order::originAmount>, &Model::fieldDiffers<qint32, &Order::originAmount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "FilledAmount"), "filledAmount", &Model::fieldValue<qint32, &Order::filledAmount>, &Model::fieldDiffers<qint32, &Order::filledAmount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "WorkingIndicator"), "workingIndicator", &Model::fieldValue<bool, &Order::workingIndicator>, &Model::fieldDiffers<bool, &Order::workingIndicator>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "PegType"), "pegType", &Model::fieldValue<QByteArray, &Order::pegType>, &Model::fieldDiffers<QByteArray, &Order::pegType>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "PegOffset"), "pegOffset", &Model::fieldValue<double, &Order::pegOffset>, &Model::fieldDiffers<double, &Order::pegOffset>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ExpireDate"), "expireDate", &Model::fieldValue<QDateTime, &Order::expireDate>, &Model::fieldDiffers<QDateTime, &Order::expireDate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &Order::valueDate>, &Model::fieldDiffers<QByteArray, &Order::valueDate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Parties"), "parties", &Model::fieldValue<QByteArray, &Order::parties>, &Model::fieldDiffers<QByteArray, &Order::parties>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Stop"), "stop", &Model::fieldValue<double, &Order::stop>, &Model::fieldDiffers<double, &Order::stop>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Limit"), "limit", &Model::fieldValue<double, &Order::limit>, &Model::fieldDiffers<double, &Order::limit>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "StopTrailStep"), "stopTrailStep", &Model::fieldValue<qint32, &Order::stopTrailStep>, &Model::fieldDiffers<qint32, &Order::stopTrailStep>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "StopTrailRate"), "stopTrailRate", &Model::fieldValue<double, &Order::stopTrailRate>, &Model::fieldDiffers<double, &Order::stopTrailRate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Order::instrument>, &Model::fieldDiffers<QByteArray, &Order::instrument>, 129},
 };
 
 } // namespace
@@ -356,12 +356,12 @@ QString OrderTableProxyModel::parties(const QModelIndex &index) const
     return cellAt(index, 34).toString();
 }
 
-void OrderTableProxyModel::slotInsert(haverlund::forexconnect::Order record)
+void OrderTableProxyModel::slotInsert(haverlund::brokerconnect::Order record)
 {
     insertRecord(record);
 }
 
-void OrderTableProxyModel::slotUpdate(haverlund::forexconnect::Order record)
+void OrderTableProxyModel::slotUpdate(haverlund::brokerconnect::Order record)
 {
     updateRecord(record);
 }

@@ -8,7 +8,7 @@
 
 // The item model over the broker's orders table: one row per record, kept in ascending order of row id.
 // Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
-class OrderTableProxyModel : public RecordTableModel<haverlund::forexconnect::Order>
+class OrderTableProxyModel : public RecordTableModel<haverlund::brokerconnect::Order>
 {
     Q_OBJECT
 
@@ -80,8 +80,8 @@ public:
     QString parties(const QModelIndex &index) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Order record);
-    void slotUpdate(haverlund::forexconnect::Order record);
+    void slotInsert(haverlund::brokerconnect::Order record);
+    void slotUpdate(haverlund::brokerconnect::Order record);
     void slotDelete(QByteArray rowID);
     void reset();
 

@@ -18,7 +18,7 @@ public:
     using Record = R;
 
     struct Column {
-        const char *title;    // English header title, translated in the context "QForexConnect"
+        const char *title;    // English header title, translated in the context "QBrokerConnect"
         const char *roleName; // role 257 + column
         QVariant (*value)(const R &record);                   // null for a computed column
         bool (*differs)(const R &stored, const R &incoming);  // null for a computed column
@@ -87,7 +87,7 @@ protected:
     {
         m_roleNames = QAbstractItemModel::roleNames();
         for (int c = 0; c < columnCount; ++c) {
-            m_titles << QCoreApplication::translate("QForexConnect", columns[c].title);
+            m_titles << QCoreApplication::translate("QBrokerConnect", columns[c].title);
             m_roleNames.insert(Qt::UserRole + 1 + c, QByteArray(columns[c].roleName));
         }
     }
@@ -107,7 +107,7 @@ protected:
     void insertRecord(const R &record)
     {
         const QByteArray &key = rowIdOf(record);
-        const int at = haverlund::forexconnect::recordvector::lowerBound(m_records, key);
+        const int at = haverlund::brokerconnect::recordvector::lowerBound(m_records, key);
         if (at < m_records.size() && rowIdOf(m_records.at(at)) == key) {
             updateAt(at, record);
             return;
@@ -119,14 +119,14 @@ protected:
 
     void updateRecord(const R &record)
     {
-        const int at = haverlund::forexconnect::recordvector::find(m_records, rowIdOf(record));
+        const int at = haverlund::brokerconnect::recordvector::find(m_records, rowIdOf(record));
         if (at >= 0)
             updateAt(at, record);
     }
 
     void deleteRecord(const QByteArray &rowID)
     {
-        const int at = haverlund::forexconnect::recordvector::find(m_records, rowID);
+        const int at = haverlund::brokerconnect::recordvector::find(m_records, rowID);
         if (at < 0)
             return;
         beginRemoveRows(QModelIndex(), at, at);

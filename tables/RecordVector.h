@@ -6,7 +6,7 @@
 // The sorted-vector operations shared by the seven record stores. Records are ordered by
 // their row id (bytewise, a proper prefix first) and unique by it.
 
-namespace haverlund::forexconnect::recordvector {
+namespace haverlund::brokerconnect::recordvector {
 
 inline bool rowIdLess(const QByteArray &a, const QByteArray &b)
 {
@@ -75,4 +75,4 @@ bool remove(QVector<Record> &records, const QByteArray &key)
     return true;
 }
 
-} // namespace haverlund::forexconnect::recordvector
+} // namespace haverlund::brokerconnect::recordvector

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // One row of the broker's summary table as a plain value; row id: offer id; one row per instrument with open positions.
 // Texts are the SDK's Latin-1 bytes as delivered; dates are local time (null when absent).
@@ -30,6 +30,6 @@ inline const QByteArray &rowIdOf(const Summary &record)
     return record.offerId;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect
 
-Q_DECLARE_METATYPE(haverlund::forexconnect::Summary)
+Q_DECLARE_METATYPE(haverlund::brokerconnect::Summary)

@@ -1,26 +1,26 @@
 #include "tables/SummaryTableProxyModel.h"
 
-using haverlund::forexconnect::Summary;
+using haverlund::brokerconnect::Summary;
 
 namespace {
 
 using Model = RecordTableModel<Summary>;
 
 const Model::Column columns[] = {
-    {QT_TRANSLATE_NOOP("QForexConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Summary::offerId>, &Model::fieldDiffers<QByteArray, &Summary::offerId>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "DefaultSortOrder"), "defaultSortOrder", &Model::fieldValue<qint32, &Summary::defaultSortOrder>, &Model::fieldDiffers<qint32, &Summary::defaultSortOrder>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Summary::instrument>, &Model::fieldDiffers<QByteArray, &Summary::instrument>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "SellNetPL"), "sellNetPl", &Model::fieldValue<double, &Summary::sellNetPl>, &Model::fieldDiffers<double, &Summary::sellNetPl>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "SellAmount"), "sellAmount", &Model::fieldValue<double, &Summary::sellAmount>, &Model::fieldDiffers<double, &Summary::sellAmount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "SellAvgOpen"), "sellAvgOpen", &Model::fieldValue<double, &Summary::sellAvgOpen>, &Model::fieldDiffers<double, &Summary::sellAvgOpen>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuyClose"), "buyClose", &Model::fieldValue<double, &Summary::buyClose>, &Model::fieldDiffers<double, &Summary::buyClose>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "SellClose"), "sellClose", &Model::fieldValue<double, &Summary::sellClose>, &Model::fieldDiffers<double, &Summary::sellClose>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuyAvgOpen"), "buyAvgOpen", &Model::fieldValue<double, &Summary::buyAvgOpen>, &Model::fieldDiffers<double, &Summary::buyAvgOpen>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuyAmount"), "buyAmount", &Model::fieldValue<double, &Summary::buyAmount>, &Model::fieldDiffers<double, &Summary::buyAmount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuyNetPL"), "buyNetPl", &Model::fieldValue<double, &Summary::buyNetPl>, &Model::fieldDiffers<double, &Summary::buyNetPl>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Amount"), "amount", &Model::fieldValue<double, &Summary::amount>, &Model::fieldDiffers<double, &Summary::amount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &Summary::grossPl>, &Model::fieldDiffers<double, &Summary::grossPl>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "NetPL"), "netPl", &Model::fieldValue<double, &Summary::netPl>, &Model::fieldDiffers<double, &Summary::netPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Summary::offerId>, &Model::fieldDiffers<QByteArray, &Summary::offerId>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "DefaultSortOrder"), "defaultSortOrder", &Model::fieldValue<qint32, &Summary::defaultSortOrder>, &Model::fieldDiffers<qint32, &Summary::defaultSortOrder>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Summary::instrument>, &Model::fieldDiffers<QByteArray, &Summary::instrument>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "SellNetPL"), "sellNetPl", &Model::fieldValue<double, &Summary::sellNetPl>, &Model::fieldDiffers<double, &Summary::sellNetPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "SellAmount"), "sellAmount", &Model::fieldValue<double, &Summary::sellAmount>, &Model::fieldDiffers<double, &Summary::sellAmount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "SellAvgOpen"), "sellAvgOpen", &Model::fieldValue<double, &Summary::sellAvgOpen>, &Model::fieldDiffers<double, &Summary::sellAvgOpen>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuyClose"), "buyClose", &Model::fieldValue<double, &Summary::buyClose>, &Model::fieldDiffers<double, &Summary::buyClose>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "SellClose"), "sellClose", &Model::fieldValue<double, &Summary::sellClose>, &Model::fieldDiffers<double, &Summary::sellClose>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuyAvgOpen"), "buyAvgOpen", &Model::fieldValue<double, &Summary::buyAvgOpen>, &Model::fieldDiffers<double, &Summary::buyAvgOpen>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuyAmount"), "buyAmount", &Model::fieldValue<double, &Summary::buyAmount>, &Model::fieldDiffers<double, &Summary::buyAmount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuyNetPL"), "buyNetPl", &Model::fieldValue<double, &Summary::buyNetPl>, &Model::fieldDiffers<double, &Summary::buyNetPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Amount"), "amount", &Model::fieldValue<double, &Summary::amount>, &Model::fieldDiffers<double, &Summary::amount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &Summary::grossPl>, &Model::fieldDiffers<double, &Summary::grossPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "NetPL"), "netPl", &Model::fieldValue<double, &Summary::netPl>, &Model::fieldDiffers<double, &Summary::netPl>, 130},
 };
 
 } // namespace
@@ -127,12 +127,12 @@ QString SummaryTableProxyModel::instrument(const QModelIndex &index) const
     return cellAt(index, 2).toString();
 }
 
-void SummaryTableProxyModel::slotInsert(haverlund::forexconnect::Summary record)
+void SummaryTableProxyModel::slotInsert(haverlund::brokerconnect::Summary record)
 {
     insertRecord(record);
 }
 
-void SummaryTableProxyModel::slotUpdate(haverlund::forexconnect::Summary record)
+void SummaryTableProxyModel::slotUpdate(haverlund::brokerconnect::Summary record)
 {
     updateRecord(record);
 }

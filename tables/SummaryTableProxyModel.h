@@ -8,7 +8,7 @@
 
 // The item model over the broker's per-instrument position summary: one row per record, kept in ascending order of row id.
 // Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
-class SummaryTableProxyModel : public RecordTableModel<haverlund::forexconnect::Summary>
+class SummaryTableProxyModel : public RecordTableModel<haverlund::brokerconnect::Summary>
 {
     Q_OBJECT
 
@@ -38,8 +38,8 @@ public:
     QString instrument(const QModelIndex &index) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Summary record);
-    void slotUpdate(haverlund::forexconnect::Summary record);
+    void slotInsert(haverlund::brokerconnect::Summary record);
+    void slotUpdate(haverlund::brokerconnect::Summary record);
     void slotDelete(QByteArray rowID);
     void reset();
 

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QMetaType>
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 
 // One row of the broker's trade table as a plain value; row id: an open position, keyed by trade id; `instrument` comes from the offer store.
 // Texts are the SDK's Latin-1 bytes as delivered; dates are local time (null when absent).
@@ -41,6 +41,6 @@ inline const QByteArray &rowIdOf(const Trade &record)
     return record.tradeId;
 }
 
-} // namespace haverlund::forexconnect
+} // namespace haverlund::brokerconnect
 
-Q_DECLARE_METATYPE(haverlund::forexconnect::Trade)
+Q_DECLARE_METATYPE(haverlund::brokerconnect::Trade)

@@ -1,37 +1,37 @@
 #include "tables/TradeTableProxyModel.h"
 
-using haverlund::forexconnect::Trade;
+using haverlund::brokerconnect::Trade;
 
 namespace {
 
 using Model = RecordTableModel<Trade>;
 
 const Model::Column columns[] = {
-    {QT_TRANSLATE_NOOP("QForexConnect", "TradeID"), "tradeId", &Model::fieldValue<QByteArray, &Trade::tradeId>, &Model::fieldDiffers<QByteArray, &Trade::tradeId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &Trade::accountId>, &Model::fieldDiffers<QByteArray, &Trade::accountId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &Trade::accountName>, &Model::fieldDiffers<QByteArray, &Trade::accountName>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &Trade::accountKind>, &Model::fieldDiffers<QByteArray, &Trade::accountKind>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Trade::offerId>, &Model::fieldDiffers<QByteArray, &Trade::offerId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Amount"), "amount", &Model::fieldValue<qint32, &Trade::amount>, &Model::fieldDiffers<qint32, &Trade::amount>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "BuySell"), "buySell", &Model::fieldValue<QByteArray, &Trade::buySell>, &Model::fieldDiffers<QByteArray, &Trade::buySell>, 132},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenRate"), "openRate", &Model::fieldValue<double, &Trade::openRate>, &Model::fieldDiffers<double, &Trade::openRate>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenTime"), "openTime", &Model::fieldValue<QDateTime, &Trade::openTime>, &Model::fieldDiffers<QDateTime, &Trade::openTime>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenQuoteID"), "openQuoteId", &Model::fieldValue<QByteArray, &Trade::openQuoteId>, &Model::fieldDiffers<QByteArray, &Trade::openQuoteId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenOrderID"), "openOrderId", &Model::fieldValue<QByteArray, &Trade::openOrderId>, &Model::fieldDiffers<QByteArray, &Trade::openOrderId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenOrderReqID"), "openOrderReqId", &Model::fieldValue<QByteArray, &Trade::openOrderReqId>, &Model::fieldDiffers<QByteArray, &Trade::openOrderReqId>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "OpenOrderRequestTXT"), "openOrderRequestTxt", &Model::fieldValue<QByteArray, &Trade::openOrderRequestTxt>, &Model::fieldDiffers<QByteArray, &Trade::openOrderRequestTxt>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Commission"), "commission", &Model::fieldValue<double, &Trade::commission>, &Model::fieldDiffers<double, &Trade::commission>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "RolloverInterest"), "rolloverInterest", &Model::fieldValue<double, &Trade::rolloverInterest>, &Model::fieldDiffers<double, &Trade::rolloverInterest>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "TradeIDOrigin"), "tradeIdOrigin", &Model::fieldValue<QByteArray, &Trade::tradeIdOrigin>, &Model::fieldDiffers<QByteArray, &Trade::tradeIdOrigin>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "UsedMargin"), "usedMargin", &Model::fieldValue<double, &Trade::usedMargin>, &Model::fieldDiffers<double, &Trade::usedMargin>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &Trade::valueDate>, &Model::fieldDiffers<QByteArray, &Trade::valueDate>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Parties"), "parties", &Model::fieldValue<QByteArray, &Trade::parties>, &Model::fieldDiffers<QByteArray, &Trade::parties>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "PL"), "pl", &Model::fieldValue<double, &Trade::pl>, &Model::fieldDiffers<double, &Trade::pl>, 129},
-    {QT_TRANSLATE_NOOP("QForexConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &Trade::grossPl>, &Model::fieldDiffers<double, &Trade::grossPl>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Close"), "close", &Model::fieldValue<double, &Trade::close>, &Model::fieldDiffers<double, &Trade::close>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Stop"), "stop", &Model::fieldValue<double, &Trade::stop>, &Model::fieldDiffers<double, &Trade::stop>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Limit"), "limit", &Model::fieldValue<double, &Trade::limit>, &Model::fieldDiffers<double, &Trade::limit>, 130},
-    {QT_TRANSLATE_NOOP("QForexConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Trade::instrument>, &Model::fieldDiffers<QByteArray, &Trade::instrument>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TradeID"), "tradeId", &Model::fieldValue<QByteArray, &Trade::tradeId>, &Model::fieldDiffers<QByteArray, &Trade::tradeId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountID"), "accountId", &Model::fieldValue<QByteArray, &Trade::accountId>, &Model::fieldDiffers<QByteArray, &Trade::accountId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountName"), "accountName", &Model::fieldValue<QByteArray, &Trade::accountName>, &Model::fieldDiffers<QByteArray, &Trade::accountName>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "AccountKind"), "accountKind", &Model::fieldValue<QByteArray, &Trade::accountKind>, &Model::fieldDiffers<QByteArray, &Trade::accountKind>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OfferID"), "offerId", &Model::fieldValue<QByteArray, &Trade::offerId>, &Model::fieldDiffers<QByteArray, &Trade::offerId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Amount"), "amount", &Model::fieldValue<qint32, &Trade::amount>, &Model::fieldDiffers<qint32, &Trade::amount>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "BuySell"), "buySell", &Model::fieldValue<QByteArray, &Trade::buySell>, &Model::fieldDiffers<QByteArray, &Trade::buySell>, 132},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenRate"), "openRate", &Model::fieldValue<double, &Trade::openRate>, &Model::fieldDiffers<double, &Trade::openRate>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenTime"), "openTime", &Model::fieldValue<QDateTime, &Trade::openTime>, &Model::fieldDiffers<QDateTime, &Trade::openTime>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenQuoteID"), "openQuoteId", &Model::fieldValue<QByteArray, &Trade::openQuoteId>, &Model::fieldDiffers<QByteArray, &Trade::openQuoteId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenOrderID"), "openOrderId", &Model::fieldValue<QByteArray, &Trade::openOrderId>, &Model::fieldDiffers<QByteArray, &Trade::openOrderId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenOrderReqID"), "openOrderReqId", &Model::fieldValue<QByteArray, &Trade::openOrderReqId>, &Model::fieldDiffers<QByteArray, &Trade::openOrderReqId>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "OpenOrderRequestTXT"), "openOrderRequestTxt", &Model::fieldValue<QByteArray, &Trade::openOrderRequestTxt>, &Model::fieldDiffers<QByteArray, &Trade::openOrderRequestTxt>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Commission"), "commission", &Model::fieldValue<double, &Trade::commission>, &Model::fieldDiffers<double, &Trade::commission>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "RolloverInterest"), "rolloverInterest", &Model::fieldValue<double, &Trade::rolloverInterest>, &Model::fieldDiffers<double, &Trade::rolloverInterest>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "TradeIDOrigin"), "tradeIdOrigin", &Model::fieldValue<QByteArray, &Trade::tradeIdOrigin>, &Model::fieldDiffers<QByteArray, &Trade::tradeIdOrigin>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "UsedMargin"), "usedMargin", &Model::fieldValue<double, &Trade::usedMargin>, &Model::fieldDiffers<double, &Trade::usedMargin>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "ValueDate"), "valueDate", &Model::fieldValue<QByteArray, &Trade::valueDate>, &Model::fieldDiffers<QByteArray, &Trade::valueDate>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Parties"), "parties", &Model::fieldValue<QByteArray, &Trade::parties>, &Model::fieldDiffers<QByteArray, &Trade::parties>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "PL"), "pl", &Model::fieldValue<double, &Trade::pl>, &Model::fieldDiffers<double, &Trade::pl>, 129},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "GrossPL"), "grossPl", &Model::fieldValue<double, &Trade::grossPl>, &Model::fieldDiffers<double, &Trade::grossPl>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Close"), "close", &Model::fieldValue<double, &Trade::close>, &Model::fieldDiffers<double, &Trade::close>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Stop"), "stop", &Model::fieldValue<double, &Trade::stop>, &Model::fieldDiffers<double, &Trade::stop>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Limit"), "limit", &Model::fieldValue<double, &Trade::limit>, &Model::fieldDiffers<double, &Trade::limit>, 130},
+    {QT_TRANSLATE_NOOP("QBrokerConnect", "Instrument"), "instrument", &Model::fieldValue<QByteArray, &Trade::instrument>, &Model::fieldDiffers<QByteArray, &Trade::instrument>, 129},
 };
 
 } // namespace
@@ -251,12 +251,12 @@ QString TradeTableProxyModel::parties(const QModelIndex &index) const
     return cellAt(index, 18).toString();
 }
 
-void TradeTableProxyModel::slotInsert(haverlund::forexconnect::Trade record)
+void TradeTableProxyModel::slotInsert(haverlund::brokerconnect::Trade record)
 {
     insertRecord(record);
 }
 
-void TradeTableProxyModel::slotUpdate(haverlund::forexconnect::Trade record)
+void TradeTableProxyModel::slotUpdate(haverlund::brokerconnect::Trade record)
 {
     updateRecord(record);
 }

@@ -8,7 +8,7 @@
 
 // The item model over the broker's trades table (open positions): one row per record, kept in ascending order of row id.
 // Cells hand out the record's values unformatted; the getters read one cell of a row for scripts.
-class TradeTableProxyModel : public RecordTableModel<haverlund::forexconnect::Trade>
+class TradeTableProxyModel : public RecordTableModel<haverlund::brokerconnect::Trade>
 {
     Q_OBJECT
 
@@ -61,8 +61,8 @@ public:
     QString parties(const QModelIndex &index) const;
 
 public slots:
-    void slotInsert(haverlund::forexconnect::Trade record);
-    void slotUpdate(haverlund::forexconnect::Trade record);
+    void slotInsert(haverlund::brokerconnect::Trade record);
+    void slotUpdate(haverlund::brokerconnect::Trade record);
     void slotDelete(QByteArray rowID);
     void reset();
 

@@ -9,7 +9,7 @@
 
 #include <QAction>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 TradingCommandActions::TradingCommandActions(TableSession *session, QObject *parent)
     : QObject(parent)

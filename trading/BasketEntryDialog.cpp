@@ -1,7 +1,7 @@
 #include "trading/BasketEntryDialog.h"
 
 #include "session/OrderRequestManager.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "trading/BasketModel.h"
@@ -47,9 +47,9 @@ const Basket kBaskets[] = {
 
 } // namespace
 
-BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *parent)
+BasketEntryDialog::BasketEntryDialog(QBrokerConnect *brokerConnect, QWidget *parent)
     : QDialog(parent)
-    , m_forexConnect(forexConnect)
+    , m_brokerConnect(brokerConnect)
 {
     setObjectName(QStringLiteral("BasketEntryDialog"));
     setWindowTitle(tr("Basket Entry"));
@@ -91,15 +91,15 @@ BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *paren
     m_tableView->setItemDelegateForColumn(1, new BuySellDelegate(m_tableView));
     connect(m_buy, &QPushButton::clicked, this, &BasketEntryDialog::buyBasket);
     connect(m_sell, &QPushButton::clicked, this, &BasketEntryDialog::sellBasket);
-    if (AccountTableProxyModel *accounts = (m_forexConnect ? m_forexConnect->accountTableModel() : nullptr))
+    if (AccountTableProxyModel *accounts = (m_brokerConnect ? m_brokerConnect->accountTableModel() : nullptr))
         m_accounts->setModel(accounts);
 
-    if (m_forexConnect && m_forexConnect->areTablesLoaded())
+    if (m_brokerConnect && m_brokerConnect->areTablesLoaded())
         tablesLoaded();
-    sessionStatusChanged(m_forexConnect ? m_forexConnect->sessionState() : hvdata::session::Disconnected);
-    if (m_forexConnect) {
-        connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this, &BasketEntryDialog::sessionStatusChanged);
-        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &BasketEntryDialog::tablesLoaded);
+    sessionStatusChanged(m_brokerConnect ? m_brokerConnect->sessionState() : hvdata::session::Disconnected);
+    if (m_brokerConnect) {
+        connect(m_brokerConnect, &QBrokerConnect::updateSessionStatusChanged, this, &BasketEntryDialog::sessionStatusChanged);
+        connect(m_brokerConnect, &QBrokerConnect::tablesLoaded, this, &BasketEntryDialog::tablesLoaded);
     }
     connect(m_basketCase, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { loadBasket(index >= 0 && index < 5 ? QString::fromLatin1(kBaskets[index].name) : QString()); });
@@ -155,8 +155,8 @@ void BasketEntryDialog::sellBasket()
 void BasketEntryDialog::send(int basketSide)
 {
     const QByteArray account = m_accounts->currentText().toLatin1();
-    OrderRequestManager *requests = (m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr);
-    OfferTableProxyModel *offers = (m_forexConnect ? m_forexConnect->offerTableModel() : nullptr);
+    OrderRequestManager *requests = (m_brokerConnect ? m_brokerConnect->orderRequestManager() : nullptr);
+    OfferTableProxyModel *offers = (m_brokerConnect ? m_brokerConnect->offerTableModel() : nullptr);
     if (account.isEmpty() || !requests)
         return;
     for (int row = 0; row < m_model->rowCount(); ++row) {

@@ -8,7 +8,7 @@
 class QComboBox;
 class QPushButton;
 class QTableView;
-class QForexConnect;
+class QBrokerConnect;
 class BasketModel;
 
 // Buys or sells a currency basket: one market order per pair, stops and limits in pips.
@@ -17,7 +17,7 @@ class BasketEntryDialog : public QDialog
     Q_OBJECT
 
 public:
-    BasketEntryDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    BasketEntryDialog(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
     ~BasketEntryDialog() override;
 
     BasketModel *model() const { return m_model; }
@@ -32,7 +32,7 @@ private slots:
 private:
     void send(int basketSide);
 
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     BasketModel *m_model;
     QComboBox *m_accounts;
     QComboBox *m_basketCase;

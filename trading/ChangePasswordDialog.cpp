@@ -1,8 +1,8 @@
 #include "trading/ChangePasswordDialog.h"
 
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "session/AbstractReply.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 #include "session/SessionProfile.h"
 #include "trading/LoginDialog.h"
@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using haverlund::forexconnect::SessionClient;
+using haverlund::brokerconnect::SessionClient;
 
 namespace {
 
@@ -83,11 +83,11 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget *parent)
     setWindowTitle(tr("Change Password"));
 }
 
-void ChangePasswordDialog::setForexConnect(QForexConnect *forexConnect)
+void ChangePasswordDialog::setBrokerConnect(QBrokerConnect *brokerConnect)
 {
-    m_forexConnect = forexConnect;
-    if (m_forexConnect)
-        m_username->setText(QStringLiteral("<b>%1</b>").arg(m_forexConnect->username().toHtmlEscaped()));
+    m_brokerConnect = brokerConnect;
+    if (m_brokerConnect)
+        m_username->setText(QStringLiteral("<b>%1</b>").arg(m_brokerConnect->username().toHtmlEscaped()));
 }
 
 void ChangePasswordDialog::on_showPassword_toggled(bool checked)
@@ -102,7 +102,7 @@ void ChangePasswordDialog::accept()
     if (!m_pendingRequestId.isEmpty())
         return;
     m_errorString->clear();
-    if (!m_forexConnect) {
+    if (!m_brokerConnect) {
         m_errorString->setText(tr("Not logged in: no request was sent."));
         return;
     }
@@ -113,7 +113,7 @@ void ChangePasswordDialog::accept()
     QByteArray stored;
     const Wipe w1{current}, w2{fresh}, w3{confirm}, w4{stored};
 
-    SessionClient *client = m_forexConnect->sessionClient();
+    SessionClient *client = m_brokerConnect->sessionClient();
     stored = SessionClient::decryptPassword(client->profile()->password().toUtf8());
     QString message;
     if (stored != current)
@@ -125,27 +125,27 @@ void ChangePasswordDialog::accept()
 
     bool sent = false;
     if (message.isEmpty()) {
-        O2G2Ptr<IO2GSession> session = m_forexConnect->session();
-        O2G2Ptr<IO2GRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
+        BCPtr<IBCSession> session = m_brokerConnect->session();
+        BCPtr<IBCRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
         if (!factory) {
             message = QStringLiteral("Unable to create request factory");
         } else {
-            O2G2Ptr<IO2GValueMap> map = factory->createValueMap();
-            O2G2Ptr<IO2GRequest> request;
+            BCPtr<IBCValueMap> map = factory->createValueMap();
+            BCPtr<IBCRequest> request;
             if (map) {
-                map->setString(O2GRequestParams::Command, "ChangePassword");
-                map->setString(O2GRequestParams::NewPassword, fresh.constData());
+                map->setString(BCRequestParams::Command, "ChangePassword");
+                map->setString(BCRequestParams::NewPassword, fresh.constData());
                 request = factory->createOrderRequest(map);
             }
             if (request) {
                 const QByteArray id = QByteArray(request->getRequestID());
                 if (auto *reply = client->sendRequest(request)) {
                     m_pendingRequestId = id;
-                    connect(reply, &haverlund::forexconnect::AbstractReply::completed, this,
-                            [this](QByteArray requestId, O2G2Ptr<IO2GResponse> response) {
+                    connect(reply, &haverlund::brokerconnect::AbstractReply::completed, this,
+                            [this](QByteArray requestId, BCPtr<IBCResponse> response) {
                                 onRequestCompleted(requestId, response);
                             });
-                    connect(reply, &haverlund::forexconnect::AbstractReply::failed, this,
+                    connect(reply, &haverlund::brokerconnect::AbstractReply::failed, this,
                             &ChangePasswordDialog::onRequestFailed);
                     sent = true;
                 }
@@ -163,18 +163,18 @@ void ChangePasswordDialog::accept()
         m_errorString->setText(message);
 }
 
-void ChangePasswordDialog::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse>)
+void ChangePasswordDialog::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse>)
 {
     if (requestId.isEmpty() || requestId != m_pendingRequestId)
         return;
-    if (m_forexConnect) {
+    if (m_brokerConnect) {
         QByteArray fresh = m_newPassword->text().toUtf8();
         const QString stored = QString::fromLatin1(SessionClient::encryptPassword(fresh));
         fresh.fill('\0');
-        m_forexConnect->sessionClient()->profile()->setPassword(stored);
+        m_brokerConnect->sessionClient()->profile()->setPassword(stored);
         // The saved logins of this user would otherwise keep the old password and the next
         // automatic login would fail.
-        LoginDialog::updateSavedPassword(m_forexConnect->username(), stored);
+        LoginDialog::updateSavedPassword(m_brokerConnect->username(), stored);
     }
     m_errorString->setText(tr("Your password was changed successfully."));
     canRejectDialog(true);

@@ -11,7 +11,7 @@ class QDialogButtonBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QForexConnect;
+class QBrokerConnect;
 
 // Changes the logged-in broker account's password and, once the broker confirms it, puts the
 // new password's stored form into the session profile and into the saved logins.
@@ -22,19 +22,19 @@ class ChangePasswordDialog : public QDialog
 public:
     explicit ChangePasswordDialog(QWidget *parent = nullptr);
 
-    void setForexConnect(QForexConnect *forexConnect);
+    void setBrokerConnect(QBrokerConnect *brokerConnect);
 
 public slots:
     void accept() override;
 
 private slots:
     void on_showPassword_toggled(bool checked);
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response = O2G2Ptr<IO2GResponse>());
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response = BCPtr<IBCResponse>());
     void onRequestFailed(QByteArray requestId, QByteArray error);
     void canRejectDialog(bool yes);
 
 private:
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     QByteArray m_pendingRequestId;
     QFrame *m_frame;
     QLabel *m_username;

@@ -1,8 +1,8 @@
 #include "trading/EditDialogBase.h"
 
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "session/AbstractReply.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 
 #include <QDialogButtonBox>
@@ -45,16 +45,16 @@ void EditDialogBase::beginWaiting()
     canRejectDialog(false);
 }
 
-bool EditDialogBase::sendRequest(const std::function<void(IO2GValueMap *)> &fill)
+bool EditDialogBase::sendRequest(const std::function<void(IBCValueMap *)> &fill)
 {
     m_errorString.clear();
-    O2G2Ptr<IO2GSession> session = m_forexConnect ? m_forexConnect->session() : nullptr;
-    O2G2Ptr<IO2GRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
-    O2G2Ptr<IO2GRequest> request;
+    BCPtr<IBCSession> session = m_brokerConnect ? m_brokerConnect->session() : nullptr;
+    BCPtr<IBCRequestFactory> factory = session ? session->getRequestFactory() : nullptr;
+    BCPtr<IBCRequest> request;
     if (!factory) {
         m_errorString = "Unable to create request factory";
     } else {
-        O2G2Ptr<IO2GValueMap> map = factory->createValueMap();
+        BCPtr<IBCValueMap> map = factory->createValueMap();
         if (map) {
             fill(map);
             request = factory->createOrderRequest(map);
@@ -62,17 +62,17 @@ bool EditDialogBase::sendRequest(const std::function<void(IO2GValueMap *)> &fill
         if (!request)
             m_errorString = QByteArray(factory->getLastError());
     }
-    haverlund::forexconnect::AbstractReply *reply = nullptr;
+    haverlund::brokerconnect::AbstractReply *reply = nullptr;
     if (request) {
         const QByteArray id(request->getRequestID());
-        reply = m_forexConnect->sessionClient()->sendRequest(request);
+        reply = m_brokerConnect->sessionClient()->sendRequest(request);
         if (reply) {
             m_pendingRequestIds.append(id);
-            connect(reply, &haverlund::forexconnect::AbstractReply::completed, this,
-                    [this](QByteArray requestId, O2G2Ptr<IO2GResponse> response) {
+            connect(reply, &haverlund::brokerconnect::AbstractReply::completed, this,
+                    [this](QByteArray requestId, BCPtr<IBCResponse> response) {
                         onRequestCompleted(requestId, response);
                     });
-            connect(reply, &haverlund::forexconnect::AbstractReply::failed, this, &EditDialogBase::onRequestFailed);
+            connect(reply, &haverlund::brokerconnect::AbstractReply::failed, this, &EditDialogBase::onRequestFailed);
             return true;
         }
         m_errorString = "The request could not be sent.";
@@ -86,7 +86,7 @@ bool EditDialogBase::sendRequest(const std::function<void(IO2GValueMap *)> &fill
     return false;
 }
 
-void EditDialogBase::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse>)
+void EditDialogBase::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse>)
 {
     if (!m_pendingRequestIds.contains(requestId))
         return;
@@ -99,7 +99,7 @@ void EditDialogBase::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GRespon
 
 void EditDialogBase::onRequestCompleted(QByteArray requestId)
 {
-    onRequestCompleted(requestId, O2G2Ptr<IO2GResponse>());
+    onRequestCompleted(requestId, BCPtr<IBCResponse>());
 }
 
 void EditDialogBase::onRequestFailed(QByteArray requestId, QByteArray error)

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -14,7 +14,7 @@ class QDialogButtonBox;
 class QLabel;
 class QProgressBar;
 class QVBoxLayout;
-class QForexConnect;
+class QBrokerConnect;
 
 // The request cycle shared by the edit dialogs of orders and positions: one request per
 // confirmation, busy and locked until the broker answers that very request; closes on
@@ -26,11 +26,11 @@ class EditDialogBase : public QDialog
 public:
     explicit EditDialogBase(QWidget *parent = nullptr);
 
-    QForexConnect *forexConnect() const { return m_forexConnect; }
+    QBrokerConnect *brokerConnect() const { return m_brokerConnect; }
     QList<QByteArray> pendingRequestIds() const { return m_pendingRequestIds; }
 
 protected slots:
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse> response);
     void onRequestCompleted(QByteArray requestId);
     void onRequestFailed(QByteArray requestId, QByteArray error);
     virtual void canSubmit(bool yes);
@@ -42,10 +42,10 @@ protected:
     void finishLayout(QVBoxLayout *layout, QWidget *form);
     // Builds a request from a value map filled by `fill` and sends it; on failure shows
     // why and unlocks the dialog. The busy bar runs meanwhile.
-    bool sendRequest(const std::function<void(IO2GValueMap *)> &fill);
+    bool sendRequest(const std::function<void(IBCValueMap *)> &fill);
     void beginWaiting();
 
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     QWidget *m_form = nullptr;
     QDialogButtonBox *m_buttonBox = nullptr;
     QProgressBar *m_progressBar = nullptr;

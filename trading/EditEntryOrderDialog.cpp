@@ -1,10 +1,10 @@
 #include "trading/EditEntryOrderDialog.h"
 
-#include "platform/forexconnect/ForexConnect.h"
-#include "session/ForexConnectTableModel.h"
+#include "platform/brokerconnect/BrokerConnect.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/OfferTableModel.h"
 #include "session/OrderTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/RecordVector.h"
 #include "tables/OrderTableFilterProxyModel.h"
 #include "tables/OrderTableProxyModel.h"
@@ -20,11 +20,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 
-const Order *findOrder(QForexConnect *fc, const QByteArray &id)
+const Order *findOrder(QBrokerConnect *fc, const QByteArray &id)
 {
     if (!fc)
         return nullptr;
@@ -33,7 +33,7 @@ const Order *findOrder(QForexConnect *fc, const QByteArray &id)
     return at >= 0 ? &records.at(at) : nullptr;
 }
 
-const Offer *findOffer(QForexConnect *fc, const QByteArray &id)
+const Offer *findOffer(QBrokerConnect *fc, const QByteArray &id)
 {
     if (!fc)
         return nullptr;
@@ -43,22 +43,22 @@ const Offer *findOffer(QForexConnect *fc, const QByteArray &id)
 }
 
 // The account row of the login's accounts answer with that id, or null (with a reference).
-IO2GAccountRow *loginAccountRow(IO2GSession *session, const QByteArray &accountId)
+IBCAccountRow *loginAccountRow(IBCSession *session, const QByteArray &accountId)
 {
     if (!session)
         return nullptr;
-    O2G2Ptr<IO2GLoginRules> rules = session->getLoginRules();
+    BCPtr<IBCLoginRules> rules = session->getLoginRules();
     if (!rules || !rules->isTableLoadedByDefault(Accounts))
         return nullptr;
-    O2G2Ptr<IO2GResponse> response = rules->getTableRefreshResponse(Accounts);
-    O2G2Ptr<IO2GResponseReaderFactory> readers = session->getResponseReaderFactory();
+    BCPtr<IBCResponse> response = rules->getTableRefreshResponse(Accounts);
+    BCPtr<IBCResponseReaderFactory> readers = session->getResponseReaderFactory();
     if (!response || !readers)
         return nullptr;
-    O2G2Ptr<IO2GAccountsTableResponseReader> reader = readers->createAccountsTableReader(response);
+    BCPtr<IBCAccountsTableResponseReader> reader = readers->createAccountsTableReader(response);
     if (!reader)
         return nullptr;
     for (int i = 0; i < reader->size(); ++i) {
-        IO2GAccountRow *row = reader->getRow(i);
+        IBCAccountRow *row = reader->getRow(i);
         if (!row)
             continue;
         const char *id = row->getAccountID();
@@ -69,10 +69,10 @@ IO2GAccountRow *loginAccountRow(IO2GSession *session, const QByteArray &accountI
     return nullptr;
 }
 
-IO2GAccountRow *liveAccountRow(IO2GSession *session, const QByteArray &accountId)
+IBCAccountRow *liveAccountRow(IBCSession *session, const QByteArray &accountId)
 {
-    O2G2Ptr<IO2GTableManager> manager = session ? session->getTableManager() : nullptr;
-    O2G2Ptr<IO2GAccountsTable> table = manager ? static_cast<IO2GAccountsTable *>(manager->getTable(Accounts)) : nullptr;
+    BCPtr<IBCTableManager> manager = session ? session->getTableManager() : nullptr;
+    BCPtr<IBCAccountsTable> table = manager ? static_cast<IBCAccountsTable *>(manager->getTable(Accounts)) : nullptr;
     return table ? table->findRow(accountId.constData()) : nullptr;
 }
 
@@ -121,11 +121,11 @@ EditEntryOrderDialog::EditEntryOrderDialog(QWidget *parent)
     connect(m_orders, &QAbstractItemModel::modelReset, this, &EditEntryOrderDialog::onRowsChanged);
 }
 
-void EditEntryOrderDialog::setForexConnect(QForexConnect *forexConnect)
+void EditEntryOrderDialog::setBrokerConnect(QBrokerConnect *brokerConnect)
 {
-    m_forexConnect = forexConnect;
-    if (m_forexConnect) {
-        m_orders->setSourceModel((m_forexConnect ? m_forexConnect->orderTableModel() : nullptr));
+    m_brokerConnect = brokerConnect;
+    if (m_brokerConnect) {
+        m_orders->setSourceModel((m_brokerConnect ? m_brokerConnect->orderTableModel() : nullptr));
         m_orderId->setModelColumn(0);
     }
 }
@@ -173,7 +173,7 @@ void EditEntryOrderDialog::orderGone()
 
 void EditEntryOrderDialog::updateWidgetAttributes()
 {
-    const Order *order = findOrder(m_forexConnect, m_selectedId.toLatin1());
+    const Order *order = findOrder(m_brokerConnect, m_selectedId.toLatin1());
     m_form->setEnabled(order != nullptr);
     if (!order) {
         m_accountId.clear();
@@ -185,12 +185,12 @@ void EditEntryOrderDialog::updateWidgetAttributes()
     const qint32 amount = order->amount;
     const double rate = order->rate;
     const QByteArray instrument = order->instrument;
-    const Offer *offer = findOffer(m_forexConnect, order->offerId);
+    const Offer *offer = findOffer(m_brokerConnect, order->offerId);
     if (offer) {
-        IO2GSession *session = m_forexConnect->rawSession();
-        O2G2Ptr<IO2GLoginRules> rules = session ? session->getLoginRules() : nullptr;
-        O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
-        O2G2Ptr<IO2GAccountRow> account = loginAccountRow(session, m_accountId);
+        IBCSession *session = m_brokerConnect->rawSession();
+        BCPtr<IBCLoginRules> rules = session ? session->getLoginRules() : nullptr;
+        BCPtr<IBCTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
+        BCPtr<IBCAccountRow> account = loginAccountRow(session, m_accountId);
         if (settings && account) {
             // A minimum of 0 would let an order of no amount through: at least one step.
             const int step = qMax(1, settings->getBaseUnitSize(instrument.constData(), account));
@@ -209,20 +209,20 @@ void EditEntryOrderDialog::updateWidgetAttributes()
 
 void EditEntryOrderDialog::updatePipValueLabel()
 {
-    const Order *order = findOrder(m_forexConnect, m_selectedId.toLatin1());
-    const Offer *offer = order ? findOffer(m_forexConnect, order->offerId) : nullptr;
+    const Order *order = findOrder(m_brokerConnect, m_selectedId.toLatin1());
+    const Offer *offer = order ? findOffer(m_brokerConnect, order->offerId) : nullptr;
     if (!order || !offer)
         return;
-    const QString currency = TicketMath::accountCurrency(m_forexConnect);
-    IO2GSession *session = m_forexConnect->rawSession();
-    O2G2Ptr<IO2GLoginRules> rules = session ? session->getLoginRules() : nullptr;
-    O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
+    const QString currency = TicketMath::accountCurrency(m_brokerConnect);
+    IBCSession *session = m_brokerConnect->rawSession();
+    BCPtr<IBCLoginRules> rules = session ? session->getLoginRules() : nullptr;
+    BCPtr<IBCTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
     double a = 0, b = 0, mmr = 0;
     if (settings) {
-        O2G2Ptr<IO2GAccountRow> live = liveAccountRow(session, order->accountId);
+        BCPtr<IBCAccountRow> live = liveAccountRow(session, order->accountId);
         if (live)
             a = settings->getBaseUnitSize(order->instrument.constData(), live);
-        O2G2Ptr<IO2GAccountRow> login = loginAccountRow(session, order->accountId);
+        BCPtr<IBCAccountRow> login = loginAccountRow(session, order->accountId);
         if (login) {
             b = settings->getBaseUnitSize(order->instrument.constData(), login);
             mmr = settings->getMMR(order->instrument.constData(), login);
@@ -240,18 +240,18 @@ void EditEntryOrderDialog::setRate(double rate)
 
 void EditEntryOrderDialog::accept()
 {
-    if (!m_selected || !findOrder(m_forexConnect, m_selectedId.toLatin1()))
+    if (!m_selected || !findOrder(m_brokerConnect, m_selectedId.toLatin1()))
         return;
     beginWaiting();
     const int amount = int(m_amount->value());
     const double rate = m_rate->value();
     const QByteArray orderId = m_selectedId.toLatin1();
     const QByteArray accountId = m_accountId;
-    sendRequest([&](IO2GValueMap *map) {
-        map->setString(O2GRequestParams::Command, "EditOrder");
-        map->setString(O2GRequestParams::OrderID, orderId.constData());
-        map->setString(O2GRequestParams::AccountID, accountId.constData());
-        map->setDouble(O2GRequestParams::Rate, rate);
-        map->setInt(O2GRequestParams::Amount, amount);
+    sendRequest([&](IBCValueMap *map) {
+        map->setString(BCRequestParams::Command, "EditOrder");
+        map->setString(BCRequestParams::OrderID, orderId.constData());
+        map->setString(BCRequestParams::AccountID, accountId.constData());
+        map->setDouble(BCRequestParams::Rate, rate);
+        map->setInt(BCRequestParams::Amount, amount);
     });
 }

@@ -15,7 +15,7 @@ class EditEntryOrderDialog : public EditDialogBase
 public:
     explicit EditEntryOrderDialog(QWidget *parent = nullptr);
 
-    void setForexConnect(QForexConnect *forexConnect);
+    void setBrokerConnect(QBrokerConnect *brokerConnect);
     void setOrder(QString orderId, QString accountId = QString());
     void setRate(double rate);
 

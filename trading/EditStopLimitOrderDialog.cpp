@@ -1,10 +1,10 @@
 #include "trading/EditStopLimitOrderDialog.h"
 
-#include "platform/forexconnect/ForexConnect.h"
-#include "session/ForexConnectTableModel.h"
+#include "platform/brokerconnect/BrokerConnect.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/OfferTableModel.h"
 #include "session/OrderTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/RecordVector.h"
 #include "session/TradeTableModel.h"
 #include "tables/OrderTableFilterProxyModel.h"
@@ -26,7 +26,7 @@
 
 #include <limits>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 
@@ -38,7 +38,7 @@ struct ParentFields {
     double baseRate = 0;
 };
 
-ParentFields readParent(QForexConnect *fc, bool position, const QByteArray &id)
+ParentFields readParent(QBrokerConnect *fc, bool position, const QByteArray &id)
 {
     ParentFields p;
     if (!fc || id.isEmpty())
@@ -157,21 +157,21 @@ EditStopLimitOrderDialog::EditStopLimitOrderDialog(Parent parentKind, Kind kind,
     connect(m_chooser, &QAbstractItemModel::modelReset, this, &EditStopLimitOrderDialog::onRowsChanged);
 }
 
-void EditStopLimitOrderDialog::setForexConnect(QForexConnect *forexConnect)
+void EditStopLimitOrderDialog::setBrokerConnect(QBrokerConnect *brokerConnect)
 {
-    m_forexConnect = forexConnect;
-    if (!m_forexConnect)
+    m_brokerConnect = brokerConnect;
+    if (!m_brokerConnect)
         return;
     if (isPosition())
-        m_chooser->setSourceModel((m_forexConnect ? m_forexConnect->tradeTableModel() : nullptr));
+        m_chooser->setSourceModel((m_brokerConnect ? m_brokerConnect->tradeTableModel() : nullptr));
     else
-        m_chooser->setSourceModel((m_forexConnect ? m_forexConnect->orderTableModel() : nullptr));
+        m_chooser->setSourceModel((m_brokerConnect ? m_brokerConnect->orderTableModel() : nullptr));
     m_orderId->setModelColumn(0);
 }
 
 bool EditStopLimitOrderDialog::parentExists() const
 {
-    return readParent(m_forexConnect, isPosition(), m_selectedId.toLatin1()).found;
+    return readParent(m_brokerConnect, isPosition(), m_selectedId.toLatin1()).found;
 }
 
 void EditStopLimitOrderDialog::setParentId(const QString &id)
@@ -228,11 +228,11 @@ void EditStopLimitOrderDialog::updateWidgetAttributes()
     m_attachedOrderId.clear();
     m_minTrailingStep = 0;
     m_maxTrailingStep = 0;
-    const ParentFields p = readParent(m_forexConnect, isPosition(), m_selectedId.toLatin1());
+    const ParentFields p = readParent(m_brokerConnect, isPosition(), m_selectedId.toLatin1());
     if (!p.found)
         return;
     m_selected = true;
-    const auto &offers = m_forexConnect->tableBridge()->offerTableModel()->records();
+    const auto &offers = m_brokerConnect->tableBridge()->offerTableModel()->records();
     const int at = recordvector::find(offers, p.offerId);
     if (at >= 0) {
         m_side = p.side;
@@ -243,9 +243,9 @@ void EditStopLimitOrderDialog::updateWidgetAttributes()
         if (isStop()) {
             // Without login rules the trailing steps stay unknown (0); the parent's attached
             // order is still read below.
-            O2G2Ptr<IO2GLoginRules> rules = m_forexConnect->rawSession() ? m_forexConnect->rawSession()->getLoginRules()
+            BCPtr<IBCLoginRules> rules = m_brokerConnect->rawSession() ? m_brokerConnect->rawSession()->getLoginRules()
                                                                          : nullptr;
-            O2G2Ptr<IO2GTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
+            BCPtr<IBCTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
             if (settings) {
                 m_minTrailingStep = settings->getMinTrailingStep();
                 m_maxTrailingStep = settings->getMaxTrailingStep();
@@ -263,7 +263,7 @@ void EditStopLimitOrderDialog::updateWidgetAttributes()
 void EditStopLimitOrderDialog::updateStopLimitOrderMappers()
 {
     const QByteArray id = m_selectedId.toLatin1();
-    const auto &orders = m_forexConnect->tableBridge()->orderTableModel()->records();
+    const auto &orders = m_brokerConnect->tableBridge()->orderTableModel()->records();
     const QByteArray plain = isStop() ? QByteArray("S") : QByteArray("L");
     const QByteArray contingent = isStop() ? QByteArray("SE") : QByteArray("LE");
     auto parentOf = [this](const Order &o) -> const QByteArray & { return isPosition() ? o.tradeId : o.primaryId; };
@@ -279,7 +279,7 @@ void EditStopLimitOrderDialog::updateStopLimitOrderMappers()
         if (!attached && o.contingentOrderId == id && o.contingencyType == 3 && o.type == contingent)
             attached = &o;
 
-    const ParentFields p = readParent(m_forexConnect, isPosition(), id);
+    const ParentFields p = readParent(m_brokerConnect, isPosition(), id);
     if (!p.found)
         return;
     m_group->setEnabled(true);
@@ -384,7 +384,7 @@ void EditStopLimitOrderDialog::accept()
 {
     if (!m_selected || !parentExists())
         return;
-    const ParentFields p = readParent(m_forexConnect, isPosition(), m_selectedId.toLatin1());
+    const ParentFields p = readParent(m_brokerConnect, isPosition(), m_selectedId.toLatin1());
     enum { Create, Edit, Delete } command =
         !m_group->isChecked() ? Delete : m_attachedOrderId.isEmpty() ? Create : Edit;
     if (command == Delete && m_attachedOrderId.isEmpty()) {
@@ -397,7 +397,7 @@ void EditStopLimitOrderDialog::accept()
     double pips = m_pips->value();
     if (pipsMode && isPosition()) {
         double pointSize = 0;
-        const auto &offers = m_forexConnect->tableBridge()->offerTableModel()->records();
+        const auto &offers = m_brokerConnect->tableBridge()->offerTableModel()->records();
         for (const Offer &o : offers)
             if (o.instrument == p.instrument) {
                 pointSize = o.pointSize;
@@ -415,36 +415,36 @@ void EditStopLimitOrderDialog::accept()
     const int trail = trailStep();
     const bool peg = pipsMode && !isPosition();
     const double pegOffset = p.side == "S" ? -pips : pips;
-    sendRequest([&](IO2GValueMap *map) {
+    sendRequest([&](IBCValueMap *map) {
         switch (command) {
         case Create:
-            map->setString(O2GRequestParams::Command, "CreateOrder");
-            map->setString(O2GRequestParams::OrderType, orderType.constData());
-            map->setString(O2GRequestParams::Symbol, p.instrument.constData());
-            map->setString(O2GRequestParams::AccountID, p.accountId.constData());
-            map->setString(O2GRequestParams::TradeID, p.tradeId.constData());
-            map->setString(O2GRequestParams::BuySell, p.side == "B" ? "S" : "B");
-            map->setInt(O2GRequestParams::Amount, p.amount);
+            map->setString(BCRequestParams::Command, "CreateOrder");
+            map->setString(BCRequestParams::OrderType, orderType.constData());
+            map->setString(BCRequestParams::Symbol, p.instrument.constData());
+            map->setString(BCRequestParams::AccountID, p.accountId.constData());
+            map->setString(BCRequestParams::TradeID, p.tradeId.constData());
+            map->setString(BCRequestParams::BuySell, p.side == "B" ? "S" : "B");
+            map->setInt(BCRequestParams::Amount, p.amount);
             break;
         case Edit:
-            map->setString(O2GRequestParams::Command, "EditOrder");
-            map->setString(O2GRequestParams::OrderID, attached.constData());
-            map->setString(O2GRequestParams::AccountID, p.accountId.constData());
+            map->setString(BCRequestParams::Command, "EditOrder");
+            map->setString(BCRequestParams::OrderID, attached.constData());
+            map->setString(BCRequestParams::AccountID, p.accountId.constData());
             break;
         case Delete:
-            map->setString(O2GRequestParams::Command, "DeleteOrder");
-            map->setString(O2GRequestParams::OrderID, attached.constData());
-            map->setString(O2GRequestParams::AccountID, p.accountId.constData());
+            map->setString(BCRequestParams::Command, "DeleteOrder");
+            map->setString(BCRequestParams::OrderID, attached.constData());
+            map->setString(BCRequestParams::AccountID, p.accountId.constData());
             return;
         }
         if (peg) {
-            map->setString(O2GRequestParams::PegType, "O");
-            map->setDouble(O2GRequestParams::PegOffset, pegOffset);
+            map->setString(BCRequestParams::PegType, "O");
+            map->setDouble(BCRequestParams::PegOffset, pegOffset);
         } else {
-            map->setDouble(O2GRequestParams::Rate, rate);
+            map->setDouble(BCRequestParams::Rate, rate);
         }
         if (m_trailingType)
-            map->setInt(O2GRequestParams::TrailStep, trail);
+            map->setInt(BCRequestParams::TrailStep, trail);
     });
 }
 

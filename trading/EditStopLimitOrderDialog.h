@@ -20,7 +20,7 @@ public:
     enum Parent { EntryOrderParent, PositionParent };
     enum Kind { StopKind, LimitKind };
 
-    void setForexConnect(QForexConnect *forexConnect);
+    void setBrokerConnect(QBrokerConnect *brokerConnect);
     // Selects the parent (trade id of a position, order id of an entry order).
     void setParentId(const QString &id);
     // Checks "Rate" (not the group box) and puts the rate in.

@@ -1,7 +1,7 @@
 #include "trading/LoginDialog.h"
 
 #include "marketdata/CandlePeriods.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 #include "log/Log.h"
 #include "session/StoredPassword.h"
@@ -57,9 +57,9 @@ std::unique_ptr<QSettings> openIfUsable(const QString &path, QString *problem = 
 
 } // namespace
 
-LoginDialog::LoginDialog(QForexConnect *forexConnect, QWidget *parent)
+LoginDialog::LoginDialog(QBrokerConnect *brokerConnect, QWidget *parent)
     : QDialog(parent)
-    , m_forexConnect(forexConnect)
+    , m_brokerConnect(brokerConnect)
 {
     buildForm();
     m_progress->hide();
@@ -67,9 +67,9 @@ LoginDialog::LoginDialog(QForexConnect *forexConnect, QWidget *parent)
     m_connection->addItem(QStringLiteral("Real"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    if (m_forexConnect) {
-        connect(m_forexConnect, &QForexConnect::connected, this, &QDialog::accept);
-        connect(m_forexConnect, &QForexConnect::loginFailed, this, &LoginDialog::loginFailed);
+    if (m_brokerConnect) {
+        connect(m_brokerConnect, &QBrokerConnect::connected, this, &QDialog::accept);
+        connect(m_brokerConnect, &QBrokerConnect::loginFailed, this, &LoginDialog::loginFailed);
     }
     connect(this, &LoginDialog::loginFailed, this, &LoginDialog::onLoginFailed);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -80,11 +80,11 @@ LoginDialog::LoginDialog(QForexConnect *forexConnect, QWidget *parent)
 
     loadLoginSettings();
 
-    if (m_forexConnect) {
-        m_loginId->setText(m_forexConnect->username());
-        m_password->setStoredPassword(m_forexConnect->password());
-        selectConnection(m_forexConnect->connection());
-        m_host->setText(m_forexConnect->host());
+    if (m_brokerConnect) {
+        m_loginId->setText(m_brokerConnect->username());
+        m_password->setStoredPassword(m_brokerConnect->password());
+        selectConnection(m_brokerConnect->connection());
+        m_host->setText(m_brokerConnect->host());
     }
 
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &LoginDialog::beginLogin);
@@ -187,8 +187,8 @@ void LoginDialog::buildForm()
 
 void LoginDialog::retranslate()
 {
-    setWindowTitle(tr("FXCM Login"));
-    m_title->setText(tr("Login to FXCM"));
+    setWindowTitle(tr("Haverlund Login"));
+    m_title->setText(tr("Login to Haverlund"));
     m_savedLogins->setToolTip(tr("Saved Logins"));
     m_remove->setText(tr("Remove"));
     m_remove->setToolTip(tr("Delete Saved Login"));
@@ -255,11 +255,11 @@ void LoginDialog::loadLoginSettings()
     m_autoLogin->setChecked(autologin);
     updateAutoLoginAvailable();
 
-    if (m_forexConnect) {
-        m_forexConnect->setUsername(username);
-        m_forexConnect->setPassword(password);
-        m_forexConnect->setConnection(connection);
-        m_forexConnect->setHost(url);
+    if (m_brokerConnect) {
+        m_brokerConnect->setUsername(username);
+        m_brokerConnect->setPassword(password);
+        m_brokerConnect->setConnection(connection);
+        m_brokerConnect->setHost(url);
     }
 
     m_proxy.type = settings.intValue(QStringLiteral("proxy/proxyType"), 0, INT_MIN, INT_MAX);
@@ -275,7 +275,7 @@ void LoginDialog::loadLoginSettings()
 
 void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
 {
-    if (!m_forexConnect)
+    if (!m_brokerConnect)
         return;
     QString problem;
     const std::unique_ptr<QSettings> settings = openIfUsable(configFile(), &problem);
@@ -290,10 +290,10 @@ void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
         if (!CheckedSettings::keepsUserText(m_rejectedSettings, path, value))
             settings->setValue(path, value);
     };
-    put("username", saveLoginId ? m_forexConnect->username() : QString());
-    put("password", savePassword ? m_forexConnect->password() : QString());
-    put("connection", m_forexConnect->connection());
-    put("url", m_forexConnect->host());
+    put("username", saveLoginId ? m_brokerConnect->username() : QString());
+    put("password", savePassword ? m_brokerConnect->password() : QString());
+    put("connection", m_brokerConnect->connection());
+    put("url", m_brokerConnect->host());
     // A disabled box (no login id or no password remembered) never logs in by itself.
     put("autologin", isOn(m_autoLogin));
 }
@@ -313,7 +313,7 @@ void LoginDialog::writeCurrentAccount()
     // The value the login was made with (the session profile's), not a second encryption.
     if (isOn(m_rememberPassword))
         accounts->setValue(QStringLiteral("password"),
-                           m_forexConnect ? m_forexConnect->password() : passwordHandedOn());
+                           m_brokerConnect ? m_brokerConnect->password() : passwordHandedOn());
     else
         accounts->remove(QStringLiteral("password"));
     accounts->setValue(QStringLiteral("url"), m_host->text());
@@ -398,7 +398,7 @@ QString LoginDialog::passwordHandedOn() const
     if (m_password->isUsingStoredPassword())
         return m_password->storedPassword();
     QByteArray clear = m_password->text().toUtf8();
-    const QString stored = QString::fromLatin1(haverlund::forexconnect::SessionClient::encryptPassword(clear));
+    const QString stored = QString::fromLatin1(haverlund::brokerconnect::SessionClient::encryptPassword(clear));
     clear.fill('\0');
     return stored;
 }
@@ -413,14 +413,14 @@ void LoginDialog::beginLogin()
 
 void LoginDialog::login()
 {
-    if (!m_forexConnect)
+    if (!m_brokerConnect)
         return;
-    m_forexConnect->setUsername(m_loginId->text());
-    m_forexConnect->setPassword(passwordHandedOn());
-    m_forexConnect->setConnection(m_connection->currentText());
-    m_forexConnect->setHost(m_host->text());
+    m_brokerConnect->setUsername(m_loginId->text());
+    m_brokerConnect->setPassword(passwordHandedOn());
+    m_brokerConnect->setConnection(m_connection->currentText());
+    m_brokerConnect->setHost(m_host->text());
     applyProxy(m_host->text());
-    m_forexConnect->login();
+    m_brokerConnect->login();
     if (m_rememberLoginId->isChecked() || m_rememberPassword->isChecked())
         saveLoginSettings(isOn(m_rememberLoginId), isOn(m_rememberPassword));
 }
@@ -428,7 +428,7 @@ void LoginDialog::login()
 void LoginDialog::applyProxy(const QString &brokerUrl) const
 {
     if (m_proxy.type == 0) {
-        QForexConnect::setProxy(QString(), 0, QString(), QString());
+        QBrokerConnect::setProxy(QString(), 0, QString(), QString());
         return;
     }
     if (m_proxy.type == 1) {
@@ -437,13 +437,13 @@ void LoginDialog::applyProxy(const QString &brokerUrl) const
             QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(brokerUrl)));
         const QNetworkProxy proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
         if (proxy.type() == QNetworkProxy::NoProxy || proxy.hostName().isEmpty())
-            QForexConnect::setProxy(QString(), 0, QString(), QString());
+            QBrokerConnect::setProxy(QString(), 0, QString(), QString());
         else
-            QForexConnect::setProxy(proxy.hostName(), proxy.port(), proxy.user(), proxy.password());
+            QBrokerConnect::setProxy(proxy.hostName(), proxy.port(), proxy.user(), proxy.password());
         return;
     }
-    QByteArray clear = haverlund::forexconnect::decryptStoredPassword(m_proxy.storedPassword);
-    QForexConnect::setProxy(m_proxy.host, m_proxy.port, m_proxy.user, QString::fromUtf8(clear));
+    QByteArray clear = haverlund::brokerconnect::decryptStoredPassword(m_proxy.storedPassword);
+    QBrokerConnect::setProxy(m_proxy.host, m_proxy.port, m_proxy.user, QString::fromUtf8(clear));
     clear.fill('\0');
 }
 
@@ -457,7 +457,7 @@ void LoginDialog::onLoginFailed(QString errorString)
     box->setObjectName(QStringLiteral("loginFailedBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    const bool refused = m_forexConnect && m_forexConnect->sessionClient()->lastLoginRefused();
+    const bool refused = m_brokerConnect && m_brokerConnect->sessionClient()->lastLoginRefused();
     box->setInformativeText(
         failureHint(refused, m_connection->currentText(), QDateTime::currentMSecsSinceEpoch()));
     box->show();
@@ -469,9 +469,9 @@ QString LoginDialog::failureHint(bool refusedByBroker, const QString &connection
         return QString();
     qint64 end = 0;
     if (isNonTradingTime(now, -7, end))
-        return tr("FXCM servers may not be available outside of normal trading hours.");
+        return tr("Haverlund servers may not be available outside of normal trading hours.");
     if (connection.contains(QLatin1String("Demo"), Qt::CaseInsensitive))
-        return tr("If this is a Trading Station demo account, the account may have expired.");
+        return tr("If this is a Vantorel demo account, the account may have expired.");
     return QString();
 }
 
@@ -482,8 +482,8 @@ void LoginDialog::report(int level, const QString &text) const
     if (told.contains(text))
         return;
     told.insert(text);
-    if (m_forexConnect && m_forexConnect->log())
-        m_forexConnect->log()->log(level, text);
+    if (m_brokerConnect && m_brokerConnect->log())
+        m_brokerConnect->log()->log(level, text);
     else
         qWarning("LoginDialog: %s", qPrintable(text));
 }
@@ -513,7 +513,7 @@ int LoginDialog::restoreSavedPasswords()
     int restored = 0;
     const auto restore = [&restored](QSettings *settings, const QString &key) {
         const QByteArray stored = settings->value(key).toString().toLatin1();
-        const QByteArray current = haverlund::forexconnect::upgradeStoredPassword(stored);
+        const QByteArray current = haverlund::brokerconnect::upgradeStoredPassword(stored);
         if (current != stored) {
             settings->setValue(key, QString::fromLatin1(current));
             ++restored;
@@ -532,10 +532,10 @@ int LoginDialog::restoreSavedPasswords()
 
 QString LoginDialog::defaultHostUrl()
 {
-    return QStringLiteral("https://www.fxcorporate.com/Hosts.jsp");
+    return QStringLiteral("https://www.haverlund.com/Hosts.jsp");
 }
 
 QString LoginDialog::practiceAccountUrl()
 {
-    return QStringLiteral("https://www.fxcm.com/forex-trading-demo/");
+    return QStringLiteral("https://www.haverlund.com/practice-account/");
 }

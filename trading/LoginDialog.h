@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QForexConnect;
+class QBrokerConnect;
 class PasswordLineEdit;
 
 // The broker login: credentials typed or picked from the saved logins (accounts.ini), the
@@ -24,7 +24,7 @@ class LoginDialog : public QDialog
     Q_OBJECT
 
 public:
-    LoginDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    LoginDialog(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
     ~LoginDialog() override;
 
     bool isAutoLoginChecked() const;
@@ -94,7 +94,7 @@ private:
         QByteArray storedPassword;
     };
 
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     // Keys of group "dataFeed" whose text could not be used, with the value used instead.
     QHash<QString, QVariant> m_rejectedSettings;
     ProxySettings m_proxy;

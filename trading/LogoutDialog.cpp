@@ -1,6 +1,6 @@
 #include "trading/LogoutDialog.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -35,7 +35,7 @@ LogoutDialog::LogoutDialog(QWidget *parent)
                          .arg(tr("Goodbye")));
 }
 
-void LogoutDialog::logOutAndWait(QForexConnect *session, int limitMs)
+void LogoutDialog::logOutAndWait(QBrokerConnect *session, int limitMs)
 {
     static bool waiting = false;
     if (!session || waiting)
@@ -44,7 +44,7 @@ void LogoutDialog::logOutAndWait(QForexConnect *session, int limitMs)
     QPointer<LogoutDialog> splash = new LogoutDialog;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->setAttribute(Qt::WA_QuitOnClose, false);
-    connect(session, &QForexConnect::disconnected, splash.data(), &QWidget::close);
+    connect(session, &QBrokerConnect::disconnected, splash.data(), &QWidget::close);
     QTimer::singleShot(limitMs, splash.data(), &QWidget::close);
     session->shutdown();
     if (!splash)

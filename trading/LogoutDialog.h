@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QForexConnect;
+class QBrokerConnect;
 class QLabel;
 class QProgressBar;
 
@@ -18,7 +18,7 @@ public:
     // is disconnected or `limitMs` pass. Closing the splash is not the closing of a last
     // window (that would log out again), and a call while the splash is up returns at once:
     // a broker that never confirms the logout gets one splash, then the program goes on.
-    static void logOutAndWait(QForexConnect *session, int limitMs);
+    static void logOutAndWait(QBrokerConnect *session, int limitMs);
 
 private:
     QLabel *m_label;

@@ -3,7 +3,7 @@
 
 #include "marketdata/IPriceHistoryMediator.h"
 #include "session/OrderRequestManager.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "shell/LinkSymbol.h"
@@ -47,9 +47,9 @@ QFont scaled(double factor, double maxPoints)
 
 } // namespace
 
-MiniOrderTicket::MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent)
+MiniOrderTicket::MiniOrderTicket(QBrokerConnect *brokerConnect, QWidget *parent)
     : QWidget(parent)
-    , m_forexConnect(forexConnect)
+    , m_brokerConnect(brokerConnect)
 {
     buildForm();
     retranslateAccount();
@@ -63,15 +63,15 @@ MiniOrderTicket::MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent)
     for (QSpinBox *box : {m_amount, m_stopLossPips, m_takeProfitPips})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &MiniOrderTicket::updateRiskLabel);
 
-    if (m_forexConnect && m_forexConnect->areTablesLoaded())
+    if (m_brokerConnect && m_brokerConnect->areTablesLoaded())
         tablesLoaded();
     if (OfferTableProxyModel *offers = offerModel())
         connect(offers, &QAbstractItemModel::dataChanged, this, &MiniOrderTicket::slotDataChanged);
-    if (m_forexConnect) {
-        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &MiniOrderTicket::tablesLoaded);
-        connect(m_forexConnect, &QForexConnect::disconnected, this, &MiniOrderTicket::showNoSession);
+    if (m_brokerConnect) {
+        connect(m_brokerConnect, &QBrokerConnect::tablesLoaded, this, &MiniOrderTicket::tablesLoaded);
+        connect(m_brokerConnect, &QBrokerConnect::disconnected, this, &MiniOrderTicket::showNoSession);
     }
-    if (!m_forexConnect || !m_forexConnect->isConnected())
+    if (!m_brokerConnect || !m_brokerConnect->isConnected())
         showNoSession();
     connect(m_linkChannel, &LinkSymbol::activate, this, &MiniOrderTicket::setChartSymbol);
     if (parentWidget())
@@ -207,7 +207,7 @@ void MiniOrderTicket::buildForm()
 void MiniOrderTicket::setCurrentIndex(QModelIndex index)
 {
     OfferTableProxyModel *offers = offerModel();
-    if (!index.isValid() || !offers || !m_forexConnect || !m_forexConnect->isConnected())
+    if (!index.isValid() || !offers || !m_brokerConnect || !m_brokerConnect->isConnected())
         return;
     const QModelIndex row = index.sibling(index.row(), 0);
     const QString symbol = row.data(role(ColInstrument)).toString();
@@ -270,7 +270,7 @@ void MiniOrderTicket::setCurrentSymbol(QString symbol)
 
 void MiniOrderTicket::setChartSymbol(fx::ChartSymbol symbol)
 {
-    if (symbol.dataFeed == QLatin1String("FXCM"))
+    if (symbol.dataFeed == QLatin1String("Haverlund"))
         setCurrentSymbol(symbol.symbol);
 }
 
@@ -307,7 +307,7 @@ void MiniOrderTicket::marketOrder(hvdata::trading::BuySell side)
     const int stop = side == hvdata::trading::Buy ? -m_stopLossPips->value() : m_stopLossPips->value();
     const int limit = side == hvdata::trading::Buy ? m_takeProfitPips->value() : -m_takeProfitPips->value();
     const int amount = m_amount->value() * 1000;
-    if (amount == 0 || !m_forexConnect || !m_forexConnect->isConnected())
+    if (amount == 0 || !m_brokerConnect || !m_brokerConnect->isConnected())
         return;
     OrderRequestManager *requests = orderRequests();
     if (!requests)
@@ -347,7 +347,7 @@ void MiniOrderTicket::on_sellPendingPushButton_clicked()
 
 void MiniOrderTicket::on_instrument_clicked()
 {
-    auto *dialog = new SymbolDialog(m_forexConnect, this);
+    auto *dialog = new SymbolDialog(m_brokerConnect, this);
     dialog->setDataFeeds(m_feeds);
     dialog->setFilterSubscriptionStatus(QRegExp(QStringLiteral("T"), Qt::CaseSensitive));
     connect(dialog, &SymbolDialog::symbolSelected, this, &MiniOrderTicket::setChartSymbol);
@@ -386,7 +386,7 @@ void MiniOrderTicket::updateRiskLabel()
     const double perPip = m_amount->value() * 1000 * 0.001 * m_pipCost;
     const double risk = perPip * m_stopLossPips->value();
     const double reward = perPip * m_takeProfitPips->value();
-    const QString currency = TicketMath::accountCurrency(m_forexConnect);
+    const QString currency = TicketMath::accountCurrency(m_brokerConnect);
     const double balance = accounts->balance(QVariant::fromValue(QModelIndex(m_accountRow)));
     QString text;
     // No stop: the risk is not zero but unlimited.
@@ -448,17 +448,17 @@ void MiniOrderTicket::readWindowSettings(QSettings *settings)
 
 OfferTableProxyModel *MiniOrderTicket::offerModel() const
 {
-    return m_forexConnect ? m_forexConnect->offerTableModel() : nullptr;
+    return m_brokerConnect ? m_brokerConnect->offerTableModel() : nullptr;
 }
 
 AccountTableProxyModel *MiniOrderTicket::accountModel() const
 {
-    return m_forexConnect ? m_forexConnect->accountTableModel() : nullptr;
+    return m_brokerConnect ? m_brokerConnect->accountTableModel() : nullptr;
 }
 
 OrderRequestManager *MiniOrderTicket::orderRequests() const
 {
-    return m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr;
+    return m_brokerConnect ? m_brokerConnect->orderRequestManager() : nullptr;
 }
 
 void MiniOrderTicket::setDataFeeds(hvdata::IPriceHistoryMediator *feeds)

@@ -17,7 +17,7 @@ class LinkSymbol;
 class LinkSymbolComboBox;
 class OfferTableProxyModel;
 class OrderRequestManager;
-class QForexConnect;
+class QBrokerConnect;
 
 namespace hvdata {
 class IPriceHistoryMediator;
@@ -31,7 +31,7 @@ class MiniOrderTicket : public QWidget
     Q_OBJECT
 
 public:
-    MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    MiniOrderTicket(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
 
     // The data-feed mediator whose default feed the symbol search gives its symbols.
     void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
@@ -80,7 +80,7 @@ private:
     AccountTableProxyModel *accountModel() const;
     OrderRequestManager *orderRequests() const;
 
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     QPointer<hvdata::IPriceHistoryMediator> m_feeds;
     QPersistentModelIndex m_offerRow;
     QPersistentModelIndex m_accountRow;

@@ -1,6 +1,6 @@
 #include "trading/OfferWidget.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/OfferTableFilterProxyModel.h"
 #include "shell/AutoAltKeyAccelerator.h"
@@ -90,10 +90,10 @@ OfferWidget::OfferWidget(QWidget *parent)
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, &OfferWidget::onPricesTableDoubleClicked);
 }
 
-void OfferWidget::setForexConnect(QForexConnect *forexConnect)
+void OfferWidget::setBrokerConnect(QBrokerConnect *brokerConnect)
 {
-    m_forexConnect = forexConnect;
-    m_orderTicket = new OrderTicketWidget(forexConnect, this);
+    m_brokerConnect = brokerConnect;
+    m_orderTicket = new OrderTicketWidget(brokerConnect, this);
     auto *scroll = new QScrollArea(m_orderTicketPage);
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_orderTicket);
@@ -101,7 +101,7 @@ void OfferWidget::setForexConnect(QForexConnect *forexConnect)
     connect(m_orderTicket, &OrderTicketWidget::orderSent, this, &OfferWidget::hideAfterOrderSent);
     connect(m_orderTicket, &OrderTicketWidget::rejected, this, &OfferWidget::hideAfterOrderSent);
     m_hideAgain = false;
-    m_miniTicket = new MiniOrderTicket(forexConnect, this);
+    m_miniTicket = new MiniOrderTicket(brokerConnect, this);
     m_offersPage->layout()->addWidget(m_miniTicket);
 }
 
@@ -126,8 +126,8 @@ void OfferWidget::setOfferModel(QAbstractItemModel *model)
     m_tableView->setModel(m_filter);
     hideColumns();
     connect(m_filter, &QAbstractItemModel::modelReset, this, &OfferWidget::hideColumns);
-    if (m_forexConnect)
-        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &OfferWidget::tablesLoaded);
+    if (m_brokerConnect)
+        connect(m_brokerConnect, &QBrokerConnect::tablesLoaded, this, &OfferWidget::tablesLoaded);
     if (m_miniTicket && miniTicketChannel() == 0)
         m_miniTicket->setCurrentIndex(m_filter->mapToSource(m_tableView->currentIndex()));
     connect(m_tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -136,7 +136,7 @@ void OfferWidget::setOfferModel(QAbstractItemModel *model)
         connect(m_miniTicket, &MiniOrderTicket::newEntryStopLimitOrder, this, &OfferWidget::slotNewEntryStopLimitOrder);
     connect(m_filterEdit, &QLineEdit::textChanged, m_filter,
             QOverload<const QString &>::of(&QSortFilterProxyModel::setFilterRegExp));
-    if (m_forexConnect && m_forexConnect->areTablesLoaded())
+    if (m_brokerConnect && m_brokerConnect->areTablesLoaded())
         tablesLoaded();
 }
 
@@ -274,7 +274,7 @@ void OfferWidget::createEntryStopLimitOrder()
         return;
     const QString symbol = action->property("symbol").toString();
     const int orderType = action->property("orderType").toInt();
-    if (symbol.isEmpty() || !m_forexConnect || !m_forexConnect->areTablesLoaded())
+    if (symbol.isEmpty() || !m_brokerConnect || !m_brokerConnect->areTablesLoaded())
         return;
     slotNewEntryStopLimitOrder(symbol, 0.0, hvdata::trading::OrderType(orderType), hvdata::trading::Buy);
 }
@@ -301,7 +301,7 @@ void OfferWidget::hideAfterOrderSent()
 
 void OfferWidget::showSymbolSubscriptionsWindow()
 {
-    auto *dialog = new SymbolSubscriptionDialog(m_forexConnect, this);
+    auto *dialog = new SymbolSubscriptionDialog(m_brokerConnect, this);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -10,7 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QStackedWidget;
 class QAbstractItemModel;
-class QForexConnect;
+class QBrokerConnect;
 class MiniOrderTicket;
 
 namespace hvdata {
@@ -29,9 +29,9 @@ class OfferWidget : public QWidget
 public:
     explicit OfferWidget(QWidget *parent = nullptr);
 
-    void setForexConnect(QForexConnect *forexConnect);
+    void setBrokerConnect(QBrokerConnect *brokerConnect);
     void setOfferModel(QAbstractItemModel *model);
-    // Handed on to both tickets (after setForexConnect).
+    // Handed on to both tickets (after setBrokerConnect).
     void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
 
     OrderTicketWidget *orderTicket() const { return m_orderTicket; }
@@ -69,7 +69,7 @@ private:
     void requestWindows(void (OfferWidget::*request)(QStringList), const QStringList &symbols);
     int miniTicketChannel() const;
 
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     OfferTableFilterProxyModel *m_filter = nullptr;
     OrderTicketWidget *m_orderTicket = nullptr;
     MiniOrderTicket *m_miniTicket = nullptr;

@@ -1,6 +1,6 @@
 #include "trading/OrderEditDialogs.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "trading/EditEntryOrderDialog.h"
 #include "trading/EditStopLimitOrderDialog.h"
 
@@ -9,8 +9,8 @@
 
 using hvdata::trading::IOrderEditDialogs;
 
-OrderEditDialogs::OrderEditDialogs(QForexConnect *forexConnect)
-    : m_forexConnect(forexConnect)
+OrderEditDialogs::OrderEditDialogs(QBrokerConnect *brokerConnect)
+    : m_brokerConnect(brokerConnect)
 {
 }
 
@@ -20,35 +20,35 @@ QWidget *OrderEditDialogs::open(Target target, const QString &id, const QString 
     switch (target) {
     case EntryOrder: {
         auto *d = new EditEntryOrderDialog(parent);
-        d->setForexConnect(m_forexConnect);
+        d->setBrokerConnect(m_brokerConnect);
         d->setOrder(id, accountId);
         dialog = d;
         break;
     }
     case EntryOrderLimit: {
         auto *d = new EditLimitOrderDialog(parent);
-        d->setForexConnect(m_forexConnect);
+        d->setBrokerConnect(m_brokerConnect);
         d->setOrder(id, accountId);
         dialog = d;
         break;
     }
     case EntryOrderStop: {
         auto *d = new EditStopOrderDialog(parent);
-        d->setForexConnect(m_forexConnect);
+        d->setBrokerConnect(m_brokerConnect);
         d->setOrder(id, accountId);
         dialog = d;
         break;
     }
     case PositionLimit: {
         auto *d = new EditPositionLimitOrderDialog(parent);
-        d->setForexConnect(m_forexConnect);
+        d->setBrokerConnect(m_brokerConnect);
         d->setTrade(id, accountId);
         dialog = d;
         break;
     }
     case PositionStop: {
         auto *d = new EditPositionStopOrderDialog(parent);
-        d->setForexConnect(m_forexConnect);
+        d->setBrokerConnect(m_brokerConnect);
         d->setTrade(id, accountId);
         dialog = d;
         break;

@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-class QForexConnect;
+class QBrokerConnect;
 class QWidget;
 
 // The order-entry side of the mediators' drag-to-modify path: opens the edit dialog of the
@@ -15,7 +15,7 @@ class QWidget;
 class OrderEditDialogs : public hvdata::trading::IOrderEditDialogs
 {
 public:
-    explicit OrderEditDialogs(QForexConnect *forexConnect);
+    explicit OrderEditDialogs(QBrokerConnect *brokerConnect);
 
     void editAndAccept(Target target, const QString &id, const QString &accountId, double price,
                        QObject *parent) override;
@@ -29,5 +29,5 @@ public:
     EditDialogOpener tableOpener();
 
 private:
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
 };

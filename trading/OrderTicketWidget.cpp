@@ -2,7 +2,7 @@
 
 #include "marketdata/IPriceHistoryMediator.h"
 #include "session/OrderRequestManager.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "trading/SymbolDialog.h"
@@ -42,9 +42,9 @@ QFont scaledFont(double factor, int maxPoints)
 
 } // namespace
 
-OrderTicketWidget::OrderTicketWidget(QForexConnect *forexConnect, QWidget *parent)
+OrderTicketWidget::OrderTicketWidget(QBrokerConnect *brokerConnect, QWidget *parent)
     : QWidget(parent)
-    , m_forexConnect(forexConnect)
+    , m_brokerConnect(brokerConnect)
 {
     buildForm();
     m_orderType->addItem(tr("Limit Entry"), int(hvdata::trading::LimitEntry));
@@ -88,13 +88,13 @@ OrderTicketWidget::OrderTicketWidget(QForexConnect *forexConnect, QWidget *paren
     m_sortedOffers->sort(ColInstrument, Qt::AscendingOrder);
     m_symbolCombo->setModel(m_sortedOffers);
 
-    sessionStatusChanged(m_forexConnect ? m_forexConnect->sessionState() : hvdata::session::Disconnected);
-    if (m_forexConnect && m_forexConnect->areTablesLoaded())
+    sessionStatusChanged(m_brokerConnect ? m_brokerConnect->sessionState() : hvdata::session::Disconnected);
+    if (m_brokerConnect && m_brokerConnect->areTablesLoaded())
         tablesLoaded();
 
-    if (m_forexConnect) {
-        connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this, &OrderTicketWidget::sessionStatusChanged);
-        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &OrderTicketWidget::tablesLoaded);
+    if (m_brokerConnect) {
+        connect(m_brokerConnect, &QBrokerConnect::updateSessionStatusChanged, this, &OrderTicketWidget::sessionStatusChanged);
+        connect(m_brokerConnect, &QBrokerConnect::tablesLoaded, this, &OrderTicketWidget::tablesLoaded);
     }
     if (offers)
         connect(offers, &QAbstractItemModel::dataChanged, this, &OrderTicketWidget::offersDataChanged);
@@ -409,7 +409,7 @@ void OrderTicketWidget::setOrderType(hvdata::trading::OrderType orderType)
 
 void OrderTicketWidget::setChartSymbol(fx::ChartSymbol symbol)
 {
-    if (symbol.dataFeed == QLatin1String("FXCM"))
+    if (symbol.dataFeed == QLatin1String("Haverlund"))
         setSymbol(symbol.symbol);
 }
 
@@ -448,7 +448,7 @@ void OrderTicketWidget::updateRiskLabel()
     const double pipCost = m_offerRow.isValid() ? m_offerRow.sibling(m_offerRow.row(), ColPipCost).data().toDouble() : 0.0;
     const double balance = accounts->balance(QVariant::fromValue(account));
     const double baseUnit = accounts->baseUnitSize(QVariant::fromValue(account));
-    const QString currency = TicketMath::accountCurrency(m_forexConnect);
+    const QString currency = TicketMath::accountCurrency(m_brokerConnect);
     const QLocale loc = locale();
     QString text = tr("<b>Per Pip</b> ") + TicketMath::moneyRatio(loc, units * pipCost, baseUnit, currency)
         + QStringLiteral("<br>");
@@ -562,7 +562,7 @@ void OrderTicketWidget::createOrder()
 
 void OrderTicketWidget::on_symbolBig_clicked()
 {
-    auto *dialog = new SymbolDialog(m_forexConnect, this);
+    auto *dialog = new SymbolDialog(m_brokerConnect, this);
     dialog->setDataFeeds(m_feeds);
     dialog->setFilterSubscriptionStatus(QRegExp(QStringLiteral("T"), Qt::CaseSensitive));
     connect(dialog, &SymbolDialog::symbolSelected, this, &OrderTicketWidget::setChartSymbol);
@@ -581,12 +581,12 @@ void OrderTicketWidget::reject()
 
 OfferTableProxyModel *OrderTicketWidget::offerModel() const
 {
-    return m_forexConnect ? m_forexConnect->offerTableModel() : nullptr;
+    return m_brokerConnect ? m_brokerConnect->offerTableModel() : nullptr;
 }
 
 AccountTableProxyModel *OrderTicketWidget::accountModel() const
 {
-    return m_forexConnect ? m_forexConnect->accountTableModel() : nullptr;
+    return m_brokerConnect ? m_brokerConnect->accountTableModel() : nullptr;
 }
 
 void OrderTicketWidget::setOrderRequests(OrderRequestManager *requests)
@@ -598,7 +598,7 @@ OrderRequestManager *OrderTicketWidget::orderRequests() const
 {
     if (m_orderRequests)
         return m_orderRequests;
-    return m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr;
+    return m_brokerConnect ? m_brokerConnect->orderRequestManager() : nullptr;
 }
 
 void OrderTicketWidget::setDataFeeds(hvdata::IPriceHistoryMediator *feeds)

@@ -19,7 +19,7 @@ class QSpinBox;
 class AccountTableProxyModel;
 class OfferTableProxyModel;
 class OrderRequestManager;
-class QForexConnect;
+class QBrokerConnect;
 
 namespace hvdata {
 class IPriceHistoryMediator;
@@ -33,7 +33,7 @@ class OrderTicketWidget : public QWidget
     Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
 
 public:
-    OrderTicketWidget(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    OrderTicketWidget(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
 
     // The data-feed mediator whose default feed the symbol search gives its symbols.
     void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
@@ -82,7 +82,7 @@ private:
     AccountTableProxyModel *accountModel() const;
     OrderRequestManager *orderRequests() const;
 
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     QPointer<hvdata::IPriceHistoryMediator> m_feeds;
     QPointer<OrderRequestManager> m_orderRequests;
     QString m_symbol;

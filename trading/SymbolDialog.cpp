@@ -1,6 +1,6 @@
 #include "trading/SymbolDialog.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SymbolLookup.h"
 #include "tables/OfferTableFilterProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SymbolDialog::SymbolDialog(QForexConnect *forexConnect, QWidget *parent)
+SymbolDialog::SymbolDialog(QBrokerConnect *brokerConnect, QWidget *parent)
     : QDialog(parent)
-    , m_forexConnect(forexConnect)
+    , m_brokerConnect(brokerConnect)
 {
     setObjectName(QStringLiteral("SymbolDialog"));
     resize(500, 600);
@@ -48,8 +48,8 @@ SymbolDialog::SymbolDialog(QForexConnect *forexConnect, QWidget *parent)
     m_tableView->setPlaceholderText(tr("<big>No symbols</big>"));
     m_tableView->horizontalHeader()->hide();
 
-    QAbstractItemModel *offers = (m_forexConnect ? m_forexConnect->offerTableModel() : nullptr);
-    m_lookup = new haverlund::forexconnect::SymbolLookup(offers, new OfferTableFilterProxyModel, this);
+    QAbstractItemModel *offers = (m_brokerConnect ? m_brokerConnect->offerTableModel() : nullptr);
+    m_lookup = new haverlund::brokerconnect::SymbolLookup(offers, new OfferTableFilterProxyModel, this);
     QPushButton *add = m_buttonBox->addButton(tr("Add Symbols"), QDialogButtonBox::ActionRole);
     add->setObjectName(QStringLiteral("addSymbols"));
     connect(add, &QPushButton::clicked, this, &SymbolDialog::addSymbols);
@@ -109,7 +109,7 @@ void SymbolDialog::accept()
 
 void SymbolDialog::addSymbols()
 {
-    auto *dialog = new SymbolSubscriptionDialog(m_forexConnect, this);
+    auto *dialog = new SymbolSubscriptionDialog(m_brokerConnect, this);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -8,14 +8,14 @@
 
 class QDialogButtonBox;
 class QLineEdit;
-class QForexConnect;
+class QBrokerConnect;
 class TableView;
 
 namespace hvdata {
 class IPriceHistoryMediator;
 }
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 class SymbolLookup;
 }
 
@@ -25,7 +25,7 @@ class SymbolDialog : public QDialog
     Q_OBJECT
 
 public:
-    SymbolDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    SymbolDialog(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
 
     void setFilterSubscriptionStatus(const QRegExp &pattern);
     // The data-feed mediator: chosen symbols carry its default feed (the broker's without one).
@@ -46,9 +46,9 @@ private slots:
 private:
     fx::DataFeed defaultDataFeed() const;
 
-    QPointer<QForexConnect> m_forexConnect;
+    QPointer<QBrokerConnect> m_brokerConnect;
     QPointer<hvdata::IPriceHistoryMediator> m_feeds;
-    haverlund::forexconnect::SymbolLookup *m_lookup = nullptr;
+    haverlund::brokerconnect::SymbolLookup *m_lookup = nullptr;
     QLineEdit *m_lineEdit;
     TableView *m_tableView;
     QDialogButtonBox *m_buttonBox;

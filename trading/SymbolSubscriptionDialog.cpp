@@ -1,6 +1,6 @@
 #include "trading/SymbolSubscriptionDialog.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SymbolSubscription.h"
 #include "tables/OfferTableFilterProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SymbolSubscriptionDialog::SymbolSubscriptionDialog(QForexConnect *forexConnect, QWidget *parent)
+SymbolSubscriptionDialog::SymbolSubscriptionDialog(QBrokerConnect *brokerConnect, QWidget *parent)
     : QDialog(parent)
-    , m_forexConnect(forexConnect)
+    , m_brokerConnect(brokerConnect)
 {
     setObjectName(QStringLiteral("SymbolSubscriptionDialog"));
     resize(500, 600);
@@ -55,8 +55,8 @@ SymbolSubscriptionDialog::SymbolSubscriptionDialog(QForexConnect *forexConnect, 
     m_tableView->setPlaceholderText(tr("<big>No symbols</big>"));
     m_tableView->horizontalHeader()->hide();
     m_progressBar->hide();
-    m_subscription = new haverlund::forexconnect::SymbolSubscription(
-        forexConnect, (forexConnect ? forexConnect->offerTableModel() : nullptr), new OfferTableFilterProxyModel, this);
+    m_subscription = new haverlund::brokerconnect::SymbolSubscription(
+        brokerConnect, (brokerConnect ? brokerConnect->offerTableModel() : nullptr), new OfferTableFilterProxyModel, this);
     m_tableView->setModel(m_subscription->model());
     m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(m_buttonBox, &QDialogButtonBox::clicked, this, &SymbolSubscriptionDialog::onButtonBoxClicked);
@@ -77,7 +77,7 @@ bool SymbolSubscriptionDialog::sendChanges()
     QString why;
     if (!m_subscription->hasChanges())
         why = tr("There are no changes to send.");
-    else if (!m_forexConnect || !m_forexConnect->isConnected() || !m_forexConnect->areTablesLoaded())
+    else if (!m_brokerConnect || !m_brokerConnect->isConnected() || !m_brokerConnect->areTablesLoaded())
         why = tr("Not connected: the subscription changes were not sent.");
     if (!why.isEmpty()) {
         m_progressBar->hide();

@@ -7,10 +7,10 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QForexConnect;
+class QBrokerConnect;
 class TableView;
 
-namespace haverlund::forexconnect {
+namespace haverlund::brokerconnect {
 class SymbolSubscription;
 }
 
@@ -20,7 +20,7 @@ class SymbolSubscriptionDialog : public QDialog
     Q_OBJECT
 
 public:
-    SymbolSubscriptionDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    SymbolSubscriptionDialog(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
 
 public slots:
     virtual void applyChanges();
@@ -34,8 +34,8 @@ private:
     // True when a request went out; otherwise the dialog says why.
     bool sendChanges();
 
-    QForexConnect *m_forexConnect;
-    haverlund::forexconnect::SymbolSubscription *m_subscription = nullptr;
+    QBrokerConnect *m_brokerConnect;
+    haverlund::brokerconnect::SymbolSubscription *m_subscription = nullptr;
     bool m_closing = false;
     QLineEdit *m_lineEdit;
     TableView *m_tableView;

@@ -1,6 +1,6 @@
 #include "trading/TicketMath.h"
 
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 
 #include <cmath>
 
@@ -33,12 +33,12 @@ int amountStepK(double baseUnitSize)
     return k < 1 ? 1 : k;
 }
 
-QString accountCurrency(QForexConnect *forexConnect)
+QString accountCurrency(QBrokerConnect *brokerConnect)
 {
-    if (!forexConnect)
+    if (!brokerConnect)
         return QString();
     const QMap<QString, QString> properties =
-        QForexConnect::systemProperties(forexConnect->rawSession(), QStringList{QStringLiteral("BASE_CRNCY")});
+        QBrokerConnect::systemProperties(brokerConnect->rawSession(), QStringList{QStringLiteral("BASE_CRNCY")});
     return properties.value(QStringLiteral("BASE_CRNCY"));
 }
 

@@ -5,7 +5,7 @@
 
 // Figures shared by the tickets and dialogs: money in the account currency, and divisions
 // that show "–" instead of dividing by zero.
-class QForexConnect;
+class QBrokerConnect;
 
 namespace TicketMath {
 
@@ -17,7 +17,7 @@ QString percentOf(const QLocale &locale, double value, double base);
 // The amount step in thousands of an account's base unit size: at least 1.
 int amountStepK(double baseUnitSize);
 // The account currency the broker names ("BASE_CRNCY"), empty when absent.
-QString accountCurrency(QForexConnect *forexConnect);
+QString accountCurrency(QBrokerConnect *brokerConnect);
 
 extern const QChar kNoValue; // "–"
 

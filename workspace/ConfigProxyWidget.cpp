@@ -47,14 +47,14 @@ void ConfigProxyWidget::readSettings(QSettings &settings)
     ui->user->setText(settings.value(QStringLiteral("user")).toString());
     const QByteArray stored = settings.value(QStringLiteral("password")).toString().toLatin1();
     ui->password->setText(stored.isEmpty() ? QString()
-                                           : QString::fromUtf8(haverlund::forexconnect::decryptStoredPassword(stored)));
+                                           : QString::fromUtf8(haverlund::brokerconnect::decryptStoredPassword(stored)));
     settings.endGroup();
 }
 
 bool ConfigProxyWidget::writeSettings(QSettings &settings)
 {
     const QByteArray clear = ui->password->text().toUtf8();
-    const QByteArray stored = clear.isEmpty() ? QByteArray() : haverlund::forexconnect::encryptStoredPassword(clear);
+    const QByteArray stored = clear.isEmpty() ? QByteArray() : haverlund::brokerconnect::encryptStoredPassword(clear);
     // The cipher failed: keeping the old value beats storing the password readable.
     if (!clear.isEmpty() && stored.isEmpty())
         return false;

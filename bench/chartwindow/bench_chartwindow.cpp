@@ -146,8 +146,8 @@ struct ChartBench
     explicit ChartBench(int bars)
     {
         feed.history = minuteBars(bars, currentMinute());
-        mediator.registerHandler(&feed, QStringLiteral("FXCM"));
-        mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
+        mediator.registerHandler(&feed, QStringLiteral("Haverlund"));
+        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
         services.mediator = &mediator;
         services.intervals = QStringList{QStringLiteral("m1"), QStringLiteral("m5")};
         services.colorScheme = [] { return ColorScheme(0); };
@@ -159,7 +159,7 @@ struct ChartBench
         QTAChartChart *chart = charts.back().get();
         chart->setSymbol(symbol);
         chart->setInterval(QStringLiteral("m1"));
-        chart->setDataFeed(QStringLiteral("FXCM"));
+        chart->setDataFeed(QStringLiteral("Haverlund"));
         chart->resize(size);
         chart->show();
         while (chart->candles()->size() == 0)
@@ -397,7 +397,7 @@ void BM_ChartFile(benchmark::State &state)
         QTAChartChart copy(bench.services);
         copy.setSymbol(QStringLiteral("EUR/USD"));
         copy.setInterval(QStringLiteral("m1"));
-        copy.setDataFeed(QStringLiteral("FXCM"));
+        copy.setDataFeed(QStringLiteral("Haverlund"));
         QSettings settings(path, QSettings::IniFormat);
         ChartStudyReader::readChartFile(settings, &copy, factory);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();

@@ -110,8 +110,8 @@ struct OverlayBench
     OverlayFeed feed;
     hvdata::marketdata::PriceHistoryMediator mediator;
     LoadedSession session;
-    haverlund::forexconnect::OrderTableModel orderStore;
-    haverlund::forexconnect::TradeTableModel tradeStore;
+    haverlund::brokerconnect::OrderTableModel orderStore;
+    haverlund::brokerconnect::TradeTableModel tradeStore;
     hvdata::trading::OrdersMediator orders{&orderStore, nullptr};
     hvdata::trading::PositionsMediator positions{&tradeStore, nullptr};
     ClosedTradeTableProxyModel closedTrades;
@@ -122,8 +122,8 @@ struct OverlayBench
 
     OverlayBench()
     {
-        mediator.registerHandler(&feed, QStringLiteral("FXCM"));
-        mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
+        mediator.registerHandler(&feed, QStringLiteral("Haverlund"));
+        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
         chartServices.session = &session;
         chartServices.mediator = &mediator;
         chartServices.intervals = QStringList{QStringLiteral("m1")};
@@ -144,7 +144,7 @@ struct OverlayBench
         QTAChartChart *chart = charts.back().get();
         chart->setSymbol(symbol);
         chart->setInterval(QStringLiteral("m1"));
-        chart->setDataFeed(QStringLiteral("FXCM"));
+        chart->setDataFeed(QStringLiteral("Haverlund"));
         chart->resize(900, 600);
         chart->show();
         while (chart->candles()->size() == 0)
@@ -168,7 +168,7 @@ struct OverlayBench
         for (int i = 0; i < 1000; ++i) {
             auto *item = new PriceAlertItem;
             item->id = newPriceAlertId();
-            item->chartSymbol = fx::ChartSymbol(symbolName(i % 50), QStringLiteral("FXCM"));
+            item->chartSymbol = fx::ChartSymbol(symbolName(i % 50), QStringLiteral("Haverlund"));
             item->y1 = qint16(3 + i % 3);
             item->condition = i % 4;
             const double offset = 0.01 * (1 + i % 7);
@@ -190,7 +190,7 @@ struct OverlayBench
         p.bid = bid;
         p.ask = bid + 0.0002;
         p.time = lastMinute();
-        emit mediator.priceUpdated(QStringLiteral("FXCM"), p);
+        emit mediator.priceUpdated(QStringLiteral("Haverlund"), p);
     }
 };
 
@@ -257,7 +257,7 @@ void BM_OverlayHundredTriggers(benchmark::State &state)
     for (int i = 0; i < 100; ++i) {
         auto *item = new PriceAlertItem;
         item->id = newPriceAlertId();
-        item->chartSymbol = fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM"));
+        item->chartSymbol = fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund"));
         item->y2 = item->y3 = 1.1 + 0.00001 * i;
         item->repeat = 1000000;
         bench.alerts.addAlarm(item);
@@ -300,7 +300,7 @@ void BM_OverlayClosedTrades(benchmark::State &state)
     OverlayBench bench;
     QTAChartChart *chart = bench.addChart(QStringLiteral("EUR/USD"));
     for (int i = 0; i < 10000; ++i) {
-        haverlund::forexconnect::ClosedTrade t;
+        haverlund::brokerconnect::ClosedTrade t;
         t.tradeId = QByteArray::number(100000 + i);
         t.accountId = "A1";
         t.buySell = i % 2 ? "B" : "S";
@@ -355,7 +355,7 @@ void BM_OverlayTradesAndOrders(benchmark::State &state)
     QTAChartChart *chart = bench.addChart(QStringLiteral("EUR/USD"));
     auto order = [](const QByteArray &id, const char *type, double rate, bool working, const QByteArray &trade,
                     const QByteArray &primary) {
-        haverlund::forexconnect::Order o;
+        haverlund::brokerconnect::Order o;
         o.orderId = id;
         o.type = type;
         o.rate = rate;
@@ -368,7 +368,7 @@ void BM_OverlayTradesAndOrders(benchmark::State &state)
         return o;
     };
     for (int i = 0; i < 100; ++i) {
-        haverlund::forexconnect::Trade t;
+        haverlund::brokerconnect::Trade t;
         t.tradeId = QByteArray::number(1000 + i);
         t.accountId = "A1";
         t.instrument = "EUR/USD";

@@ -9,7 +9,7 @@
 #include "marketdata/PriceHistoryMediator.h"
 #include "marketdata/TACandles.h"
 
-#include "platform/forexconnect/IO2GResponseReaders.h"
+#include "platform/brokerconnect/IBCResponseReaders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@
 #include <random>
 #include <vector>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 
@@ -44,7 +44,7 @@ QSharedPointer<TACandles> series(int rows, qint64 step, qint64 start = kStart)
 }
 
 // An in-memory snapshot answer.
-class BenchReader : public forexconnect::TThreadSafeAddRefImpl<IO2GMarketDataSnapshotResponseReader>
+class BenchReader : public brokerconnect::TThreadSafeAddRefImpl<IBCMarketDataSnapshotResponseReader>
 {
 public:
     BenchReader(int rows, bool bars) : m_bars(bars)
@@ -83,7 +83,7 @@ void rowsPerSecond(benchmark::State &state, qint64 rows)
 void BM_ParseBars(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    O2G2Ptr<BenchReader> reader(new BenchReader(rows, true));
+    BCPtr<BenchReader> reader(new BenchReader(rows, true));
     for (auto _ : state)
         benchmark::DoNotOptimize(candlesFromReader(reader, 2));
     rowsPerSecond(state, rows);
@@ -93,7 +93,7 @@ BENCHMARK(BM_ParseBars)->Arg(299)->Arg(300)->Arg(7200)->Arg(50400)->Arg(219300)-
 void BM_ParseTicks(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    O2G2Ptr<BenchReader> reader(new BenchReader(rows, false));
+    BCPtr<BenchReader> reader(new BenchReader(rows, false));
     for (auto _ : state)
         benchmark::DoNotOptimize(ticksFromReader(reader, 0));
     rowsPerSecond(state, rows);
@@ -223,10 +223,10 @@ void ticksThroughStream(benchmark::State &state, const char *interval, qint64 ba
 {
     BenchHandler handler;
     hvdata::marketdata::PriceHistoryMediator mediator;
-    mediator.registerHandler(&handler, QStringLiteral("FXCM"));
+    mediator.registerHandler(&handler, QStringLiteral("Haverlund"));
     CandleStream stream(&mediator);
     stream.setInterval(QString::fromLatin1(interval));
-    stream.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+    stream.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
     // Wednesday 8 January 2020 12:00 UTC: 300 bars ending there.
     const qint64 last = kStart + 2 * 86400000LL + 12 * 3600000LL;
     handler.answer(QStringLiteral("R%1").arg(handler.ids), series(300, barLength, last - 299 * barLength));

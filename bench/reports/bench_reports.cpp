@@ -291,7 +291,7 @@ class TickMediator : public hvdata::IPriceHistoryMediator
 public:
     explicit TickMediator(qint64 start, int ticks) : m_start(start), m_ticks(ticks) {}
 
-    fx::DataFeed defaultDataFeed() const override { return fx::DataFeed(QStringLiteral("FXCM")); }
+    fx::DataFeed defaultDataFeed() const override { return fx::DataFeed(QStringLiteral("Haverlund")); }
     QList<hvdata::marketdata::QuoteSnapshot> quotes(const QStringList &, qint64) const override { return {}; }
     QList<hvdata::marketdata::SymbolInfo> symbolInfos(const QStringList &) const override { return {}; }
     bool symbolInfo(const fx::DataFeed &, const QString &, hvdata::marketdata::SymbolPrecision &) const override { return false; }
@@ -378,7 +378,7 @@ int main(int argc, char **argv)
     TimingApplication app(argc, argv);
     // As the program does when it makes its broker session: local-time conversions without a
     // look at the time-zone file each time.
-    haverlund::forexconnect::pinLocalTimeZone();
+    haverlund::brokerconnect::pinLocalTimeZone();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,15 +11,15 @@
 // exact time stamps: latency from the table change to the store's `updated`, in microseconds.
 // BM_OfferStoreUpdateFromRow: the in-place partial update of one stored offer.
 
-#include "platform/forexconnect/ForexConnect.h"
-#include "platform/forexconnect/Rows.h"
-#include "platform/forexconnect/Tables.h"
+#include "platform/brokerconnect/BrokerConnect.h"
+#include "platform/brokerconnect/Rows.h"
+#include "platform/brokerconnect/Tables.h"
 #include "log/Log.h"
 #include "platform/simbroker/SimBroker.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/OfferTableModel.h"
 #include "session/OleDate.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/RecordConversions.h"
 #include "session/StoredPassword.h"
 
@@ -38,7 +38,7 @@
 #include <memory>
 #include <vector>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 
@@ -100,16 +100,16 @@ void BM_OfferUpdatesEndToEnd(benchmark::State &state)
     }
     simbroker::RealClock clock;
     auto broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-    CO2GTransport::setBroker(broker);
-    auto facade = std::make_unique<QForexConnect>(std::make_shared<yarlow::Log>());
-    CO2GTransport::setBroker(nullptr);
+    CBCTransport::setBroker(broker);
+    auto facade = std::make_unique<QBrokerConnect>(std::make_shared<yarlow::Log>());
+    CBCTransport::setBroker(nullptr);
     facade->setUsername(QStringLiteral("bench"));
     facade->setPassword(QString::fromLatin1(encryptStoredPassword("bench-1")));
     facade->setConnection(QStringLiteral("Demo"));
 
     {
         QEventLoop loop;
-        QObject::connect(facade.get(), &QForexConnect::tablesLoaded, &loop, &QEventLoop::quit);
+        QObject::connect(facade.get(), &QBrokerConnect::tablesLoaded, &loop, &QEventLoop::quit);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         facade->login();
         loop.exec();
@@ -171,18 +171,18 @@ void BM_BridgeOfferUpdates(benchmark::State &state)
     const int instruments = 50;
     const int perSecond = 10000;
     const int total = perSecond * 5;
-    O2G2Ptr<forexconnect::TableManager> manager(new forexconnect::TableManager);
-    QVector<O2G2Ptr<IO2GRow>> rows;
+    BCPtr<brokerconnect::TableManager> manager(new brokerconnect::TableManager);
+    QVector<BCPtr<IBCRow>> rows;
     for (int i = 0; i < instruments; ++i) {
         simbroker::OfferState s;
         s.offerId = QByteArray::number(i + 1);
         s.instrument = "I" + QByteArray::number(i) + "/USD";
         s.digits = 5;
         s.time = 46000.5;
-        rows << O2G2Ptr<IO2GRow>(new forexconnect::OfferRow(s));
+        rows << BCPtr<IBCRow>(new brokerconnect::OfferRow(s));
     }
     manager->data(Offers)->fill(rows);
-    ForexConnectTableModel bridge;
+    BrokerConnectTableModel bridge;
     bridge.loadTables(manager);
 
     std::vector<Clock::time_point> sent(size_t(total) + 1);
@@ -216,8 +216,8 @@ void BM_BridgeOfferUpdates(benchmark::State &state)
                 e.rowId = s.offerId;
                 e.row = s;
                 e.changedMask = mask;
-                O2G2Ptr<IO2GRow> stored(forexconnect::makeRow(e, false));
-                O2G2Ptr<IO2GRow> told(forexconnect::makeRow(e, true));
+                BCPtr<IBCRow> stored(brokerconnect::makeRow(e, false));
+                BCPtr<IBCRow> told(brokerconnect::makeRow(e, true));
                 sent[size_t(i)] = Clock::now();
                 manager->data(Offers)->apply(e, stored, told);
             }
@@ -255,14 +255,14 @@ void BM_OfferStoreUpdateFromRow(benchmark::State &state)
         s.instrument = "I" + QByteArray::number(i) + "/USD";
         s.bid = 1.2;
         s.ask = 1.2001;
-        O2G2Ptr<forexconnect::OfferRow> row(new forexconnect::OfferRow(s));
+        BCPtr<brokerconnect::OfferRow> row(new brokerconnect::OfferRow(s));
         store.slotInsert(toOffer(row));
     }
     const quint64 mask = (quint64(1) << simbroker::BidColumn) | (quint64(1) << simbroker::AskColumn)
                          | (quint64(1) << simbroker::TimeColumn) | (quint64(1) << simbroker::VolumeColumn);
     s.offerId = "37";
     s.time = 46000.5;
-    O2G2Ptr<forexconnect::OfferRow> change(new forexconnect::OfferRow(s, mask));
+    BCPtr<brokerconnect::OfferRow> change(new brokerconnect::OfferRow(s, mask));
     for (auto _ : state)
         store.updateFromRow("37", change);
 }

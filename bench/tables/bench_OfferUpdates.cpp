@@ -13,8 +13,8 @@
 
 #include <memory>
 
-using haverlund::forexconnect::Offer;
-using haverlund::forexconnect::OfferTableModel;
+using haverlund::brokerconnect::Offer;
+using haverlund::brokerconnect::OfferTableModel;
 
 namespace {
 

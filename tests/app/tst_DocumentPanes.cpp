@@ -6,7 +6,7 @@
 #include "app/WorkspaceWidget.h"
 #include "log/Log.h"
 #include "news/RssFeedReaderWindow.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
 
@@ -31,7 +31,7 @@ private slots:
     void ticketsOnePerSymbol()
     {
         QFETCH(QStringList, symbols);
-        QForexConnect session(std::make_shared<yarlow::Log>());
+        QBrokerConnect session(std::make_shared<yarlow::Log>());
         VantorelMainWindow window(&session);
         window.slotNewTicketSubWindow(symbols);
         const QList<WorkspacePane *> panes = window.workspace()->paneList();
@@ -48,7 +48,7 @@ private slots:
 
     void watchListPane()
     {
-        QForexConnect session(std::make_shared<yarlow::Log>());
+        QBrokerConnect session(std::make_shared<yarlow::Log>());
         VantorelMainWindow window(&session);
         window.form()->actionNew_Watch_List->trigger();
         const QList<WorkspacePane *> panes = window.workspace()->paneList();
@@ -59,7 +59,7 @@ private slots:
 
     void newsPane()
     {
-        QForexConnect session(std::make_shared<yarlow::Log>());
+        QBrokerConnect session(std::make_shared<yarlow::Log>());
         VantorelMainWindow window(&session);
         window.form()->actionNewNewsFeed->trigger();
         window.form()->actionNewNewsFeed->trigger();

@@ -4,7 +4,7 @@
 #include "shell/LineEdit.h"
 #include "tables/SymbolLineEdit.h"
 #include "log/Log.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -102,7 +102,7 @@ private slots:
 
     void symbolCompletionFromSession()
     {
-        QForexConnect session(std::make_shared<yarlow::Log>());
+        QBrokerConnect session(std::make_shared<yarlow::Log>());
         QVERIFY(!session.areTablesLoaded());
         SymbolLineEdit edit;
         edit.setSession(&session, offersModel(&edit));

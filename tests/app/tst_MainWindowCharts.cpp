@@ -59,8 +59,8 @@ private slots:
         ui->actionNewChart->trigger();
         QTAChartChart *chart = window->charts()->activeChart();
         QVERIFY(chart);
-        QCOMPARE(chart->windowTitle(), QStringLiteral("EUR/USD, m5 Bid, FXCM[*]"));
-        QCOMPARE(chart->dataFeed(), QStringLiteral("FXCM"));
+        QCOMPARE(chart->windowTitle(), QStringLiteral("EUR/USD, m5 Bid, Haverlund[*]"));
+        QCOMPARE(chart->dataFeed(), QStringLiteral("Haverlund"));
         QVERIFY(chart->isVisible());
         // The chart commands follow the active chart.
         QVERIFY(ui->actionChartEdit->isEnabled());

@@ -68,14 +68,14 @@ private slots:
         QTest::newRow("replace") << "s Eur/Jpy" << QuoteCommand::ReplaceChartInstrument << "EUR/JPY" << "";
         QTest::newRow("interval keeps case") << "i m5" << QuoteCommand::ReplaceChartInterval << "m5" << "";
         QTest::newRow("interval upper") << "i M1" << QuoteCommand::ReplaceChartInterval << "M1" << "";
-        QTest::newRow("instrument") << "eur/usd" << QuoteCommand::ShowInstrument << "EUR/USD" << "FXCM";
+        QTest::newRow("instrument") << "eur/usd" << QuoteCommand::ShowInstrument << "EUR/USD" << "Haverlund";
         QTest::newRow("feed") << "dukas:eur/usd" << QuoteCommand::ShowInstrument << "EUR/USD" << "DUKAS";
         QTest::newRow("three parts") << "a:b:c" << QuoteCommand::ShowInstrument << "B" << "A";
         QTest::newRow("empty feed") << ":eur/usd" << QuoteCommand::ShowInstrument << "EUR/USD" << "";
         QTest::newRow("prefix is case sensitive") << "C gbp/usd" << QuoteCommand::ShowInstrument << "C GBP/USD"
-                                                  << "FXCM";
-        QTest::newRow("prefix needs the blank") << "cgbp" << QuoteCommand::ShowInstrument << "CGBP" << "FXCM";
-        QTest::newRow("empty") << "" << QuoteCommand::ShowInstrument << "" << "FXCM";
+                                                  << "Haverlund";
+        QTest::newRow("prefix needs the blank") << "cgbp" << QuoteCommand::ShowInstrument << "CGBP" << "Haverlund";
+        QTest::newRow("empty") << "" << QuoteCommand::ShowInstrument << "" << "Haverlund";
     }
 
     void quoteCommands()

@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(config.value("user").toString(), QStringLiteral("bob"));
         const QByteArray stored = config.value("password").toString().toLatin1();
         QVERIFY(!stored.isEmpty());
-        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(stored), QByteArray("s3cret-Pass"));
+        QCOMPARE(haverlund::brokerconnect::decryptStoredPassword(stored), QByteArray("s3cret-Pass"));
 
         // Read back by the next dialog: the port and password come back as typed.
         OptionDialog again;

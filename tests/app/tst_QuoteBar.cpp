@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(announced.count(), 1);
         QCOMPARE(announced.at(0).at(0).toInt(), 1);
         QCOMPARE(announced.at(0).at(1).value<fx::ChartSymbol>(),
-                 fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+                 fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
         QCOMPARE(bar->symbolEdit()->text(), QStringLiteral("eur/usd"));
         QCOMPARE(bar->contextActions().size(), 3);
     }
@@ -200,11 +200,11 @@ private slots:
     {
         bar->linkChooser()->setCurrentIndex(2);
         LinkSymbol *link = bar->linkChooser()->linkSymbol();
-        link->changeSymbol(2, fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM")));
+        link->changeSymbol(2, fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("Haverlund")));
         QVERIFY(bar->valuesWidget()->isVisible());
         QCOMPARE(bar->currentRow().data(QuoteSource::InstrumentRole).toString(), QStringLiteral("USD/JPY"));
         // Another channel is ignored.
-        link->changeSymbol(1, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+        link->changeSymbol(1, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
         QCOMPARE(bar->currentRow().data(QuoteSource::InstrumentRole).toString(), QStringLiteral("USD/JPY"));
     }
 

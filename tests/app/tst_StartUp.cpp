@@ -51,7 +51,7 @@ private slots:
         // the user's key at start.
         QTest::newRow("pass phrase named by config.ini")
             << QByteArray("[save]\nsaveInterval=25\n[session]\npassphrase=Other0Phrase1234\n[dataFeed]\npassword="
-                          + haverlund::forexconnect::passwordProtectEncrypt("feed-pw", QStringLiteral("Other0Phrase1234"))
+                          + haverlund::brokerconnect::passwordProtectEncrypt("feed-pw", QStringLiteral("Other0Phrase1234"))
                           + "\n")
             << QByteArray();
         QTest::newRow("huge list among the saved logins")
@@ -127,9 +127,9 @@ private slots:
             const QByteArray stored =
                 QSettings(configFile(), QSettings::IniFormat).value(QStringLiteral("dataFeed/password")).toByteArray();
             QVERIFY(!config.contains(stored));
-            QCOMPARE(haverlund::forexconnect::decryptStoredPassword(stored), QByteArray("feed-pw"));
+            QCOMPARE(haverlund::brokerconnect::decryptStoredPassword(stored), QByteArray("feed-pw"));
             bool underOld = true;
-            haverlund::forexconnect::passwordProtectDecrypt(stored, QStringLiteral("Other0Phrase1234"), &underOld);
+            haverlund::brokerconnect::passwordProtectDecrypt(stored, QStringLiteral("Other0Phrase1234"), &underOld);
             QVERIFY(!underOld);
         }
         // Defaults for what was kept aside, the user's values otherwise.

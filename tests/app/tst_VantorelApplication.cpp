@@ -3,7 +3,7 @@
 #include "app/ApplicationActions.h"
 #include "shell/Folders.h"
 #include "app/VantorelApplication.h"
-#include "platform/forexconnect/CO2GTransport.h"
+#include "platform/brokerconnect/CBCTransport.h"
 #include "app/VantorelSettings.h"
 #include "log/LogItemModel.h"
 #include "marketdata/PriceHistoryMediator.h"
@@ -86,7 +86,7 @@ private slots:
     void demoAccountsKeptInTheDataFolder()
     {
         VantorelApplication::instance()->initialise();
-        const QString path = QString::fromStdString(CO2GTransport::brokerAccountsPath());
+        const QString path = QString::fromStdString(CBCTransport::brokerAccountsPath());
         QCOMPARE(path, dataDir() + QStringLiteral("/simbroker/accounts.json"));
     }
 

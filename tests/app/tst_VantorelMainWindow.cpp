@@ -24,9 +24,9 @@
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/ReportDownloaderDialog.h"
 #include "reports/TradeAnalysisMainWindow.h"
-#include "platform/forexconnect/CO2GTransport.h"
+#include "platform/brokerconnect/CBCTransport.h"
 #include "platform/simbroker/SimBroker.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
 #include "tables/MessageTableProxyModel.h"
@@ -233,7 +233,7 @@ private slots:
     {
         TestTableSession tables;
         tables.loaded = true;
-        haverlund::forexconnect::Offer eur;
+        haverlund::brokerconnect::Offer eur;
         eur.offerId = "1";
         eur.instrument = "EUR/USD";
         eur.bid = 1.1;
@@ -319,7 +319,7 @@ private slots:
         };
         const QImage empty = render();
         QVERIFY(!empty.isNull());
-        haverlund::forexconnect::Trade trade;
+        haverlund::brokerconnect::Trade trade;
         trade.tradeId = "T1";
         trade.accountId = "ACC1";
         trade.offerId = "1";
@@ -658,7 +658,7 @@ private slots:
         b.setChannel(2);
         c.setChannel(1);
         other.setChannel(2);
-        const fx::ChartSymbol gbp(QStringLiteral("GBP/USD"), QStringLiteral("FXCM"));
+        const fx::ChartSymbol gbp(QStringLiteral("GBP/USD"), QStringLiteral("Haverlund"));
         QSignalSpy hub(window, &VantorelMainWindow::linkSymbolChanged);
         a.setSymbol(gbp);
         QCOMPARE(b.symbol(), gbp);
@@ -677,7 +677,7 @@ private slots:
         chart.setChannel(3);
         barLink->setChannel(3);
         QSignalSpy activated(barLink, &LinkSymbol::activate);
-        chart.setSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM")));
+        chart.setSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("Haverlund")));
         QCOMPARE(activated.count(), 1);
     }
 
@@ -854,7 +854,7 @@ private slots:
 
     void sessionSignalsReachTheStatusBar()
     {
-        QForexConnect session(std::make_shared<yarlow::Log>());
+        QBrokerConnect session(std::make_shared<yarlow::Log>());
         VantorelMainWindow withSession(&session);
         QStatusBar *bar = withSession.statusBar();
         QCOMPARE(bar->property("connectionStatus").toInt(), 0); // painted from the session at once
@@ -883,16 +883,16 @@ private slots:
     void resetDemoAccountFollowsTheSession()
     {
         // A broker of its own, keeping nothing: the test starts from a fresh account.
-        const std::string keptIn = CO2GTransport::brokerAccountsPath();
-        CO2GTransport::setBrokerConfigPath(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json");
-        CO2GTransport::setBrokerAccountsPath(std::string());
+        const std::string keptIn = CBCTransport::brokerAccountsPath();
+        CBCTransport::setBrokerConfigPath(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json");
+        CBCTransport::setBrokerAccountsPath(std::string());
         const auto restore = qScopeGuard([keptIn] {
-            CO2GTransport::setBrokerConfigPath(std::string());
-            CO2GTransport::setBrokerAccountsPath(keptIn);
+            CBCTransport::setBrokerConfigPath(std::string());
+            CBCTransport::setBrokerAccountsPath(keptIn);
         });
-        QForexConnect session(std::make_shared<yarlow::Log>());
-        std::shared_ptr<simbroker::SimBroker> broker = CO2GTransport::brokerOf(session.rawSession());
-        QVERIFY2(broker, CO2GTransport::lastError().c_str());
+        QBrokerConnect session(std::make_shared<yarlow::Log>());
+        std::shared_ptr<simbroker::SimBroker> broker = CBCTransport::brokerOf(session.rawSession());
+        QVERIFY2(broker, CBCTransport::lastError().c_str());
         VantorelMainWindow withSession(&session);
         QAction *reset = withSession.form()->actionResetDemoAccount;
         QVERIFY(reset->isEnabled());

@@ -91,7 +91,7 @@ private slots:
     void chartAlarmCommandAddsToTheList()
     {
         ChartAlertRequest request;
-        request.symbol = fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM"));
+        request.symbol = fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund"));
         request.condition = ChartAlertRequest::Below;
         request.side = ChartAlertRequest::Ask;
         request.level = 1.23456;
@@ -158,7 +158,7 @@ private slots:
         QScopedPointer<VantorelMainWindow> secondOwner(second);
         auto *item = new PriceAlertItem;
         item->id = newPriceAlertId();
-        item->chartSymbol = fx::ChartSymbol(QStringLiteral("EUR/JPY"), QStringLiteral("FXCM"));
+        item->chartSymbol = fx::ChartSymbol(QStringLiteral("EUR/JPY"), QStringLiteral("Haverlund"));
         item->condition = 0;
         item->y1 = 3;
         item->y2 = 150.5;
@@ -168,7 +168,7 @@ private slots:
         update.symbol = QStringLiteral("EUR/JPY");
         update.bid = 150.6;
         update.ask = 150.62;
-        emit VantorelApplication::instance()->priceHistoryMediator()->priceUpdated(QStringLiteral("FXCM"), update);
+        emit VantorelApplication::instance()->priceHistoryMediator()->priceUpdated(QStringLiteral("Haverlund"), update);
         const QString text = QStringLiteral("EUR/JPY ABOVE 150.5 : take profit");
         QTRY_COMPARE(window->statusBar()->currentMessage(), text);
         QTRY_COMPARE(second->statusBar()->currentMessage(), text);

@@ -54,12 +54,12 @@ public:
     QList<ChartAlertRequest> requests;
 };
 
-// A chart on a scripted data feed "FXCM" (EUR/USD, GBP/USD and USD/JPY known, connected).
+// A chart on a scripted data feed "Haverlund" (EUR/USD, GBP/USD and USD/JPY known, connected).
 struct ChartFixture
 {
     static const QString &feed()
     {
-        static const QString f = QStringLiteral("FXCM");
+        static const QString f = QStringLiteral("Haverlund");
         return f;
     }
 

@@ -84,11 +84,11 @@ struct MagnetOff
 
 namespace overlaytest {
 
-inline haverlund::forexconnect::Order order(const char *id, const char *type, double rate, bool working,
+inline haverlund::brokerconnect::Order order(const char *id, const char *type, double rate, bool working,
                                             const char *tradeId = "", const char *primaryId = "",
                                             const char *instrument = "EUR/USD")
 {
-    haverlund::forexconnect::Order o;
+    haverlund::brokerconnect::Order o;
     o.orderId = id;
     o.type = type;
     o.rate = rate;
@@ -101,9 +101,9 @@ inline haverlund::forexconnect::Order order(const char *id, const char *type, do
     return o;
 }
 
-inline haverlund::forexconnect::Trade trade(const char *id, double openRate, const char *instrument = "EUR/USD")
+inline haverlund::brokerconnect::Trade trade(const char *id, double openRate, const char *instrument = "EUR/USD")
 {
-    haverlund::forexconnect::Trade t;
+    haverlund::brokerconnect::Trade t;
     t.tradeId = id;
     t.accountId = "A1";
     t.instrument = instrument;
@@ -120,8 +120,8 @@ inline haverlund::forexconnect::Trade trade(const char *id, double openRate, con
 struct OverlayFixture
 {
     ChartFixture f;
-    haverlund::forexconnect::OrderTableModel orderStore;
-    haverlund::forexconnect::TradeTableModel tradeStore;
+    haverlund::brokerconnect::OrderTableModel orderStore;
+    haverlund::brokerconnect::TradeTableModel tradeStore;
     hvdata::trading::OrdersMediator orders{&orderStore, nullptr};
     hvdata::trading::PositionsMediator positions{&tradeStore, nullptr};
     RecordingEditDialogs dialogs;

@@ -61,7 +61,7 @@ private slots:
     {
         ChartFixture f;
         auto chart = f.makeChart();
-        QCOMPARE(chart->windowTitle(), QStringLiteral("EUR/USD, m5 Bid, FXCM[*]"));
+        QCOMPARE(chart->windowTitle(), QStringLiteral("EUR/USD, m5 Bid, Haverlund[*]"));
         QCOMPARE(chart->chartTitle(), QStringLiteral("EUR/USD, m5"));
         QCOMPARE(f.handler.requests.size(), 1);
         QCOMPARE(f.handler.requests.first().symbol, QStringLiteral("EUR/USD"));
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(chart->askAction()->isChecked());
         QVERIFY(!chart->bidAction()->isChecked());
         QCOMPARE(chart->candleStream()->bidAskSide(), AskSide);
-        QCOMPARE(chart->windowTitle(), QStringLiteral("EUR/USD, m5 Ask, FXCM[*]"));
+        QCOMPARE(chart->windowTitle(), QStringLiteral("EUR/USD, m5 Ask, Haverlund[*]"));
         chart->midAction()->trigger();
         QCOMPARE(chart->candleStream()->bidAskSide(), MidSide);
         int checked = 0;

@@ -229,7 +229,7 @@ private slots:
         QVERIFY(QFile::exists(first));
 
         const QMap<QString, QString> written = keysOf(first);
-        QCOMPARE(written.value(QStringLiteral("chart/dataFeed")), QStringLiteral("FXCM"));
+        QCOMPARE(written.value(QStringLiteral("chart/dataFeed")), QStringLiteral("Haverlund"));
         QCOMPARE(written.value(QStringLiteral("chart/bidAskSide")), QStringLiteral("1"));
         QCOMPARE(written.value(QStringLiteral("chart/intervalLink")), QStringLiteral("3"));
         QCOMPARE(written.value(QStringLiteral("display/timeZone")), QStringLiteral("UTC"));

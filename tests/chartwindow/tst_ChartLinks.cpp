@@ -152,7 +152,7 @@ private slots:
         chart->symbolCombo()->setCurrentIndex(row);
         emit chart->symbolCombo()->textActivated(QStringLiteral("USD/JPY"));
         QCOMPARE(chart->symbol(), QStringLiteral("USD/JPY"));
-        QCOMPARE(chart->dataFeed(), QStringLiteral("FXCM"));
+        QCOMPARE(chart->dataFeed(), QStringLiteral("Haverlund"));
     }
 
     void symbolComboFollowsTheTablesLoad()

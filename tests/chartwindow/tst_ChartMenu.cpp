@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(r.condition, int(ChartAlertRequest::Above));
         QCOMPARE(r.side, int(ChartAlertRequest::Bid));
         QCOMPARE(r.level, rate);
-        QCOMPARE(r.symbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+        QCOMPARE(r.symbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
         QVERIFY(find(menu.get(), QStringLiteral("Show Countdown")));
         QVERIFY(find(menu.get(), QStringLiteral("Log Scale")));
     }
@@ -255,7 +255,7 @@ private slots:
         QTest::newRow("plain") << "EUR/USD" << "" << "EUR/USD";
         QTest::newRow("table row") << "GBP/USD\t1.25\t1.26\nEUR/USD\t1.1" << "" << "GBP/USD";
         QTest::newRow("list") << "USD/JPY,EUR/USD" << "" << "USD/JPY";
-        QTest::newRow("feed") << "FXCM:GBP/USD" << "FXCM" << "GBP/USD";
+        QTest::newRow("feed") << "Haverlund:GBP/USD" << "Haverlund" << "GBP/USD";
         QTest::newRow("url") << "https://example.com/x" << "https" << "//example.com/x";
         QTest::newRow("empty") << "\n\t" << "" << "";
     }
@@ -276,12 +276,12 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("feed");
-        QTest::newRow("known") << "GBP/USD" << true << "GBP/USD" << "FXCM";
-        QTest::newRow("unknown") << "XAU/CHF" << false << "EUR/USD" << "FXCM";
-        QTest::newRow("feed and symbol") << "FXCM:USD/JPY" << true << "USD/JPY" << "FXCM";
+        QTest::newRow("known") << "GBP/USD" << true << "GBP/USD" << "Haverlund";
+        QTest::newRow("unknown") << "XAU/CHF" << false << "EUR/USD" << "Haverlund";
+        QTest::newRow("feed and symbol") << "Haverlund:USD/JPY" << true << "USD/JPY" << "Haverlund";
         // A link is no symbol: neither the feed nor the symbol changes.
-        QTest::newRow("url") << "https://example.com" << false << "EUR/USD" << "FXCM";
-        QTest::newRow("unknown feed") << "OTHER:GBP/USD" << false << "EUR/USD" << "FXCM";
+        QTest::newRow("url") << "https://example.com" << false << "EUR/USD" << "Haverlund";
+        QTest::newRow("unknown feed") << "OTHER:GBP/USD" << false << "EUR/USD" << "Haverlund";
     }
 
     void drops()

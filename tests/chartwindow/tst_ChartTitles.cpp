@@ -81,9 +81,9 @@ private slots:
         QTest::addColumn<QString>("interval");
         QTest::addColumn<int>("side");
         QTest::addColumn<QString>("title");
-        QTest::newRow("bid") << "EUR/USD" << "m5" << 0 << "EUR/USD, m5 Bid, FXCM[*]";
-        QTest::newRow("ask H1") << "EUR/USD" << "H1" << 1 << "EUR/USD, H1 Ask, FXCM[*]";
-        QTest::newRow("mid") << "USD/JPY" << "D1" << 2 << "USD/JPY, D1 Mid, FXCM[*]";
+        QTest::newRow("bid") << "EUR/USD" << "m5" << 0 << "EUR/USD, m5 Bid, Haverlund[*]";
+        QTest::newRow("ask H1") << "EUR/USD" << "H1" << 1 << "EUR/USD, H1 Ask, Haverlund[*]";
+        QTest::newRow("mid") << "USD/JPY" << "D1" << 2 << "USD/JPY, D1 Mid, Haverlund[*]";
     }
 
     void titles()
@@ -97,8 +97,8 @@ private slots:
         (side == 0 ? chart->bidAction() : side == 1 ? chart->askAction() : chart->midAction())->trigger();
         QCOMPARE(chart->windowTitle(), title);
         QCOMPARE(chart->pricePane()->displayName()->text().text(), QStringLiteral("%1, %2").arg(symbol, interval));
-        QCOMPARE(ChartTitles::windowTitle(symbol, interval, 7, QStringLiteral("FXCM")),
-                 QStringLiteral("%1, %2 , FXCM[*]").arg(symbol, interval));
+        QCOMPARE(ChartTitles::windowTitle(symbol, interval, 7, QStringLiteral("Haverlund")),
+                 QStringLiteral("%1, %2 , Haverlund[*]").arg(symbol, interval));
     }
 
     void watermarkWhileEmpty()

@@ -28,9 +28,9 @@ struct AlertFixture
 
     AlertFixture()
     {
-        mediator.registerHandler(&broker, QStringLiteral("FXCM"));
+        mediator.registerHandler(&broker, QStringLiteral("Haverlund"));
         mediator.registerHandler(&other, QStringLiteral("Other"));
-        mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
+        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
     }
 
     QString path() const { return dir.filePath(QStringLiteral("alarms.ini")); }
@@ -55,7 +55,7 @@ struct AlertFixture
 };
 
 PriceAlertItem *alert(const QString &symbol, int side, int condition, double y2, double y3, int repeat = 1,
-                      bool enabled = true, const QString &feed = QStringLiteral("FXCM"))
+                      bool enabled = true, const QString &feed = QStringLiteral("Haverlund"))
 {
     auto *item = new PriceAlertItem;
     item->id = newPriceAlertId();
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(to.column(), fires ? 9 : 3);
         if (fires) {
             const auto event = triggered.first().first().value<PriceAlertEvent>();
-            QCOMPARE(event.chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+            QCOMPARE(event.chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
             QCOMPARE(event.comment, QStringLiteral("note"));
             QCOMPARE(event.y2, y2);
             QCOMPARE(event.y3, y3);
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(inserted.count(), 4);
         QCOMPARE(inserted.at(1).first().value<PriceAlertId>(), b->id);
         QCOMPARE(m->alertById(c->id), c);
-        QCOMPARE(m->alertsForSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM"))),
+        QCOMPARE(m->alertsForSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("Haverlund"))),
                  (QList<PriceAlertItem *>{c, d}));
         QVERIFY(m->alertsForSymbol(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("Other"))).isEmpty());
 
@@ -423,12 +423,12 @@ private slots:
         QTest::addColumn<QString>("feed");
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("written");
-        QTest::newRow("broker") << "EUR/USD" << "FXCM" << "EUR/USD" << "EUR/USD";
+        QTest::newRow("broker") << "EUR/USD" << "Haverlund" << "EUR/USD" << "EUR/USD";
         QTest::newRow("other feed") << "Other:EUR/USD" << "Other" << "EUR/USD" << "Other:EUR/USD";
-        QTest::newRow("broker named") << "FXCM:EUR/USD" << "FXCM" << "EUR/USD" << "EUR/USD";
+        QTest::newRow("broker named") << "Haverlund:EUR/USD" << "Haverlund" << "EUR/USD" << "EUR/USD";
         QTest::newRow("three parts") << "Other:EUR/USD:x" << "Other" << "EUR/USD" << "Other:EUR/USD";
-        QTest::newRow("empty feed") << ":EUR/USD" << "FXCM" << "EUR/USD" << "EUR/USD";
-        QTest::newRow("nothing") << "" << "FXCM" << "" << "";
+        QTest::newRow("empty feed") << ":EUR/USD" << "Haverlund" << "EUR/USD" << "EUR/USD";
+        QTest::newRow("nothing") << "" << "Haverlund" << "" << "";
     }
 
     void symbolText()
@@ -453,7 +453,7 @@ private slots:
             for (int i = 0; i < 12; ++i) {
                 PriceAlertItem *item = alert(i % 2 ? QStringLiteral("EUR/USD") : QStringLiteral("GBP/USD"),
                                              3 + i % 3, i % 4, 1.0 + i / 100.0, 2.0 + i / 100.0, i, i % 3 != 0,
-                                             i % 5 == 0 ? QStringLiteral("Other") : QStringLiteral("FXCM"));
+                                             i % 5 == 0 ? QStringLiteral("Other") : QStringLiteral("Haverlund"));
                 item->comment = QStringLiteral("alert %1, with \"quotes\" = and ; signs").arg(i);
                 m->addAlarm(item);
                 ids << QString::fromLatin1(item->id);
@@ -473,7 +473,7 @@ private slots:
             QVERIFY(item);
             QCOMPARE(m->rowOf(item->id), i);
             QCOMPARE(item->chartSymbol.symbol, i % 2 ? QStringLiteral("EUR/USD") : QStringLiteral("GBP/USD"));
-            QCOMPARE(item->chartSymbol.dataFeed, i % 5 == 0 ? QStringLiteral("Other") : QStringLiteral("FXCM"));
+            QCOMPARE(item->chartSymbol.dataFeed, i % 5 == 0 ? QStringLiteral("Other") : QStringLiteral("Haverlund"));
             QCOMPARE(int(item->y1), 3 + i % 3);
             QCOMPARE(item->condition, i % 4);
             QCOMPARE(item->y2, 1.0 + i / 100.0);
@@ -509,7 +509,7 @@ private slots:
         QCOMPARE(bare->repeat, 0);
         QCOMPARE(int(bare->y1), 0);
         QCOMPARE(cell(*m, 0, PriceAlertModel::SideColumn).toString(), QStringLiteral("Ask"));
-        QCOMPARE(bare->chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+        QCOMPARE(bare->chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
         const PriceAlertItem *full = m->alertById("0123456789abcdef0123456789abcdef");
         QVERIFY(full);
         QCOMPARE(full->chartSymbol, fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("Other")));

@@ -32,7 +32,7 @@
 namespace {
 
 PriceAlertItem *alert(const QString &symbol, int condition, double y2, double y3, int repeat = 1,
-                      const QString &feed = QStringLiteral("FXCM"))
+                      const QString &feed = QStringLiteral("Haverlund"))
 {
     auto *item = new PriceAlertItem;
     item->id = newPriceAlertId();
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(loaded(o));
         PriceAlertChartService service(&o.alerts);
         ChartAlertRequest request;
-        request.symbol = fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM"));
+        request.symbol = fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund"));
         request.condition = ChartAlertRequest::Above;
         request.side = ChartAlertRequest::Ask;
         request.level = 1.1234;
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(o.alerts.rowCount(), 2);
         const PriceAlertItem *item = o.alerts.alertById(o.alerts.index(0, 0).data(PriceAlertModel::IdRole).toByteArray());
         QVERIFY(!item->enabled);
-        QCOMPARE(item->chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+        QCOMPARE(item->chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
         QCOMPARE(int(item->y1), 3);
         QCOMPARE(item->condition, 0);
         QCOMPARE(item->y2, 0.0);
@@ -398,7 +398,7 @@ private slots:
             o.alerts.addAlarm(alert(QStringLiteral("EUR/USD"), 0, 1.0 + i / 10.0, 0, 1));
         PriceAlertItem *fifth = o.alerts.alertById(o.alerts.index(5, 0).data(PriceAlertModel::IdRole).toByteArray());
         fifth->comment = QStringLiteral("five");
-        fifth->chartSymbol.dataFeed = QStringLiteral("FXCM");
+        fifth->chartSymbol.dataFeed = QStringLiteral("Haverlund");
         fifth->y1 = PriceAlertItem::Mid;
         fifth->condition = PriceAlertItem::Outside;
         fifth->y3 = 2.5;

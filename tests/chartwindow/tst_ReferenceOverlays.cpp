@@ -12,7 +12,7 @@
 #include <QTest>
 #include <qwt_symbol.h>
 
-using haverlund::forexconnect::ClosedTrade;
+using haverlund::brokerconnect::ClosedTrade;
 
 namespace {
 

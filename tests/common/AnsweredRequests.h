@@ -14,9 +14,9 @@ namespace vantorel::test {
 // has the request" is settled by the request's own answer, without polling. False at the
 // time-out.
 template <typename Done>
-bool waitOnAnswers(haverlund::forexconnect::SessionClient *client, Done done, int timeoutMs)
+bool waitOnAnswers(haverlund::brokerconnect::SessionClient *client, Done done, int timeoutMs)
 {
-    using haverlund::forexconnect::ResponseManager;
+    using haverlund::brokerconnect::ResponseManager;
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         ResponseManager *answers = client ? client->responseManager() : nullptr;

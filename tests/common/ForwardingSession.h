@@ -4,59 +4,59 @@
 // a little of what the program gets: it keeps the response listeners it is given (as the
 // SDK's thread holds a snapshot of its list), and can hide the login rules.
 
-#include "platform/forexconnect/IO2GSession.h"
-#include "platform/forexconnect/O2G2Ptr.h"
+#include "platform/brokerconnect/IBCSession.h"
+#include "platform/brokerconnect/BCPtr.h"
 
 #include <QVector>
 
 #include <atomic>
 
-class ForwardingSession : public forexconnect::TThreadSafeAddRefImpl<IO2GSession>
+class ForwardingSession : public brokerconnect::TThreadSafeAddRefImpl<IBCSession>
 {
 public:
-    explicit ForwardingSession(IO2GSession *inner) : m_inner(O2G2Ptr<IO2GSession>::retain(inner)) {}
+    explicit ForwardingSession(IBCSession *inner) : m_inner(BCPtr<IBCSession>::retain(inner)) {}
 
-    QVector<O2G2Ptr<IO2GResponseListener>> responseListeners;
+    QVector<BCPtr<IBCResponseListener>> responseListeners;
     std::atomic<bool> hideLoginRules{false};
 
-    IO2GSession *inner() const { return m_inner.get(); }
+    IBCSession *inner() const { return m_inner.get(); }
 
     bool login(const char *u, const char *p, const char *h, const char *c) override
     {
         return m_inner->login(u, p, h, c);
     }
     void logout() override { m_inner->logout(); }
-    IO2GSessionStatus::O2GSessionStatus getSessionStatus() override { return m_inner->getSessionStatus(); }
+    IBCSessionStatus::BCSessionStatus getSessionStatus() override { return m_inner->getSessionStatus(); }
     DATE getServerTime() override { return m_inner->getServerTime(); }
-    void subscribeSessionStatus(IO2GSessionStatus *l) override { m_inner->subscribeSessionStatus(l); }
-    void unsubscribeSessionStatus(IO2GSessionStatus *l) override { m_inner->unsubscribeSessionStatus(l); }
-    void subscribeResponse(IO2GResponseListener *l) override
+    void subscribeSessionStatus(IBCSessionStatus *l) override { m_inner->subscribeSessionStatus(l); }
+    void unsubscribeSessionStatus(IBCSessionStatus *l) override { m_inner->unsubscribeSessionStatus(l); }
+    void subscribeResponse(IBCResponseListener *l) override
     {
-        responseListeners.append(O2G2Ptr<IO2GResponseListener>::retain(l));
+        responseListeners.append(BCPtr<IBCResponseListener>::retain(l));
         m_inner->subscribeResponse(l);
     }
-    void unsubscribeResponse(IO2GResponseListener *l) override { m_inner->unsubscribeResponse(l); }
-    IO2GSessionDescriptorCollection *getTradingSessionDescriptors() override
+    void unsubscribeResponse(IBCResponseListener *l) override { m_inner->unsubscribeResponse(l); }
+    IBCSessionDescriptorCollection *getTradingSessionDescriptors() override
     {
         return m_inner->getTradingSessionDescriptors();
     }
     void setTradingSession(const char *id, const char *pin) override { m_inner->setTradingSession(id, pin); }
-    void useTableManager(O2GTableManagerMode mode, IO2GTableManagerListener *l) override
+    void useTableManager(BCTableManagerMode mode, IBCTableManagerListener *l) override
     {
         m_inner->useTableManager(mode, l);
     }
-    IO2GTableManager *getTableManager() override { return m_inner->getTableManager(); }
-    IO2GLoginRules *getLoginRules() override { return hideLoginRules ? nullptr : m_inner->getLoginRules(); }
-    IO2GRequestFactory *getRequestFactory() override { return m_inner->getRequestFactory(); }
-    IO2GResponseReaderFactory *getResponseReaderFactory() override { return m_inner->getResponseReaderFactory(); }
-    IO2GTimeConverter *getTimeConverter() override { return m_inner->getTimeConverter(); }
-    void sendRequest(IO2GRequest *request) override { m_inner->sendRequest(request); }
-    int getReportURL(char *buffer, int size, IO2GAccountRow *account, DATE from, DATE to, const char *format,
+    IBCTableManager *getTableManager() override { return m_inner->getTableManager(); }
+    IBCLoginRules *getLoginRules() override { return hideLoginRules ? nullptr : m_inner->getLoginRules(); }
+    IBCRequestFactory *getRequestFactory() override { return m_inner->getRequestFactory(); }
+    IBCResponseReaderFactory *getResponseReaderFactory() override { return m_inner->getResponseReaderFactory(); }
+    IBCTimeConverter *getTimeConverter() override { return m_inner->getTimeConverter(); }
+    void sendRequest(IBCRequest *request) override { m_inner->sendRequest(request); }
+    int getReportURL(char *buffer, int size, IBCAccountRow *account, DATE from, DATE to, const char *format,
                      const char *type, const char *lang, long reserved) override
     {
         return m_inner->getReportURL(buffer, size, account, from, to, format, type, lang, reserved);
     }
 
 private:
-    O2G2Ptr<IO2GSession> m_inner;
+    BCPtr<IBCSession> m_inner;
 };

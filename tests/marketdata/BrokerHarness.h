@@ -6,7 +6,7 @@
 #include "common/TestMain.h"
 #include "marketdata/PriceHistoryManager.h"
 
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "platform/simbroker/SimBroker.h"
 
 #include <QSignalSpy>
@@ -24,7 +24,7 @@ struct Harness
 {
     std::unique_ptr<simbroker::VirtualClock> clock;
     std::shared_ptr<simbroker::SimBroker> broker;
-    O2G2Ptr<IO2GSession> session;
+    BCPtr<IBCSession> session;
     std::unique_ptr<PriceHistoryManager> manager;
 
     bool init(QString *error, qint64 now = kStartMs, bool logIn = true)
@@ -34,7 +34,7 @@ struct Harness
             return false;
         clock.reset(new simbroker::VirtualClock(now));
         broker = std::make_shared<simbroker::SimBroker>(config, clock.get());
-        session = CO2GTransport::createSession(broker);
+        session = CBCTransport::createSession(broker);
         if (!session)
             return false;
         manager.reset(new PriceHistoryManager);
@@ -46,7 +46,7 @@ struct Harness
     {
         QSignalSpy ready(manager.get(), &PriceHistoryManager::communicatorStatusChanged);
         session->login("tester", "test-pass", "", "Demo");
-        if (!QTest::qWaitFor([&] { return session->getSessionStatus() == IO2GSessionStatus::Connected; }, 10000)) {
+        if (!QTest::qWaitFor([&] { return session->getSessionStatus() == IBCSessionStatus::Connected; }, 10000)) {
             *error = QStringLiteral("no login");
             return false;
         }

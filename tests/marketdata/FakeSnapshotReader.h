@@ -1,12 +1,12 @@
 #pragma once
 
 #include "marketdata/CandlePeriods.h"
-#include "platform/forexconnect/IO2GResponseReaders.h"
+#include "platform/brokerconnect/IBCResponseReaders.h"
 
 #include <QVector>
 
 // A snapshot answer held in memory: bars (bid and ask columns) or ticks.
-class FakeSnapshotReader : public forexconnect::TThreadSafeAddRefImpl<IO2GMarketDataSnapshotResponseReader>
+class FakeSnapshotReader : public brokerconnect::TThreadSafeAddRefImpl<IBCMarketDataSnapshotResponseReader>
 {
 public:
     struct Row

@@ -23,7 +23,7 @@ inline bool skipRow(qint64 t, const QString &resolution, bool includeWeekends, q
 inline TACandles resampleCandles(const TACandles &in, const QString &resolution, bool includeWeekends)
 {
     TACandles out;
-    const int first = haverlund::forexconnect::firstFullPeriodIndex(in.timestamp, resolution);
+    const int first = haverlund::brokerconnect::firstFullPeriodIndex(in.timestamp, resolution);
     if (in.isEmpty() || first < 0)
         return out;
     qint64 bucket = 0;
@@ -53,7 +53,7 @@ inline TACandles resampleCandles(const TACandles &in, const QString &resolution,
 inline TACandles resampleTicks(const TACandles &in, const QString &resolution, bool includeWeekends)
 {
     TACandles out;
-    const int first = haverlund::forexconnect::firstFullPeriodIndex(in.timestamp, resolution);
+    const int first = haverlund::brokerconnect::firstFullPeriodIndex(in.timestamp, resolution);
     if (in.isEmpty() || first < 0)
         return out;
     double p = 0;

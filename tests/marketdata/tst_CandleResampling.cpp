@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QThread>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 

@@ -12,7 +12,7 @@ using namespace hvdata::marketdata;
 
 namespace {
 
-const QString kFeed = QStringLiteral("FXCM");
+const QString kFeed = QStringLiteral("Haverlund");
 const QString kSymbol = QStringLiteral("EUR/USD");
 
 qint64 utc(const char *text)

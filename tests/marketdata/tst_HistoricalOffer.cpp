@@ -344,7 +344,7 @@ private slots:
     // the offer is gone: nothing may reach the freed object.
     void lateAnswersAfterDestructionPostNothing()
     {
-        O2G2Ptr<ForwardingSession> session(new ForwardingSession(h->session));
+        BCPtr<ForwardingSession> session(new ForwardingSession(h->session));
         auto *direct = new HistoricalOffer(session.get());
         QSignalSpy opens(direct, &HistoricalOffer::dailyOpenUpdated);
         direct->requestDailyOpen(QStringLiteral("EUR/USD"));

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QThread>
 
-using haverlund::forexconnect::PrepareCandlesTask;
+using haverlund::brokerconnect::PrepareCandlesTask;
 
 namespace {
 qint64 utc(const char *text)
@@ -27,7 +27,7 @@ struct Outcome
     bool finished = false;
 };
 
-Outcome runTask(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, const QString &interval,
+Outcome runTask(IBCMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, const QString &interval,
                 bool resample, bool includeWeekends = true)
 {
     Outcome out;
@@ -70,7 +70,7 @@ private slots:
     void sizes()
     {
         QFETCH(int, rows);
-        O2G2Ptr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), rows));
+        BCPtr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), rows));
         reader->lastBarTime = msToOleDate(utc("2025-01-15T10:00:30Z") + (rows - 1) * 60000LL);
         reader->lastBarVolume = 42;
         const Outcome out = runTask(reader, HistoricalOffer::Bid, QStringLiteral("m1"), false);
@@ -87,7 +87,7 @@ private slots:
 
     void lastBarTimeBelowOneIsNone()
     {
-        O2G2Ptr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), 5));
+        BCPtr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), 5));
         reader->lastBarTime = 0.5;
         QCOMPARE(runTask(reader, HistoricalOffer::Bid, QStringLiteral("m1"), false).lastBarTime, 0.0);
     }
@@ -107,16 +107,16 @@ private slots:
         QFETCH(int, side);
         QFETCH(double, open);
         QFETCH(double, close);
-        O2G2Ptr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), 3));
-        const auto s = haverlund::forexconnect::candlesFromReader(reader, side);
+        BCPtr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), 3));
+        const auto s = haverlund::brokerconnect::candlesFromReader(reader, side);
         QVERIFY(qFuzzyCompare(s->open.first(), open));
         QVERIFY(qFuzzyCompare(s->close.first(), close));
-        QVERIFY(!haverlund::forexconnect::candlesFromReader(reader, 3));
+        QVERIFY(!haverlund::brokerconnect::candlesFromReader(reader, 3));
     }
 
     void ticks()
     {
-        O2G2Ptr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), 3));
+        BCPtr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:00:00Z"), 3));
         reader->bars = false;
         reader->lastBarTime = msToOleDate(utc("2025-01-15T10:00:00Z"));
         reader->lastBarVolume = 9;
@@ -133,7 +133,7 @@ private slots:
 
     void resampled()
     {
-        O2G2Ptr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:03:00Z"), 15));
+        BCPtr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:03:00Z"), 15));
         const Outcome out = runTask(reader, HistoricalOffer::Bid, QStringLiteral("m5"), true);
         QCOMPARE(out.samples->size(), 3);
         QCOMPARE(qint64(out.samples->timestamp.first()), utc("2025-01-15T10:05:00Z"));
@@ -141,11 +141,11 @@ private slots:
 
     void emptyAfterResamplingFails()
     {
-        O2G2Ptr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:01:00Z"), 3));
+        BCPtr<FakeSnapshotReader> reader(FakeSnapshotReader::minuteBars(utc("2025-01-15T10:01:00Z"), 3));
         const Outcome out = runTask(reader, HistoricalOffer::Bid, QStringLiteral("m5"), true);
         QCOMPARE(out.error, 1);
         QVERIFY(!out.samples);
-        O2G2Ptr<FakeSnapshotReader> none(new FakeSnapshotReader);
+        BCPtr<FakeSnapshotReader> none(new FakeSnapshotReader);
         QCOMPARE(runTask(none, HistoricalOffer::Bid, QStringLiteral("m1"), false).error, 1);
     }
 };

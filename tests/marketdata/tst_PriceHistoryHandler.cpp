@@ -7,11 +7,11 @@
 #include "session/PriceHistoryHandler.h"
 #include "marketdata/PriceHistoryMediator.h"
 
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "platform/simbroker/SimBroker.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/OfferTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/StoredPassword.h"
 
 #include <QSignalSpy>
@@ -22,7 +22,7 @@
 
 using namespace hvdata;
 using namespace hvdata::marketdata;
-using haverlund::forexconnect::PriceHistoryHandler;
+using haverlund::brokerconnect::PriceHistoryHandler;
 
 namespace {
 
@@ -33,7 +33,7 @@ struct FeedFixture
     // time after the fixture (a failed test's) has gone: one clock for the whole run.
     static inline simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
-    std::unique_ptr<QForexConnect> facade;
+    std::unique_ptr<QBrokerConnect> facade;
     HistoricalOffer *offer = nullptr;
     PriceHistoryHandler handler;
     PriceHistoryMediator mediator;
@@ -44,26 +44,26 @@ struct FeedFixture
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
             return false;
         broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        CO2GTransport::setBroker(broker);
-        facade.reset(new QForexConnect(std::make_shared<yarlow::Log>()));
-        CO2GTransport::setBroker(nullptr);
+        CBCTransport::setBroker(broker);
+        facade.reset(new QBrokerConnect(std::make_shared<yarlow::Log>()));
+        CBCTransport::setBroker(nullptr);
         // The facade owns its historical offer once it creates one; until then the test does.
         offer = facade->historicalOffer();
         if (!offer)
             offer = new HistoricalOffer(facade->rawSession(), facade.get());
         handler.setHistoricalOffer(offer);
-        mediator.registerHandler(&handler, QStringLiteral("FXCM"));
-        mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
+        mediator.registerHandler(&handler, QStringLiteral("Haverlund"));
+        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
         return true;
     }
 
     bool login()
     {
         facade->setUsername(QStringLiteral("tester"));
-        facade->setPassword(QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword("test-pass")));
+        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("test-pass")));
         facade->setConnection(QStringLiteral("Demo"));
         facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
         facade->login();
         return !loaded.isEmpty() || loaded.wait(10000);
     }
@@ -124,8 +124,8 @@ private slots:
         // Connecting, then connected only once the tables are in.
         QTRY_VERIFY(!states.isEmpty() && states.last().at(1).value<session::ChartSessionState>() == 3);
         QCOMPARE(states.first().at(1).value<session::ChartSessionState>(), session::ChartConnecting);
-        QCOMPARE(states.first().at(0).toString(), QStringLiteral("FXCM"));
-        QCOMPARE(int(f.mediator.chartSessionState(QStringLiteral("FXCM"))), 3);
+        QCOMPARE(states.first().at(0).toString(), QStringLiteral("Haverlund"));
+        QCOMPARE(int(f.mediator.chartSessionState(QStringLiteral("Haverlund"))), 3);
 
         // Instruments and quotes from the offer records.
         const QList<SymbolInfo> all = f.mediator.symbolInfos({});
@@ -134,11 +134,11 @@ private slots:
         QCOMPARE(one.size(), 1);
         QCOMPARE(one.first().name, QStringLiteral("EUR/USD"));
         SymbolPrecision p;
-        QVERIFY(f.mediator.symbolInfo(QStringLiteral("FXCM"), QStringLiteral("EUR/USD"), p));
+        QVERIFY(f.mediator.symbolInfo(QStringLiteral("Haverlund"), QStringLiteral("EUR/USD"), p));
         QCOMPARE(p.pointSize, 0.0001);
         QVERIFY(qFuzzyCompare(p.tickSize, 0.00001));
         SymbolPrecision untouched{7, 7};
-        QVERIFY(!f.mediator.symbolInfo(QStringLiteral("FXCM"), QStringLiteral("eur/usd"), untouched));
+        QVERIFY(!f.mediator.symbolInfo(QStringLiteral("Haverlund"), QStringLiteral("eur/usd"), untouched));
         QCOMPARE(untouched.pointSize, 7.0);
 
         const QList<QuoteSnapshot> quotes = f.mediator.quotes({}, 0);
@@ -161,7 +161,7 @@ private slots:
 
         // Logging out leaves the connected state.
         f.facade->logout();
-        QTRY_COMPARE(int(f.mediator.chartSessionState(QStringLiteral("FXCM"))), 0);
+        QTRY_COMPARE(int(f.mediator.chartSessionState(QStringLiteral("Haverlund"))), 0);
     }
 
     void chartStreamOnTheBroker()
@@ -173,7 +173,7 @@ private slots:
         CandleStream stream(&f.mediator);
         stream.setShowWeekendData(true); // the test broker trades around the clock
         stream.setInterval(QStringLiteral("m1"));
-        stream.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+        stream.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
         QVERIFY(!stream.isSymbolKnown()); // no offers before the login
         QSignalSpy loaded(&stream, &CandleStream::samplesLoaded);
         QSignalSpy changed(&stream, &CandleStream::samplesChanged);

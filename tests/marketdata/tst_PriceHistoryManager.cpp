@@ -14,25 +14,25 @@ namespace {
 
 // Keeps the listeners it is given, as a communicator's thread does while it calls a snapshot
 // of its list: the test calls them itself, also after the manager has gone.
-class RecordingCommunicator : public forexconnect::TThreadSafeAddRefImpl<pricehistorymgr::IPriceHistoryCommunicator>
+class RecordingCommunicator : public brokerconnect::TThreadSafeAddRefImpl<pricehistorymgr::IPriceHistoryCommunicator>
 {
 public:
-    QVector<O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorListener>> listeners;
-    QVector<O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>> statusListeners;
+    QVector<BCPtr<pricehistorymgr::IPriceHistoryCommunicatorListener>> listeners;
+    QVector<BCPtr<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>> statusListeners;
 
     void addListener(pricehistorymgr::IPriceHistoryCommunicatorListener *l) override
     {
-        listeners.append(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorListener>::retain(l));
+        listeners.append(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorListener>::retain(l));
     }
     void removeListener(pricehistorymgr::IPriceHistoryCommunicatorListener *) override {}
     void addStatusListener(pricehistorymgr::IPriceHistoryCommunicatorStatusListener *l) override
     {
-        statusListeners.append(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>::retain(l));
+        statusListeners.append(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>::retain(l));
     }
     void removeStatusListener(pricehistorymgr::IPriceHistoryCommunicatorStatusListener *) override {}
     bool isReady() override { return true; }
     pricehistorymgr::ITimeframeFactory *getTimeframeFactory() override { return nullptr; }
-    pricehistorymgr::IPriceHistoryCommunicatorRequest *createRequest(const char *, IO2GTimeframe *, DATE, DATE, int,
+    pricehistorymgr::IPriceHistoryCommunicatorRequest *createRequest(const char *, IBCTimeframe *, DATE, DATE, int,
                                                                      pricehistorymgr::IError **) override
     {
         return nullptr;
@@ -42,7 +42,7 @@ public:
         return false;
     }
     void cancelRequest(pricehistorymgr::IPriceHistoryCommunicatorRequest *) override {}
-    IO2GMarketDataSnapshotResponseReader *createResponseReader(pricehistorymgr::IPriceHistoryCommunicatorResponse *,
+    IBCMarketDataSnapshotResponseReader *createResponseReader(pricehistorymgr::IPriceHistoryCommunicatorResponse *,
                                                                pricehistorymgr::IError **) override
     {
         return nullptr;
@@ -85,7 +85,7 @@ private slots:
         PriceHistoryManager m;
         m.setSession(nullptr, QString());
         QVERIFY(!m.hasCommunicator());
-        O2G2Ptr<pricehistorymgr::IError> error;
+        BCPtr<pricehistorymgr::IError> error;
         QTest::ignoreMessage(QtWarningMsg, "PriceHistoryManager communicator not ready");
         QVERIFY(!m.sendRequest(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 10, error));
         QVERIFY(!error);
@@ -101,12 +101,12 @@ private slots:
         QCOMPARE(m.latestStoredQuoteDate(QStringLiteral("EUR/USD"), QString()), 0.0);
 
         QSignalSpy finished(&m, &PriceHistoryManager::requestFinished);
-        O2G2Ptr<pricehistorymgr::IError> error;
+        BCPtr<pricehistorymgr::IError> error;
         auto request = m.sendRequest(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 20, error);
         QVERIFY(request);
         QVERIFY(!error);
         QTRY_COMPARE(finished.size(), 1);
-        const auto reader = finished.first().at(1).value<O2G2Ptr<IO2GMarketDataSnapshotResponseReader>>();
+        const auto reader = finished.first().at(1).value<BCPtr<IBCMarketDataSnapshotResponseReader>>();
         QCOMPARE(reader->size(), 20);
         // What was fetched is in the store now (New York time).
         QTRY_VERIFY(m.latestStoredQuoteDate(QStringLiteral("EUR/USD"), QString()) > 45000);
@@ -124,7 +124,7 @@ private slots:
         QString text;
         QVERIFY2(h.init(&text), qPrintable(text));
         PriceHistoryManager &m = *h.manager;
-        O2G2Ptr<pricehistorymgr::IError> error;
+        BCPtr<pricehistorymgr::IError> error;
         auto request = m.sendRequest(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 5, error);
         QVERIFY(request);
         QSignalSpy finished(&m, &PriceHistoryManager::requestFinished);
@@ -133,11 +133,11 @@ private slots:
         QSignalSpy failed(&m, &PriceHistoryManager::requestFailed);
         QVERIFY(QMetaObject::invokeMethod(
             &m, "onRequestCompleted", Qt::DirectConnection,
-            Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, request),
-            Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
-                  O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>())));
+            Q_ARG(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, request),
+            Q_ARG(BCPtr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
+                  BCPtr<pricehistorymgr::IPriceHistoryCommunicatorResponse>())));
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().at(0).value<O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>>().get(),
+        QCOMPARE(failed.first().at(0).value<BCPtr<pricehistorymgr::IPriceHistoryCommunicatorRequest>>().get(),
                  request.get());
     }
 
@@ -145,7 +145,7 @@ private slots:
     // nothing may reach the freed object (under AddressSanitizer this was a use after free).
     void lateCallbacksAfterDestructionPostNothing()
     {
-        O2G2Ptr<RecordingCommunicator> communicator(new RecordingCommunicator);
+        BCPtr<RecordingCommunicator> communicator(new RecordingCommunicator);
         auto *manager = new PriceHistoryManager;
         manager->setCommunicator(communicator.get());
         QCOMPARE(communicator->listeners.size(), 1);

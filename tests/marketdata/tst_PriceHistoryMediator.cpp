@@ -27,25 +27,25 @@ private slots:
     void withoutHandler()
     {
         PriceHistoryMediator m;
-        m.setDefaultDataFeed(QStringLiteral("FXCM"));
+        m.setDefaultDataFeed(QStringLiteral("Haverlund"));
         QVERIFY(m.requestDefaultFeedHistory(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 0, false,
                                             BidSide)
                     .isEmpty());
         QVERIFY(m.quotes({}, 0).isEmpty());
         QVERIFY(m.symbolInfos({}).isEmpty());
         SymbolPrecision p;
-        QVERIFY(!m.symbolInfo(QStringLiteral("FXCM"), QStringLiteral("EUR/USD"), p));
-        QCOMPARE(int(m.chartSessionState(QStringLiteral("FXCM"))), 0);
-        QVERIFY(!m.newBarOpensAtPreviousClose(QStringLiteral("FXCM")));
+        QVERIFY(!m.symbolInfo(QStringLiteral("Haverlund"), QStringLiteral("EUR/USD"), p));
+        QCOMPARE(int(m.chartSessionState(QStringLiteral("Haverlund"))), 0);
+        QVERIFY(!m.newBarOpensAtPreviousClose(QStringLiteral("Haverlund")));
     }
 
     void routesToDefaultFeed()
     {
         PriceHistoryMediator m;
         FakePriceHistoryHandler h;
-        m.registerHandler(&h, QStringLiteral("FXCM"));
-        m.setDefaultDataFeed(QStringLiteral("FXCM"));
-        QCOMPARE(m.defaultDataFeed(), QStringLiteral("FXCM"));
+        m.registerHandler(&h, QStringLiteral("Haverlund"));
+        m.setDefaultDataFeed(QStringLiteral("Haverlund"));
+        QCOMPARE(m.defaultDataFeed(), QStringLiteral("Haverlund"));
         const QString id = m.requestDefaultFeedHistory(QStringLiteral("EUR/USD"), QStringLiteral("H1"), {}, {},
                                                        50, true, AskSide);
         QCOMPARE(id, QStringLiteral("R1"));
@@ -54,16 +54,16 @@ private slots:
         QCOMPARE(h.requests.first().count, 50);
         QCOMPARE(h.requests.first().side, AskSide);
         QCOMPARE(m.quotes({}, 0).size(), 1);
-        QVERIFY(m.newBarOpensAtPreviousClose(QStringLiteral("FXCM")));
+        QVERIFY(m.newBarOpensAtPreviousClose(QStringLiteral("Haverlund")));
     }
 
     void pagingAndCancellation()
     {
         PriceHistoryMediator m;
         FakePriceHistoryHandler h;
-        m.registerHandler(&h, QStringLiteral("FXCM"));
+        m.registerHandler(&h, QStringLiteral("Haverlund"));
         QSignalSpy finished(&m, &IPriceHistoryMediator::requestFinished);
-        const QString a = m.requestHistory(QStringLiteral("FXCM"), QStringLiteral("EUR/USD"), QStringLiteral("m1"),
+        const QString a = m.requestHistory(QStringLiteral("Haverlund"), QStringLiteral("EUR/USD"), QStringLiteral("m1"),
                                            {}, {}, 0, false, BidSide);
         h.finish(a, oneBar(60000), QStringLiteral("B"));
         QCOMPARE(finished.size(), 1);
@@ -85,11 +85,11 @@ private slots:
     {
         PriceHistoryMediator m;
         FakePriceHistoryHandler h;
-        m.registerHandler(&h, QStringLiteral("FXCM"));
+        m.registerHandler(&h, QStringLiteral("Haverlund"));
         QSignalSpy failed(&m, &IPriceHistoryMediator::requestFailed);
         h.fail(QStringLiteral("unknown"), QStringLiteral("x"));
         QCOMPARE(failed.size(), 0);
-        const QString a = m.requestHistory(QStringLiteral("FXCM"), QStringLiteral("EUR/USD"), QStringLiteral("m1"),
+        const QString a = m.requestHistory(QStringLiteral("Haverlund"), QStringLiteral("EUR/USD"), QStringLiteral("m1"),
                                            {}, {}, 0, false, BidSide);
         h.fail(a, QStringLiteral("No data found for specified range."));
         QCOMPARE(failed.size(), 1);
@@ -103,8 +103,8 @@ private slots:
         PriceHistoryMediator m;
         FakePriceHistoryHandler h;
         h.refuseRequests = true;
-        m.registerHandler(&h, QStringLiteral("FXCM"));
-        QVERIFY(m.requestHistory(QStringLiteral("FXCM"), QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 0,
+        m.registerHandler(&h, QStringLiteral("Haverlund"));
+        QVERIFY(m.requestHistory(QStringLiteral("Haverlund"), QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 0,
                                  false, BidSide)
                     .isEmpty());
     }
@@ -146,8 +146,8 @@ private slots:
     {
         FakePriceHistoryHandler h;
         auto *m = new PriceHistoryMediator;
-        m->registerHandler(&h, QStringLiteral("FXCM"));
-        m->setDefaultDataFeed(QStringLiteral("FXCM"));
+        m->registerHandler(&h, QStringLiteral("Haverlund"));
+        m->setDefaultDataFeed(QStringLiteral("Haverlund"));
         QObject owner;
         PriceUpdateSubscriber *s =
             m->createPriceUpdateSubscriber(&owner, {QStringLiteral("EUR/USD"), QStringLiteral("USD/JPY")});
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(h.subscriptions.value(QStringLiteral("USD/JPY")), 0);
         QCOMPARE(h.subscriptions.value(QStringLiteral("EUR/USD")), 1);
         // An explicit unsubscribe followed by destruction releases the symbol once only.
-        m->subscribeSymbol(QStringLiteral("FXCM"), QStringLiteral("EUR/USD")); // another holder
+        m->subscribeSymbol(QStringLiteral("Haverlund"), QStringLiteral("EUR/USD")); // another holder
         s->unsubscribeAll();
         delete s;
         QCOMPARE(h.subscriptions.value(QStringLiteral("EUR/USD")), 1);

@@ -139,11 +139,11 @@ private slots:
 
     void pricesReachMediatorSubscribers()
     {
-        haverlund::forexconnect::PriceHistoryHandler handler;
+        haverlund::brokerconnect::PriceHistoryHandler handler;
         handler.setPriceUpdateObservable(observable);
         hvdata::marketdata::PriceHistoryMediator mediator;
-        mediator.registerHandler(&handler, QStringLiteral("FXCM"));
-        mediator.setDefaultDataFeed(QStringLiteral("FXCM"));
+        mediator.registerHandler(&handler, QStringLiteral("Haverlund"));
+        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
         QSignalSpy prices(&mediator, &hvdata::IPriceHistoryMediator::priceUpdated);
         QObject holder;
         mediator.createPriceUpdateSubscriber(&holder, {QStringLiteral("USD/JPY")});
@@ -152,7 +152,7 @@ private slots:
         advance(2000);
         QTRY_VERIFY(prices.size() > 1);
         for (const auto &args : prices) {
-            QCOMPARE(args.at(0).toString(), QStringLiteral("FXCM"));
+            QCOMPARE(args.at(0).toString(), QStringLiteral("Haverlund"));
             QCOMPARE(args.at(1).value<PriceUpdate>().symbol, QStringLiteral("USD/JPY"));
         }
     }

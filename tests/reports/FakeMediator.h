@@ -32,7 +32,7 @@ public:
     QList<hvdata::marketdata::SymbolInfo> infos;
     bool refuse = false;
 
-    fx::DataFeed defaultDataFeed() const override { return fx::DataFeed(QStringLiteral("FXCM")); }
+    fx::DataFeed defaultDataFeed() const override { return fx::DataFeed(QStringLiteral("Haverlund")); }
     QList<hvdata::marketdata::QuoteSnapshot> quotes(const QStringList &, qint64) const override { return {}; }
     QList<hvdata::marketdata::SymbolInfo> symbolInfos(const QStringList &symbols) const override
     {

@@ -5,10 +5,10 @@
 // listener answers at the report addresses; and trades on it.
 
 #include "log/Log.h"
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "platform/simbroker/SimBroker.h"
 #include "session/OrderRequestManager.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/StoredPassword.h"
 #include "tables/TradingTypes.h"
 
@@ -26,7 +26,7 @@ struct SessionFixture
     simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
     std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
-    std::unique_ptr<QForexConnect> facade;
+    std::unique_ptr<QBrokerConnect> facade;
 
     SessionFixture()
     {
@@ -35,14 +35,14 @@ struct SessionFixture
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), &config, &error))
             qFatal("%s", qPrintable(error));
         broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        O2G2Ptr<IO2GSession> session = CO2GTransport::createSession(broker);
-        facade.reset(new QForexConnect(log, session.get()));
+        BCPtr<IBCSession> session = CBCTransport::createSession(broker);
+        facade.reset(new QBrokerConnect(log, session.get()));
     }
 
     ~SessionFixture()
     {
         if (facade->sessionState() != hvdata::session::Disconnected) {
-            QSignalSpy gone(facade.get(), &QForexConnect::disconnected);
+            QSignalSpy gone(facade.get(), &QBrokerConnect::disconnected);
             facade->logout();
             (void)(gone.count() > 0 || gone.wait(kWait));
         }
@@ -53,10 +53,10 @@ struct SessionFixture
     bool login()
     {
         facade->setUsername(QStringLiteral("VDEMO"));
-        facade->setPassword(QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword("vantorel-demo")));
+        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("vantorel-demo")));
         facade->setConnection(QStringLiteral("Demo"));
         facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
         facade->login();
         return (loaded.count() > 0 || loaded.wait(kWait)) && facade->isConnected();
     }

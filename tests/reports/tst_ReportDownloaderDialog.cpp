@@ -21,7 +21,7 @@ struct Dialog
     ReportDownloaderDialog dialog;
     QList<QUrl> opened;
 
-    explicit Dialog(QForexConnect *session) : dialog(session)
+    explicit Dialog(QBrokerConnect *session) : dialog(session)
     {
         dialog.setUrlOpener([this](const QUrl &url) {
             opened.append(url);

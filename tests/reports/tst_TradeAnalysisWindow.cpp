@@ -55,7 +55,7 @@ struct Window
     QTemporaryDir downloads;
     std::unique_ptr<TradeAnalysisMainWindow> window;
 
-    explicit Window(QForexConnect *session)
+    explicit Window(QBrokerConnect *session)
     {
         network.setProxy(QNetworkProxy::NoProxy);
         window.reset(new TradeAnalysisMainWindow(session, &network, downloads.path()));

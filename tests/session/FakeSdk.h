@@ -3,7 +3,7 @@
 // Small stand-ins for SDK objects, for tests that must control statuses, server time and
 // answers exactly (the simulated broker covers the end-to-end paths).
 
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,15 +13,15 @@
 namespace fakesdk {
 
 template <class Interface>
-using RefCounted = forexconnect::TThreadSafeAddRefImpl<Interface>;
+using RefCounted = brokerconnect::TThreadSafeAddRefImpl<Interface>;
 
-class Request : public RefCounted<IO2GRequest>
+class Request : public RefCounted<IBCRequest>
 {
 public:
     explicit Request(const QByteArray &id, const QList<QByteArray> &children = {}) : m_id(id), m_children(children) {}
     const char *getRequestID() override { return m_id.constData(); }
     int getChildrenCount() override { return m_children.size(); }
-    IO2GRequest *getChildRequest(int index) override
+    IBCRequest *getChildRequest(int index) override
     {
         return index >= 0 && index < m_children.size() ? new Request(m_children.at(index)) : nullptr;
     }
@@ -31,19 +31,19 @@ private:
     QList<QByteArray> m_children;
 };
 
-class Response : public RefCounted<IO2GResponse>
+class Response : public RefCounted<IBCResponse>
 {
 public:
-    explicit Response(O2GResponseType type = CreateOrderResponse, const QByteArray &id = {}) : m_type(type), m_id(id) {}
-    O2GResponseType getType() override { return m_type; }
+    explicit Response(BCResponseType type = CreateOrderResponse, const QByteArray &id = {}) : m_type(type), m_id(id) {}
+    BCResponseType getType() override { return m_type; }
     const char *getRequestID() override { return m_id.constData(); }
 
 private:
-    O2GResponseType m_type;
+    BCResponseType m_type;
     QByteArray m_id;
 };
 
-class Descriptor : public RefCounted<IO2GSessionDescriptor>
+class Descriptor : public RefCounted<IBCSessionDescriptor>
 {
 public:
     Descriptor(const QByteArray &id, const QByteArray &name) : m_id(id), m_name(name) {}
@@ -56,12 +56,12 @@ private:
     QByteArray m_id, m_name;
 };
 
-class Descriptors : public RefCounted<IO2GSessionDescriptorCollection>
+class Descriptors : public RefCounted<IBCSessionDescriptorCollection>
 {
 public:
     explicit Descriptors(const QList<QPair<QByteArray, QByteArray>> &items) : m_items(items) {}
     int size() override { return m_items.size(); }
-    IO2GSessionDescriptor *get(int index) override
+    IBCSessionDescriptor *get(int index) override
     {
         return index >= 0 && index < m_items.size() ? new Descriptor(m_items.at(index).first, m_items.at(index).second)
                                                      : nullptr;
@@ -73,7 +73,7 @@ private:
 
 // A session whose status and server time the test sets. Listener calls are made on the
 // test's thread; the program's listeners post them queued, as they do from SDK threads.
-class Session : public RefCounted<IO2GSession>
+class Session : public RefCounted<IBCSession>
 {
 public:
     struct Login {
@@ -85,19 +85,19 @@ public:
     QList<QPair<QByteArray, QByteArray>> subSessions; // (id, name) offered at status 2
     QList<QPair<QByteArray, QByteArray>> selected;    // (id, pin) chosen
     QList<QByteArray> sent;
-    IO2GSessionStatus *statusListener = nullptr;
+    IBCSessionStatus *statusListener = nullptr;
     // Like the SDK, any number of response listeners (the session's and the market data's).
-    QList<IO2GResponseListener *> responseListeners;
-    IO2GTableManagerListener *tablesListener = nullptr;
-    IO2GTableManager *tableManagerObject = nullptr;
-    IO2GSessionStatus::O2GSessionStatus status = IO2GSessionStatus::Disconnected;
+    QList<IBCResponseListener *> responseListeners;
+    IBCTableManagerListener *tablesListener = nullptr;
+    IBCTableManager *tableManagerObject = nullptr;
+    IBCSessionStatus::BCSessionStatus status = IBCSessionStatus::Disconnected;
     DATE serverTime = 0;
 
     ~Session() override
     {
         if (statusListener)
             statusListener->release();
-        for (IO2GResponseListener *listener : qAsConst(responseListeners))
+        for (IBCResponseListener *listener : qAsConst(responseListeners))
             listener->release();
         if (tablesListener)
             tablesListener->release();
@@ -105,7 +105,7 @@ public:
             tableManagerObject->release();
     }
 
-    void setStatus(IO2GSessionStatus::O2GSessionStatus s)
+    void setStatus(IBCSessionStatus::BCSessionStatus s)
     {
         status = s;
         if (statusListener)
@@ -118,35 +118,35 @@ public:
         return true;
     }
     void logout() override { ++logouts; }
-    IO2GSessionStatus::O2GSessionStatus getSessionStatus() override { return status; }
+    IBCSessionStatus::BCSessionStatus getSessionStatus() override { return status; }
     DATE getServerTime() override { return serverTime; }
-    void subscribeSessionStatus(IO2GSessionStatus *listener) override
+    void subscribeSessionStatus(IBCSessionStatus *listener) override
     {
         listener->addRef();
         if (statusListener)
             statusListener->release();
         statusListener = listener;
     }
-    void unsubscribeSessionStatus(IO2GSessionStatus *listener) override
+    void unsubscribeSessionStatus(IBCSessionStatus *listener) override
     {
         if (statusListener == listener) {
             statusListener = nullptr;
             listener->release();
         }
     }
-    void subscribeResponse(IO2GResponseListener *listener) override
+    void subscribeResponse(IBCResponseListener *listener) override
     {
         if (responseListeners.contains(listener))
             return;
         listener->addRef();
         responseListeners.append(listener);
     }
-    void unsubscribeResponse(IO2GResponseListener *listener) override
+    void unsubscribeResponse(IBCResponseListener *listener) override
     {
         if (responseListeners.removeOne(listener))
             listener->release();
     }
-    IO2GSessionDescriptorCollection *getTradingSessionDescriptors() override
+    IBCSessionDescriptorCollection *getTradingSessionDescriptors() override
     {
         return subSessions.isEmpty() ? nullptr : new Descriptors(subSessions);
     }
@@ -154,7 +154,7 @@ public:
     {
         selected.append(qMakePair(QByteArray(sessionId), QByteArray(pin)));
     }
-    void useTableManager(O2GTableManagerMode, IO2GTableManagerListener *listener) override
+    void useTableManager(BCTableManagerMode, IBCTableManagerListener *listener) override
     {
         if (listener == tablesListener)
             return;
@@ -163,41 +163,41 @@ public:
             tablesListener->release();
         tablesListener = listener;
     }
-    IO2GTableManager *getTableManager() override
+    IBCTableManager *getTableManager() override
     {
         if (tableManagerObject)
             tableManagerObject->addRef();
         return tableManagerObject;
     }
-    IO2GLoginRules *getLoginRules() override { return nullptr; }
-    IO2GRequestFactory *getRequestFactory() override { return nullptr; }
-    IO2GResponseReaderFactory *getResponseReaderFactory() override { return nullptr; }
-    IO2GTimeConverter *getTimeConverter() override { return nullptr; }
-    void sendRequest(IO2GRequest *request) override
+    IBCLoginRules *getLoginRules() override { return nullptr; }
+    IBCRequestFactory *getRequestFactory() override { return nullptr; }
+    IBCResponseReaderFactory *getResponseReaderFactory() override { return nullptr; }
+    IBCTimeConverter *getTimeConverter() override { return nullptr; }
+    void sendRequest(IBCRequest *request) override
     {
         if (request->getChildrenCount() == 0) {
             sent << request->getRequestID();
             return;
         }
         for (int i = 0; i < request->getChildrenCount(); ++i) {
-            O2G2Ptr<IO2GRequest> child = request->getChildRequest(i);
+            BCPtr<IBCRequest> child = request->getChildRequest(i);
             sent << child->getRequestID();
         }
     }
-    int getReportURL(char *, int, IO2GAccountRow *, DATE, DATE, const char *, const char *, const char *, long) override
+    int getReportURL(char *, int, IBCAccountRow *, DATE, DATE, const char *, const char *, const char *, long) override
     {
         return 0;
     }
 
-    void complete(const QByteArray &id, O2GResponseType type = CreateOrderResponse)
+    void complete(const QByteArray &id, BCResponseType type = CreateOrderResponse)
     {
-        O2G2Ptr<IO2GResponse> response(new Response(type, id));
-        for (IO2GResponseListener *listener : responseListeners)
+        BCPtr<IBCResponse> response(new Response(type, id));
+        for (IBCResponseListener *listener : responseListeners)
             listener->onRequestCompleted(id.constData(), response);
     }
     void fail(const QByteArray &id, const QByteArray &error)
     {
-        for (IO2GResponseListener *listener : responseListeners)
+        for (IBCResponseListener *listener : responseListeners)
             listener->onRequestFailed(id.constData(), error.constData());
     }
 };

@@ -8,12 +8,12 @@
 #include "LogRecorder.h"
 #include "common/AnsweredRequests.h"
 
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "platform/simbroker/SimBroker.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/OrderRequestManager.h"
 #include "session/OrderTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 #include "session/StoredPassword.h"
 #include "session/TradeManager.h"
@@ -31,84 +31,84 @@ namespace tradingtest {
 constexpr int kWait = 5000;
 
 // Trading settings that may report a chosen base unit size.
-class Settings : public forexconnect::TThreadSafeAddRefImpl<IO2GTradingSettingsProvider>
+class Settings : public brokerconnect::TThreadSafeAddRefImpl<IBCTradingSettingsProvider>
 {
 public:
-    Settings(IO2GTradingSettingsProvider *real, const std::atomic<int> *baseUnit) : m_real(real), m_baseUnit(baseUnit) {}
+    Settings(IBCTradingSettingsProvider *real, const std::atomic<int> *baseUnit) : m_real(real), m_baseUnit(baseUnit) {}
     int getMinTrailingStep() override { return m_real->getMinTrailingStep(); }
     int getMaxTrailingStep() override { return m_real->getMaxTrailingStep(); }
-    int getMinQuantity(const char *i, IO2GAccountRow *a) override { return m_real->getMinQuantity(i, a); }
-    int getMaxQuantity(const char *i, IO2GAccountRow *a) override { return m_real->getMaxQuantity(i, a); }
-    int getBaseUnitSize(const char *i, IO2GAccountRow *a) override
+    int getMinQuantity(const char *i, IBCAccountRow *a) override { return m_real->getMinQuantity(i, a); }
+    int getMaxQuantity(const char *i, IBCAccountRow *a) override { return m_real->getMaxQuantity(i, a); }
+    int getBaseUnitSize(const char *i, IBCAccountRow *a) override
     {
         const int forced = m_baseUnit->load();
         return forced != kReal ? forced : m_real->getBaseUnitSize(i, a);
     }
-    double getMMR(const char *i, IO2GAccountRow *a) override { return m_real->getMMR(i, a); }
+    double getMMR(const char *i, IBCAccountRow *a) override { return m_real->getMMR(i, a); }
     int getDailyOpenSource(const char *i) override { return m_real->getDailyOpenSource(i); }
 
     static constexpr int kReal = -1000;
 
 private:
-    O2G2Ptr<IO2GTradingSettingsProvider> m_real;
+    BCPtr<IBCTradingSettingsProvider> m_real;
     const std::atomic<int> *m_baseUnit;
 };
 
-class Rules : public forexconnect::TThreadSafeAddRefImpl<IO2GLoginRules>
+class Rules : public brokerconnect::TThreadSafeAddRefImpl<IBCLoginRules>
 {
 public:
-    Rules(IO2GLoginRules *real, const std::atomic<int> *baseUnit) : m_real(real), m_baseUnit(baseUnit) {}
-    bool isTableLoadedByDefault(O2GTable t) override { return m_real->isTableLoadedByDefault(t); }
-    IO2GResponse *getTableRefreshResponse(O2GTable t) override { return m_real->getTableRefreshResponse(t); }
-    IO2GResponse *getSystemPropertiesResponse() override { return m_real->getSystemPropertiesResponse(); }
-    IO2GTradingSettingsProvider *getTradingSettingsProvider() override
+    Rules(IBCLoginRules *real, const std::atomic<int> *baseUnit) : m_real(real), m_baseUnit(baseUnit) {}
+    bool isTableLoadedByDefault(BCTable t) override { return m_real->isTableLoadedByDefault(t); }
+    IBCResponse *getTableRefreshResponse(BCTable t) override { return m_real->getTableRefreshResponse(t); }
+    IBCResponse *getSystemPropertiesResponse() override { return m_real->getSystemPropertiesResponse(); }
+    IBCTradingSettingsProvider *getTradingSettingsProvider() override
     {
-        IO2GTradingSettingsProvider *real = m_real->getTradingSettingsProvider();
+        IBCTradingSettingsProvider *real = m_real->getTradingSettingsProvider();
         return real ? new Settings(real, m_baseUnit) : nullptr;
     }
 
 private:
-    O2G2Ptr<IO2GLoginRules> m_real;
+    BCPtr<IBCLoginRules> m_real;
     const std::atomic<int> *m_baseUnit;
 };
 
-class WrappedSession : public forexconnect::TThreadSafeAddRefImpl<IO2GSession>
+class WrappedSession : public brokerconnect::TThreadSafeAddRefImpl<IBCSession>
 {
 public:
-    explicit WrappedSession(IO2GSession *real) : m_real(real) {}
+    explicit WrappedSession(IBCSession *real) : m_real(real) {}
 
     std::atomic<bool> noFactory{false};
     std::atomic<int> baseUnit{Settings::kReal};
 
     bool login(const char *u, const char *p, const char *url, const char *c) override { return m_real->login(u, p, url, c); }
     void logout() override { m_real->logout(); }
-    IO2GSessionStatus::O2GSessionStatus getSessionStatus() override { return m_real->getSessionStatus(); }
+    IBCSessionStatus::BCSessionStatus getSessionStatus() override { return m_real->getSessionStatus(); }
     DATE getServerTime() override { return m_real->getServerTime(); }
-    void subscribeSessionStatus(IO2GSessionStatus *l) override { m_real->subscribeSessionStatus(l); }
-    void unsubscribeSessionStatus(IO2GSessionStatus *l) override { m_real->unsubscribeSessionStatus(l); }
-    void subscribeResponse(IO2GResponseListener *l) override { m_real->subscribeResponse(l); }
-    void unsubscribeResponse(IO2GResponseListener *l) override { m_real->unsubscribeResponse(l); }
-    IO2GSessionDescriptorCollection *getTradingSessionDescriptors() override { return m_real->getTradingSessionDescriptors(); }
+    void subscribeSessionStatus(IBCSessionStatus *l) override { m_real->subscribeSessionStatus(l); }
+    void unsubscribeSessionStatus(IBCSessionStatus *l) override { m_real->unsubscribeSessionStatus(l); }
+    void subscribeResponse(IBCResponseListener *l) override { m_real->subscribeResponse(l); }
+    void unsubscribeResponse(IBCResponseListener *l) override { m_real->unsubscribeResponse(l); }
+    IBCSessionDescriptorCollection *getTradingSessionDescriptors() override { return m_real->getTradingSessionDescriptors(); }
     void setTradingSession(const char *id, const char *pin) override { m_real->setTradingSession(id, pin); }
-    void useTableManager(O2GTableManagerMode m, IO2GTableManagerListener *l) override { m_real->useTableManager(m, l); }
-    IO2GTableManager *getTableManager() override { return m_real->getTableManager(); }
-    IO2GLoginRules *getLoginRules() override
+    void useTableManager(BCTableManagerMode m, IBCTableManagerListener *l) override { m_real->useTableManager(m, l); }
+    IBCTableManager *getTableManager() override { return m_real->getTableManager(); }
+    IBCLoginRules *getLoginRules() override
     {
-        IO2GLoginRules *real = m_real->getLoginRules();
+        IBCLoginRules *real = m_real->getLoginRules();
         return real ? new Rules(real, &baseUnit) : nullptr;
     }
-    IO2GRequestFactory *getRequestFactory() override { return noFactory ? nullptr : m_real->getRequestFactory(); }
-    IO2GResponseReaderFactory *getResponseReaderFactory() override { return m_real->getResponseReaderFactory(); }
-    IO2GTimeConverter *getTimeConverter() override { return m_real->getTimeConverter(); }
-    void sendRequest(IO2GRequest *r) override { m_real->sendRequest(r); }
-    int getReportURL(char *b, int s, IO2GAccountRow *a, DATE f, DATE t, const char *fmt, const char *type,
+    IBCRequestFactory *getRequestFactory() override { return noFactory ? nullptr : m_real->getRequestFactory(); }
+    IBCResponseReaderFactory *getResponseReaderFactory() override { return m_real->getResponseReaderFactory(); }
+    IBCTimeConverter *getTimeConverter() override { return m_real->getTimeConverter(); }
+    void sendRequest(IBCRequest *r) override { m_real->sendRequest(r); }
+    int getReportURL(char *b, int s, IBCAccountRow *a, DATE f, DATE t, const char *fmt, const char *type,
                      const char *lang, long reserved) override
     {
         return m_real->getReportURL(b, s, a, f, t, fmt, type, lang, reserved);
     }
 
 private:
-    O2G2Ptr<IO2GSession> m_real;
+    BCPtr<IBCSession> m_real;
 };
 
 struct Fixture {
@@ -116,10 +116,10 @@ struct Fixture {
     // time after the fixture (a failed test's) has gone: one clock for the whole run.
     static inline simbroker::RealClock clock;
     std::shared_ptr<simbroker::SimBroker> broker;
-    O2G2Ptr<WrappedSession> session;
+    BCPtr<WrappedSession> session;
     std::shared_ptr<yarlow::Log> log;
     std::shared_ptr<LogRecorder> records;
-    std::unique_ptr<QForexConnect> facade;
+    std::unique_ptr<QBrokerConnect> facade;
     OrderRequestManager *requests = nullptr;
     TradeManager *trades = nullptr;
 
@@ -130,19 +130,19 @@ struct Fixture {
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/trading.json"), &config, &error))
             qFatal("%s", qPrintable(error));
         broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        session = new WrappedSession(CO2GTransport::createSession(broker));
+        session = new WrappedSession(CBCTransport::createSession(broker));
         std::tie(log, records) = LogRecorder::make();
-        facade.reset(new QForexConnect(log, session.get()));
+        facade.reset(new QBrokerConnect(log, session.get()));
         trades = facade->tradeManager();
         requests = facade->orderRequestManager();
     }
     ~Fixture()
     {
         // End the session first, so its last statuses find every listener still alive.
-        if (facade->sessionClient()->sdkStatus() != IO2GSessionStatus::Disconnected) {
+        if (facade->sessionClient()->sdkStatus() != IBCSessionStatus::Disconnected) {
             facade->logout();
             const bool ended = QTest::qWaitFor(
-                [this] { return facade->sessionClient()->sdkStatus() == IO2GSessionStatus::Disconnected; }, kWait);
+                [this] { return facade->sessionClient()->sdkStatus() == IBCSessionStatus::Disconnected; }, kWait);
             if (!ended)
                 qWarning("the simulated session did not end");
         }
@@ -153,15 +153,15 @@ struct Fixture {
     bool login()
     {
         facade->setUsername(QStringLiteral("trader"));
-        facade->setPassword(QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword(QByteArray("trader-1"))));
+        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword(QByteArray("trader-1"))));
         facade->setConnection(QStringLiteral("Demo"));
         facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
         facade->login();
         return loaded.count() > 0 || loaded.wait(kWait);
     }
 
-    haverlund::forexconnect::ForexConnectTableModel *bridge() const { return facade->tableBridge(); }
+    haverlund::brokerconnect::BrokerConnectTableModel *bridge() const { return facade->tableBridge(); }
     int storedTrades() const { return bridge()->tradeTableModel()->records().size(); }
     int storedOrders() const { return bridge()->orderTableModel()->records().size(); }
     // Stored orders other than the market orders that open and close positions, which come
@@ -208,7 +208,7 @@ struct Fixture {
     QByteArray open(const char *offerId, const char *accountId, int amount, hvdata::trading::BuySell side)
     {
         const int before = storedTrades();
-        QSignalSpy done(facade.get(), &QForexConnect::orderCompleted);
+        QSignalSpy done(facade.get(), &QBrokerConnect::orderCompleted);
         if (requests->createTrueMarketOrder(offerId, accountId, amount, side).isEmpty())
             return QByteArray();
         if (!QTest::qWaitFor([&] { return storedTrades() > before; }, kWait))

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <limits>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 class tst_OleDate : public QObject
 {

@@ -10,7 +10,7 @@
 #include <limits>
 
 using namespace tradingtest;
-using haverlund::forexconnect::setSessionPassphrase;
+using haverlund::brokerconnect::setSessionPassphrase;
 using hvdata::trading::Buy;
 using hvdata::trading::Sell;
 
@@ -25,7 +25,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.login());
-        QSignalSpy completed(f.facade.get(), &QForexConnect::orderCompleted);
+        QSignalSpy completed(f.facade.get(), &QBrokerConnect::orderCompleted);
         double bid = 0, ask = 0;
         QVERIFY(f.broker->quote("EUR/USD", &bid, &ask));
         const QByteArray id = f.requests->createTrueMarketOrder("1", "T100", 10000, Buy, bid - 0.01, 0.0);
@@ -127,8 +127,8 @@ private slots:
         QCOMPARE(keysOf(f.recorded(id)), keys);
         QVERIFY(QTest::qWaitFor([&] { return f.storedTrades() == 1; }, kWait));
         const QByteArray tradeId = f.bridge()->tradeTableModel()->records().at(0).tradeId;
-        QSignalSpy completed(f.facade.get(), &QForexConnect::orderCompleted);
-        QSignalSpy failed(f.facade.get(), &QForexConnect::orderFailed);
+        QSignalSpy completed(f.facade.get(), &QBrokerConnect::orderCompleted);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::orderFailed);
         const QByteArray range = f.requests->createRangeOrder("1", "T100", 10000, 1.0, 1.5, Buy, stop, limit);
         // The next order's answer comes after every change the first one made.
         auto answered = [&] {
@@ -194,9 +194,9 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.login());
-        QSignalSpy requestFailed(f.facade.get(), &QForexConnect::requestFailed);
-        QSignalSpy orderFailed(f.facade.get(), &QForexConnect::orderFailed);
-        QSignalSpy completed(f.facade.get(), &QForexConnect::orderCompleted);
+        QSignalSpy requestFailed(f.facade.get(), &QBrokerConnect::requestFailed);
+        QSignalSpy orderFailed(f.facade.get(), &QBrokerConnect::orderFailed);
+        QSignalSpy completed(f.facade.get(), &QBrokerConnect::orderCompleted);
         f.broker->setRejectOrders(QStringLiteral("Trading is halted"));
         const QByteArray id = f.requests->createTrueMarketOrder("1", "T100", 10000, Buy);
         QVERIFY(orderFailed.count() || orderFailed.wait(kWait));
@@ -217,8 +217,8 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.login());
-        QSignalSpy completed(f.facade.get(), &QForexConnect::orderCompleted);
-        QSignalSpy failed(f.facade.get(), &QForexConnect::orderFailed);
+        QSignalSpy completed(f.facade.get(), &QBrokerConnect::orderCompleted);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::orderFailed);
         f.requests->createEntryLimitStopOrder("1", "T100", 10000, 1.0, Buy, hvdata::trading::LimitEntry, "GTC");
         QVERIFY(completed.count() || completed.wait(kWait));
         const QByteArray orderId = completed.at(0).at(1).toString().toLatin1();
@@ -248,7 +248,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.login());
-        QSignalSpy error(f.facade.get(), &QForexConnect::orderRequestError);
+        QSignalSpy error(f.facade.get(), &QBrokerConnect::orderRequestError);
         const int before = f.broker->recordedRequests().size();
 
         // Rates that are not numbers are refused before any request exists.

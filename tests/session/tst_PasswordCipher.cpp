@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 class tst_PasswordCipher : public QObject
 {

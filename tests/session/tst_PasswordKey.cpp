@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 
@@ -205,14 +205,14 @@ private slots:
         connect(&source, &OrderTableModel::updated, &target, &OrderTableModel::slotUpdate, Qt::QueuedConnection);
         // Queued calls and scripts see the record under its full name, not the template's parameter.
         QCOMPARE(QMetaMethod::fromSignal(&OrderTableModel::updated).methodSignature(),
-                 QByteArray("updated(haverlund::forexconnect::Order)"));
+                 QByteArray("updated(haverlund::brokerconnect::Order)"));
         source.slotInsert(order("5", 3.5));
         QTRY_COMPARE(target.records().size(), 1);
         QCOMPARE(target.records().at(0).rate, 3.5);
         source.slotUpdate(order("5", 4.25));
         QTRY_COMPARE(target.records().at(0).rate, 4.25);
         QVariant v = QVariant::fromValue(source.records().at(0));
-        QCOMPARE(QByteArray(v.typeName()), QByteArray("haverlund::forexconnect::Order"));
+        QCOMPARE(QByteArray(v.typeName()), QByteArray("haverlund::brokerconnect::Order"));
     }
 };
 

@@ -3,10 +3,10 @@
 #include "FakeSdk.h"
 #include "LogRecorder.h"
 
-#include "platform/forexconnect/Tables.h"
+#include "platform/brokerconnect/Tables.h"
 #include "session/AbstractReply.h"
 #include "session/PasswordCipher.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/ResponseManager.h"
 #include "session/SessionClient.h"
 #include "session/SessionConnectionWatchdog.h"
@@ -22,23 +22,23 @@
 #include <QThreadPool>
 #include <QTimer>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 using hvdata::session::SessionState;
-using Status = IO2GSessionStatus::O2GSessionStatus;
+using Status = IBCSessionStatus::BCSessionStatus;
 
 namespace {
 
 // A facade on a fake session, with the program log recorded.
 struct Fixture {
-    O2G2Ptr<fakesdk::Session> session{new fakesdk::Session};
+    BCPtr<fakesdk::Session> session{new fakesdk::Session};
     std::shared_ptr<yarlow::Log> log;
     std::shared_ptr<LogRecorder> records;
-    std::unique_ptr<QForexConnect> facade;
+    std::unique_ptr<QBrokerConnect> facade;
 
     Fixture()
     {
         std::tie(log, records) = LogRecorder::make();
-        facade.reset(new QForexConnect(log, session.get()));
+        facade.reset(new QBrokerConnect(log, session.get()));
     }
     ~Fixture() { facade.reset(); }
 
@@ -99,9 +99,9 @@ private slots:
         Fixture f;
         f.session->subSessions = {{"S1", "Sub one"}};
         f.facade->sessionClient()->profile()->setSubSessionId(QStringLiteral("S1"));
-        QSignalSpy states(f.facade.get(), &QForexConnect::updateSessionStatusChanged);
-        QSignalSpy connected(f.facade.get(), &QForexConnect::connected);
-        QSignalSpy disconnected(f.facade.get(), &QForexConnect::disconnected);
+        QSignalSpy states(f.facade.get(), &QBrokerConnect::updateSessionStatusChanged);
+        QSignalSpy connected(f.facade.get(), &QBrokerConnect::connected);
+        QSignalSpy disconnected(f.facade.get(), &QBrokerConnect::disconnected);
         f.status(Status(sdkStatus));
         QCOMPARE(states.count(), 1);
         QCOMPARE(int(states.at(0).at(0).value<SessionState>()), state);
@@ -128,8 +128,8 @@ private slots:
         QCOMPARE(f.session->logins.at(0).password, QByteArray("Sup3r-secret"));
         QCOMPARE(f.session->logins.at(0).connection, QByteArray("Demo"));
         QCOMPARE(f.session->logins.at(0).url, QByteArray("http://hosts.example/Hosts.jsp"));
-        f.status(IO2GSessionStatus::Connecting);
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connecting);
+        f.status(IBCSessionStatus::Connected);
         for (const QString &message : f.records->messages())
             QVERIFY(!message.contains(QLatin1String("Sup3r")));
     }
@@ -190,7 +190,7 @@ private slots:
     void unreadablePasswordIsRefused()
     {
         Fixture f;
-        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
         f.facade->setUsername(QStringLiteral("demo"));
         f.facade->setPassword(QString::fromLatin1(passwordProtectEncrypt("pw", QStringLiteral("another phrase"))));
         f.facade->login();
@@ -204,7 +204,7 @@ private slots:
     void brokerRefusalIsToldFromLocalFailure()
     {
         Fixture f;
-        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
         f.session->statusListener->onLoginFailed("Invalid user name or password.");
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Invalid user name or password."));
@@ -231,16 +231,16 @@ private slots:
         f.session->subSessions = {{"A", "Alpha"}, {"B", "Beta"}};
         f.client()->profile()->setSubSessionId(QStringLiteral("B"));
         f.client()->profile()->setPin(QStringLiteral("1234"));
-        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
         QSignalSpy names(f.client(), &SessionClient::databaseNameChanged);
         f.facade->login();
-        f.status(IO2GSessionStatus::Connecting);
-        f.status(IO2GSessionStatus::TradingSessionRequested);
+        f.status(IBCSessionStatus::Connecting);
+        f.status(IBCSessionStatus::TradingSessionRequested);
         QCOMPARE(f.session->selected.size(), 1);
         QCOMPARE(f.session->selected.at(0).first, QByteArray("B"));
         QCOMPARE(f.session->selected.at(0).second, QByteArray("1234"));
         QCOMPARE(failed.count(), 0);
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connected);
         QCOMPARE(f.client()->databaseName(), QStringLiteral("Alpha"));
         QCOMPARE(names.count(), 1);
     }
@@ -259,10 +259,10 @@ private slots:
         if (offered)
             f.session->subSessions = {{"A", "Alpha"}};
         f.client()->profile()->setSubSessionId(QStringLiteral("Z"));
-        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
-        QSignalSpy states(f.facade.get(), &QForexConnect::updateSessionStatusChanged);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
+        QSignalSpy states(f.facade.get(), &QBrokerConnect::updateSessionStatusChanged);
         f.facade->login();
-        f.status(IO2GSessionStatus::TradingSessionRequested);
+        f.status(IBCSessionStatus::TradingSessionRequested);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The specified sub session identifier is not found"));
         QCOMPARE(states.count(), 1); // the failure came first, then the status
@@ -306,11 +306,11 @@ private slots:
         f.client()->reconnect();
         QCOMPARE(f.session->logouts, 1);
         QCOMPARE(f.session->logins.size(), 1); // not yet
-        f.status(IO2GSessionStatus::Disconnecting);
+        f.status(IBCSessionStatus::Disconnecting);
         QCOMPARE(f.session->logins.size(), 1);
-        f.status(IO2GSessionStatus::Disconnected);
+        f.status(IBCSessionStatus::Disconnected);
         QCOMPARE(f.session->logins.size(), 2);
-        f.status(IO2GSessionStatus::Disconnected);
+        f.status(IBCSessionStatus::Disconnected);
         QCOMPARE(f.session->logins.size(), 2); // once only
     }
 
@@ -357,13 +357,13 @@ private slots:
         monitor->setDelayUnitMs(40);
         f.session->serverTime = 46000.0; // never moves
         f.facade->login();
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connected);
 
         QTRY_COMPARE_WITH_TIMEOUT(f.session->logouts, 1, 2000);
         QVERIFY(monitor->isTimedOut());
         const QList<quint64> expected = {1, 2, 4};
         for (int attempt = 0; attempt < expected.size(); ++attempt) {
-            f.status(IO2GSessionStatus::Disconnected);
+            f.status(IBCSessionStatus::Disconnected);
             QCOMPARE(monitor->delaySeconds(), expected.at(attempt));
             QVERIFY(monitor->isReloginScheduled());
             QElapsedTimer waited;
@@ -374,7 +374,7 @@ private slots:
             QVERIFY2(waited.elapsed() >= qint64(expected.at(attempt)) * 36, qPrintable(QString::number(waited.elapsed())));
         }
         // A connected status clears the back-off.
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connected);
         QVERIFY(!monitor->isTimedOut());
         QCOMPARE(monitor->delaySeconds(), quint64(0));
     }
@@ -386,11 +386,11 @@ private slots:
         monitor->setTimeout(1);
         monitor->setDelayUnitMs(100000); // never fires within the test
         f.facade->login();
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connected);
         QTRY_VERIFY(monitor->isTimedOut());
         QList<quint64> delays;
         for (int i = 0; i < 12; ++i) {
-            f.status(IO2GSessionStatus::Disconnected);
+            f.status(IBCSessionStatus::Disconnected);
             delays << monitor->delaySeconds();
         }
         QCOMPARE(delays, (QList<quint64>{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 600, 600}));
@@ -403,13 +403,13 @@ private slots:
         monitor->setTimeout(20);
         monitor->setDelayUnitMs(30);
         f.facade->login();
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connected);
         QTRY_COMPARE(f.session->logouts, 1);
-        f.status(IO2GSessionStatus::Disconnected);
+        f.status(IBCSessionStatus::Disconnected);
         QVERIFY(monitor->isReloginScheduled());
         f.facade->logout();
         QVERIFY(!monitor->isReloginScheduled());
-        f.status(IO2GSessionStatus::Disconnected);
+        f.status(IBCSessionStatus::Disconnected);
         QVERIFY(f.flush());
         QVERIFY(!monitor->isReloginScheduled());
         QVERIFY(!monitor->isArmed());
@@ -422,11 +422,11 @@ private slots:
         f.client()->heartbeatMonitor()->setTimeout(20);
         f.client()->heartbeatMonitor()->setDelayUnitMs(10);
         f.facade->login();
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connected);
         QTRY_COMPARE(f.session->logouts, 1);
-        f.status(IO2GSessionStatus::Reconnecting); // say the SDK is busy again
+        f.status(IBCSessionStatus::Reconnecting); // say the SDK is busy again
         f.facade->shutdown();
-        f.status(IO2GSessionStatus::Disconnected);
+        f.status(IBCSessionStatus::Disconnected);
         QVERIFY(f.flush());
         QVERIFY(!f.client()->heartbeatMonitor()->isReloginScheduled());
         QVERIFY(!f.client()->heartbeatMonitor()->isArmed());
@@ -446,12 +446,12 @@ private slots:
         QFETCH(bool, throughReconnecting);
         Fixture f;
         f.facade->login();
-        f.status(IO2GSessionStatus::Connected);
-        f.status(IO2GSessionStatus::SessionLost);
+        f.status(IBCSessionStatus::Connected);
+        f.status(IBCSessionStatus::SessionLost);
         QVERIFY(f.client()->watchdog()->isActive());
         if (throughReconnecting)
-            f.status(IO2GSessionStatus::Reconnecting);
-        f.status(IO2GSessionStatus::Disconnected);
+            f.status(IBCSessionStatus::Reconnecting);
+        f.status(IBCSessionStatus::Disconnected);
         QVERIFY(!f.client()->watchdog()->isActive());
         QCOMPARE(f.session->logins.size(), 2);
     }
@@ -462,13 +462,13 @@ private slots:
         SessionConnectionWatchdog *watchdog = f.client()->watchdog();
         watchdog->setInterval(2);
         f.facade->login();
-        f.status(IO2GSessionStatus::Connected);
-        f.status(IO2GSessionStatus::SessionLost);
+        f.status(IBCSessionStatus::Connected);
+        f.status(IBCSessionStatus::SessionLost);
         QTRY_VERIFY_WITH_TIMEOUT(watchdog->attempts() >= 25, 3000);
         QCoreApplication::processEvents();
         QCOMPARE(f.session->logins.size(), 1 + 19);
         // A connected status resets the counter.
-        f.status(IO2GSessionStatus::Connected);
+        f.status(IBCSessionStatus::Connected);
         QCOMPARE(watchdog->attempts(), 0);
         QVERIFY(!watchdog->isActive());
     }
@@ -478,11 +478,11 @@ private slots:
         Fixture f;
         f.client()->watchdog()->setInterval(5);
         f.facade->login();
-        f.status(IO2GSessionStatus::Connected);
-        f.status(IO2GSessionStatus::SessionLost);
+        f.status(IBCSessionStatus::Connected);
+        f.status(IBCSessionStatus::SessionLost);
         f.facade->logout();
         QVERIFY(!f.client()->watchdog()->isActive());
-        f.status(IO2GSessionStatus::Disconnected);
+        f.status(IBCSessionStatus::Disconnected);
         QVERIFY(f.flush());
         QVERIFY(!f.client()->watchdog()->isActive());
         QVERIFY(!f.client()->heartbeatMonitor()->isReloginScheduled());
@@ -500,10 +500,10 @@ private slots:
     {
         QFETCH(int, endStatus);
         Fixture f;
-        f.status(IO2GSessionStatus::Connected);
-        AbstractReply *single = f.client()->sendRequest(O2G2Ptr<IO2GRequest>(new fakesdk::Request("R1")));
+        f.status(IBCSessionStatus::Connected);
+        AbstractReply *single = f.client()->sendRequest(BCPtr<IBCRequest>(new fakesdk::Request("R1")));
         AbstractReply *batch =
-            f.client()->sendRequest(O2G2Ptr<IO2GRequest>(new fakesdk::Request("B", {"B1", "B2"})));
+            f.client()->sendRequest(BCPtr<IBCRequest>(new fakesdk::Request("B", {"B1", "B2"})));
         QSignalSpy singleFailed(single, &AbstractReply::failed);
         QSignalSpy batchFailed(batch, &AbstractReply::failed);
         QSignalSpy batchFinished(batch, &AbstractReply::finished);
@@ -529,10 +529,10 @@ private slots:
     void tableManagerProgress()
     {
         Fixture f;
-        QSignalSpy progress(f.facade.get(), &QForexConnect::progressMessage);
-        for (O2GTableManagerStatus s : {TablesLoading, TablesLoaded, TablesLoadFailed})
-            QVERIFY(QMetaObject::invokeMethod(f.client(), "onTableManagerStatusChanged", Q_ARG(O2GTableManagerStatus, s),
-                                              Q_ARG(O2G2Ptr<IO2GTableManager>, O2G2Ptr<IO2GTableManager>())));
+        QSignalSpy progress(f.facade.get(), &QBrokerConnect::progressMessage);
+        for (BCTableManagerStatus s : {TablesLoading, TablesLoaded, TablesLoadFailed})
+            QVERIFY(QMetaObject::invokeMethod(f.client(), "onTableManagerStatusChanged", Q_ARG(BCTableManagerStatus, s),
+                                              Q_ARG(BCPtr<IBCTableManager>, BCPtr<IBCTableManager>())));
         QCOMPARE(progress.count(), 3);
         QCOMPARE(progress.at(0).at(0).toString(), QStringLiteral("Tables Loading"));
         QCOMPARE(progress.at(1).at(0).toString(), QStringLiteral("Tables Loaded"));
@@ -541,12 +541,12 @@ private slots:
 
     void callbacksAfterClientIsGoneDeliverNothing()
     {
-        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
-        O2G2Ptr<forexconnect::TableManager> manager(new forexconnect::TableManager);
+        BCPtr<fakesdk::Session> session(new fakesdk::Session);
+        BCPtr<brokerconnect::TableManager> manager(new brokerconnect::TableManager);
         {
             Fixture f;
             f.session = session;
-            f.facade.reset(new QForexConnect(f.log, session.get()));
+            f.facade.reset(new QBrokerConnect(f.log, session.get()));
             f.facade->login(); // hands the table-manager listener to the session
         }
         QVERIFY(session->tablesListener);
@@ -561,7 +561,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.facade->reportUrl(QStringLiteral("1"), QDateTime(), QDateTime()).isEmpty());
-        QVERIFY(QForexConnect::systemProperties(f.facade->rawSession(), {QStringLiteral("BASE_CRNCY")}).isEmpty());
+        QVERIFY(QBrokerConnect::systemProperties(f.facade->rawSession(), {QStringLiteral("BASE_CRNCY")}).isEmpty());
         QCOMPARE(f.facade->timeframeDepth(QStringLiteral("m1")), -1);
         QVERIFY(!f.facade->usePreviousDailyBar(QStringLiteral("EUR/USD")));
         QVERIFY(!f.facade->serverTime().isValid());

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 class tst_SessionProfile : public QObject
 {

@@ -2,16 +2,16 @@
 
 #include "LogRecorder.h"
 
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "platform/simbroker/SimBroker.h"
 #include "session/AbstractReply.h"
 #include "session/AccountTableModel.h"
 #include "session/ClosedTradeTableModel.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/MessageTableModel.h"
 #include "session/OfferTableModel.h"
 #include "session/OrderTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 #include "session/SessionHeartbeatMonitor.h"
 #include "session/SessionHeartbeatSender.h"
@@ -28,7 +28,7 @@
 
 #include <algorithm>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 using hvdata::session::SessionState;
 
 namespace {
@@ -44,7 +44,7 @@ struct SimFixture {
     std::shared_ptr<simbroker::SimBroker> broker;
     std::shared_ptr<yarlow::Log> log;
     std::shared_ptr<LogRecorder> records;
-    std::unique_ptr<QForexConnect> facade;
+    std::unique_ptr<QBrokerConnect> facade;
     QList<int> states;
 
     // With `testTime`, prices move only when the test moves `virtualClock`.
@@ -56,11 +56,11 @@ struct SimFixture {
             qFatal("%s", qPrintable(error));
         broker = std::make_shared<simbroker::SimBroker>(config, testTime ? static_cast<simbroker::SimClock *>(&virtualClock)
                                                                          : &clock);
-        CO2GTransport::setBroker(broker);
+        CBCTransport::setBroker(broker);
         std::tie(log, records) = LogRecorder::make();
-        facade.reset(new QForexConnect(log));
-        CO2GTransport::setBroker(nullptr);
-        QObject::connect(facade.get(), &QForexConnect::updateSessionStatusChanged,
+        facade.reset(new QBrokerConnect(log));
+        CBCTransport::setBroker(nullptr);
+        QObject::connect(facade.get(), &QBrokerConnect::updateSessionStatusChanged,
                          [this](SessionState s) { states << int(s); });
     }
     ~SimFixture()
@@ -70,7 +70,7 @@ struct SimFixture {
     }
 
     SessionClient *client() const { return facade->sessionClient(); }
-    ForexConnectTableModel *bridge() const { return facade->tableBridge(); }
+    BrokerConnectTableModel *bridge() const { return facade->tableBridge(); }
 
     void profile(const char *user, const char *password)
     {
@@ -83,7 +83,7 @@ struct SimFixture {
     bool loginAndLoad(const char *user, const char *password)
     {
         profile(user, password);
-        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
         facade->login();
         return loaded.count() > 0 || loaded.wait(kWait);
     }
@@ -93,16 +93,16 @@ struct SimFixture {
     // Closes a position at market.
     AbstractReply *close(const Trade &trade)
     {
-        O2G2Ptr<IO2GRequestFactory> factory = facade->rawSession()->getRequestFactory();
-        O2G2Ptr<IO2GValueMap> map = factory->createValueMap();
-        map->setString(O2GRequestParams::Command, "CreateOrder");
-        map->setString(O2GRequestParams::OrderType, "CM");
-        map->setString(O2GRequestParams::AccountID, trade.accountId.constData());
-        map->setString(O2GRequestParams::OfferID, trade.offerId.constData());
-        map->setString(O2GRequestParams::TradeID, trade.tradeId.constData());
-        map->setInt(O2GRequestParams::Amount, trade.amount);
-        map->setString(O2GRequestParams::BuySell, trade.buySell == "B" ? "S" : "B");
-        O2G2Ptr<IO2GRequest> request = factory->createOrderRequest(map);
+        BCPtr<IBCRequestFactory> factory = facade->rawSession()->getRequestFactory();
+        BCPtr<IBCValueMap> map = factory->createValueMap();
+        map->setString(BCRequestParams::Command, "CreateOrder");
+        map->setString(BCRequestParams::OrderType, "CM");
+        map->setString(BCRequestParams::AccountID, trade.accountId.constData());
+        map->setString(BCRequestParams::OfferID, trade.offerId.constData());
+        map->setString(BCRequestParams::TradeID, trade.tradeId.constData());
+        map->setInt(BCRequestParams::Amount, trade.amount);
+        map->setString(BCRequestParams::BuySell, trade.buySell == "B" ? "S" : "B");
+        BCPtr<IBCRequest> request = factory->createOrderRequest(map);
         if (!request)
             qWarning("close refused: %s", factory->getLastError());
         return request ? client()->sendRequest(request) : nullptr;
@@ -111,19 +111,19 @@ struct SimFixture {
     // A market or entry order through the SDK's request factory.
     AbstractReply *order(const char *offerId, const char *type, double rate = 0)
     {
-        O2G2Ptr<IO2GRequestFactory> factory = facade->rawSession()->getRequestFactory();
-        O2G2Ptr<IO2GValueMap> map = factory->createValueMap();
-        map->setString(O2GRequestParams::Command, "CreateOrder");
-        map->setString(O2GRequestParams::OrderType, type);
-        map->setString(O2GRequestParams::AccountID, "T100");
-        map->setString(O2GRequestParams::OfferID, offerId);
-        map->setString(O2GRequestParams::BuySell, "B");
+        BCPtr<IBCRequestFactory> factory = facade->rawSession()->getRequestFactory();
+        BCPtr<IBCValueMap> map = factory->createValueMap();
+        map->setString(BCRequestParams::Command, "CreateOrder");
+        map->setString(BCRequestParams::OrderType, type);
+        map->setString(BCRequestParams::AccountID, "T100");
+        map->setString(BCRequestParams::OfferID, offerId);
+        map->setString(BCRequestParams::BuySell, "B");
         if (rate > 0)
-            map->setDouble(O2GRequestParams::Rate, rate);
-        map->setInt(O2GRequestParams::Amount, 10000);
+            map->setDouble(BCRequestParams::Rate, rate);
+        map->setInt(BCRequestParams::Amount, 10000);
         if (qstrcmp(type, "OM") != 0)
-            map->setString(O2GRequestParams::TimeInForce, "GTC");
-        O2G2Ptr<IO2GRequest> request = factory->createOrderRequest(map);
+            map->setString(BCRequestParams::TimeInForce, "GTC");
+        BCPtr<IBCRequest> request = factory->createOrderRequest(map);
         if (!request)
             qWarning("order refused: %s", factory->getLastError());
         return request ? client()->sendRequest(request) : nullptr;
@@ -142,8 +142,8 @@ private slots:
     void loginStateSequenceAndTables()
     {
         SimFixture f;
-        QSignalSpy progress(f.facade.get(), &QForexConnect::progressMessage);
-        QSignalSpy connected(f.facade.get(), &QForexConnect::connected);
+        QSignalSpy progress(f.facade.get(), &QBrokerConnect::progressMessage);
+        QSignalSpy connected(f.facade.get(), &QBrokerConnect::connected);
         QVERIFY(f.loginAndLoad("tester", "pässword-1"));
         QCOMPARE(f.states, (QList<int>{hvdata::session::Connecting, hvdata::session::Connected}));
         QCOMPARE(connected.count(), 1);
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(f.bridge()->accountTableModel()->records().size(), 1);
         QCOMPARE(f.bridge()->accountTableModel()->records().at(0).accountId, QByteArray("T100"));
         QVERIFY(f.facade->serverTime().isValid());
-        QCOMPARE(QForexConnect::systemProperties(f.facade->rawSession(), {QStringLiteral("BASE_CRNCY")})
+        QCOMPARE(QBrokerConnect::systemProperties(f.facade->rawSession(), {QStringLiteral("BASE_CRNCY")})
                      .value(QStringLiteral("BASE_CRNCY")),
                  QStringLiteral("USD"));
         const int depth = f.facade->timeframeDepth(QStringLiteral("m1"));
@@ -202,14 +202,14 @@ private slots:
 
         QVERIFY(f.facade->usePreviousDailyBar(QStringLiteral("GBP/USD")));
         QVERIFY(!f.facade->usePreviousDailyBar(QStringLiteral("EUR/USD")));
-        QVERIFY(QForexConnect::systemProperties(f.facade->rawSession(), {}).isEmpty());
+        QVERIFY(QBrokerConnect::systemProperties(f.facade->rawSession(), {}).isEmpty());
     }
 
     void wrongPasswordFails()
     {
         SimFixture f;
         f.profile("tester", "wrong");
-        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
         f.facade->login();
         QVERIFY(failed.count() || failed.wait(kWait));
         QTRY_COMPARE(f.states.last(), int(hvdata::session::Disconnected));
@@ -257,7 +257,7 @@ private slots:
             if (sequence.isEmpty() || sequence.last() != name)
                 sequence << name;
         };
-        ForexConnectTableModel *b = f.bridge();
+        BrokerConnectTableModel *b = f.bridge();
         connect(b->offerTableModel(), &OfferTableModel::inserted, this, [&] { note("offers"); });
         connect(b->accountTableModel(), &AccountTableModel::inserted, this, [&] { note("accounts"); });
         connect(b->orderTableModel(), &OrderTableModel::inserted, this, [&] { note("orders"); });
@@ -360,7 +360,7 @@ private slots:
     {
         SimFixture f;
         QVERIFY(f.loginAndLoad("renew", "renew-1"));
-        QCOMPARE(f.sdkStatus(), int(IO2GSessionStatus::ConnectedWithNeedToChangePassword));
+        QCOMPARE(f.sdkStatus(), int(IBCSessionStatus::ConnectedWithNeedToChangePassword));
         QCOMPARE(f.states.last(), int(hvdata::session::Connected));
         QVERIFY(f.facade->isConnected());
         QCOMPARE(int(f.facade->sessionState()), int(hvdata::session::Connected));
@@ -382,7 +382,7 @@ private slots:
         SimFixture f;
         f.client()->profile()->setSubSessionId(QStringLiteral("D9"));
         f.profile("desk", "desk-1");
-        QSignalSpy failed(f.facade.get(), &QForexConnect::loginFailed);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
         f.facade->login();
         QVERIFY(failed.count() || failed.wait(kWait));
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("The specified sub session identifier is not found"));
@@ -402,7 +402,7 @@ private slots:
         SimFixture f;
         QVERIFY(f.loginAndLoad("tester", "pässword-1"));
         f.states.clear();
-        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(f.facade.get(), &QBrokerConnect::tablesLoaded);
         f.broker->loseSession(brokerReconnects, 50);
         QTRY_VERIFY_WITH_TIMEOUT(f.states.contains(hvdata::session::SessionLost), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(f.states.last(), int(hvdata::session::Connected), kWait);
@@ -430,10 +430,10 @@ private slots:
         QElapsedTimer clock;
         qint64 disconnectedAt = -1;
         connect(f.client(), &SessionClient::sessionStatusChanged, this,
-                [&](IO2GSessionStatus::O2GSessionStatus s) {
-                    if (s == IO2GSessionStatus::Disconnected) {
+                [&](IBCSessionStatus::BCSessionStatus s) {
+                    if (s == IBCSessionStatus::Disconnected) {
                         disconnectedAt = clock.elapsed();
-                    } else if (s == IO2GSessionStatus::Connecting && disconnectedAt >= 0) {
+                    } else if (s == IBCSessionStatus::Connecting && disconnectedAt >= 0) {
                         attempts << clock.elapsed() - disconnectedAt;
                         if (refusals-- > 0)
                             f.broker->refuseNextLogin(QStringLiteral("try later"));
@@ -447,7 +447,7 @@ private slots:
         const QString waits = QStringLiteral("%1 %2 %3").arg(attempts.at(0)).arg(attempts.at(1)).arg(attempts.at(2));
         QVERIFY2(attempts.at(0) >= 90 && attempts.at(1) >= 180 && attempts.at(2) >= 360, qPrintable(waits));
         f.broker->setServerTimeStalled(false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), int(IO2GSessionStatus::Connected), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), int(IBCSessionStatus::Connected), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(monitor->delaySeconds(), quint64(0), kWait);
     }
 
@@ -510,7 +510,7 @@ private slots:
         const int tradesBefore = f.broker->trades().size();
 
         f.broker->loseAnswerOfNext("CreateOrder", true, 50);
-        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(f.facade.get(), &QBrokerConnect::tablesLoaded);
         AbstractReply *reply = f.order("1", "OM");
         QVERIFY(reply);
         QSignalSpy failed(reply, &AbstractReply::failed);

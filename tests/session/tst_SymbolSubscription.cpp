@@ -13,12 +13,12 @@
 #include <QRegExp>
 
 using namespace tradingtest;
-using haverlund::forexconnect::InstrumentCategories;
-using haverlund::forexconnect::OfferTableModel;
-using haverlund::forexconnect::setSessionPassphrase;
-using haverlund::forexconnect::SymbolLookup;
-using haverlund::forexconnect::SymbolSubscription;
-using haverlund::forexconnect::SymbolSubscriptionRequest;
+using haverlund::brokerconnect::InstrumentCategories;
+using haverlund::brokerconnect::OfferTableModel;
+using haverlund::brokerconnect::setSessionPassphrase;
+using haverlund::brokerconnect::SymbolLookup;
+using haverlund::brokerconnect::SymbolSubscription;
+using haverlund::brokerconnect::SymbolSubscriptionRequest;
 
 namespace {
 
@@ -297,7 +297,7 @@ private slots:
                                                                                                        : Qt::Checked,
                                    Qt::CheckStateRole));
         f.broker->failNextRequests("SetSubscriptionStatus", 2, QStringLiteral("Not now"));
-        QSignalSpy orderFailed(f.facade.get(), &QForexConnect::orderFailed);
+        QSignalSpy orderFailed(f.facade.get(), &QBrokerConnect::orderFailed);
         const int logged = f.records->records.size();
         subscription.applyChanges();
         QVERIFY(finished.count() || finished.wait(kWait));
@@ -337,10 +337,10 @@ private slots:
         subscription.applyChanges();
         QVERIFY(finished.count() || finished.wait(kWait));
         QCOMPARE(f.broker->recordedRequests().size(), before);
-        QVERIFY(!haverlund::forexconnect::sendUpdateMarginRequirements(f.facade->sessionClient()));
+        QVERIFY(!haverlund::brokerconnect::sendUpdateMarginRequirements(f.facade->sessionClient()));
         f.session->noFactory = false;
         // Anything the unsent batch had left queued would reach the broker before this one.
-        QVERIFY(haverlund::forexconnect::sendUpdateMarginRequirements(f.facade->sessionClient()));
+        QVERIFY(haverlund::brokerconnect::sendUpdateMarginRequirements(f.facade->sessionClient()));
         auto marginUpdateIn = [&] {
             const auto sent = recordedSince(f, before);
             return !sent.isEmpty() && textOf(sent.last(), 1) == "UpdateMarginRequirements";

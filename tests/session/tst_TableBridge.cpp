@@ -1,10 +1,10 @@
 #include "common/TestMain.h"
 
-#include "platform/forexconnect/Rows.h"
-#include "platform/forexconnect/Tables.h"
+#include "platform/brokerconnect/Rows.h"
+#include "platform/brokerconnect/Tables.h"
 #include "session/AccountTableModel.h"
 #include "session/ClosedTradeTableModel.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/MessageTableModel.h"
 #include "session/OfferTableModel.h"
 #include "session/OrderTableModel.h"
@@ -20,7 +20,7 @@
 #include <thread>
 #include <limits>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 
@@ -75,23 +75,23 @@ simbroker::TableEvent makeEvent(int table, int kind, const QByteArray &id, simbr
 
 // A table manager filled the way the SDK layer fills it, rows given out to the bridge.
 struct Tables {
-    O2G2Ptr<forexconnect::TableManager> manager{new forexconnect::TableManager};
+    BCPtr<brokerconnect::TableManager> manager{new brokerconnect::TableManager};
 
     template <typename Row, typename State>
-    void fill(O2GTable table, const QVector<State> &states)
+    void fill(BCTable table, const QVector<State> &states)
     {
-        QVector<O2G2Ptr<IO2GRow>> rows;
+        QVector<BCPtr<IBCRow>> rows;
         for (const State &s : states)
-            rows << O2G2Ptr<IO2GRow>(new Row(s));
+            rows << BCPtr<IBCRow>(new Row(s));
         manager->data(table)->fill(rows);
     }
     void apply(const simbroker::TableEvent &e)
     {
-        O2G2Ptr<IO2GRow> stored(forexconnect::makeRow(e, false));
-        O2G2Ptr<IO2GRow> told = e.table == simbroker::OffersTable && e.kind == simbroker::RowUpdated
-                                    ? O2G2Ptr<IO2GRow>(forexconnect::makeRow(e, true))
+        BCPtr<IBCRow> stored(brokerconnect::makeRow(e, false));
+        BCPtr<IBCRow> told = e.table == simbroker::OffersTable && e.kind == simbroker::RowUpdated
+                                    ? BCPtr<IBCRow>(brokerconnect::makeRow(e, true))
                                     : stored;
-        manager->data(O2GTable(e.table))->apply(e, stored, told);
+        manager->data(BCTable(e.table))->apply(e, stored, told);
     }
 };
 
@@ -105,14 +105,14 @@ private slots:
     void fillSortsAndFindsInstruments()
     {
         Tables t;
-        t.fill<forexconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("10", "USD/JPY", 150.0),
+        t.fill<brokerconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("10", "USD/JPY", 150.0),
                                                                               offerState("1", "EUR/USD", 1.1)});
-        t.fill<forexconnect::OrderRow>(Orders, QVector<simbroker::OrderState>{orderState("200", "1"),
+        t.fill<brokerconnect::OrderRow>(Orders, QVector<simbroker::OrderState>{orderState("200", "1"),
                                                                              orderState("30", "10"),
                                                                              orderState("4", "99")});
-        t.fill<forexconnect::TradeRow>(Trades, QVector<simbroker::TradeState>{tradeState("T1", "10")});
-        ForexConnectTableModel bridge;
-        QSignalSpy loaded(&bridge, &ForexConnectTableModel::tablesLoaded);
+        t.fill<brokerconnect::TradeRow>(Trades, QVector<simbroker::TradeState>{tradeState("T1", "10")});
+        BrokerConnectTableModel bridge;
+        QSignalSpy loaded(&bridge, &BrokerConnectTableModel::tablesLoaded);
         QStringList order;
         connect(bridge.offerTableModel(), &OfferTableModel::inserted, this, [&] { order << "offers"; });
         connect(bridge.orderTableModel(), &OrderTableModel::inserted, this, [&] { order << "orders"; });
@@ -144,8 +144,8 @@ private slots:
     void partialOfferUpdateTouchesOnlyChangedFields()
     {
         Tables t;
-        t.fill<forexconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
-        ForexConnectTableModel bridge;
+        t.fill<brokerconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
+        BrokerConnectTableModel bridge;
         bridge.loadTables(t.manager);
         QSignalSpy updated(bridge.offerTableModel(), &OfferTableModel::updated);
 
@@ -168,8 +168,8 @@ private slots:
     void rowEventsReachStores()
     {
         Tables t;
-        t.fill<forexconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
-        ForexConnectTableModel bridge;
+        t.fill<brokerconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
+        BrokerConnectTableModel bridge;
         bridge.loadTables(t.manager);
         QSignalSpy inserted(bridge.orderTableModel(), &OrderTableModel::inserted);
         QSignalSpy updated(bridge.orderTableModel(), &OrderTableModel::updated);
@@ -206,9 +206,9 @@ private slots:
     void lateOfferFillsInstrument()
     {
         Tables t;
-        t.fill<forexconnect::OrderRow>(Orders, QVector<simbroker::OrderState>{orderState("O1", "7")});
-        t.fill<forexconnect::TradeRow>(Trades, QVector<simbroker::TradeState>{tradeState("T1", "7")});
-        ForexConnectTableModel bridge;
+        t.fill<brokerconnect::OrderRow>(Orders, QVector<simbroker::OrderState>{orderState("O1", "7")});
+        t.fill<brokerconnect::TradeRow>(Trades, QVector<simbroker::TradeState>{tradeState("T1", "7")});
+        BrokerConnectTableModel bridge;
         bridge.loadTables(t.manager);
         QVERIFY(bridge.orderTableModel()->records().at(0).instrument.isEmpty());
         QSignalSpy orderUpdated(bridge.orderTableModel(), &OrderTableModel::updated);
@@ -227,8 +227,8 @@ private slots:
     void unloadResetsAllStoresOffersFirst()
     {
         Tables t;
-        t.fill<forexconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
-        ForexConnectTableModel bridge;
+        t.fill<brokerconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
+        BrokerConnectTableModel bridge;
         bridge.loadTables(t.manager);
         QStringList resets;
         connect(bridge.offerTableModel(), &OfferTableModel::modelReset, this, [&] { resets << "offers"; });
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(resets, (QStringList{"offers", "accounts", "orders", "trades", "closed", "messages", "summary"}));
         QVERIFY(bridge.offerTableModel()->records().isEmpty());
         // No longer subscribed: a bridge still loaded gets the next row, the unloaded one not.
-        ForexConnectTableModel witness;
+        BrokerConnectTableModel witness;
         witness.loadTables(t.manager);
         t.apply(makeEvent(simbroker::OffersTable, simbroker::RowInserted, "2", offerState("2", "GBP/USD", 1.3)));
         QTRY_COMPARE(witness.offerTableModel()->records().size(), 2);
@@ -254,9 +254,9 @@ private slots:
         Tables t;
         // A second bridge on the same tables sees every event after the first one's: once it
         // holds both rows, whatever was posted to the deleted bridge has been dealt with.
-        ForexConnectTableModel survivor;
+        BrokerConnectTableModel survivor;
         survivor.loadTables(t.manager);
-        auto *bridge = new ForexConnectTableModel;
+        auto *bridge = new BrokerConnectTableModel;
         bridge->loadTables(t.manager);
         // A change already posted, then the bridge goes: the event must not reach it.
         t.apply(makeEvent(simbroker::OffersTable, simbroker::RowInserted, "1", offerState("1", "EUR/USD", 1.1)));
@@ -270,8 +270,8 @@ private slots:
     {
         // Row events from another thread race with the bridge's destruction.
         Tables t;
-        t.fill<forexconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
-        ForexConnectTableModel survivor;
+        t.fill<brokerconnect::OfferRow>(Offers, QVector<simbroker::OfferState>{offerState("1", "EUR/USD", 1.1)});
+        BrokerConnectTableModel survivor;
         survivor.loadTables(t.manager);
         std::atomic<bool> stop{false};
         std::thread producer([&] {
@@ -281,7 +281,7 @@ private slots:
                                   mask));
         });
         for (int i = 0; i < 200; ++i) {
-            auto *bridge = new ForexConnectTableModel;
+            auto *bridge = new BrokerConnectTableModel;
             bridge->loadTables(t.manager);
             QCOMPARE(bridge->offerTableModel()->records().size(), 1);
             QCoreApplication::processEvents();
@@ -312,7 +312,7 @@ private slots:
         simbroker::MessageState s;
         s.msgId = "M";
         s.time = ole;
-        O2G2Ptr<forexconnect::MessageRow> row(new forexconnect::MessageRow(s));
+        BCPtr<brokerconnect::MessageRow> row(new brokerconnect::MessageRow(s));
         QVERIFY(!toMessage(row).time.isValid());
         QVERIFY(toOffer(nullptr).offerId.isEmpty());
     }

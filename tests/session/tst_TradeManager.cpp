@@ -7,7 +7,7 @@
 #include <cmath>
 
 using namespace tradingtest;
-using haverlund::forexconnect::setSessionPassphrase;
+using haverlund::brokerconnect::setSessionPassphrase;
 using hvdata::trading::Buy;
 using hvdata::trading::Sell;
 
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(f.bridge()->tradeTableModel()->records().at(0).offerId, QByteArray("20"));
 
         // Nothing of that side: nothing is sent, and nothing is wrong.
-        QSignalSpy error(f.facade.get(), &QForexConnect::orderRequestError);
+        QSignalSpy error(f.facade.get(), &QBrokerConnect::orderRequestError);
         before = f.broker->recordedRequests().size();
         f.trades->closeAllTradesByTypeOfferId("20", Sell);
         QCOMPARE(error.count(), 0);
@@ -111,8 +111,8 @@ private slots:
         QVERIFY(!f.open("20", "T200", 1, Buy).isEmpty());
 
         // A refused child is reported like any refused order.
-        QSignalSpy failed(f.facade.get(), &QForexConnect::orderFailed);
-        QSignalSpy requestFailed(f.facade.get(), &QForexConnect::requestFailed);
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::orderFailed);
+        QSignalSpy requestFailed(f.facade.get(), &QBrokerConnect::requestFailed);
         f.broker->failNextRequests("CreateOrder", 1, QStringLiteral("Closing is suspended"));
         int before = f.broker->recordedRequests().size();
         f.trades->closeAllTrades();
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f.storedTrades() == 1; }, kWait));
 
         // Without a request factory the close is reported, not silently dropped.
-        QSignalSpy error(f.facade.get(), &QForexConnect::orderRequestError);
+        QSignalSpy error(f.facade.get(), &QBrokerConnect::orderRequestError);
         f.session->noFactory = true;
         before = f.broker->recordedRequests().size();
         f.trades->closeAllTrades();
@@ -229,7 +229,7 @@ private slots:
         const QByteArray trade = f.open("1", "T100", 10000, Buy);
         QVERIFY(!trade.isEmpty());
         QVERIFY(f.trades->moveLimitFromEntryInPips(trade, -100)); // an "L" order of the position
-        QSignalSpy done(f.facade.get(), &QForexConnect::orderCompleted);
+        QSignalSpy done(f.facade.get(), &QBrokerConnect::orderCompleted);
         f.requests->createEntryLimitStopOrder("1", "T100", 10000, 1.0, Buy, hvdata::trading::LimitEntry, "GTC");
         f.requests->createEntryLimitStopOrder("20", "T100", 1, 30000, Buy, hvdata::trading::LimitEntry, "GTC");
         f.requests->createEntryLimitStopOrder("1", "T200", 1000, 1.5, Buy, hvdata::trading::StopEntry, "GTC");
@@ -260,8 +260,8 @@ private slots:
         QVERIFY(f.login());
         const QByteArray buy = f.open("1", "T100", 10000, Buy);
         QVERIFY(!buy.isEmpty());
-        O2G2Ptr<IO2GOfferTableRow> offer = f.trades->findOfferTableRow("1");
-        O2G2Ptr<IO2GTradeTableRow> row = f.trades->findTradeTableRow(buy);
+        BCPtr<IBCOfferTableRow> offer = f.trades->findOfferTableRow("1");
+        BCPtr<IBCTradeTableRow> row = f.trades->findTradeTableRow(buy);
         QVERIFY(offer && row);
         const double ask = offer->getAsk();
         const double bid = offer->getBid();
@@ -313,7 +313,7 @@ private slots:
 
         // Break-even: a stop at the open rate on the opposite side.
         const QByteArray other = f.open("20", "T100", 2, Buy);
-        O2G2Ptr<IO2GTradeTableRow> otherRow = f.trades->findTradeTableRow(other);
+        BCPtr<IBCTradeTableRow> otherRow = f.trades->findTradeTableRow(other);
         QVERIFY(otherRow);
         before = f.broker->recordedRequests().size();
         QVERIFY(f.trades->breakEvenStop(other));

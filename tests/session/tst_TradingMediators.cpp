@@ -13,15 +13,15 @@
 #include <limits>
 
 using namespace tradingtest;
-using haverlund::forexconnect::setSessionPassphrase;
+using haverlund::brokerconnect::setSessionPassphrase;
 using hvdata::trading::OrdersMediator;
 using hvdata::trading::PositionsMediator;
 
 namespace {
 
-haverlund::forexconnect::Order orderRecord(const char *id, double rate, bool working = true)
+haverlund::brokerconnect::Order orderRecord(const char *id, double rate, bool working = true)
 {
-    haverlund::forexconnect::Order o;
+    haverlund::brokerconnect::Order o;
     o.orderId = id;
     o.rate = rate;
     o.tradeId = "T-1";
@@ -34,9 +34,9 @@ haverlund::forexconnect::Order orderRecord(const char *id, double rate, bool wor
     return o;
 }
 
-haverlund::forexconnect::Trade tradeRecord(const char *id, double openRate)
+haverlund::brokerconnect::Trade tradeRecord(const char *id, double openRate)
 {
-    haverlund::forexconnect::Trade t;
+    haverlund::brokerconnect::Trade t;
     t.tradeId = id;
     t.accountId = "A1";
     t.instrument = "GBP/USD";
@@ -134,7 +134,7 @@ private slots:
 
         // Inserting a mirrored id again replaces it (the store itself passes it on as an update).
         QVERIFY(QMetaObject::invokeMethod(&mediator, "onOrderInserted",
-                                          Q_ARG(haverlund::forexconnect::Order, orderRecord("2", 1.25))));
+                                          Q_ARG(haverlund::brokerconnect::Order, orderRecord("2", 1.25))));
         QCOMPARE(inserted.count(), 4);
         QCOMPARE(mediator.orders().at(1).rate, 1.25);
 
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(mirrored.accountId, QStringLiteral("T100"));
         QVERIFY(mirrored.openRate > 1.0);
 
-        QSignalSpy done(f.facade.get(), &QForexConnect::orderCompleted);
+        QSignalSpy done(f.facade.get(), &QBrokerConnect::orderCompleted);
         f.requests->createEntryLimitStopOrder("1", "T100", 10000, 1.0, hvdata::trading::Buy,
                                               hvdata::trading::LimitEntry, "GTC");
         QVERIFY(done.count() || done.wait(kWait));

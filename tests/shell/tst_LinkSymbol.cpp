@@ -42,8 +42,8 @@ struct Participant {
     void userChooses(const fx::ChartSymbol &s) { link.setSymbol(s); }
 };
 
-const fx::ChartSymbol eurusd(QStringLiteral("EUR/USD"), QStringLiteral("FXCM"));
-const fx::ChartSymbol usdjpy(QStringLiteral("USD/JPY"), QStringLiteral("FXCM"));
+const fx::ChartSymbol eurusd(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund"));
+const fx::ChartSymbol usdjpy(QStringLiteral("USD/JPY"), QStringLiteral("Haverlund"));
 
 } // namespace
 
@@ -99,12 +99,12 @@ private slots:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("feed");
         QTest::addColumn<bool>("activates");
-        QTest::newRow("own channel, other symbol") << 2 << "USD/JPY" << "FXCM" << true;
-        QTest::newRow("own channel, same symbol") << 2 << "EUR/USD" << "FXCM" << false;
+        QTest::newRow("own channel, other symbol") << 2 << "USD/JPY" << "Haverlund" << true;
+        QTest::newRow("own channel, same symbol") << 2 << "EUR/USD" << "Haverlund" << false;
         QTest::newRow("other feed counts as different") << 2 << "EUR/USD" << "Other" << true;
-        QTest::newRow("case counts") << 2 << "eur/usd" << "FXCM" << true;
-        QTest::newRow("other channel") << 3 << "USD/JPY" << "FXCM" << false;
-        QTest::newRow("channel 0") << 0 << "USD/JPY" << "FXCM" << false;
+        QTest::newRow("case counts") << 2 << "eur/usd" << "Haverlund" << true;
+        QTest::newRow("other channel") << 3 << "USD/JPY" << "Haverlund" << false;
+        QTest::newRow("channel 0") << 0 << "USD/JPY" << "Haverlund" << false;
     }
 
     void changeSymbolRules()

@@ -148,10 +148,10 @@ public:
 
 namespace fixtures {
 
-inline haverlund::forexconnect::Offer offer(const QByteArray &id, const QByteArray &instrument, double bid, double ask,
+inline haverlund::brokerconnect::Offer offer(const QByteArray &id, const QByteArray &instrument, double bid, double ask,
                                             double pointSize = 0.0001, int digits = 5, int instrumentType = 1)
 {
-    haverlund::forexconnect::Offer o;
+    haverlund::brokerconnect::Offer o;
     o.offerId = id;
     o.instrument = instrument;
     o.bid = bid;
@@ -163,10 +163,10 @@ inline haverlund::forexconnect::Offer offer(const QByteArray &id, const QByteArr
     return o;
 }
 
-inline haverlund::forexconnect::Trade trade(const QByteArray &id, const QByteArray &offerId, const QByteArray &buySell,
+inline haverlund::brokerconnect::Trade trade(const QByteArray &id, const QByteArray &offerId, const QByteArray &buySell,
                                             double openRate, int amount = 10000)
 {
-    haverlund::forexconnect::Trade t;
+    haverlund::brokerconnect::Trade t;
     t.tradeId = id;
     t.accountId = "ACC1";
     t.offerId = offerId;
@@ -176,10 +176,10 @@ inline haverlund::forexconnect::Trade trade(const QByteArray &id, const QByteArr
     return t;
 }
 
-inline haverlund::forexconnect::Order order(const QByteArray &id, const QByteArray &type, int contingencyType = 0,
+inline haverlund::brokerconnect::Order order(const QByteArray &id, const QByteArray &type, int contingencyType = 0,
                                             bool working = false)
 {
-    haverlund::forexconnect::Order o;
+    haverlund::brokerconnect::Order o;
     o.orderId = id;
     o.accountId = "ACC1";
     o.offerId = "1";

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <functional>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 // Every broker table: changing one field of a stored record repaints exactly the cell of that
 // field and nothing else, so a cell left out of the comparison (it would never repaint) or a

@@ -26,7 +26,7 @@
 #include <QMenu>
 #include <QSortFilterProxyModel>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 using namespace hvdata::trading;
 
 namespace {
@@ -48,7 +48,7 @@ public:
         orders = new OrderTableProxyModel(this);
         summary = new SummaryTableProxyModel(this);
         trades = new TradeTableProxyModel(this);
-        ForexConnectTableModel *bridge = fixture.bridge();
+        BrokerConnectTableModel *bridge = fixture.bridge();
         wire(bridge->accountTableModel(), accounts);
         wire(bridge->orderTableModel(), orders);
         wireOffers(bridge->offerTableModel(), offers);
@@ -56,7 +56,7 @@ public:
         wire(bridge->closedTradeTableModel(), closedTrades);
         wire(bridge->messageTableModel(), messages);
         wire(bridge->summaryTableModel(), summary);
-        connect(fixture.facade.get(), &QForexConnect::tablesLoaded, this, &SimTableSession::tablesLoaded);
+        connect(fixture.facade.get(), &QBrokerConnect::tablesLoaded, this, &SimTableSession::tablesLoaded);
     }
 
     bool areTablesLoaded() const override { return m_fixture.facade->areTablesLoaded(); }

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-using namespace haverlund::forexconnect;
+using namespace haverlund::brokerconnect;
 
 namespace {
 
@@ -401,7 +401,7 @@ private slots:
         session.offers->slotInsert(fixtures::offer("1", "EUR/USD", 1.24868, 1.2488));
         session.offers->slotInsert(fixtures::offer("4", "USD/JPY", 135.2, 135.22, 0.01, 3));
         const auto closed = [](const QByteArray &id, const QByteArray &offerId, double open, double close) {
-            haverlund::forexconnect::ClosedTrade t;
+            haverlund::brokerconnect::ClosedTrade t;
             t.tradeId = id;
             t.offerId = offerId;
             t.buySell = "B";
@@ -412,11 +412,11 @@ private slots:
         };
         session.closedTrades->slotInsert(closed("T1", "1", 1.24, 1.2485));
         session.closedTrades->slotInsert(closed("T2", "4", 135.2, 135.25));
-        haverlund::forexconnect::Account big;
+        haverlund::brokerconnect::Account big;
         big.accountId = "A1";
         big.balance = 50123.37;
         session.accounts->slotInsert(big);
-        haverlund::forexconnect::Account small;
+        haverlund::brokerconnect::Account small;
         small.accountId = "A2";
         small.balance = 1234.5;
         small.equity = 1240;
@@ -424,7 +424,7 @@ private slots:
         small.grossPl = 5.5;
         small.amountLimit = 5000;
         session.accounts->slotInsert(small);
-        haverlund::forexconnect::Summary summary;
+        haverlund::brokerconnect::Summary summary;
         summary.offerId = "1";
         summary.sellAvgOpen = 1.24;
         summary.buyAvgOpen = 1.245;

@@ -393,9 +393,9 @@ private slots:
         widget.tableView()->setCurrentIndex(widget.proxy()->index(0, 1));
         QCOMPARE(linked.size(), 1);
         QCOMPARE(link->symbol().symbol, QStringLiteral("GBP/USD"));
-        QCOMPARE(link->symbol().dataFeed, QStringLiteral("FXCM"));
+        QCOMPARE(link->symbol().dataFeed, QStringLiteral("Haverlund"));
         const QModelIndex before = widget.tableView()->currentIndex();
-        emit link->activate(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("FXCM")));
+        emit link->activate(fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("Haverlund")));
         QCOMPARE(widget.tableView()->currentIndex(), before);
     }
 

@@ -74,7 +74,7 @@ private slots:
         Fixture f;
         f.telemetry.setAppId(QStringLiteral("com.haverlund.vantorel"));
         f.telemetry.sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"),
-                              QStringLiteral("Forex Connect+Demo&co=1"), 7);
+                              QStringLiteral("Haverlund Demo+Live&co=1"), 7);
         f.now = start.addMSecs(1500);
         f.telemetry.sendQueuedHit();
         QTRY_COMPARE(f.collector.requests().size(), 1);
@@ -83,7 +83,7 @@ private slots:
         QVERIFY(screen);
         const QByteArray expected =
             "aid=com.haverlund.vantorel&aip=1&an=Vantorel&av=3.8.12&cid=12345678-1234-5678-9abc-def012345678"
-            "&ds=app&ea=Connected&ec=Broker&el=Forex%20Connect%2BDemo%26co%3D1&ev=7&qt=1500&sd=" +
+            "&ds=app&ea=Connected&ec=Broker&el=Haverlund%20Demo%2BLive%26co%3D1&ev=7&qt=1500&sd=" +
             QByteArray::number(screen->depth()) + "&sr=" + QByteArray::number(screen->size().width()) + "x" +
             QByteArray::number(screen->size().height()) + "&t=event&tid=UA-TEST-1&ul=" +
             QUrl::toPercentEncoding(QLocale::system().bcp47Name()) + "&v=1&z=1700000000000";

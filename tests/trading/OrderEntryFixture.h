@@ -7,14 +7,14 @@
 
 #include "common/AnsweredRequests.h"
 #include "log/Log.h"
-#include "platform/forexconnect/ForexConnect.h"
+#include "platform/brokerconnect/BrokerConnect.h"
 #include "platform/simbroker/SimBroker.h"
 #include "session/AccountTableModel.h"
-#include "session/ForexConnectTableModel.h"
+#include "session/BrokerConnectTableModel.h"
 #include "session/OfferTableModel.h"
 #include "session/OrderRequestManager.h"
 #include "session/OrderTableModel.h"
-#include "session/QForexConnect.h"
+#include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
 #include "session/SymbolSubscription.h"
 #include "session/StoredPassword.h"
@@ -59,8 +59,8 @@ struct Fixture {
     std::shared_ptr<simbroker::SimBroker> broker;
     std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
     // The broker's session, seen through a wrapper that can hide the login rules.
-    O2G2Ptr<ForwardingSession> session;
-    std::unique_ptr<QForexConnect> facade;
+    BCPtr<ForwardingSession> session;
+    std::unique_ptr<QBrokerConnect> facade;
     OrderRequestManager *requests = nullptr;
     OfferTableProxyModel *offers = nullptr;
     AccountTableProxyModel *accounts = nullptr;
@@ -76,14 +76,14 @@ struct Fixture {
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/orderentry.json"), &config, &error))
             qFatal("%s", qPrintable(error));
         broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        O2G2Ptr<IO2GSession> inner = CO2GTransport::createSession(broker);
+        BCPtr<IBCSession> inner = CBCTransport::createSession(broker);
         session = new ForwardingSession(inner.get());
-        facade.reset(new QForexConnect(log, session.get()));
+        facade.reset(new QBrokerConnect(log, session.get()));
         new TradeManager(facade.get());
         requests = new OrderRequestManager(facade->rawSession(), log, facade.get());
-        QObject::connect(requests, &OrderRequestManager::requestFailed, facade.get(), &QForexConnect::orderFailed);
-        QObject::connect(requests, &OrderRequestManager::requestCompleted, facade.get(), &QForexConnect::orderCompleted);
-        QObject::connect(requests, &OrderRequestManager::requestError, facade.get(), &QForexConnect::orderRequestError);
+        QObject::connect(requests, &OrderRequestManager::requestFailed, facade.get(), &QBrokerConnect::orderFailed);
+        QObject::connect(requests, &OrderRequestManager::requestCompleted, facade.get(), &QBrokerConnect::orderCompleted);
+        QObject::connect(requests, &OrderRequestManager::requestError, facade.get(), &QBrokerConnect::orderRequestError);
 
         accounts = new AccountTableProxyModel(facade.get());
         offers = new OfferTableProxyModel(facade.get());
@@ -104,11 +104,11 @@ struct Fixture {
         initDataDir(previousDataDir);
         // Log out first and let the SDK's last status reach its listeners while they exist.
         if (facade->sessionState() != hvdata::session::Disconnected) {
-            QSignalSpy gone(facade.get(), &QForexConnect::disconnected);
+            QSignalSpy gone(facade.get(), &QBrokerConnect::disconnected);
             facade->logout();
             (void)(gone.count() > 0 || gone.wait(kWait));
         }
-        (void)QTest::qWaitFor([this] { return facade->sessionClient()->sdkStatus() == IO2GSessionStatus::Disconnected; },
+        (void)QTest::qWaitFor([this] { return facade->sessionClient()->sdkStatus() == IBCSessionStatus::Disconnected; },
                               kWait);
         facade.reset();
         broker->stop();
@@ -125,10 +125,10 @@ struct Fixture {
     bool login(const QByteArray &password = "vantorel-demo")
     {
         facade->setUsername(QStringLiteral("VDEMO"));
-        facade->setPassword(QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword(password)));
+        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword(password)));
         facade->setConnection(QStringLiteral("Demo"));
         facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
         facade->login();
         return loaded.count() > 0 || loaded.wait(kWait);
     }
@@ -151,7 +151,7 @@ struct Fixture {
     // goes behind anything sent earlier, so it must be the next one the broker gets.
     bool nothingSentSince(int before)
     {
-        if (!haverlund::forexconnect::sendUpdateMarginRequirements(facade->sessionClient()))
+        if (!haverlund::brokerconnect::sendUpdateMarginRequirements(facade->sessionClient()))
             return false;
         const auto sent = recordedAfter(before, 1);
         return !sent.isEmpty() && sent.at(0).command() == "UpdateMarginRequirements";

@@ -67,7 +67,7 @@ private slots:
         // Create in rate mode.
         QPointer<EditPositionStopOrderDialog> d = new EditPositionStopOrderDialog;
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setForexConnect(f.facade.get());
+        d->setBrokerConnect(f.facade.get());
         d->setTrade(QString::fromLatin1(trade), QStringLiteral("D100"));
         d->show();
         auto *group = child<QGroupBox>(d, "stopGroup");
@@ -95,7 +95,7 @@ private slots:
         // Edit in pips mode: -20 pips from the open rate, sent as a rate.
         d = new EditPositionStopOrderDialog;
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setForexConnect(f.facade.get());
+        d->setBrokerConnect(f.facade.get());
         d->setTrade(QString::fromLatin1(trade));
         QVERIFY(child<QGroupBox>(d, "stopGroup")->isChecked());
         QCOMPARE(d->attachedOrderId(), stop);
@@ -118,7 +118,7 @@ private slots:
         // Delete by unchecking the group.
         d = new EditPositionStopOrderDialog;
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setForexConnect(f.facade.get());
+        d->setBrokerConnect(f.facade.get());
         d->setTrade(QString::fromLatin1(trade));
         child<QGroupBox>(d, "stopGroup")->setChecked(false);
         before = f.recordedCount();
@@ -164,12 +164,12 @@ private slots:
         QPointer<EditStopLimitOrderDialog> d;
         if (stop) {
             auto *dialog = new EditPositionStopOrderDialog;
-            dialog->setForexConnect(f.facade.get());
+            dialog->setBrokerConnect(f.facade.get());
             dialog->setTrade(QString::fromLatin1(trade), QStringLiteral("D100"));
             d = dialog;
         } else {
             auto *dialog = new EditPositionLimitOrderDialog;
-            dialog->setForexConnect(f.facade.get());
+            dialog->setBrokerConnect(f.facade.get());
             dialog->setTrade(QString::fromLatin1(trade), QStringLiteral("D100"));
             d = dialog;
         }
@@ -211,7 +211,7 @@ private slots:
         const QByteArray trade = openTrade(f, Sell);
         QVERIFY(!trade.isEmpty());
         EditPositionLimitOrderDialog d;
-        d.setForexConnect(f.facade.get());
+        d.setBrokerConnect(f.facade.get());
         d.setTrade(QString::fromLatin1(trade));
         QVERIFY(!child<QGroupBox>(&d, "limitGroup")->isChecked());
         const int before = f.recordedCount();
@@ -239,7 +239,7 @@ private slots:
         f.session->hideLoginRules = true;
         QPointer<EditPositionStopOrderDialog> d = new EditPositionStopOrderDialog;
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setForexConnect(f.facade.get());
+        d->setBrokerConnect(f.facade.get());
         d->setTrade(QString::fromLatin1(first));
         QCOMPARE(d->attachedOrderId(), stopOf(f, first));
         QVERIFY(child<QGroupBox>(d, "stopGroup")->isChecked());
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(!trade.isEmpty());
         QPointer<EditPositionStopOrderDialog> d = new EditPositionStopOrderDialog;
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setForexConnect(f.facade.get());
+        d->setBrokerConnect(f.facade.get());
         d->setTrade(QString::fromLatin1(trade));
         child<QGroupBox>(d, "stopGroup")->setChecked(true);
         d->setRate(1.5); // a buy's stop above the market
@@ -297,7 +297,7 @@ private slots:
 
         QPointer<EditEntryOrderDialog> d = new EditEntryOrderDialog;
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setForexConnect(f.facade.get());
+        d->setBrokerConnect(f.facade.get());
         d->setOrder(QString::fromLatin1(orderId), QStringLiteral("D100"));
         QCOMPARE(child<QDoubleSpinBox>(d, "amount")->value(), 10000.0);
         QCOMPARE(child<QDoubleSpinBox>(d, "rate")->value(), 1.15);
@@ -316,7 +316,7 @@ private slots:
         // A stop of the entry order in pips goes as a peg.
         QPointer<EditStopOrderDialog> s = new EditStopOrderDialog;
         s->setAttribute(Qt::WA_DeleteOnClose);
-        s->setForexConnect(f.facade.get());
+        s->setBrokerConnect(f.facade.get());
         s->setOrder(QString::fromLatin1(orderId));
         child<QGroupBox>(s, "stopGroup")->setChecked(true);
         child<QRadioButton>(s, "stopInPips")->setChecked(true);
@@ -382,10 +382,10 @@ private slots:
         const QByteArray second = openTrade(f, Buy);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         EditPositionStopOrderDialog d;
-        d.setForexConnect(f.facade.get());
+        d.setBrokerConnect(f.facade.get());
         d.setTrade(QString::fromLatin1(second));
         QVERIFY(child<QDialogButtonBox>(&d, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
-        QSignalSpy done(f.facade.get(), &QForexConnect::orderCompleted);
+        QSignalSpy done(f.facade.get(), &QBrokerConnect::orderCompleted);
         auto *manager = f.facade->findChild<TradeManager *>();
         QVERIFY(manager);
         manager->closeTrade(second, 0);

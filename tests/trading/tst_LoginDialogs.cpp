@@ -1,5 +1,5 @@
 #include "OrderEntryFixture.h"
-#include "platform/forexconnect/CO2GTransport.h"
+#include "platform/brokerconnect/CBCTransport.h"
 #include "session/FakeSdk.h"
 #include "session/LogRecorder.h"
 
@@ -60,7 +60,7 @@ private:
         child<QCheckBox>(dialog, "rememberLoginId")->setChecked(true);
         child<QCheckBox>(dialog, "rememberPassword")->setChecked(true);
         child<QCheckBox>(dialog, "autoLogin")->setChecked(autoLogin);
-        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(f.facade.get(), &QBrokerConnect::tablesLoaded);
         pressOk(dialog);
         const bool ok = loaded.count() > 0 || loaded.wait(kWait);
         // Accepted on connection, then deleted.
@@ -70,7 +70,7 @@ private:
 
     static bool logout(Fixture &f)
     {
-        QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
+        QSignalSpy gone(f.facade.get(), &QBrokerConnect::disconnected);
         f.facade->logout();
         return gone.count() > 0 || gone.wait(kWait);
     }
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QStringLiteral("VDEMO"));
         const QString stored = config.value(QStringLiteral("dataFeed/password")).toString();
         QVERIFY(!stored.isEmpty());
-        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(stored.toUtf8()), QByteArray("vantorel-demo"));
+        QCOMPARE(haverlund::brokerconnect::decryptStoredPassword(stored.toUtf8()), QByteArray("vantorel-demo"));
         QCOMPARE(config.value(QStringLiteral("dataFeed/autologin")).toBool(), true);
         QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
         QCOMPARE(accounts.childGroups(), QStringList{QStringLiteral("VDEMO")});
@@ -119,7 +119,7 @@ private slots:
         f.facade->setPassword(QString());
         QPointer<LoginDialog> dialog = new LoginDialog(f.facade.get());
         QVERIFY(dialog->isAutoLoginChecked());
-        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(f.facade.get(), &QBrokerConnect::tablesLoaded);
         dialog->login();
         QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
@@ -129,7 +129,7 @@ private slots:
     void savedLoginSendsStoredValueUnchanged()
     {
         Fixture f;
-        const QByteArray stored = haverlund::forexconnect::encryptStoredPassword("vantorel-demo");
+        const QByteArray stored = haverlund::brokerconnect::encryptStoredPassword("vantorel-demo");
         {
             QSettings accounts(f.file(QStringLiteral("accounts.ini")), QSettings::IniFormat);
             accounts.setValue(QStringLiteral("OTHER/loginId"), QStringLiteral("OTHER"));
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(saved->currentText(), QStringLiteral("VDEMO"));
         QVERIFY(child<QPushButton>(dialog, "removeButton")->isEnabled());
 
-        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(f.facade.get(), &QBrokerConnect::tablesLoaded);
         pressOk(dialog);
         QCOMPARE(f.facade->password(), QString::fromLatin1(stored));
         QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
@@ -191,8 +191,8 @@ private slots:
         // Wednesday 15 January 2025, 14:00 UTC, and Saturday the 18th.
         const qint64 wednesday = 1736949600000LL;
         const qint64 saturday = wednesday + 3 * 86400000LL;
-        const QString expired = QStringLiteral("If this is a Trading Station demo account, the account may have expired.");
-        const QString closed = QStringLiteral("FXCM servers may not be available outside of normal trading hours.");
+        const QString expired = QStringLiteral("If this is a Vantorel demo account, the account may have expired.");
+        const QString closed = QStringLiteral("Haverlund servers may not be available outside of normal trading hours.");
         QTest::newRow("refused demo") << true << "Demo" << wednesday << expired;
         QTest::newRow("refused real") << true << "Real" << wednesday << QString();
         QTest::newRow("refused at the weekend") << true << "Demo" << saturday << closed;
@@ -238,7 +238,7 @@ private slots:
     // under it, and one no key opens, keep their text.
     void savedPasswordsAreRestoredUnderTheUsersKey()
     {
-        using namespace haverlund::forexconnect;
+        using namespace haverlund::brokerconnect;
         Fixture f;
         const QByteArray builtIn = passwordProtectEncrypt("feed-pw", defaultSessionPassphrase());
         const QByteArray legacy = QByteArray("proxy-pw").toBase64();
@@ -325,7 +325,7 @@ private slots:
         QVERIFY(!child<QCheckBox>(dialog, "rememberPassword")->isEnabled());
         QVERIFY(child<QCheckBox>(dialog, "rememberPassword")->isChecked());
         QVERIFY(!dialog->isAutoLoginChecked());
-        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(f.facade.get(), &QBrokerConnect::tablesLoaded);
         dialog->login();
         QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QSettings config(f.file(QStringLiteral("config.ini")), QSettings::IniFormat);
@@ -362,7 +362,7 @@ private slots:
         QVERIFY(f.login());
         QPointer<LogoutDialog> dialog = new LogoutDialog;
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(f.facade.get(), &QForexConnect::disconnected, dialog.data(), &QWidget::close);
+        connect(f.facade.get(), &QBrokerConnect::disconnected, dialog.data(), &QWidget::close);
         dialog->show();
         QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("label"))->text().contains(QLatin1String("Goodbye")));
         f.facade->logout();
@@ -375,9 +375,9 @@ private slots:
     // the logout again, splash inside splash, and the program would never quit).
     void oneLogoutSplashWhenTheBrokerNeverAnswers()
     {
-        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
-        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
-        session->setStatus(IO2GSessionStatus::Connected);
+        BCPtr<fakesdk::Session> session(new fakesdk::Session);
+        QBrokerConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        session->setStatus(IBCSessionStatus::Connected);
         QTRY_VERIFY(facade.isConnected() && facade.sessionState() == hvdata::session::Connected);
         QList<LogoutDialog *> shown;
         bool quitsOnClose = true;
@@ -407,11 +407,11 @@ private slots:
 
     void logoutSplashEndsWhenDisconnected()
     {
-        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
-        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
-        session->setStatus(IO2GSessionStatus::Connected);
+        BCPtr<fakesdk::Session> session(new fakesdk::Session);
+        QBrokerConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        session->setStatus(IBCSessionStatus::Connected);
         QTRY_VERIFY(facade.isConnected());
-        QTimer::singleShot(0, this, [&] { session->setStatus(IO2GSessionStatus::Disconnected); });
+        QTimer::singleShot(0, this, [&] { session->setStatus(IBCSessionStatus::Disconnected); });
         // Only a guard against a hang: the splash must close on the status, long before.
         bool limitReached = false;
         QTimer::singleShot(30000, this, [&] {
@@ -463,7 +463,7 @@ private slots:
                 else
                     qunsetenv(names.at(i).constData());
             }
-            CO2GTransport::setProxy(nullptr, 0, nullptr, nullptr);
+            CBCTransport::setProxy(nullptr, 0, nullptr, nullptr);
         });
         for (const QByteArray &name : names)
             qunsetenv(name.constData());
@@ -480,11 +480,11 @@ private slots:
             config.setValue(QStringLiteral("proxy/port"), 1080);
             config.setValue(QStringLiteral("proxy/user"), QStringLiteral("bob"));
             config.setValue(QStringLiteral("proxy/password"),
-                            QString::fromLatin1(haverlund::forexconnect::encryptStoredPassword("bob-pw")));
+                            QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("bob-pw")));
         }
-        CO2GTransport::setProxy("stale.example", 9, "stale", "stale-pw"); // from an earlier login
-        O2G2Ptr<fakesdk::Session> session(new fakesdk::Session);
-        QForexConnect facade(std::make_shared<yarlow::Log>(), session.get());
+        CBCTransport::setProxy("stale.example", 9, "stale", "stale-pw"); // from an earlier login
+        BCPtr<fakesdk::Session> session(new fakesdk::Session);
+        QBrokerConnect facade(std::make_shared<yarlow::Log>(), session.get());
         LoginDialog dialog(&facade);
         dialog.setAttribute(Qt::WA_DeleteOnClose, false);
         child<QLineEdit>(&dialog, "loginId")->setText(QStringLiteral("VDEMO"));
@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(session->logins.size(), 1);
         std::string proxyHost, proxyUser;
         int proxyPort = -1;
-        CO2GTransport::proxy(&proxyHost, &proxyPort, &proxyUser);
+        CBCTransport::proxy(&proxyHost, &proxyPort, &proxyUser);
         QCOMPARE(QString::fromStdString(proxyHost), host);
         QCOMPARE(proxyPort, port);
         QCOMPARE(QString::fromStdString(proxyUser), user);
@@ -522,7 +522,7 @@ private slots:
         QVERIFY(f.login());
         const int before = f.recordedCount();
         ChangePasswordDialog dialog;
-        dialog.setForexConnect(f.facade.get());
+        dialog.setBrokerConnect(f.facade.get());
         child<QLineEdit>(&dialog, "currentPassword")->setText(current);
         child<QLineEdit>(&dialog, "newPassword")->setText(fresh);
         child<QLineEdit>(&dialog, "confirmPassword")->setText(confirm);
@@ -538,7 +538,7 @@ private slots:
         QVERIFY(typedLogin(f, QStringLiteral("vantorel-demo"), true));
         const int before = f.recordedCount();
         ChangePasswordDialog dialog;
-        dialog.setForexConnect(f.facade.get());
+        dialog.setBrokerConnect(f.facade.get());
         QCOMPARE(child<QLabel>(&dialog, "username")->text(), QStringLiteral("<b>VDEMO</b>"));
         child<QLineEdit>(&dialog, "currentPassword")->setText(QStringLiteral("vantorel-demo"));
         child<QLineEdit>(&dialog, "newPassword")->setText(QStringLiteral("fresh-pass-2"));
@@ -556,7 +556,7 @@ private slots:
         QCOMPARE(sent.command(), QByteArray("ChangePassword"));
         QCOMPARE(textOf(sent, simbroker::KeyNewPassword), QByteArray("fresh-pass-2"));
         QCOMPARE(f.recordedCount(), before + 1);
-        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(f.facade->password().toUtf8()),
+        QCOMPARE(haverlund::brokerconnect::decryptStoredPassword(f.facade->password().toUtf8()),
                  QByteArray("fresh-pass-2"));
         assertNoClearPassword(f, "fresh-pass-2");
 
@@ -565,7 +565,7 @@ private slots:
         f.facade->setPassword(QString());
         QPointer<LoginDialog> login = new LoginDialog(f.facade.get());
         QVERIFY(login->isAutoLoginChecked());
-        QSignalSpy loaded(f.facade.get(), &QForexConnect::tablesLoaded);
+        QSignalSpy loaded(f.facade.get(), &QBrokerConnect::tablesLoaded);
         login->login();
         QVERIFY(loaded.count() > 0 || loaded.wait(kWait));
         QVERIFY(f.facade->isConnected());
@@ -576,7 +576,7 @@ private slots:
         Fixture f;
         QVERIFY(f.login());
         ChangePasswordDialog dialog;
-        dialog.setForexConnect(f.facade.get());
+        dialog.setBrokerConnect(f.facade.get());
         child<QLineEdit>(&dialog, "currentPassword")->setText(QStringLiteral("vantorel-demo"));
         child<QLineEdit>(&dialog, "newPassword")->setText(QString());
         child<QLineEdit>(&dialog, "confirmPassword")->setText(QString());
@@ -584,7 +584,7 @@ private slots:
         auto *ok = child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok);
         QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), kWait);
         QVERIFY(!child<QLabel>(&dialog, "errorString")->text().isEmpty());
-        QCOMPARE(haverlund::forexconnect::decryptStoredPassword(f.facade->password().toUtf8()),
+        QCOMPARE(haverlund::brokerconnect::decryptStoredPassword(f.facade->password().toUtf8()),
                  QByteArray("vantorel-demo"));
     }
 };

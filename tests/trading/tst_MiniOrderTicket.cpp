@@ -119,7 +119,7 @@ private slots:
         QVERIFY(!buy->text().isEmpty());
         QVERIFY(!child<QLabel>(&ticket, "high")->text().isEmpty());
 
-        QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
+        QSignalSpy gone(f.facade.get(), &QBrokerConnect::disconnected);
         f.facade->logout();
         QVERIFY(gone.count() || gone.wait(kWait));
         for (QPushButton *b : {static_cast<QPushButton *>(buy), static_cast<QPushButton *>(sell),

@@ -47,7 +47,7 @@ private slots:
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
         OfferWidget pane;
-        pane.setForexConnect(f.facade.get());
+        pane.setBrokerConnect(f.facade.get());
         pane.setOfferModel(f.offers);
         pane.resize(pane.sizeHint().width(), 700);
         pane.show();
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
         OfferWidget pane;
-        pane.setForexConnect(f.facade.get());
+        pane.setBrokerConnect(f.facade.get());
         pane.setOfferModel(f.offers);
         pane.resize(360, 640);
         pane.show();
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(f.waitTablesLoaded());
         QWidget window;
         auto *pane = new OfferWidget(&window);
-        pane->setForexConnect(f.facade.get());
+        pane->setBrokerConnect(f.facade.get());
         pane->setOfferModel(f.offers);
         window.show();
         pane->hide();

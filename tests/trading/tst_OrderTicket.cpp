@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(sent.count(), 0);
         ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("OTHER")));
         QCOMPARE(ticket.symbol(), QStringLiteral("XXX/YYY"));
-        ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("FXCM")));
+        ticket.setChartSymbol(fx::ChartSymbol(QStringLiteral("GBP/USD"), QStringLiteral("Haverlund")));
         QCOMPARE(ticket.offerId(), QByteArray("2"));
         QVERIFY(child<QPushButton>(&ticket, "longBtn")->isEnabled());
         // Requests reach the broker in the order sent: the first it sees after the unbound
@@ -144,7 +144,7 @@ private slots:
         QTRY_VERIFY(buy->isEnabled());
         QVERIFY(rate->text() != QString(TicketMath::kNoValue));
 
-        QSignalSpy gone(f.facade.get(), &QForexConnect::disconnected);
+        QSignalSpy gone(f.facade.get(), &QBrokerConnect::disconnected);
         f.facade->logout();
         QVERIFY(gone.count() || gone.wait(kWait));
         QCOMPARE(rate->text(), QString(TicketMath::kNoValue));
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         const auto symbol = chosen.at(0).at(0).value<fx::ChartSymbol>();
         QCOMPARE(symbol.symbol, QStringLiteral("USD/JPY"));
-        QCOMPARE(symbol.dataFeed, QStringLiteral("FXCM"));
+        QCOMPARE(symbol.dataFeed, QStringLiteral("Haverlund"));
     }
 
     void subscriptionApplyAndNothingToSend()
