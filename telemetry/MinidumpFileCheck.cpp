@@ -108,7 +108,7 @@ QString MinidumpFileCheck::describe(Verdict verdict, qint64 maximumSize)
     case Valid:
         return QString();
     case Missing:
-        return QCoreApplication::translate(context, "the file no longer exists");
+        return QCoreApplication::translate(context, "the file does not exist");
     case NotAFile:
         return QCoreApplication::translate(context, "it is not a plain file");
     case Unreadable:

@@ -463,6 +463,17 @@ private slots:
         QVERIFY(complete.isComplete());
     }
 
+    // Where the build has no dump writer nothing is installed and no folder is made; the
+    // program then runs as it would without a handler.
+    void handlerOnlyWhereTheBuildHasOne()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("dumps"));
+        CrashExceptionHandler handler(QStringLiteral("/bin/true"), folder);
+        QCOMPARE(handler.isInstalled(), CrashExceptionHandler::isSupported());
+        QCOMPARE(QFileInfo(folder).isDir(), CrashExceptionHandler::isSupported());
+    }
+
     void defaultDumpFolderIsTheCache()
     {
         QCOMPARE(CrashExceptionHandler::defaultDumpFolder(),
