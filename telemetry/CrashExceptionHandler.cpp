@@ -15,12 +15,15 @@
 #if defined(VANTOREL_HAVE_BREAKPAD)
 
 struct CrashExceptionHandler::Writer {
-    google_breakpad::ExceptionHandler handler;
+    std::unique_ptr<google_breakpad::ExceptionHandler> handler;
 
     Writer(const std::string &folder, void *context)
-        : handler(google_breakpad::MinidumpDescriptor(folder), nullptr, &crashMinidumpCallback, context,
-                  /*install_handler*/ true, /*server_fd: dump in this process*/ -1)
     {
+        google_breakpad::MinidumpDescriptor descriptor(folder);
+        descriptor.set_size_limit(CrashExceptionHandler::maximumDumpSize);
+        handler = std::make_unique<google_breakpad::ExceptionHandler>(
+            descriptor, nullptr, &crashMinidumpCallback, context, /*install_handler*/ true,
+            /*server_fd: dump in this process*/ -1);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ public:
 
     CrashExceptionHandler(const CrashExceptionHandler &) = delete;
     CrashExceptionHandler &operator=(const CrashExceptionHandler &) = delete;
+
+    // Larger files are not dumps of this program; the writer trims thread stacks to stay below.
+    static constexpr qint64 maximumDumpSize = 16 * 1024 * 1024;
 
     // This build has a dump writer.
     static bool isSupported();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "telemetry/CrashExceptionHandler.h"
+
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +21,7 @@ class CrashReportSender : public QObject
     Q_OBJECT
 public:
     // Larger files are not dumps of this program.
-    static constexpr qint64 maximumDumpSize = 16 * 1024 * 1024;
+    static constexpr qint64 maximumDumpSize = CrashExceptionHandler::maximumDumpSize;
 
     CrashReportSender(const QString &product, const QString &version, const QString &guid, const QString &dumpPath,
                       QNetworkAccessManager *network, QObject *parent = nullptr);
