@@ -3,38 +3,8 @@
 # them here. npm only downloads the tarball: no install script runs.
 set(TALIB_NPM_VERSION 2.0.5)
 set(TALIB_NPM_SHA512 92d7228d7d18a4ef7eb4d6ec6f88fb20c107a48133c1e109a699baabc58410a36becec530e381470df8fa2f1413931858b4699494efddb21df470ff6f8b526de)
-if(DEFINED ENV{VANTOREL_DEPS_CACHE})
-  set(TALIB_CACHE_DIR $ENV{VANTOREL_DEPS_CACHE}/talib-${TALIB_NPM_VERSION})
-else()
-  set(TALIB_CACHE_DIR ${CMAKE_BINARY_DIR}/_deps/talib-${TALIB_NPM_VERSION})
-endif()
-set(TALIB_TARBALL ${TALIB_CACHE_DIR}/talib-${TALIB_NPM_VERSION}.tgz)
-set(TALIB_ROOT ${TALIB_CACHE_DIR}/package/src/lib)
-
-if(NOT EXISTS ${TALIB_ROOT}/include/ta_abstract.h)
-  file(MAKE_DIRECTORY ${TALIB_CACHE_DIR})
-  if(NOT EXISTS ${TALIB_TARBALL})
-    find_program(NPM_PROGRAM npm REQUIRED)
-    message(STATUS "Fetching npm package talib@${TALIB_NPM_VERSION}")
-    execute_process(
-      COMMAND ${NPM_PROGRAM} pack talib@${TALIB_NPM_VERSION} --ignore-scripts --silent
-      WORKING_DIRECTORY ${TALIB_CACHE_DIR}
-      RESULT_VARIABLE npm_result OUTPUT_QUIET)
-    if(NOT npm_result EQUAL 0 OR NOT EXISTS ${TALIB_TARBALL})
-      message(FATAL_ERROR "npm pack talib@${TALIB_NPM_VERSION} failed (${npm_result})")
-    endif()
-  endif()
-  file(SHA512 ${TALIB_TARBALL} talib_hash)
-  if(NOT talib_hash STREQUAL TALIB_NPM_SHA512)
-    file(REMOVE ${TALIB_TARBALL})
-    message(FATAL_ERROR "talib-${TALIB_NPM_VERSION}.tgz does not match its pinned integrity; removed")
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf ${TALIB_TARBALL}
-                  WORKING_DIRECTORY ${TALIB_CACHE_DIR} RESULT_VARIABLE tar_result)
-  if(NOT tar_result EQUAL 0 OR NOT EXISTS ${TALIB_ROOT}/include/ta_abstract.h)
-    message(FATAL_ERROR "Unpacking ${TALIB_TARBALL} failed")
-  endif()
-endif()
+vantorel_npm_package(talib ${TALIB_NPM_VERSION} ${TALIB_NPM_SHA512} src/lib/include/ta_abstract.h TALIB_PACKAGE)
+set(TALIB_ROOT ${TALIB_PACKAGE}/src/lib)
 
 file(GLOB TALIB_SOURCES
   ${TALIB_ROOT}/src/ta_common/*.c

@@ -1,6 +1,5 @@
 #include "telemetry/CrashExceptionHandler.h"
 
-#include "platform/crashhandler/ExceptionHandler.h"
 #include "platform/crashhandler/SignalSafe.h"
 
 #include <QCoreApplication>
@@ -8,20 +7,56 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <climits>
-
-#ifndef PATH_MAX
-#define PATH_MAX 4096
+#if defined(VANTOREL_HAVE_BREAKPAD)
+#include "client/linux/handler/exception_handler.h"
+#include "client/linux/handler/minidump_descriptor.h"
 #endif
 
-namespace {
+#if defined(VANTOREL_HAVE_BREAKPAD)
 
-QByteArray nativePath(const QString &path)
+struct CrashExceptionHandler::Writer {
+    std::unique_ptr<google_breakpad::ExceptionHandler> handler;
+
+    Writer(const std::string &folder, void *context)
+    {
+        google_breakpad::MinidumpDescriptor descriptor(folder);
+        descriptor.set_size_limit(CrashExceptionHandler::maximumDumpSize);
+        handler = std::make_unique<google_breakpad::ExceptionHandler>(
+            descriptor, nullptr, &crashMinidumpCallback, context, /*install_handler*/ true,
+            /*server_fd: dump in this process*/ -1);
+    }
+};
+
+bool CrashExceptionHandler::isSupported()
 {
-    return QFile::encodeName(QDir::toNativeSeparators(path));
+    return true;
 }
 
-} // namespace
+bool crashMinidumpCallback(const google_breakpad::MinidumpDescriptor &descriptor, void *context, bool succeeded)
+{
+    const auto *handler = static_cast<const CrashExceptionHandler::Context *>(context);
+    // The descriptor made the whole path before the crash: nothing to build here.
+    const char *dumpPath = descriptor.path();
+    if (!handler || !handler->executableChars || !dumpPath || !dumpPath[0])
+        return succeeded;
+    // Separate arguments: blanks in either path need no quoting.
+    const char *const argv[] = {handler->executableChars, "--minidump", dumpPath, nullptr};
+    crashhandler::signalsafe::launchDetached(handler->executableChars, argv);
+    return succeeded;
+}
+
+#else
+
+struct CrashExceptionHandler::Writer {
+    Writer(const std::string &, void *) {}
+};
+
+bool CrashExceptionHandler::isSupported()
+{
+    return false;
+}
+
+#endif
 
 CrashExceptionHandler::CrashExceptionHandler()
     : CrashExceptionHandler(QCoreApplication::applicationFilePath(), defaultDumpFolder())
@@ -29,16 +64,17 @@ CrashExceptionHandler::CrashExceptionHandler()
 }
 
 CrashExceptionHandler::CrashExceptionHandler(const QString &executablePath, const QString &dumpFolder)
+    : m_dumpFolder(dumpFolder)
 {
-    // The dump writer does not create its folder; a dump may hold addresses of the user's
-    // session, so only the user reads it.
+    if (!isSupported() || dumpFolder.isEmpty())
+        return;
+    // The dump writer does not create its folder; a dump holds memory of the user's session,
+    // so only the user reads it.
     if (QDir().mkpath(dumpFolder))
         QFile::setPermissions(dumpFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_context.executable = nativePath(executablePath).toStdString();
+    m_context.executable = QFile::encodeName(executablePath).toStdString();
     m_context.executableChars = m_context.executable.c_str();
-    m_handler = std::make_unique<crashhandler::ExceptionHandler>(nativePath(dumpFolder).toStdString(), nullptr,
-                                                                 &crashMinidumpCallback, &m_context,
-                                                                 crashhandler::ExceptionHandler::HandlerAll);
+    m_writer = std::make_unique<Writer>(QFile::encodeName(dumpFolder).toStdString(), &m_context);
 }
 
 CrashExceptionHandler::~CrashExceptionHandler() = default;
@@ -53,32 +89,10 @@ QString CrashExceptionHandler::defaultDumpFolder()
 
 bool CrashExceptionHandler::isInstalled() const
 {
-    return m_handler && m_handler->isInstalled();
+    return m_writer != nullptr;
 }
 
 QString CrashExceptionHandler::dumpFolder() const
 {
-    return m_handler ? QFile::decodeName(QByteArray::fromStdString(m_handler->dumpFolder())) : QString();
-}
-
-bool crashMinidumpCallback(const char *dumpFolder, const char *dumpId, void *context,
-                           const crashhandler::CrashContext *, const void *, bool succeeded)
-{
-    namespace ss = crashhandler::signalsafe;
-    const auto *handler = static_cast<const CrashExceptionHandler::Context *>(context);
-    if (!handler || !handler->executableChars || !dumpFolder || !dumpId || !dumpId[0])
-        return succeeded;
-
-    // A path that does not fit is not cut short: then there is no restart at all.
-    char dumpPath[PATH_MAX];
-    dumpPath[0] = '\0';
-    if (!ss::append(dumpPath, sizeof dumpPath, dumpFolder) || !ss::append(dumpPath, sizeof dumpPath, "/") ||
-        !ss::append(dumpPath, sizeof dumpPath, dumpId) ||
-        !ss::append(dumpPath, sizeof dumpPath, crashhandler::ExceptionHandler::dumpSuffix))
-        return succeeded;
-
-    // Separate arguments: blanks in either path need no quoting.
-    const char *const argv[] = {handler->executableChars, "--minidump", dumpPath, nullptr};
-    ss::launchDetached(handler->executableChars, argv);
-    return succeeded;
+    return m_dumpFolder;
 }

@@ -1,19 +1,20 @@
 #pragma once
 
-#include "platform/crashhandler/CrashContext.h"
-
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 #include <string>
 
-namespace crashhandler {
-class ExceptionHandler;
+namespace google_breakpad {
+class MinidumpDescriptor;
 }
 
-// Installs the process's crash handler: a crash leaves a dump in the dump folder and starts
-// the program again as "<program> --minidump <dump path>", where the crash-report dialog
-// offers to send it. Installed while the object lives; the program keeps it to the end.
+// Installs the process's crash handler, Breakpad's exception handler: a crash leaves a
+// minidump in the dump folder and starts the program again as
+// "<program> --minidump <dump path>", where the crash-report dialog offers to send it.
+// Installed while the object lives; the program keeps it to the end. Where Breakpad is not
+// built (other systems and CPUs) nothing is installed and crashes take their usual course.
 class CrashExceptionHandler
 {
 public:
@@ -25,6 +26,11 @@ public:
     CrashExceptionHandler(const CrashExceptionHandler &) = delete;
     CrashExceptionHandler &operator=(const CrashExceptionHandler &) = delete;
 
+    // Larger files are not dumps of this program; the writer trims thread stacks to stay below.
+    static constexpr qint64 maximumDumpSize = 16 * 1024 * 1024;
+
+    // This build has a dump writer.
+    static bool isSupported();
     // The writable cache location, else the temporary folder.
     static QString defaultDumpFolder();
 
@@ -38,11 +44,15 @@ public:
     };
 
 private:
+    struct Writer;
+
     Context m_context;
-    std::unique_ptr<crashhandler::ExceptionHandler> m_handler;
+    QString m_dumpFolder;
+    std::unique_ptr<Writer> m_writer;
 };
 
-// Restarts the program in crash-report mode for the dump just written. Runs inside the
-// crashed process: fixed buffers and system calls only. Returns succeeded unchanged.
-bool crashMinidumpCallback(const char *dumpFolder, const char *dumpId, void *context,
-                           const crashhandler::CrashContext *exceptionInfo, const void *assertion, bool succeeded);
+// Breakpad's minidump callback: restarts the program in crash-report mode for the dump just
+// written (or that failed to be: the dialog then finds nothing to send). Runs inside the
+// crashed process, so it only reads the prepared context and makes system calls. Returns
+// succeeded unchanged.
+bool crashMinidumpCallback(const google_breakpad::MinidumpDescriptor &descriptor, void *context, bool succeeded);

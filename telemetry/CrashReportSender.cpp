@@ -1,7 +1,7 @@
 #include "telemetry/CrashReportSender.h"
 
-#include "platform/crashhandler/ExceptionHandler.h"
 #include "telemetry/CrashExceptionHandler.h"
+#include "telemetry/MinidumpFileCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,19 +42,38 @@ QUrl CrashReportSender::defaultEndpoint()
     return QUrl(QStringLiteral("https://crash-reports.haverlund.example/"));
 }
 
-bool CrashReportSender::isComplete() const
+bool CrashReportSender::isCollectorAddress(const QUrl &url)
 {
-    if (m_product.isEmpty() || m_version.isEmpty() || m_guid.isEmpty() || m_dumpPath.isEmpty() ||
-        m_dumpFolder.isEmpty())
-        return false;
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+QString CrashReportSender::problem() const
+{
+    if (m_product.isEmpty() || m_version.isEmpty() || m_guid.isEmpty())
+        return tr("The program's name, version or build is unknown, so the crash report cannot be sent.");
+    if (m_dumpPath.isEmpty())
+        return tr("There is no crash report to send.");
+    const QString shown = QDir::toNativeSeparators(m_dumpPath);
     // The command line names the file: only our own dumps may leave the machine.
     const QFileInfo dump(m_dumpPath);
-    if (dump.isSymLink() || !dump.isFile() || dump.size() <= 0 || dump.size() > maximumDumpSize)
-        return false;
-    if (QLatin1Char('.') + dump.suffix() != QLatin1String(crashhandler::ExceptionHandler::dumpSuffix))
-        return false;
-    const QString folder = QDir(m_dumpFolder).canonicalPath();
-    return !folder.isEmpty() && dump.canonicalPath() == folder;
+    const QString folder = m_dumpFolder.isEmpty() ? QString() : QDir(m_dumpFolder).canonicalPath();
+    if (folder.isEmpty() || dump.suffix() != QLatin1String("dmp") || QDir(dump.absolutePath()).canonicalPath() != folder)
+        return tr("%1 is not a crash report of this program.").arg(shown);
+    const MinidumpFileCheck::Verdict verdict = MinidumpFileCheck::check(m_dumpPath, maximumDumpSize);
+    if (verdict != MinidumpFileCheck::Valid)
+        return tr("The crash report %1 cannot be sent: %2.")
+            .arg(shown, MinidumpFileCheck::describe(verdict, maximumDumpSize));
+    if (!isCollectorAddress(m_endpoint))
+        return tr("The crash collector's address \"%1\" is not an http or https address.")
+            .arg(m_endpoint.toString());
+    return QString();
+}
+
+bool CrashReportSender::isComplete() const
+{
+    return problem().isEmpty();
 }
 
 void CrashReportSender::upload()
@@ -62,8 +81,9 @@ void CrashReportSender::upload()
     if (m_started)
         return;
     m_started = true;
-    if (!isComplete()) {
-        fail(tr("%1 is not a crash report of this program.").arg(QDir::toNativeSeparators(m_dumpPath)));
+    const QString refused = problem();
+    if (!refused.isEmpty()) {
+        fail(refused);
         return;
     }
     if (!m_manager) {

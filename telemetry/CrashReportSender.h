@@ -1,5 +1,7 @@
 #pragma once
 
+#include "telemetry/CrashExceptionHandler.h"
+
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -10,15 +12,16 @@ class QHttpMultiPart;
 class QNetworkReply;
 
 // Uploads a crash dump to a crash collector as a multipart form: prod, ver, guid, the optional
-// ptime, ctime, email and comments_, then the dump as upload_file_minidump. Only a dump file
-// of the dump folder is ever sent; it is deleted once the collector accepted it (2xx). The
-// upload goes through the application's network access (its proxy), which is not owned.
+// ptime, ctime, email and comments_, then the dump as upload_file_minidump. Only a whole
+// minidump of the dump folder is ever sent, and only over http or https; it is deleted once
+// the collector accepted it (2xx). The upload goes through the application's network access
+// (its proxy), which is not owned.
 class CrashReportSender : public QObject
 {
     Q_OBJECT
 public:
     // Larger files are not dumps of this program.
-    static constexpr qint64 maximumDumpSize = 16 * 1024 * 1024;
+    static constexpr qint64 maximumDumpSize = CrashExceptionHandler::maximumDumpSize;
 
     CrashReportSender(const QString &product, const QString &version, const QString &guid, const QString &dumpPath,
                       QNetworkAccessManager *network, QObject *parent = nullptr);
@@ -37,9 +40,12 @@ public:
     void setEmail(const QString &value) { m_email = value; }
     void setComments(const QString &value) { m_comments = value; }
 
-    // The product fields are set and the dump is an existing regular file of the dump
-    // folder with the dump suffix and a plausible size.
+    // The product fields are set, the dump is a whole minidump of the dump folder with the
+    // dump suffix and a plausible size, and the collector is an http or https address.
     bool isComplete() const;
+    // Why the report cannot be sent, as the user reads it; empty when it can.
+    QString problem() const;
+    static bool isCollectorAddress(const QUrl &url);
     bool isStarted() const { return m_started; }
     bool isFinished() const { return m_finished; }
     bool succeeded() const { return m_succeeded; }

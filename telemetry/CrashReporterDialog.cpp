@@ -37,10 +37,10 @@ void CrashReporterDialog::showEvent(QShowEvent *event)
 {
     // Nothing is sent unless the user asks for it, and only a dump of this program can be.
     if (!m_sender->isStarted()) {
-        const bool complete = m_sender->isComplete();
-        ui->reportBug->setEnabled(complete);
-        ui->message->setText(complete ? QString() : tr("There is no crash report to send."));
-        ui->message->setVisible(!complete);
+        const QString problem = m_sender->problem();
+        ui->reportBug->setEnabled(problem.isEmpty());
+        ui->message->setText(problem);
+        ui->message->setVisible(!problem.isEmpty());
     }
     QDialog::showEvent(event);
 }

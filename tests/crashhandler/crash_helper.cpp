@@ -1,10 +1,12 @@
 // Crashes on purpose under the crash handler, for the crash-handler tests only.
 //   crash_helper <mode> <program to restart> <dump folder> <kind>
-// mode: "report" (the program's own handler), "filtered" (a filter that declines),
-//       "nofolder" (the platform handler on a folder that is never created)
-// kind: segv, abort, stack, thread, exception, fpe
-#include "platform/crashhandler/ExceptionHandler.h"
+// mode: "report" (the program's own handler), "nofolder" (Breakpad's handler with the
+//       program's callback on a folder that is never created)
+// kind: null, noaccess, abort, stack, thread, exception, fpe
 #include "telemetry/CrashExceptionHandler.h"
+
+#include "client/linux/handler/exception_handler.h"
+#include "client/linux/handler/minidump_descriptor.h"
 
 #include <csignal>
 #include <cstdio>
@@ -21,8 +23,16 @@ namespace {
 
 volatile int *volatile nowhere = nullptr;
 
-// A genuine fault that no sanitizer check catches first: a store into a page without access.
-void writeToNowhere()
+// A store through a null pointer that the undefined-behaviour checks let through, so that the
+// fault itself reaches the handler.
+__attribute__((noinline, no_sanitize("null"))) void writeThroughNull()
+{
+    volatile int *volatile null = nullptr;
+    *null = 42;
+}
+
+// A store into a page without access, at an address the test knows.
+__attribute__((noinline)) void writeToNowhere()
 {
     *nowhere = 42;
 }
@@ -44,14 +54,11 @@ int recurse(int depth)
     return recurse(depth + 1) + frame[0];
 }
 
-bool decline(void *)
-{
-    return false;
-}
-
 void crash(const std::string &kind)
 {
-    if (kind == "segv") {
+    if (kind == "null") {
+        writeThroughNull();
+    } else if (kind == "noaccess") {
         prepareNowhere();
         writeToNowhere();
     } else if (kind == "abort") {
@@ -84,15 +91,12 @@ int main(int argc, char **argv)
         if (!handler.isInstalled())
             return 3;
         crash(argv[4]);
-    } else {
+    } else if (mode == "nofolder") {
         static CrashExceptionHandler::Context context;
         context.executable = argv[2];
         context.executableChars = context.executable.c_str();
-        static crashhandler::ExceptionHandler handler(argv[3], mode == "filtered" ? &decline : nullptr,
-                                                      &crashMinidumpCallback, &context,
-                                                      crashhandler::ExceptionHandler::HandlerAll);
-        if (!handler.isInstalled())
-            return 3;
+        static google_breakpad::ExceptionHandler handler(google_breakpad::MinidumpDescriptor(argv[3]), nullptr,
+                                                         &crashMinidumpCallback, &context, true, -1);
         crash(argv[4]);
     }
     return 0;

@@ -1,6 +1,8 @@
 #include "common/TestMain.h"
 
-#include "platform/crashhandler/ExceptionHandler.h"
+#include "telemetry/CrashExceptionHandler.h"
+#include "telemetry/CrashReportSender.h"
+#include "telemetry/MinidumpFileCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +66,47 @@ QStringList dumpsIn(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.dmp")}, QDir::Files);
 }
 
+// What Breakpad's reader makes of a dump, from its machine-readable output.
+struct Walked {
+    bool read = false;
+    QString reason;
+    QString address;
+    int crashedThread = -1;
+    QString crashedModule; // the module of the crashed thread's innermost frame
+    QByteArray output;
+};
+
+Walked walk(const QString &dumpPath)
+{
+    Walked walked;
+    QProcess reader;
+    reader.start(QStringLiteral(MINIDUMP_STACKWALK), {QStringLiteral("-m"), dumpPath});
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return walked;
+    walked.output = reader.readAllStandardOutput();
+    const QList<QByteArray> lines = walked.output.split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split('|');
+        if (fields.value(0) == "Crash" && fields.size() >= 4) {
+            walked.read = true;
+            walked.reason = QString::fromLatin1(fields.at(1));
+            walked.address = QString::fromLatin1(fields.at(2));
+            walked.crashedThread = fields.at(3).toInt();
+        }
+    }
+    const QByteArray innermost = QByteArray::number(walked.crashedThread) + "|0|";
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(innermost))
+            walked.crashedModule = QString::fromLatin1(line.split('|').value(2));
+    }
+    return walked;
+}
+
+bool haveReader()
+{
+    return QByteArray(MINIDUMP_STACKWALK).size() > 0;
+}
+
 } // namespace
 
 class tst_CrashHandler : public QObject
@@ -71,22 +114,37 @@ class tst_CrashHandler : public QObject
     Q_OBJECT
 
 private slots:
-    void crashLeavesADumpAndRestarts_data()
+    void initTestCase()
+    {
+        if (!CrashExceptionHandler::isSupported())
+            QSKIP("This build has no crash handler");
+    }
+
+    void crashLeavesAMinidumpAndRestarts_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("signal");
-        QTest::newRow("null write") << "segv" << int(SIGSEGV);
-        QTest::newRow("abort") << "abort" << int(SIGABRT);
-        QTest::newRow("stack overflow") << "stack" << int(SIGSEGV);
-        QTest::newRow("worker thread") << "thread" << int(SIGSEGV);
-        QTest::newRow("uncaught exception") << "exception" << int(SIGABRT);
-        QTest::newRow("floating point") << "fpe" << int(SIGFPE);
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("onMainThread");
+        QTest::addColumn<QString>("module");
+        const QString helper = QStringLiteral("crash_helper");
+        const QString libc = QStringLiteral("libc.so.6");
+        QTest::newRow("null write") << "null" << int(SIGSEGV) << "SIGSEGV /SEGV_MAPERR" << true << helper;
+        QTest::newRow("page without access") << "noaccess" << int(SIGSEGV) << "SIGSEGV /SEGV_ACCERR" << true << helper;
+        QTest::newRow("abort") << "abort" << int(SIGABRT) << "SIGABRT" << true << libc;
+        QTest::newRow("stack overflow") << "stack" << int(SIGSEGV) << "SIGSEGV /SEGV_" << true << helper;
+        QTest::newRow("worker thread") << "thread" << int(SIGSEGV) << "SIGSEGV /SEGV_ACCERR" << false << helper;
+        QTest::newRow("uncaught exception") << "exception" << int(SIGABRT) << "SIGABRT" << true << libc;
+        QTest::newRow("floating point") << "fpe" << int(SIGFPE) << "SIGFPE" << true << libc;
     }
 
-    void crashLeavesADumpAndRestarts()
+    void crashLeavesAMinidumpAndRestarts()
     {
         QFETCH(QString, kind);
         QFETCH(int, signal);
+        QFETCH(QString, reason);
+        QFETCH(bool, onMainThread);
+        QFETCH(QString, module);
         QTemporaryDir scratch;
         // Blanks in both paths: they travel as whole arguments.
         const QString folder = scratch.filePath(QStringLiteral("dump folder/with blanks"));
@@ -109,57 +167,59 @@ private slots:
         QCOMPARE(recorded.arguments, (QStringList{"--minidump", dumpPath}));
         QVERIFY(recorded.dumpExists);
         QCOMPARE(recorded.descriptors, 0);
+        // Breakpad's dump id names the file.
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{8}-[0-9a-f]{8}\\.dmp$"))
+                     .match(dumps.first())
+                     .hasMatch(),
+                 qPrintable(dumps.first()));
 
         QFile dump(dumpPath);
         QVERIFY(dump.open(QIODevice::ReadOnly));
         QCOMPARE(dump.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
-        const QList<QByteArray> lines = dump.readAll().split('\n');
-        QCOMPARE(lines.value(0), QByteArray(crashhandler::ExceptionHandler::dumpMagic));
-        QVERIFY2(lines.value(1).startsWith("signal " + QByteArray::number(signal) + ' '), lines.value(1));
-        QVERIFY(lines.value(3).startsWith("address 0x"));
-        const int framesAt = 8;
-        QVERIFY2(lines.value(framesAt).startsWith("frames "), lines.value(framesAt));
-        const int frames = lines.value(framesAt).mid(7).toInt();
-        QVERIFY(frames > 0);
-        QVERIFY(lines.value(framesAt + 1).startsWith("0x"));
-        QCOMPARE(lines.value(framesAt + frames + 1), QByteArray("maps"));
-        QVERIFY(lines.size() > framesAt + frames + 3);
-        // A file name of the dump id form.
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.dmp$"))
-                    .match(dumps.first())
-                    .hasMatch());
+        QCOMPARE(dump.read(4), QByteArray("MDMP"));
+        QCOMPARE(MinidumpFileCheck::check(dumpPath, CrashReportSender::maximumDumpSize), MinidumpFileCheck::Valid);
+
+        if (!haveReader())
+            QSKIP("No minidump reader for this machine");
+        const Walked walked = walk(dumpPath);
+        QVERIFY2(walked.read, walked.output.constData());
+        QVERIFY2(walked.reason.startsWith(reason), qPrintable(walked.reason));
+        if (onMainThread)
+            QCOMPARE(walked.crashedThread, 0);
+        else
+            QVERIFY2(walked.crashedThread > 0, walked.output.constData());
+        QCOMPARE(walked.crashedModule, module);
     }
 
-    void segvRecordsTheFaultAddress()
+    void theReaderSeesTheFaultAddress_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("null write") << "null";
+        QTest::newRow("page without access") << "noaccess";
+    }
+
+    void theReaderSeesTheFaultAddress()
+    {
+        QFETCH(QString, kind);
+        if (!haveReader())
+            QSKIP("No minidump reader for this machine");
         QTemporaryDir scratch;
         const QString folder = scratch.filePath(QStringLiteral("dumps"));
         const QString record = scratch.filePath(QStringLiteral("record.txt"));
         QByteArray output;
-        QCOMPARE(runHelper(QStringLiteral("report"), QStringLiteral(CRASH_RECORDER), folder, QStringLiteral("segv"), record,
-                           &output),
+        QCOMPARE(runHelper(QStringLiteral("report"), QStringLiteral(CRASH_RECORDER), folder, kind, record, &output),
                  int(SIGSEGV));
-        QVERIFY2(output.startsWith("fault 0x"), output);
         QTRY_VERIFY(QFile::exists(record));
         const QStringList dumps = dumpsIn(folder);
         QCOMPARE(dumps.size(), 1);
-        QFile dump(folder + QLatin1Char('/') + dumps.first());
-        QVERIFY(dump.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = dump.readAll().split('\n');
-        QCOMPARE(lines.value(3), "address " + output.mid(6).trimmed());
-    }
-
-    void declinedByTheFilter()
-    {
-        QTemporaryDir scratch;
-        const QString folder = scratch.filePath(QStringLiteral("dumps"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString record = scratch.filePath(QStringLiteral("record.txt"));
-        QCOMPARE(runHelper(QStringLiteral("filtered"), QStringLiteral(CRASH_RECORDER), folder, QStringLiteral("segv"), record),
-                 int(SIGSEGV));
-        // No dump: the handler stepped aside before writing one, and before calling back.
-        QVERIFY(dumpsIn(folder).isEmpty());
-        QVERIFY(!QFile::exists(record));
+        const Walked walked = walk(folder + QLatin1Char('/') + dumps.first());
+        QVERIFY2(walked.read, walked.output.constData());
+        bool ok = false;
+        const quint64 address = walked.address.toULongLong(&ok, 16);
+        QVERIFY2(ok, qPrintable(walked.address));
+        const quint64 expected = kind == QLatin1String("null") ? 0 : output.mid(6).trimmed().toULongLong(&ok, 16);
+        QVERIFY2(ok, output.constData());
+        QCOMPARE(address, expected);
     }
 
     void missingFolderStillRestarts()
@@ -177,6 +237,57 @@ private slots:
         QVERIFY(recorded.arguments.last().endsWith(QStringLiteral(".dmp")));
         QVERIFY(!recorded.dumpExists);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // A dump cut short anywhere (a full disk, a writer killed midway) is not offered.
+    void cutDumpsAreRefused()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("dumps"));
+        const QString record = scratch.filePath(QStringLiteral("record.txt"));
+        QCOMPARE(runHelper(QStringLiteral("report"), QStringLiteral(CRASH_RECORDER), folder, QStringLiteral("abort"), record),
+                 int(SIGABRT));
+        QTRY_VERIFY(QFile::exists(record));
+        const QStringList dumps = dumpsIn(folder);
+        QCOMPARE(dumps.size(), 1);
+        QFile whole(folder + QLatin1Char('/') + dumps.first());
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QVERIFY(bytes.size() > 4096);
+
+        const QString cutPath = folder + QStringLiteral("/cut.dmp");
+        for (int size : {3, 4, 31, 32, 40, 200, bytes.size() / 4, bytes.size() / 2, bytes.size() - 4096,
+                         bytes.size() - 1}) {
+            QFile cut(cutPath);
+            QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(cut.write(bytes.left(size)), qint64(size));
+            cut.close();
+            const MinidumpFileCheck::Verdict verdict = MinidumpFileCheck::check(cutPath, CrashReportSender::maximumDumpSize);
+            QVERIFY2(verdict == MinidumpFileCheck::Truncated || verdict == MinidumpFileCheck::NotAMinidump,
+                     qPrintable(QStringLiteral("%1 of %2 bytes: %3").arg(size).arg(bytes.size()).arg(verdict)));
+            CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), QStringLiteral("0123"), cutPath,
+                                     nullptr);
+            sender.setDumpFolder(folder);
+            QVERIFY(!sender.isComplete());
+            QVERIFY(!sender.problem().isEmpty());
+        }
+    }
+
+    void installsIntoItsFolder()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("a/b"));
+        {
+            CrashExceptionHandler handler(QStringLiteral("/bin/true"), folder);
+            QVERIFY(handler.isInstalled());
+            QCOMPARE(handler.dumpFolder(), folder);
+            QVERIFY(QFileInfo(folder).isDir());
+            QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup |
+                                                        QFileDevice::WriteOther | QFileDevice::WriteGroup),
+                     QFileDevice::Permissions());
+        }
+        CrashExceptionHandler nowhere(QStringLiteral("/bin/true"), QString());
+        QVERIFY(!nowhere.isInstalled());
     }
 };
 

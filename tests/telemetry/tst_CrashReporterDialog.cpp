@@ -1,6 +1,8 @@
 #include "common/LocalHttpServer.h"
 #include "common/TestMain.h"
 
+#include "SyntheticMinidump.h"
+
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/CrashReportSender.h"
 #include "telemetry/CrashReporterDialog.h"
@@ -31,7 +33,7 @@ static void initVantorelResources()
 
 namespace {
 
-const QByteArray dumpBytes = QByteArray("VANTOREL CRASH DUMP 1\nsignal 11 SIGSEGV\n") + QByteArray(3000, '\x01');
+const QByteArray dumpBytes = SyntheticMinidump(3000).bytes;
 const QString guid = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
 
 struct FormPart {
@@ -312,21 +314,27 @@ private slots:
         QVERIFY(!f.dialog->reportSender()->isStarted());
     }
 
-    void onlyDumpsOfTheDumpFolderCanBeSent_data()
+    void onlyWholeDumpsOfTheDumpFolderCanBeSent_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("other folder") << "other folder";
-        QTest::newRow("other suffix") << "other suffix";
-        QTest::newRow("symbolic link") << "symbolic link";
-        QTest::newRow("parent escape") << "parent escape";
-        QTest::newRow("empty file") << "empty file";
-        QTest::newRow("too large") << "too large";
-        QTest::newRow("folder") << "folder";
+        QTest::addColumn<QString>("message");
+        const QString foreign = QStringLiteral("is not a crash report of this program.");
+        QTest::newRow("other folder") << "other folder" << foreign;
+        QTest::newRow("other suffix") << "other suffix" << foreign;
+        QTest::newRow("parent escape") << "parent escape" << foreign;
+        QTest::newRow("symbolic link") << "symbolic link" << "cannot be sent: it is not a plain file.";
+        QTest::newRow("folder") << "folder" << "cannot be sent: it is not a plain file.";
+        QTest::newRow("empty file") << "empty file" << "cannot be sent: the file is empty.";
+        QTest::newRow("too large") << "too large" << "cannot be sent: the file is larger than";
+        QTest::newRow("truncated") << "truncated" << "cannot be sent: the file is cut short.";
+        QTest::newRow("not a minidump") << "not a minidump" << "cannot be sent: the file is not a minidump.";
+        QTest::newRow("no threads") << "no threads" << "cannot be sent: the minidump holds no threads.";
     }
 
-    void onlyDumpsOfTheDumpFolderCanBeSent()
+    void onlyWholeDumpsOfTheDumpFolderCanBeSent()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, message);
         Fixture f;
         QTemporaryDir elsewhere;
         QString path;
@@ -337,46 +345,98 @@ private slots:
         };
         if (kind == QLatin1String("other folder")) {
             path = elsewhere.filePath(QStringLiteral("secret.dmp"));
-            write(path, "private");
+            write(path, dumpBytes);
         } else if (kind == QLatin1String("other suffix")) {
             path = f.folder.filePath(QStringLiteral("notes.txt"));
-            write(path, "private");
+            write(path, dumpBytes);
         } else if (kind == QLatin1String("symbolic link")) {
-            write(elsewhere.filePath(QStringLiteral("secret")), "private");
+            write(elsewhere.filePath(QStringLiteral("secret")), dumpBytes);
             path = f.folder.filePath(QStringLiteral("link.dmp"));
             QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("secret")), path));
         } else if (kind == QLatin1String("parent escape")) {
-            write(elsewhere.filePath(QStringLiteral("secret.dmp")), "private");
+            write(elsewhere.filePath(QStringLiteral("secret.dmp")), dumpBytes);
             path = f.folder.path() + QStringLiteral("/../") + QFileInfo(elsewhere.path()).fileName() +
                    QStringLiteral("/secret.dmp");
         } else if (kind == QLatin1String("empty file")) {
             path = f.folder.filePath(QStringLiteral("empty.dmp"));
             write(path, QByteArray());
         } else if (kind == QLatin1String("too large")) {
+            // A real header, then more than any dump of this program holds.
             path = f.folder.filePath(QStringLiteral("large.dmp"));
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(dumpBytes);
             QVERIFY(out.resize(CrashReportSender::maximumDumpSize + 1));
+        } else if (kind == QLatin1String("truncated")) {
+            path = f.folder.filePath(QStringLiteral("cut.dmp"));
+            write(path, dumpBytes.left(dumpBytes.size() / 2));
+        } else if (kind == QLatin1String("not a minidump")) {
+            path = f.folder.filePath(QStringLiteral("text.dmp"));
+            write(path, QByteArray("signal 11 SIGSEGV\naddress 0x0\n") + QByteArray(3000, 'x'));
+        } else if (kind == QLatin1String("no threads")) {
+            SyntheticMinidump dump;
+            dump.setWord(SyntheticMinidump::directoryRva, 9);
+            path = f.folder.filePath(QStringLiteral("threadless.dmp"));
+            write(path, dump.bytes);
         } else {
             path = f.folder.filePath(QStringLiteral("dir.dmp"));
             QVERIFY(QDir().mkpath(path));
         }
         f.open(path)->show();
-        QVERIFY(!f.dialog->reportSender()->isComplete());
+        CrashReportSender *sender = f.dialog->reportSender();
+        QVERIFY(!sender->isComplete());
         QVERIFY(!f.consent()->isEnabled());
+        // The user is told why, with the file named.
         QVERIFY(f.message()->isVisible());
+        QCOMPARE(f.message()->text(), sender->problem());
+        QVERIFY2(f.message()->text().contains(message), qPrintable(f.message()->text()));
+        QVERIFY(f.message()->text().contains(QDir::toNativeSeparators(path)));
         f.consent()->setChecked(true);
         f.clickClose();
         QCOMPARE(f.quits, 1);
         QCoreApplication::processEvents();
-        QVERIFY(!f.dialog->reportSender()->isStarted());
+        QVERIFY(!sender->isStarted());
 
-        // Even asked directly, the sender refuses.
-        QSignalSpy failed(f.dialog->reportSender(), &CrashReportSender::error);
-        f.dialog->reportSender()->upload();
+        // Even asked directly, the sender refuses, with the same reason.
+        QSignalSpy failed(sender, &CrashReportSender::error);
+        sender->upload();
         QCOMPARE(failed.count(), 1);
+        QCOMPARE(sender->errorString(), sender->problem());
         QCoreApplication::processEvents();
         QCOMPARE(f.collector.requests().size(), 0);
+    }
+
+    void onlyHttpCollectors_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://crash.collector.test/submit" << true;
+        QTest::newRow("http") << "http://127.0.0.1:9/" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://crash.collector.test/" << true;
+        QTest::newRow("file") << "file:///tmp/collected" << false;
+        QTest::newRow("ftp") << "ftp://crash.collector.test/" << false;
+        QTest::newRow("data") << "data:text/plain,x" << false;
+        QTest::newRow("no host") << "http:///submit" << false;
+        QTest::newRow("relative") << "submit" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void onlyHttpCollectors()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, accepted);
+        Fixture f;
+        CrashReportSender sender(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath, &f.network);
+        sender.setDumpFolder(f.folder.path());
+        sender.setEndpoint(QUrl(endpoint));
+        QCOMPARE(sender.isComplete(), accepted);
+        if (accepted)
+            return;
+        QVERIFY2(sender.problem().contains(QStringLiteral("is not an http or https address")), qPrintable(sender.problem()));
+        QSignalSpy failed(&sender, &CrashReportSender::error);
+        sender.upload();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(QFile::exists(f.dumpPath));
     }
 
     void incompleteProductFields_data()
@@ -401,6 +461,17 @@ private slots:
         CrashReportSender complete(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath, &f.network);
         complete.setDumpFolder(f.folder.path());
         QVERIFY(complete.isComplete());
+    }
+
+    // Where the build has no dump writer nothing is installed and no folder is made; the
+    // program then runs as it would without a handler.
+    void handlerOnlyWhereTheBuildHasOne()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("dumps"));
+        CrashExceptionHandler handler(QStringLiteral("/bin/true"), folder);
+        QCOMPARE(handler.isInstalled(), CrashExceptionHandler::isSupported());
+        QCOMPARE(QFileInfo(folder).isDir(), CrashExceptionHandler::isSupported());
     }
 
     void defaultDumpFolderIsTheCache()
