@@ -93,6 +93,8 @@ void TAFunction::setFunction(const TA_FuncHandle *handle)
         m_funcInfo = TAFuncInfo(handle);
     }
     m_outputs = QVector<OutputBuffer>(m_funcInfo.outputCount());
+    m_next = QVector<OutputBuffer>(m_funcInfo.outputCount());
+    m_outputBars = 0;
     m_inputSet = QVector<bool>(m_funcInfo.inputCount(), false);
     m_heldInputs = QVector<QVector<double>>(m_funcInfo.inputCount() * kPriceColumns);
     m_optValues = QVector<QVariant>(m_funcInfo.optInputCount());
@@ -211,6 +213,9 @@ bool TAFunction::exec()
 
 bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
 {
+    // Until this run succeeds no tail is recomputed on the last good outputs: the options or
+    // the bars may have changed since.
+    m_lastRunCount = -1;
     if (!m_params) {
         endRun();
         return false;
@@ -234,19 +239,19 @@ bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
         endRun();
         return false;
     }
-    // From here the buffers are resized, so a failure leaves no output to read.
-    m_outBegIdx = 0;
-    m_outNbElement = 0;
-    m_lastRunCount = -1;
-    if (!registerOutputs(0)) {
+    // The run writes the second set of buffers; the outputs of the last good run stay as they
+    // are until this one has succeeded.
+    if (!registerOutputs(m_next, n, 0)) {
         endRun();
         return false;
     }
     TA_Integer begin = 0, count = 0;
     m_retCode = TA_CallFunc(m_params, startIdx, endIdx, &begin, &count);
     if (m_retCode == TA_SUCCESS) {
+        m_outputs.swap(m_next);
         m_outBegIdx = begin;
         m_outNbElement = count;
+        m_outputBars = n;
         m_lastRunCount = n;
     }
     endRun();
@@ -265,20 +270,21 @@ bool TAFunction::execTail(int from)
         endRun();
         return false;
     }
-    if (!registerOutputs(from - m_outBegIdx)) {
+    const auto keepHead = [this, from] {
+        // Part of the tail may be overwritten: only the values before it are to be trusted.
+        m_outNbElement = from - m_outBegIdx;
+        m_lastRunCount = -1;
+    };
+    if (!registerOutputs(m_outputs, n, from - m_outBegIdx)) {
+        keepHead();
         endRun();
-        m_outNbElement = 0;
         return false;
     }
     TA_Integer begin = 0, count = 0;
     m_retCode = TA_CallFunc(m_params, from, n - 1, &begin, &count);
     const bool ok = m_retCode == TA_SUCCESS && begin == from && count == n - from;
-    if (!ok) {
-        // Part of the tail may be overwritten: nothing of the outputs is to be trusted.
-        m_outBegIdx = 0;
-        m_outNbElement = 0;
-        m_lastRunCount = -1;
-    }
+    if (!ok)
+        keepHead();
     endRun();
     return ok;
 }
@@ -303,16 +309,16 @@ void TAFunction::endRun()
         held = QVector<double>();
 }
 
-bool TAFunction::registerOutputs(int offset)
+bool TAFunction::registerOutputs(QVector<OutputBuffer> &buffers, int size, int offset)
 {
-    for (int i = 0; i < m_outputs.size(); ++i) {
-        OutputBuffer &buffer = m_outputs[i];
+    for (int i = 0; i < buffers.size(); ++i) {
+        OutputBuffer &buffer = buffers[i];
         TA_RetCode code = TA_BAD_PARAM;
         if (outputType(i) == TAOutputParamInfo::Integer) {
-            buffer.integer.resize(m_sampleCount);
+            buffer.integer.resize(size);
             code = TA_SetOutputParamIntegerPtr(m_params, unsigned(i), buffer.integer.data() + offset);
         } else {
-            buffer.real.resize(m_sampleCount);
+            buffer.real.resize(size);
             code = TA_SetOutputParamRealPtr(m_params, unsigned(i), buffer.real.data() + offset);
         }
         if (code != TA_SUCCESS) {

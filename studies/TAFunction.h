@@ -14,6 +14,10 @@ class TACandles;
 // The outputs of a run sit at the front of each buffer: value k belongs to input index
 // outBegIdx() + k. The inputs are held from their registration to the end of the next run,
 // then let go, so the caller's series are not kept shared (and copied on their next write).
+// The outputs are those of the last successful run: a full run writes into a second set of
+// buffers and takes them over only when it succeeds, so a failed run leaves the last good
+// outputs, with their own bar count, readable. The two sets are kept, so runs allocate nothing
+// once both exist.
 class TAFunction : public QObject
 {
     Q_OBJECT
@@ -33,8 +37,11 @@ public:
     QVariant optInputValue(int index) const;
 
     int sampleCount() const { return m_sampleCount; }
+    // Of the last successful run (outBegIdx() + outNbElement() <= outputBarCount()).
     int outBegIdx() const { return m_outBegIdx; }
     int outNbElement() const { return m_outNbElement; }
+    // The number of bars the last successful run covered; the buffers hold that many values.
+    int outputBarCount() const { return m_outputBars; }
     int returnCode() const { return m_retCode; }
     // TA-Lib's description and symbolic name of the last return code: "%1 (%2)".
     QString errorString() const;
@@ -49,7 +56,8 @@ public:
     // once on a probe series for the options in effect; null inputs are never read.
     bool tailRecomputable();
     // Recomputes the outputs for input indexes [from, n - 1] in place, keeping those before.
-    // Needs the inputs registered again over the same n bars as the last successful run.
+    // Needs the inputs registered again over the same n bars as the last successful run. On
+    // failure only the outputs before `from` are left to read.
     bool execTail(int from);
 
 public slots:
@@ -66,7 +74,7 @@ private:
 
     bool inputsReady();
     void endRun();
-    bool registerOutputs(int offset);
+    bool registerOutputs(QVector<OutputBuffer> &buffers, int size, int offset);
     bool probeTail() const;
 
     int m_sampleCount = 0;
@@ -77,7 +85,10 @@ private:
     const TA_FuncHandle *m_handle = nullptr;
     TA_ParamHolder *m_params = nullptr;
     TAFuncInfo m_funcInfo;
+    int m_outputBars = 0;
+    // The last good outputs, and the buffers the next full run writes.
     QVector<OutputBuffer> m_outputs;
+    QVector<OutputBuffer> m_next;
 
     // The registered inputs, kept alive until the run that reads them has ended.
     QVector<QVector<double>> m_heldInputs;

@@ -301,7 +301,8 @@ bool TaLibIndicatorPlot::updateAll()
         if (m_fitDigits && !(m_flags & Overlay))
             fitDisplayDigits();
     } else {
-        clearOutputs();
+        // The curves show the last good run again, over the bars it covered; its marks stay.
+        showCurves();
     }
     rememberComputedBars();
     emit dataChanged();
@@ -336,18 +337,26 @@ void TaLibIndicatorPlot::holdHostReplot(std::optional<ReplotBatch> &batch)
         batch.emplace(host);
 }
 
+void TaLibIndicatorPlot::showCurves()
+{
+    // The function's outputs are those of its last successful run, each buffer holding every
+    // value that the run's begin and count point at.
+    const int begin = m_function->outBegIdx();
+    const int count = m_function->outNbElement();
+    for (int i = 0; i < m_curves.size(); ++i)
+        if (m_function->outputType(i) == TAOutputParamInfo::Real)
+            m_curves.at(i)->setData(new LineData(m_function->realOutput(i), begin + barsOffset(), count));
+}
+
 void TaLibIndicatorPlot::showOutputs(int from)
 {
+    showCurves();
     const int begin = m_function->outBegIdx();
     const int count = m_function->outNbElement();
     QVector<int> patternOutputs;
-    for (int i = 0; i < m_curves.size(); ++i) {
-        const int type = m_function->outputType(i);
-        if (type == TAOutputParamInfo::Real)
-            m_curves.at(i)->setData(new LineData(m_function->realOutput(i), begin + barsOffset(), count));
-        else if (type == TAOutputParamInfo::Integer && (m_flags & Candlestick))
+    for (int i = 0; i < m_curves.size(); ++i)
+        if (m_function->outputType(i) == TAOutputParamInfo::Integer && (m_flags & Candlestick))
             patternOutputs.append(i);
-    }
     if (!m_marks || patternOutputs.isEmpty())
         return;
     const TACandles &bars = *samples();
@@ -389,12 +398,4 @@ void TaLibIndicatorPlot::fitDisplayDigits()
     // Four significant digits of the largest value: 2 for an RSI, 6 for a MACD of a currency pair.
     const int digits = 3 - int(std::floor(std::log10(largest)));
     setDisplayDigits(std::max(0, std::min(8, digits)));
-}
-
-void TaLibIndicatorPlot::clearOutputs()
-{
-    for (PlotCurve *curve : qAsConst(m_curves))
-        curve->setData(new LineData());
-    if (m_marks)
-        m_marks->setMarks({});
 }

@@ -62,7 +62,7 @@ private:
     void registerInputs(int from);
     // Hands the outputs to the curves and marks; `from` >= 0 renews only the marks from there.
     void showOutputs(int from);
-    void clearOutputs();
+    void showCurves();
     // Until a record sets the digits, a pane of its own shows its values with four
     // significant digits (a pane's default of none shows a MACD of 0.0012 as 0), fitted on
     // the first run after each record.

@@ -165,8 +165,11 @@ void printOverheadTable()
     for (const Case &c : overheadCases()) {
         std::vector<std::vector<double>> out(3, std::vector<double>(size_t(n)));
         Wrapped w = wrap(QString::fromLatin1(c.name), c.options);
-        registerInputs(*w.function, *bars);
-        w.function->exec(); // outputs sized once, as in a pane
+        // Both sets of output buffers sized once, as in a pane.
+        for (int warm = 0; warm < 2; ++warm) {
+            registerInputs(*w.function, *bars);
+            w.function->exec();
+        }
         double direct = 1e30, wrapper = 1e30;
         for (int r = 0; r < 25; ++r) {
             direct = std::min(direct, bestOf(1, [&] { c.direct(*bars, out); }));

@@ -190,19 +190,28 @@ private slots:
         QCOMPARE(sma->optInputValue(0), QVariant(1));
     }
 
-    void failedRunLeavesNoOutputToRead()
+    void failedRunKeepsTheLastGoodOutputs()
     {
         auto sma = makeFunction("SMA");
-        sma->setInputReal(0, ramp(100));
+        const QVector<double> values = ramp(100);
+        sma->setInputReal(0, values);
         QVERIFY(sma->exec());
         QCOMPARE(sma->outNbElement(), 71);
-        // The series shrank and the run fails: the old count must not be read against the
-        // new, shorter buffers.
+        const QVector<double> good = sma->realOutput(0).mid(0, 71);
+        // The series shrank and the run fails: the last good outputs stay, with their own bar
+        // count, so their count is never read against shorter buffers.
         sma->setOptInput(0, 1);
         sma->setInputReal(0, ramp(40));
         QVERIFY(!sma->exec());
-        QCOMPARE(sma->outBegIdx(), 0);
-        QCOMPARE(sma->outNbElement(), 0);
+        QCOMPARE(sma->returnCode(), int(TA_BAD_PARAM));
+        QCOMPARE(sma->outBegIdx(), 29);
+        QCOMPARE(sma->outNbElement(), 71);
+        QCOMPARE(sma->outputBarCount(), 100);
+        QCOMPARE(sma->realOutput(0).size(), 100);
+        QCOMPARE(sma->realOutput(0).mid(0, 71), good);
+        // No tail of a run that failed.
+        sma->setInputReal(0, values);
+        QVERIFY(!sma->execTail(99));
     }
 
     void execClampsTheRange_data()
