@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studies/TAFuncInfo.h"
+#include "studies/TALastBarStep.h"
 
 #include <QObject>
 #include <QVariant>
@@ -52,12 +53,16 @@ public:
     const QVector<int> &integerOutput(int index) const;
 
     // Whether recomputing the outputs from some input index on gives the values of a run over
-    // all inputs: true for windowed functions, false for recursive or cumulative ones. Tried
+    // all inputs: true for windowed functions, and for the recursive ones that are stepped on
+    // from the state the earlier bars leave (the last bar only, see lastBarStepped()). Tried
     // once on a probe series for the options in effect; null inputs are never read.
     bool tailRecomputable();
+    // Whether the tail is the last bar, stepped on from the state of the bars before it.
+    bool lastBarStepped() { return tailRecomputable() && m_tailRecomputable == 2; }
     // Recomputes the outputs for input indexes [from, n - 1] in place, keeping those before.
-    // Needs the inputs registered again over the same n bars as the last successful run. On
-    // failure only the outputs before `from` are left to read.
+    // Needs the inputs registered again over the same n bars as the last successful run, and a
+    // function whose tail can be recomputed. On failure only the outputs before `from` are left
+    // to read.
     bool execTail(int from);
 
 public slots:
@@ -76,6 +81,10 @@ private:
     void endRun();
     bool registerOutputs(QVector<OutputBuffer> &buffers, int size, int offset);
     bool probeTail() const;
+    bool probeLastBarStep() const;
+    QVector<int> integerOptions() const;
+    TALastBarStep::Inputs heldInputs() const;
+    bool stepLastBar(int from);
 
     int m_sampleCount = 0;
     int m_outBegIdx = 0;
@@ -97,6 +106,10 @@ private:
     QVector<QVariant> m_optValues;
     // Sample count of the last successful full run, for execTail.
     int m_lastRunCount = -1;
-    // -1 not yet tried for the options in effect, else 0 or 1.
+    // -1 not yet tried for the options in effect, else 0 (no), 1 (windowed) or 2 (stepped).
     int m_tailRecomputable = -1;
+    // Successful full runs so far; the step's state belongs to the run it was built after.
+    int m_runGeneration = 0;
+    int m_stepGeneration = -1;
+    TALastBarStep m_step;
 };

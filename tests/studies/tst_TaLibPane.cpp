@@ -580,6 +580,30 @@ private slots:
         }
     }
 
+    // The recursive studies of live charts step the last bar on a tick instead of a run over
+    // every bar, and show what a full run shows.
+    void recursiveStudiesStepTheLastBar_data()
+    {
+        QTest::addColumn<QString>("function");
+        for (const char *name : {"EMA", "RSI", "MACD", "ATR"})
+            QTest::newRow(name) << name;
+    }
+
+    void recursiveStudiesStepTheLastBar()
+    {
+        QFETCH(QString, function);
+        auto bars = studyfixtures::volatileBars(3000, 5);
+        Pane ticked = paneOver(function, record(), bars);
+        for (double delta : {0.006, -0.002}) {
+            studyfixtures::tickLastBar(*bars, delta);
+            ticked->update(true);
+            QVERIFY(ticked->lastUpdateRecomputedTail());
+        }
+        Pane full = paneOver(function, record(), QSharedPointer<TACandles>::create(*bars));
+        for (int i = 0; i < full->curves().size(); ++i)
+            QCOMPARE(points(ticked->curves().at(i)), points(full->curves().at(i)));
+    }
+
     // Runs write the output buffers in place: no copy of the history per update.
     void updatesReuseTheOutputBuffers_data()
     {
