@@ -17,28 +17,6 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-
-// The last bars of a series from `from` on, for recomputing derived prices of a tail.
-TACandles tailOf(const TACandles &bars, int from)
-{
-    TACandles tail;
-    const int n = candleOpens(bars).size();
-    for (int i = std::max(0, from); i < n; ++i)
-        tail.append(bars.at(i));
-    return tail;
-}
-
-QVector<double> derivedPrice(const TACandles &bars, int source)
-{
-    switch (source) {
-    case Vantorel::PriceMedian: return medianPrice(bars);
-    case Vantorel::PriceTypical: return typicalPrice(bars);
-    default: return weightedClosePrice(bars);
-    }
-}
-
-} // namespace
 
 TaLibIndicatorPlot::TaLibIndicatorPlot(const QString &function, hvta::IndicatorAttributes *attributes, QWidget *parent)
     : IndicatorPlot(parent), m_funcInfo(TALib::funcInfo(function)), m_name(function)
@@ -260,13 +238,10 @@ void TaLibIndicatorPlot::registerInputs(int from)
         case Vantorel::PriceMedian:
         case Vantorel::PriceTypical:
         case Vantorel::PriceWeighted: {
+            // Computed in place: the function let go of the series after its last run. A tick
+            // recomputes the changed bars only.
             QVector<double> &series = m_derived[i];
-            if (from >= 0 && series.size() == n) {
-                const QVector<double> tail = derivedPrice(tailOf(bars, from), priceSource());
-                std::copy(tail.cbegin(), tail.cend(), series.begin() + from);
-            } else {
-                series = derivedPrice(bars, priceSource());
-            }
+            appliedPriceInto(bars, priceSource(), from >= 0 && series.size() == n ? from : 0, series);
             m_function->setInputReal(i, series);
             break;
         }

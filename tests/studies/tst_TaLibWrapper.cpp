@@ -19,6 +19,9 @@
 #include <memory>
 #include <numeric>
 
+// Large blocks TA-Lib's build had to take from the allocator for its temporary arrays.
+extern "C" long vantorel_talib_fresh_blocks(void);
+
 namespace {
 
 QVector<double> ramp(int n)
@@ -478,6 +481,31 @@ private slots:
                              qPrintable(QStringLiteral("output %1 at %2").arg(i).arg(k)));
             }
         }
+    }
+
+    // The temporary arrays TA-Lib allocates inside a run are as long as the history; a repeated
+    // run gets the ones the last run freed instead of fresh pages.
+    void repeatedRunsReuseTaLibsTemporaries_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::newRow("MACD") << "MACD";
+        QTest::newRow("STOCH") << "STOCH";
+        QTest::newRow("ATR") << "ATR";
+    }
+
+    void repeatedRunsReuseTaLibsTemporaries()
+    {
+        QFETCH(QString, function);
+        auto bars = studyfixtures::volatileBars(100000, 3);
+        auto f = makeFunction(qPrintable(function));
+        registerBars(*f, *bars);
+        QVERIFY(f->exec());
+        const long fresh = vantorel_talib_fresh_blocks();
+        for (int run = 0; run < 3; ++run) {
+            registerBars(*f, *bars);
+            QVERIFY(f->exec());
+        }
+        QCOMPARE(vantorel_talib_fresh_blocks(), fresh);
     }
 
     void execTailNeedsTheSameBars()
