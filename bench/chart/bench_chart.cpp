@@ -1,7 +1,8 @@
 // Chart pane repaint, indicator computation and tick handling.
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_chart
 // The built-in indicators report the page faults of a recompute (faults/run: a recompute that
-// writes the buffers it has touches no fresh pages), and TA-Lib's STOCH, MACD and SMA(200) run
+// writes the buffers it has touches no fresh pages) and the time of a new pane's first
+// computation (first ms), and TA-Lib's STOCH, MACD and SMA(200) run
 // in the same process as anchors. After the Google Benchmark runs a table sets each built-in
 // against its anchor, both timed interleaved, best of many, so a busy machine skews neither.
 
@@ -145,7 +146,11 @@ void BM_Indicator(benchmark::State &state)
     auto bars = cachedBars(int(state.range(0)));
     Indicator indicator;
     indicator.setSamples(bars);
+    // The first computation of a new pane touches its lines for the first time; the loop times
+    // the recomputes that follow.
+    const auto t0 = std::chrono::steady_clock::now();
     indicator.updateAll();
+    state.counters["first ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     const long faults = minorFaults();
     for (auto _ : state) {
         indicator.setDirty(true);
