@@ -49,12 +49,15 @@ void StochasticOscillatorPlot::calculate()
     m_lines[0].resize(n);
     std::fill(m_lines[0].begin(), m_lines[0].begin() + std::min(kPeriod, n), 0.0);
     if (n > kPeriod) {
-        m_lowest.resize(n);
-        m_highest.resize(n);
-        slidingMin(close.constData(), n, kPeriod, m_lowest.data());
-        slidingMax(close.constData(), n, kPeriod, m_highest.data());
+        // The window extremes go into the two average lines, which are written afresh below:
+        // no history-long buffers beside the lines.
+        QVector<double> &lowest = m_lines[1], &highest = m_lines[2];
+        lowest.resize(n);
+        highest.resize(n);
+        slidingMin(close.constData(), n, kPeriod, lowest.data());
+        slidingMax(close.constData(), n, kPeriod, highest.data());
         double *k = m_lines[0].data();
-        const double *c = close.constData(), *lo = m_lowest.constData(), *hi = m_highest.constData();
+        const double *c = close.constData(), *lo = lowest.constData(), *hi = highest.constData();
         for (int i = kPeriod; i < n; ++i)
             k[i] = (c[i] - lo[i]) / (hi[i] - lo[i]) * 100;
     }

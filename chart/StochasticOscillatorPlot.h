@@ -28,6 +28,4 @@ private:
     int slowingPeriod = 5;
     int dPeriod = 3;
     QVector<QVector<double>> m_lines;
-    QVector<double> m_lowest;
-    QVector<double> m_highest;
 };

@@ -14,7 +14,12 @@ file(GLOB TALIB_SOURCES
   ${TALIB_ROOT}/src/ta_abstract/tables/*.c)
 list(FILTER TALIB_SOURCES EXCLUDE REGEX "excel_glue\\.c$")
 
-add_library(talib STATIC ${TALIB_SOURCES})
+add_library(talib STATIC ${TALIB_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/TaLibScratch.c)
+# TA-Lib's allocations go through TaLibScratch.c, which keeps its large temporary arrays for the
+# next call; the shim itself calls the real malloc and free.
+set_source_files_properties(${TALIB_SOURCES} PROPERTIES
+  COMPILE_DEFINITIONS "malloc=vantorel_talib_malloc;free=vantorel_talib_free")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/TaLibScratch.c PROPERTIES COMPILE_OPTIONS "-std=c11")
 target_include_directories(talib SYSTEM
   PUBLIC ${TALIB_ROOT}/include
   PRIVATE ${TALIB_ROOT}/src/ta_common ${TALIB_ROOT}/src/ta_abstract

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <QStyledItemDelegate>
 
 // A combo box that shows line widths, line styles or fill patterns as drawn samples. Items
 // have no text; their value is an int under Qt::UserRole.
@@ -28,18 +27,4 @@ protected:
 
 private:
     Kind m_kind;
-};
-
-// Paints the popup items of a StyleSampleComboBox.
-class StyleSampleItemDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-
-public:
-    StyleSampleItemDelegate(StyleSampleComboBox::Kind kind, QObject *parent);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(90, 35); }
-
-private:
-    StyleSampleComboBox::Kind m_kind;
 };

@@ -93,6 +93,8 @@ void TAFunction::setFunction(const TA_FuncHandle *handle)
         m_funcInfo = TAFuncInfo(handle);
     }
     m_outputs = QVector<OutputBuffer>(m_funcInfo.outputCount());
+    m_next = QVector<OutputBuffer>(m_funcInfo.outputCount());
+    m_outputBars = 0;
     m_inputSet = QVector<bool>(m_funcInfo.inputCount(), false);
     m_heldInputs = QVector<QVector<double>>(m_funcInfo.inputCount() * kPriceColumns);
     m_optValues = QVector<QVariant>(m_funcInfo.optInputCount());
@@ -211,6 +213,9 @@ bool TAFunction::exec()
 
 bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
 {
+    // Until this run succeeds no tail is recomputed on the last good outputs: the options or
+    // the bars may have changed since.
+    m_lastRunCount = -1;
     if (!m_params) {
         endRun();
         return false;
@@ -234,19 +239,20 @@ bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
         endRun();
         return false;
     }
-    // From here the buffers are resized, so a failure leaves no output to read.
-    m_outBegIdx = 0;
-    m_outNbElement = 0;
-    m_lastRunCount = -1;
-    if (!registerOutputs(0)) {
+    // The run writes the second set of buffers; the outputs of the last good run stay as they
+    // are until this one has succeeded.
+    if (!registerOutputs(m_next, n, 0)) {
         endRun();
         return false;
     }
     TA_Integer begin = 0, count = 0;
     m_retCode = TA_CallFunc(m_params, startIdx, endIdx, &begin, &count);
     if (m_retCode == TA_SUCCESS) {
+        ++m_runGeneration;
+        m_outputs.swap(m_next);
         m_outBegIdx = begin;
         m_outNbElement = count;
+        m_outputBars = n;
         m_lastRunCount = n;
     }
     endRun();
@@ -256,7 +262,7 @@ bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
 bool TAFunction::execTail(int from)
 {
     const int n = m_sampleCount;
-    if (!m_params || !inputsReady() || n <= 0 || n != m_lastRunCount || m_outBegIdx + m_outNbElement != n) {
+    if (!m_params || !tailRecomputable() || !inputsReady() || n <= 0 || n != m_lastRunCount || m_outBegIdx + m_outNbElement != n) {
         endRun();
         return false;
     }
@@ -265,29 +271,78 @@ bool TAFunction::execTail(int from)
         endRun();
         return false;
     }
-    if (!registerOutputs(from - m_outBegIdx)) {
+    if (m_tailRecomputable == 2)
+        return stepLastBar(from);
+    const auto keepHead = [this, from] {
+        // Part of the tail may be overwritten: only the values before it are to be trusted.
+        m_outNbElement = from - m_outBegIdx;
+        m_lastRunCount = -1;
+    };
+    if (!registerOutputs(m_outputs, n, from - m_outBegIdx)) {
+        keepHead();
         endRun();
-        m_outNbElement = 0;
         return false;
     }
     TA_Integer begin = 0, count = 0;
     m_retCode = TA_CallFunc(m_params, from, n - 1, &begin, &count);
     const bool ok = m_retCode == TA_SUCCESS && begin == from && count == n - from;
-    if (!ok) {
-        // Part of the tail may be overwritten: nothing of the outputs is to be trusted.
-        m_outBegIdx = 0;
-        m_outNbElement = 0;
-        m_lastRunCount = -1;
-    }
+    if (!ok)
+        keepHead();
     endRun();
     return ok;
 }
 
 bool TAFunction::tailRecomputable()
 {
-    if (m_tailRecomputable < 0)
-        m_tailRecomputable = probeTail() ? 1 : 0;
-    return m_tailRecomputable == 1;
+    if (m_tailRecomputable < 0) {
+        m_tailRecomputable = probeTail() ? 1 : probeLastBarStep() ? 2 : 0;
+        m_stepGeneration = -1;
+        if (m_tailRecomputable == 2)
+            m_step.setFunction(m_funcInfo.name(), integerOptions());
+    }
+    return m_tailRecomputable > 0;
+}
+
+QVector<int> TAFunction::integerOptions() const
+{
+    QVector<int> options;
+    for (int i = 0; i < m_optValues.size(); ++i)
+        options.append(optInputValue(i).toInt());
+    return options;
+}
+
+TALastBarStep::Inputs TAFunction::heldInputs() const
+{
+    TALastBarStep::Inputs in;
+    if (m_funcInfo.inputCount() < 1)
+        return in;
+    in.real = m_heldInputs.at(0).constData();
+    in.high = m_heldInputs.at(1).constData();
+    in.low = m_heldInputs.at(2).constData();
+    in.close = m_heldInputs.at(3).constData();
+    return in;
+}
+
+bool TAFunction::stepLastBar(int from)
+{
+    const int n = m_sampleCount;
+    // Only the last bar, and only after an output before it.
+    if (from != n - 1 || n - 2 < m_outBegIdx || n - 2 < m_step.firstOutput()) {
+        endRun();
+        return false;
+    }
+    QVector<double *> outputs;
+    for (OutputBuffer &buffer : m_outputs)
+        outputs.append(buffer.real.data());
+    const TALastBarStep::Inputs in = heldInputs();
+    if (m_stepGeneration != m_runGeneration || m_step.preparedBar() != n - 2) {
+        m_step.prepare(in, n - 2, outputs.constData(), m_outBegIdx);
+        m_stepGeneration = m_runGeneration;
+    }
+    m_step.step(in, outputs.constData(), m_outBegIdx);
+    m_retCode = TA_SUCCESS;
+    endRun();
+    return true;
 }
 
 bool TAFunction::inputsReady()
@@ -303,16 +358,16 @@ void TAFunction::endRun()
         held = QVector<double>();
 }
 
-bool TAFunction::registerOutputs(int offset)
+bool TAFunction::registerOutputs(QVector<OutputBuffer> &buffers, int size, int offset)
 {
-    for (int i = 0; i < m_outputs.size(); ++i) {
-        OutputBuffer &buffer = m_outputs[i];
+    for (int i = 0; i < buffers.size(); ++i) {
+        OutputBuffer &buffer = buffers[i];
         TA_RetCode code = TA_BAD_PARAM;
         if (outputType(i) == TAOutputParamInfo::Integer) {
-            buffer.integer.resize(m_sampleCount);
+            buffer.integer.resize(size);
             code = TA_SetOutputParamIntegerPtr(m_params, unsigned(i), buffer.integer.data() + offset);
         } else {
-            buffer.real.resize(m_sampleCount);
+            buffer.real.resize(size);
             code = TA_SetOutputParamRealPtr(m_params, unsigned(i), buffer.real.data() + offset);
         }
         if (code != TA_SUCCESS) {
@@ -397,6 +452,84 @@ bool TAFunction::probeTail() const
                                   : !sameValue(fullReal[size_t(i)][full], tailReal[size_t(i)][tail]))
                     return false;
             }
+        }
+    }
+    return true;
+}
+
+bool TAFunction::probeLastBarStep() const
+{
+    if (!m_handle || !m_params || m_funcInfo.inputCount() != 1)
+        return false;
+    TALastBarStep step;
+    if (!step.setFunction(m_funcInfo.name(), integerOptions()))
+        return false;
+    TA_ParamHolder *params = nullptr;
+    if (TA_ParamHolderAlloc(m_handle, &params) != TA_SUCCESS)
+        return false;
+    struct Free
+    {
+        TA_ParamHolder *p;
+        ~Free() { TA_ParamHolderFree(p); }
+    } freeParams{params};
+    const QVector<int> options = integerOptions();
+    for (int i = 0; i < options.size(); ++i)
+        if (TA_SetOptInputParamInteger(params, unsigned(i), options.at(i)) != TA_SUCCESS)
+            return false;
+    const int first = step.firstOutput();
+    if (first < 0 || first > 200000)
+        return false;
+    const int length = first + 160;
+    TACandles bars = probeSeries(length);
+    const int outputs = m_funcInfo.outputCount();
+    auto run = [&](std::vector<std::vector<double>> &out, TA_Integer &begin) {
+        out.assign(size_t(outputs), std::vector<double>(size_t(length)));
+        TA_RetCode code = m_funcInfo.inputParamInfo(0).type() == TA_Input_Price
+                              ? TA_SetInputParamPricePtr(params, 0, bars.open.constData(), bars.high.constData(),
+                                                         bars.low.constData(), bars.close.constData(),
+                                                         bars.volume.constData(), bars.openInterest.constData())
+                              : TA_SetInputParamRealPtr(params, 0, bars.close.constData());
+        for (int i = 0; i < outputs && code == TA_SUCCESS; ++i)
+            code = outputType(i) == TAOutputParamInfo::Real
+                       ? TA_SetOutputParamRealPtr(params, unsigned(i), out[size_t(i)].data())
+                       : TA_BAD_PARAM;
+        TA_Integer count = 0;
+        return code == TA_SUCCESS && TA_CallFunc(params, 0, length - 1, &begin, &count) == TA_SUCCESS
+               && begin + count == length && begin == first;
+    };
+    std::vector<std::vector<double>> full, ticked;
+    TA_Integer begin = 0;
+    if (!run(full, begin))
+        return false;
+    TALastBarStep::Inputs in;
+    in.real = bars.close.constData();
+    in.high = bars.high.constData();
+    in.low = bars.low.constData();
+    in.close = bars.close.constData();
+    std::vector<const double *> fullOutputs;
+    for (const std::vector<double> &o : full)
+        fullOutputs.push_back(o.data());
+    step.prepare(in, length - 2, fullOutputs.data(), begin);
+    // The last bar as a few ticks move it: each step gives the bits of a full run.
+    const int last = length - 1;
+    for (const double move : {0.37, -1.9, 0.0004}) {
+        bars.close[last] += move;
+        bars.high[last] = std::max(bars.high[last], bars.close[last]);
+        bars.low[last] = std::min(bars.low[last], bars.close[last]);
+        in.real = in.close = bars.close.constData();
+        in.high = bars.high.constData();
+        in.low = bars.low.constData();
+        if (!run(ticked, begin))
+            return false;
+        std::vector<std::vector<double>> stepped = full;
+        std::vector<double *> steppedOutputs;
+        for (std::vector<double> &o : stepped)
+            steppedOutputs.push_back(o.data());
+        step.step(in, steppedOutputs.data(), begin);
+        for (int i = 0; i < outputs; ++i) {
+            const double a = stepped[size_t(i)][size_t(last - begin)], b = ticked[size_t(i)][size_t(last - begin)];
+            if (!(a == b || (std::isnan(a) && std::isnan(b))))
+                return false;
         }
     }
     return true;

@@ -17,28 +17,6 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-
-// The last bars of a series from `from` on, for recomputing derived prices of a tail.
-TACandles tailOf(const TACandles &bars, int from)
-{
-    TACandles tail;
-    const int n = candleOpens(bars).size();
-    for (int i = std::max(0, from); i < n; ++i)
-        tail.append(bars.at(i));
-    return tail;
-}
-
-QVector<double> derivedPrice(const TACandles &bars, int source)
-{
-    switch (source) {
-    case Vantorel::PriceMedian: return medianPrice(bars);
-    case Vantorel::PriceTypical: return typicalPrice(bars);
-    default: return weightedClosePrice(bars);
-    }
-}
-
-} // namespace
 
 TaLibIndicatorPlot::TaLibIndicatorPlot(const QString &function, hvta::IndicatorAttributes *attributes, QWidget *parent)
     : IndicatorPlot(parent), m_funcInfo(TALib::funcInfo(function)), m_name(function)
@@ -260,13 +238,10 @@ void TaLibIndicatorPlot::registerInputs(int from)
         case Vantorel::PriceMedian:
         case Vantorel::PriceTypical:
         case Vantorel::PriceWeighted: {
+            // Computed in place: the function let go of the series after its last run. A tick
+            // recomputes the changed bars only.
             QVector<double> &series = m_derived[i];
-            if (from >= 0 && series.size() == n) {
-                const QVector<double> tail = derivedPrice(tailOf(bars, from), priceSource());
-                std::copy(tail.cbegin(), tail.cend(), series.begin() + from);
-            } else {
-                series = derivedPrice(bars, priceSource());
-            }
+            appliedPriceInto(bars, priceSource(), from >= 0 && series.size() == n ? from : 0, series);
             m_function->setInputReal(i, series);
             break;
         }
@@ -301,7 +276,8 @@ bool TaLibIndicatorPlot::updateAll()
         if (m_fitDigits && !(m_flags & Overlay))
             fitDisplayDigits();
     } else {
-        clearOutputs();
+        // The curves show the last good run again, over the bars it covered; its marks stay.
+        showCurves();
     }
     rememberComputedBars();
     emit dataChanged();
@@ -336,18 +312,26 @@ void TaLibIndicatorPlot::holdHostReplot(std::optional<ReplotBatch> &batch)
         batch.emplace(host);
 }
 
+void TaLibIndicatorPlot::showCurves()
+{
+    // The function's outputs are those of its last successful run, each buffer holding every
+    // value that the run's begin and count point at.
+    const int begin = m_function->outBegIdx();
+    const int count = m_function->outNbElement();
+    for (int i = 0; i < m_curves.size(); ++i)
+        if (m_function->outputType(i) == TAOutputParamInfo::Real)
+            m_curves.at(i)->setData(new LineData(m_function->realOutput(i), begin + barsOffset(), count));
+}
+
 void TaLibIndicatorPlot::showOutputs(int from)
 {
+    showCurves();
     const int begin = m_function->outBegIdx();
     const int count = m_function->outNbElement();
     QVector<int> patternOutputs;
-    for (int i = 0; i < m_curves.size(); ++i) {
-        const int type = m_function->outputType(i);
-        if (type == TAOutputParamInfo::Real)
-            m_curves.at(i)->setData(new LineData(m_function->realOutput(i), begin + barsOffset(), count));
-        else if (type == TAOutputParamInfo::Integer && (m_flags & Candlestick))
+    for (int i = 0; i < m_curves.size(); ++i)
+        if (m_function->outputType(i) == TAOutputParamInfo::Integer && (m_flags & Candlestick))
             patternOutputs.append(i);
-    }
     if (!m_marks || patternOutputs.isEmpty())
         return;
     const TACandles &bars = *samples();
@@ -389,12 +373,4 @@ void TaLibIndicatorPlot::fitDisplayDigits()
     // Four significant digits of the largest value: 2 for an RSI, 6 for a MACD of a currency pair.
     const int digits = 3 - int(std::floor(std::log10(largest)));
     setDisplayDigits(std::max(0, std::min(8, digits)));
-}
-
-void TaLibIndicatorPlot::clearOutputs()
-{
-    for (PlotCurve *curve : qAsConst(m_curves))
-        curve->setData(new LineData());
-    if (m_marks)
-        m_marks->setMarks({});
 }

@@ -19,8 +19,9 @@ class TAFunction;
 // The study of one TA-Lib function on a chart: runs the function over the chart's bars and
 // draws real outputs as curves and a candlestick pattern's output as marks on the price bars.
 // Its settings come from an attributes record that it adopts. A tick recomputes only the last
-// bar when that gives the result of a full run (windowed functions); recursive functions are
-// run over all bars.
+// bar when that gives the result of a full run: windowed functions from their window, EMA, RSI,
+// MACD and ATR stepped on from the state of the closed bars; other recursive or cumulative
+// functions are run over all bars.
 class TaLibIndicatorPlot : public IndicatorPlot
 {
     Q_OBJECT
@@ -62,7 +63,7 @@ private:
     void registerInputs(int from);
     // Hands the outputs to the curves and marks; `from` >= 0 renews only the marks from there.
     void showOutputs(int from);
-    void clearOutputs();
+    void showCurves();
     // Until a record sets the digits, a pane of its own shows its values with four
     // significant digits (a pane's default of none shows a MACD of 0.0012 as 0), fitted on
     // the first run after each record.

@@ -52,7 +52,7 @@ QSharedPointer<TACandles> randomWalk(int n)
         bars->close[i] = c;
         bars->high[i] = std::max(o, c) * (1 + std::abs(wick(rng)));
         bars->low[i] = std::min(o, c) * (1 - std::abs(wick(rng)));
-        bars->volume[i] = 100 + (i * 7919) % 5000;
+        bars->volume[i] = double(100 + (qint64(i) * 7919) % 5000); // wide: i * 7919 passes INT_MAX past 271,183 bars
         bars->openInterest[i] = 0;
         bars->timestamp[i] = 1.0e12 + double(i) * 60000.0;
         price = c * std::exp(step(rng) * 0.2);
@@ -165,8 +165,11 @@ void printOverheadTable()
     for (const Case &c : overheadCases()) {
         std::vector<std::vector<double>> out(3, std::vector<double>(size_t(n)));
         Wrapped w = wrap(QString::fromLatin1(c.name), c.options);
-        registerInputs(*w.function, *bars);
-        w.function->exec(); // outputs sized once, as in a pane
+        // Both sets of output buffers sized once, as in a pane.
+        for (int warm = 0; warm < 2; ++warm) {
+            registerInputs(*w.function, *bars);
+            w.function->exec();
+        }
         double direct = 1e30, wrapper = 1e30;
         for (int r = 0; r < 25; ++r) {
             direct = std::min(direct, bestOf(1, [&] { c.direct(*bars, out); }));

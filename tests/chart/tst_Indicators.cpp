@@ -333,6 +333,50 @@ private slots:
         QVERIFY(rsi->dataTipValues(50).isEmpty());
     }
 
+    // A recompute writes the lines it computed last time: no fresh history-long buffers, which
+    // cost more in page faults than the arithmetic.
+    void recomputesReuseTheirLines()
+    {
+        auto bars = ChartHost::randomWalk(5000, 3);
+        QList<IndicatorPlot *> built{new MacdPlot, new StochasticOscillatorPlot, new RelativeStrengthIndexPlot,
+                                     new MovingAveragePlot, new IchimokuStudy};
+        for (IndicatorPlot *p : built) {
+            std::unique_ptr<IndicatorPlot> owner(p);
+            auto curvesOf = [p] {
+                QList<PlotCurve *> curves = p->curves();
+                if (auto *s = qobject_cast<StochasticOscillatorPlot *>(p))
+                    curves = {s->kCurve(), s->dCurve()};
+                if (auto *r = qobject_cast<RelativeStrengthIndexPlot *>(p))
+                    curves = {r->curve()};
+                return curves;
+            };
+            auto buffers = [&] {
+                QVector<const double *> out;
+                for (PlotCurve *c : curvesOf())
+                    out.append(lineOf(c)->values().constData());
+                return out;
+            };
+            p->setSamples(bars);
+            p->updateAll();
+            const QVector<const double *> first = buffers();
+            QVERIFY(!first.contains(nullptr));
+            for (int run = 0; run < 2; ++run) {
+                p->setDirty(true);
+                p->updateAll();
+                QCOMPARE(buffers(), first);
+            }
+            auto ticked = QSharedPointer<TACandles>::create(*bars);
+            ticked->close.last() += 0.001;
+            p->setSamples(ticked);
+            p->update(true);
+            // The chikou span shows the bars' own closes.
+            QVector<const double *> after = buffers(), expected = first;
+            if (qobject_cast<IchimokuStudy *>(p))
+                after.removeLast(), expected.removeLast();
+            QCOMPARE(after, expected);
+        }
+    }
+
     // A tick recomputes only the last values; the lines must equal a full recomputation.
     void tickEqualsFullRecomputation()
     {

@@ -426,46 +426,60 @@ private slots:
         QCOMPARE(int(pane.curves().first()->dataSize()), 56);
     }
 
-    void failedRunClearsTheCurvesAndWarns()
+    // A failed run leaves the curves and marks of the last good run; what they draw comes from
+    // that run's own outputs, whatever the bars are now.
+    void failedRunKeepsTheLastResultAndWarns()
     {
         auto bars = ChartHost::randomWalk(100);
         auto *a = record(0, {{QStringLiteral("0"), 30}});
         Pane pane = paneOver(QStringLiteral("SMA"), a, bars);
-        QCOMPARE(int(pane->curves().first()->dataSize()), 71);
+        const QVector<QPointF> good = points(pane->curves().first());
+        QCOMPARE(good.size(), 71);
+        QCOMPARE(good.first().x(), 29.0);
 
         a->setParameters({{QStringLiteral("0"), 1}});
         pane->setAttributes(a);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("SMA.*A parameter is out of range \\(TA_BAD_PARAM\\)")));
         pane->updateAll();
-        QCOMPARE(int(pane->curves().first()->dataSize()), 0);
+        QCOMPARE(points(pane->curves().first()), good);
 
-        // A shorter series after the failure: nothing read from the old count.
+        // A shorter series after the failure: the last good points stay, read from their own
+        // outputs, not against the shorter bars.
         auto shorter = ChartHost::randomWalk(20);
         pane->setSamples(shorter);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("TA_BAD_PARAM")));
         pane->update(true);
-        QCOMPARE(int(pane->curves().first()->dataSize()), 0);
+        QCOMPARE(points(pane->curves().first()), good);
+        QCOMPARE(pane->dataTipValues(50).first().value(), good.at(50 - 29).y());
+        QVERIFY(!pane->dataTipValues(100).first().hasValue());
 
-        // A good period again recovers.
+        // A good period again shows the new run.
         a->setParameters({{QStringLiteral("0"), 5}});
         pane->setAttributes(a);
         pane->updateAll();
         QCOMPARE(int(pane->curves().first()->dataSize()), 16);
+        QCOMPARE(pane->curves().first()->sample(0).x(), 4.0);
     }
 
-    void failedPatternRunClearsTheMarks()
+    void failedPatternRunKeepsTheMarks()
     {
         auto bars = studyfixtures::engulfingAt40();
         Pane pane = paneOver(QStringLiteral("CDLENGULFING"), record(), bars);
-        QCOMPARE(pane->patternMarks()->marks().size(), 1);
+        const auto marks = pane->patternMarks()->marks();
+        QCOMPARE(marks.size(), 1);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("CDLENGULFING")));
-        // A series without lows cannot be run.
+        // A series without lows cannot be run; a shorter one has no bar 40 to read.
         auto broken = QSharedPointer<TACandles>::create(*bars);
         broken->low.clear();
+        broken->high.resize(10);
         pane->setSamples(broken);
         pane->updateAll();
-        QVERIFY(pane->patternMarks()->marks().isEmpty());
+        const auto kept = pane->patternMarks()->marks();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().bar, marks.first().bar);
+        QCOMPARE(kept.first().price, marks.first().price);
+        QCOMPARE(kept.first().bullish, marks.first().bullish);
     }
 
     void textParametersFromAChartFile()
@@ -566,6 +580,30 @@ private slots:
         }
     }
 
+    // The recursive studies of live charts step the last bar on a tick instead of a run over
+    // every bar, and show what a full run shows.
+    void recursiveStudiesStepTheLastBar_data()
+    {
+        QTest::addColumn<QString>("function");
+        for (const char *name : {"EMA", "RSI", "MACD", "ATR"})
+            QTest::newRow(name) << name;
+    }
+
+    void recursiveStudiesStepTheLastBar()
+    {
+        QFETCH(QString, function);
+        auto bars = studyfixtures::volatileBars(3000, 5);
+        Pane ticked = paneOver(function, record(), bars);
+        for (double delta : {0.006, -0.002}) {
+            studyfixtures::tickLastBar(*bars, delta);
+            ticked->update(true);
+            QVERIFY(ticked->lastUpdateRecomputedTail());
+        }
+        Pane full = paneOver(function, record(), QSharedPointer<TACandles>::create(*bars));
+        for (int i = 0; i < full->curves().size(); ++i)
+            QCOMPARE(points(ticked->curves().at(i)), points(full->curves().at(i)));
+    }
+
     // Runs write the output buffers in place: no copy of the history per update.
     void updatesReuseTheOutputBuffers_data()
     {
@@ -585,18 +623,31 @@ private slots:
             host.addOverlayIndicator(study);
         else
             host.addIndicator(study);
-        const double *buffer = study->function()->realOutput(0).constData();
+        // A full run writes the second of two kept sets of buffers and takes it over when it
+        // succeeds; a tick that recomputes the last bar writes the current set in place.
+        auto current = [study] { return study->function()->realOutput(0).constData(); };
+        const double *first = current();
         study->updateAll();
-        QCOMPARE(study->function()->realOutput(0).constData(), buffer);
-        studyfixtures::tickLastBar(*bars, 0.001);
-        host.tick(bars);
-        QCOMPARE(study->function()->realOutput(0).constData(), buffer);
+        const double *second = current();
+        QVERIFY(second != first);
+        study->updateAll();
+        QCOMPARE(current(), first);
+        for (int t = 0; t < 3; ++t) {
+            const double *before = current();
+            studyfixtures::tickLastBar(*bars, 0.001);
+            host.tick(bars);
+            if (study->lastUpdateRecomputedTail())
+                QCOMPARE(current(), before);
+            else
+                QCOMPARE(current(), before == first ? second : first);
+        }
+        const double *before = current();
         study->update(false);
-        QCOMPARE(study->function()->realOutput(0).constData(), buffer);
+        QCOMPARE(current(), before == first ? second : first);
         // The curve shows the buffer itself, not a copy.
         const auto *line = dynamic_cast<const LineData *>(study->curves().first()->data());
         QVERIFY(line);
-        QCOMPARE(line->values().constData(), buffer);
+        QCOMPARE(line->values().constData(), current());
     }
 
     void newBarsAreRunInFull()

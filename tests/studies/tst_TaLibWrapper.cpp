@@ -15,8 +15,12 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
+
+// Large blocks TA-Lib's build had to take from the allocator for its temporary arrays.
+extern "C" long vantorel_talib_fresh_blocks(void);
 
 namespace {
 
@@ -190,19 +194,28 @@ private slots:
         QCOMPARE(sma->optInputValue(0), QVariant(1));
     }
 
-    void failedRunLeavesNoOutputToRead()
+    void failedRunKeepsTheLastGoodOutputs()
     {
         auto sma = makeFunction("SMA");
-        sma->setInputReal(0, ramp(100));
+        const QVector<double> values = ramp(100);
+        sma->setInputReal(0, values);
         QVERIFY(sma->exec());
         QCOMPARE(sma->outNbElement(), 71);
-        // The series shrank and the run fails: the old count must not be read against the
-        // new, shorter buffers.
+        const QVector<double> good = sma->realOutput(0).mid(0, 71);
+        // The series shrank and the run fails: the last good outputs stay, with their own bar
+        // count, so their count is never read against shorter buffers.
         sma->setOptInput(0, 1);
         sma->setInputReal(0, ramp(40));
         QVERIFY(!sma->exec());
-        QCOMPARE(sma->outBegIdx(), 0);
-        QCOMPARE(sma->outNbElement(), 0);
+        QCOMPARE(sma->returnCode(), int(TA_BAD_PARAM));
+        QCOMPARE(sma->outBegIdx(), 29);
+        QCOMPARE(sma->outNbElement(), 71);
+        QCOMPARE(sma->outputBarCount(), 100);
+        QCOMPARE(sma->realOutput(0).size(), 100);
+        QCOMPARE(sma->realOutput(0).mid(0, 71), good);
+        // No tail of a run that failed.
+        sma->setInputReal(0, values);
+        QVERIFY(!sma->execTail(99));
     }
 
     void execClampsTheRange_data()
@@ -329,25 +342,30 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QVariantList>("options");
         QTest::addColumn<bool>("windowed");
-        QTest::newRow("SMA") << "SMA" << QVariantList() << true;
-        QTest::newRow("WMA") << "WMA" << QVariantList() << true;
-        QTest::newRow("BBANDS") << "BBANDS" << QVariantList() << true;
-        QTest::newRow("BBANDS over an EMA") << "BBANDS" << QVariantList{20, 2.0, 2.0, 1} << false;
-        QTest::newRow("MA simple") << "MA" << QVariantList{30, 0} << true;
-        QTest::newRow("MA exponential") << "MA" << QVariantList{30, 1} << false;
-        QTest::newRow("STOCH") << "STOCH" << QVariantList() << true;
-        QTest::newRow("CCI") << "CCI" << QVariantList() << true;
-        QTest::newRow("WILLR") << "WILLR" << QVariantList() << true;
-        QTest::newRow("CDLENGULFING") << "CDLENGULFING" << QVariantList() << true;
-        QTest::newRow("CDLDOJI") << "CDLDOJI" << QVariantList() << true;
-        QTest::newRow("EMA") << "EMA" << QVariantList() << false;
-        QTest::newRow("RSI") << "RSI" << QVariantList() << false;
-        QTest::newRow("MACD") << "MACD" << QVariantList() << false;
-        QTest::newRow("ATR") << "ATR" << QVariantList() << false;
-        QTest::newRow("OBV") << "OBV" << QVariantList() << false;
-        QTest::newRow("AD") << "AD" << QVariantList() << false;
-        QTest::newRow("SAR") << "SAR" << QVariantList() << false;
-        QTest::newRow("TRIX") << "TRIX" << QVariantList() << false;
+        QTest::addColumn<bool>("stepped");
+        QTest::newRow("SMA") << "SMA" << QVariantList() << true << false;
+        QTest::newRow("WMA") << "WMA" << QVariantList() << true << false;
+        QTest::newRow("BBANDS") << "BBANDS" << QVariantList() << true << false;
+        QTest::newRow("BBANDS over an EMA") << "BBANDS" << QVariantList{20, 2.0, 2.0, 1} << false << false;
+        QTest::newRow("MA simple") << "MA" << QVariantList{30, 0} << true << false;
+        QTest::newRow("MA exponential") << "MA" << QVariantList{30, 1} << false << false;
+        QTest::newRow("STOCH") << "STOCH" << QVariantList() << true << false;
+        QTest::newRow("CCI") << "CCI" << QVariantList() << true << false;
+        QTest::newRow("WILLR") << "WILLR" << QVariantList() << true << false;
+        QTest::newRow("CDLENGULFING") << "CDLENGULFING" << QVariantList() << true << false;
+        QTest::newRow("CDLDOJI") << "CDLDOJI" << QVariantList() << true << false;
+        // Recursive: the last bar is stepped on from the state of the bars before it.
+        QTest::newRow("EMA") << "EMA" << QVariantList() << false << true;
+        QTest::newRow("RSI") << "RSI" << QVariantList() << false << true;
+        QTest::newRow("MACD") << "MACD" << QVariantList() << false << true;
+        QTest::newRow("ATR") << "ATR" << QVariantList() << false << true;
+        QTest::newRow("RSI of 1") << "RSI" << QVariantList{1} << false << false;
+        // TA-Lib runs a signal of 1 with a look-back of its own: the probe finds the steps off.
+        QTest::newRow("MACD signal 1") << "MACD" << QVariantList{3, 4, 1} << false << false;
+        QTest::newRow("OBV") << "OBV" << QVariantList() << false << false;
+        QTest::newRow("AD") << "AD" << QVariantList() << false << false;
+        QTest::newRow("SAR") << "SAR" << QVariantList() << false << false;
+        QTest::newRow("TRIX") << "TRIX" << QVariantList() << false << false;
     }
 
     void tailRecomputableOnlyForWindowedFunctions()
@@ -355,10 +373,77 @@ private slots:
         QFETCH(QString, function);
         QFETCH(QVariantList, options);
         QFETCH(bool, windowed);
+        QFETCH(bool, stepped);
         auto f = makeFunction(qPrintable(function));
         for (int i = 0; i < options.size(); ++i)
             QCOMPARE(f->setOptInput(i, options.at(i)), int(TA_SUCCESS));
-        QCOMPARE(f->tailRecomputable(), windowed);
+        QCOMPARE(f->tailRecomputable(), windowed || stepped);
+        QCOMPARE(f->lastBarStepped(), stepped);
+    }
+
+    void steppedLastBarIsAFullRunBitForBit_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QVariantList>("options");
+        QTest::addColumn<int>("bars");
+        QTest::newRow("EMA") << "EMA" << QVariantList() << 400;
+        QTest::newRow("EMA 2") << "EMA" << QVariantList{2} << 50;
+        QTest::newRow("EMA 200") << "EMA" << QVariantList{200} << 1000;
+        QTest::newRow("RSI") << "RSI" << QVariantList() << 400;
+        QTest::newRow("RSI 2") << "RSI" << QVariantList{2} << 60;
+        QTest::newRow("RSI 50") << "RSI" << QVariantList{50} << 53;
+        QTest::newRow("MACD") << "MACD" << QVariantList() << 400;
+        QTest::newRow("MACD 5, 35, 5") << "MACD" << QVariantList{5, 35, 5} << 700;
+        QTest::newRow("MACD slow first") << "MACD" << QVariantList{26, 12, 9} << 300;
+        QTest::newRow("MACD 3, 4, 2") << "MACD" << QVariantList{3, 4, 2} << 40;
+        QTest::newRow("ATR") << "ATR" << QVariantList() << 400;
+        QTest::newRow("ATR 2") << "ATR" << QVariantList{2} << 30;
+    }
+
+    // A tick of a recursive function recomputes the last bar only, and gives the bits of a run
+    // over all bars: after each tick, after a new bar, and after the next ticks.
+    void steppedLastBarIsAFullRunBitForBit()
+    {
+        QFETCH(QString, function);
+        QFETCH(QVariantList, options);
+        QFETCH(int, bars);
+        auto series = studyfixtures::volatileBars(bars, 29);
+        std::unique_ptr<TAFuncInfo> info(TALib::funcInfo(function));
+        TAFunction ticked(info.get());
+        for (int i = 0; i < options.size(); ++i)
+            ticked.setOptInput(i, options.at(i));
+        QVERIFY(ticked.lastBarStepped());
+        registerBars(ticked, *series);
+        QVERIFY(ticked.exec());
+        int step = 0;
+        for (const double move : {0.004, -0.011, 0.0, 0.002, 1.5, -0.7}) {
+            if (++step == 4) {
+                // A new bar: a full run, then ticks into it again.
+                series->append(series->at(series->size() - 1));
+                series->timestamp.last() += 60000.0;
+                registerBars(ticked, *series);
+                QVERIFY(ticked.exec());
+            }
+            studyfixtures::tickLastBar(*series, move);
+            registerBars(ticked, *series);
+            QVERIFY(ticked.execTail(series->size() - 1));
+
+            TAFunction full(info.get());
+            for (int i = 0; i < options.size(); ++i)
+                full.setOptInput(i, options.at(i));
+            registerBars(full, *series);
+            QVERIFY(full.exec());
+            QCOMPARE(ticked.outBegIdx(), full.outBegIdx());
+            QCOMPARE(ticked.outNbElement(), full.outNbElement());
+            for (int i = 0; i < info->outputCount(); ++i)
+                QVERIFY2(std::memcmp(ticked.realOutput(i).constData(), full.realOutput(i).constData(),
+                                     sizeof(double) * size_t(full.outNbElement()))
+                             == 0,
+                         qPrintable(QStringLiteral("output %1 after move %2").arg(i).arg(step)));
+        }
+        // Only the last bar is stepped: an earlier start is refused and changes nothing.
+        registerBars(ticked, *series);
+        QVERIFY(!ticked.execTail(series->size() - 2));
     }
 
     void tailRecomputationEqualsAFullRun_data()
@@ -396,6 +481,31 @@ private slots:
                              qPrintable(QStringLiteral("output %1 at %2").arg(i).arg(k)));
             }
         }
+    }
+
+    // The temporary arrays TA-Lib allocates inside a run are as long as the history; a repeated
+    // run gets the ones the last run freed instead of fresh pages.
+    void repeatedRunsReuseTaLibsTemporaries_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::newRow("MACD") << "MACD";
+        QTest::newRow("STOCH") << "STOCH";
+        QTest::newRow("ATR") << "ATR";
+    }
+
+    void repeatedRunsReuseTaLibsTemporaries()
+    {
+        QFETCH(QString, function);
+        auto bars = studyfixtures::volatileBars(100000, 3);
+        auto f = makeFunction(qPrintable(function));
+        registerBars(*f, *bars);
+        QVERIFY(f->exec());
+        const long fresh = vantorel_talib_fresh_blocks();
+        for (int run = 0; run < 3; ++run) {
+            registerBars(*f, *bars);
+            QVERIFY(f->exec());
+        }
+        QCOMPARE(vantorel_talib_fresh_blocks(), fresh);
     }
 
     void execTailNeedsTheSameBars()

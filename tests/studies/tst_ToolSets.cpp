@@ -1,17 +1,22 @@
 #include "common/TestMain.h"
 
 #include "studies/BrushStyleComboBox.h"
+#include "studies/BrushStyleItemDelegate.h"
 #include "studies/BrushToolSet.h"
 #include "studies/ColorDialogWidgetAction.h"
 #include "studies/ColorToolButton.h"
 #include "studies/DefaultSwatches.h"
 #include "studies/PenStyleComboBox.h"
+#include "studies/PenStyleItemDelegate.h"
 #include "studies/PenToolSet.h"
 #include "studies/PenWidthComboBox.h"
+#include "studies/PenWidthItemDelegate.h"
 #include "studies/SymbolToolSet.h"
 #include "studies/Swatches.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QSettings>
@@ -144,6 +149,98 @@ private slots:
         QCOMPARE(fills.count(), 15);
         fills.setCurrentBrushStyle(Qt::LinearGradientPattern);
         QCOMPARE(fills.currentBrushStyle(), Qt::SolidPattern);
+    }
+
+    // Each combo paints its popup through its own delegate class.
+    void combosOwnTheirNamedDelegates()
+    {
+        PenWidthComboBox widths;
+        PenStyleComboBox styles;
+        BrushStyleComboBox fills;
+        QVERIFY(qobject_cast<PenWidthItemDelegate *>(widths.itemDelegate()));
+        QVERIFY(qobject_cast<PenStyleItemDelegate *>(styles.itemDelegate()));
+        QVERIFY(qobject_cast<BrushStyleItemDelegate *>(fills.itemDelegate()));
+        for (QComboBox *combo : {static_cast<QComboBox *>(&widths), static_cast<QComboBox *>(&styles),
+                                 static_cast<QComboBox *>(&fills)}) {
+            QCOMPARE(combo->itemDelegate()->parent(), combo);
+            QCOMPARE(combo->itemDelegate()->sizeHint(QStyleOptionViewItem(), combo->model()->index(0, 0)),
+                     QSize(90, 35));
+        }
+    }
+
+    // An item painted into a 90 x 35 cell on white with black text: the sample sits across the
+    // middle row, 10 px in from each side, inside a one-pixel frame.
+    void delegatesPaintTheirSamples_data()
+    {
+        QTest::addColumn<int>("combo"); // 0 width, 1 style, 2 fill
+        QTest::addColumn<int>("item");
+        QTest::addColumn<bool>("selected");
+        // Points (x, y) expected black, white or red.
+        QTest::addColumn<QVector<QPoint>>("black");
+        QTest::addColumn<QVector<QPoint>>("white");
+        QTest::addColumn<QVector<QPoint>>("red");
+        const QPoint frameLeft(1, 17), frameTop(45, 1);
+        QTest::newRow("width 1") << 0 << 0 << false << QVector<QPoint>{{45, 17}, frameLeft, frameTop}
+                                 << QVector<QPoint>{{45, 14}, {45, 20}, {5, 17}} << QVector<QPoint>{};
+        QTest::newRow("width 11") << 0 << 6 << false << QVector<QPoint>{{45, 17}, {45, 13}, {45, 21}, {10, 17}, {78, 17}}
+                                  << QVector<QPoint>{{45, 10}, {45, 24}, {6, 17}, {84, 17}} << QVector<QPoint>{};
+        QTest::newRow("no pen") << 1 << 0 << false << QVector<QPoint>{frameLeft}
+                                << QVector<QPoint>{{30, 17}, {45, 17}, {60, 17}} << QVector<QPoint>{};
+        QTest::newRow("solid, 3 px") << 1 << 1 << false << QVector<QPoint>{{30, 16}, {45, 17}, {60, 18}}
+                                     << QVector<QPoint>{{45, 14}, {45, 20}} << QVector<QPoint>{};
+        QTest::newRow("no brush") << 2 << 0 << false << QVector<QPoint>{frameLeft, frameTop}
+                                  << QVector<QPoint>{{45, 17}, {20, 8}} << QVector<QPoint>{};
+        QTest::newRow("solid fill") << 2 << 1 << false << QVector<QPoint>{{45, 17}, {20, 8}, {3, 30}}
+                                    << QVector<QPoint>{} << QVector<QPoint>{};
+        QTest::newRow("selected") << 0 << 0 << true << QVector<QPoint>{{45, 17}} << QVector<QPoint>{{45, 14}}
+                                  << QVector<QPoint>{{2, 17}, {45, 2}, {87, 17}};
+    }
+
+    void delegatesPaintTheirSamples()
+    {
+        QFETCH(int, combo);
+        QFETCH(int, item);
+        QFETCH(bool, selected);
+        QFETCH(QVector<QPoint>, black);
+        QFETCH(QVector<QPoint>, white);
+        QFETCH(QVector<QPoint>, red);
+        PenWidthComboBox widths;
+        PenStyleComboBox styles;
+        BrushStyleComboBox fills;
+        QComboBox *const combos[] = {&widths, &styles, &fills};
+        QComboBox *box = combos[combo];
+        QImage image(90, 35, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 90, 35);
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        option.palette.setColor(QPalette::Highlight, Qt::red);
+        option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+        {
+            QPainter painter(&image);
+            box->itemDelegate()->paint(&painter, option, box->model()->index(item, 0));
+        }
+        auto check = [&image](const QVector<QPoint> &points, const QColor &color) {
+            for (const QPoint &p : points)
+                QVERIFY2(image.pixelColor(p) == color,
+                         qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
+                                        .arg(p.x()).arg(p.y()).arg(image.pixelColor(p).name(), color.name())));
+        };
+        check(black, Qt::black);
+        check(white, Qt::white);
+        check(red, Qt::red);
+        if (combo == 1 && item == 1) {
+            // A dotted line leaves gaps where a solid one has none.
+            QPainter painter(&image);
+            image.fill(Qt::white);
+            box->itemDelegate()->paint(&painter, option, box->model()->index(3, 0));
+            painter.end();
+            int gaps = 0;
+            for (int x = 11; x < 79; ++x)
+                gaps += image.pixelColor(x, 17) == Qt::white;
+            QVERIFY(gaps > 10);
+        }
     }
 
     void buttonAndDialogStayEqual()

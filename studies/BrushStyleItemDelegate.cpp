@@ -1,0 +1,6 @@
+#include "studies/BrushStyleItemDelegate.h"
+
+BrushStyleItemDelegate::BrushStyleItemDelegate(QObject *parent)
+    : StyleSampleItemDelegate(StyleSampleComboBox::FillStyle, parent)
+{
+}

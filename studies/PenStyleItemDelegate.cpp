@@ -1,0 +1,6 @@
+#include "studies/PenStyleItemDelegate.h"
+
+PenStyleItemDelegate::PenStyleItemDelegate(QObject *parent)
+    : StyleSampleItemDelegate(StyleSampleComboBox::PenStyle, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "studies/PenWidthItemDelegate.h"
+
+PenWidthItemDelegate::PenWidthItemDelegate(QObject *parent)
+    : StyleSampleItemDelegate(StyleSampleComboBox::PenWidth, parent)
+{
+}
