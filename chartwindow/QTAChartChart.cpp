@@ -1557,9 +1557,9 @@ void QTAChartChart::updateIndicators()
 void QTAChartChart::updateIndicatorsIntraBar()
 {
     for (IndicatorPlot *pane : qAsConst(m_indicatorPanes))
-        pane->update(true);
+        pane->updateIntraBar();
     for (IndicatorPlot *overlay : qAsConst(m_overlayIndicators))
-        overlay->update(true);
+        overlay->updateIntraBar();
 }
 
 void QTAChartChart::editStudy(IndicatorPlot *study)
