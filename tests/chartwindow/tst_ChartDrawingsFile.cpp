@@ -346,19 +346,19 @@ private slots:
         };
         // Read with no bars yet; the bars arrive afterwards.
         auto copy = f.makeChart();
-        QCOMPARE(copy->barCount(), 0);
+        QCOMPARE(copy->candles()->size(), 0);
         {
             QSettings in(first, QSettings::IniFormat);
             ChartStudyReader::readChartFile(in, copy.get(), factory);
         }
         QCOMPARE(priceOf(copy.get()), price);
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300));
-        QCOMPARE(copy->barCount(), 300);
+        QCOMPARE(copy->candles()->size(), 300);
         QCOMPARE(priceOf(copy.get()), price);
         // A tick and a new bar re-index it again.
         f.tick(1.1012, ChartFixture::baseTime() + 30000);
         f.tick(1.1013, ChartFixture::baseTime() + 300000 + 1000);
-        QCOMPARE(copy->barCount(), 301);
+        QCOMPARE(copy->candles()->size(), 301);
         QCOMPARE(priceOf(copy.get()), price);
 
         QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));

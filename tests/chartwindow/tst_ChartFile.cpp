@@ -12,6 +12,7 @@
 #include "chartwindow/ChartStudyReader.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/DataTipWidget.h"
+#include "shell/LinkSymbol.h"
 #include "studies/IndicatorAttributes.h"
 #include "studies/TaLibIndicatorPlot.h"
 
@@ -276,8 +277,8 @@ private slots:
         QTemporaryDir dir;
         ChartStudyFactory factory;
         QWidget frame;
-        auto chart = f.makeChart(QStringLiteral("GBP/USD"), QStringLiteral("H1"));
         QWidget window(&frame);
+        auto chart = f.makeChart(QStringLiteral("GBP/USD"), QStringLiteral("H1"));
         chart->setParent(&window);
         window.move(37, 23);
         window.resize(820, 610);
@@ -286,8 +287,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
 
-        auto study = [](const QString &function, const QString &levels) {
+        auto study = [](const QString &function, const QString &levels, bool fixedAxis) {
             auto *attributes = new hvta::IndicatorAttributes;
+            if (fixedAxis) {
+                attributes->setYMin(QStringLiteral("5"));
+                attributes->setYMax(QStringLiteral("95"));
+            }
             attributes->setParameters({{QStringLiteral("0"), 21}});
             attributes->setPriceSource(Vantorel::PriceOpen);
             attributes->setLevels(levels);
@@ -297,11 +302,9 @@ private slots:
             return new TaLibIndicatorPlot(function, attributes);
         };
         chart->setShowStudiesTabbed(true);
-        TaLibIndicatorPlot *rsi = study(QStringLiteral("RSI"), QStringLiteral("25,75"));
-        chart->addIndicator(rsi);
-        chart->addOverlayIndicator(study(QStringLiteral("SMA"), QStringLiteral("1.2")));
+        chart->addIndicator(study(QStringLiteral("RSI"), QStringLiteral("25,75"), true));
+        chart->addOverlayIndicator(study(QStringLiteral("SMA"), QStringLiteral("1.2"), false));
         QCoreApplication::processEvents();
-        rsi->setAxisScale(QwtPlot::yRight, 5, 95);
 
         chart->midAction()->trigger();
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
@@ -397,7 +400,15 @@ private slots:
             {QStringLiteral("overlays/000/pens/000/color"), QStringLiteral("#123456")},
             {QStringLiteral("overlays/000/pens/000/width"), QStringLiteral("4")},
         };
-        QCOMPARE(written.keys(), expected.keys());
+        QStringList missing, extra;
+        for (const QString &key : expected.keys())
+            if (!written.contains(key))
+                missing << key;
+        for (const QString &key : written.keys())
+            if (!expected.contains(key))
+                extra << key;
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable(QStringLiteral("missing: %1; not listed: %2").arg(missing.join(' '), extra.join(' '))));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             if (it.value() != QLatin1String("*"))
                 QVERIFY2(written.value(it.key()) == it.value(),
@@ -423,7 +434,7 @@ private slots:
         QVERIFY(copy->candleStream()->showWeekendData());
         QCOMPARE(copy->candleStream()->bidAskSide(), MidSide);
         QVERIFY(copy->midAction()->isChecked());
-        QCOMPARE(copy->axisFont(QwtPlot::yRight), priceFont);
+        QCOMPARE(copy->axisFont(QwtPlot::yRight).toString(), priceFont.toString());
         QVERIFY(!copy->pricePane()->autoScale());
         QCOMPARE(copy->candleStream()->displayDigits(), 3);
         QCOMPARE(copy->indicatorPanes().size(), 1);
