@@ -7,6 +7,7 @@
 #include "app/MainWindowToolBars.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
+#include "chart/IndicatorPlot.h"
 #include "chart/PlotMarker.h"
 #include "chart/QTAChartPlot.h"
 #include "chart/drawings/AbstractDrawing.h"
