@@ -36,6 +36,7 @@
 #include "shell/LinkSymbol.h"
 #include "studies/IndicatorAttributes.h"
 #include "studies/IndicatorParameterDialog.h"
+#include "studies/PenToolSet.h"
 #include "studies/StudyDialog.h"
 #include "studies/StudyTemplateSaveDialog.h"
 #include "studies/TALib.h"
@@ -176,6 +177,9 @@ QTAChartChart *MainWindowCharts::createChart(const QString &symbol, const QStrin
     QActionGroup *tools = m_toolBars ? m_toolBars->drawingToolGroup() : nullptr;
     if (tools && tools->checkedAction())
         chart->slotSelectedToolBoxAction(tools->checkedAction());
+    PenToolSet *stroke = m_toolBars ? m_toolBars->penToolSet() : nullptr;
+    if (stroke)
+        chart->setRubberBandPen(stroke->pen());
 
     auto *pane = new WorkspacePane(m_window);
     pane->setAttribute(Qt::WA_DeleteOnClose);
@@ -187,6 +191,8 @@ QTAChartChart *MainWindowCharts::createChart(const QString &symbol, const QStrin
     connect(chart, &QTAChartChart::selectionMade, this, &MainWindowCharts::createLineStudy);
     if (m_formatBar)
         m_formatBar->addChart(chart);
+    if (stroke)
+        connect(stroke, &PenToolSet::penSelected, chart, &QTAChartChart::setRubberBandPen);
     connect(chart->linkSymbol(), &LinkSymbol::symbolChanged, m_window, &VantorelMainWindow::linkSymbol);
     connect(m_window, &VantorelMainWindow::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
     connect(chart, &QTAChartChart::linkIntervalChanged, m_window, &VantorelMainWindow::linkInterval);

@@ -76,13 +76,29 @@ QVector<double> IndicatorPlot::volume() const { return m_samples ? candleVolumes
 QVector<double> IndicatorPlot::openInterest() const { return m_samples ? candleOpenInterests(*m_samples) : QVector<double>(); }
 QVector<double> IndicatorPlot::timestamp() const { return m_samples ? candleTimes(*m_samples) : QVector<double>(); }
 
+bool IndicatorPlot::updateIntraBar()
+{
+    const bool was = m_intraBar;
+    m_intraBar = true;
+    const bool done = update(true);
+    m_intraBar = was;
+    return done;
+}
+
 void IndicatorPlot::updatePlot()
 {
     if (!isVisible())
         return;
     ReplotBatch batch(this);
-    if (m_flags & ScaleToVisible)
-        updateYAxisScaleToVisibleSamples();
+    if (m_flags & ScaleToVisible) {
+        // A live price moves only the newest values: the axis widens when they leave it and
+        // otherwise stays, so the pane redraws only its newest strip. Anything else fits the
+        // axis to the visible values.
+        if (m_intraBar)
+            widenYAxisToVisibleSamples();
+        else
+            updateYAxisScaleToVisibleSamples();
+    }
     if (!(m_flags & Overlay)) {
         QSet<int> axes;
         const QwtPlotItemList items = itemList(PlotCurve::Rtti);
@@ -94,7 +110,7 @@ void IndicatorPlot::updatePlot()
     }
 }
 
-void IndicatorPlot::updateYAxisScaleToVisibleSamples()
+bool IndicatorPlot::visibleValueRange(double *minimum, double *maximum) const
 {
     const QwtScaleDiv div = axisScaleDiv(QwtPlot::xBottom);
     int from = qRound(div.lowerBound());
@@ -102,20 +118,47 @@ void IndicatorPlot::updateYAxisScaleToVisibleSamples()
         from = 0;
     const int to = qRound(div.upperBound());
     if (m_curves.isEmpty())
-        return;
-    double minimum = std::numeric_limits<double>::max();
-    double maximum = std::numeric_limits<double>::lowest();
+        return false;
+    double lo = std::numeric_limits<double>::max();
+    double hi = std::numeric_limits<double>::lowest();
     for (PlotCurve *curve : m_curves) {
         const auto *line = dynamic_cast<const AbstractLineData *>(curve->data());
         if (!line)
             continue;
         const auto range = line->valueRange(from, to);
-        minimum = std::min(minimum, range.first);
-        maximum = std::max(maximum, range.second);
+        lo = std::min(lo, range.first);
+        hi = std::max(hi, range.second);
     }
-    if (maximum == std::numeric_limits<double>::lowest() || minimum == std::numeric_limits<double>::max())
+    if (hi == std::numeric_limits<double>::lowest() || lo == std::numeric_limits<double>::max())
+        return false;
+    *minimum = lo;
+    *maximum = hi;
+    return true;
+}
+
+void IndicatorPlot::updateYAxisScaleToVisibleSamples()
+{
+    double minimum = 0, maximum = 0;
+    if (visibleValueRange(&minimum, &maximum))
+        setAxisScale(QwtPlot::yRight, minimum, maximum);
+}
+
+void IndicatorPlot::widenYAxisToVisibleSamples()
+{
+    // An axis never fitted yet is fitted now.
+    if (axisAutoScale(QwtPlot::yRight)) {
+        updateYAxisScaleToVisibleSamples();
         return;
-    setAxisScale(QwtPlot::yRight, minimum, maximum);
+    }
+    double minimum = 0, maximum = 0;
+    if (!visibleValueRange(&minimum, &maximum))
+        return;
+    const QwtScaleDiv &div = axisScaleDiv(QwtPlot::yRight);
+    const double lower = std::min(div.lowerBound(), div.upperBound());
+    const double upper = std::max(div.lowerBound(), div.upperBound());
+    if (minimum >= lower && maximum <= upper)
+        return;
+    setAxisScale(QwtPlot::yRight, std::min(lower, minimum), std::max(upper, maximum));
 }
 
 QVector<DataTipValue> IndicatorPlot::dataTipValues(int index)

@@ -34,6 +34,9 @@ public:
     virtual QString name() const = 0;
     virtual QString type() const = 0;
     Q_INVOKABLE virtual bool update(bool refreshLast);
+    // update(true) for a live price that changed only the newest bar: the value axis then
+    // only widens when the newest values leave it.
+    bool updateIntraBar();
     Q_INVOKABLE virtual bool updateAll() = 0;
     virtual hvta::IndicatorParameters parameters() const = 0;
     virtual QVector<QPen> pens() const;
@@ -120,6 +123,9 @@ protected:
     // The saved value-axis range: both texts empty lets a pane fit the visible bars; an overlay
     // always follows the price pane's axis.
     void applyValueAxisRange(const QString &yMin, const QString &yMax);
+    // The lowest and highest value of the curves over the bars in view; false when none.
+    bool visibleValueRange(double *minimum, double *maximum) const;
+    void widenYAxisToVisibleSamples();
 
     QList<PlotCurve *> m_curves;
     QVector<QPen> m_pens;
@@ -138,6 +144,7 @@ private:
     QList<QSharedPointer<QwtPlotItem>> m_plotItems;
     QSet<const QwtPlotItem *> m_itemIndex;
     int m_itemBatchDepth = 0;
+    bool m_intraBar = false;
     QList<QSharedPointer<QwtPlotItem>> m_batchAdded;
     QSet<const QwtPlotItem *> m_batchAddedIndex;
     QList<QSharedPointer<QwtPlotItem>> m_batchRemoved;

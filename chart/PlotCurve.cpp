@@ -8,6 +8,7 @@
 #include <qwt_painter.h>
 #include <qwt_point_mapper.h>
 #include <qwt_scale_map.h>
+#include <qwt_symbol.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,21 @@ struct SampleReader
     double x(int i) const { return values ? double(i + xOffset) : series->sample(size_t(i)).x(); }
     double y(int i) const { return values ? values[i] : series->sample(size_t(i)).y(); }
 };
+
+// The part of the canvas a paint can change. A strip redraw clips the painter to the strip;
+// samples further than `pad` pixels beyond it cannot reach into it, so they need not be drawn.
+QRectF paintedArea(const QPainter *painter, const QRectF &canvasRect, double pad)
+{
+    if (!painter->hasClipping())
+        return canvasRect;
+    const QRectF clip = painter->clipBoundingRect();
+    if (clip.isEmpty())
+        return canvasRect;
+    QRectF area = canvasRect;
+    area.setLeft(std::max(canvasRect.left(), clip.left() - pad));
+    area.setRight(std::min(canvasRect.right(), clip.right() + pad));
+    return area.left() <= area.right() ? area : canvasRect;
+}
 
 } // namespace
 
@@ -97,6 +113,10 @@ bool PlotCurve::visibleRange(const QwtScaleMap &xMap, const QRectF &canvasRect, 
 void PlotCurve::drawCurve(QPainter *painter, int style, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                           const QRectF &canvasRect, int from, int to) const
 {
+    // Joins reach out up to the miter limit times the pen width; a few pixels more cover
+    // antialiasing, symbols and the decimated columns.
+    const double pad = 4.0 + std::max(1.0, pen().widthF()) * std::max(2.0, pen().miterLimit())
+                       + (symbol() ? double(symbol()->size().width()) : 0.0);
     switch (style) {
     case Lines:
     case Sticks:
@@ -106,12 +126,12 @@ void PlotCurve::drawCurve(QPainter *painter, int style, const QwtScaleMap &xMap,
             QwtPlotCurve::drawCurve(painter, style, xMap, yMap, canvasRect, from, to);
             return;
         }
-        if (!visibleRange(xMap, canvasRect, from, to, 1))
+        if (!visibleRange(xMap, paintedArea(painter, canvasRect, pad), from, to, 1))
             return;
         drawQwtStyle(painter, style, xMap, yMap, canvasRect, from, to);
         return;
     case Circles:
-        if (!visibleRange(xMap, canvasRect, from, to, 1))
+        if (!visibleRange(xMap, paintedArea(painter, canvasRect, pad), from, to, 1))
             return;
         drawCircles(painter, xMap, yMap, canvasRect, from, to);
         return;

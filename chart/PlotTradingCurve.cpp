@@ -62,9 +62,21 @@ void PlotTradingCurve::drawSymbols(QPainter *painter, const QwtScaleMap &xMap, c
     if (tMin > tMax) std::swap(tMin, tMax);
     if (vMin > vMax) std::swap(vMin, vMax);
 
-    // x is the bar index: only the bars in view (and one on each side) are visited.
-    from = std::max(from, std::max(0, int(std::floor(tMin)) - 1));
-    to = std::min(to, std::min(n - 1, int(std::ceil(tMax)) + 1));
+    // x is the bar index: only the bars in view (and one on each side) are visited. A strip
+    // redraw clips the painter to the strip: bars further than a bar's width beyond it cannot
+    // reach into it.
+    double first = tMin, last = tMax;
+    if (orientation() == Qt::Vertical && painter->hasClipping()) {
+        const QRectF clip = painter->clipBoundingRect();
+        if (!clip.isEmpty()) {
+            const double pad = scaledSymbolWidth(xMap, yMap, canvasRect) + symbolPen().widthF() + 4.0;
+            const double a = xMap.invTransform(clip.left() - pad), b = xMap.invTransform(clip.right() + pad);
+            first = std::max(first, std::min(a, b));
+            last = std::min(last, std::max(a, b));
+        }
+    }
+    from = std::max(from, std::max(0, int(std::floor(first)) - 1));
+    to = std::min(to, std::min(n - 1, int(std::ceil(last)) + 1));
     if (from > to)
         return;
 

@@ -255,15 +255,18 @@ void PriceAlertModel::onPriceUpdated(fx::DataFeed dataFeed, hvdata::marketdata::
             continue;
         double price = 0;
         if (!PriceAlertItem::sidePrice(item->y1, priceUpdate.bid, priceUpdate.ask, &price)) {
+            if (item->lastValid != 0 || item->last != 0)
+                quiet.append(id);
             item->last = 0;
             item->lastValid = 0;
-            quiet.append(id);
             continue;
         }
+        const bool moved = item->lastValid != 1.0 || item->last != price;
         item->lastValid = 1.0;
         item->last = price;
         if (!PriceAlertItem::conditionHolds(item->condition, price, item->y2, item->y3)) {
-            quiet.append(id);
+            if (moved)
+                quiet.append(id);
             continue;
         }
         --item->repeat;
@@ -280,18 +283,14 @@ void PriceAlertModel::onPriceUpdated(fx::DataFeed dataFeed, hvdata::marketdata::
         emit priceAlertTriggered(event);
         emit priceAlertUpdated(id);
     }
-    // One change of the "Last" cells for all alerts that did not fire.
-    int first = -1;
-    int last = -1;
+    // The "Last" cell of each alert whose price moved, one cell at a time: a view repaints
+    // a single changed cell, but all of itself for any larger range (the rows of one symbol
+    // lie scattered over the list).
     for (const PriceAlertId &id : quiet) {
         const int row = rowOf(id);
-        if (row < 0)
-            continue;
-        first = first < 0 ? row : std::min(first, row);
-        last = std::max(last, row);
+        if (row >= 0)
+            emit dataChanged(index(row, LastColumn), index(row, LastColumn));
     }
-    if (first >= 0)
-        emit dataChanged(index(first, LastColumn), index(last, LastColumn));
 }
 
 // ---- table -------------------------------------------------------------------------------

@@ -1309,6 +1309,10 @@ void QTAChartChart::applyOptionsToPane(IndicatorPlot *pane)
     pane->setIntervalType(m_candleStream->intervalType());
     pane->enableChartAction(Vantorel::ChartAction(m_chartTool));
     pane->setRubberBand(m_rubberBand);
+    // A new pane previews a drawing in the stroke the other panes already use.
+    if (ChartPaneToolSet *priceTools = ChartPaneToolSet::of(m_pricePane))
+        if (ChartPaneToolSet *tools = ChartPaneToolSet::of(pane))
+            tools->picker()->setRubberBandPen(priceTools->picker()->rubberBandPen());
     pane->setShowGrid(m_pricePane->showGrid());
     pane->setShowLegend(m_pricePane->showLegend());
     pane->setShowSessionBreaks(m_showSessionBreaks);
@@ -1553,9 +1557,9 @@ void QTAChartChart::updateIndicators()
 void QTAChartChart::updateIndicatorsIntraBar()
 {
     for (IndicatorPlot *pane : qAsConst(m_indicatorPanes))
-        pane->update(true);
+        pane->updateIntraBar();
     for (IndicatorPlot *overlay : qAsConst(m_overlayIndicators))
-        overlay->update(true);
+        overlay->updateIntraBar();
 }
 
 void QTAChartChart::editStudy(IndicatorPlot *study)

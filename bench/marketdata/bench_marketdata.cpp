@@ -90,6 +90,25 @@ void BM_ParseBars(benchmark::State &state)
 }
 BENCHMARK(BM_ParseBars)->Arg(299)->Arg(300)->Arg(7200)->Arg(50400)->Arg(219300)->Unit(benchmark::kMicrosecond);
 
+// The same parse while the previous answer is still held, as a chart holds its bars while the
+// next page arrives. BM_ParseBars drops each answer at once: from about 2,300 rows its seven
+// columns pass the allocator's trim threshold, so every free gives the pages back to the
+// kernel (a TLB flush) and the next parse faults them in again; that, not the parsing, is the
+// drop between 300 and 7,200 rows there.
+void BM_ParseBarsHeld(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    BCPtr<BenchReader> reader(new BenchReader(rows, true));
+    QSharedPointer<TACandles> held;
+    for (auto _ : state) {
+        QSharedPointer<TACandles> next = candlesFromReader(reader, 2);
+        benchmark::DoNotOptimize(next);
+        held.swap(next);
+    }
+    rowsPerSecond(state, rows);
+}
+BENCHMARK(BM_ParseBarsHeld)->Arg(300)->Arg(7200)->Arg(50400)->Unit(benchmark::kMicrosecond);
+
 void BM_ParseTicks(benchmark::State &state)
 {
     const int rows = int(state.range(0));

@@ -11,25 +11,10 @@
 #include <QStyledItemDelegate>
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 using haverlund::brokerconnect::Offer;
 using haverlund::brokerconnect::OfferTableModel;
 
 namespace {
-
-QApplication *application()
-{
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_tables";
-        static char *argv[] = {name, nullptr};
-        app.reset(new QApplication(argc, argv));
-    }
-    return app.get();
-}
 
 Offer makeOffer(int i)
 {
@@ -95,7 +80,6 @@ public:
 
 void BM_OfferUpdatesModel(benchmark::State &state)
 {
-    application();
     Feed feed(int(state.range(0)));
     long changes = 0;
     QObject::connect(&feed.model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
@@ -113,7 +97,6 @@ BENCHMARK(BM_OfferUpdatesModel)->Arg(50)->Arg(400);
 // item-view bookkeeping without painting), 3 a smaller window (800 x 700) on the model.
 void BM_OfferUpdatesView(benchmark::State &state)
 {
-    application();
     Feed feed(50);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&feed.model);
@@ -151,3 +134,18 @@ void BM_OfferUpdatesView(benchmark::State &state)
 BENCHMARK(BM_OfferUpdatesView)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 } // namespace
+
+// The application ends with main, before the exit handlers: a static one was torn down among
+// them, after Qt's own globals, and crashed the exit.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -302,13 +302,11 @@ void AbstractDrawing::reindex()
         return;
     const int n = std::min(anchorCount(), 3);
     for (int i = 0; i < n; ++i) {
-        // An anchor never placed has no time: it stays the null point the tools test for.
-        if (m_anchorTime[i] == 0) {
-            m_handleX[i] = 0;
-            m_handleY[i] = 0;
-            continue;
-        }
-        m_handleX[i] = tsd->indexOf(m_anchorTime[i], true);
+        // Re-indexing moves an anchor in time and never touches its price. An anchor without a
+        // time (never placed, or placed before the chart had bars, as a horizontal line read
+        // at start-up) keeps its point as it is.
+        if (m_anchorTime[i] != 0)
+            m_handleX[i] = tsd->indexOf(m_anchorTime[i], true);
     }
     dataChanged();
 }

@@ -7,6 +7,7 @@
 #include "app/MainWindowToolBars.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
+#include "chart/IndicatorPlot.h"
 #include "chart/PlotMarker.h"
 #include "chart/QTAChartPlot.h"
 #include "chart/drawings/AbstractDrawing.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -227,6 +229,45 @@ private slots:
         QVERIFY(marker->symbol());
         QCOMPARE(marker->symbol()->size(), QSize(12, 12));
         QCOMPARE(int(marker->symbol()->style()), 7);
+    }
+
+    // The preview of a drawing under way is drawn in the Stroke's pen: on the panes of a chart
+    // made before the choice, on a study pane added after it and on a chart made after it.
+    void drawingPreviewFollowsTheStroke()
+    {
+        const QColor chosen(200, 30, 60);
+        bars()->penToolSet()->setColor(chosen);
+        ui->actionLineTool->trigger();
+        PlotPicker *picker = ChartPaneToolSet::of(chart->pricePane())->picker();
+        QWidget *canvas = chart->pricePane()->canvas();
+        const QPoint from(100, 80), to(300, 200);
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QVERIFY(picker->isActive());
+        QCOMPARE(picker->rubberBandPen().color(), chosen);
+        QCOMPARE(picker->rubberBandPen().width(), bars()->penToolSet()->pen().width());
+        // The line under way is seen in that colour half way along.
+        const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bool seen = false;
+        const QPoint middle = (from + to) / 2;
+        for (int dy = -2; dy <= 2 && !seen; ++dy)
+            for (int dx = -2; dx <= 2 && !seen; ++dx)
+                seen = QColor(shown.pixel(middle + QPoint(dx, dy))).rgb() == chosen.rgb();
+        QVERIFY(seen);
+        QTest::keyClick(canvas, Qt::Key_Escape);
+
+        ui->actionRelativeStrengthIndex->trigger();
+        QVERIFY(!chart->indicatorPanes().isEmpty());
+        QCOMPARE(ChartPaneToolSet::of(chart->indicatorPanes().last())->picker()->rubberBandPen().color(), chosen);
+
+        ui->actionNewChart->trigger();
+        QTAChartChart *second = window->charts()->activeChart();
+        QVERIFY(second && second != chart);
+        QCOMPARE(ChartPaneToolSet::of(second->pricePane())->picker()->rubberBandPen().color(), chosen);
+        // A fully transparent stroke leaves the preview as it was.
+        bars()->penToolSet()->setColor(QColor(0, 0, 0, 0));
+        QCOMPARE(ChartPaneToolSet::of(second->pricePane())->picker()->rubberBandPen().color(), chosen);
     }
 };
 

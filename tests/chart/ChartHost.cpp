@@ -188,9 +188,9 @@ void ChartHost::tick(QSharedPointer<TACandles> bars)
     }
     m_price->ensureYSampleVisible();
     for (IndicatorPlot *p : m_panes)
-        p->update(true);
+        p->updateIntraBar();
     for (IndicatorPlot *o : m_overlays)
-        o->update(true);
+        o->updateIntraBar();
 }
 
 void ChartHost::applyScheme(const ColorScheme &scheme)

@@ -310,6 +310,98 @@ private slots:
         if (symbolStyle != -1)
             QCOMPARE(int(marker->symbol()->style()), symbolStyle);
     }
+
+    // The workspace opens before login: the chart file is read while the chart has no bars, and
+    // the bars come later. Items whose only anchor is a price keep it through that and through
+    // the next save.
+    void priceOnlyAnchorsSurviveARestart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("horizontal line") << QStringLiteral("line");
+        QTest::newRow("horizontal line marker") << QStringLiteral("marker");
+    }
+
+    void priceOnlyAnchorsSurviveARestart()
+    {
+        QFETCH(QString, kind);
+        const double price = 1.10375;
+        ChartFixture f;
+        QTemporaryDir dir;
+        ChartStudyFactory factory = probeFactory();
+        auto chart = f.makeChart();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300));
+        DrawingFactory *drawings = DrawingFactory::of(chart->pricePane());
+        QwtPlotItem *item = kind == QLatin1String("line")
+                                ? static_cast<QwtPlotItem *>(drawings->createHLine(QPointF(120, price), QPen(Qt::red, 2)))
+                                : static_cast<QwtPlotItem *>(drawings->createHLineMarker(price, QPen(Qt::red, 2)));
+        QVERIFY(item);
+        chart->pricePane()->addDrawing(item);
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        const QString first = dir.filePath(QStringLiteral("001eurusd-m5.chart"));
+        QCOMPARE(QSettings(first, QSettings::IniFormat).value(QStringLiteral("drawings/000/p1")).toPointF().y(), price);
+
+        auto priceOf = [](QTAChartChart *c) {
+            auto *line = dynamic_cast<AbstractDrawing *>(c->pricePane()->drawings().value(0));
+            return line && line->drawingType() == drawingobjects::HLineType ? line->p1().y() : -1.0;
+        };
+        // Read with no bars yet; the bars arrive afterwards.
+        auto copy = f.makeChart();
+        QCOMPARE(copy->candles()->size(), 0);
+        {
+            QSettings in(first, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, copy.get(), factory);
+        }
+        QCOMPARE(priceOf(copy.get()), price);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300));
+        QCOMPARE(copy->candles()->size(), 300);
+        QCOMPARE(priceOf(copy.get()), price);
+        // A tick and a new bar re-index it again.
+        f.tick(1.1012, ChartFixture::baseTime() + 30000);
+        f.tick(1.1013, ChartFixture::baseTime() + 300000 + 1000);
+        QCOMPARE(copy->candles()->size(), 301);
+        QCOMPARE(priceOf(copy.get()), price);
+
+        QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));
+        const QString second = dir.filePath(QStringLiteral("002eurusd-m5.chart"));
+        QCOMPARE(QSettings(second, QSettings::IniFormat).value(QStringLiteral("drawings/000/p1")).toPointF().y(), price);
+        // And once more through a start with no bars: the second save lost nothing either.
+        auto third = f.makeChart();
+        {
+            QSettings in(second, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, third.get(), factory);
+        }
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300));
+        QCOMPARE(priceOf(third.get()), price);
+    }
+
+    // Every kind of item read before the bars arrive comes back where it was: the file written
+    // afterwards is the file read.
+    void everyKindReadBeforeTheBars()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        ChartStudyFactory factory = probeFactory();
+        auto chart = f.makeChart();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300));
+        drawEverything(chart->pricePane(), {QStringLiteral("EUR/USD")}, 1.1);
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        const QString first = dir.filePath(QStringLiteral("001eurusd-m5.chart"));
+
+        auto copy = f.makeChart();
+        QSettings in(first, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, copy.get(), factory);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300));
+        QCOMPARE(copy->pricePane()->drawings().size(), chart->pricePane()->drawings().size());
+        QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));
+        QMap<QString, QString> again = keysOf(dir.filePath(QStringLiteral("002eurusd-m5.chart")));
+        QMap<QString, QString> written = keysOf(first);
+        // Only the drawings are compared: the view of a chart never shown is not.
+        for (QMap<QString, QString> *keys : {&again, &written})
+            for (auto it = keys->begin(); it != keys->end();)
+                it = it.key().startsWith(QLatin1String("drawings/")) ? std::next(it) : keys->erase(it);
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(again, written);
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_ChartDrawingsFile)

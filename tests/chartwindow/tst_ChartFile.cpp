@@ -12,6 +12,9 @@
 #include "chartwindow/ChartStudyReader.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/DataTipWidget.h"
+#include "shell/LinkSymbol.h"
+#include "studies/IndicatorAttributes.h"
+#include "studies/TaLibIndicatorPlot.h"
 
 #include <QAction>
 #include <QDir>
@@ -262,6 +265,185 @@ private slots:
 
         QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));
         const QString difference = firstDifference(keysOf(dir.filePath(QStringLiteral("002eurusd-H1.chart"))), written);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Every saved property set away from its default: the file holds exactly the keys listed
+    // here with those values, a chart read from it has them, and writes the same file again.
+    // A key lost by both the writer and the reader fails here.
+    void everySavedPropertyRoundTrips()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        ChartStudyFactory factory;
+        QWidget frame;
+        QWidget window(&frame);
+        auto chart = f.makeChart(QStringLiteral("GBP/USD"), QStringLiteral("H1"));
+        chart->setParent(&window);
+        window.move(37, 23);
+        window.resize(820, 610);
+        frame.resize(1000, 800);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+
+        auto study = [](const QString &function, const QString &levels, bool fixedAxis) {
+            auto *attributes = new hvta::IndicatorAttributes;
+            if (fixedAxis) {
+                attributes->setYMin(QStringLiteral("5"));
+                attributes->setYMax(QStringLiteral("95"));
+            }
+            attributes->setParameters({{QStringLiteral("0"), 21}});
+            attributes->setPriceSource(Vantorel::PriceOpen);
+            attributes->setLevels(levels);
+            attributes->setDisplayDigits(QStringLiteral("3"));
+            attributes->setBarsOffset(2);
+            attributes->setPens({QVariant::fromValue(QPen(QColor(0x12, 0x34, 0x56), 4))});
+            return new TaLibIndicatorPlot(function, attributes);
+        };
+        chart->setShowStudiesTabbed(true);
+        chart->addIndicator(study(QStringLiteral("RSI"), QStringLiteral("25,75"), true));
+        chart->addOverlayIndicator(study(QStringLiteral("SMA"), QStringLiteral("1.2"), false));
+        QCoreApplication::processEvents();
+
+        chart->midAction()->trigger();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+        chart->candleStream()->setShowWeekendData(true);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+        chart->linkSymbol()->setChannel(2);
+        chart->setIntervalChannel(3);
+        QFont timeFont, priceFont;
+        timeFont.setPointSize(13);
+        priceFont.setPointSize(11);
+        priceFont.setBold(true);
+        chart->setAxisFont(QwtPlot::xBottom, timeFont);
+        chart->setAxisFont(QwtPlot::yRight, priceFont);
+        chart->setChartType(Vantorel::OHLC);
+        chart->pricePane()->setChartShiftEnabled(true);
+        chart->pricePane()->setChartShiftAmount(12);
+        chart->pricePane()->setAxisScaleType(Vantorel::Logarithmic);
+        chart->setShowDataTips(0);
+        chart->setShowGrid(false);
+        chart->setShowSessionBreaks(true);
+        chart->setShowCountdown(true);
+        chart->setShowLegend(true);
+        chart->setShowWatermark(true);
+        chart->applyColorScheme(ColorScheme(3));
+        chart->applyTimeZoneId("UTC");
+        chart->pricePane()->setEnsureLastVisible(false);
+        chart->pricePane()->setAutoScale(false);
+        chart->pricePane()->setAxisScale(QwtPlot::yRight, 1.05, 1.25);
+        chart->candleStream()->setDisplayDigits(3);
+        chart->setLeftPos(double(ChartFixture::baseTime() - 100 * 3600000LL));
+        chart->splitter()->setSizes({500, 110});
+        chart->showToolbarAction()->setChecked(true);
+        QCoreApplication::processEvents();
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        const QString first = dir.filePath(QStringLiteral("001gbpusd-H1.chart"));
+        const QMap<QString, QString> written = keysOf(first);
+
+        // Every key the file holds; a value where it is plain text, "*" for typed values.
+        const QMap<QString, QString> expected{
+            {QStringLiteral("chart/dataFeed"), QStringLiteral("Haverlund")},
+            {QStringLiteral("chart/symbol"), QStringLiteral("GBP/USD")},
+            {QStringLiteral("chart/interval"), QStringLiteral("H1")},
+            {QStringLiteral("chart/bidAskSide"), QStringLiteral("2")},
+            {QStringLiteral("chart/showWeekendData"), QStringLiteral("1")},
+            {QStringLiteral("chart/symbolLink"), QStringLiteral("2")},
+            {QStringLiteral("chart/intervalLink"), QStringLiteral("3")},
+            {QStringLiteral("chart/timeScale/font"), timeFont.toString()},
+            {QStringLiteral("chart/priceScale/font"), priceFont.toString()},
+            {QStringLiteral("window/pos"), QStringLiteral("*")},
+            {QStringLiteral("window/size"), QStringLiteral("*")},
+            {QStringLiteral("chart/chartType"), QString::number(int(Vantorel::OHLC))},
+            {QStringLiteral("chart/stackStudies"), QStringLiteral("true")},
+            {QStringLiteral("chart/shift"), QStringLiteral("true")},
+            {QStringLiteral("chart/barWidth"), QStringLiteral("*")},
+            {QStringLiteral("scaling/type"), QStringLiteral("1")},
+            {QStringLiteral("margins/right"), QStringLiteral("12")},
+            {QStringLiteral("display/dataTips"), QStringLiteral("false")},
+            {QStringLiteral("display/grid"), QStringLiteral("false")},
+            {QStringLiteral("display/sessionBreak"), QStringLiteral("1")},
+            {QStringLiteral("display/countdown"), QStringLiteral("1")},
+            {QStringLiteral("display/legend"), QStringLiteral("true")},
+            {QStringLiteral("display/watermark"), QStringLiteral("true")},
+            {QStringLiteral("display/style"), QStringLiteral("3")},
+            {QStringLiteral("display/timeZone"), QStringLiteral("UTC")},
+            {QStringLiteral("behavior/trackRight"), QStringLiteral("false")},
+            {QStringLiteral("plot/autoScale"), QStringLiteral("false")},
+            {QStringLiteral("plot/lower"), QStringLiteral("1.05")},
+            {QStringLiteral("plot/upper"), QStringLiteral("1.25")},
+            {QStringLiteral("plot/displayDigits"), QStringLiteral("3")},
+            {QStringLiteral("plot/leftPos"), QString::number((ChartFixture::baseTime() - 100 * 3600000LL) / 1000)},
+            {QStringLiteral("splitterSizes"), QStringLiteral("*")},
+            {QStringLiteral("toolbar"), QStringLiteral("true")},
+            {QStringLiteral("indicators/000/name"), QStringLiteral("RSI")},
+            {QStringLiteral("indicators/000/type"), QStringLiteral("talib")},
+            {QStringLiteral("indicators/000/priceSource"), QStringLiteral("1")},
+            {QStringLiteral("indicators/000/levels"), QStringLiteral("25,75")},
+            {QStringLiteral("indicators/000/displayDigits"), QStringLiteral("3")},
+            {QStringLiteral("indicators/000/yMax"), QStringLiteral("95")},
+            {QStringLiteral("indicators/000/yMin"), QStringLiteral("5")},
+            {QStringLiteral("indicators/000/barsOffset"), QStringLiteral("2")},
+            {QStringLiteral("indicators/000/parameters/000"), QStringLiteral("21")},
+            {QStringLiteral("indicators/000/pens/000/color"), QStringLiteral("#123456")},
+            {QStringLiteral("indicators/000/pens/000/width"), QStringLiteral("4")},
+            {QStringLiteral("overlays/000/name"), QStringLiteral("SMA")},
+            {QStringLiteral("overlays/000/type"), QStringLiteral("talib")},
+            {QStringLiteral("overlays/000/priceSource"), QStringLiteral("1")},
+            {QStringLiteral("overlays/000/levels"), QStringLiteral("1.2")},
+            {QStringLiteral("overlays/000/displayDigits"), QStringLiteral("3")},
+            {QStringLiteral("overlays/000/yMax"), QStringLiteral("*")},
+            {QStringLiteral("overlays/000/yMin"), QStringLiteral("*")},
+            {QStringLiteral("overlays/000/barsOffset"), QStringLiteral("2")},
+            {QStringLiteral("overlays/000/parameters/000"), QStringLiteral("21")},
+            {QStringLiteral("overlays/000/pens/000/color"), QStringLiteral("#123456")},
+            {QStringLiteral("overlays/000/pens/000/width"), QStringLiteral("4")},
+        };
+        QStringList missing, extra;
+        for (const QString &key : expected.keys())
+            if (!written.contains(key))
+                missing << key;
+        for (const QString &key : written.keys())
+            if (!expected.contains(key))
+                extra << key;
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable(QStringLiteral("missing: %1; not listed: %2").arg(missing.join(' '), extra.join(' '))));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            if (it.value() != QLatin1String("*"))
+                QVERIFY2(written.value(it.key()) == it.value(),
+                         qPrintable(QStringLiteral("%1: %2").arg(it.key(), written.value(it.key()))));
+
+        // Read back as the workspace does: a chart made for the file's symbol, interval and
+        // channels, in its own sub-window.
+        QSettings in(first, QSettings::IniFormat);
+        QWidget copyWindow(&frame);
+        auto copy = f.makeChart(in.value(QStringLiteral("chart/symbol")).toString(),
+                                in.value(QStringLiteral("chart/interval")).toString());
+        copy->setParent(&copyWindow);
+        copy->linkSymbol()->setChannel(in.value(QStringLiteral("chart/symbolLink")).toInt());
+        copy->setIntervalChannel(in.value(QStringLiteral("chart/intervalLink")).toInt());
+        copy->applyColorScheme(ColorScheme(3)); // the scheme is the application's, never the file's
+        copyWindow.show();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+        ChartStudyReader::readChartFile(in, copy.get(), factory);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+        QCoreApplication::processEvents();
+        QCOMPARE(copyWindow.pos(), QPoint(37, 23));
+        QCOMPARE(copyWindow.size(), QSize(820, 610));
+        QVERIFY(copy->candleStream()->showWeekendData());
+        QCOMPARE(copy->candleStream()->bidAskSide(), MidSide);
+        QVERIFY(copy->midAction()->isChecked());
+        QCOMPARE(copy->axisFont(QwtPlot::yRight).toString(), priceFont.toString());
+        QVERIFY(!copy->pricePane()->autoScale());
+        QCOMPARE(copy->candleStream()->displayDigits(), 3);
+        QCOMPARE(copy->indicatorPanes().size(), 1);
+        QCOMPARE(copy->overlayIndicators().size(), 1);
+        QCOMPARE(copy->indicatorPanes().first()->barsOffset(), 2);
+        QCOMPARE(copy->leftPos(), chart->leftPos());
+
+        QVERIFY(ChartFile::writeToWorkspace(copy.get(), dir.path(), QStringLiteral("002")));
+        const QString difference = firstDifference(keysOf(dir.filePath(QStringLiteral("002gbpusd-H1.chart"))), written);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 

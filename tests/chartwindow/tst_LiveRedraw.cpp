@@ -3,6 +3,7 @@
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
 #include "chart/CandlePlot.h"
+#include "chart/IndicatorPlot.h"
 #include "chart/LineData.h"
 #include "chart/PlotCanvas.h"
 #include "chart/PlotCurve.h"
@@ -10,6 +11,7 @@
 
 #include <QTest>
 #include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
 
 #include <cmath>
 #include <memory>
@@ -65,6 +67,54 @@ struct LinePane
         static_cast<LineData *>(curve->data())->setValues(values);
     }
 };
+
+// A pane of the closes in a wide antialiased pen, fitted to the bars in view, that recomputes
+// on every price as a study without a faster path does.
+class CloseStudy : public IndicatorPlot
+{
+public:
+    CloseStudy()
+    {
+        m_flags |= ScaleToVisible;
+        auto *curve = new PlotCurve(QStringLiteral("Close"));
+        curve->setPen(QPen(QColor(200, 40, 40), 3));
+        curve->setYAxis(QwtPlot::yRight);
+        m_curves.append(curve);
+        curve->attach(this);
+    }
+    QString name() const override { return QStringLiteral("Close"); }
+    QString type() const override { return QStringLiteral("b"); }
+    hvta::IndicatorParameters parameters() const override { return {}; }
+    bool updateAll() override
+    {
+        calculate();
+        emit dataChanged();
+        return true;
+    }
+    void calculate() override
+    {
+        if (sampleCount() > 0)
+            setLineSeries(m_curves.first(), close(), 0, 0);
+    }
+};
+
+// Counts the replots of its pane: each lays out the axes once.
+class ReplotCounter : public QwtPlotItem
+{
+public:
+    ReplotCounter() { setItemInterest(QwtPlotItem::ScaleInterest, true); }
+    int rtti() const override { return 0x7ffe; }
+    void updateScaleDiv(const QwtScaleDiv &, const QwtScaleDiv &) override { ++replots; }
+    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
+    QRectF boundingRect() const override { return QRectF(1.0, 1.0, -2.0, -2.0); }
+    int replots = 0;
+};
+
+QPair<double, double> valueAxis(QwtPlot *pane)
+{
+    const QwtScaleDiv &div = pane->axisScaleDiv(QwtPlot::yRight);
+    return {div.lowerBound(), div.upperBound()};
+}
 
 } // namespace
 
@@ -166,6 +216,111 @@ private slots:
             QCOMPARE(damage.right(), whole.right());
         }
         QCOMPARE(shown(&p.pane), drawnAfresh(&p.pane));
+    }
+
+    // A study pane keeps its value axis while live prices stay inside it (so it redraws only
+    // its newest strip, the same pixels as a whole redraw), widens it when a price leaves it,
+    // and fits it to the bars in view again with the next bar. Every pane replots once for
+    // each price inside the bar.
+    void studyAxisMovesOnlyWhenPricesLeaveIt()
+    {
+        ChartFixture f;
+        std::unique_ptr<QTAChartChart> chart = f.makeChart();
+        chart->resize(900, 700);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 200));
+        auto *study = new CloseStudy;
+        chart->addIndicator(study);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVector<ReplotCounter *> counters;
+        for (QwtPlot *pane : {static_cast<QwtPlot *>(chart->pricePane()), static_cast<QwtPlot *>(study)}) {
+            counters << new ReplotCounter;
+            counters.last()->attach(pane);
+        }
+        // The replots of the price pane and the study for a price.
+        QStringList replots;
+        auto tick = [&](double bid, qint64 time) {
+            for (ReplotCounter *c : qAsConst(counters))
+                c->replots = 0;
+            f.tick(bid, time);
+            QCoreApplication::processEvents();
+            replots << QStringLiteral("%1/%2").arg(counters.at(0)->replots).arg(counters.at(1)->replots);
+        };
+        const QPair<double, double> fitted = valueAxis(study);
+        const double inside = (fitted.first + fitted.second) / 2;
+        const QRect whole = canvasOf(study)->contentsRect();
+
+        tick(inside, ChartFixture::baseTime() + 10000);
+        tick(inside + 0.0001, ChartFixture::baseTime() + 20000);
+        QCOMPARE(valueAxis(study), fitted);
+        const QRect damage = canvasOf(study)->lastDamage();
+        QVERIFY(!damage.isEmpty());
+        QVERIFY2(damage.width() < whole.width() / 4, qPrintable(QString::number(damage.width())));
+        QCOMPARE(shown(study), drawnAfresh(study));
+
+        // Above the axis: it widens to the new close and keeps its lower end.
+        const double above = fitted.second + 0.002;
+        tick(above, ChartFixture::baseTime() + 30000);
+        QCOMPARE(valueAxis(study).first, fitted.first);
+        QCOMPARE(valueAxis(study).second, above);
+        QCOMPARE(shown(study), drawnAfresh(study));
+        // Back inside: the wider axis stays.
+        tick(inside, ChartFixture::baseTime() + 40000);
+        QCOMPARE(valueAxis(study).second, above);
+
+        // A new bar fits the axis to the bars in view again.
+        tick(inside, ChartFixture::baseTime() + 300000 + 1000);
+        QCOMPARE(chart->candles()->size(), 201);
+        const QPair<double, double> refitted = valueAxis(study);
+        study->updateYAxisScaleToVisibleSamples();
+        study->replot();
+        QCOMPARE(valueAxis(study), refitted);
+        QVERIFY(refitted.second < above);
+        // Each price inside the bar replotted each pane once.
+        QCOMPARE(replots.mid(0, 4).join(QLatin1Char(' ')), QStringLiteral("1/1 1/1 1/1 1/1"));
+    }
+
+    // A strip redraw draws only the samples and bars near the strip: what it shows is what
+    // drawing everything shows, for lines of every width and style and for candles.
+    void stripDrawsOnlyWhatReachesIt_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("style");
+        QTest::newRow("hairline") << 0 << int(QwtPlotCurve::Lines);
+        QTest::newRow("wide line") << 5 << int(QwtPlotCurve::Lines);
+        QTest::newRow("steps") << 3 << int(QwtPlotCurve::Steps);
+        QTest::newRow("sticks") << 4 << int(QwtPlotCurve::Sticks);
+        QTest::newRow("dots") << 6 << int(QwtPlotCurve::Dots);
+    }
+
+    void stripDrawsOnlyWhatReachesIt()
+    {
+        QFETCH(int, width);
+        QFETCH(int, style);
+        LinePane p;
+        QPen pen(QColor(20, 120, 30), width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.curve->setPen(pen);
+        p.curve->setStyle(QwtPlotCurve::CurveStyle(style));
+        // Steep zigzags make long miters near the strip's edge.
+        for (int i = 0; i < 100; ++i)
+            p.values[i] = 5 + ((i % 2) ? 3.5 : -3.5) * (0.5 + 0.5 * std::sin(i / 5.0));
+        p.setValue(0, p.values[0]);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.pane));
+        p.pane.setTailReplotAllowed(true);
+        p.pane.replot();
+        QCoreApplication::processEvents();
+        for (int step = 0; step < 3; ++step) {
+            p.pane.setAutoReplot(false);
+            p.setValue(97 - step, 1 + 2.5 * step);
+            p.pane.replot();
+            QCoreApplication::processEvents();
+            QVERIFY(canvasOf(&p.pane)->lastDamage().width() < canvasOf(&p.pane)->contentsRect().width());
+            QCOMPARE(shown(&p.pane), drawnAfresh(&p.pane));
+        }
+        p.pane.setTailReplotAllowed(false);
     }
 };
 

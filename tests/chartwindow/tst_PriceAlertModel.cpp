@@ -151,7 +151,10 @@ private slots:
         QCOMPARE(item->last, last);
         QCOMPARE(item->lastValid, side >= 3 && side <= 5 ? 1.0 : 0.0);
         QCOMPARE(cell(*m, 0, PriceAlertModel::LastColumn), item->lastValid != 0 ? QVariant(last) : QVariant());
-        QCOMPARE(changed.count(), 1);
+        // A price that changes nothing of a row (an alert on no known side) announces nothing.
+        QCOMPARE(changed.count(), fires || item->lastValid != 0 ? 1 : 0);
+        if (changed.isEmpty())
+            return;
         const QModelIndex from = changed.first().at(0).toModelIndex();
         const QModelIndex to = changed.first().at(1).toModelIndex();
         QCOMPARE(from.column(), fires ? 0 : 3);

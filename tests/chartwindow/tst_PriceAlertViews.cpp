@@ -26,6 +26,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <QSet>
 #include <QTest>
 #include <qwt_plot_zoneitem.h>
 
@@ -73,6 +75,19 @@ bool loaded(OverlayFixture &o)
 {
     return QTest::qWaitFor([&] { return o.alerts.isLoaded(); }, 5000);
 }
+
+// Counts the cells a view paints.
+class CountingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painted << index;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    mutable QList<QModelIndex> painted;
+};
 
 } // namespace
 
@@ -494,6 +509,47 @@ private slots:
         cancelled->reject();
         QCOMPARE(o.alerts.rowCount(), 1);
         QCOMPARE(o.alerts.index(0, 6).data().toDouble(), 1.1);
+    }
+
+    // A price repaints the "Last" cells of its symbol's alerts and nothing else of the table,
+    // however the rows of that symbol lie among the others; a repeated price repaints nothing.
+    void priceRepaintsOnlyItsLastCells()
+    {
+        OverlayFixture o(false);
+        QVERIFY(loaded(o));
+        for (int i = 0; i < 40; ++i)
+            o.alerts.addAlarm(alert(i % 4 == 1 ? QStringLiteral("EUR/USD") : QStringLiteral("GBP/USD"), 0, 2.0, 2.0));
+        PriceAlertTableWidget table(o.services);
+        table.resize(1000, 500);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        TableView *view = table.tableView();
+        auto *counter = new CountingDelegate(view);
+        view->setItemDelegate(counter);
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(counter->painted.size() > 40); // the whole visible table
+        QSet<int> eurRows;
+        for (int row = 0; row < o.alerts.rowCount(); ++row)
+            if (o.alerts.index(row, PriceAlertModel::SymbolColumn).data().toString() == QLatin1String("EUR/USD"))
+                eurRows << row;
+        QCOMPARE(eurRows.size(), 10);
+
+        price(o, 1.1233);
+        QCoreApplication::processEvents();
+        counter->painted.clear();
+        price(o, 1.1234);
+        QCoreApplication::processEvents();
+        QVERIFY(!counter->painted.isEmpty());
+        for (const QModelIndex &index : qAsConst(counter->painted)) {
+            QVERIFY2(index.column() == int(PriceAlertModel::LastColumn),
+                     qPrintable(QStringLiteral("row %1 column %2").arg(index.row()).arg(index.column())));
+            QVERIFY2(eurRows.contains(table.proxyModel()->mapToSource(index).row()), qPrintable(QString::number(index.row())));
+        }
+        counter->painted.clear();
+        price(o, 1.1234);
+        QCoreApplication::processEvents();
+        QCOMPARE(counter->painted.size(), 0);
     }
 };
 
