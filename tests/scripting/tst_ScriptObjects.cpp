@@ -165,14 +165,16 @@ private slots:
         host.setBars(ChartHost::randomWalk(20));
         auto *study = new ScriptIndicatorPlot(
             QStringLiteral("wipe.js"),
-            QStringLiteral("var obj = { curves: [{}], exec: function() { OfferTable.reset(); return [[1]]; } };"),
+            QStringLiteral("var calls = 0;"
+                           "var obj = { curves: [{}], exec: function() { ++calls; OfferTable.reset(); return [[1]]; } };"),
             new hvta::IndicatorAttributes, f.facade.get());
         QSignalSpy out(study, &ScriptIndicatorPlot::scriptOutput);
         host.addIndicator(study);
-        QTRY_VERIFY(out.count() > 0);
+        QTRY_VERIFY(study->engine()->globalObject().property(QStringLiteral("calls")).toInt() > 0);
+        QCOMPARE(offers->rowCount(), rows);
+        QVERIFY(out.count() > 0);
         QVERIFY2(out.first().first().toString().contains(QStringLiteral("TypeError")),
                  qPrintable(out.first().first().toString()));
-        QCOMPARE(offers->rowCount(), rows);
         // The same for the other ways to the model's slots and signals.
         ScriptEngine *engine = study->engine();
         for (const char *call : {"OfferTable.slotDelete('1')", "OfferTable.setData(OfferTable.index(0, 0), 'x')",
