@@ -167,15 +167,16 @@ QVariant SheetCalculator::runFormula(const QString &text, int row, int column)
     if (inCell)
         m_passNs += clock.nsecsElapsed();
     if (m_engine->wasInterrupted()) {
-        QString where;
+        QString text = left < budget ? tr("Script interrupted: the recalculation ran longer than %1.")
+                                           .arg(ScriptEngine::limitText(budget))
+                                     : m_engine->interruptedText();
         if (inCell) {
             m_passSpent = true;
             m_stopped.insert(key(row, column));
-            where = tr("Formula in %1: ").arg(cellName(row, column));
+            text = tr("Formula in %1: ").arg(cellName(row, column)) + text + QLatin1Char(' ')
+                + tr("Formulas not reached show #INVALID until the next edit or Calculate.");
         }
-        emit interrupted(where + (left < budget ? tr("Script interrupted: the recalculation ran longer than %1.")
-                                                      .arg(ScriptEngine::limitText(budget))
-                                                : m_engine->interruptedText()));
+        emit interrupted(text);
     }
     return value;
 }

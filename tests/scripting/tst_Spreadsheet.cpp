@@ -246,7 +246,8 @@ private slots:
         QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("#INVALID"));
         QCOMPARE(reports.count(), 1);
         QCOMPARE(reports.at(0).at(0).toString(),
-                 QStringLiteral("Formula in B1: Script interrupted: it ran longer than 150 ms."));
+                 QStringLiteral("Formula in B1: Script interrupted: it ran longer than 150 ms. "
+                                "Formulas not reached show #INVALID until the next edit or Calculate."));
         QVERIFY(sheet.calculator()->isStopped(0, 0));
         QVERIFY(sheet.calculator()->isStopped(0, 1));
         // The pass's time is spent: a formula it did not reach waits for the next recalculation,
@@ -295,7 +296,8 @@ private slots:
         QCOMPARE(shown(sheet, QStringLiteral("B2")), QStringLiteral("#INVALID"));
         QCOMPARE(reports.count(), 3);
         QCOMPARE(reports.last().at(0).toString(),
-                 QStringLiteral("Formula in B2: Script interrupted: the recalculation ran longer than 1 s."));
+                 QStringLiteral("Formula in B2: Script interrupted: the recalculation ran longer than 1 s. "
+                                "Formulas not reached show #INVALID until the next edit or Calculate."));
     }
 
     void deletedCellsReadUndefined()
