@@ -10,6 +10,7 @@
 #include "tables/OfferTableProxyModel.h"
 #include "tables/SymbolLineEdit.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -176,14 +177,27 @@ void HistoricalQuotesDialog::pageWritten(const QDateTime &first, const QDateTime
     ui->progressBar->setValue(int(qMin<qint64>(ui->progressBar->maximum(), qint64(ui->progressBar->value()) + samples)));
 }
 
+QString HistoricalQuotesDialog::writtenText() const
+{
+    const qint64 n = m_download->samplesWritten();
+    const QString file = QDir::toNativeSeparators(m_download->filePath());
+    return n == 1 ? tr("1 sample written to %1.").arg(file) : tr("%1 samples written to %2.").arg(n).arg(file);
+}
+
 void HistoricalQuotesDialog::downloadFailed(const QString &error)
 {
-    ui->progressMessage->setText(error.toHtmlEscaped());
+    QString text = error;
+    if (m_download->samplesWritten() > 0)
+        text += QLatin1Char(' ') + writtenText();
+    ui->progressMessage->setText(text.toHtmlEscaped());
     setIdle(true);
 }
 
 void HistoricalQuotesDialog::slotDownloadFinished()
 {
     ui->progressBar->setValue(ui->progressBar->maximum());
+    ui->progressMessage->setText((m_download->samplesWritten() > 0 ? writtenText()
+                                                                   : tr("The range holds no data; nothing was written."))
+                                     .toHtmlEscaped());
     setIdle(true);
 }

@@ -53,6 +53,8 @@ private slots:
 
 private:
     void setIdle(bool idle);
+    // What the download wrote, and where.
+    QString writtenText() const;
     int instrumentDigits(const QString &symbol) const;
 
     Ui::HistoricalQuotesDialog *ui;

@@ -39,7 +39,7 @@ bool HistoricalQuotesDownload::start(const Request &request, const QString &file
     m_format.reset(new QuoteExportFormat(request.format, request.interval, request.timeSpec, request.milliseconds,
                                          request.digits));
     m_endBound = request.to;
-    m_anyWritten = false;
+    m_edge.clear();
     m_written = 0;
     m_requestId = m_mediator->requestDefaultFeedHistory(request.symbol, request.interval, request.from, m_endBound,
                                                         request.pageSize, request.includeWeekends, request.side);
@@ -69,17 +69,38 @@ void HistoricalQuotesDownload::end()
     emit finished();
 }
 
+bool HistoricalQuotesDownload::isNoDataError(const QString &error)
+{
+    return error.startsWith(QLatin1String("No data found for specified range"));
+}
+
 bool HistoricalQuotesDownload::writePage(const TACandles &page, int *written)
 {
     *written = 0;
+    // What the previous pages left at their edge; each repeat found takes one out.
+    QVector<TACandle> repeats = m_edge;
+    const bool afterAPage = !m_edge.isEmpty();
+    const double edgeTime = afterAPage ? m_edge.constFirst().timestamp : 0;
     for (int i = page.size() - 1; i >= 0; --i) {
-        const double t = page.timestamp.at(i);
-        // Pages meet at their edges; each time goes to the file once.
-        if (m_anyWritten && t >= m_oldestWritten)
-            continue;
-        m_stream << m_format->line(page.at(i));
-        m_oldestWritten = t;
-        m_anyWritten = true;
+        const TACandle sample = page.at(i);
+        if (afterAPage) {
+            // Newer than the edge: the pages before covered that time.
+            if (sample.timestamp > edgeTime)
+                continue;
+            if (sample.timestamp == edgeTime) {
+                // A bar of that time is the same bar; a tick only when it is the same tick.
+                const int at = m_format->isTick() ? repeats.indexOf(sample) : (repeats.isEmpty() ? -1 : 0);
+                if (at >= 0) {
+                    repeats.remove(at);
+                    continue;
+                }
+            }
+        }
+        m_stream << m_format->line(sample);
+        if (m_edge.isEmpty() || sample.timestamp < m_edge.constFirst().timestamp)
+            m_edge = {sample};
+        else if (sample.timestamp == m_edge.constFirst().timestamp)
+            m_edge.append(sample);
         ++*written;
     }
     m_stream.flush();
@@ -145,6 +166,11 @@ void HistoricalQuotesDownload::requestFailed(QString requestId, QString error)
     if (requestId.isEmpty() || requestId != m_requestId)
         return;
     m_requestId.clear();
+    // Nothing older than what was written: the range is done.
+    if (m_written > 0 && isNoDataError(error)) {
+        end();
+        return;
+    }
     stop();
     emit failed(error);
 }

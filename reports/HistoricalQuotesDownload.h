@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTextStream>
+#include <QVector>
 
 #include <memory>
 
@@ -18,9 +19,11 @@ class IPriceHistoryMediator;
 }
 
 // Downloads the price history of one instrument and interval between two times into a file,
-// page by page backwards from the last time to the first, newest sample first. A sample two
-// pages share is written once. A write error stops the download and says so; the request
-// still running is cancelled when the download stops, fails or is destroyed.
+// page by page backwards from the last time to the first, newest sample first. Pages meet at
+// their edges: the repeat of the previous page's oldest sample is written once (for ticks only
+// its exact repeat: ticks of one millisecond are all kept). When the broker has no more data
+// after some was written, the download is complete. A write error stops the download and says
+// so; the request still running is cancelled when the download stops, fails or is destroyed.
 class HistoricalQuotesDownload : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,9 @@ public:
     // Starts a new file (an existing one is replaced) and asks for the first page. False with
     // a text when the file cannot be written or the mediator takes no request.
     bool start(const Request &request, const QString &filePath, QString *error);
+    // The market data's answer when a range holds no samples.
+    static bool isNoDataError(const QString &error);
+
     // Cancels the page request and keeps what was written.
     void stop();
     bool isRunning() const { return !m_requestId.isEmpty(); }
@@ -75,7 +81,7 @@ private:
     QTextStream m_stream;
     QString m_requestId;
     QDateTime m_endBound;
-    double m_oldestWritten = 0;
-    bool m_anyWritten = false;
+    // The samples written at the oldest time written so far: the edge the next page repeats.
+    QVector<TACandle> m_edge;
     qint64 m_written = 0;
 };

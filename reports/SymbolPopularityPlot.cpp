@@ -20,7 +20,8 @@ SymbolPopularityPlot::SymbolPopularityPlot(QFCReport *report, QWidget *parent)
 
 void SymbolPopularityPlot::calculate()
 {
-    if (!report() || !report()->closedTradeModel() || report()->closedTradeModel()->rowCount() == 0)
+    // An empty table clears the chart: a statement without closed trades shows none.
+    if (!report() || !report()->closedTradeModel())
         return;
     BatchChange batch(this);
     const ReportSeries::SymbolCounts counts = ReportSeries::symbolPopularity(*report()->closedTradeModel());

@@ -20,7 +20,8 @@ void TradesClosedPlot::calculate()
 {
     if (grouping() == 0)
         setGrouping(QwtDate::Day);
-    if (!report() || !report()->closedTradeModel() || report()->closedTradeModel()->rowCount() == 0)
+    // An empty table clears the chart: a statement without closed trades shows none.
+    if (!report() || !report()->closedTradeModel())
         return;
     BatchChange batch(this);
     auto *symbol = new QwtColumnSymbol(QwtColumnSymbol::Box);

@@ -23,7 +23,8 @@ void WinnersLosersPlot::calculate()
 {
     if (grouping() == 0)
         setGrouping(QwtDate::Day);
-    if (!report() || !report()->closedTradeModel() || report()->closedTradeModel()->rowCount() == 0)
+    // An empty table clears the chart: a statement without closed trades shows none.
+    if (!report() || !report()->closedTradeModel())
         return;
     BatchChange batch(this);
     const ReportSeries::PeriodCounts counts = ReportSeries::winnersLosers(*report()->closedTradeModel(), grouping());

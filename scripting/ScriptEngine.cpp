@@ -15,11 +15,15 @@ ScriptEngine::~ScriptEngine()
         ScriptWatchdog::instance().disarm(m_ticket);
 }
 
+QString ScriptEngine::limitText(int milliseconds)
+{
+    return milliseconds >= 1000 ? QCoreApplication::translate("ScriptEngine", "%1 s").arg(milliseconds / 1000.0)
+                                : QCoreApplication::translate("ScriptEngine", "%1 ms").arg(milliseconds);
+}
+
 QString ScriptEngine::interruptedText() const
 {
-    const QString limit = m_timeLimit >= 1000 ? QCoreApplication::translate("ScriptEngine", "%1 s").arg(m_timeLimit / 1000.0)
-                                              : QCoreApplication::translate("ScriptEngine", "%1 ms").arg(m_timeLimit);
-    return QCoreApplication::translate("ScriptEngine", "Script interrupted: it ran longer than %1.").arg(limit);
+    return QCoreApplication::translate("ScriptEngine", "Script interrupted: it ran longer than %1.").arg(limitText(m_timeLimit));
 }
 
 template <typename Run>
@@ -32,7 +36,7 @@ QJSValue ScriptEngine::guarded(Run &&run)
         return result;
     }
     m_interrupted = false;
-    m_ticket = ScriptWatchdog::instance().arm(this, m_timeLimit);
+    m_ticket = ScriptWatchdog::instance().arm(this, m_runBudget > 0 ? qMin(m_runBudget, m_timeLimit) : m_timeLimit);
     ++m_depth;
     QJSValue result = run();
     --m_depth;

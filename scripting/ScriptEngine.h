@@ -17,7 +17,7 @@ public:
     enum Limit : int {
         StudyLimit = 2000,    // one computation of a study, on every bar update
         ConsoleLimit = 10000, // a run the user started from the console or the Scripts menu
-        SheetLimit = 2000,    // one cell formula, the sheet script or one required file
+        SheetLimit = 2000,    // all formulas of one recalculation together, the sheet script
         LoadLimit = 1000      // reading what a study file declares (menus, dialogs)
     };
 
@@ -26,6 +26,9 @@ public:
 
     int timeLimit() const { return m_timeLimit; }
     void setTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
+    // Outermost runs get at most this much while it is above 0 (what is left of a budget shared
+    // by several runs); the time limit still names the limit in the texts.
+    void setRunBudget(int milliseconds) { m_runBudget = milliseconds; }
 
     QJSValue run(const QString &program, const QString &fileName = QString(), int lineNumber = 1);
     QJSValue call(const QJSValue &function, const QJSValueList &args = QJSValueList());
@@ -35,12 +38,15 @@ public:
     bool wasInterrupted() const { return m_interrupted; }
     // The text of the Error object that a stopped run gives.
     QString interruptedText() const;
+    // A limit as it is shown to the user ("2 s", "150 ms").
+    static QString limitText(int milliseconds);
 
 private:
     template <typename Run>
     QJSValue guarded(Run &&run);
 
     int m_timeLimit;
+    int m_runBudget = 0;
     int m_depth = 0;
     quint64 m_ticket = 0;
     bool m_interrupted = false;

@@ -1,6 +1,7 @@
 #include "scripting/ScriptVantorelObject.h"
 
 #include "scripting/ScriptOrderObject.h"
+#include "scripting/ScriptTableObject.h"
 #include "session/QBrokerConnect.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
@@ -13,17 +14,6 @@
 #include <QJSEngine>
 #include <QPersistentModelIndex>
 #include <QQmlEngine>
-
-namespace {
-
-void publish(QJSEngine *engine, const char *name, QObject *object)
-{
-    // The session owns its models; the engine only refers to them.
-    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
-    engine->globalObject().setProperty(QLatin1String(name), engine->newQObject(object));
-}
-
-} // namespace
 
 ScriptVantorelObject::ScriptVantorelObject(QJSEngine *engine, QBrokerConnect *session)
     : QObject(engine), m_engine(engine), m_session(session)
@@ -62,11 +52,20 @@ void ScriptVantorelObject::tablesLoaded()
         return;
     auto *order = new ScriptOrderObject(m_session->orderRequestManager(), m_session->offerTableModel());
     m_engine->globalObject().setProperty(QStringLiteral("Order"), m_engine->newQObject(order));
-    publish(m_engine, "AccountTable", m_session->accountTableModel());
-    publish(m_engine, "ClosedTradeTable", m_session->closedTradeTableModel());
-    publish(m_engine, "MessageTable", m_session->messageTableModel());
-    publish(m_engine, "OfferTable", m_session->offerTableModel());
-    publish(m_engine, "OrderTable", m_session->orderTableModel());
-    publish(m_engine, "SummaryTable", m_session->summaryTableModel());
-    publish(m_engine, "TradeTable", m_session->tradeTableModel());
+    publishTable("AccountTable", m_session->accountTableModel());
+    publishTable("ClosedTradeTable", m_session->closedTradeTableModel());
+    publishTable("MessageTable", m_session->messageTableModel());
+    publishTable("OfferTable", m_session->offerTableModel());
+    publishTable("OrderTable", m_session->orderTableModel());
+    publishTable("SummaryTable", m_session->summaryTableModel());
+    publishTable("TradeTable", m_session->tradeTableModel());
+}
+
+void ScriptVantorelObject::publishTable(const char *name, QAbstractItemModel *model)
+{
+    // The session owns its models; scripts get a reader of each, never the model itself.
+    ScriptTableObject *&table = m_tables[model];
+    if (!table)
+        table = new ScriptTableObject(model, this);
+    m_engine->globalObject().setProperty(QLatin1String(name), table->scriptObject(m_engine, QLatin1String(name)));
 }

@@ -2,16 +2,20 @@
 
 #include "marketdata/SessionState.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
+class QAbstractItemModel;
 class QBrokerConnect;
 class QJSEngine;
+class ScriptTableObject;
 
 // The application object of every engine that may talk to the broker, published as the global
 // Vantorel. It defines the global debug(text) and, each time the session's tables are loaded,
 // publishes Order and the seven table globals (AccountTable, ClosedTradeTable, MessageTable,
-// OfferTable, OrderTable, SummaryTable, TradeTable) in its engine. The engine owns it.
+// OfferTable, OrderTable, SummaryTable, TradeTable) in its engine. The table globals read the
+// session's tables and cannot change them (ScriptTableObject). The engine owns it.
 class ScriptVantorelObject : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,10 @@ private slots:
     void tablesLoaded();
 
 private:
+    void publishTable(const char *name, QAbstractItemModel *model);
+
     QJSEngine *m_engine;
     QPointer<QBrokerConnect> m_session;
+    // The readers of the session's models, made once per model.
+    QHash<QAbstractItemModel *, ScriptTableObject *> m_tables;
 };

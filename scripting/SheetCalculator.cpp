@@ -5,6 +5,7 @@
 #include "scripting/ScriptSheetObject.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -65,6 +66,14 @@ bool SheetCalculator::parseCellName(const QString &name, int *row, int *column)
 void SheetCalculator::invalidate()
 {
     m_cache.clear();
+    m_stopped.clear();
+    m_passSpent = false;
+    m_passNs = 0;
+}
+
+bool SheetCalculator::isStopped(int row, int column) const
+{
+    return m_stopped.contains(key(row, column));
 }
 
 void SheetCalculator::setFormulasEnabled(bool enabled)
@@ -73,8 +82,32 @@ void SheetCalculator::setFormulasEnabled(bool enabled)
     invalidate();
 }
 
+void SheetCalculator::beginPass()
+{
+    if (m_passOpen)
+        return;
+    m_passOpen = true;
+    // The pass lasts until control is back in the event loop: one paint reads every visible
+    // cell within it.
+    QMetaObject::invokeMethod(this, &SheetCalculator::endPass, Qt::QueuedConnection);
+}
+
+void SheetCalculator::endPass()
+{
+    m_passOpen = false;
+    // An event loop run from inside a formula: the values are still in use; the next read
+    // ends the pass again.
+    if (!m_evaluating.isEmpty())
+        return;
+    m_cache.clear();
+    m_lastPassMs = m_passNs / 1000000;
+    m_passNs = 0;
+    m_passSpent = false;
+}
+
 QVariant SheetCalculator::cellValue(int row, int column)
 {
+    beginPass();
     const int k = key(row, column);
     const auto cached = m_cache.constFind(k);
     if (cached != m_cache.constEnd())
@@ -85,6 +118,8 @@ QVariant SheetCalculator::cellValue(int row, int column)
     QString text;
     if (!m_cells->cellText(row, column, &text))
         return QVariant();
+    if (m_stopped.contains(k) && m_formulasEnabled && text.startsWith(QLatin1Char('=')))
+        return invalidText();
     m_evaluating.insert(k);
     const QVariant value = valueOfText(text, row, column);
     m_evaluating.remove(k);
@@ -99,17 +134,51 @@ QVariant SheetCalculator::valueOfText(const QString &text, int row, int column)
     if (text.startsWith(QLatin1Char('='))) {
         if (!m_formulasEnabled)
             return text;
-        const bool outermost = !m_engine->isRunning();
+        if (!m_engine->isRunning())
+            return runFormula(text, row, column);
         const QVariant value = evaluateFormula(text.mid(1));
-        if (outermost && m_engine->wasInterrupted()) {
-            const QString where = row >= 0 ? tr("Formula in %1: ").arg(cellName(row, column)) : QString();
-            emit interrupted(where + m_engine->interruptedText());
-        }
+        // Cut short by the time limit of the run that reads it: stopped with that run.
+        if (m_engine->isInterrupted() && row >= 0 && value == QVariant(invalidText()))
+            m_stopped.insert(key(row, column));
         return value;
     }
     bool ok = false;
     const double number = text.toDouble(&ok);
     return ok ? QVariant(number) : QVariant(text);
+}
+
+QVariant SheetCalculator::runFormula(const QString &text, int row, int column)
+{
+    const bool inCell = row >= 0;
+    const int budget = m_engine->timeLimit();
+    const qint64 left = budget - m_passNs / 1000000;
+    if (inCell && (m_passSpent || left <= 0)) {
+        // The pass's time is spent: this one waits for the next recalculation.
+        m_passSpent = true;
+        m_stopped.insert(key(row, column));
+        return invalidText();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (inCell)
+        m_engine->setRunBudget(int(left));
+    const QVariant value = evaluateFormula(text.mid(1));
+    m_engine->setRunBudget(0);
+    if (inCell)
+        m_passNs += clock.nsecsElapsed();
+    if (m_engine->wasInterrupted()) {
+        QString text = left < budget ? tr("Script interrupted: the recalculation ran longer than %1.")
+                                           .arg(ScriptEngine::limitText(budget))
+                                     : m_engine->interruptedText();
+        if (inCell) {
+            m_passSpent = true;
+            m_stopped.insert(key(row, column));
+            text = tr("Formula in %1: ").arg(cellName(row, column)) + text + QLatin1Char(' ')
+                + tr("Formulas not reached show #INVALID until the next edit or Calculate.");
+        }
+        emit interrupted(text);
+    }
+    return value;
 }
 
 QJSValue SheetCalculator::compiled(const QString &formula)

@@ -20,10 +20,17 @@ public:
 };
 
 // The values of a sheet's cells, without widgets: the sheet's JavaScript engine with its Sheet
-// object, $ and require, cell names and ranges, and formula evaluation. A value is computed
-// when it is first read and kept until invalidate(), which every edit, paste, delete, script
-// evaluation and Calculate calls; a cell read while its own value is being computed is invalid,
-// so that every evaluation ends.
+// object, $ and require, cell names and ranges, and formula evaluation. Values are computed when
+// they are read, so formulas over live data, Date or Math.random show fresh values at every
+// repaint. Reads within one pass (everything until control returns to the event loop, such as
+// one paint of the grid) compute each cell once, so that a column of cells that each read the
+// ones above stays linear; a cell read while its own value is being computed is invalid, so that
+// every evaluation ends.
+//
+// A pass has one time budget, the engine's limit, for all its formulas together: the formula
+// running when it is spent is interrupted and reported, and the formulas not yet computed show
+// "#INVALID". Such cells stay stopped, without running again at every repaint, until the next
+// edit, script evaluation or Calculate (invalidate()).
 class SheetCalculator : public QObject
 {
     Q_OBJECT
@@ -46,7 +53,13 @@ public:
     // A formula's value: a number, a non-empty text, or the text "#INVALID".
     QVariant evaluateFormula(const QString &formula);
 
+    // Starts a new recalculation: every cell is computed afresh at its next read, with a new
+    // budget, the stopped ones too.
     void invalidate();
+    // The time the formulas of the last finished pass took, in milliseconds.
+    qint64 lastPassMs() const { return m_lastPassMs; }
+    // True when a cell was stopped by the budget and waits for the next recalculation.
+    bool isStopped(int row, int column) const;
 
     // While off (a sheet from a file the user has not yet agreed to run), formulas are shown as
     // their text and nothing is evaluated.
@@ -73,14 +86,26 @@ signals:
     void interrupted(QString message);
 
 private:
+    void beginPass();
+    void endPass();
+    // A formula's value run from outside any script, within what is left of the pass's budget.
+    QVariant runFormula(const QString &text, int row, int column);
+
     // The formula as a function, or an undefined value when it is not an expression.
     QJSValue compiled(const QString &formula);
 
     SheetCells *m_cells;
     ScriptEngine *m_engine;
     ScriptSheetObject *m_sheet;
+    // Values computed in this pass.
     QHash<int, QVariant> m_cache;
     QSet<int> m_evaluating;
+    // Cells stopped by the budget, until the next recalculation.
+    QSet<int> m_stopped;
+    bool m_passOpen = false;
+    bool m_passSpent = false;
+    qint64 m_passNs = 0;
+    qint64 m_lastPassMs = 0;
     QHash<QString, QJSValue> m_compiled;
     QJSValue m_makeFunction;
     bool m_formulasEnabled = true;

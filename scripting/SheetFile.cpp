@@ -51,15 +51,10 @@ bool write(const QString &chosen, const QString &grid, const QString &script, QS
             *error = QCoreApplication::translate("SheetFile", "Cannot write %1: %2").arg(QDir::toNativeSeparators(paths.tab), reason);
         return false;
     }
-    if (!script.isEmpty()) {
-        if (!ScriptFiles::write(paths.js, script, false, &reason)) {
-            if (error)
-                *error = QCoreApplication::translate("SheetFile", "Cannot write %1: %2").arg(QDir::toNativeSeparators(paths.js), reason);
-            return false;
-        }
-    } else if (QFileInfo::exists(paths.js) && !QFile::remove(paths.js)) {
+    // Without a script the .js is left alone: a file of that name may be the user's own.
+    if (!script.isEmpty() && !ScriptFiles::write(paths.js, script, false, &reason)) {
         if (error)
-            *error = QCoreApplication::translate("SheetFile", "Cannot remove the old script %1.").arg(QDir::toNativeSeparators(paths.js));
+            *error = QCoreApplication::translate("SheetFile", "Cannot write %1: %2").arg(QDir::toNativeSeparators(paths.js), reason);
         return false;
     }
     return true;

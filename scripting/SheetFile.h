@@ -40,8 +40,9 @@ QString gridText(int rows, int columns, TextOf text)
     }
     return out;
 }
-// Writes the pair; an empty script removes an older .js, which would otherwise run again with
-// the sheet. False (with the reason) when either file cannot be written.
+// Writes the pair; an empty script writes no .js and leaves one that is there untouched (it
+// is read with the sheet next time, and runs only when the user agrees). False (with the
+// reason) when either file cannot be written.
 bool write(const QString &chosen, const QString &grid, const QString &script, QString *error);
 
 QString filter();

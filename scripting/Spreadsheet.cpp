@@ -10,6 +10,15 @@
 #include <QMenu>
 #include <QTimer>
 
+namespace {
+
+// Live values refresh this often, and a sheet spends at most a tenth of its time on them.
+constexpr int kRefreshMs = 1000;
+constexpr int kMaxRefreshMs = 30000;
+constexpr int kRefreshShare = 10;
+
+} // namespace
+
 Spreadsheet::Spreadsheet(QWidget *parent)
     : QTableWidget(SheetCalculator::RowCount, SheetCalculator::ColumnCount, parent),
       m_calculator(new SheetCalculator(this, this))
@@ -40,6 +49,11 @@ Spreadsheet::Spreadsheet(QWidget *parent)
     m_selectAll = addSheetAction(tr("Select All"), QKeySequence::SelectAll);
     connect(m_selectAll, &QAction::triggered, this, &QAbstractItemView::selectAll);
     m_actions = {m_undo, m_redo, m_cut, m_copy, m_paste, m_delete, row, column, m_selectAll};
+
+    m_refresh = new QTimer(this);
+    m_refresh->setInterval(kRefreshMs);
+    connect(m_refresh, &QTimer::timeout, this, &Spreadsheet::refreshValues);
+    m_refresh->start();
 }
 
 Spreadsheet::~Spreadsheet() = default;
@@ -105,6 +119,30 @@ QString Spreadsheet::currentLocation() const
 QString Spreadsheet::currentFormula() const
 {
     return formula(currentRow(), currentColumn());
+}
+
+bool Spreadsheet::hasFormulas() const
+{
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (const QTableWidgetItem *cell = item(r, c))
+                if (cell->data(Qt::EditRole).toString().startsWith(QLatin1Char('=')))
+                    return true;
+    return false;
+}
+
+int Spreadsheet::refreshInterval() const
+{
+    return m_refresh->interval();
+}
+
+void Spreadsheet::refreshValues()
+{
+    const qint64 last = m_calculator->lastPassMs();
+    m_refresh->setInterval(int(qBound<qint64>(kRefreshMs, last * kRefreshShare, kMaxRefreshMs)));
+    if (!isVisible() || !m_calculator->formulasEnabled() || !hasFormulas())
+        return;
+    viewport()->update();
 }
 
 void Spreadsheet::recalculate()

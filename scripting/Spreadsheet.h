@@ -6,9 +6,12 @@
 
 class QAction;
 class QJSEngine;
+class QTimer;
 
 // The grid of 52 rows by 26 columns (A1 to Z52) whose cells hold numbers, texts or JavaScript
-// formulas, with cut, copy, paste, delete and row and column selection.
+// formulas, with cut, copy, paste, delete and row and column selection. While it is shown and
+// holds formulas it repaints itself every second, so that formulas over live prices, Date or
+// Math.random show fresh values; a sheet whose formulas take long repaints less often.
 class Spreadsheet : public QTableWidget, public SheetCells
 {
     Q_OBJECT
@@ -31,6 +34,10 @@ public:
     void clearCells();
 
     QList<QAction *> sheetActions() const { return m_actions; }
+    // True when some cell holds a formula.
+    bool hasFormulas() const;
+    // The time between two repaints for fresh formula values.
+    int refreshInterval() const;
 
     bool cellText(int row, int column, QString *text) const override;
 
@@ -46,6 +53,9 @@ public slots:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+private slots:
+    void refreshValues();
+
 private:
     QAction *addSheetAction(const QString &text, const QKeySequence &key);
 
@@ -58,4 +68,5 @@ private:
     QAction *m_paste;
     QAction *m_delete;
     QAction *m_selectAll;
+    QTimer *m_refresh;
 };

@@ -131,6 +131,32 @@ private slots:
         QCOMPARE(f.feed.title(), QStringLiteral("Markets"));
     }
 
+    // A busy feed: more new items than a minute usually brings all go on top, in feed order.
+    void manyNewItemsGoOnTopInFeedOrder()
+    {
+        Fixture f;
+        f.serve(rss(QStringLiteral("Markets"), items({"A", "B", "C"})));
+        f.feed.setUrl(f.server.url(QStringLiteral("/feed")));
+        QVERIFY(f.fetch(1));
+        QStringList fresh;
+        for (int i = 1; i <= 25; ++i)
+            fresh << QStringLiteral("New %1").arg(i);
+        f.serve(rss(QStringLiteral("Markets"), items(fresh + QStringList{"A", "B", "C"})));
+        QSignalSpy inserted(&f.feed, &RssFeedData::itemInserted);
+        QVERIFY(f.fetch(2));
+        const QStringList expected = fresh + QStringList{"A", "B", "C"};
+        QCOMPARE(titles(f.feed), expected);
+        QCOMPARE(inserted.count(), 25);
+        for (int i = 0; i < 25; ++i) {
+            QCOMPARE(inserted.at(i).at(0).toInt(), i);
+            QCOMPARE(inserted.at(i).at(1).value<QVariantHash>().value(QStringLiteral("title")).toString(), fresh.at(i));
+        }
+        QStringList shown;
+        for (int row = 0; row < f.model.rowCount(); ++row)
+            shown << f.model.index(row, 0).data().toString();
+        QCOMPARE(shown, expected);
+    }
+
     void laterTitleRenamesTheFeedOnFirstLoad()
     {
         Fixture f;

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -48,6 +49,30 @@ QStringList times(const QStringList &lines)
     return out;
 }
 
+// A tick as a page carries it: open 0, the bid as high, the ask as low, the side's price as close.
+TACandle tick(qint64 ms, double bid)
+{
+    return TACandle(0, bid, bid + 0.0002, bid, 0, 0, double(ms));
+}
+
+void answerTicks(FakeMediator &mediator, const QString &id, const QVector<TACandle> &ticks,
+                 const QString &next = QString())
+{
+    QSharedPointer<TACandles> page(new TACandles);
+    for (const TACandle &t : ticks)
+        page->append(t);
+    emit mediator.requestFinished(id, page, next, 0, 0);
+}
+
+// Time and bid of each line of a format 0 tick file.
+QStringList tickLines(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        out.append(l.section(QLatin1Char(','), 0, 1));
+    return out;
+}
+
 QString utc(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
@@ -62,11 +87,12 @@ struct Download
     QSignalSpy failed{download.get(), &HistoricalQuotesDownload::failed};
     QString path = dir.filePath(QStringLiteral("quotes.csv"));
 
-    bool start(int fromMinute = 0, int toMinute = 10, const QString &file = QString())
+    bool start(int fromMinute = 0, int toMinute = 10, const QString &file = QString(),
+               const QString &interval = QStringLiteral("m1"))
     {
         HistoricalQuotesDownload::Request r;
         r.symbol = QStringLiteral("EUR/USD");
-        r.interval = QStringLiteral("m1");
+        r.interval = interval;
         r.from = QDateTime::fromMSecsSinceEpoch(minute(fromMinute), Qt::UTC);
         r.to = QDateTime::fromMSecsSinceEpoch(minute(toMinute), Qt::UTC);
         r.timeSpec = Qt::UTC;
@@ -257,10 +283,53 @@ private slots:
         Download d;
         QVERIFY(d.start());
         d.mediator.answer(d.current(), {minute(8), minute(9)});
-        emit d.mediator.requestFailed(d.current(), QStringLiteral("No data found for specified range."));
+        emit d.mediator.requestFailed(d.current(), QStringLiteral("Connection lost."));
         QCOMPARE(d.failed.count(), 1);
-        QCOMPARE(d.failed.first().first().toString(), QStringLiteral("No data found for specified range."));
+        QCOMPARE(d.failed.first().first().toString(), QStringLiteral("Connection lost."));
+        QCOMPARE(d.finished.count(), 0);
         QCOMPARE(fileLines(d.path).size(), 2);
+    }
+
+    // No data before what was written: the range held only that much, and the download is done.
+    void noMoreDataAfterSomeRowsFinishes()
+    {
+        Download d;
+        QVERIFY(d.start());
+        d.mediator.answer(d.current(), {minute(7), minute(8), minute(9)});
+        QVERIFY(d.download->isRunning());
+        emit d.mediator.requestFailed(d.current(), QStringLiteral("No data found for specified range."));
+        QCOMPARE(d.finished.count(), 1);
+        QCOMPARE(d.failed.count(), 0);
+        QVERIFY(!d.download->isRunning());
+        QCOMPARE(d.download->samplesWritten(), qint64(3));
+        QCOMPARE(fileLines(d.path).size(), 3);
+        // Nothing at all in the range is a failure that says so.
+        Download empty;
+        QVERIFY(empty.start());
+        emit empty.mediator.requestFailed(empty.current(), QStringLiteral("No data found for specified range."));
+        QCOMPARE(empty.failed.count(), 1);
+        QCOMPARE(empty.finished.count(), 0);
+    }
+
+    // Ticks of one millisecond are distinct ticks: all of them reach the file, inside a page and
+    // at a page edge; only the exact repeat of the previous page's edge is dropped.
+    void ticksOfOneMillisecondAreAllKept()
+    {
+        Download d;
+        QVERIFY(d.start(0, 10, QString(), QStringLiteral("t1")));
+        const qint64 t5 = minute(5), t8 = minute(8);
+        // Inside a page: two ticks at t8, even two equal ones.
+        answerTicks(d.mediator, d.current(),
+                    {tick(t5, 1.10001), tick(t5, 1.10002), tick(t8, 1.10003), tick(t8, 1.10004), tick(t8, 1.10004)});
+        QCOMPARE(d.mediator.requests.last().to.toMSecsSinceEpoch(), t5);
+        // The next page repeats the edge ticks at t5 and brings another tick of that millisecond.
+        answerTicks(d.mediator, d.current(),
+                    {tick(minute(1), 1.1), tick(t5, 1.10001), tick(t5, 1.10005), tick(t5, 1.10002)});
+        const QString bid1 = QStringLiteral("%1,1.10001").arg(utc(t5));
+        QCOMPARE(tickLines(fileLines(d.path)),
+                 (QStringList{utc(t8) + ",1.10004", utc(t8) + ",1.10004", utc(t8) + ",1.10003",
+                              utc(t5) + ",1.10002", bid1, utc(t5) + ",1.10005", utc(minute(1)) + ",1.10000"}));
+        QCOMPARE(d.download->samplesWritten(), qint64(7));
     }
 
     void theRunningRequestIsCancelledWhenTheDownloadGoes()
@@ -349,6 +418,39 @@ private slots:
         QVERIFY2(lines.first().startsWith(utc(minute(6)) + QStringLiteral(",1.1") ), qPrintable(lines.first()));
         QCOMPARE(lines.first().section(QLatin1Char(','), 1, 1).section(QLatin1Char('.'), 1).size(), 5);
         QCOMPARE(lines.first().section(QLatin1Char(','), 5), QStringLiteral("1234567"));
+    }
+
+    // A day of m1 bars of which the broker has three: the dialog says what it wrote and ends
+    // the bar, instead of reporting the broker's "no data" for the rest of the range.
+    void aRangeWithAFewRowsEndsWithWhatWasWritten()
+    {
+        reporttest::SessionFixture f;
+        QVERIFY(f.login());
+        FakeMediator mediator;
+        QTemporaryDir dir;
+        HistoricalQuotesDialog dialog(f.facade.get(), &mediator, dir.path());
+        const QString path = dir.filePath(QStringLiteral("few.csv"));
+        dialog.setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+        auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
+        interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
+        dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
+        dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(QDate(2025, 3, 12));
+        dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(QDate(2025, 3, 13));
+        dialog.findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("EUR/USD"));
+        dialog.downloadButton()->click();
+        auto *progress = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto *message = dialog.findChild<QLabel *>(QStringLiteral("progressMessage"));
+        QCOMPARE(progress->maximum(), 1440);
+
+        mediator.answer(mediator.requests.last().id, {minute(0), minute(1), minute(2)});
+        QCOMPARE(progress->value(), 3);
+        QVERIFY(dialog.stopButton()->isEnabled());
+        emit mediator.requestFailed(mediator.requests.last().id, QStringLiteral("No data found for specified range."));
+        QCOMPARE(progress->value(), progress->maximum());
+        QCOMPARE(message->text(), QStringLiteral("3 samples written to %1.").arg(QDir::toNativeSeparators(path)));
+        QVERIFY(dialog.downloadButton()->isEnabled());
+        QVERIFY(!dialog.stopButton()->isEnabled());
+        QCOMPARE(fileLines(path).size(), 3);
     }
 };
 

@@ -293,10 +293,42 @@ private slots:
         WinnersLosersPlot winners(&empty);
         winners.calculate();
         QCOMPARE(winners.multiBarChart()->dataSize(), size_t(0));
+        // Before any report: an empty chart under its title, like the other charts.
         QFCReport none;
         SymbolPopularityPlot symbols(&none);
         symbols.calculate();
-        QVERIFY(symbols.title().isEmpty());
+        QCOMPARE(symbols.multiBarChart()->dataSize(), size_t(0));
+        QCOMPARE(symbols.title().text(), QStringLiteral("Symbol Popularity<br><b><small>Unknown - Unknown"));
+    }
+
+    // A second statement without closed trades: the charts of closed trades show none, under
+    // the new period, instead of the bars of the statement before.
+    void aStatementWithoutClosedTradesClearsTheirCharts()
+    {
+        QFCReport report;
+        QVERIFY(reporttest::load(report, QStringLiteral("small-statement.xml")));
+        SymbolPopularityPlot symbols(&report);
+        TradesClosedPlot closed(&report);
+        WinnersLosersPlot winners(&report);
+        const QList<ReportPlot *> plots{&symbols, &closed, &winners};
+        closed.setGrouping(4);
+        winners.setGrouping(4);
+        for (ReportPlot *plot : plots)
+            plot->calculate();
+        QCOMPARE(symbols.multiBarChart()->dataSize(), size_t(4));
+        QCOMPARE(closed.barChart()->dataSize(), size_t(4));
+        QCOMPARE(winners.multiBarChart()->dataSize(), size_t(4));
+
+        QVERIFY(reporttest::load(report, QStringLiteral("quiet-month.xml")));
+        QCOMPARE(report.closedTradeModel()->rowCount(), 0);
+        for (ReportPlot *plot : plots)
+            plot->calculate();
+        QCOMPARE(symbols.multiBarChart()->dataSize(), size_t(0));
+        QCOMPARE(closed.barChart()->dataSize(), size_t(0));
+        QCOMPARE(winners.multiBarChart()->dataSize(), size_t(0));
+        for (ReportPlot *plot : plots)
+            QVERIFY2(plot->title().text().endsWith(QLatin1String("2025-04-01 00:00:00 - 2025-04-30 23:59:59")),
+                     qPrintable(plot->title().text()));
     }
 
     void aSinglePeriodKeepsAReadableAxis()

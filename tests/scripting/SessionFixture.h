@@ -10,6 +10,7 @@
 #include "session/StoredPassword.h"
 #include "tables/OfferTableProxyModel.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,17 +23,22 @@ constexpr int kWait = 8000;
 
 struct SessionFixture {
     simbroker::RealClock clock;
+    // The broker keeps a pointer to its clock, and the SDK's threads may still ask it for the
+    // time after the fixture has gone: one still clock for the whole run.
+    static inline simbroker::VirtualClock stillClock{QDateTime::currentMSecsSinceEpoch()};
     std::shared_ptr<simbroker::SimBroker> broker;
     std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
     std::unique_ptr<QBrokerConnect> facade;
 
-    SessionFixture()
+    // With `stillPrices` the broker's time stands and no price moves but those the test sets.
+    explicit SessionFixture(bool stillPrices = false)
     {
         simbroker::SimConfig config;
         QString error;
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/session.json"), &config, &error))
             qFatal("%s", qPrintable(error));
-        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        broker = std::make_shared<simbroker::SimBroker>(
+            config, stillPrices ? static_cast<simbroker::SimClock *>(&stillClock) : &clock);
         BCPtr<IBCSession> session = CBCTransport::createSession(broker);
         facade.reset(new QBrokerConnect(log, session.get()));
     }

@@ -1,9 +1,13 @@
 #include "common/TestMain.h"
 
+#include "ChartHost.h"
 #include "SessionFixture.h"
 #include "scripting/ScriptEngine.h"
+#include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptVantorelObject.h"
+#include "studies/IndicatorAttributes.h"
 #include "tables/AccountTableProxyModel.h"
+#include "tables/OrderTableProxyModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -146,6 +150,85 @@ private slots:
         QPointer<QObject> offers = f.facade->offerTableModel();
         engine.collectGarbage();
         QVERIFY(offers);
+    }
+
+    // A study runs on every tick: it must not be able to empty the session's tables, after
+    // which Order would send the symbol itself as the offer id.
+    void aStudyCannotEmptyTheOffers()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        OfferTableProxyModel *offers = f.facade->offerTableModel();
+        const int rows = offers->rowCount();
+        QVERIFY(rows > 0);
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(20));
+        auto *study = new ScriptIndicatorPlot(
+            QStringLiteral("wipe.js"),
+            QStringLiteral("var calls = 0;"
+                           "var obj = { curves: [{}], exec: function() { ++calls; OfferTable.reset(); return [[1]]; } };"),
+            new hvta::IndicatorAttributes, f.facade.get());
+        QSignalSpy out(study, &ScriptIndicatorPlot::scriptOutput);
+        host.addIndicator(study);
+        QTRY_VERIFY(study->engine()->globalObject().property(QStringLiteral("calls")).toInt() > 0);
+        QCOMPARE(offers->rowCount(), rows);
+        QVERIFY(out.count() > 0);
+        QVERIFY2(out.first().first().toString().contains(QStringLiteral("TypeError")),
+                 qPrintable(out.first().first().toString()));
+        // The same for the other ways to the model's slots and signals.
+        ScriptEngine *engine = study->engine();
+        for (const char *call : {"OfferTable.slotDelete('1')", "OfferTable.setData(OfferTable.index(0, 0), 'x')",
+                                 "OfferTable.removeRows(0, 1)", "OfferTable.modelReset()", "OfferTable.layoutChanged()",
+                                 "OfferTable.findRowByInstrument('EUR/USD').model.reset()",
+                                 "OfferTable.index(0, 0).model.reset()", "TradeTable.reset()", "OrderTable.slotDelete('1')",
+                                 "AccountTable.reset()", "SummaryTable.reset()", "MessageTable.reset()",
+                                 "ClosedTradeTable.reset()", "OfferTable.deleteLater()"})
+            QVERIFY2(engine->run(QString::fromLatin1(call)).isError(), call);
+        QCOMPARE(offers->rowCount(), rows);
+        // Order still finds the offer id of a symbol.
+        const int before = f.recordedCount();
+        engine->run(QStringLiteral("Order.createTrueMarketOrder('EUR/USD', 'D100', 10000, 'B', 0, 0)"));
+        QCOMPARE(textOf(f.nextRecorded(before), kOffer), QByteArray("1"));
+    }
+
+    // What the table globals offer: the reading operations, with rows that lead to no model.
+    void tableGlobalsRead()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        OfferTableProxyModel *offers = f.facade->offerTableModel();
+        QCOMPARE(engine.run(QStringLiteral("OfferTable.rowCount()")).toInt(), offers->rowCount());
+        QCOMPARE(engine.run(QStringLiteral("OfferTable.columnCount()")).toInt(), offers->columnCount());
+        QCOMPARE(engine.run(QStringLiteral("OfferTable.headerData(3, 1)")).toString(),
+                 offers->headerData(3, Qt::Horizontal).toString());
+        const QPersistentModelIndex eur = offers->findRowByInstrument(QStringLiteral("EUR/USD"));
+        QCOMPARE(engine.run(QStringLiteral("OfferTable.data(OfferTable.index(%1, 3))").arg(eur.row())).toNumber(),
+                 offers->bid(QVariant::fromValue(eur)));
+        const QJSValue row = engine.run(QStringLiteral(
+            "var row = OfferTable.findRowByInstrument('EUR/USD'); [row.row, row.valid, typeof row.model, OfferTable.bid(row)]"));
+        QCOMPARE(row.property(0).toInt(), eur.row());
+        QVERIFY(row.property(1).toBool());
+        QCOMPARE(row.property(2).toString(), QStringLiteral("undefined"));
+        QCOMPARE(row.property(3).toNumber(), offers->bid(QVariant::fromValue(eur)));
+        QVERIFY(!engine.run(QStringLiteral("OfferTable.findRowByInstrument('NO/SUCH').valid")).toBool());
+        QCOMPARE(engine.run(QStringLiteral("AccountTable.accounts.join(',')")).toString(), QStringLiteral("D100,D200"));
+        QCOMPARE(engine.run(QStringLiteral("AccountTable.balance(AccountTable.index(0, 0))")).toNumber(), 50000.0);
+        // Nothing that changes a table is there at all.
+        for (const char *table : {"AccountTable", "ClosedTradeTable", "MessageTable", "OfferTable", "OrderTable",
+                                  "SummaryTable", "TradeTable"})
+            for (const char *name : {"reset", "slotInsert", "slotUpdate", "slotDelete", "setData", "insertRows",
+                                     "removeRows", "removeRow", "moveRows", "submit", "revert", "resetInternalData",
+                                     "dataChanged", "modelReset", "layoutAboutToBeChanged", "rowsRemoved",
+                                     "deleteLater", "objectName"})
+                QVERIFY2(engine.run(QStringLiteral("typeof %1.%2").arg(QLatin1String(table), QLatin1String(name)))
+                                 .toString() == QLatin1String("undefined"),
+                         qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(table), QLatin1String(name))));
+        // Wrong calls say what they expected.
+        const QJSValue wrong = engine.run(QStringLiteral("OfferTable.bid()"));
+        QVERIFY(wrong.isError());
+        QCOMPARE(wrong.toString(), QStringLiteral("TypeError: OfferTable.bid takes 1 argument, not 0."));
     }
 };
 

@@ -189,16 +189,24 @@ private slots:
         QVERIFY(!window->spreadsheet()->item(0, 0));
     }
 
-    void emptyScriptRemovesTheOldFile()
+    // A .js beside the sheet may be the user's own (rsi.js beside rsi.tab): a sheet without a
+    // script leaves it as it is.
+    void emptyScriptLeavesAnExistingFile()
     {
+        writeFile(path(QStringLiteral("rsi.js")), "function rsi(values) { return 50; }");
         auto window = makeWindow();
+        window->spreadsheet()->setFormula(0, 0, QStringLiteral("7"));
+        window->writeCsv(path(QStringLiteral("rsi.tab")));
+        QCOMPARE(bytesOf(path(QStringLiteral("rsi.js"))), QByteArray("function rsi(values) { return 50; }"));
+        QCOMPARE(bytesOf(path(QStringLiteral("rsi.tab"))), tabFile({{0, 0, "7"}}));
+        // Also after the script was emptied in a sheet that had one.
         window->formulaEditor()->setScript(QStringLiteral("var x = 1;"));
         window->writeCsv(path(QStringLiteral("s.tab")));
-        QVERIFY(QFile::exists(path(QStringLiteral("s.js"))));
+        QCOMPARE(bytesOf(path(QStringLiteral("s.js"))), QByteArray("var x = 1;"));
         window->formulaEditor()->clearContents();
         window->saveFile();
-        QVERIFY(!QFile::exists(path(QStringLiteral("s.js"))));
-        QVERIFY(QFile::exists(path(QStringLiteral("s.tab"))));
+        QCOMPARE(bytesOf(path(QStringLiteral("s.js"))), QByteArray("var x = 1;"));
+        QVERIFY(window->message().isEmpty());
     }
 
     void shortAndLongFiles()

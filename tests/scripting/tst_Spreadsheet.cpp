@@ -1,10 +1,13 @@
 #include "common/TestMain.h"
 
+#include "SessionFixture.h"
 #include "TestFiles.h"
 
 #include "scripting/Cell.h"
 #include "scripting/ScriptEngine.h"
+#include "scripting/ScriptVantorelObject.h"
 #include "scripting/Spreadsheet.h"
+#include "tables/OfferTableProxyModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,6 +37,17 @@ QString shown(Spreadsheet &sheet, const QString &name)
     if (!SheetCalculator::parseCellName(name, &row, &column) || !sheet.item(row, column))
         return QStringLiteral("<no cell>");
     return sheet.item(row, column)->data(Qt::DisplayRole).toString();
+}
+
+// Lets the event loop run once: what the grid read so far was one pass.
+void endPass()
+{
+    QCoreApplication::processEvents();
+}
+
+int global(Spreadsheet &sheet, const char *name)
+{
+    return sheet.engine()->globalObject().property(QLatin1String(name)).toInt();
 }
 
 bool rightAligned(Spreadsheet &sheet, const QString &name)
@@ -166,10 +180,61 @@ private slots:
         for (int r = 2; r < 52; ++r)
             sheet.setFormula(r, 0, QStringLiteral("=(evaluations++, $('A%1') + $('A%2'))").arg(r - 1).arg(r));
         QCOMPARE(shown(sheet, QStringLiteral("A52")), QString::number(32951280099.0, 'g', 17));
-        QCOMPARE(sheet.engine()->globalObject().property(QStringLiteral("evaluations")).toInt(), 50);
+        QCOMPARE(global(sheet, "evaluations"), 50);
         for (int r = 0; r < 52; ++r)
             shown(sheet, QStringLiteral("A%1").arg(r + 1));
-        QCOMPARE(sheet.engine()->globalObject().property(QStringLiteral("evaluations")).toInt(), 50);
+        QCOMPARE(global(sheet, "evaluations"), 50);
+        // The next pass computes the column afresh, once per cell again, whatever the order.
+        endPass();
+        for (int r = 0; r < 52; ++r)
+            shown(sheet, QStringLiteral("A%1").arg(r + 1));
+        QCOMPARE(global(sheet, "evaluations"), 100);
+        endPass();
+        // One paint of the whole column is one pass.
+        sheet.resize(300, 2000);
+        sheet.grab();
+        QCOMPARE(global(sheet, "evaluations"), 150);
+    }
+
+    // Formulas are computed when they are read: values that change outside the sheet show at
+    // the next pass, without an edit or Calculate.
+    void formulasOverChangingDataAreFresh()
+    {
+        Spreadsheet sheet;
+        sheet.engine()->evaluate(QStringLiteral("var level = 1;"));
+        fill(sheet, {{"A1", "=level * 10"}, {"A2", "=Math.random()"}, {"A3", "=Date.now()"}, {"B1", "=$('A1') + 1"}});
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("11"));
+        const QString random = shown(sheet, QStringLiteral("A2"));
+        // Within a pass a cell keeps its value.
+        QCOMPARE(shown(sheet, QStringLiteral("A2")), random);
+        sheet.engine()->evaluate(QStringLiteral("level = 2;"));
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("11"));
+        QTRY_COMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("21"));
+        QTRY_VERIFY(shown(sheet, QStringLiteral("A2")) != random);
+        const QString now = shown(sheet, QStringLiteral("A3"));
+        QTRY_VERIFY(shown(sheet, QStringLiteral("A3")) != now);
+    }
+
+    void offerPricesShowAsTheyChange()
+    {
+        SessionFixture f(true);
+        QVERIFY(f.login());
+        Spreadsheet sheet;
+        ScriptVantorelObject::install(sheet.engine(), f.facade.get());
+        fill(sheet, {{"A1", "=OfferTable.bid(OfferTable.findRowByInstrument('EUR/USD'))"},
+                     {"A2", "=($('A1') * 10000).toFixed(0)"}});
+        OfferTableProxyModel *offers = f.facade->offerTableModel();
+        const QPersistentModelIndex row = offers->findRowByInstrument(QStringLiteral("EUR/USD"));
+        QVERIFY(row.isValid());
+        haverlund::brokerconnect::Offer offer = offers->records().at(row.row());
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QVariant(offer.bid).toString());
+        for (const double bid : {1.23456, 1.23461, 1.2299}) {
+            offer.bid = bid;
+            offer.ask = bid + 0.0001;
+            offers->slotUpdate(offer);
+            QTRY_COMPARE(shown(sheet, QStringLiteral("A1")), QVariant(bid).toString());
+            QCOMPARE(shown(sheet, QStringLiteral("A2")), QString::number(qRound(bid * 10000)));
+        }
     }
 
     void endlessFormulaIsInterruptedAndReported()
@@ -177,15 +242,62 @@ private slots:
         Spreadsheet sheet;
         sheet.calculator()->engine()->setTimeLimit(150);
         QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
-        fill(sheet, {{"A1", "=(function(){ while(true){} })()"}, {"B1", "=$('A1')"}, {"C1", "=2"}});
+        fill(sheet, {{"A1", "=(function(){ while(true){} })()"}, {"B1", "=$('A1')"}, {"C1", "=2"}, {"D1", "3"}});
         QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("#INVALID"));
         QCOMPARE(reports.count(), 1);
         QCOMPARE(reports.at(0).at(0).toString(),
-                 QStringLiteral("Formula in B1: Script interrupted: it ran longer than 150 ms."));
+                 QStringLiteral("Formula in B1: Script interrupted: it ran longer than 150 ms. "
+                                "Formulas not reached show #INVALID until the next edit or Calculate."));
+        QVERIFY(sheet.calculator()->isStopped(0, 0));
+        QVERIFY(sheet.calculator()->isStopped(0, 1));
+        // The pass's time is spent: a formula it did not reach waits for the next recalculation,
+        // and constants show.
+        QCOMPARE(shown(sheet, QStringLiteral("C1")), QStringLiteral("#INVALID"));
+        QCOMPARE(shown(sheet, QStringLiteral("D1")), QStringLiteral("3"));
         // Kept until the next edit: the window does not stall on every repaint.
+        endPass();
         QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("#INVALID"));
+        QCOMPARE(shown(sheet, QStringLiteral("C1")), QStringLiteral("#INVALID"));
         QCOMPARE(reports.count(), 1);
+        sheet.setFormula(0, 0, QStringLiteral("=5"));
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("5"));
         QCOMPARE(shown(sheet, QStringLiteral("C1")), QStringLiteral("2"));
+        QVERIFY(!sheet.calculator()->isStopped(0, 1));
+    }
+
+    // One budget for all formulas of a recalculation: endless formulas do not add up.
+    void endlessFormulasShareOneBudget()
+    {
+        Spreadsheet sheet;
+        sheet.calculator()->engine()->setTimeLimit(150);
+        sheet.engine()->evaluate(QStringLiteral("var started = 0;"));
+        QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
+        for (int r = 0; r < 5; ++r)
+            sheet.setFormula(r, 0, QStringLiteral("=(started++, (function(){ for(;;){} })())"));
+        for (int r = 0; r < 5; ++r)
+            QCOMPARE(shown(sheet, QStringLiteral("A%1").arg(r + 1)), QStringLiteral("#INVALID"));
+        QCOMPARE(global(sheet, "started"), 1);
+        QCOMPARE(reports.count(), 1);
+        // Later passes run none of them again; Calculate gives them one budget again.
+        endPass();
+        for (int r = 0; r < 5; ++r)
+            shown(sheet, QStringLiteral("A%1").arg(r + 1));
+        QCOMPARE(global(sheet, "started"), 1);
+        sheet.recalculate();
+        for (int r = 0; r < 5; ++r)
+            shown(sheet, QStringLiteral("A%1").arg(r + 1));
+        QCOMPARE(global(sheet, "started"), 2);
+        QCOMPARE(reports.count(), 2);
+        // A formula after a slow one gets what is left of the budget and is told so.
+        sheet.calculator()->engine()->setTimeLimit(1000);
+        fill(sheet, {{"B1", "=(function(){ var t = Date.now(); while (Date.now() - t < 50) {} return 1; })()"},
+                     {"B2", "=(function(){ for(;;){} })()"}});
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("1"));
+        QCOMPARE(shown(sheet, QStringLiteral("B2")), QStringLiteral("#INVALID"));
+        QCOMPARE(reports.count(), 3);
+        QCOMPARE(reports.last().at(0).toString(),
+                 QStringLiteral("Formula in B2: Script interrupted: the recalculation ran longer than 1 s. "
+                                "Formulas not reached show #INVALID until the next edit or Calculate."));
     }
 
     void deletedCellsReadUndefined()

@@ -110,16 +110,32 @@ private slots:
         QVERIFY(plain.isEmpty());
     }
 
-    // About one wrong key in 256 deciphers to valid padding; this form is made so that
-    // "WrongPhrase" always does, and only the salt in front of the text betrays the key.
+    // About one wrong key in 256 deciphers to valid padding. These forms are made outside the
+    // program so that "WrongPhrase" deciphers them to well-formed text, valid padding and a
+    // password in strict Base64 after 24 characters, so that only the salt in front of the text
+    // tells a wrong key: with this form's own salt in front the phrase is taken as the right
+    // one, with another salt's text in front it must fail.
+    void wrongKeyWithValidPaddingFails_data()
+    {
+        QTest::addColumn<QByteArray>("cipher");
+        QTest::addColumn<bool>("decrypts");
+        QTest::newRow("own salt in front") << QByteArray("6b2c766ce9f27b5b3352376ac9efc7ad63dd515fb881a5c3e199072fae003b6b"
+                                                         "5b8bc0d0ba9b8e92665172090c857ea4")
+                                           << true;
+        QTest::newRow("another salt in front") << QByteArray("f68665bf6c340086ccbd688f06c98bfcdaa121efbb123e1a7c4385ce03edd9d6"
+                                                             "0c84f77bef7ce17b9cc4188a0a55f254")
+                                               << false;
+    }
+
     void wrongKeyWithValidPaddingFails()
     {
-        const QByteArray stored =
-            "10000:101112131415161718191a1b1c1d1e1f:d24e37efb741bb64f41ff2a45491c281628a16f6c0df527b6740eb4e6fbcd8"
-            "f99810ec49fc767776110dc389314957e36f46f5007bed4134acf2ea81e0cb0daf";
-        bool ok = true;
-        QVERIFY(passwordProtectDecrypt(stored, QStringLiteral("WrongPhrase"), &ok).isEmpty());
-        QVERIFY(!ok);
+        QFETCH(QByteArray, cipher);
+        QFETCH(bool, decrypts);
+        const QByteArray stored = "10000:101112131415161718191a1b1c1d1e1f:" + cipher;
+        bool ok = !decrypts;
+        const QByteArray plain = passwordProtectDecrypt(stored, QStringLiteral("WrongPhrase"), &ok);
+        QCOMPARE(ok, decrypts);
+        QCOMPARE(plain, decrypts ? QByteArray("password") : QByteArray());
     }
 
     void emptyPasswordIsNotAFailure()

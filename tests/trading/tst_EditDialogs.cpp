@@ -332,6 +332,98 @@ private slots:
             s->close();
     }
 
+    // A pegged stop or limit of an entry order, for both sides: the pips the user enters are in
+    // the order's favour (a stop negative, a limit positive), the peg sent is a distance in
+    // rate direction (negated for a sell), and the dialog shows the user's pips again when it
+    // reopens on that order.
+    void entryOrderPegs_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("entryRate");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<double>("pips");
+        QTest::addColumn<double>("pegSent");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("buy stop") << int(Buy) << 1.15 << true << -30.0 << -30.0 << 1.147;
+        QTest::newRow("buy limit") << int(Buy) << 1.15 << false << 40.0 << 40.0 << 1.154;
+        QTest::newRow("sell stop") << int(Sell) << 1.25 << true << -30.0 << 30.0 << 1.253;
+        QTest::newRow("sell limit") << int(Sell) << 1.25 << false << 40.0 << -40.0 << 1.246;
+    }
+
+    void entryOrderPegs()
+    {
+        QFETCH(int, side);
+        QFETCH(double, entryRate);
+        QFETCH(bool, stop);
+        QFETCH(double, pips);
+        QFETCH(double, pegSent);
+        QFETCH(double, rate);
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const int rows = f.orders->rowCount();
+        QVERIFY(!f.requests->createEntryLimitStopOrder("1", "D100", 10000, entryRate, hvdata::trading::BuySell(side),
+                                                       hvdata::trading::LimitEntry, "GTC").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(f.orders->rowCount() > rows, kWait);
+        QByteArray orderId;
+        for (const auto &o : f.facade->tableBridge()->orderTableModel()->records())
+            if (o.type == "LE")
+                orderId = o.orderId;
+        QVERIFY(!orderId.isEmpty());
+
+        const QByteArray word = stop ? "stop" : "limit";
+        auto name = [&](const char *part) { return QByteArray(word + part); };
+        auto open = [&]() -> EditStopLimitOrderDialog * {
+            EditStopLimitOrderDialog *d = nullptr;
+            if (stop) {
+                auto *s = new EditStopOrderDialog;
+                s->setBrokerConnect(f.facade.get());
+                s->setOrder(QString::fromLatin1(orderId));
+                d = s;
+            } else {
+                auto *l = new EditLimitOrderDialog;
+                l->setBrokerConnect(f.facade.get());
+                l->setOrder(QString::fromLatin1(orderId));
+                d = l;
+            }
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            return d;
+        };
+        QPointer<EditStopLimitOrderDialog> d = open();
+        child<QGroupBox>(d, name("Group").constData())->setChecked(true);
+        child<QRadioButton>(d, name("InPips").constData())->setChecked(true);
+        child<QDoubleSpinBox>(d, name("Pips").constData())->setValue(pips);
+        const int before = f.recordedCount();
+        d->accept();
+        const simbroker::SimRequest r = f.nextRecorded(before);
+        QCOMPARE(r.command(), QByteArray("CreateOrder"));
+        QCOMPARE(textOf(r, simbroker::KeyOrderType), QByteArray(stop ? "S" : "L"));
+        QCOMPARE(textOf(r, simbroker::KeyPegType), QByteArray("O"));
+        QCOMPARE(realOf(r, simbroker::KeyPegOffset), pegSent);
+        QVERIFY(!r.find(simbroker::KeyRate));
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), kWait);
+
+        // The broker placed it where the pips say, and the dialog reads it back as it was entered.
+        const QByteArray type = stop ? "S" : "L";
+        haverlund::brokerconnect::Order attached;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const auto &o : f.facade->tableBridge()->orderTableModel()->records())
+                    if (o.primaryId == orderId && o.type == type)
+                        attached = o;
+                return !attached.orderId.isEmpty();
+            }(),
+            kWait);
+        QCOMPARE(attached.rate, rate);
+        QCOMPARE(attached.pegType, QByteArray("O"));
+        QPointer<EditStopLimitOrderDialog> again = open();
+        QVERIFY(child<QGroupBox>(again, name("Group").constData())->isChecked());
+        QVERIFY(child<QRadioButton>(again, name("InPips").constData())->isChecked());
+        QCOMPARE(child<QDoubleSpinBox>(again, name("Pips").constData())->value(), pips);
+        QCOMPARE(child<QDoubleSpinBox>(again, name("Rate").constData())->value(), rate);
+        again->close();
+    }
+
     // The mediators' drag: unknown ids send nothing; a known one is accepted at once.
     void mediatorDragAcceptsAtOnce()
     {
