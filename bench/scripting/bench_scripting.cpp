@@ -35,7 +35,7 @@ QSharedPointer<TACandles> randomWalk(int n)
         bars->close[i] = c;
         bars->high[i] = std::max(o, c) + std::abs(wick(rng));
         bars->low[i] = std::min(o, c) - std::abs(wick(rng));
-        bars->volume[i] = 100 + (i * 7919) % 5000;
+        bars->volume[i] = double(100 + (qint64(i) * 7919) % 5000);
         bars->timestamp[i] = 1.0e12 + double(i) * 60000.0;
         price = c;
     }
