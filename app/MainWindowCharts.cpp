@@ -307,7 +307,7 @@ void MainWindowCharts::createLineStudy()
 void MainWindowCharts::askWaveDegree(drawingobjects::ElliottWave *wave, int drawingType)
 {
     const int degree = m_chooseWaveDegree ? m_chooseWaveDegree(drawingType)
-                                          : WaveDegreeMenu::choose(drawingType, QCursor::pos(), m_window);
+                                          : WaveDegreeMenu::choose(drawingType, m_window);
     if (degree >= 0) {
         wave->setWaveSize(degree);
         if (QwtPlot *plot = wave->plot())
