@@ -547,7 +547,7 @@ QPrinter *MainWindowCharts::printer()
 
 void MainWindowCharts::pageSetup()
 {
-    if (!activeTable() && !activeChart())
+    if (!hasPrintablePanes())
         return;
     if (m_runPageSetup) {
         m_runPageSetup(printer());

@@ -109,6 +109,8 @@ void VantorelMainWindow::createScriptIndicatorsMenu()
         action->setProperty("filename", entry.path);
         connect(action, &QAction::triggered, this, &VantorelMainWindow::attachScriptIndicatorAction);
     }
+    // Built after the menu bar got its accelerators, and rebuilt after an install.
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuCustomStudies);
 }
 
 void VantorelMainWindow::createTaLibFunctionMenus()
@@ -129,6 +131,8 @@ void VantorelMainWindow::createTaLibFunctionMenus()
                     [charts = m_charts, function] { charts->indicatorParameters(function); });
         }
     }
+    // The group titles join the Studies entries, which keep the letters they have.
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuIndicators);
 }
 
 void VantorelMainWindow::attachScriptIndicatorAction()

@@ -161,9 +161,10 @@ private slots:
         ui->menuStudyTemplate->aboutToShow();
         QAction *entry = nullptr;
         for (QAction *action : ui->menuStudyTemplate->actions())
-            if (action->text() == QLatin1String("Two MACD"))
+            if (action->text().remove(QLatin1Char('&')) == QLatin1String("Two MACD"))
                 entry = action;
         QVERIFY(entry);
+        QVERIFY2(entry->text().contains(QLatin1Char('&')), qPrintable(entry->text()));
         QCOMPARE(entry->data().toString(), QFileInfo(path).absoluteFilePath());
         QVERIFY(ui->menuStudyTemplate->actions().contains(ui->actionSave_Template));
 

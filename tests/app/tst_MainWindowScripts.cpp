@@ -222,11 +222,12 @@ private slots:
             const QModelIndex groupIndex = model.index(group, 0);
             QMenu *menu = actions.at(custom + 2 + group)->menu();
             QVERIFY(menu);
-            QCOMPARE(menu->title(), groupIndex.data().toString());
+            // The texts carry the Alt accelerators given to the menu.
+            QCOMPARE(menu->title().remove(QLatin1Char('&')), groupIndex.data().toString());
             const QList<QAction *> entries = menu->actions();
             QCOMPARE(entries.size(), model.rowCount(groupIndex));
             for (int row = 0; row < entries.size(); ++row) {
-                QCOMPARE(entries.at(row)->text(), model.index(row, 1, groupIndex).data().toString());
+                QCOMPARE(entries.at(row)->text().remove(QLatin1Char('&')), model.index(row, 1, groupIndex).data().toString());
                 QCOMPARE(entries.at(row)->data().toString(), model.index(row, 0, groupIndex).data().toString());
             }
         }

@@ -10,8 +10,10 @@
 #include "shell/LinkSymbol.h"
 #include "shell/LinkSymbolComboBox.h"
 #include "app/LogViewWidget.h"
+#include "app/ExportToImageDialog.h"
 #include "app/MainWindowToolBars.h"
 #include "app/QuoteBar.h"
+#include "shell/Folders.h"
 #include "shell/TabWidget.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
@@ -714,25 +716,62 @@ private slots:
         QVERIFY(!ui->menuInterval->actions().first()->menu());
     }
 
+    // Every menu level has Alt accelerators, unique within it: also the menus the window fills
+    // after the menu bar got its letters (TA-Lib groups, custom studies, templates).
     void altAcceleratorsUniquePerMenu()
     {
+        const QString study = dataDir(QStringLiteral("indicators")) + QStringLiteral("/accelerated.js");
+        QFile file(study);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("var obj = { name: 'Accelerated Study', curves: [{}], exec: function() { return []; } };");
+        file.close();
+        auto removeStudy = qScopeGuard([study] { QFile::remove(study); });
+        delete window;
+        window = new VantorelMainWindow(nullptr);
+
         window->buildIntervalMenu(chartIntervalCodes());
         QList<QWidget *> levels = {window->menuBar()};
         for (QMenu *menu : window->menuBar()->findChildren<QMenu *>())
             levels.append(menu);
+        QStringList checked;
         for (QWidget *level : levels) {
             QSet<QChar> used;
+            int candidates = 0;
             for (QAction *action : level->actions()) {
                 QString text = action->text();
                 text.remove(QStringLiteral("&&"));
+                if (action->isSeparator() || !text.contains(QRegularExpression(QStringLiteral("[A-Za-z0-9]"))))
+                    continue;
+                ++candidates;
                 const int amp = text.indexOf(QLatin1Char('&'));
-                if (action->isSeparator() || amp < 0 || amp + 1 >= text.size())
+                if (amp < 0 || amp + 1 >= text.size())
                     continue;
                 const QChar letter = text.at(amp + 1).toUpper();
                 QVERIFY2(!used.contains(letter), qPrintable(level->objectName() + QLatin1Char(' ') + action->text()));
                 used.insert(letter);
             }
+            // A level with texts but not one accelerator was never given any.
+            auto *menu = qobject_cast<QMenu *>(level);
+            const QString name = level->objectName().isEmpty() && menu ? menu->title() : level->objectName();
+            QVERIFY2(candidates == 0 || !used.isEmpty(), qPrintable(name + QStringLiteral(" has no accelerators")));
+            if (candidates > 0)
+                checked.append(name);
         }
+        for (const char *menu : {"menuCustomStudies", "menuStudyTemplate", "menuIndicators"})
+            QVERIFY2(checked.contains(QLatin1String(menu)), menu);
+        // The TA-Lib group menus (named after their group) were among them.
+        QMenu *groups = window->form()->menuIndicators;
+        int taLibGroups = 0;
+        for (QAction *action : groups->actions()) {
+            if (action->menu() && action->menu()->objectName().isEmpty()) {
+                ++taLibGroups;
+                QVERIFY2(action->text().contains(QLatin1Char('&')), qPrintable(action->text()));
+                QVERIFY2(checked.contains(action->menu()->title()), qPrintable(action->menu()->title()));
+            }
+        }
+        QVERIFY(taLibGroups >= 10);
+        QCOMPARE(stripped(window->form()->menuCustomStudies->actions().value(0)->text()),
+                 QStringLiteral("Accelerated Study"));
         // The menu bar itself: File, View, Scripts ... each with a letter.
         for (QAction *action : window->menuBar()->actions())
             QVERIFY2(action->text().contains(QLatin1Char('&')), qPrintable(action->text()));
