@@ -187,6 +187,8 @@ private slots:
     void executeScriptAction();
     void installScript();
     void installCustomIndicator();
+    void installTemplate();
+    void installWatchlist();
     void attachScriptIndicatorAction();
     void newScript();
     void showLibrarian();

@@ -44,6 +44,8 @@ void VantorelMainWindow::setupScripting()
     connect(ui->actionRun_Script, &QAction::triggered, this, qOverload<>(&VantorelMainWindow::runScriptFromFile));
     connect(ui->actionInstall_Script, &QAction::triggered, this, &VantorelMainWindow::installScript);
     connect(ui->actionCustomIndicatorInstall, &QAction::triggered, this, &VantorelMainWindow::installCustomIndicator);
+    connect(ui->actionInstall_Template, &QAction::triggered, this, &VantorelMainWindow::installTemplate);
+    connect(ui->actionInstallWatchlist, &QAction::triggered, this, &VantorelMainWindow::installWatchlist);
     connect(ui->actionNew_Script, &QAction::triggered, this, &VantorelMainWindow::newScript);
     connect(ui->actionLibrarian, &QAction::triggered, this, &VantorelMainWindow::showLibrarian);
     connect(ui->actionNew_Spreadsheet, &QAction::triggered, this, &VantorelMainWindow::newSpreadsheet);
@@ -181,6 +183,18 @@ void VantorelMainWindow::installCustomIndicator()
     installStudyFile(this, dataDir(QStringLiteral("indicators")));
     ui->menuCustomStudies->clear();
     createScriptIndicatorsMenu();
+}
+
+// The template menu is rebuilt each time it opens, and the watch lists' chooser follows its
+// folder: both offer the new file without more ado.
+void VantorelMainWindow::installTemplate()
+{
+    installTemplateFile(this, dataDir(QStringLiteral("templates")));
+}
+
+void VantorelMainWindow::installWatchlist()
+{
+    installWatchlistFile(this, dataDir(QStringLiteral("watchlists")));
 }
 
 void VantorelMainWindow::newScript()

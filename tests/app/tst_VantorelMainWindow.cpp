@@ -71,6 +71,8 @@
 #include <QToolButton>
 #include <QtPlugin>
 
+#include <cmath>
+
 using hvdata::session::SessionState;
 
 // A document plug-in linked into the test program: two keys, one text; "broken" yields no window.
@@ -137,6 +139,32 @@ public:
 };
 
 namespace {
+
+// A document that notes every size it is drawn at: on a page it is drawn at its pane's size
+// scaled to the page.
+class PrintProbe : public QWidget
+{
+public:
+    QList<QSize> painted;
+
+    // The size this probe's pane takes on a page of that size.
+    QSize sizeOnPage(QSize page) const
+    {
+        auto *pane = qobject_cast<QMdiSubWindow *>(parentWidget());
+        const QSize viewport = pane->mdiArea()->viewport()->frameSize();
+        const double sx = double(page.width()) / viewport.width();
+        const double sy = double(page.height()) / viewport.height();
+        return QSize(int(std::lround(pane->frameSize().width() * sx)), int(std::lround(pane->frameSize().height() * sy)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        painted.append(size());
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::darkCyan);
+    }
+};
 
 QList<QAction *> pluginActionsOf(QMenu *menu)
 {
@@ -267,6 +295,45 @@ private slots:
         QCOMPARE(bar->bidLabel()->text(), bar->locale().toString(1.1, 'f', 4));
     }
 
+    // "c EUR/USD" and Return in the quote bar: one chart, however the focus moves as it opens.
+    void quoteBarChartCommandOpensOneChart()
+    {
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QApplication::setActiveWindow(window);
+        TestTableSession tables;
+        tables.loaded = true;
+        haverlund::brokerconnect::Offer eur;
+        eur.offerId = "1";
+        eur.instrument = "EUR/USD";
+        eur.bid = 1.1;
+        eur.ask = 1.1002;
+        eur.digits = 5;
+        eur.instrumentType = 1;
+        tables.offers->slotInsert(eur);
+        window->setupTables(&tables);
+
+        LineEdit *edit = window->quoteBar()->symbolEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QStringLiteral("c EUR/USD"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QList<QMdiSubWindow *> panes = window->workspace()->mdiArea()->subWindowList();
+        QCOMPARE(panes.size(), 1);
+        auto *chart = qobject_cast<QTAChartChart *>(panes.first()->widget());
+        QVERIFY(chart);
+        QCOMPARE(chart->symbol(), QStringLiteral("EUR/USD"));
+        QVERIFY(edit->text().isEmpty());
+        // The focus comes back and leaves again: still one chart.
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        chart->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(window->workspace()->mdiArea()->subWindowList().size(), 1);
+    }
+
     void tradeBlotterOpensOverTheTables()
     {
         Ui::VantorelMainWindow *ui = window->form();
@@ -384,18 +451,10 @@ private slots:
         preview->close();
 
         // Nothing printable: no page to set up either.
-        window->bottomTabs()->setCurrentIndex(window->bottomTabs()->count() - 1); // Logs
-        QVERIFY(!ui->actionPageSetup->isEnabled());
+        window->workspace()->closeAllSubWindows();
+        QTRY_VERIFY(!ui->actionPageSetup->isEnabled());
         ui->actionPageSetup->trigger();
         QCOMPARE(asked, 1);
-    }
-
-    // Commands whose feature is not built must not look clickable.
-    void unbuiltCommandsAreDisabled_data()
-    {
-        QTest::addColumn<QString>("name");
-        for (const char *name : {"actionInstallWatchlist", "actionInstall_Template"})
-            QTest::newRow(name) << QString::fromLatin1(name);
     }
 
     // Commands whose feature has landed answer a click.
@@ -403,7 +462,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const char *name : {"actionDefaultColorsTool", "actionExportImage", "actionExport_Workspace",
-                                 "actionImport_Workspace", "actionManageWorkspaces", "actionWorkspaceNew"})
+                                 "actionImport_Workspace", "actionManageWorkspaces", "actionWorkspaceNew",
+                                 "actionInstallWatchlist", "actionInstall_Template"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -413,14 +473,6 @@ private slots:
         auto *action = window->findChild<QAction *>(name);
         QVERIFY(action);
         QVERIFY(action->isEnabled());
-    }
-
-    void unbuiltCommandsAreDisabled()
-    {
-        QFETCH(QString, name);
-        auto *action = window->findChild<QAction *>(name);
-        QVERIFY(action);
-        QVERIFY(!action->isEnabled());
     }
 
     void paneSwitches()
@@ -993,6 +1045,18 @@ private slots:
     }
 
 private:
+    // A document pane at a place of the MDI area, holding a probe.
+    PrintProbe *addProbePane(const QRect &geometry)
+    {
+        auto *pane = new WorkspacePane(window);
+        pane->setAttribute(Qt::WA_DeleteOnClose);
+        auto *probe = new PrintProbe;
+        pane->setWidget(probe);
+        window->workspace()->addSubWindow(pane)->show();
+        pane->setGeometry(geometry);
+        return probe;
+    }
+
     VantorelMainWindow *window = nullptr;
 };
 
