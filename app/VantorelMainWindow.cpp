@@ -1117,6 +1117,14 @@ void VantorelMainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void VantorelMainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The data window keeps its place beside the MDI area.
+    if (m_charts)
+        m_charts->positionDataWindow();
+}
+
 void VantorelMainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
