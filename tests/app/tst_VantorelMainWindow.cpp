@@ -22,6 +22,7 @@
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
 #include "chart/ColorScheme.h"
+#include "chartwindow/QTAChartChart.h"
 #include "log/Log.h"
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/ReportDownloaderDialog.h"
@@ -43,18 +44,23 @@
 
 #include <QActionGroup>
 #include <QCompleter>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QImage>
 #include <QPainter>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -354,74 +360,81 @@ private slots:
         QVERIFY(!blotter);
     }
 
-    // Print and Print Preview act on the shown table when no chart is active.
-    void printCommandsPrintTheShownTable()
+    // Print Preview draws every pane of the MDI area, not only the active one; with no pane
+    // there is nothing to print and the commands are off.
+    void printPreviewDrawsTheWholeWorkspace()
     {
         Ui::VantorelMainWindow *ui = window->form();
+        window->resize(1000, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(!window->charts()->activeChart());
-        TestTableSession tables;
-        tables.loaded = true;
-        window->setupTables(&tables);
-        // A first start hides the tables: nothing to print until they are shown.
-        ui->actionTables->setChecked(false);
-        QCoreApplication::processEvents();
-        QVERIFY(!ui->actionPrint->isEnabled());
-        ui->actionTables->setChecked(true);
-        QTRY_VERIFY(ui->actionPrint->isEnabled());
-        TabWidget *tabs = window->bottomTabs();
-        tabs->setCurrentIndex(2); // Trades
-        QVERIFY(ui->actionPrint->isEnabled());
-        QVERIFY(ui->actionPrintPreview->isEnabled());
-        TableView *shown = window->charts()->activeTable();
-        QVERIFY(shown);
-        QCOMPARE(shown->model()->rowCount(), 0);
+        for (QAction *action : {ui->actionPageSetup, ui->actionPrint, ui->actionPrintPreview})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        ui->actionPrintPreview->trigger();
+        QVERIFY(!window->findChild<QPrintPreviewDialog *>());
 
-        const auto render = [&] {
-            QImage page(800, 400, QImage::Format_RGB32);
-            page.fill(Qt::white);
-            QPainter painter(&page);
-            const bool drawn = window->charts()->renderActivePane(&painter, page.size());
-            painter.end();
-            return drawn ? page : QImage();
-        };
-        const QImage empty = render();
-        QVERIFY(!empty.isNull());
-        haverlund::brokerconnect::Trade trade;
-        trade.tradeId = "T1";
-        trade.accountId = "ACC1";
-        trade.offerId = "1";
-        trade.buySell = "B";
-        trade.openRate = 1.23456;
-        trade.amount = 10000;
-        tables.trades->slotInsert(trade);
-        QCOMPARE(shown->model()->rowCount(), 1);
-        const QImage withRow = render();
-        QVERIFY(!withRow.isNull());
-        QVERIFY(withRow != empty);
+        PrintProbe *left = addProbePane(QRect(0, 0, 300, 250));
+        PrintProbe *right = addProbePane(QRect(320, 40, 280, 200));
+        for (QAction *action : {ui->actionPageSetup, ui->actionPrint, ui->actionPrintPreview})
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
 
-        // Nothing printable: the commands are off.
-        tabs->setCurrentIndex(tabs->count() - 1); // Logs
-        QVERIFY(!window->charts()->activeTable());
-        QVERIFY(!ui->actionPrint->isEnabled());
+        ui->actionPrintPreview->trigger();
+        auto *preview = window->findChild<QPrintPreviewDialog *>();
+        QVERIFY(preview);
+        QCOMPARE(preview->printer(), window->charts()->printer());
+        auto *renderer = preview->findChild<ExportToImageDialog *>();
+        QVERIFY(renderer);
+        QCOMPARE(renderer->workspace(), window->workspace());
+        QVERIFY(!renderer->isVisible());
+        const QSize page = preview->printer()->pageRect().size();
+        QVERIFY(left->sizeOnPage(page) != left->size());
+        QTRY_VERIFY(left->painted.contains(left->sizeOnPage(page)));
+        QTRY_VERIFY(right->painted.contains(right->sizeOnPage(page)));
+        preview->close();
+
+        // The last pane closed: nothing to print.
+        window->workspace()->closeAllSubWindows();
+        QTRY_VERIFY(!ui->actionPrint->isEnabled());
+        QVERIFY(!ui->actionPrintPreview->isEnabled());
+        QVERIFY(!ui->actionPageSetup->isEnabled());
     }
 
-    // The page chosen in Page Setup is the page Print Preview renders the table onto.
+    // Print, once its dialog is accepted, draws every pane onto the shared printer.
+    void printDrawsTheWholeWorkspace()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        PrintProbe *left = addProbePane(QRect(0, 0, 300, 250));
+        PrintProbe *right = addProbePane(QRect(320, 40, 280, 200));
+        QTemporaryDir folder(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("print-XXXXXX")));
+        const QString pdf = folder.filePath(QStringLiteral("workspace.pdf"));
+        QPrinter *printer = window->charts()->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+
+        ui->actionPrint->trigger();
+        auto *dialog = window->findChild<QPrintDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->printer(), printer);
+        dialog->accept();
+        const QSize page = printer->pageRect().size();
+        QVERIFY(left->sizeOnPage(page) != left->size());
+        QVERIFY(left->painted.contains(left->sizeOnPage(page)));
+        QVERIFY(right->painted.contains(right->sizeOnPage(page)));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+    }
+
+    // The page chosen in Page Setup is the page Print Preview renders the workspace onto.
     void pageSetupReachesThePrintPath()
     {
         Ui::VantorelMainWindow *ui = window->form();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        TestTableSession tables;
-        tables.loaded = true;
-        window->setupTables(&tables);
-        ui->actionTables->setChecked(false);
-        QCoreApplication::processEvents();
         QVERIFY(!ui->actionPageSetup->isEnabled());
-        ui->actionTables->setChecked(true);
-        QTRY_VERIFY(ui->actionPageSetup->isEnabled());
-        window->bottomTabs()->setCurrentIndex(2); // Trades
+        addProbePane(QRect(0, 0, 300, 250));
+        QVERIFY(ui->actionPageSetup->isEnabled());
 
         const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(20, 15, 10, 5),
                                  QPageLayout::Millimeter);
