@@ -463,8 +463,10 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
     }
     m_mainWindows.prepend(window);
     QTimer::singleShot(0, window->workspaces(), &MainWindowWorkspaces::delayedInitialize);
-    // Open at a working size rather than the minimum; saved window settings restore theirs.
-    if (QScreen *screen = window->screen())
+    // A first window opens at a working size rather than the minimum; one whose size and place
+    // were saved keeps them.
+    QScreen *screen = window->screen();
+    if (screen && !window->workspaces()->geometryRestored())
         window->resize(window->size().expandedTo(screen->availableSize() * 0.85));
     window->show();
     window->raise();
