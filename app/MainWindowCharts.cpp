@@ -2,6 +2,7 @@
 
 #include "app/ChartIntervals.h"
 #include "app/DrawingToolOptions.h"
+#include "app/ExportToImageDialog.h"
 #include "app/FormatBarSync.h"
 #include "app/MainWindowToolBars.h"
 #include "app/VantorelApplication.h"
@@ -59,11 +60,11 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QApplication>
-#include "shell/TabWidget.h"
-#include "tables/TableView.h"
 #include <QPrinter>
 #include <QSettings>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -147,11 +148,8 @@ MainWindowCharts::MainWindowCharts(VantorelMainWindow *window, Ui::VantorelMainW
     connect(ui->actionPageSetup, &QAction::triggered, this, &MainWindowCharts::pageSetup);
     connect(ui->actionPrint, &QAction::triggered, this, &MainWindowCharts::print);
     connect(ui->actionPrintPreview, &QAction::triggered, this, &MainWindowCharts::printPreview);
-    if (TabWidget *tabs = m_window->bottomTabs())
-        connect(tabs, &QTabWidget::currentChanged, this, &MainWindowCharts::updatePrintActions);
-    connect(qApp, &QApplication::focusChanged, this, &MainWindowCharts::updatePrintActions);
-    // Queued: the tables pane is shown or hidden by the window's own handler first.
-    connect(ui->actionTables, &QAction::toggled, this, &MainWindowCharts::updatePrintActions, Qt::QueuedConnection);
+    // A pane added or the last one closed changes the active pane.
+    connect(m_workspace, &WorkspaceWidget::subWindowActivated, this, &MainWindowCharts::updatePrintActions);
     rebuildTemplateMenu();
 }
 
@@ -313,7 +311,7 @@ void MainWindowCharts::createLineStudy()
 void MainWindowCharts::askWaveDegree(drawingobjects::ElliottWave *wave, int drawingType)
 {
     const int degree = m_chooseWaveDegree ? m_chooseWaveDegree(drawingType)
-                                          : WaveDegreeMenu::choose(drawingType, QCursor::pos(), m_window);
+                                          : WaveDegreeMenu::choose(drawingType, m_window);
     if (degree >= 0) {
         wave->setWaveSize(degree);
         if (QwtPlot *plot = wave->plot())
@@ -422,6 +420,7 @@ void MainWindowCharts::rebuildTemplateMenu()
     menu->addSeparator();
     menu->addAction(m_ui->actionSave_Template);
     menu->addAction(m_ui->actionLoad_Template);
+    AutoAltKeyAccelerator::assignAccelerators(menu);
     const bool enabled = activeChart() != nullptr;
     for (QAction *action : menu->actions())
         action->setEnabled(enabled);
@@ -553,7 +552,7 @@ QPrinter *MainWindowCharts::printer()
 
 void MainWindowCharts::pageSetup()
 {
-    if (!activeTable() && !activeChart())
+    if (!hasPrintablePanes())
         return;
     if (m_runPageSetup) {
         m_runPageSetup(printer());
@@ -566,78 +565,49 @@ void MainWindowCharts::pageSetup()
     dialog->open();
 }
 
-TableView *MainWindowCharts::activeTable() const
+bool MainWindowCharts::hasPrintablePanes() const
 {
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (w->window() != m_window)
-            break;
-        if (auto *table = qobject_cast<TableView *>(w))
-            return table;
-    }
-    if (activeChart())
-        return nullptr;
-    TabWidget *tabs = m_window->bottomTabs();
-    QWidget *page = tabs && tabs->isVisibleTo(m_window) ? tabs->currentWidget() : nullptr;
-    return page ? page->findChild<TableView *>() : nullptr;
+    // A pane being closed is hidden before it goes.
+    const QList<WorkspacePane *> panes = m_workspace->paneList();
+    return std::any_of(panes.begin(), panes.end(), [](WorkspacePane *pane) { return !pane->isHidden(); });
 }
 
 void MainWindowCharts::updatePrintActions()
 {
-    const bool printable = activeTable() || activeChart();
+    const bool printable = hasPrintablePanes();
     m_ui->actionPageSetup->setEnabled(printable);
     m_ui->actionPrint->setEnabled(printable);
     m_ui->actionPrintPreview->setEnabled(printable);
 }
 
-bool MainWindowCharts::renderActivePane(QPainter *painter, QSize page)
-{
-    return renderPane(painter, page, activeTable());
-}
-
-bool MainWindowCharts::renderPane(QPainter *painter, QSize page, TableView *table)
-{
-    if (table) {
-        table->renderPrint(painter, page);
-        return true;
-    }
-    QTAChartChart *chart = activeChart();
-    if (!chart)
-        return false;
-    // The chart keeps its proportions on the page.
-    chart->renderPlots(painter, chart->size().scaled(page, Qt::KeepAspectRatio), QPoint(0, 0));
-    return true;
-}
-
-void MainWindowCharts::renderToPrinter(QPrinter *target, TableView *table)
-{
-    if (!target)
-        return;
-    QPainter painter;
-    if (!painter.begin(target))
-        return;
-    renderPane(&painter, target->pageLayout().paintRectPixels(target->resolution()).size(), table);
-    painter.end();
-}
-
 void MainWindowCharts::print()
 {
-    if (!activeTable() && !activeChart())
+    if (!hasPrintablePanes())
         return;
     auto *dialog = new QPrintDialog(printer(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // The pane chosen now is printed, wherever the focus goes meanwhile.
-    connect(dialog, &QDialog::accepted, this,
-            [this, table = QPointer<TableView>(activeTable())] { renderToPrinter(printer(), table); });
+    connect(dialog, &QDialog::accepted, this, &MainWindowCharts::printWorkspace);
     dialog->show();
+}
+
+void MainWindowCharts::printWorkspace()
+{
+    // The image export draws every pane where it lies; this one is never shown.
+    ExportToImageDialog renderer;
+    renderer.setWorkspace(m_workspace);
+    renderer.renderWorkspace(printer());
 }
 
 void MainWindowCharts::printPreview()
 {
-    if (!activeTable() && !activeChart())
+    if (!hasPrintablePanes())
         return;
     auto *dialog = new QPrintPreviewDialog(printer(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this, table = QPointer<TableView>(activeTable())](QPrinter *target) { renderToPrinter(target, table); });
+    // Lives as long as the preview, which asks it for the pages again on every change.
+    auto *renderer = new ExportToImageDialog(dialog);
+    renderer->setWorkspace(m_workspace);
+    connect(dialog, &QPrintPreviewDialog::paintRequested, renderer,
+            qOverload<QPrinter *>(&ExportToImageDialog::renderWorkspace));
     dialog->show();
 }

@@ -22,9 +22,7 @@ class ElliottWave;
 class MainWindowToolBars;
 class OfferWidget;
 class QAction;
-class QPainter;
 class QPrinter;
-class TableView;
 class QTAChartChart;
 class QtaChartDataWindow;
 class VantorelMainWindow;
@@ -56,17 +54,14 @@ public:
     QtaChartDataWindow *dataWindow() const { return m_dataWindow; }
     FormatBarSync *formatBar() const { return m_formatBar; }
     ChartOutlinerWidget *outliner() const { return m_outliner; }
+    // The printer that Page Setup, Print and Print Preview share, made on first use.
     QPrinter *printer();
     // Replaces the page-setup dialog (tests): gets the shared printer to set its page on.
     void setPageSetupRunner(std::function<void(QPrinter *)> runner) { m_runPageSetup = std::move(runner); }
     // Replaces the wave-size menu (tests): returns the degree chosen, or -1 when dismissed.
     void setWaveDegreeChooser(std::function<int(int drawingType)> chooser);
-    // The table the print commands act on: the focused one, else (no chart active) the shown
-    // page of the bottom tabs; null when a chart or nothing printable is active.
-    TableView *activeTable() const;
-    // Paints the active pane (table or chart) into a page of this size; false when there is none.
-    bool renderActivePane(QPainter *painter, QSize page);
-    // Print commands are enabled while there is something to print.
+    // The print commands print the whole MDI area; they are enabled while it holds a pane.
+    bool hasPrintablePanes() const;
     void updatePrintActions();
 
 public slots:
@@ -107,14 +102,13 @@ public slots:
     void pageSetup();
     void print();
     void printPreview();
+    // Draws every pane onto the shared printer's page.
+    void printWorkspace();
 
 private:
     void addStudy(IndicatorPlot *study, bool overlay);
     void setChartActionsEnabled(bool enabled);
     void askWaveDegree(drawingobjects::ElliottWave *wave, int drawingType);
-    // With a table, that table; without, the active chart.
-    bool renderPane(QPainter *painter, QSize page, TableView *table);
-    void renderToPrinter(QPrinter *printer, TableView *table);
 
     VantorelMainWindow *m_window;
     Ui::VantorelMainWindow *m_ui;

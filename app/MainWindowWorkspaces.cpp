@@ -476,8 +476,7 @@ void MainWindowWorkspaces::readSettings()
     Ui::VantorelMainWindow *ui = m_parts.ui;
     QSettings config(configFile(), QSettings::IniFormat);
     const QByteArray geometry = config.value(QStringLiteral("window/geometry")).toByteArray();
-    if (!geometry.isEmpty())
-        m_parts.window->restoreGeometry(geometry);
+    m_geometryRestored = !geometry.isEmpty() && m_parts.window->restoreGeometry(geometry);
     config.beginGroup(QStringLiteral("widgets"));
     ui->actionStatusBar->setChecked(config.value(QStringLiteral("statusBar"), true).toBool());
     VantorelApplication::setSoundEnabled(config.value(QStringLiteral("notifications"), true).toBool());

@@ -73,6 +73,8 @@ public slots:
 
     void readSettings();
     void writeSettings();
+    // readSettings found the window's size and place of an earlier run and restored them.
+    bool geometryRestored() const { return m_geometryRestored; }
     // The window closes: its workspace is saved, and its settings when it is the last window.
     void windowClosing(bool lastWindow);
 
@@ -102,4 +104,5 @@ private:
     QPointer<WorkspaceManagerDialog> m_archiveDialog;
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
+    bool m_geometryRestored = false;
 };

@@ -191,20 +191,22 @@ void QuoteBar::slotSetInstrument()
 {
     const QuoteCommand command = QuoteCommand::parse(m_symbolEdit->text());
     switch (command.kind) {
+    // A command is used up before it is carried out: the chart it opens takes the focus, and
+    // the edit, losing it, finishes editing once more.
     case QuoteCommand::ReplaceChartInstrument:
     case QuoteCommand::NewChart:
         if (m_source && m_source->findRowByInstrument(command.argument).isValid()) {
+            m_symbolEdit->clear();
             if (command.kind == QuoteCommand::NewChart)
                 emit newChartRequested({command.argument});
             else
                 emit replaceChartInstrumentRequested(command.argument);
-            m_symbolEdit->clear();
         }
         break;
     case QuoteCommand::ReplaceChartInterval:
         if (m_source && m_source->isTimeframeSupported(command.argument)) {
-            emit replaceChartIntervalRequested(command.argument);
             m_symbolEdit->clear();
+            emit replaceChartIntervalRequested(command.argument);
         }
         break;
     case QuoteCommand::ShowInstrument:

@@ -45,6 +45,7 @@
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
 #include "shell/CheckedSettings.h"
+#include "shell/ProfileLock.h"
 #include "shell/SettingsFileCheck.h"
 #include "telemetry/GoogleAnalytics.h"
 #include "session/FileKeyStore.h"
@@ -53,9 +54,11 @@
 #include "trading/LoginDialog.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -65,6 +68,7 @@
 #include <QTranslator>
 
 #include <climits>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -79,6 +83,10 @@ const char *const unitKeys[] = {"Second", "Minute", "Hour", "Day", "Week", "Mont
 
 // The autosave period in milliseconds must fit a timer.
 constexpr int kMaximumSaveInterval = INT_MAX / 60000;
+
+// Set by a restart for the new run, which then waits this long for the old one to end.
+const char *const kRestartedFrom = "VANTOREL_RESTARTED_FROM";
+constexpr int kRestartWaitMs = 60000;
 
 } // namespace
 
@@ -100,14 +108,20 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
         initDataDir();
     initShareDir();
 
+    // Before anything of the profile is read or written: a second run on it stops here. The
+    // crash report of a run that just died takes no part.
+    if (!isCrashReportRun(argc, argv))
+        m_profileInUse = !lockProfile();
+
     // The program always starts: a config.ini it cannot read whole is kept aside, and the
     // run begins with defaults.
-    m_settingsNotice = SettingsFileCheck::keepAsideIfUnusable(configFile());
+    if (!m_profileInUse)
+        m_settingsNotice = SettingsFileCheck::keepAsideIfUnusable(configFile());
     if (!m_settingsNotice.isEmpty()) {
         m_log->error(m_settingsNotice);
         qWarning("VantorelApplication: %s", qPrintable(m_settingsNotice));
     }
-    {
+    if (!m_profileInUse) {
         std::unique_ptr<QSettings> file;
         if (SettingsFileCheck::problem(configFile()).isEmpty())
             file = std::make_unique<QSettings>(configFile(), QSettings::IniFormat);
@@ -129,6 +143,55 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
         installTranslator(appTranslator);
 }
 
+bool VantorelApplication::isCrashReportRun(int argc, char **argv)
+{
+    return argc == 3 && std::strcmp(argv[1], "--minidump") == 0;
+}
+
+bool VantorelApplication::lockProfile()
+{
+    auto *lock = new ProfileLock(dataDir(), this);
+    ProfileLock::Result result = lock->acquire();
+    // A restart starts the new run while this one is still closing: it waits for the lock.
+    const bool restarted = qEnvironmentVariableIsSet(kRestartedFrom);
+    qunsetenv(kRestartedFrom);
+    if (result == ProfileLock::HeldByAnother && restarted) {
+        qInfo("VantorelApplication: waiting for the previous run to end");
+        result = lock->acquire(kRestartWaitMs);
+    }
+    switch (result) {
+    case ProfileLock::Acquired:
+        m_profileLock = lock;
+        return true;
+    case ProfileLock::HeldByAnother:
+        qWarning("VantorelApplication: %s is in use by process %lld", qPrintable(QDir::toNativeSeparators(dataDir())),
+                 lock->holderPid());
+        delete lock;
+        return false;
+    case ProfileLock::Failed:
+        break;
+    }
+    // A folder that takes no lock file takes no other file either; the run goes on and finds out.
+    const QString notice = tr("The user data folder %1 could not be locked: another start of %2 on it is not "
+                              "prevented.")
+                               .arg(QDir::toNativeSeparators(dataDir()), applicationName());
+    m_log->error(notice);
+    qWarning("VantorelApplication: %s", qPrintable(notice));
+    delete lock;
+    return true;
+}
+
+int VantorelApplication::refuseSecondStart()
+{
+    QMessageBox box(QMessageBox::Information, applicationName(), tr("%1 is already running.").arg(applicationName()),
+                    QMessageBox::Ok);
+    box.setInformativeText(tr("Only one %1 at a time can use the user data folder %2. Switch to the one that is "
+                              "running.")
+                               .arg(applicationName(), QDir::toNativeSeparators(dataDir())));
+    box.exec();
+    return 0;
+}
+
 VantorelApplication::~VantorelApplication()
 {
     {
@@ -144,6 +207,12 @@ VantorelApplication::~VantorelApplication()
     m_intervals.clear();
     m_log->handler.reset();
     m_log.reset();
+    // Children go in the order they came: the lock goes last, once every other child (the
+    // price alerts, the session) has written its files.
+    if (m_profileLock) {
+        m_profileLock->setParent(nullptr);
+        m_profileLock->setParent(this);
+    }
 }
 
 VantorelApplication *VantorelApplication::instance()
@@ -463,8 +532,10 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
     }
     m_mainWindows.prepend(window);
     QTimer::singleShot(0, window->workspaces(), &MainWindowWorkspaces::delayedInitialize);
-    // Open at a working size rather than the minimum; saved window settings restore theirs.
-    if (QScreen *screen = window->screen())
+    // A first window opens at a working size rather than the minimum; one whose size and place
+    // were saved keeps them.
+    QScreen *screen = window->screen();
+    if (screen && !window->workspaces()->geometryRestored())
         window->resize(window->size().expandedTo(screen->availableSize() * 0.85));
     window->show();
     window->raise();
@@ -537,8 +608,15 @@ void VantorelApplication::shutdown()
 void VantorelApplication::restart()
 {
     closeAllWindows();
-    // The executable's path is the program to start, never a command line to split.
-    QProcess::startDetached(applicationFilePath(), QStringList());
+    // The executable's path is the program to start, never a command line to split. The new
+    // run waits for this one to let go of the profile.
+    QProcess process;
+    process.setProgram(applicationFilePath());
+    process.setArguments(QStringList());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kRestartedFrom), QString::number(applicationPid()));
+    process.setProcessEnvironment(environment);
+    process.startDetached();
 }
 
 void VantorelApplication::lastWindowClosed()

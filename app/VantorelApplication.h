@@ -22,6 +22,7 @@ class OrderEditDialogs;
 class PriceAlertChartService;
 class PriceAlertModel;
 class PriceAlertNotifier;
+class ProfileLock;
 class ColorScheme;
 class QBrokerConnect;
 class RssChannelModel;
@@ -65,6 +66,14 @@ public:
     ~VantorelApplication() override;
 
     static VantorelApplication *instance();
+
+    // Exactly the two arguments "--minidump" and a dump file: the crash-report run.
+    static bool isCrashReportRun(int argc, char **argv);
+    // Another run holds this user profile: this one has read and written nothing of it, and
+    // must only tell the user (refuseSecondStart) and end.
+    bool profileInUse() const { return m_profileInUse; }
+    // Tells the user that the program is already running; the exit code of this run.
+    int refuseSecondStart();
 
     void initialise();
     bool isInitialised() const { return m_initialised; }
@@ -139,6 +148,8 @@ protected:
 
 private:
     void playEventSound(int event);
+    // Takes the user profile's lock; false when another run holds it.
+    bool lockProfile();
     void reportSettingProblems(const CheckedSettings &config);
 
     std::shared_ptr<yarlow::Log> m_log;
@@ -161,8 +172,10 @@ private:
     QBasicTimer m_heartbeatTimer;
     tlm::GoogleAnalytics *m_telemetry = nullptr;
     RssChannelModel *m_newsChannels = nullptr;
+    ProfileLock *m_profileLock = nullptr;
 
     bool m_initialised = false;
+    bool m_profileInUse = false;
     QString m_settingsNotice;
     // An older pass phrase config.ini names, read with the file's check; handed to the key of
     // saved passwords.

@@ -161,13 +161,10 @@ VantorelMainWindow::VantorelMainWindow(QBrokerConnect *session, QWidget *parent)
 
 VantorelMainWindow::~VantorelMainWindow()
 {
-    // Closing moves the focus and the tabs go with the window: the print commands must not
-    // follow them into a form that is gone.
-    if (m_charts) {
-        disconnect(qApp, nullptr, m_charts, nullptr);
-        if (TabWidget *tabs = bottomTabs())
-            disconnect(tabs, nullptr, m_charts, nullptr);
-    }
+    // The MDI area goes with the window and reports its panes leaving: the chart commands must
+    // not follow it into a form that is gone.
+    if (m_charts && m_workspace)
+        disconnect(m_workspace, nullptr, m_charts, nullptr);
     delete ui;
 }
 
@@ -379,10 +376,8 @@ void VantorelMainWindow::setupMenus()
     connect(m_intervalGroup, &QActionGroup::triggered, this, &VantorelMainWindow::setChartInterval);
     setupIntervalMenu();
 
-    // Commands whose feature has not landed stay greyed out, so no click goes unanswered.
-    for (QAction *action :
-         {ui->actionTradeBlotter, ui->actionInstallWatchlist, ui->actionInstall_Template})
-        action->setEnabled(false);
+    // The blotter shows the session's tables: it waits for them (setupTables).
+    ui->actionTradeBlotter->setEnabled(false);
 
     AutoAltKeyAccelerator::assignAccelerators(ui->menuBar);
 }
@@ -1120,6 +1115,14 @@ void VantorelMainWindow::closeEvent(QCloseEvent *event)
     m_workspaces->windowClosing(openMainWindows().size() <= 1);
     setProperty("closed", true);
     event->accept();
+}
+
+void VantorelMainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The data window keeps its place beside the MDI area.
+    if (m_charts)
+        m_charts->positionDataWindow();
 }
 
 void VantorelMainWindow::changeEvent(QEvent *event)

@@ -157,6 +157,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private slots:
     void tablesLoaded();
@@ -187,6 +188,8 @@ private slots:
     void executeScriptAction();
     void installScript();
     void installCustomIndicator();
+    void installTemplate();
+    void installWatchlist();
     void attachScriptIndicatorAction();
     void newScript();
     void showLibrarian();

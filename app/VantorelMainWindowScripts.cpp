@@ -44,6 +44,8 @@ void VantorelMainWindow::setupScripting()
     connect(ui->actionRun_Script, &QAction::triggered, this, qOverload<>(&VantorelMainWindow::runScriptFromFile));
     connect(ui->actionInstall_Script, &QAction::triggered, this, &VantorelMainWindow::installScript);
     connect(ui->actionCustomIndicatorInstall, &QAction::triggered, this, &VantorelMainWindow::installCustomIndicator);
+    connect(ui->actionInstall_Template, &QAction::triggered, this, &VantorelMainWindow::installTemplate);
+    connect(ui->actionInstallWatchlist, &QAction::triggered, this, &VantorelMainWindow::installWatchlist);
     connect(ui->actionNew_Script, &QAction::triggered, this, &VantorelMainWindow::newScript);
     connect(ui->actionLibrarian, &QAction::triggered, this, &VantorelMainWindow::showLibrarian);
     connect(ui->actionNew_Spreadsheet, &QAction::triggered, this, &VantorelMainWindow::newSpreadsheet);
@@ -109,6 +111,8 @@ void VantorelMainWindow::createScriptIndicatorsMenu()
         action->setProperty("filename", entry.path);
         connect(action, &QAction::triggered, this, &VantorelMainWindow::attachScriptIndicatorAction);
     }
+    // Built after the menu bar got its accelerators, and rebuilt after an install.
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuCustomStudies);
 }
 
 void VantorelMainWindow::createTaLibFunctionMenus()
@@ -129,6 +133,8 @@ void VantorelMainWindow::createTaLibFunctionMenus()
                     [charts = m_charts, function] { charts->indicatorParameters(function); });
         }
     }
+    // The group titles join the Studies entries, which keep the letters they have.
+    AutoAltKeyAccelerator::assignAccelerators(ui->menuIndicators);
 }
 
 void VantorelMainWindow::attachScriptIndicatorAction()
@@ -177,6 +183,18 @@ void VantorelMainWindow::installCustomIndicator()
     installStudyFile(this, dataDir(QStringLiteral("indicators")));
     ui->menuCustomStudies->clear();
     createScriptIndicatorsMenu();
+}
+
+// The template menu is rebuilt each time it opens, and the watch lists' chooser follows its
+// folder: both offer the new file without more ado.
+void VantorelMainWindow::installTemplate()
+{
+    installTemplateFile(this, dataDir(QStringLiteral("templates")));
+}
+
+void VantorelMainWindow::installWatchlist()
+{
+    installWatchlistFile(this, dataDir(QStringLiteral("watchlists")));
 }
 
 void VantorelMainWindow::newScript()

@@ -1,10 +1,10 @@
 #include "app/WaveDegreeMenu.h"
 
-#include <QAction>
+#include "workspace/DataRangeSettingsPage.h"
+
 #include <QCoreApplication>
-#include <QMenu>
+#include <QList>
 #include <QPair>
-#include <QScopedPointer>
 
 namespace {
 
@@ -28,21 +28,24 @@ int WaveDegreeMenu::degreeOf(const QString &entryText)
     return -1;
 }
 
-QMenu *WaveDegreeMenu::create(int drawingType, QWidget *parent)
+QStringList WaveDegreeMenu::entryTexts()
 {
-    auto *menu = new QMenu(parent);
-    menu->setAccessibleName(drawingType == 26
-                                ? QCoreApplication::translate("VantorelMainWindow", "Elliott Corrective Wave")
-                                : QCoreApplication::translate("VantorelMainWindow", "Elliott Impulse Wave"));
-    menu->setAccessibleDescription(QCoreApplication::translate("VantorelMainWindow", "Wave Size"));
+    QStringList texts;
     for (const auto &entry : entries())
-        menu->addAction(entry.first);
-    return menu;
+        texts.append(entry.first);
+    return texts;
 }
 
-int WaveDegreeMenu::choose(int drawingType, const QPoint &globalPos, QWidget *parent)
+QString WaveDegreeMenu::title(int drawingType)
 {
-    QScopedPointer<QMenu> menu(create(drawingType, parent));
-    QAction *chosen = menu->exec(globalPos);
-    return chosen ? degreeOf(chosen->text()) : -1;
+    return drawingType == 26 ? QCoreApplication::translate("VantorelMainWindow", "Elliott Corrective Wave")
+                             : QCoreApplication::translate("VantorelMainWindow", "Elliott Impulse Wave");
+}
+
+int WaveDegreeMenu::choose(int drawingType, QWidget *parent)
+{
+    bool ok = false;
+    const QString chosen = chooseFromMenu(parent, title(drawingType),
+                                          QCoreApplication::translate("VantorelMainWindow", "Wave Size"), entryTexts(), &ok);
+    return ok ? degreeOf(chosen) : -1;
 }

@@ -31,6 +31,9 @@ int main(int argc, char *argv[])
 
     VantorelApplication app(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Another run uses this user profile: say so and leave its files alone.
+    if (app.profileInUse())
+        return app.refuseSecondStart();
 
     if (argc == 3 && std::strcmp(argv[1], "--minidump") == 0) {
         // Crash-report mode: only the crash-report dialog, no session, no main window. The

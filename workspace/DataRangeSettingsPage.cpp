@@ -2,6 +2,23 @@
 
 #include "ui_DataRangeSettingsPage.h"
 
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+QString chooseFromMenu(QWidget *parent, const QString &title, const QString &label, const QStringList &items, bool *ok)
+{
+    QMenu menu(parent);
+    menu.setAccessibleName(title);
+    menu.setAccessibleDescription(label);
+    for (const QString &item : items)
+        menu.addAction(item);
+    const QAction *chosen = menu.exec(QCursor::pos());
+    if (ok)
+        *ok = chosen != nullptr;
+    return chosen ? chosen->text() : QString();
+}
+
 DataRangeSettingsPage::DataRangeSettingsPage(const std::function<int(int)> &maximum, QWidget *parent)
     : QWidget(parent), ui(new Ui::DataRangeSettingsPage)
 {

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
 class QSpinBox;
+
+// Pops up a menu of the texts at the mouse cursor and waits for the user: the text chosen,
+// or a null text when the menu was dismissed; `ok` tells which. The title and the label name
+// the menu for assistive tools.
+QString chooseFromMenu(QWidget *parent, const QString &title, const QString &label, const QStringList &items,
+                       bool *ok = nullptr);
 
 namespace Ui {
 class DataRangeSettingsPage;

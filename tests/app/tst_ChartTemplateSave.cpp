@@ -37,7 +37,7 @@ class tst_ChartTemplateSave : public QObject, protected DrawingWindowFixture
         QStringList texts;
         for (QAction *action : ui->menuStudyTemplate->actions())
             if (!action->isSeparator())
-                texts << action->text();
+                texts << action->text().remove(QLatin1Char('&')); // less the Alt accelerators
         return texts;
     }
 

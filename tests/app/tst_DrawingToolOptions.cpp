@@ -140,38 +140,38 @@ private slots:
         QCOMPARE(WaveDegreeMenu::degreeOf(entry), degree);
     }
 
-    void waveMenuEntriesInOrder()
-    {
-        QScopedPointer<QMenu> menu(WaveDegreeMenu::create(26, nullptr));
-        QStringList texts;
-        for (QAction *action : menu->actions())
-            texts << action->text();
-        QCOMPARE(texts, (QStringList{"Subminuette", "Minuette", "Minute", "Minor", "Intermediate", "Major", "Cycle",
-                                     "Supercycle", "Grand Supercycle"}));
-        QCOMPARE(menu->accessibleName(), QStringLiteral("Elliott Corrective Wave"));
-        QCOMPARE(menu->accessibleDescription(), QStringLiteral("Wave Size"));
-        QScopedPointer<QMenu> impulse(WaveDegreeMenu::create(25, nullptr));
-        QCOMPARE(impulse->accessibleName(), QStringLiteral("Elliott Impulse Wave"));
-    }
-
+    // The wave-size menu pops up with its entries in order, named after the wave; an entry sets
+    // its degree, Escape none.
     void waveMenuChoiceAndEscape()
     {
-        // Pick "Major" in the popped-up menu.
-        QTimer::singleShot(0, [] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-                for (QAction *action : menu->actions())
-                    if (action->text() == QLatin1String("Major")) {
-                        menu->setActiveAction(action);
-                        QTest::keyClick(menu, Qt::Key_Return);
-                    }
+        QString title;
+        QString label;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            title = menu->accessibleName();
+            label = menu->accessibleDescription();
+            for (QAction *action : menu->actions()) {
+                texts << action->text();
+                if (action->text() == QLatin1String("Major"))
+                    menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
         });
-        QCOMPARE(WaveDegreeMenu::choose(25, QPoint(100, 100)), 3);
+        QCOMPARE(WaveDegreeMenu::choose(25), 3);
+        QCOMPARE(texts, (QStringList{"Subminuette", "Minuette", "Minute", "Minor", "Intermediate", "Major", "Cycle",
+                                     "Supercycle", "Grand Supercycle"}));
+        QCOMPARE(title, QStringLiteral("Elliott Impulse Wave"));
+        QCOMPARE(label, QStringLiteral("Wave Size"));
+        QCOMPARE(WaveDegreeMenu::title(26), QStringLiteral("Elliott Corrective Wave"));
 
         QTimer::singleShot(0, [] {
             if (QWidget *menu = QApplication::activePopupWidget())
                 QTest::keyClick(menu, Qt::Key_Escape);
         });
-        QCOMPARE(WaveDegreeMenu::choose(25, QPoint(100, 100)), -1);
+        QCOMPARE(WaveDegreeMenu::choose(26), -1);
     }
 };
 

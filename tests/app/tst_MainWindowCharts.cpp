@@ -161,9 +161,10 @@ private slots:
         ui->menuStudyTemplate->aboutToShow();
         QAction *entry = nullptr;
         for (QAction *action : ui->menuStudyTemplate->actions())
-            if (action->text() == QLatin1String("Two MACD"))
+            if (action->text().remove(QLatin1Char('&')) == QLatin1String("Two MACD"))
                 entry = action;
         QVERIFY(entry);
+        QVERIFY2(entry->text().contains(QLatin1Char('&')), qPrintable(entry->text()));
         QCOMPARE(entry->data().toString(), QFileInfo(path).absoluteFilePath());
         QVERIFY(ui->menuStudyTemplate->actions().contains(ui->actionSave_Template));
 
@@ -243,6 +244,31 @@ private slots:
         ui->actionNew_Watch_List->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(outliner->model()->chart(), second);
+    }
+
+    // Moving the main window takes the data window along: it keeps its offset from the MDI area.
+    void dataWindowFollowsTheMainWindow()
+    {
+        ui->actionNewChart->trigger();
+        ui->actionShowDataWindow->trigger();
+        QtaChartDataWindow *data = window->charts()->dataWindow();
+        QVERIFY(data);
+        QVERIFY(QTest::qWaitForWindowExposed(data));
+        auto offset = [this, data] {
+            return data->pos() - window->workspace()->mapToGlobal(QPoint(0, 0));
+        };
+        const QPoint expected(data->width(), data->height());
+        QCOMPARE(offset(), expected);
+        const QPoint start = window->pos();
+        for (const QPoint &step : {QPoint(120, 70), QPoint(-40, 25)}) {
+            window->move(window->pos() + step);
+            QTRY_COMPARE(window->pos(), start + step);
+            QTRY_COMPARE(offset(), expected);
+            QCOMPARE(data->size().width(), expected.x());
+            window->move(start);
+            QTRY_COMPARE(window->pos(), start);
+        }
+        QTRY_COMPARE(offset(), expected);
     }
 
 private:

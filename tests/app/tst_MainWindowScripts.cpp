@@ -1,3 +1,4 @@
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "app/MainWindowCharts.h"
@@ -22,16 +23,23 @@
 #include "studies/IndicatorParameterDialog.h"
 #include "studies/TAFuncTreeModel.h"
 #include "studies/TALib.h"
+#include "tables/WatchListWidget.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QJSEngine>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -51,6 +59,32 @@ QStringList texts(const QMenu *menu)
     for (const QAction *a : actions)
         out << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(QLatin1Char('&')));
     return out;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the open dialog of an install command offered, and the file it was given.
+struct FileDialogSeen
+{
+    QString title;
+    QStringList filters;
+    QString folder;
+};
+
+// Chooses `file` in the next open dialog and notes what the dialog showed.
+void chooseInNextFileDialog(const QString &file, FileDialogSeen *seen)
+{
+    vantorel::test::answerNextModal<QFileDialog>([file, seen](QFileDialog *dialog) {
+        seen->title = dialog->windowTitle();
+        seen->filters = dialog->nameFilters();
+        seen->folder = dialog->directory().absolutePath();
+        dialog->selectFile(file);
+        static_cast<QDialog *>(dialog)->accept();
+    });
 }
 
 } // namespace
@@ -222,11 +256,12 @@ private slots:
             const QModelIndex groupIndex = model.index(group, 0);
             QMenu *menu = actions.at(custom + 2 + group)->menu();
             QVERIFY(menu);
-            QCOMPARE(menu->title(), groupIndex.data().toString());
+            // The texts carry the Alt accelerators given to the menu.
+            QCOMPARE(menu->title().remove(QLatin1Char('&')), groupIndex.data().toString());
             const QList<QAction *> entries = menu->actions();
             QCOMPARE(entries.size(), model.rowCount(groupIndex));
             for (int row = 0; row < entries.size(); ++row) {
-                QCOMPARE(entries.at(row)->text(), model.index(row, 1, groupIndex).data().toString());
+                QCOMPARE(entries.at(row)->text().remove(QLatin1Char('&')), model.index(row, 1, groupIndex).data().toString());
                 QCOMPARE(entries.at(row)->data().toString(), model.index(row, 0, groupIndex).data().toString());
             }
         }
@@ -257,6 +292,82 @@ private slots:
         QFile::remove(path);
         QCOMPARE(entries.count(QStringLiteral("later")), 1);
         QCOMPARE(entries.count(QStringLiteral("sum")), 1);
+    }
+
+    // Import > Template...: the chosen file lands in the templates folder under its own name and
+    // the template menu lists it when it is next opened; a template of that name stays as it was.
+    void importTemplateCopiesIntoTheTemplatesFolder()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        QVERIFY(ui->actionInstall_Template->isEnabled());
+        const QString elsewhere = QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString templates = dataDir(QStringLiteral("templates"));
+        writeFile(elsewhere + QStringLiteral("/Swing.ini"), "[chart]\ntype=2\n");
+        writeFile(elsewhere + QStringLiteral("/Kept.ini"), "[chart]\ntype=5\n");
+        writeFile(templates + QStringLiteral("/Kept.ini"), "[chart]\ntype=1\n");
+        auto cleanup = qScopeGuard([templates] {
+            QFile::remove(templates + QStringLiteral("/Swing.ini"));
+            QFile::remove(templates + QStringLiteral("/Kept.ini"));
+        });
+
+        auto listed = [ui] {
+            emit ui->menuStudyTemplate->aboutToShow();
+            return texts(ui->menuStudyTemplate);
+        };
+        QVERIFY(!listed().contains(QStringLiteral("Swing")));
+        FileDialogSeen seen;
+        chooseInNextFileDialog(elsewhere + QStringLiteral("/Swing.ini"), &seen);
+        ui->actionInstall_Template->trigger();
+        QCOMPARE(seen.title, QStringLiteral("Select Template"));
+        QCOMPARE(seen.filters, QStringList{QStringLiteral("Vantorel Chart Template (*.ini)")});
+        QCOMPARE(seen.folder, QDir(templates).absolutePath());
+        QCOMPARE(bytesOf(templates + QStringLiteral("/Swing.ini")), QByteArray("[chart]\ntype=2\n"));
+        QCOMPARE(listed().count(QStringLiteral("Swing")), 1);
+
+        // The same name again: the user is told, and the installed template is untouched.
+        QString told;
+        chooseInNextFileDialog(elsewhere + QStringLiteral("/Kept.ini"), &seen);
+        QTimer::singleShot(0, [&told] {
+            vantorel::test::answerNextModal<QMessageBox>([&told](QMessageBox *box) {
+                told = box->text();
+                box->accept();
+            });
+        });
+        ui->actionInstall_Template->trigger();
+        QVERIFY2(!told.isEmpty(), "no word of the file left in place");
+        QCOMPARE(bytesOf(templates + QStringLiteral("/Kept.ini")), QByteArray("[chart]\ntype=1\n"));
+    }
+
+    // Import > Watchlist...: any file goes into the watch-lists folder, and an open watch list
+    // offers it in its chooser at once.
+    void importWatchlistReachesTheOpenWatchList()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        QVERIFY(ui->actionInstallWatchlist->isEnabled());
+        ui->actionNew_Watch_List->trigger();
+        auto *list = window->findChild<WatchListWidget *>();
+        QVERIFY(list);
+        const QString elsewhere = QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        writeFile(elsewhere + QStringLiteral("/majors"), "GBP/USD\nUSD/JPY\n");
+        const QString installed = dataDir(QStringLiteral("watchlists")) + QStringLiteral("/majors");
+        auto cleanup = qScopeGuard([installed] { QFile::remove(installed); });
+
+        FileDialogSeen seen;
+        chooseInNextFileDialog(elsewhere + QStringLiteral("/majors"), &seen);
+        ui->actionInstallWatchlist->trigger();
+        QCOMPARE(seen.title, QStringLiteral("Select Watchlist"));
+        QCOMPARE(seen.folder, QDir(dataDir(QStringLiteral("watchlists"))).absolutePath());
+        QCOMPARE(bytesOf(installed), QByteArray("GBP/USD\nUSD/JPY\n"));
+
+        QComboBox *chooser = list->listChooser();
+        QTRY_VERIFY(chooser->findText(QStringLiteral("majors")) >= 0);
+        const int row = chooser->findText(QStringLiteral("majors"));
+        chooser->setCurrentIndex(row);
+        emit chooser->activated(row);
+        QCOMPARE(list->currentListName(), QStringLiteral("majors"));
+        QCOMPARE(list->symbols(), (QStringList{QStringLiteral("GBP/USD"), QStringLiteral("USD/JPY")}));
     }
 
 private:

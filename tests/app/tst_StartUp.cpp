@@ -1,3 +1,4 @@
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "app/VantorelApplication.h"
@@ -6,16 +7,24 @@
 #include "session/PasswordCipher.h"
 #include "session/StoredPassword.h"
 #include "shell/Folders.h"
+#include "shell/ProfileLock.h"
 #include "shell/SettingsFileCheck.h"
 #include "trading/LoginDialog.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -27,6 +36,66 @@ QByteArray bytesOf(const QString &path)
 
 // A stored list that claims 2^31 - 1 elements: Qt reserves room for all of them.
 const QByteArray kHugeList = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+
+// A config.ini that a start keeps aside: any start that reads the profile leaves a trace.
+const QByteArray kUnusableConfig("[save]\nsaveInterval=25\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 40);
+
+// A run of this test program in a process of its own, on the user data folder `profile`; the
+// run's scratch folder lies in `scratch`, which outlives a run that is killed.
+std::unique_ptr<QProcess> startRun(const char *testClass, const QString &profile, const QString &scratch,
+                                   const QProcessEnvironment &extra = QProcessEnvironment())
+{
+    auto child = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+    env.insert(QStringLiteral("TMPDIR"), scratch);
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    child->start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(testClass)});
+    return child;
+}
+
+// Reads the run's output until it holds `text` or the run ends.
+bool waitForOutput(QProcess *child, QByteArray *output, const QByteArray &text)
+{
+    QTest::qWaitFor(
+        [&] {
+            *output += child->readAll();
+            return output->contains(text) || child->state() == QProcess::NotRunning;
+        },
+        120000);
+    *output += child->readAll();
+    return output->contains(text);
+}
+
+// Ends a run and tells whether its one test passed.
+bool finishedWithPass(QProcess *child, QByteArray *output, const char *testFunction)
+{
+    if (!child->waitForFinished(120000))
+        return false;
+    *output += child->readAll();
+    return child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0
+           && output->contains(QByteArray("PASS   : ") + testFunction);
+}
+
+// Every entry of a folder with its bytes and time of change, to see that nothing was written.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray state = QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+        if (info.isFile())
+            state += ' ' + bytesOf(path);
+        entries.insert(QDir(folder).relativeFilePath(path), state);
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -82,6 +151,81 @@ private slots:
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("PASS   : tst_StartUpRun::startAndQuit()"), output.constData());
+    }
+
+    // One program per profile: a second start on a profile in use is told so and writes
+    // nothing; once the first run is gone (killed, its lock left behind) a start takes over.
+    void secondStartOnAProfileInUse()
+    {
+        QTemporaryDir scratch;
+        const QString profile = scratch.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile));
+        std::unique_ptr<QProcess> first = startRun("tst_ProfileHoldRun", profile, scratch.path());
+        QByteArray firstOutput;
+        QVERIFY2(waitForOutput(first.get(), &firstOutput, "HOLDING"), firstOutput.constData());
+        QVERIFY(QFile::exists(profile + QLatin1Char('/') + ProfileLock::fileName()));
+
+        // A file the second start would otherwise keep aside, as it reads the settings.
+        QFile config(profile + QStringLiteral("/config.ini"));
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(kUnusableConfig);
+        config.close();
+        const QMap<QString, QByteArray> before = snapshot(profile);
+
+        std::unique_ptr<QProcess> second = startRun("tst_SecondStartRun", profile, scratch.path());
+        QByteArray secondOutput;
+        QVERIFY2(finishedWithPass(second.get(), &secondOutput, "tst_SecondStartRun::toldAndLeavesTheProfile()"),
+                 secondOutput.constData());
+        QCOMPARE(snapshot(profile), before);
+        QVERIFY(first->state() == QProcess::Running);
+
+        // The first run dies without a word: its lock stays, and the next start takes it over.
+        first->kill();
+        QVERIFY(first->waitForFinished(30000));
+        QVERIFY(QFile::exists(profile + QLatin1Char('/') + ProfileLock::fileName()));
+        std::unique_ptr<QProcess> third = startRun("tst_ProfileTakeOverRun", profile, scratch.path());
+        QByteArray thirdOutput;
+        QVERIFY2(finishedWithPass(third.get(), &thirdOutput, "tst_ProfileTakeOverRun::holdsTheProfile()"),
+                 thirdOutput.constData());
+        QCOMPARE(QDir(profile).entryList({QStringLiteral("config.ini.unreadable-*")}).size(), 1);
+    }
+
+    // A restart starts the new run while the old one still closes: the new one waits for it.
+    void restartWaitsForThePreviousRun()
+    {
+        QTemporaryDir scratch;
+        const QString profile = scratch.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile));
+        std::unique_ptr<QProcess> old = startRun("tst_ProfileHoldRun", profile, scratch.path());
+        QByteArray oldOutput;
+        QVERIFY2(waitForOutput(old.get(), &oldOutput, "HOLDING"), oldOutput.constData());
+
+        QProcessEnvironment restarted;
+        restarted.insert(QStringLiteral("VANTOREL_RESTARTED_FROM"), QString::number(old->processId()));
+        std::unique_ptr<QProcess> next = startRun("tst_ProfileTakeOverRun", profile, scratch.path(), restarted);
+        QByteArray nextOutput;
+        QVERIFY2(waitForOutput(next.get(), &nextOutput, "waiting for the previous run to end"), nextOutput.constData());
+        QVERIFY(next->state() == QProcess::Running);
+        // The old run ends as a run does.
+        old->closeWriteChannel();
+        QVERIFY2(finishedWithPass(old.get(), &oldOutput, "tst_ProfileHoldRun::holdUntilToldToEnd()"),
+                 oldOutput.constData());
+        QVERIFY2(finishedWithPass(next.get(), &nextOutput, "tst_ProfileTakeOverRun::holdsTheProfile()"),
+                 nextOutput.constData());
+    }
+
+    // A window whose size was saved opens at that size; only a first one is made large.
+    void savedWindowSizeIsKept()
+    {
+        QTemporaryDir scratch;
+        const QString profile = scratch.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile));
+        // A screen of 1600 x 1200: 85 % of it is larger than the size the run saves.
+        QProcessEnvironment large;
+        large.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("0.5"));
+        std::unique_ptr<QProcess> run = startRun("tst_WindowSizeRun", profile, scratch.path(), large);
+        QByteArray output;
+        QVERIFY2(finishedWithPass(run.get(), &output, "tst_WindowSizeRun::restoredSizeStays()"), output.constData());
     }
 };
 
@@ -154,6 +298,101 @@ private slots:
     }
 };
 
+// Runs started by tst_StartUp on a user data folder of its choice (skipped in the ordinary run).
+class ProfileRun : public QObject
+{
+    Q_OBJECT
+
+protected slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VANTOREL_TEST_PROFILE_DIR"))
+            QSKIP("runs in a process of its own, started by tst_StartUp");
+    }
+};
+
+// The first run on a profile: holds it until its input ends.
+class tst_ProfileHoldRun : public ProfileRun
+{
+    Q_OBJECT
+
+private slots:
+    void holdUntilToldToEnd()
+    {
+        QVERIFY(!VantorelApplication::instance()->profileInUse());
+        std::fputs("HOLDING\n", stdout);
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+    }
+};
+
+// A second start on a profile in use: it says so and reads and writes nothing of the profile.
+class tst_SecondStartRun : public ProfileRun
+{
+    Q_OBJECT
+
+private slots:
+    void toldAndLeavesTheProfile()
+    {
+        auto *app = VantorelApplication::instance();
+        QVERIFY(app->profileInUse());
+        QVERIFY(app->settingsNotice().isEmpty());
+        QString told;
+        vantorel::test::answerNextModal<QMessageBox>([&told](QMessageBox *box) {
+            told = box->text();
+            box->accept();
+        });
+        QCOMPARE(app->refuseSecondStart(), 0);
+        QCOMPARE(told, QStringLiteral("Vantorel is already running."));
+    }
+};
+
+// A start that must get the profile: the lock is its own.
+class tst_ProfileTakeOverRun : public ProfileRun
+{
+    Q_OBJECT
+
+private slots:
+    void holdsTheProfile()
+    {
+        QVERIFY(!VantorelApplication::instance()->profileInUse());
+        QCOMPARE(ProfileLock(dataDir()).holderPid(), QCoreApplication::applicationPid());
+    }
+};
+
+// Two windows in turn on a fresh profile, on a large screen.
+class tst_WindowSizeRun : public ProfileRun
+{
+    Q_OBJECT
+
+private slots:
+    void restoredSizeStays()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        VantorelMainWindow *first = app->createVantorelMainWindow();
+        const QSize available = first->screen()->availableSize();
+        QVERIFY(available.width() * 0.85 > 1000 && available.height() * 0.85 > 750);
+        // Nothing saved: a working size.
+        QVERIFY(first->width() >= int(available.width() * 0.85));
+        QVERIFY(first->height() >= int(available.height() * 0.85));
+        first->resize(1000, 750);
+        QTRY_COMPARE(first->size(), QSize(1000, 750));
+        first->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        VantorelMainWindow *second = app->createVantorelMainWindow();
+        QCOMPARE(second->size(), QSize(1000, 750));
+        second->close();
+        app->shutdown();
+    }
+};
+
 VANTOREL_TEST_CLASS(tst_StartUp)
 VANTOREL_TEST_CLASS(tst_StartUpRun)
+VANTOREL_TEST_CLASS(tst_ProfileHoldRun)
+VANTOREL_TEST_CLASS(tst_SecondStartRun)
+VANTOREL_TEST_CLASS(tst_ProfileTakeOverRun)
+VANTOREL_TEST_CLASS(tst_WindowSizeRun)
 #include "tst_StartUp.moc"

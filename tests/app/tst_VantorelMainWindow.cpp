@@ -10,8 +10,10 @@
 #include "shell/LinkSymbol.h"
 #include "shell/LinkSymbolComboBox.h"
 #include "app/LogViewWidget.h"
+#include "app/ExportToImageDialog.h"
 #include "app/MainWindowToolBars.h"
 #include "app/QuoteBar.h"
+#include "shell/Folders.h"
 #include "shell/TabWidget.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
@@ -20,6 +22,7 @@
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
 #include "chart/ColorScheme.h"
+#include "chartwindow/QTAChartChart.h"
 #include "log/Log.h"
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/ReportDownloaderDialog.h"
@@ -41,18 +44,23 @@
 
 #include <QActionGroup>
 #include <QCompleter>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QImage>
 #include <QPainter>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -68,6 +76,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtPlugin>
+
+#include <cmath>
 
 using hvdata::session::SessionState;
 
@@ -135,6 +145,32 @@ public:
 };
 
 namespace {
+
+// A document that notes every size it is drawn at: on a page it is drawn at its pane's size
+// scaled to the page.
+class PrintProbe : public QWidget
+{
+public:
+    QList<QSize> painted;
+
+    // The size this probe's pane takes on a page of that size.
+    QSize sizeOnPage(QSize page) const
+    {
+        auto *pane = qobject_cast<QMdiSubWindow *>(parentWidget());
+        const QSize viewport = pane->mdiArea()->viewport()->frameSize();
+        const double sx = double(page.width()) / viewport.width();
+        const double sy = double(page.height()) / viewport.height();
+        return QSize(int(std::lround(pane->frameSize().width() * sx)), int(std::lround(pane->frameSize().height() * sy)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        painted.append(size());
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::darkCyan);
+    }
+};
 
 QList<QAction *> pluginActionsOf(QMenu *menu)
 {
@@ -265,6 +301,45 @@ private slots:
         QCOMPARE(bar->bidLabel()->text(), bar->locale().toString(1.1, 'f', 4));
     }
 
+    // "c EUR/USD" and Return in the quote bar: one chart, however the focus moves as it opens.
+    void quoteBarChartCommandOpensOneChart()
+    {
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QApplication::setActiveWindow(window);
+        TestTableSession tables;
+        tables.loaded = true;
+        haverlund::brokerconnect::Offer eur;
+        eur.offerId = "1";
+        eur.instrument = "EUR/USD";
+        eur.bid = 1.1;
+        eur.ask = 1.1002;
+        eur.digits = 5;
+        eur.instrumentType = 1;
+        tables.offers->slotInsert(eur);
+        window->setupTables(&tables);
+
+        LineEdit *edit = window->quoteBar()->symbolEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QStringLiteral("c EUR/USD"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QList<QMdiSubWindow *> panes = window->workspace()->mdiArea()->subWindowList();
+        QCOMPARE(panes.size(), 1);
+        auto *chart = qobject_cast<QTAChartChart *>(panes.first()->widget());
+        QVERIFY(chart);
+        QCOMPARE(chart->symbol(), QStringLiteral("EUR/USD"));
+        QVERIFY(edit->text().isEmpty());
+        // The focus comes back and leaves again: still one chart.
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        chart->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(window->workspace()->mdiArea()->subWindowList().size(), 1);
+    }
+
     void tradeBlotterOpensOverTheTables()
     {
         Ui::VantorelMainWindow *ui = window->form();
@@ -285,74 +360,81 @@ private slots:
         QVERIFY(!blotter);
     }
 
-    // Print and Print Preview act on the shown table when no chart is active.
-    void printCommandsPrintTheShownTable()
+    // Print Preview draws every pane of the MDI area, not only the active one; with no pane
+    // there is nothing to print and the commands are off.
+    void printPreviewDrawsTheWholeWorkspace()
     {
         Ui::VantorelMainWindow *ui = window->form();
+        window->resize(1000, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(!window->charts()->activeChart());
-        TestTableSession tables;
-        tables.loaded = true;
-        window->setupTables(&tables);
-        // A first start hides the tables: nothing to print until they are shown.
-        ui->actionTables->setChecked(false);
-        QCoreApplication::processEvents();
-        QVERIFY(!ui->actionPrint->isEnabled());
-        ui->actionTables->setChecked(true);
-        QTRY_VERIFY(ui->actionPrint->isEnabled());
-        TabWidget *tabs = window->bottomTabs();
-        tabs->setCurrentIndex(2); // Trades
-        QVERIFY(ui->actionPrint->isEnabled());
-        QVERIFY(ui->actionPrintPreview->isEnabled());
-        TableView *shown = window->charts()->activeTable();
-        QVERIFY(shown);
-        QCOMPARE(shown->model()->rowCount(), 0);
+        for (QAction *action : {ui->actionPageSetup, ui->actionPrint, ui->actionPrintPreview})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        ui->actionPrintPreview->trigger();
+        QVERIFY(!window->findChild<QPrintPreviewDialog *>());
 
-        const auto render = [&] {
-            QImage page(800, 400, QImage::Format_RGB32);
-            page.fill(Qt::white);
-            QPainter painter(&page);
-            const bool drawn = window->charts()->renderActivePane(&painter, page.size());
-            painter.end();
-            return drawn ? page : QImage();
-        };
-        const QImage empty = render();
-        QVERIFY(!empty.isNull());
-        haverlund::brokerconnect::Trade trade;
-        trade.tradeId = "T1";
-        trade.accountId = "ACC1";
-        trade.offerId = "1";
-        trade.buySell = "B";
-        trade.openRate = 1.23456;
-        trade.amount = 10000;
-        tables.trades->slotInsert(trade);
-        QCOMPARE(shown->model()->rowCount(), 1);
-        const QImage withRow = render();
-        QVERIFY(!withRow.isNull());
-        QVERIFY(withRow != empty);
+        PrintProbe *left = addProbePane(QRect(0, 0, 300, 250));
+        PrintProbe *right = addProbePane(QRect(320, 40, 280, 200));
+        for (QAction *action : {ui->actionPageSetup, ui->actionPrint, ui->actionPrintPreview})
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
 
-        // Nothing printable: the commands are off.
-        tabs->setCurrentIndex(tabs->count() - 1); // Logs
-        QVERIFY(!window->charts()->activeTable());
-        QVERIFY(!ui->actionPrint->isEnabled());
+        ui->actionPrintPreview->trigger();
+        auto *preview = window->findChild<QPrintPreviewDialog *>();
+        QVERIFY(preview);
+        QCOMPARE(preview->printer(), window->charts()->printer());
+        auto *renderer = preview->findChild<ExportToImageDialog *>();
+        QVERIFY(renderer);
+        QCOMPARE(renderer->workspace(), window->workspace());
+        QVERIFY(!renderer->isVisible());
+        const QSize page = preview->printer()->pageRect().size();
+        QVERIFY(left->sizeOnPage(page) != left->size());
+        QTRY_VERIFY(left->painted.contains(left->sizeOnPage(page)));
+        QTRY_VERIFY(right->painted.contains(right->sizeOnPage(page)));
+        preview->close();
+
+        // The last pane closed: nothing to print.
+        window->workspace()->closeAllSubWindows();
+        QTRY_VERIFY(!ui->actionPrint->isEnabled());
+        QVERIFY(!ui->actionPrintPreview->isEnabled());
+        QVERIFY(!ui->actionPageSetup->isEnabled());
     }
 
-    // The page chosen in Page Setup is the page Print Preview renders the table onto.
+    // Print, once its dialog is accepted, draws every pane onto the shared printer.
+    void printDrawsTheWholeWorkspace()
+    {
+        Ui::VantorelMainWindow *ui = window->form();
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        PrintProbe *left = addProbePane(QRect(0, 0, 300, 250));
+        PrintProbe *right = addProbePane(QRect(320, 40, 280, 200));
+        QTemporaryDir folder(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("print-XXXXXX")));
+        const QString pdf = folder.filePath(QStringLiteral("workspace.pdf"));
+        QPrinter *printer = window->charts()->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+
+        ui->actionPrint->trigger();
+        auto *dialog = window->findChild<QPrintDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->printer(), printer);
+        dialog->accept();
+        const QSize page = printer->pageRect().size();
+        QVERIFY(left->sizeOnPage(page) != left->size());
+        QVERIFY(left->painted.contains(left->sizeOnPage(page)));
+        QVERIFY(right->painted.contains(right->sizeOnPage(page)));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+    }
+
+    // The page chosen in Page Setup is the page Print Preview renders the workspace onto.
     void pageSetupReachesThePrintPath()
     {
         Ui::VantorelMainWindow *ui = window->form();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        TestTableSession tables;
-        tables.loaded = true;
-        window->setupTables(&tables);
-        ui->actionTables->setChecked(false);
-        QCoreApplication::processEvents();
         QVERIFY(!ui->actionPageSetup->isEnabled());
-        ui->actionTables->setChecked(true);
-        QTRY_VERIFY(ui->actionPageSetup->isEnabled());
-        window->bottomTabs()->setCurrentIndex(2); // Trades
+        addProbePane(QRect(0, 0, 300, 250));
+        QVERIFY(ui->actionPageSetup->isEnabled());
 
         const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(20, 15, 10, 5),
                                  QPageLayout::Millimeter);
@@ -382,18 +464,10 @@ private slots:
         preview->close();
 
         // Nothing printable: no page to set up either.
-        window->bottomTabs()->setCurrentIndex(window->bottomTabs()->count() - 1); // Logs
-        QVERIFY(!ui->actionPageSetup->isEnabled());
+        window->workspace()->closeAllSubWindows();
+        QTRY_VERIFY(!ui->actionPageSetup->isEnabled());
         ui->actionPageSetup->trigger();
         QCOMPARE(asked, 1);
-    }
-
-    // Commands whose feature is not built must not look clickable.
-    void unbuiltCommandsAreDisabled_data()
-    {
-        QTest::addColumn<QString>("name");
-        for (const char *name : {"actionInstallWatchlist", "actionInstall_Template"})
-            QTest::newRow(name) << QString::fromLatin1(name);
     }
 
     // Commands whose feature has landed answer a click.
@@ -401,7 +475,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const char *name : {"actionDefaultColorsTool", "actionExportImage", "actionExport_Workspace",
-                                 "actionImport_Workspace", "actionManageWorkspaces", "actionWorkspaceNew"})
+                                 "actionImport_Workspace", "actionManageWorkspaces", "actionWorkspaceNew",
+                                 "actionInstallWatchlist", "actionInstall_Template"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -411,14 +486,6 @@ private slots:
         auto *action = window->findChild<QAction *>(name);
         QVERIFY(action);
         QVERIFY(action->isEnabled());
-    }
-
-    void unbuiltCommandsAreDisabled()
-    {
-        QFETCH(QString, name);
-        auto *action = window->findChild<QAction *>(name);
-        QVERIFY(action);
-        QVERIFY(!action->isEnabled());
     }
 
     void paneSwitches()
@@ -714,25 +781,62 @@ private slots:
         QVERIFY(!ui->menuInterval->actions().first()->menu());
     }
 
+    // Every menu level has Alt accelerators, unique within it: also the menus the window fills
+    // after the menu bar got its letters (TA-Lib groups, custom studies, templates).
     void altAcceleratorsUniquePerMenu()
     {
+        const QString study = dataDir(QStringLiteral("indicators")) + QStringLiteral("/accelerated.js");
+        QFile file(study);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("var obj = { name: 'Accelerated Study', curves: [{}], exec: function() { return []; } };");
+        file.close();
+        auto removeStudy = qScopeGuard([study] { QFile::remove(study); });
+        delete window;
+        window = new VantorelMainWindow(nullptr);
+
         window->buildIntervalMenu(chartIntervalCodes());
         QList<QWidget *> levels = {window->menuBar()};
         for (QMenu *menu : window->menuBar()->findChildren<QMenu *>())
             levels.append(menu);
+        QStringList checked;
         for (QWidget *level : levels) {
             QSet<QChar> used;
+            int candidates = 0;
             for (QAction *action : level->actions()) {
                 QString text = action->text();
                 text.remove(QStringLiteral("&&"));
+                if (action->isSeparator() || !text.contains(QRegularExpression(QStringLiteral("[A-Za-z0-9]"))))
+                    continue;
+                ++candidates;
                 const int amp = text.indexOf(QLatin1Char('&'));
-                if (action->isSeparator() || amp < 0 || amp + 1 >= text.size())
+                if (amp < 0 || amp + 1 >= text.size())
                     continue;
                 const QChar letter = text.at(amp + 1).toUpper();
                 QVERIFY2(!used.contains(letter), qPrintable(level->objectName() + QLatin1Char(' ') + action->text()));
                 used.insert(letter);
             }
+            // A level with texts but not one accelerator was never given any.
+            auto *menu = qobject_cast<QMenu *>(level);
+            const QString name = level->objectName().isEmpty() && menu ? menu->title() : level->objectName();
+            QVERIFY2(candidates == 0 || !used.isEmpty(), qPrintable(name + QStringLiteral(" has no accelerators")));
+            if (candidates > 0)
+                checked.append(name);
         }
+        for (const char *menu : {"menuCustomStudies", "menuStudyTemplate", "menuIndicators"})
+            QVERIFY2(checked.contains(QLatin1String(menu)), menu);
+        // The TA-Lib group menus (named after their group) were among them.
+        QMenu *groups = window->form()->menuIndicators;
+        int taLibGroups = 0;
+        for (QAction *action : groups->actions()) {
+            if (action->menu() && action->menu()->objectName().isEmpty()) {
+                ++taLibGroups;
+                QVERIFY2(action->text().contains(QLatin1Char('&')), qPrintable(action->text()));
+                QVERIFY2(checked.contains(action->menu()->title()), qPrintable(action->menu()->title()));
+            }
+        }
+        QVERIFY(taLibGroups >= 10);
+        QCOMPARE(stripped(window->form()->menuCustomStudies->actions().value(0)->text()),
+                 QStringLiteral("Accelerated Study"));
         // The menu bar itself: File, View, Scripts ... each with a letter.
         for (QAction *action : window->menuBar()->actions())
             QVERIFY2(action->text().contains(QLatin1Char('&')), qPrintable(action->text()));
@@ -954,6 +1058,18 @@ private slots:
     }
 
 private:
+    // A document pane at a place of the MDI area, holding a probe.
+    PrintProbe *addProbePane(const QRect &geometry)
+    {
+        auto *pane = new WorkspacePane(window);
+        pane->setAttribute(Qt::WA_DeleteOnClose);
+        auto *probe = new PrintProbe;
+        pane->setWidget(probe);
+        window->workspace()->addSubWindow(pane)->show();
+        pane->setGeometry(geometry);
+        return probe;
+    }
+
     VantorelMainWindow *window = nullptr;
 };
 

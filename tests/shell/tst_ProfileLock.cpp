@@ -1,0 +1,102 @@
+#include "common/TestMain.h"
+
+#include "shell/ProfileLock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The lock of the user data folder that keeps a second run of the program off a profile.
+class tst_ProfileLock : public QObject
+{
+    Q_OBJECT
+
+    static QString lockPath(const QTemporaryDir &folder)
+    {
+        return folder.filePath(ProfileLock::fileName());
+    }
+
+private slots:
+    void heldUntilReleased()
+    {
+        QTemporaryDir folder;
+        ProfileLock first(folder.path());
+        QCOMPARE(first.path(), lockPath(folder));
+        QCOMPARE(first.acquire(), ProfileLock::Acquired);
+        QVERIFY(first.isHeld());
+        QVERIFY(QFile::exists(lockPath(folder)));
+
+        ProfileLock second(folder.path());
+        QCOMPARE(second.acquire(), ProfileLock::HeldByAnother);
+        QVERIFY(!second.isHeld());
+        QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
+
+        first.release();
+        QVERIFY(!QFile::exists(lockPath(folder)));
+        QCOMPARE(second.acquire(), ProfileLock::Acquired);
+    }
+
+    void goesWithItsOwner()
+    {
+        QTemporaryDir folder;
+        {
+            ProfileLock lock(folder.path());
+            QCOMPARE(lock.acquire(), ProfileLock::Acquired);
+        }
+        QVERIFY(!QFile::exists(lockPath(folder)));
+    }
+
+    // A run lasts as long as the user likes: an old lock of a live process still holds.
+    void aLiveHolderIsNeverStaleByAge()
+    {
+        QTemporaryDir folder;
+        ProfileLock first(folder.path());
+        QCOMPARE(first.acquire(), ProfileLock::Acquired);
+        QFile file(lockPath(folder));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+        file.close();
+        ProfileLock second(folder.path());
+        QCOMPARE(second.acquire(), ProfileLock::HeldByAnother);
+        QVERIFY(first.isHeld());
+    }
+
+    // A lock left by a process that is gone is taken over.
+    void aDeadHolderIsTakenOver()
+    {
+        QTemporaryDir folder;
+        // A process that ends once its input does, and is waited for: its id is free.
+        QProcess gone;
+        gone.start(QStringLiteral("cat"), QStringList());
+        QVERIFY(gone.waitForStarted(60000));
+        const qint64 pid = gone.processId();
+        QVERIFY(pid > 0);
+        gone.closeWriteChannel();
+        QVERIFY(gone.waitForFinished(60000));
+        QFile file(lockPath(folder));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // The lock file's form: process id, program, host.
+        file.write(QByteArray::number(pid) + "\ncat\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
+        file.close();
+
+        ProfileLock lock(folder.path());
+        QCOMPARE(lock.acquire(), ProfileLock::Acquired);
+        QCOMPARE(lock.holderPid(), QCoreApplication::applicationPid());
+    }
+
+    void aFolderThatTakesNoFileFails()
+    {
+        QTemporaryDir folder;
+        ProfileLock lock(folder.filePath(QStringLiteral("missing/deeper")));
+        QCOMPARE(lock.acquire(), ProfileLock::Failed);
+        QVERIFY(!lock.isHeld());
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_ProfileLock)
+#include "tst_ProfileLock.moc"
