@@ -14,7 +14,7 @@ SessionHeartbeatMonitor::SessionHeartbeatMonitor(SessionClient *client)
     m_timer.setSingleShot(true);
     m_relogin.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SessionHeartbeatMonitor::onTimeout);
-    connect(&m_relogin, &QTimer::timeout, client, &SessionClient::automaticLogin);
+    connect(&m_relogin, &QTimer::timeout, this, &SessionHeartbeatMonitor::onReloginDue);
     connect(client, &SessionClient::sessionStatusChanged, this, &SessionHeartbeatMonitor::onSessionStatusChanged);
 }
 
@@ -53,6 +53,21 @@ void SessionHeartbeatMonitor::onTimeout()
     m_timedOut = true;
     m_timer.stop();
     m_client->automaticLogout();
+}
+
+void SessionHeartbeatMonitor::onReloginDue()
+{
+    // A second login while one runs would at best be refused by the SDK, at worst disturb
+    // the first; the outcome of that one brings a connected status or the next Disconnected.
+    switch (m_client->sdkStatus()) {
+    case IBCSessionStatus::Connecting:
+    case IBCSessionStatus::TradingSessionRequested:
+    case IBCSessionStatus::Connected:
+    case IBCSessionStatus::ConnectedWithNeedToChangePassword:
+        return;
+    default:
+        m_client->automaticLogin();
+    }
 }
 
 } // namespace haverlund::brokerconnect

@@ -11,7 +11,9 @@ class SessionClient;
 
 // Logs out when no heartbeat came for the time-out while connected, then logs in again on
 // each following Disconnected status after 1, 2, 4 ... 512 s and then 600 s, until a
-// connected status. The user's own logout cancels all of it.
+// connected status. A login already under way when the delay ends (the watchdog's, the
+// user's) is left to finish: its Disconnected schedules the next attempt. The user's own
+// logout cancels all of it.
 class SessionHeartbeatMonitor : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ private slots:
     void onSessionStatusChanged(IBCSessionStatus::BCSessionStatus status,
                                 IBCSessionStatus::BCSessionStatus oldStatus);
     void onTimeout();
+    void onReloginDue();
 
 private:
     SessionClient *m_client;

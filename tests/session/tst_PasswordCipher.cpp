@@ -10,7 +10,42 @@
 #include <QTest>
 #include <QTimer>
 
+#include <botan/cipher_mode.h>
+#include <botan/pbkdf.h>
+
+#include <algorithm>
+#include <memory>
+
 using namespace haverlund::brokerconnect;
+
+namespace {
+
+// Whether `phrase`'s key deciphers the stored form to valid PKCS#7 padding, whatever the
+// text in front of it.
+bool hasValidPadding(const QByteArray &stored, const QString &phrase)
+{
+    const QList<QByteArray> fields = stored.split(':');
+    const QByteArray salt = QByteArray::fromHex(fields.value(1));
+    const QByteArray cipher = QByteArray::fromHex(fields.value(2));
+    const QByteArray utf8 = phrase.toUtf8();
+    std::unique_ptr<Botan::PBKDF> pbkdf(Botan::get_pbkdf("PBKDF2(SHA-256)"));
+    const Botan::secure_vector<uint8_t> key =
+        pbkdf->derive_key(32, std::string(utf8.constData(), size_t(utf8.size())),
+                          reinterpret_cast<const uint8_t *>(salt.constData()), size_t(salt.size()),
+                          size_t(fields.value(0).toInt()))
+            .bits_of();
+    std::unique_ptr<Botan::Cipher_Mode> mode = Botan::Cipher_Mode::create("AES-256/CBC/NoPadding", Botan::DECRYPTION);
+    mode->set_key(key);
+    mode->start(std::vector<uint8_t>(16, 0));
+    Botan::secure_vector<uint8_t> plain(cipher.constData(), cipher.constData() + cipher.size());
+    mode->finish(plain);
+    const uint8_t pad = plain.back();
+    if (pad < 1 || pad > 16)
+        return false;
+    return std::all_of(plain.end() - pad, plain.end(), [pad](uint8_t byte) { return byte == pad; });
+}
+
+} // namespace
 
 class tst_PasswordCipher : public QObject
 {
@@ -89,16 +124,36 @@ private slots:
         QVERIFY(!ok);
     }
 
-    // About one wrong key in 256 yields valid padding; none of them may pass for the password.
+    // About one wrong key in 256 deciphers to valid padding. The form below (made outside the
+    // program; "Right Phrase 9" opens it) is deciphered to valid padding by the "guess" phrases
+    // listed first, so only the check of the text itself can tell them from the right one.
+    void wrongKeysNeverDecrypt_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<bool>("validPadding");
+        for (int n : {170, 268, 386, 642, 747, 754, 902, 976})
+            QTest::addRow("guess %d", n) << QStringLiteral("guess %1").arg(n) << true;
+        for (int n : {0, 1, 2})
+            QTest::addRow("guess %d", n) << QStringLiteral("guess %1").arg(n) << false;
+        QTest::newRow("right phrase, other case") << QStringLiteral("right phrase 9") << false;
+    }
+
     void wrongKeysNeverDecrypt()
     {
-        const QByteArray stored = passwordProtectEncrypt("secret", QStringLiteral("phrase"), 1);
-        for (int i = 0; i < 3000; ++i) {
-            bool ok = true;
-            const QByteArray plain = passwordProtectDecrypt(stored, QStringLiteral("guess %1").arg(i), &ok);
-            if (ok || !plain.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("guess %1 decrypted to %2").arg(i).arg(QString::fromLatin1(plain.toHex()))));
-        }
+        QFETCH(QString, phrase);
+        QFETCH(bool, validPadding);
+        const QByteArray stored = "10000:202122232425262728292a2b2c2d2e2f:a2c39783b9f9f1abc16d10d1699b778b8e0dfc6183cd"
+                                  "7651673759d7a7a723c3016327a535e0a86d37b0fcb43f51811f";
+        bool ok = false;
+        QCOMPARE(QString::fromUtf8(passwordProtectDecrypt(stored, QStringLiteral("Right Phrase 9"), &ok)),
+                 QStringLiteral("p\u00e4ssword 7"));
+        QVERIFY(ok);
+        // The row tests what it names only while the phrase gives the padding it claims.
+        QCOMPARE(hasValidPadding(stored, phrase), validPadding);
+
+        ok = true;
+        const QByteArray plain = passwordProtectDecrypt(stored, phrase, &ok);
+        QVERIFY2(!ok && plain.isEmpty(), plain.toHex().constData());
     }
 
     void wrongPassphraseFails()

@@ -396,6 +396,46 @@ private slots:
         QCOMPARE(delays, (QList<quint64>{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 600, 600}));
     }
 
+    void reloginWaitsForALoginUnderWay_data()
+    {
+        QTest::addColumn<int>("underWay");
+        QTest::newRow("connecting") << int(IBCSessionStatus::Connecting);
+        QTest::newRow("choosing the trading session") << int(IBCSessionStatus::TradingSessionRequested);
+    }
+
+    // The session drops while the server's clock stands still: the watchdog logs in at once on
+    // the Disconnected, and that login may take longer than the back-off's first delay.
+    void reloginWaitsForALoginUnderWay()
+    {
+        QFETCH(int, underWay);
+        Fixture f;
+        SessionHeartbeatMonitor *monitor = f.client()->heartbeatMonitor();
+        monitor->setTimeout(20);
+        monitor->setDelayUnitMs(30);
+        f.session->subSessions = {{"A", "Alpha"}};
+        f.client()->profile()->setSubSessionId(QStringLiteral("A"));
+        f.facade->login();
+        f.status(IBCSessionStatus::Connected);
+        f.status(IBCSessionStatus::SessionLost);
+        QTRY_COMPARE(f.session->logouts, 1);
+        f.status(IBCSessionStatus::Disconnected);
+        QVERIFY(f.flush());
+        QCOMPARE(f.session->logins.size(), 2); // the watchdog's
+        QVERIFY(monitor->isReloginScheduled());
+        QCOMPARE(monitor->delaySeconds(), quint64(1));
+
+        f.status(Status(underWay));
+        QTRY_VERIFY(!monitor->isReloginScheduled());
+        QVERIFY(f.flush());
+        QCOMPARE(f.session->logins.size(), 2);
+
+        // That login fails: the next attempt follows its Disconnected, with the doubled delay.
+        f.status(IBCSessionStatus::Disconnected);
+        QCOMPARE(monitor->delaySeconds(), quint64(2));
+        QVERIFY(monitor->isReloginScheduled());
+        QTRY_COMPARE(f.session->logins.size(), 3);
+    }
+
     void userLogoutCancelsRelogin()
     {
         Fixture f;

@@ -424,31 +424,51 @@ private slots:
         monitor->setDelayUnitMs(100);
         QVERIFY(f.loginAndLoad("tester", "pässword-1"));
 
-        // Two refused logins after the time-out, then one that works.
+        // Two refused logins after the time-out, then one that works. The refusal is armed
+        // when a Disconnected arrives: the broker has answered the previous login by then and
+        // the next one cannot start before this handler returns. (Arming it on Connecting
+        // races with the broker's thread, which may already have taken the login.)
         int refusals = 2;
-        QList<qint64> attempts; // time of each login attempt after a Disconnected
+        int disconnects = 0;
+        QList<int> disconnectsBefore; // Disconnected statuses since the previous attempt
+        QList<quint64> delays;        // the back-off's delay behind each attempt
+        QList<qint64> waits;          // from the Disconnected to the attempt
         QElapsedTimer clock;
         qint64 disconnectedAt = -1;
         connect(f.client(), &SessionClient::sessionStatusChanged, this,
                 [&](IBCSessionStatus::BCSessionStatus s) {
                     if (s == IBCSessionStatus::Disconnected) {
                         disconnectedAt = clock.elapsed();
-                    } else if (s == IBCSessionStatus::Connecting && disconnectedAt >= 0) {
-                        attempts << clock.elapsed() - disconnectedAt;
+                        ++disconnects;
                         if (refusals-- > 0)
                             f.broker->refuseNextLogin(QStringLiteral("try later"));
+                    } else if (s == IBCSessionStatus::Connecting && disconnectedAt >= 0 && delays.size() < 3) {
+                        waits << clock.elapsed() - disconnectedAt;
+                        delays << monitor->delaySeconds();
+                        disconnectsBefore << disconnects;
+                        disconnects = 0;
+                        // The third attempt logs in: let the server's clock run again so that
+                        // it stays connected.
+                        if (delays.size() == 3)
+                            f.broker->setServerTimeStalled(false);
                     }
                 });
-        f.broker->refuseNextLogin(QStringLiteral("try later"));
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
         clock.start();
         f.broker->setServerTimeStalled(true);
-        QTRY_COMPARE_WITH_TIMEOUT(attempts.size(), 3, 10000);
-        // Each wait at least the doubled unit; how much longer a loaded machine takes is no fault.
-        const QString waits = QStringLiteral("%1 %2 %3").arg(attempts.at(0)).arg(attempts.at(1)).arg(attempts.at(2));
-        QVERIFY2(attempts.at(0) >= 90 && attempts.at(1) >= 180 && attempts.at(2) >= 360, qPrintable(waits));
-        f.broker->setServerTimeStalled(false);
+        QTRY_COMPARE_WITH_TIMEOUT(delays.size(), 3, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), int(IBCSessionStatus::Connected), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(monitor->delaySeconds(), quint64(0), kWait);
+
+        // One attempt per Disconnected, each after twice the delay of the one before.
+        QCOMPARE(delays, (QList<quint64>{1, 2, 4}));
+        QCOMPARE(disconnectsBefore, (QList<int>{1, 1, 1}));
+        QCOMPARE(failed.count(), 2);
+        // No attempt comes early (coarse timers may fire up to 5 % early); how much later a
+        // loaded machine makes it is no fault.
+        const QString text = QStringLiteral("%1 %2 %3").arg(waits.at(0)).arg(waits.at(1)).arg(waits.at(2));
+        for (int i = 0; i < waits.size(); ++i)
+            QVERIFY2(waits.at(i) >= qint64(delays.at(i)) * 90, qPrintable(text));
     }
 
     void userLogoutCancelsRelogin()
