@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -150,6 +151,18 @@ QList<PriceAlertItem *> PriceAlertModel::alertsForSymbol(const fx::ChartSymbol &
         if (item->chartSymbol == symbol)
             result.append(item);
     return result;
+}
+
+int PriceAlertModel::digits(const fx::ChartSymbol &symbol) const
+{
+    hvdata::marketdata::SymbolPrecision precision;
+    if (!m_mediator || symbol.symbol.isEmpty() || !m_mediator->symbolInfo(symbol.dataFeed, symbol.symbol, precision))
+        return -1;
+    // The tick is the finest step a quote moves by: five-digit quotes keep their fifth digit.
+    const double step = precision.tickSize > 0 ? precision.tickSize : precision.pointSize;
+    if (!(step > 0))
+        return -1;
+    return qBound(0, int(std::lround(std::abs(std::log10(step)))), 10);
 }
 
 int PriceAlertModel::rowOf(const PriceAlertId &id) const
@@ -368,6 +381,10 @@ QVariant PriceAlertModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue<PriceAlertId>(item->id);
     case ChartSymbolRole:
         return QVariant::fromValue(item->chartSymbol);
+    case DigitsRole: {
+        const int places = digits(item->chartSymbol);
+        return places >= 0 ? QVariant(places) : QVariant();
+    }
     default:
         return QVariant();
     }

@@ -31,7 +31,9 @@ class PriceAlertModel : public QAbstractTableModel
 public:
     enum Column { EnabledColumn, SymbolColumn, StatusColumn, LastColumn, SideColumn, ConditionColumn, Y2Column,
                   Y3Column, RepeatColumn, CommentColumn, ColumnCount };
-    enum Role { ConditionRole = Qt::UserRole, IdRole, ChartSymbolRole };
+    // DigitsRole: the decimals the alert's instrument is quoted in, when its feed knows it;
+    // the table shows the prices (Last, y2, y3) with them.
+    enum Role { ConditionRole = Qt::UserRole, IdRole, ChartSymbolRole, DigitsRole };
 
     // `filePath` is the alert file; empty keeps the alerts in memory only.
     PriceAlertModel(hvdata::IPriceHistoryMediator *mediator, const QString &filePath, QObject *parent = nullptr);
@@ -42,6 +44,9 @@ public:
     QList<PriceAlertItem *> alertsForSymbol(const fx::ChartSymbol &symbol) const;
     // The row of the alert, or -1.
     int rowOf(const PriceAlertId &id) const;
+
+    // The decimals of the symbol's quotes as its feed gives them, or -1 when it does not know it.
+    int digits(const fx::ChartSymbol &symbol) const;
 
     // Moves a level (column 6 is y2, 7 is y3) of the alert; a triggered alert waits again.
     void setLevel(int column, const PriceAlertId &id, double value);

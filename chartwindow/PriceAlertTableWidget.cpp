@@ -5,6 +5,7 @@
 #include "chartwindow/PriceAlertProxyModel.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "tables/ButtonItemDelegate.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/TableView.h"
 
 #include <QAction>
@@ -27,6 +28,11 @@ PriceAlertTableWidget::PriceAlertTableWidget(const OverlayServices &services, QW
     // Nothing is edited in place; the check box of column 0 still toggles the alert.
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setItemDelegateForColumn(PriceAlertProxyModel::DeleteColumn, new ButtonItemDelegate(m_view));
+    // Prices with every digit of their instrument (1.24970, not 1.2497).
+    auto *prices = new DecimalPrecisionItemDelegate(m_view);
+    prices->setPrecisionRole(PriceAlertModel::DigitsRole);
+    for (int column : {PriceAlertModel::LastColumn, PriceAlertModel::Y2Column, PriceAlertModel::Y3Column})
+        m_view->setItemDelegateForColumn(column, prices);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
     auto *layout = new QHBoxLayout(this);

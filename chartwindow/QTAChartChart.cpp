@@ -680,6 +680,12 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
     }
 
     m_dataTipWidget->onSamplesChanged();
+    // A pointer resting over the chart may now be over another bar (the first page came, or
+    // bars were added): once the panes have their new scales, the tip reads the bar under it.
+    if (reason != hvdata::marketdata::LastBarUpdated && !m_crossHairRereadQueued) {
+        m_crossHairRereadQueued = true;
+        QMetaObject::invokeMethod(this, &QTAChartChart::rereadCrossHair, Qt::QueuedConnection);
+    }
 
     // The replots of a live price may redraw only the strip of the newest bar; each pane
     // checks that nothing else changed.
@@ -1928,10 +1934,27 @@ void QTAChartChart::onCrossHairMoved(QPoint pos)
     if (!widget)
         return;
     const QPoint g = widget->mapToGlobal(pos);
-    const QPoint p = m_pricePane->mapFromGlobal(g);
-    const int index = qRound(m_pricePane->invTransform(QwtPlot::xBottom, p.x()));
-    m_dataTipWidget->setBarIndex(index);
+    m_dataTipWidget->setBarIndex(dataTipBarAt(g));
     emit crossHairMoved(g);
+}
+
+int QTAChartChart::dataTipBarAt(const QPoint &globalPos) const
+{
+    const QPoint p = m_pricePane->mapFromGlobal(globalPos);
+    return qRound(m_pricePane->invTransform(QwtPlot::xBottom, p.x()));
+}
+
+void QTAChartChart::rereadCrossHair()
+{
+    m_crossHairRereadQueued = false;
+    for (QTAChartPlot *pane : allPanes()) {
+        ChartPaneToolSet *tools = ChartPaneToolSet::of(pane);
+        CrossHairPlotPicker *cross = tools ? tools->crossHairPicker() : nullptr;
+        if (!cross || !cross->isEnabled() || !cross->isActive() || cross->selection().isEmpty())
+            continue;
+        m_dataTipWidget->setBarIndex(dataTipBarAt(pane->canvas()->mapToGlobal(cross->selection().last())));
+        return;
+    }
 }
 
 QVariantMap QTAChartChart::valuesAt(const QPoint &globalPos) const

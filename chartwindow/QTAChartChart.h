@@ -355,6 +355,10 @@ private:
     void forEachSelection(const std::function<void(QTAChartPlot *)> &apply);
     void applyOptionsToPane(IndicatorPlot *pane);
     int barCount() const;
+    // The bar under a screen point as the data tip reads it.
+    int dataTipBarAt(const QPoint &globalPos) const;
+    // Gives the data tip the bar now under a resting crosshair (the bars moved under it).
+    void rereadCrossHair();
     double timeAtBar(double index) const;
     int indexOfTime(double time) const;
     QVector<QTAChartPlot *> allPanes() const;
@@ -422,4 +426,5 @@ private:
     QVector<QPointer<IndicatorPlot>> m_pendingUpdatePlot;
     QPointer<IndicatorPlot> m_overlayBeingRemoved;
     bool m_pricePaneShown = false;
+    bool m_crossHairRereadQueued = false;
 };

@@ -3,6 +3,7 @@
 #include "tables/TableSession.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 
@@ -24,6 +25,13 @@ DecimalPrecisionItemDelegate *DecimalPrecisionItemDelegate::forOfferRates(TableS
         return offer.isValid() ? offers->digits(QModelIndex(offer)) : -1;
     });
     return rates;
+}
+
+QString DecimalPrecisionItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float)
+        return locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return QStyledItemDelegate::displayText(value, locale);
 }
 
 QString DecimalPrecisionItemDelegate::cellText(const QStyleOptionViewItem &option, const QModelIndex &index) const

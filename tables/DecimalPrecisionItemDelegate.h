@@ -24,6 +24,10 @@ public:
     void setPrecisionLookup(std::function<int(const QModelIndex &)> lookup) { m_lookup = std::move(lookup); }
     int precisionRole() const { return m_precisionRole; }
 
+    // Without known decimals a number keeps all of its digits, as in the table's other cells
+    // (the base class would cut it to six significant ones).
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+
 protected:
     // The cell's text with its row's decimals, so the column is also sized for it.
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

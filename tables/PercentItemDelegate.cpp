@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 PercentItemDelegate::PercentItemDelegate(QObject *parent)
     : StyledItemDelegate(parent)
 {
@@ -13,10 +15,15 @@ QString PercentItemDelegate::displayText(const QVariant &value, const QLocale &l
     if (!value.isValid())
         return QString();
     const double x = value.toDouble();
-    QString text = tr("%1%2%3").arg(locale.toString(x, 'f', 2), QString(QChar(0x2009)), QString(locale.percent()));
+    // The sign goes with the shown figure: a change that rounds to 0.00 is no change, not
+    // "-0.00" or "+0.00".
+    const QString magnitude = locale.toString(std::abs(x), 'f', 2);
+    QString text = tr("%1%2%3").arg(magnitude, QString(QChar(0x2009)), QString(locale.percent()));
+    if (magnitude == locale.toString(0.0, 'f', 2))
+        return text;
     if (x > 0)
         text.prepend(locale.positiveSign());
-    else if (x < 0 && !text.startsWith(locale.negativeSign()))
+    else if (x < 0)
         text.prepend(locale.negativeSign());
     return text;
 }

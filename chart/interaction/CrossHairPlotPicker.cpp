@@ -2,6 +2,8 @@
 
 #include "chart/interaction/CrossHairPickerMachine.h"
 
+#include <QCursor>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -46,12 +48,38 @@ void CrossHairPlotPicker::doEnd()
     end(true);
 }
 
+void CrossHairPlotPicker::startAt(const QPoint &pos)
+{
+    begin();
+    append(pos);
+    // The point is reported as appended only, and a move to the same point reports nothing:
+    // what follows the cross (the chart's data tip) would wait for the next move.
+    Q_EMIT QwtPicker::moved(pos);
+}
+
+void CrossHairPlotPicker::widgetEnterEvent(QEvent *event)
+{
+    QwtPlotPicker::widgetEnterEvent(event);
+    QWidget *canvas = parentWidget();
+    if (!canvas)
+        return;
+    // The pointer may come in without moving (a dialog or menu closing over the canvas): put
+    // the cross under it now, as a move would, so the read-outs show the bar under the pointer
+    // and not the one they showed before.
+    const auto *enter = dynamic_cast<const QEnterEvent *>(event);
+    const QPoint pos = enter ? enter->pos() : canvas->mapFromGlobal(QCursor::pos());
+    if (!canvas->rect().contains(pos))
+        return;
+    if (isActive())
+        move(pos);
+    else
+        startAt(pos);
+}
+
 void CrossHairPlotPicker::widgetMouseMoveEvent(QMouseEvent *event)
 {
-    if (!isActive()) {
-        begin();
-        append(event->pos());
-    }
+    if (!isActive())
+        startAt(event->pos());
     QwtPlotPicker::widgetMouseMoveEvent(event);
 }
 

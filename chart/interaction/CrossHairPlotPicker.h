@@ -19,7 +19,12 @@ public slots:
     void doEnd();
 
 protected:
+    void widgetEnterEvent(QEvent *event) override;
     void widgetMouseMoveEvent(QMouseEvent *event) override;
     void widgetLeaveEvent(QEvent *event) override;
     QwtText trackerTextF(const QPointF &pos) const override;
+
+private:
+    // Begins the cross at the point and reports it there.
+    void startAt(const QPoint &pos);
 };

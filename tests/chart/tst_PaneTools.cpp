@@ -16,6 +16,7 @@
 #include "chart/interaction/PlotPicker.h"
 
 #include <QAction>
+#include <QEnterEvent>
 #include <QActionGroup>
 #include <QSignalSpy>
 #include <QGuiApplication>
@@ -339,6 +340,38 @@ private slots:
         QVERIFY(cross->isActive());
         QCOMPARE(cross->selection().size(), 1);
         QCOMPARE(cross->selection().first(), canvasPoint(pane, 125, 1.12));
+    }
+
+    // The cross reports where it starts: the pointer coming in without a move (a dialog closing
+    // over the pane) puts it under the pointer at once, and so does the first move from outside.
+    void crosshairReportsWhereItStarts()
+    {
+        CrossHairPlotPicker *cross = tools->crossHairPicker();
+        QSignalSpy moves(cross, qOverload<const QPoint &>(&QwtPicker::moved));
+        QWidget *canvas = pane->canvas();
+        const QPoint at = canvasPoint(pane, 125, 1.12);
+        QEnterEvent enter(at, canvas->mapTo(canvas->window(), at), canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &enter);
+        QVERIFY(cross->isActive());
+        QCOMPARE(cross->selection().size(), 1);
+        QCOMPARE(cross->selection().first(), at);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(moves.takeFirst().first().toPoint(), at);
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(canvas, &leave);
+        QVERIFY(!cross->isActive());
+        const QPoint next = canvasPoint(pane, 110, 1.08);
+        moveTo(canvas, next);
+        QVERIFY(cross->isActive());
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(moves.takeFirst().first().toPoint(), next);
+        // An entry outside the canvas (through its border) starts nothing.
+        QApplication::sendEvent(canvas, &leave);
+        QEnterEvent outside(QPointF(-3, -3), QPointF(), canvas->mapToGlobal(QPoint(-3, -3)));
+        QApplication::sendEvent(canvas, &outside);
+        QVERIFY(!cross->isActive());
+        QCOMPARE(moves.count(), 0);
     }
 
     void settingsReachTheTools()

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
@@ -50,6 +51,18 @@ void drag(QWidget *widget, const QPoint &pos)
 {
     QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
+}
+
+// The pointer coming in over a pane's canvas without moving, with the enter events the
+// application sends: from the chart down to the widget under the pointer.
+void enterAt(QTAChartChart *chart, QTAChartPlot *pane, const QPoint &at)
+{
+    QWidget *canvas = pane->canvas();
+    const QPoint global = canvas->mapToGlobal(at);
+    QEnterEvent onChart(chart->mapFromGlobal(global), chart->mapFromGlobal(global), global);
+    QApplication::sendEvent(chart, &onChart);
+    QEnterEvent onCanvas(at, canvas->mapTo(canvas->window(), at), global);
+    QApplication::sendEvent(canvas, &onCanvas);
 }
 
 QVariantMap trendOptions(const QColor &color = Qt::red)
@@ -251,6 +264,42 @@ private slots:
         picker->doAppend(QPoint(int(x), 40));
         picker->doMove(QPoint(int(x), 50));
         QCOMPARE(s.chart->dataTipWidget()->barIndex(), 190);
+    }
+
+    // A pointer that comes in over a bar without moving (a dialog closing over the chart) has
+    // the tip show that bar at once, not the last bar.
+    void dataTipReadsTheBarWhereThePointerEnters()
+    {
+        ShownChart s;
+        QVERIFY(s.ok);
+        enterAt(s.chart.get(), s.chart->pricePane(),
+                QPoint(int(s.chart->pricePane()->transform(QwtPlot::xBottom, 190)), 40));
+        DataTipWidget *tip = s.chart->dataTipWidget();
+        QVERIFY(tip->isVisible());
+        QCOMPARE(tip->barIndex(), 190);
+        QCOMPARE(tip->shownBar(), 190);
+    }
+
+    // Entered before its bars came, the chart's tip reads the bar under the resting pointer
+    // once they are there.
+    void dataTipReadsTheBarUnderARestingPointer()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->resize(900, 600);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        QTAChartPlot *pane = chart->pricePane();
+        const QPoint at(pane->canvas()->width() / 2, 40);
+        enterAt(chart.get(), pane, at);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 200));
+        QCoreApplication::processEvents();
+        const QPoint global = pane->canvas()->mapToGlobal(at);
+        const int under = qRound(pane->invTransform(QwtPlot::xBottom, pane->mapFromGlobal(global).x()));
+        QVERIFY2(under > 0 && under < 199, qPrintable(QString::number(under)));
+        DataTipWidget *tip = chart->dataTipWidget();
+        QTRY_COMPARE(tip->shownBar(), under);
+        QVERIFY(!tip->valueRows().isEmpty());
     }
 
     void dragWithoutMovementEndsPanning()

@@ -10,6 +10,7 @@
 #include "chartwindow/PriceAlertStudy.h"
 #include "chartwindow/PriceAlertTableWidget.h"
 #include "chartwindow/QTAChartChart.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/EmptyModelViewLabel.h"
 #include "tables/TableView.h"
 
@@ -351,6 +352,37 @@ private slots:
         QVERIFY(!item->enabled);
     }
 
+    // Prices show every digit their instrument is quoted in: a level of 1.2497 on a five-digit
+    // pair reads 1.24970. A number on an instrument the feed does not know keeps its digits.
+    void tablePricesHaveTheInstrumentsDigits()
+    {
+        OverlayFixture o(false);
+        QVERIFY(loaded(o));
+        o.alerts.addAlarm(alert(QStringLiteral("EUR/USD"), PriceAlertItem::Above, 1.2497, 0));
+        o.alerts.addAlarm(alert(QStringLiteral("USD/JPY"), PriceAlertItem::Inside, 150.1, 151));
+        o.alerts.addAlarm(alert(QStringLiteral("XAU/USD"), PriceAlertItem::Above, 2345.12345, 0));
+        PriceAlertTableWidget table(o.services);
+        price(o, 1.2);
+        QStyleOptionViewItem option;
+        option.locale = QLocale::c();
+        const auto text = [&](int row, int column) {
+            const QModelIndex index = table.proxyModel()->index(row, column);
+            auto *delegate = qobject_cast<DecimalPrecisionItemDelegate *>(table.tableView()->itemDelegate(index));
+            return delegate ? delegate->cellText(option, index) : QStringLiteral("no fixed decimals");
+        };
+        QCOMPARE(o.alerts.index(0, 0).data(PriceAlertModel::DigitsRole), QVariant(5));
+        QCOMPARE(text(0, PriceAlertModel::LastColumn), QStringLiteral("1.20000"));
+        QCOMPARE(text(0, PriceAlertModel::Y2Column), QStringLiteral("1.24970"));
+        QCOMPARE(text(0, PriceAlertModel::Y3Column), QStringLiteral("0.00000"));
+        QCOMPARE(text(1, PriceAlertModel::LastColumn), QString());
+        QCOMPARE(text(1, PriceAlertModel::Y2Column), QStringLiteral("150.100"));
+        QCOMPARE(text(1, PriceAlertModel::Y3Column), QStringLiteral("151.000"));
+        QCOMPARE(o.alerts.index(2, 0).data(PriceAlertModel::DigitsRole), QVariant());
+        QCOMPARE(text(2, PriceAlertModel::Y2Column), QStringLiteral("2345.12345"));
+        // The model itself still gives the levels as numbers.
+        QCOMPARE(o.alerts.index(0, PriceAlertModel::Y2Column).data(), QVariant(1.2497));
+    }
+
     void contextMenuEntries()
     {
         OverlayFixture o(false);
@@ -526,6 +558,9 @@ private slots:
         TableView *view = table.tableView();
         auto *counter = new CountingDelegate(view);
         view->setItemDelegate(counter);
+        // The price cells have a delegate of their own.
+        for (int column : {PriceAlertModel::LastColumn, PriceAlertModel::Y2Column, PriceAlertModel::Y3Column})
+            view->setItemDelegateForColumn(column, counter);
         view->viewport()->repaint();
         QCoreApplication::processEvents();
         QVERIFY(counter->painted.size() > 40); // the whole visible table

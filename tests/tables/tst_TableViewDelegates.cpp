@@ -105,6 +105,11 @@ private slots:
         QTest::newRow("positive") << QVariant(1.234) << "+1.23" + thin + "%";
         QTest::newRow("negative") << QVariant(-0.5) << "-0.50" + thin + "%";
         QTest::newRow("no value") << QVariant() << QString();
+        // A change too small to show is shown as no change, without a sign.
+        QTest::newRow("tiny fall") << QVariant(-0.004) << "0.00" + thin + "%";
+        QTest::newRow("tiny rise") << QVariant(0.004) << "0.00" + thin + "%";
+        QTest::newRow("negative zero") << QVariant(-0.0) << "0.00" + thin + "%";
+        QTest::newRow("smallest shown fall") << QVariant(-0.01) << "-0.01" + thin + "%";
     }
 
     void percent()
@@ -171,6 +176,9 @@ private slots:
         option.locale = c;
         QCOMPARE(delegate.cellText(option, model.index(0, 0)), QStringLiteral("1.10000"));
         QCOMPARE(delegate.cellText(option, model.index(1, 0)), QStringLiteral("1.1"));
+        // Without decimals a rate keeps every digit it has, as elsewhere in the tables.
+        model.setData(model.index(1, 0), 2345.12345);
+        QCOMPARE(delegate.cellText(option, model.index(1, 0)), QStringLiteral("2345.12345"));
     }
 
     void placeholderFollowsRows()
