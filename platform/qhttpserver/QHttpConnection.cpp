@@ -8,6 +8,12 @@
 
 #include <chrono>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 QHttpConnection *connectionOf(http_parser *parser)
@@ -98,6 +104,7 @@ int QHttpConnection::onMessageBegin(http_parser *parser)
     c->m_lastWasValue = false;
     c->m_body.clear();
     c->m_headerBytes = 0;
+    c->m_headComplete = false;
     c->m_rejectStatus = 0;
     return 0;
 }
@@ -156,6 +163,7 @@ int QHttpConnection::onHeadersComplete(http_parser *parser)
 {
     QHttpConnection *c = connectionOf(parser);
     c->commitHeader();
+    c->m_headComplete = true;
     // Refuse a declared body that is too large before it is sent.
     if ((parser->flags & F_CONTENTLENGTH) && parser->content_length > quint64(c->m_limits.maxBodyBytes))
         return c->fail(413);
@@ -188,17 +196,25 @@ int QHttpConnection::onMessageComplete(http_parser *parser)
 
 void QHttpConnection::onReadyRead()
 {
-    if (m_closing && !m_response) {
-        // Input after a refusal is read and dropped so the close stays orderly.
-        readInput();
-        m_pending.clear();
+    if (m_lingering) {
+        // Until our side is shut, the client's input waits in the kernel; then it is dropped.
+        if (m_writeShut)
+            drainInput();
         return;
     }
     // Read even while an answer is in progress, so a client that leaves is noticed at once;
     // parsing waits until the answer is done.
     readInput();
-    if (!m_response)
+    if (!m_response && !m_closing)
         parse();
+}
+
+void QHttpConnection::takeInput()
+{
+    if (m_closed || m_lingering || m_closing || m_response)
+        return;
+    readInput();
+    parse();
 }
 
 bool QHttpConnection::readInput()
@@ -229,7 +245,10 @@ void QHttpConnection::parse()
     while (!m_response && !m_closing && !m_closed) {
         if (m_pending.isEmpty() && !readInput())
             return;
-        m_receivedSinceReady = true;
+        if (!m_receivedSinceReady) {
+            m_receivedSinceReady = true;
+            m_requestStartMs = monotonicMs();
+        }
         const size_t parsed = http_parser_execute(&m_parser, &parserSettings(), m_pending.constData(),
                                                   size_t(m_pending.size()));
         const http_errno error = HTTP_PARSER_ERRNO(&m_parser);
@@ -293,7 +312,7 @@ void QHttpConnection::writeOut(const QByteArray &head, const QByteArray &body)
 
 void QHttpConnection::writeOut(const QByteArray &data, bool now)
 {
-    if (m_closed || m_socket->state() != QAbstractSocket::ConnectedState || data.isEmpty())
+    if (m_closed || m_writeShut || m_socket->state() != QAbstractSocket::ConnectedState || data.isEmpty())
         return;
     const qint64 pending = pendingOutput();
     if (pending + data.size() > m_limits.maxPendingOutputBytes) {
@@ -324,7 +343,7 @@ void QHttpConnection::flushQueued()
     m_flushTimer.stop();
     if (m_queued.isEmpty())
         return;
-    if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState)
+    if (!m_closed && !m_writeShut && m_socket->state() == QAbstractSocket::ConnectedState)
         send(m_queued);
     m_queued.resize(0);
 }
@@ -363,6 +382,10 @@ void QHttpConnection::timerEvent(QTimerEvent *event)
 void QHttpConnection::onBytesWritten()
 {
     m_lastProgressMs = monotonicMs();
+    if (m_lingering && !m_writeShut && m_socket->bytesToWrite() == 0) {
+        shutdownWrite();
+        return;
+    }
     maybeFinish();
 }
 
@@ -390,15 +413,96 @@ void QHttpConnection::maybeFinish()
     }
     m_readyAtMs = monotonicMs();
     m_receivedSinceReady = !m_pending.isEmpty();
+    m_requestStartMs = m_readyAtMs;
     parse();
 }
 
 void QHttpConnection::closeAfterFlush()
 {
+    lingerClose();
+}
+
+void QHttpConnection::lingerClose()
+{
+    if (m_closed)
+        return;
     m_closing = true;
+    if (!m_lingering) {
+        m_lingering = true;
+        m_pending.clear();
+    }
     flushQueued();
-    if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+        return;
+    }
+    // Shut our side once the answer has gone to the kernel; onBytesWritten() comes back
+    // here otherwise.
+    if (m_socket->bytesToWrite() == 0)
+        shutdownWrite();
+}
+
+void QHttpConnection::shutdownWrite()
+{
+    if (m_writeShut || m_closed)
+        return;
+    m_writeShut = true;
+    m_lingerStartMs = monotonicMs();
+    const qintptr fd = m_socket->socketDescriptor();
+#ifdef Q_OS_WIN
+    const bool shut = fd != -1 && ::shutdown(SOCKET(fd), SD_SEND) == 0;
+#else
+    const bool shut = fd != -1 && ::shutdown(int(fd), SHUT_WR) == 0;
+#endif
+    if (!shut) {
+        cut();
+        return;
+    }
+    // The client sees the end of the answer and closes; its close reaches drainInput().
+    drainInput();
+}
+
+void QHttpConnection::drainInput()
+{
+    if (m_closed)
+        return;
+    char block[16 * 1024];
+    for (;;) {
+        const qint64 n = m_socket->read(block, sizeof block);
+        if (n < 0) {
+            // The client has closed too (or the connection broke): done.
+            cut();
+            return;
+        }
+        if (n == 0)
+            return;
+        m_lingerBytes += n;
+        if (m_lingerBytes > m_limits.maxLingerBytes) {
+            cut();
+            return;
+        }
+    }
+}
+
+void QHttpConnection::cut()
+{
+    if (m_closed)
+        return;
+    m_queued.clear();
+    m_flushTimer.stop();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    onDisconnected();
+}
+
+void QHttpConnection::giveWay()
+{
+    if (m_closed || m_closing || m_response)
+        return;
+    if (m_receivedSinceReady)
+        reject(503);
+    else
+        lingerClose();
 }
 
 qint64 QHttpConnection::pendingOutput() const
@@ -408,7 +512,7 @@ qint64 QHttpConnection::pendingOutput() const
 
 void QHttpConnection::reject(int status)
 {
-    if (m_closed)
+    if (m_closed || m_lingering)
         return;
     m_closing = true;
     const char *reason = http_status_str(static_cast<http_status>(status));
@@ -417,8 +521,10 @@ void QHttpConnection::reject(int status)
                      + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     m_lastProgressMs = monotonicMs();
-    m_socket->write(out);
-    m_socket->disconnectFromHost();
+    m_queued.clear();
+    m_flushTimer.stop();
+    send(out);
+    lingerClose();
 }
 
 void QHttpConnection::checkTimeouts(qint64 nowMs)
@@ -429,15 +535,28 @@ void QHttpConnection::checkTimeouts(qint64 nowMs)
         qWarning("QHttpServer: dropping client %s:%u, it has taken no output for %d ms",
                  qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(),
                  m_limits.writeStallTimeoutMs);
-        m_socket->abort();
+        cut();
         return;
     }
-    if (!m_response && !m_closing && nowMs - m_readyAtMs > m_limits.requestTimeoutMs) {
-        if (m_receivedSinceReady)
-            reject(408);
-        else
-            closeAfterFlush();
+    if (m_writeShut) {
+        if (nowMs - m_lingerStartMs > m_limits.lingerTimeoutMs)
+            cut();
+        return;
     }
+    if (m_response || m_closing)
+        return;
+    // A request that is already here is served, not timed out behind a busy loop.
+    takeInput();
+    if (m_closed || m_response || m_closing)
+        return;
+    if (!m_receivedSinceReady) {
+        if (nowMs - m_readyAtMs > m_limits.requestTimeoutMs)
+            lingerClose();
+        return;
+    }
+    const bool headLate = !m_headComplete && nowMs - m_requestStartMs > m_limits.headTimeoutMs;
+    if (headLate || nowMs - m_readyAtMs > m_limits.requestTimeoutMs)
+        reject(408);
 }
 
 void QHttpConnection::onDisconnected()
