@@ -12,7 +12,9 @@ class QHttpConnection;
 // The answer to one request. Headers are collected until writeHead(); write() sends bytes as
 // they are, with no framing of its own. Owned by the server library: it is destroyed when its
 // connection goes away or after done(), so whoever parents objects to it gets them cleaned up
-// with the connection.
+// with the connection. An answer whose end the client can find keeps the connection open for
+// the next request: one with its length declared that sends exactly that many bytes, or a
+// chunked one whose writer ends it with a well-formed last chunk.
 class QHttpResponse : public QObject
 {
     Q_OBJECT
@@ -59,6 +61,7 @@ private:
     void finish();
     void disconnected();
     void emitDone();
+    void trackChunks(const char *data, int size);
 
     QPointer<QHttpConnection> m_connection;
     QList<QPair<QByteArray, QByteArray>> m_headers;
@@ -73,4 +76,10 @@ private:
     bool m_doneEmitted = false;
     qint64 m_contentLength = -1;
     qint64 m_bodyBytes = 0;
+    // The chunk framing of a chunked body, followed as it is written.
+    enum ChunkState { ChunkSize, ChunkSizeEnd, ChunkData, ChunkDataCr, ChunkDataLf, LastCr, LastLf, ChunksDone, ChunksBroken };
+    bool m_chunked = false;
+    ChunkState m_chunkState = ChunkSize;
+    quint64 m_chunkRemaining = 0;
+    int m_chunkDigits = 0;
 };

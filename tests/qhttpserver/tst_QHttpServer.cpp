@@ -64,6 +64,14 @@ private slots:
         QTest::newRow("no length") << get11 << "raw" << false << QByteArray("close");
         QTest::newRow("short of its length") << get11 << "short" << false << QByteArray();
         QTest::newRow("handler closes") << get11 << "close" << false << QByteArray("close");
+        // A chunked answer ends where its last chunk does: the connection can go on.
+        QTest::newRow("chunked") << get11 << "chunked" << true << QByteArray();
+        QTest::newRow("chunked in pieces") << get11 << "chunked pieces" << true << QByteArray();
+        QTest::newRow("chunked 1.0 keep-alive") << QByteArray("GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n")
+                                                << "chunked" << false << QByteArray("close");
+        QTest::newRow("chunked without last chunk") << get11 << "chunked unended" << false << QByteArray();
+        QTest::newRow("chunked, size wrong") << get11 << "chunked wrong" << false << QByteArray();
+        QTest::newRow("chunked, bytes after the end") << get11 << "chunked extra" << false << QByteArray();
     }
 
     void keepAlive()
@@ -81,6 +89,24 @@ private slots:
                 response->end();
                 return;
             }
+            if (answer.startsWith(QLatin1String("chunked"))) {
+                response->setHeader(QStringLiteral("Transfer-Encoding"), QStringLiteral("chunked"));
+                response->writeHead(200);
+                if (answer == QLatin1String("chunked pieces")) {
+                    for (const char *piece : {"3", "\r", "\nabc", "\r\n", "a\r\n0123456789\r", "\n0\r", "\n\r\n"})
+                        response->write(piece);
+                    response->end();
+                } else if (answer == QLatin1String("chunked unended")) {
+                    response->end("3\r\nabc\r\n");
+                } else if (answer == QLatin1String("chunked wrong")) {
+                    response->end("4\r\nabc\r\n0\r\n\r\n");
+                } else if (answer == QLatin1String("chunked extra")) {
+                    response->end("3\r\nabc\r\n0\r\n\r\nxyz");
+                } else {
+                    response->end("3\r\nabc\r\n0\r\n\r\n");
+                }
+                return;
+            }
             if (answer == QLatin1String("close"))
                 response->setHeader(QStringLiteral("Connection"), QStringLiteral("close"));
             response->setHeader(QStringLiteral("Content-Length"), QStringLiteral("3"));
@@ -94,10 +120,11 @@ private slots:
         QCOMPARE(first.status, 200);
         QCOMPARE(first.header("connection"), connectionHeader);
         if (staysOpen) {
+            const QByteArray body = first.body;
             client.send(request);
             const HttpReply second = client.waitReply();
             QCOMPARE(second.status, 200);
-            QCOMPARE(second.body, QByteArray("abc"));
+            QCOMPARE(second.body, body);
             QCOMPARE(f.requests, 2);
             QVERIFY(!client.isClosed());
         } else {

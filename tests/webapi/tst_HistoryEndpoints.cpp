@@ -205,7 +205,8 @@ private slots:
         QVERIFY(reply.complete);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.header("content-type"), QByteArray("application/json"));
-        QCOMPARE(reply.header("connection"), QByteArray("close"));
+        // A complete chunked answer keeps the connection for the next request.
+        QVERIFY(reply.header("connection").isEmpty());
         QVERIFY(reply.isChunked());
         QVERIFY(reply.rawBody.endsWith("}\r\n\r\n0\r\n\r\n"));
         const QList<QByteArray> expected = {
@@ -403,7 +404,7 @@ private slots:
         QTRY_COMPARE(f.mediator.requests.size(), 1);
         f.mediator.finish(QStringLiteral("R1"), candles({TACandle(1, 1, 1, 1, 1, 0, 60000)}));
         QVERIFY(client.waitReply().complete);
-        QVERIFY(client.waitClosed());
+        client.socket().disconnectFromHost();
         // The handler and responder are gone once the answer is done; nothing was left to cancel.
         QTRY_COMPARE(f.server.httpServer()->connectionCount(), 0);
         QVERIFY(f.mediator.cancelled.isEmpty());
