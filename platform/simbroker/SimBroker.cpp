@@ -472,6 +472,14 @@ QByteArray SimBroker::systemProperty(const QByteArray &name) const
     return {};
 }
 
+double SimBroker::firstDay(const QByteArray &accountId) const
+{
+    if (!d->config.account(accountId))
+        return 0;
+    const qint64 funded = d->statements->fundedMs(accountId);
+    return msToOle(MarketCalendar::floorDiv(funded, MarketCalendar::MsPerDay) * MarketCalendar::MsPerDay);
+}
+
 QByteArray SimBroker::reportUrl(const QByteArray &accountId, double fromOle, double toOle, const QByteArray &format,
                                 const QByteArray &reportType, const QByteArray &language) const
 {
