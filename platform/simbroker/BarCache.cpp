@@ -1,0 +1,153 @@
+#include "platform/simbroker/BarCache.h"
+
+#include "platform/simbroker/HistoryBuilder.h"
+#include "platform/simbroker/PriceModel.h"
+
+#include <algorithm>
+
+namespace simbroker {
+
+BarCache::BarCache(int maxBarsPerRun, int maxRuns) : m_maxBarsPerRun(std::max(1, maxBarsPerRun)), m_maxRuns(std::max(1, maxRuns))
+{
+}
+
+quint64 BarCache::keyOf(int instrument, int unit, int size, bool includeWeekends)
+{
+    return (quint64(quint32(instrument)) << 32) | (quint64(quint16(size)) << 8) | (quint64(quint8(unit)) << 1)
+           | (includeWeekends ? 1u : 0u);
+}
+
+void BarCache::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_runs.clear();
+}
+
+int BarCache::runCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_runs.size();
+}
+
+QVector<SimBar> BarCache::bars(PriceCursor &cursor, int instrument, int unit, int size, qint64 fromMs, qint64 toMs,
+                               qint64 nowMs, int maxBars, bool includeWeekends)
+{
+    QVector<SimBar> out;
+    if (maxBars <= 0 || unit == UnitTick)
+        return out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Run &run = m_runs[keyOf(instrument, unit, size, includeWeekends)];
+    run.used = ++m_clock;
+    if (nowMs < run.newestEnd) {
+        // The clock went back: bars finished then may be unfinished now.
+        run = Run();
+        run.used = m_clock;
+    }
+    const qint64 lowest = HistoryBuilder::lowestOf(fromMs);
+    qint64 t = std::min(toMs, nowMs);
+    out.reserve(std::min(maxBars, 100000));
+
+    QVector<Built> above; // built before reaching the run, newest first
+    QVector<Built> below; // built after leaving the run's oldest bar, newest first
+    bool reachedRun = false;
+    bool leftRun = false;
+    int built = 0;
+    while (out.size() < maxBars && t >= lowest) {
+        if (!run.starts.isEmpty() && t >= run.starts.constFirst() && t < run.newestEnd) {
+            // The run answers from here down to its oldest bar.
+            reachedRun = true;
+            const int top = int(std::upper_bound(run.starts.constBegin(), run.starts.constEnd(), t) - run.starts.constBegin()) - 1;
+            bool stopped = false;
+            for (int i = top; i >= 0 && out.size() < maxBars; --i) {
+                if (run.starts.at(i) < lowest) {
+                    stopped = true;
+                    break;
+                }
+                out.append(run.bars.at(i));
+            }
+            if (stopped || out.size() >= maxBars)
+                break;
+            t = run.starts.constFirst() - 1;
+            leftRun = true;
+            continue;
+        }
+        const HistoryBuilder::Step s = HistoryBuilder::step(cursor, unit, size, t, lowest, nowMs, includeWeekends);
+        if (s.stop)
+            break;
+        if (s.hasBar) {
+            ++built;
+            out.append(s.bar);
+            (leftRun ? below : above).append(Built{s.start, s.end, s.bar});
+        }
+        t = s.next;
+    }
+    m_lastBuilt = built;
+    std::reverse(out.begin(), out.end());
+
+    // Only finished bars are kept; they are the oldest of what was built above the run.
+    int unfinished = 0;
+    while (unfinished < above.size() && above.at(unfinished).end > nowMs)
+        ++unfinished;
+    if (reachedRun) {
+        if (!below.isEmpty()) {
+            QVector<qint64> starts;
+            QVector<SimBar> bars;
+            starts.reserve(below.size() + run.starts.size());
+            bars.reserve(below.size() + run.bars.size());
+            for (int i = below.size() - 1; i >= 0; --i) {
+                starts.append(below.at(i).start);
+                bars.append(below.at(i).bar);
+            }
+            starts += run.starts;
+            bars += run.bars;
+            run.starts.swap(starts);
+            run.bars.swap(bars);
+        }
+        // Newer bars join only as one unbroken stretch from the run's newest on.
+        for (int i = above.size() - 1; i >= unfinished; --i) {
+            run.starts.append(above.at(i).start);
+            run.bars.append(above.at(i).bar);
+            run.newestEnd = above.at(i).end;
+        }
+    } else if (unfinished < above.size()) {
+        const qint64 newestEnd = above.at(unfinished).end;
+        // A walk that never met the run replaces it when it is newer.
+        if (run.starts.isEmpty() || newestEnd >= run.newestEnd) {
+            run.starts.clear();
+            run.bars.clear();
+            for (int i = above.size() - 1; i >= unfinished; --i) {
+                run.starts.append(above.at(i).start);
+                run.bars.append(above.at(i).bar);
+            }
+            run.newestEnd = newestEnd;
+        }
+    }
+    trim(run);
+    if (run.starts.isEmpty())
+        m_runs.remove(keyOf(instrument, unit, size, includeWeekends));
+    evict();
+    return out;
+}
+
+void BarCache::trim(Run &run) const
+{
+    const int excess = run.starts.size() - m_maxBarsPerRun;
+    if (excess > 0) {
+        run.starts.remove(0, excess);
+        run.bars.remove(0, excess);
+    }
+}
+
+void BarCache::evict()
+{
+    while (m_runs.size() > m_maxRuns) {
+        auto oldest = m_runs.begin();
+        for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
+            if (it->used < oldest->used)
+                oldest = it;
+        }
+        m_runs.erase(oldest);
+    }
+}
+
+} // namespace simbroker
