@@ -53,9 +53,23 @@ bool HistoryRequestHandler::answerCommonErrors(QHttpResponse *response, const Ar
     return false;
 }
 
+bool HistoryRequestHandler::isUnknownInstrument(hvdata::IPriceHistoryMediator *mediator, const QString &instrument)
+{
+    hvdata::marketdata::SymbolPrecision precision;
+    if (mediator->symbolInfo(mediator->defaultDataFeed(), instrument, precision))
+        return false;
+    // While the feed lists nothing (not logged in yet) it cannot tell; the request goes on and
+    // the feed answers for itself.
+    return !mediator->symbolInfos(QStringList()).isEmpty();
+}
+
 void HistoryRequestHandler::startHistory(QHttpResponse *response, const Arguments &a, bool ticks)
 {
     hvdata::IPriceHistoryMediator *mediator = priceHistoryMediator();
+    if (isUnknownInstrument(mediator, a.instrument)) {
+        writeError(response, errors::invalidInstrument);
+        return;
+    }
     const QString requestId = mediator->requestDefaultFeedHistory(
         a.instrument, a.interval, a.start, a.end, a.count, a.includeWeekends == QLatin1String("true"), a.side);
     if (requestId.isEmpty()) {

@@ -180,6 +180,46 @@ private slots:
         QCOMPARE(reply.body, errorBody(6, "Service Unavailable"));
     }
 
+    // An instrument the feed does not list is a bad argument, not an outage; while the feed
+    // lists nothing yet (not logged in) the request goes to the feed.
+    void unknownInstrument_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("status");
+        QTest::newRow("candles") << QByteArray("/v1/candles?instrument=XAU/XAG") << true << 400;
+        QTest::newRow("ticks") << QByteArray("/v1/ticks?instrument=XAU%2FXAG") << true << 400;
+        QTest::newRow("case differs") << QByteArray("/v1/candles?instrument=eur/usd") << true << 400;
+        QTest::newRow("known") << QByteArray("/v1/candles?instrument=EUR%2FUSD") << true << 0;
+        QTest::newRow("nothing listed yet") << QByteArray("/v1/candles?instrument=XAU/XAG") << false << 0;
+    }
+
+    void unknownInstrument()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(bool, listed);
+        QFETCH(int, status);
+        ApiFixture f;
+        if (listed) {
+            f.mediator.infos = {hvdata::marketdata::SymbolInfo{QStringLiteral("EUR/USD"), QStringLiteral("EUR/USD"), 0.0001, 0.00001},
+                                hvdata::marketdata::SymbolInfo{QStringLiteral("USD/JPY"), QStringLiteral("USD/JPY"), 0.01, 0.001}};
+        }
+        // The feed refuses what it does not know, which the API used to pass on as an outage.
+        f.mediator.refuseHistory = status != 0;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get(target);
+        if (status == 0) {
+            QTRY_COMPARE(f.mediator.requests.size(), 1);
+            return;
+        }
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.body, errorBody(1, "Invalid or malformed argument: instrument"));
+        QCOMPARE(reply.header("content-type"), QByteArray("application/json"));
+        QVERIFY(f.mediator.requests.isEmpty());
+    }
+
     void candlePagesNewestFirst()
     {
         ApiFixture f;
