@@ -11,6 +11,7 @@
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
+#include <cerrno>
 #include <sys/socket.h>
 #endif
 
@@ -29,6 +30,9 @@ constexpr int maxPendingInput = 64 * 1024;
 constexpr int maxKeptOutputBuffer = 256 * 1024;
 // Writes smaller than this are gathered until the event loop's pass ends.
 constexpr int coalesceBelow = 16 * 1024;
+// Handed to the socket when the network takes no more: the socket keeps that much itself and
+// tells when it has gone, so a large answer goes on without a copy of its own.
+constexpr int beyondRoom = 4 * 1024;
 
 } // namespace
 
@@ -37,6 +41,9 @@ QHttpConnection::QHttpConnection(QTcpSocket *socket, const QHttpServerLimits &li
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The socket reads ahead into a buffer of its own: bounded, so that a client sending more
+    // than it should is held back by TCP.
+    m_socket->setReadBufferSize(maxPendingInput);
     if (m_limits.socketSendBufferBytes > 0)
         m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_limits.socketSendBufferBytes);
     http_parser_init(&m_parser, HTTP_REQUEST);
@@ -58,6 +65,11 @@ QHttpConnection::~QHttpConnection()
     m_socket->disconnect(this);
     if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState) {
         flushQueued();
+        for (int i = 0; i < m_outQueue.size(); ++i) {
+            const QByteArray &piece = m_outQueue.at(i);
+            m_socket->write(piece.constData() + (i == 0 ? m_outOffset : 0), piece.size() - (i == 0 ? m_outOffset : 0));
+        }
+        m_outQueue.clear();
         m_socket->flush();
         m_socket->disconnectFromHost();
     }
@@ -213,6 +225,12 @@ void QHttpConnection::takeInput()
 {
     if (m_closed || m_lingering || m_closing || m_response)
         return;
+    // What the kernel holds and the socket has not read yet comes in too (the socket reads on
+    // its next notification otherwise).
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(0);
+    if (m_closed || m_closing || m_response)
+        return;
     readInput();
     parse();
 }
@@ -224,8 +242,8 @@ bool QHttpConnection::readInput()
     while (m_pending.size() < maxPendingInput) {
         const qint64 n = m_socket->read(block, sizeof block);
         if (n < 0) {
-            // The unbuffered socket reports the client's close here, not by a signal. While
-            // our own close is flushing, reading fails too; that close ends it.
+            // A socket that has closed reports it here too. While our own close is flushing,
+            // reading fails as well; that close ends it.
             if (m_socket->state() == QAbstractSocket::UnconnectedState)
                 QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
             break;
@@ -319,6 +337,8 @@ void QHttpConnection::writeOut(const QByteArray &data, bool now)
         qWarning("QHttpServer: dropping client %s:%u, %lld bytes unsent",
                  qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(), pending);
         m_queued.clear();
+        m_outQueue.clear();
+        m_outQueuedBytes = 0;
         m_socket->abort();
         return;
     }
@@ -335,7 +355,10 @@ void QHttpConnection::writeOut(const QByteArray &data, bool now)
         return;
     }
     flushQueued();
-    send(data);
+    // Held as it is, unless it is a view of memory the caller may reuse.
+    m_outQueue.append(data.capacity() < data.size() ? QByteArray(data.constData(), data.size()) : data);
+    m_outQueuedBytes += data.size();
+    pump();
 }
 
 void QHttpConnection::flushQueued()
@@ -343,15 +366,87 @@ void QHttpConnection::flushQueued()
     m_flushTimer.stop();
     if (m_queued.isEmpty())
         return;
-    if (!m_closed && !m_writeShut && m_socket->state() == QAbstractSocket::ConnectedState)
-        send(m_queued);
+    if (!m_closed && !m_writeShut && m_socket->state() == QAbstractSocket::ConnectedState) {
+        if (m_outQueue.isEmpty()) {
+            send(m_queued);
+        } else {
+            // Behind the large data already waiting.
+            m_outQueue.append(QByteArray(m_queued.constData(), m_queued.size()));
+            m_outQueuedBytes += m_queued.size();
+        }
+    }
     m_queued.resize(0);
+}
+
+int QHttpConnection::writeDirect(const char *data, int size)
+{
+    // Straight to the kernel: the socket would copy everything into a buffer of its own and
+    // send it on a later pass of the event loop.
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd == -1)
+        return -1;
+#ifdef Q_OS_WIN
+    const int sent = ::send(SOCKET(fd), data, size, 0);
+    if (sent == SOCKET_ERROR)
+        return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+    return sent;
+#else
+#ifdef MSG_NOSIGNAL
+    const int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
+#else
+    const int flags = MSG_DONTWAIT;
+#endif
+    for (;;) {
+        const ssize_t sent = ::send(int(fd), data, size_t(size), flags);
+        if (sent >= 0)
+            return int(sent);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+#endif
 }
 
 void QHttpConnection::send(const QByteArray &data)
 {
-    if (m_socket->write(data) < 0 || m_socket->state() == QAbstractSocket::UnconnectedState)
+    int sent = 0;
+    if (m_socket->bytesToWrite() == 0)
+        sent = writeDirect(data.constData(), data.size());
+    if (sent >= 0 && sent < data.size())
+        sent = m_socket->write(data.constData() + sent, data.size() - sent) < 0 ? -1 : sent;
+    if (sent < 0 || m_socket->state() == QAbstractSocket::UnconnectedState)
         QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+}
+
+void QHttpConnection::pump()
+{
+    // What the network takes at once goes straight to it; the rest stays here, in the
+    // caller's memory, and a small piece goes to the socket, which waits for room and tells
+    // (bytesWritten) when it has gone.
+    while (!m_outQueue.isEmpty() && !m_closed && !m_writeShut && m_socket->bytesToWrite() == 0
+           && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const QByteArray &front = m_outQueue.first();
+        const int left = front.size() - m_outOffset;
+        int sent = writeDirect(front.constData() + m_outOffset, left);
+        if (sent < 0) {
+            QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+            return;
+        }
+        if (sent < left) {
+            const int piece = qMin(left - sent, beyondRoom);
+            if (m_socket->write(front.constData() + m_outOffset + sent, piece) < 0) {
+                QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+                return;
+            }
+            sent += piece;
+        }
+        m_outOffset += sent;
+        m_outQueuedBytes -= sent;
+        if (m_outOffset == front.size()) {
+            m_outQueue.removeFirst();
+            m_outOffset = 0;
+        }
+    }
 }
 
 void QHttpConnection::responseEnded(QHttpResponse *response)
@@ -361,7 +456,7 @@ void QHttpConnection::responseEnded(QHttpResponse *response)
     flushQueued();
     // Finish from the event loop, never inside the handler that ended the answer. A zero
     // timer, unlike a posted call, costs no wake-up of the loop.
-    if (m_socket->bytesToWrite() == 0)
+    if (pendingOutput() == 0)
         m_finishTimer.start(0, this);
 }
 
@@ -369,6 +464,7 @@ void QHttpConnection::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_flushTimer.timerId()) {
         flushQueued();
+        notifyDrained();
         return;
     }
     if (event->timerId() == m_finishTimer.timerId()) {
@@ -382,11 +478,19 @@ void QHttpConnection::timerEvent(QTimerEvent *event)
 void QHttpConnection::onBytesWritten()
 {
     m_lastProgressMs = monotonicMs();
-    if (m_lingering && !m_writeShut && m_socket->bytesToWrite() == 0) {
+    pump();
+    if (m_lingering && !m_writeShut && pendingOutput() == 0) {
         shutdownWrite();
         return;
     }
     maybeFinish();
+    notifyDrained();
+}
+
+void QHttpConnection::notifyDrained()
+{
+    if (m_response && !m_response->isFinished() && !m_closed && pendingOutput() == 0)
+        emit m_response->drained();
 }
 
 void QHttpConnection::maybeFinish()
@@ -438,7 +542,7 @@ void QHttpConnection::lingerClose()
     }
     // Shut our side once the answer has gone to the kernel; onBytesWritten() comes back
     // here otherwise.
-    if (m_socket->bytesToWrite() == 0)
+    if (pendingOutput() == 0)
         shutdownWrite();
 }
 
@@ -489,6 +593,8 @@ void QHttpConnection::cut()
     if (m_closed)
         return;
     m_queued.clear();
+    m_outQueue.clear();
+    m_outQueuedBytes = 0;
     m_flushTimer.stop();
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
@@ -507,7 +613,7 @@ void QHttpConnection::giveWay()
 
 qint64 QHttpConnection::pendingOutput() const
 {
-    return m_closed ? 0 : m_socket->bytesToWrite() + m_queued.size();
+    return m_closed ? 0 : m_socket->bytesToWrite() + m_queued.size() + m_outQueuedBytes;
 }
 
 void QHttpConnection::reject(int status)
@@ -531,7 +637,7 @@ void QHttpConnection::checkTimeouts(qint64 nowMs)
 {
     if (m_closed)
         return;
-    if (m_socket->bytesToWrite() > 0 && nowMs - m_lastProgressMs > m_limits.writeStallTimeoutMs) {
+    if (pendingOutput() > 0 && nowMs - m_lastProgressMs > m_limits.writeStallTimeoutMs) {
         qWarning("QHttpServer: dropping client %s:%u, it has taken no output for %d ms",
                  qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(),
                  m_limits.writeStallTimeoutMs);

@@ -41,6 +41,8 @@ public:
     bool isClosing() const { return m_closing || m_closed; }
     // When the connection became ready for its next request: accepted, or its last answer sent.
     qint64 readySinceMs() const { return m_readyAtMs; }
+    // Whether part of a request has come, but not all of it.
+    bool hasPartialRequest() const { return m_receivedSinceReady && !m_response && !m_closing && !m_closed; }
     // Reads and parses what has arrived, so that a request already sent is served rather than
     // counted as missing.
     void takeInput();
@@ -52,6 +54,7 @@ public:
 
     // For the response.
     // now: send at once rather than with the other small pieces of this pass of the loop.
+    // Large data is kept as given (implicitly shared) until the network has taken it.
     void writeOut(const QByteArray &data, bool now = false);
     void writeOut(const QByteArray &head, const QByteArray &body);
     void responseEnded(QHttpResponse *response);
@@ -85,9 +88,13 @@ private:
     bool readInput();
     void flushQueued();
     void send(const QByteArray &data);
+    void pump();
+    // Bytes the kernel took at once, 0 when it takes none now, -1 when the connection broke.
+    int writeDirect(const char *data, int size);
     void parse();
     void dispatch();
     void maybeFinish();
+    void notifyDrained();
     void commitHeader();
     void lingerClose();
     void shutdownWrite();
@@ -120,6 +127,11 @@ private:
     QBasicTimer m_finishTimer;
     QBasicTimer m_flushTimer;
     QByteArray m_queued;       // small writes gathered for one send
+    // Large writes, held as given (shared, not copied) and handed to the socket as the
+    // network takes them.
+    QList<QByteArray> m_outQueue;
+    int m_outOffset = 0;
+    qint64 m_outQueuedBytes = 0;
     bool m_closing = false;    // no further request is read
     bool m_closed = false;
     bool m_lingering = false;  // the last answer is going out; input is read and dropped

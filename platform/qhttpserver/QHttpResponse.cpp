@@ -144,6 +144,30 @@ void QHttpResponse::trackChunks(const char *data, int size)
     // use. Anything else only costs the connection its reuse.
     int i = 0;
     while (i < size && m_chunkState != ChunksBroken) {
+        // Whole chunks in one go: size, CRLF, data, CRLF; the states below take the pieces a
+        // write cuts in two.
+        if (m_chunkState == ChunkSize && m_chunkDigits == 0 && size - i > 24) {
+            int j = i;
+            quint64 length = 0;
+            int digits = 0;
+            for (; digits < 15; ++j, ++digits) {
+                const char h = data[j];
+                const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+                if (digit < 0)
+                    break;
+                length = length * 16 + quint64(digit);
+            }
+            if (digits > 0 && length > 0 && data[j] == '\r' && data[j + 1] == '\n'
+                && quint64(size - (j + 2)) >= length + 2) {
+                const int next = j + 2 + int(length);
+                if (data[next] != '\r' || data[next + 1] != '\n') {
+                    m_chunkState = ChunksBroken;
+                    break;
+                }
+                i = next + 2;
+                continue;
+            }
+        }
         const char c = data[i];
         switch (m_chunkState) {
         case ChunkSize: {

@@ -51,6 +51,10 @@ signals:
     // Emitted once, after the finished answer has been flushed to the network. Not emitted
     // when the client goes away first.
     void done();
+    // Emitted while the answer is unfinished, when what was written so far has all gone to
+    // the network after some of it had to wait: a writer that holds back while
+    // pendingBytes() is above 0 goes on here.
+    void drained();
 
 private:
     friend class QHttpConnection;

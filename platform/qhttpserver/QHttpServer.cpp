@@ -100,13 +100,19 @@ bool QHttpServer::makeRoom()
     if (open < m_limits.maxConnections)
         return true;
     // The connection that has waited longest without a request gives way: a client holding
-    // many idle or half-sent connections cannot starve the others. One whose request has in
-    // fact arrived is served instead and the next one is tried.
+    // many idle or half-sent connections cannot starve the others. Half-sent requests go
+    // before connections that have sent nothing yet (a new client's request may be on its
+    // way). One whose request has in fact arrived is served instead and the next one is tried.
     for (;;) {
         QHttpConnection *oldest = nullptr;
         for (const auto &connection : qAsConst(m_connections)) {
-            if (connection && !connection->isClosing() && !connection->hasRequestInProgress()
-                && (!oldest || connection->readySinceMs() < oldest->readySinceMs()))
+            if (!connection || connection->isClosing() || connection->hasRequestInProgress())
+                continue;
+            if (!oldest)
+                oldest = connection;
+            else if (connection->hasPartialRequest() != oldest->hasPartialRequest())
+                oldest = connection->hasPartialRequest() ? connection.data() : oldest;
+            else if (connection->readySinceMs() < oldest->readySinceMs())
                 oldest = connection;
         }
         if (!oldest)

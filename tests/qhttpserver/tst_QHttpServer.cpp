@@ -69,6 +69,8 @@ private slots:
         QTest::newRow("chunked in pieces") << get11 << "chunked pieces" << true << QByteArray();
         QTest::newRow("chunked 1.0 keep-alive") << QByteArray("GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n")
                                                 << "chunked" << false << QByteArray("close");
+        QTest::newRow("chunked, many in one write") << get11 << "chunked block" << true << QByteArray();
+        QTest::newRow("chunked, one size wrong among many") << get11 << "chunked block wrong" << false << QByteArray();
         QTest::newRow("chunked without last chunk") << get11 << "chunked unended" << false << QByteArray();
         QTest::newRow("chunked, size wrong") << get11 << "chunked wrong" << false << QByteArray();
         QTest::newRow("chunked, bytes after the end") << get11 << "chunked extra" << false << QByteArray();
@@ -96,6 +98,14 @@ private slots:
                     for (const char *piece : {"3", "\r", "\nabc", "\r\n", "a\r\n0123456789\r", "\n0\r", "\n\r\n"})
                         response->write(piece);
                     response->end();
+                } else if (answer.startsWith(QLatin1String("chunked block"))) {
+                    QByteArray block;
+                    for (int i = 0; i < 100; ++i) {
+                        const QByteArray json = "{\"row\":" + QByteArray::number(i * 7919) + "}\r\n";
+                        const bool wrong = i == 57 && answer.endsWith(QLatin1String("wrong"));
+                        block += QByteArray::number(json.size() + (wrong ? 1 : 0), 16) + "\r\n" + json + "\r\n";
+                    }
+                    response->end(block + "0\r\n\r\n");
                 } else if (answer == QLatin1String("chunked unended")) {
                     response->end("3\r\nabc\r\n");
                 } else if (answer == QLatin1String("chunked wrong")) {
