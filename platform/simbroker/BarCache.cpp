@@ -29,12 +29,31 @@ int BarCache::runCount() const
     return m_runs.size();
 }
 
+QVector<SimBar> BarCache::takeSpare()
+{
+    for (int i = 0; i < m_spares.size(); ++i) {
+        if (m_spares.at(i).isDetached()) {
+            QVector<SimBar> spare = m_spares.takeAt(i);
+            spare.resize(0);
+            return spare;
+        }
+    }
+    return QVector<SimBar>();
+}
+
+void BarCache::keepSpare(const QVector<SimBar> &answer)
+{
+    // As many as answers are usually on their way at once.
+    constexpr int maxSpares = 16;
+    if (m_spares.size() < maxSpares && answer.capacity() >= 1024)
+        m_spares.append(answer);
+}
+
 QVector<SimBar> BarCache::bars(PriceCursor &cursor, int instrument, int unit, int size, qint64 fromMs, qint64 toMs,
                                qint64 nowMs, int maxBars, bool includeWeekends)
 {
-    QVector<SimBar> out;
     if (maxBars <= 0 || unit == UnitTick)
-        return out;
+        return QVector<SimBar>();
     std::lock_guard<std::mutex> lock(m_mutex);
     Run &run = m_runs[keyOf(instrument, unit, size, includeWeekends)];
     run.used = ++m_clock;
@@ -45,27 +64,29 @@ QVector<SimBar> BarCache::bars(PriceCursor &cursor, int instrument, int unit, in
     }
     const qint64 lowest = HistoryBuilder::lowestOf(fromMs);
     qint64 t = std::min(toMs, nowMs);
-    out.reserve(std::min(maxBars, 100000));
 
     QVector<Built> above; // built before reaching the run, newest first
     QVector<Built> below; // built after leaving the run's oldest bar, newest first
+    int runFrom = 0, runTo = -1; // the stretch of the run the answer takes, ascending
+    int count = 0;
     bool reachedRun = false;
     bool leftRun = false;
-    int built = 0;
-    while (out.size() < maxBars && t >= lowest) {
+    while (count < maxBars && t >= lowest) {
         if (!run.starts.isEmpty() && t >= run.starts.constFirst() && t < run.newestEnd) {
             // The run answers from here down to its oldest bar.
             reachedRun = true;
-            const int top = int(std::upper_bound(run.starts.constBegin(), run.starts.constEnd(), t) - run.starts.constBegin()) - 1;
+            runTo = int(std::upper_bound(run.starts.constBegin(), run.starts.constEnd(), t) - run.starts.constBegin()) - 1;
+            runFrom = runTo + 1;
             bool stopped = false;
-            for (int i = top; i >= 0 && out.size() < maxBars; --i) {
-                if (run.starts.at(i) < lowest) {
+            while (runFrom > 0 && count < maxBars) {
+                if (run.starts.at(runFrom - 1) < lowest) {
                     stopped = true;
                     break;
                 }
-                out.append(run.bars.at(i));
+                --runFrom;
+                ++count;
             }
-            if (stopped || out.size() >= maxBars)
+            if (stopped || count >= maxBars || runFrom > 0)
                 break;
             t = run.starts.constFirst() - 1;
             leftRun = true;
@@ -75,14 +96,26 @@ QVector<SimBar> BarCache::bars(PriceCursor &cursor, int instrument, int unit, in
         if (s.stop)
             break;
         if (s.hasBar) {
-            ++built;
-            out.append(s.bar);
+            ++count;
             (leftRun ? below : above).append(Built{s.start, s.end, s.bar});
         }
         t = s.next;
     }
-    m_lastBuilt = built;
-    std::reverse(out.begin(), out.end());
+    m_lastBuilt = above.size() + below.size();
+
+    // The answer, oldest first, in one piece of memory used before where there is one.
+    QVector<SimBar> out = takeSpare();
+    out.reserve(count);
+    for (int i = below.size() - 1; i >= 0; --i)
+        out.append(below.at(i).bar);
+    if (runTo >= runFrom) {
+        const int at = out.size();
+        out.resize(at + runTo - runFrom + 1);
+        std::copy(run.bars.constBegin() + runFrom, run.bars.constBegin() + runTo + 1, out.begin() + at);
+    }
+    for (int i = above.size() - 1; i >= 0; --i)
+        out.append(above.at(i).bar);
+    keepSpare(out);
 
     // Only finished bars are kept; they are the oldest of what was built above the run.
     int unfinished = 0;

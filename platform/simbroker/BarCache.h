@@ -50,11 +50,16 @@ private:
     static quint64 keyOf(int instrument, int unit, int size, bool includeWeekends);
     void trim(Run &run) const;
     void evict();
+    // A vector to answer in: one a former answer left (its memory is already the process's),
+    // or a new one.
+    QVector<SimBar> takeSpare();
+    void keepSpare(const QVector<SimBar> &answer);
 
     const int m_maxBarsPerRun;
     const int m_maxRuns;
     mutable std::mutex m_mutex;
     QHash<quint64, Run> m_runs;
+    QVector<QVector<SimBar>> m_spares; // answers handed out; free again once nobody holds them
     quint64 m_clock = 0;
     int m_lastBuilt = 0;
 };

@@ -161,6 +161,27 @@ private slots:
                  where.constData());
     }
 
+    // Answers are made in memory former answers left behind, never in one still held.
+    void heldAnswersStayIntact()
+    {
+        const Walker w(false);
+        BarCache cache;
+        qint64 now = MC::daysFromCivil(2025, 3, 12) * MC::MsPerDay + 14 * MC::MsPerHour + 1000;
+        QVector<QPair<qint64, QVector<SimBar>>> held;
+        for (int i = 0; i < 12; ++i) {
+            held.append(qMakePair(now, w.cached(cache, 0, UnitMinute, 1, kNoStart, kNoBound, now, 2000, false)));
+            if (i % 3 == 2)
+                held.remove(0); // one let go now and then, so that its memory is used again
+            for (const auto &answer : qAsConst(held)) {
+                QByteArray where;
+                QVERIFY2(sameBars(w.plain(0, UnitMinute, 1, kNoStart, kNoBound, answer.first, 2000, false), answer.second,
+                                  &where),
+                         qPrintable(QStringLiteral("call %1: %2").arg(i).arg(QString::fromLatin1(where))));
+            }
+            now += 250 + i * 7000;
+        }
+    }
+
     // A clock set back must not see bars kept as finished that are in progress again.
     void clockGoingBackStartsAfresh()
     {
