@@ -80,6 +80,7 @@ void HistoryRequestHandler::startHistory(QHttpResponse *response, const Argument
                                              : new CandleResponder(response, requestId);
     responder->setPriceHistoryMediator(mediator);
     responder->setDateTimeFormat(a.format);
+    responder->setTextCache(historyTextCache());
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFinished, responder,
             &PriceHistoryResponder::onRequestFinished);
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFailed, responder,
