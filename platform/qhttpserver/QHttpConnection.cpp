@@ -274,6 +274,10 @@ void QHttpConnection::parse()
             m_pending.remove(0, int(parsed));
             http_parser_pause(&m_parser, 0);
             dispatch();
+            // An answer made and sent within the handler is done here, its handler no longer
+            // on the stack: the next request needs no other pass of the event loop.
+            if (m_response && m_response->isFinished() && !finishResponse() && (m_closing || m_closed))
+                return;
             continue;
         }
         if (error != HPE_OK) {
@@ -495,8 +499,15 @@ void QHttpConnection::notifyDrained()
 
 void QHttpConnection::maybeFinish()
 {
+    if (finishResponse())
+        parse();
+}
+
+bool QHttpConnection::finishResponse()
+{
     if (m_closed || !m_response || !m_response->isFinished() || m_response->m_aborted || pendingOutput() > 0)
-        return;
+        return false;
+    m_finishTimer.stop();
     QPointer<QHttpResponse> response = m_response;
     QPointer<QHttpRequest> request = m_request;
     const bool keepAlive = response->keepsAlive() && !m_closing;
@@ -505,20 +516,21 @@ void QHttpConnection::maybeFinish()
 
     QPointer<QHttpConnection> self(this);
     response->emitDone();
-    // Nothing of the answer is on the stack here (this runs from the socket's signal or a
-    // queued call), so both go at once, with everything parented to them.
+    // Nothing of the answer is on the stack here (this runs from the socket's signal, a timer
+    // or the parse loop after the handler has returned), so both go at once, with everything
+    // parented to them.
     delete response.data();
     delete request.data();
     if (!self || m_closed)
-        return;
+        return false;
     if (!keepAlive) {
         closeAfterFlush();
-        return;
+        return false;
     }
     m_readyAtMs = monotonicMs();
     m_receivedSinceReady = !m_pending.isEmpty();
     m_requestStartMs = m_readyAtMs;
-    parse();
+    return true;
 }
 
 void QHttpConnection::closeAfterFlush()

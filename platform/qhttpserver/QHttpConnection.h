@@ -94,6 +94,9 @@ private:
     void parse();
     void dispatch();
     void maybeFinish();
+    // Finishes a finished and flushed answer; true when the connection goes on to the next
+    // request.
+    bool finishResponse();
     void notifyDrained();
     void commitHeader();
     void lingerClose();

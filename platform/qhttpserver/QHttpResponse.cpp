@@ -106,6 +106,24 @@ QByteArray QHttpResponse::formatHead(int status)
 
 void QHttpResponse::write(const QByteArray &data)
 {
+    writeBody(data, true);
+}
+
+void QHttpResponse::writeChunks(const QByteArray &chunks, bool last)
+{
+    if (m_ended || m_closed)
+        return;
+    if (!m_headWritten)
+        writeHead(200);
+    // Only between chunks does the caller's framing stand on its own.
+    const bool framed = m_chunked && m_chunkState == ChunkSize && m_chunkDigits == 0;
+    writeBody(chunks, !framed);
+    if (framed && !chunks.isEmpty())
+        m_chunkState = last ? ChunksDone : ChunkSize;
+}
+
+void QHttpResponse::writeBody(const QByteArray &data, bool track)
+{
     if (m_ended || m_closed)
         return;
     if (!m_headWritten)
@@ -113,7 +131,7 @@ void QHttpResponse::write(const QByteArray &data)
     if (data.isEmpty())
         return;
     m_bodyBytes += data.size();
-    if (m_chunked && m_keepAlive)
+    if (track && m_chunked && m_keepAlive)
         trackChunks(data.constData(), data.size());
     if (m_connection && !m_headOnly)
         m_connection->writeOut(data);

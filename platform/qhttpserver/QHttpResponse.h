@@ -31,6 +31,10 @@ public:
     void write(const QByteArray &data);
     // Sends the bytes and finishes the answer; done() follows once everything is flushed.
     void end(const QByteArray &data = QByteArray());
+    // For a chunked answer: whole chunks the caller has framed itself, ending with the last
+    // chunk when `last`. Written like write(), but taken as well framed without reading it
+    // through; anything else is read through as write() does.
+    void writeChunks(const QByteArray &chunks, bool last);
     // A whole answer at once: the status, the headers set so far with Content-Length, and the
     // body, sent together.
     void respond(int status, const QByteArray &body);
@@ -66,6 +70,7 @@ private:
     void disconnected();
     void emitDone();
     void trackChunks(const char *data, int size);
+    void writeBody(const QByteArray &data, bool track);
 
     QPointer<QHttpConnection> m_connection;
     QList<QPair<QByteArray, QByteArray>> m_headers;

@@ -25,8 +25,9 @@ struct QHttpServerLimits
     // A client that takes none of its pending output for this long is dropped.
     int writeStallTimeoutMs = 20 * 1000;
     // The kernel's send buffer per connection (0: the system's own, which grows to megabytes):
-    // output a client leaves untaken backs up into our count soon, not into the kernel.
-    int socketSendBufferBytes = 256 * 1024;
+    // room for a large answer (5,000 candles, some 570 KB) in one send, while output a client
+    // leaves untaken still backs up into our count soon rather than into the kernel.
+    int socketSendBufferBytes = 1024 * 1024;
     // A connection closing after its last answer (a refusal, an answer without length) reads
     // and drops what the client still sends, up to this many bytes and for at most this long,
     // so that closing does not reset the connection before the client has read the answer.

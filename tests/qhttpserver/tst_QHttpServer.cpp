@@ -71,6 +71,10 @@ private slots:
                                                 << "chunked" << false << QByteArray("close");
         QTest::newRow("chunked, many in one write") << get11 << "chunked block" << true << QByteArray();
         QTest::newRow("chunked, one size wrong among many") << get11 << "chunked block wrong" << false << QByteArray();
+        // Chunks the writer framed itself are taken as they are, unless a chunk was left open.
+        QTest::newRow("chunks framed by the writer") << get11 << "chunked framed" << true << QByteArray();
+        QTest::newRow("framed after an open chunk") << get11 << "chunked framed late" << true << QByteArray();
+        QTest::newRow("framed after an open chunk, wrong") << get11 << "chunked framed late wrong" << false << QByteArray();
         QTest::newRow("chunked without last chunk") << get11 << "chunked unended" << false << QByteArray();
         QTest::newRow("chunked, size wrong") << get11 << "chunked wrong" << false << QByteArray();
         QTest::newRow("chunked, bytes after the end") << get11 << "chunked extra" << false << QByteArray();
@@ -106,6 +110,14 @@ private slots:
                         block += QByteArray::number(json.size() + (wrong ? 1 : 0), 16) + "\r\n" + json + "\r\n";
                     }
                     response->end(block + "0\r\n\r\n");
+                } else if (answer == QLatin1String("chunked framed")) {
+                    response->writeChunks("3\r\nabc\r\n", false);
+                    response->writeChunks("0\r\n\r\n", true);
+                    response->end();
+                } else if (answer.startsWith(QLatin1String("chunked framed late"))) {
+                    response->write("3\r\nab");
+                    response->writeChunks(answer.endsWith(QLatin1String("wrong")) ? "cd\r\n0\r\n\r\n" : "c\r\n0\r\n\r\n", true);
+                    response->end();
                 } else if (answer == QLatin1String("chunked unended")) {
                     response->end("3\r\nabc\r\n");
                 } else if (answer == QLatin1String("chunked wrong")) {
