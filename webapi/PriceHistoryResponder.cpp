@@ -145,13 +145,15 @@ void PriceHistoryResponder::writeReady()
     const QByteArray text = m_ready;
     m_ready.clear();
     m_hasReady = false;
+    // The text is whole chunks framed here: the connection need not read it through.
     if (m_readyLast) {
         m_pages.clear();
         setFinished();
-        out->end(text);
+        out->writeChunks(text, true);
+        out->end();
         return;
     }
-    out->write(text);
+    out->writeChunks(text, false);
     formatNext();
 }
 
