@@ -98,6 +98,23 @@ QSharedPointer<TACandles> resampleCandles(QSharedPointer<TACandles> samples, QSt
     const double *cl = samples->close.constData();
     const double *vo = samples->volume.constData();
 
+    // Bars already of the resolution (a finer plan of factor one, to leave weekends out) come
+    // back as they are when none falls out: the columns are shared, not built again.
+    if (first == 0) {
+        BucketStarts same(resolution, includeWeekends);
+        const double *oi = samples->openInterest.constData();
+        bool unchanged = true;
+        qint64 previous = 0;
+        for (int i = 0; i < n && unchanged; ++i) {
+            qint64 start = 0;
+            unchanged = same.startOf(qint64(ts[i]), start) && double(start) == ts[i] && oi[i] == 0
+                        && (i == 0 || start != previous) && start != 0;
+            previous = start;
+        }
+        if (unchanged)
+            return QSharedPointer<TACandles>::create(*samples);
+    }
+
     reserveBuckets(*result, samples->timestamp, first, resolution);
     BucketStarts buckets(resolution, includeWeekends);
     qint64 bucketStart = 0;

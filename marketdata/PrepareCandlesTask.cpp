@@ -1,6 +1,7 @@
 #include "marketdata/PrepareCandlesTask.h"
 
 #include "marketdata/CandleParsing.h"
+#include "marketdata/CandleResampling.h"
 #include "marketdata/ResampleCandlesTask.h"
 #include "marketdata/ResampleTicksTask.h"
 
@@ -46,23 +47,26 @@ void PrepareCandlesTask::run(IBCMarketDataSnapshotResponseReader *reader, Histor
     // The pool thread reads through its own reference while this one may read the
     // last-bar volume: the reader allows concurrent reads.
     m_reader = BCPtr<IBCMarketDataSnapshotResponseReader>::retain(reader);
+    // Parsed and resampled in one go: one trip to the pool and back, not two.
+    const bool bars = m_bars;
+    m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [r = m_reader, side, bars, resample,
+                                                                        timeFrame, includeWeekends] {
+        QSharedPointer<TACandles> series = bars ? candlesFromReader(r.get(), side) : ticksFromReader(r.get(), side);
+        if (!resample || !series)
+            return series;
+        return bars ? resampleCandles(series, timeFrame, includeWeekends)
+                    : resampleTicks(series, timeFrame, includeWeekends);
+    }));
     if (m_bars) {
         m_lastBarTime = lastBarTimeOf(reader);
-        m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [r = m_reader, side] {
-            return candlesFromReader(r.get(), side);
-        }));
         m_lastBarVolume = reader->getLastBarVolume();
-    } else {
-        m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [r = m_reader, side] {
-            return ticksFromReader(r.get(), side);
-        }));
     }
 }
 
 void PrepareCandlesTask::onFinished()
 {
     m_reader = nullptr;
-    handOn(m_watcher.result());
+    onResamplingFinished(m_watcher.result());
 }
 
 void PrepareCandlesTask::handOn(QSharedPointer<TACandles> series)

@@ -15,8 +15,8 @@ namespace haverlund {
 namespace brokerconnect {
 
 // Turns one snapshot answer into a series of the requested side, resampled to the requested
-// interval when it was fetched finer. Answers of 300 rows or more are parsed on the global
-// thread pool. Reports exactly once, on its own thread: requestFinished or requestFailed
+// interval when it was fetched finer. Answers of 300 rows or more are parsed and resampled on
+// the global thread pool, in one task. Reports exactly once, on its own thread: requestFinished or requestFailed
 // (code 1: no rows), then finished.
 class PrepareCandlesTask : public QObject
 {

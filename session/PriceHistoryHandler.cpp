@@ -95,6 +95,19 @@ bool PriceHistoryHandler::isTimeframeSupported(int seconds) const
     return supportedLengths().contains(seconds);
 }
 
+qint64 PriceHistoryHandler::epochMs(const QByteArray &instrument, const QDateTime &time) const
+{
+    if (!time.isValid())
+        return 0;
+    // The local date and time are read without any zone lookup.
+    const qint64 day = time.date().toJulianDay();
+    const int ms = time.time().msecsSinceStartOfDay();
+    EpochTime &known = m_epochTimes[instrument];
+    if (known.localDay != day || known.localMs != ms || time.timeSpec() != Qt::LocalTime)
+        known = EpochTime{day, ms, time.toMSecsSinceEpoch()};
+    return known.epochMs;
+}
+
 QList<QuoteSnapshot> PriceHistoryHandler::quotes(const QStringList &symbols, qint64 since) const
 {
     QList<QuoteSnapshot> out;
@@ -102,7 +115,7 @@ QList<QuoteSnapshot> PriceHistoryHandler::quotes(const QStringList &symbols, qin
     if (!offers)
         return out;
     for (const Offer &o : *offers) {
-        const qint64 time = o.time.isValid() ? o.time.toMSecsSinceEpoch() : 0;
+        const qint64 time = epochMs(o.instrument, o.time);
         if (since != 0 && since >= time)
             continue;
         const QString instrument = QString::fromLatin1(o.instrument);

@@ -4,6 +4,8 @@
 
 #include "marketdata/SessionState.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 
 class HistoricalOffer;
@@ -49,6 +51,17 @@ private slots:
 private:
     QBrokerConnect *facade() const;
     void updateChartSessionState();
+    // An offer time (local) in milliseconds since the epoch, converted once per change: the
+    // conversion asks the C library for the zone's rules, and quotes() runs per API request.
+    qint64 epochMs(const QByteArray &instrument, const QDateTime &time) const;
+
+    struct EpochTime
+    {
+        qint64 localDay = 0;
+        int localMs = -1;
+        qint64 epochMs = 0;
+    };
+    mutable QHash<QByteArray, EpochTime> m_epochTimes;
 
     QPointer<HistoricalOffer> m_historicalOffer;
     QPointer<PriceUpdateObservable> m_observable;

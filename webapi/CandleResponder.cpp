@@ -3,17 +3,10 @@
 namespace hvapi {
 namespace web {
 
-namespace {
-// The literals of a candle row and room for its seven values and two times.
-constexpr int rowBufferBytes = 128 + 6 * maxNumberChars + 2 * maxTimeChars;
-} // namespace
-
-void CandleResponder::appendRow(QByteArray &out, const TACandles &samples, int i, bool newestOfPage,
-                                double lastBarTime, double lastBarVolume) const
+int CandleResponder::writeRow(char *row, const TACandles &samples, int i, bool newestOfPage, double lastBarTime,
+                              double lastBarVolume, int format)
 {
-    // Built in place and appended once: this runs for every row of every answer.
-    const int format = dateTimeFormat();
-    char row[rowBufferBytes];
+    // Built in place and appended once: this runs for every row not copied from a kept page.
     char *p = writeLiteral(row, "{\"time\":\"");
     p = writeTime(p, sampleTime(samples.timestamp.at(i)), format);
     p = writeLiteral(p, "\",\"open\":");
@@ -37,7 +30,7 @@ void CandleResponder::appendRow(QByteArray &out, const TACandles &samples, int i
         }
     }
     *p++ = '}';
-    out.append(row, int(p - row));
+    return int(p - row);
 }
 
 } // namespace web

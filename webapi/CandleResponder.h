@@ -13,9 +13,15 @@ class CandleResponder : public PriceHistoryResponder
 public:
     using PriceHistoryResponder::PriceHistoryResponder;
 
+    // Room one row takes: the literals, six values and two times.
+    static constexpr int maxRowBytes = 128 + 6 * maxNumberChars + 2 * maxTimeChars;
+    // Row i as JSON into `row` (maxRowBytes free); the page's newest row carries the last-bar
+    // members. Returns its length.
+    static int writeRow(char *row, const TACandles &samples, int i, bool newestOfPage, double lastBarTime,
+                        double lastBarVolume, int format);
+
 protected:
-    void appendRow(QByteArray &out, const TACandles &samples, int i, bool newestOfPage, double lastBarTime,
-                   double lastBarVolume) const override;
+    HistoryTextCache::Kind kind() const override { return HistoryTextCache::Candles; }
 };
 
 } // namespace web

@@ -53,9 +53,23 @@ bool HistoryRequestHandler::answerCommonErrors(QHttpResponse *response, const Ar
     return false;
 }
 
+bool HistoryRequestHandler::isUnknownInstrument(hvdata::IPriceHistoryMediator *mediator, const QString &instrument)
+{
+    hvdata::marketdata::SymbolPrecision precision;
+    if (mediator->symbolInfo(mediator->defaultDataFeed(), instrument, precision))
+        return false;
+    // While the feed lists nothing (not logged in yet) it cannot tell; the request goes on and
+    // the feed answers for itself.
+    return !mediator->symbolInfos(QStringList()).isEmpty();
+}
+
 void HistoryRequestHandler::startHistory(QHttpResponse *response, const Arguments &a, bool ticks)
 {
     hvdata::IPriceHistoryMediator *mediator = priceHistoryMediator();
+    if (isUnknownInstrument(mediator, a.instrument)) {
+        writeError(response, errors::invalidInstrument);
+        return;
+    }
     const QString requestId = mediator->requestDefaultFeedHistory(
         a.instrument, a.interval, a.start, a.end, a.count, a.includeWeekends == QLatin1String("true"), a.side);
     if (requestId.isEmpty()) {
@@ -66,6 +80,7 @@ void HistoryRequestHandler::startHistory(QHttpResponse *response, const Argument
                                              : new CandleResponder(response, requestId);
     responder->setPriceHistoryMediator(mediator);
     responder->setDateTimeFormat(a.format);
+    responder->setTextCache(historyTextCache());
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFinished, responder,
             &PriceHistoryResponder::onRequestFinished);
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFailed, responder,

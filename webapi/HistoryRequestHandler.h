@@ -6,6 +6,10 @@
 
 class QUrlQuery;
 
+namespace hvdata {
+class IPriceHistoryMediator;
+}
+
 namespace hvapi {
 namespace web {
 
@@ -38,7 +42,10 @@ protected:
     Arguments readArguments(QHttpRequest *request, int defaultCount) const;
     // The checks after the endpoint's own, in their order; true when one has answered.
     bool answerCommonErrors(QHttpResponse *response, const Arguments &arguments) const;
-    // Starts the request and hands the response to the responder; answers 503 when refused.
+    // Whether the feed lists instruments but not this one.
+    static bool isUnknownInstrument(hvdata::IPriceHistoryMediator *mediator, const QString &instrument);
+    // Starts the request and hands the response to the responder; answers 400 for an
+    // instrument the feed does not list and 503 when the feed refuses.
     void startHistory(QHttpResponse *response, const Arguments &arguments, bool ticks);
 };
 

@@ -4,7 +4,7 @@
 #include "platform/qhttpserver/QHttpResponse.h"
 #include "webapi/WebQueryRequestHandler.h"
 
-#include <QTimerEvent>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +20,8 @@ qint64 sampleTime(double msecs)
 }
 
 namespace {
-constexpr int sliceBytes = 64 * 1024;
-// Rows formatted in one pass of the event loop (some tens of microseconds).
-constexpr int rowsPerPass = 500;
-// Unsent output beyond which formatting waits for the client.
-constexpr qint64 maxUnsentBytes = 64 * 1024;
-constexpr int waitForClientMs = 5;
+// Unsent output beyond which the next page waits.
+constexpr qint64 maxUnsentBytes = 16 * 1024;
 
 // Rows present in every column; a ragged page is never read past its shortest column.
 int completeRows(const TACandles &samples)
@@ -38,6 +34,7 @@ int completeRows(const TACandles &samples)
 PriceHistoryResponder::PriceHistoryResponder(QHttpResponse *response, const QString &requestId)
     : BaseResponder(response), m_requestId(requestId)
 {
+    connect(&m_formatter, &QFutureWatcherBase::finished, this, &PriceHistoryResponder::onPageFormatted);
 }
 
 PriceHistoryResponder::~PriceHistoryResponder()
@@ -49,6 +46,11 @@ PriceHistoryResponder::~PriceHistoryResponder()
 void PriceHistoryResponder::setPriceHistoryMediator(hvdata::IPriceHistoryMediator *mediator)
 {
     m_mediator = mediator;
+}
+
+void PriceHistoryResponder::setTextCache(std::shared_ptr<HistoryTextCache> cache)
+{
+    m_cache = std::move(cache);
 }
 
 void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<TACandles> samples,
@@ -64,68 +66,95 @@ void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<
         out->writeHead(200);
         m_headersSent = true;
     }
-    const int rows = samples ? completeRows(*samples) : 0;
-    m_pages.append(Page{samples, rows, rows - 1, lastBarTime, lastBarVolume, nextRequestId.isEmpty()});
-    writePending();
+    Page page;
+    if (samples) {
+        // A copy of the columns shares their data: another receiver of the same page that
+        // changes it changes its own copy, never what the pool thread reads.
+        page.samples = *samples;
+        page.rows = completeRows(page.samples);
+    }
+    page.lastBarTime = lastBarTime;
+    page.lastBarVolume = lastBarVolume;
+    page.last = nextRequestId.isEmpty();
+    m_pages.append(page);
+    formatNext();
 }
 
-void PriceHistoryResponder::writePending()
+QByteArray PriceHistoryResponder::pageText(const std::shared_ptr<HistoryTextCache> &cache,
+                                           HistoryTextCache::Kind kind, int format, const Page &page)
 {
-    m_writeTimer.stop();
+    const QByteArray tail = page.last ? lastChunk() : QByteArray();
+    if (cache)
+        return cache->pageText(kind, format, page.samples, page.rows, page.lastBarTime, page.lastBarVolume, tail);
+    HistoryTextCache once(1);
+    return once.pageText(kind, format, page.samples, page.rows, page.lastBarTime, page.lastBarVolume, tail);
+}
+
+void PriceHistoryResponder::formatNext()
+{
+    if (isFinished() || m_formatting || m_hasReady || m_pages.isEmpty())
+        return;
+    const Page page = m_pages.takeFirst();
+    const HistoryTextCache::Kind kind = this->kind();
+    const int format = dateTimeFormat();
+    if (page.rows < poolRows) {
+        hold(pageText(m_cache, kind, format, page), page.last);
+        return;
+    }
+    m_formatting = true;
+    m_formattingLast = page.last;
+    m_formatter.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [cache = m_cache, kind, format, page] {
+        return pageText(cache, kind, format, page);
+    }));
+}
+
+void PriceHistoryResponder::onPageFormatted()
+{
+    if (!m_formatting)
+        return;
+    m_formatting = false;
+    if (isFinished())
+        return;
+    hold(m_formatter.result(), m_formattingLast);
+}
+
+void PriceHistoryResponder::hold(const QByteArray &text, bool last)
+{
+    m_ready = text;
+    m_readyLast = last;
+    m_hasReady = true;
+    writeReady();
+}
+
+void PriceHistoryResponder::writeReady()
+{
     QHttpResponse *out = response();
-    if (isFinished() || !out->isConnected())
+    if (!m_hasReady || isFinished() || !out->isConnected())
         return;
-    // Text is made no faster than the client takes it: a slow client holds pages, not their
-    // text, and many answers at once never hold the event loop for long.
+    // The next page once the last has gone to the network (a head or a few bytes may wait):
+    // drained() comes back here.
     if (out->pendingBytes() > maxUnsentBytes) {
-        m_writeTimer.start(waitForClientMs, this);
+        if (!m_drainConnected) {
+            connect(out, &QHttpResponse::drained, this, &PriceHistoryResponder::writeReady);
+            m_drainConnected = true;
+        }
         return;
     }
-    if (m_row.capacity() < 256)
-        m_row.reserve(256);
-    if (m_slice.capacity() < sliceBytes + 512)
-        m_slice.reserve(sliceBytes + 512);
-    int budget = rowsPerPass;
-    while (!m_pages.isEmpty() && budget > 0) {
-        Page &page = m_pages.first();
-        for (; page.next >= 0 && budget > 0; --page.next, --budget) {
-            m_row.resize(0);
-            appendRow(m_row, *page.samples, page.next, page.next == page.rows - 1, page.lastBarTime,
-                      page.lastBarVolume);
-            appendChunk(m_slice, m_row);
-            if (m_slice.size() >= sliceBytes) {
-                out->write(m_slice);
-                m_slice.resize(0);
-            }
-        }
-        if (page.next >= 0)
-            break;
-        const bool last = page.last;
-        m_pages.removeFirst();
-        if (last) {
-            m_slice += lastChunk();
-            out->end(m_slice);
-            m_slice.resize(0);
-            m_pages.clear();
-            setFinished();
-            return;
-        }
-    }
-    if (!m_slice.isEmpty()) {
-        out->write(m_slice);
-        m_slice.resize(0);
-    }
-    if (!m_pages.isEmpty())
-        m_writeTimer.start(0, this);
-}
-
-void PriceHistoryResponder::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() == m_writeTimer.timerId()) {
-        writePending();
+    // Handed over whole: the connection holds the text (shared, not copied) until the network
+    // has taken it.
+    const QByteArray text = m_ready;
+    m_ready.clear();
+    m_hasReady = false;
+    // The text is whole chunks framed here: the connection need not read it through.
+    if (m_readyLast) {
+        m_pages.clear();
+        setFinished();
+        out->writeChunks(text, true);
+        out->end();
         return;
     }
-    BaseResponder::timerEvent(event);
+    out->writeChunks(text, false);
+    formatNext();
 }
 
 void PriceHistoryResponder::onRequestFailed(QString requestId, QString error)
@@ -134,11 +163,12 @@ void PriceHistoryResponder::onRequestFailed(QString requestId, QString error)
         return;
     m_requestId.clear();
     setFinished();
+    m_pages.clear();
+    m_ready.clear();
+    m_hasReady = false;
     QHttpResponse *out = response();
     if (m_headersSent) {
         // No terminating chunk: the client must not take a cut history for a whole one.
-        m_pages.clear();
-        m_writeTimer.stop();
         out->abort();
         return;
     }

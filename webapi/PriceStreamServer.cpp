@@ -86,35 +86,165 @@ void PriceStreamServer::shutdown()
     emit shutdownSignal(QDateTime::currentMSecsSinceEpoch());
 }
 
-bool PriceStreamServer::isLoopbackHost(const QString &hostAndPort)
+namespace {
+
+bool isUnreserved(ushort c)
 {
-    QString host = hostAndPort.trimmed().toLower();
-    if (host.startsWith(QLatin1Char('['))) {
-        const int close = host.indexOf(QLatin1Char(']'));
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+           || c == '_' || c == '~';
+}
+
+bool isSubDelimiter(ushort c)
+{
+    return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+'
+           || c == ',' || c == ';' || c == '=';
+}
+
+int hexValue(ushort c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A dotted IPv4 address as the URI rules write it: four decimal octets without leading zeros.
+bool parseIPv4(const QString &text, quint8 octets[4])
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const QString &part = parts.at(i);
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.at(0) == QLatin1Char('0')))
+            return false;
+        int value = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (value > 255)
+            return false;
+        octets[i] = quint8(value);
+    }
+    return true;
+}
+
+// Splits a Host value into its host and optional port by the URI rules: an IP literal in
+// brackets, or a registered name of unreserved characters, percent escapes and
+// sub-delimiters (its escapes decoded); then nothing, or ":" and digits. No user part, path,
+// fragment, blank or other character. *literal tells an IP literal from a name.
+bool splitHost(const QString &value, QString *host, bool *literal)
+{
+    const int n = value.size();
+    int i = 0;
+    host->clear();
+    *literal = false;
+    if (n > 0 && value.at(0) == QLatin1Char('[')) {
+        const int close = value.indexOf(QLatin1Char(']'));
         if (close < 0)
             return false;
-        host = host.mid(1, close - 1);
-    } else if (host.count(QLatin1Char(':')) == 1) {
-        host = host.left(host.indexOf(QLatin1Char(':')));
+        *host = value.mid(1, close - 1);
+        *literal = true;
+        i = close + 1;
+    } else {
+        QByteArray name;
+        for (; i < n; ++i) {
+            const ushort c = value.at(i).unicode();
+            if (c == ':')
+                break;
+            if (c == '%') {
+                const int high = i + 2 < n ? hexValue(value.at(i + 1).unicode()) : -1;
+                const int low = i + 2 < n ? hexValue(value.at(i + 2).unicode()) : -1;
+                if (high < 0 || low < 0)
+                    return false;
+                name += char(high * 16 + low);
+                i += 2;
+            } else if (isUnreserved(c) || isSubDelimiter(c)) {
+                name += char(c);
+            } else {
+                return false;
+            }
+        }
+        *host = QString::fromLatin1(name);
     }
-    if (host.endsWith(QLatin1Char('.')))
-        host.chop(1);
-    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+    if (i == n)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    if (value.at(i) != QLatin1Char(':'))
+        return false;
+    for (++i; i < n; ++i) {
+        if (value.at(i) < QLatin1Char('0') || value.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// A name of DNS labels (letters, digits, hyphens) that is "localhost" or lies under it.
+bool isLocalhostName(QString name)
+{
+    name = name.toLower();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    for (const QChar c : qAsConst(name)) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '.'))
+            return false;
+    }
+    if (name == QLatin1String("localhost"))
+        return true;
+    if (!name.endsWith(QLatin1String(".localhost")))
+        return false;
+    const QStringList labels = name.split(QLatin1Char('.'));
+    for (const QString &label : labels) {
+        if (label.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PriceStreamServer::isLoopbackHost(const QString &hostAndPort)
+{
+    QString host;
+    bool literal = false;
+    if (!splitHost(hostAndPort.trimmed(), &host, &literal) || host.isEmpty())
+        return false;
+    if (literal) {
+        // IPv6 only: no future address forms and no zone of this machine's interfaces.
+        for (const QChar c : qAsConst(host)) {
+            if (!(c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
+                  || c == QLatin1Char(':') || c == QLatin1Char('.')))
+                return false;
+        }
+        const QHostAddress address(host);
+        return address.protocol() == QAbstractSocket::IPv6Protocol && address.isLoopback();
+    }
+    quint8 octets[4];
+    if (parseIPv4(host, octets))
+        return octets[0] == 127;
+    return isLocalhostName(host);
 }
 
 bool PriceStreamServer::isLocalRequest(QHttpRequest *request) const
 {
     // Programs send the Host they connected to; a browser sends the page's Host and Origin,
     // which on a rebound name is not this machine.
-    const QString host = request->header(QStringLiteral("Host"));
+    const QString host = request->header(QStringLiteral("Host")).trimmed();
     if (!host.isEmpty() && !isLoopbackHost(host))
         return false;
     if (request->hasHeader(QStringLiteral("Origin"))) {
-        const QUrl origin(request->header(QStringLiteral("Origin")).trimmed());
-        if (!origin.isValid() || origin.host().isEmpty() || !isLoopbackHost(origin.host()))
+        const QUrl origin(request->header(QStringLiteral("Origin")).trimmed(), QUrl::StrictMode);
+        if (!origin.isValid() || !origin.userInfo().isEmpty())
+            return false;
+        QString originHost = origin.host(QUrl::FullyEncoded);
+        if (originHost.contains(QLatin1Char(':')))
+            originHost = QLatin1Char('[') + originHost + QLatin1Char(']');
+        if (originHost.isEmpty() || !isLoopbackHost(originHost))
             return false;
     }
     return true;

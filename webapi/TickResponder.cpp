@@ -3,17 +3,16 @@
 namespace hvapi {
 namespace web {
 
-void TickResponder::appendRow(QByteArray &out, const TACandles &samples, int i, bool, double, double) const
+int TickResponder::writeRow(char *row, const TACandles &samples, int i, int format)
 {
-    char row[64 + 2 * maxNumberChars + maxTimeChars];
     char *p = writeLiteral(row, "{\"time\":\"");
-    p = writeTime(p, sampleTime(samples.timestamp.at(i)), dateTimeFormat());
+    p = writeTime(p, sampleTime(samples.timestamp.at(i)), format);
     p = writeLiteral(p, "\",\"bid\":");
     p = writeNumber(p, samples.high.at(i));
     p = writeLiteral(p, ",\"ask\":");
     p = writeNumber(p, samples.low.at(i));
     *p++ = '}';
-    out.append(row, int(p - row));
+    return int(p - row);
 }
 
 } // namespace web

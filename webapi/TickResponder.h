@@ -13,9 +13,12 @@ class TickResponder : public PriceHistoryResponder
 public:
     using PriceHistoryResponder::PriceHistoryResponder;
 
+    static constexpr int maxRowBytes = 64 + 2 * maxNumberChars + maxTimeChars;
+    // Row i as JSON into `row` (maxRowBytes free); returns its length.
+    static int writeRow(char *row, const TACandles &samples, int i, int format);
+
 protected:
-    void appendRow(QByteArray &out, const TACandles &samples, int i, bool newestOfPage, double lastBarTime,
-                   double lastBarVolume) const override;
+    HistoryTextCache::Kind kind() const override { return HistoryTextCache::Ticks; }
 };
 
 } // namespace web

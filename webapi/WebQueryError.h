@@ -17,6 +17,8 @@ constexpr WebQueryError invalidField{1, 400, "Invalid or malformed argument: fie
 constexpr WebQueryError invalidIncludeWeekends{1, 400, "Invalid or malformed argument: includeWeekends"};
 constexpr WebQueryError invalidIncludeSnapshot{1, 400, "Invalid or malformed argument: includeSnapshot"};
 constexpr WebQueryError missingInstrument{2, 400, "Missing required argument: instrument"};
+// An instrument the feed does not list: a bad argument like the others, not an outage.
+constexpr WebQueryError invalidInstrument{1, 400, "Invalid or malformed argument: instrument"};
 constexpr WebQueryError internalError{5, 500, "Internal Server Error"};
 constexpr WebQueryError serviceUnavailable{6, 503, "Service Unavailable"};
 constexpr WebQueryError noHandler{38, 404, "No matching handler for the request is found"};

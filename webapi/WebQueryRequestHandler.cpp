@@ -27,6 +27,11 @@ void WebQueryRequestHandler::setJsonCache(std::shared_ptr<PriceJsonCache> cache)
     m_jsonCache = std::move(cache);
 }
 
+void WebQueryRequestHandler::setHistoryTextCache(std::shared_ptr<HistoryTextCache> cache)
+{
+    m_historyTextCache = std::move(cache);
+}
+
 int WebQueryRequestHandler::dateTimeFormat(QHttpRequest *request)
 {
     const QString format = request->header(QStringLiteral("X-Accept-Datetime-Format")).trimmed().toUpper();

@@ -19,6 +19,7 @@ class IPriceHistoryMediator;
 namespace hvapi {
 namespace web {
 
+class HistoryTextCache;
 class PriceJsonCache;
 
 // The base of the API's handlers: the market-data front they read and the request
@@ -37,6 +38,9 @@ public:
     // its own.
     void setJsonCache(std::shared_ptr<PriceJsonCache> cache);
     std::shared_ptr<PriceJsonCache> jsonCache() const { return m_jsonCache; }
+    // The text of history pages already written, shared the same way.
+    void setHistoryTextCache(std::shared_ptr<HistoryTextCache> cache);
+    std::shared_ptr<HistoryTextCache> historyTextCache() const { return m_historyTextCache; }
 
     // The header X-Accept-Datetime-Format: UnixDateTime, IsoDateTime (also when absent) or
     // InvalidDateTimeFormat.
@@ -62,6 +66,7 @@ public:
 private:
     QPointer<hvdata::IPriceHistoryMediator> m_mediator;
     std::shared_ptr<PriceJsonCache> m_jsonCache;
+    std::shared_ptr<HistoryTextCache> m_historyTextCache;
 };
 
 } // namespace web

@@ -3,6 +3,7 @@
 #include "marketdata/IPriceHistoryMediator.h"
 #include "platform/qhttpserver/QHttpRequest.h"
 #include "webapi/CandlesRequestHandler.h"
+#include "webapi/HistoryTextCache.h"
 #include "webapi/InstrumentsRequestHandler.h"
 #include "webapi/NoHandlerRequestHandler.h"
 #include "webapi/PriceJsonCache.h"
@@ -22,6 +23,7 @@ constexpr int defaultMaxStreams = 56;
 WebQueryRequestHandlerFactory::WebQueryRequestHandlerFactory(QObject *parent)
     : RequestHandlerFactory(parent)
     , m_jsonCache(std::make_shared<PriceJsonCache>())
+    , m_historyTextCache(std::make_shared<HistoryTextCache>())
     , m_streamQuota(std::make_shared<StreamQuota>(defaultMaxStreams))
 {
 }
@@ -75,6 +77,7 @@ RequestHandler *WebQueryRequestHandlerFactory::createHandler(QHttpRequest *reque
     }
     handler->setPriceHistoryMediator(m_mediator.data());
     handler->setJsonCache(m_jsonCache);
+    handler->setHistoryTextCache(m_historyTextCache);
     return handler;
 }
 

@@ -13,6 +13,7 @@ class IPriceHistoryMediator;
 namespace hvapi {
 namespace web {
 
+class HistoryTextCache;
 class PriceJsonCache;
 class StreamQuota;
 
@@ -33,12 +34,14 @@ public:
     int maxStreams() const;
     int openStreams() const;
     void setHeartbeatInterval(int msecs) { m_heartbeatIntervalMs = msecs; }
+    HistoryTextCache *historyTextCache() const { return m_historyTextCache.get(); }
 
     RequestHandler *createHandler(QHttpRequest *request) override;
 
 private:
     QPointer<hvdata::IPriceHistoryMediator> m_mediator;
     std::shared_ptr<PriceJsonCache> m_jsonCache;
+    std::shared_ptr<HistoryTextCache> m_historyTextCache;
     std::shared_ptr<StreamQuota> m_streamQuota;
     int m_heartbeatIntervalMs = 10000;
 };

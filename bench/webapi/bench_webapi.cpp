@@ -6,7 +6,7 @@
 #include "BenchMediator.h"
 
 #include "platform/qhttpserver/QHttpServer.h"
-#include "webapi/CandleResponder.h"
+#include "webapi/HistoryTextCache.h"
 #include "webapi/PriceJsonCache.h"
 #include "webapi/PriceStreamServer.h"
 #include "webapi/WebQueryFormat.h"
@@ -200,15 +200,8 @@ int readSizedResponse(QTcpSocket &socket, QByteArray &buffer)
     }
 }
 
-// The candle rows of one page as the responder writes them, without sockets: the cost per row
-// on the GUI thread.
-class RowFormatter : public hvapi::web::CandleResponder
-{
-public:
-    RowFormatter() : CandleResponder(nullptr, QString()) {}
-    using CandleResponder::appendRow;
-};
-
+// The candle rows of one page as the responder formats them, without sockets: the cost per
+// row of a row that has to be formatted.
 void BM_CandleRows(benchmark::State &state)
 {
     ensureApplication();
@@ -218,24 +211,53 @@ void BM_CandleRows(benchmark::State &state)
         const double p = 1.1 + (i % 100) * 0.00011;
         page->append(TACandle(p, p + 0.00021, p - 0.00013, p + 0.00007, 100 + i, 0, 1577836800000.0 + i * 60000.0));
     }
-    RowFormatter formatter;
-    formatter.setDateTimeFormat(int(state.range(0)));
-    QByteArray slice, row;
+    const int format = int(state.range(0));
+    QByteArray slice;
     slice.reserve(rows * 160);
-    row.reserve(256);
     for (auto _ : state) {
         slice.resize(0);
-        for (int i = rows - 1; i >= 0; --i) {
-            row.resize(0);
-            formatter.appendRow(row, *page, i, i == rows - 1, 1577836800000.0, 12);
-            hvapi::web::appendChunk(slice, row);
-        }
+        for (int i = rows - 1; i >= 0; --i)
+            hvapi::web::HistoryTextCache::appendRowChunk(slice, hvapi::web::HistoryTextCache::Candles, format, *page, i,
+                                                         i == rows - 1, 1577836800000.0, 12);
         benchmark::DoNotOptimize(slice.data());
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["ns_per_row"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CandleRows)->Arg(hvapi::web::IsoDateTime)->Arg(hvapi::web::UnixDateTime);
+
+// A page of 5,000 candles made into text again, as a poll a moment later asks for it: the
+// newest row changed (the bar in progress), and with arg 1 the window moved on by one bar.
+void BM_CandlePageAgain(benchmark::State &state)
+{
+    const int rows = 5000;
+    const bool shifted = state.range(0) != 0;
+    auto make = [](int offset, double last) {
+        TACandles page;
+        page.reserve(rows);
+        for (int i = 0; i < rows; ++i) {
+            const int k = i + offset;
+            const double p = 1.1 + (k % 100) * 0.00011;
+            page.append(TACandle(p, p + 0.00021, p - 0.00013, i == rows - 1 ? last : p + 0.00007, 100 + k, 0,
+                                 1577836800000.0 + k * 60000.0));
+        }
+        return page;
+    };
+    hvapi::web::HistoryTextCache cache;
+    const TACandles first = make(0, 1.2);
+    cache.pageText(hvapi::web::HistoryTextCache::Candles, hvapi::web::IsoDateTime, first, rows, 1577836800000.0, 12);
+    const TACandles again = make(shifted ? 1 : 0, 1.3);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray text = cache.pageText(hvapi::web::HistoryTextCache::Candles, hvapi::web::IsoDateTime, again,
+                                               rows, 1577836800000.0, 12);
+        bytes += text.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["copied_rows"] = cache.lastCopiedRows();
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_CandlePageAgain)->ArgName("shifted")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The body of /v1/prices for 400 instruments: every quote new (first answer after a tick on
 // each) and every quote cached.
@@ -509,6 +531,165 @@ void BM_CandlesConcurrent(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CandlesConcurrent)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A local program holding many connections with half-sent requests, on a thread of its own:
+// each sends the start of a head and never the rest, and is opened again whenever the server
+// closes it.
+class HalfSentHolder
+{
+public:
+    HalfSentHolder(quint16 port, int connections) : m_port(port), m_connections(connections)
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] { open(); }, Qt::BlockingQueuedConnection);
+    }
+    ~HalfSentHolder() { stop(); }
+
+    void stop()
+    {
+        if (!m_thread.isRunning())
+            return;
+        QMetaObject::invokeMethod(&m_context, [this] {
+            m_stopping = true;
+            qDeleteAll(m_sockets);
+            m_sockets.clear();
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Connections open and holding their half-sent head now.
+    int holding() const { return m_holding.load(); }
+    int reopened() const { return m_reopened.load(); }
+
+private:
+    void open()
+    {
+        for (int i = 0; i < m_connections; ++i)
+            connectOne();
+    }
+
+    void connectOne()
+    {
+        auto *socket = new QTcpSocket;
+        m_sockets.append(socket);
+        QObject::connect(socket, &QAbstractSocket::connected, socket, [this, socket] {
+            socket->write("GET /v1/prices HTTP/1.1\r\nHost: localhost\r\nX-Slow: ");
+            socket->setProperty("holding", true);
+            ++m_holding;
+        });
+        QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket] { gone(socket); });
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [this, socket] {
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                gone(socket);
+        });
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    void gone(QTcpSocket *socket)
+    {
+        if (m_stopping || !m_sockets.removeOne(socket))
+            return;
+        if (socket->property("holding").toBool())
+            --m_holding;
+        socket->deleteLater();
+        ++m_reopened;
+        // Back at once, as a program bent on holding its place would be.
+        QTimer::singleShot(0, &m_context, [this] {
+            if (!m_stopping)
+                connectOne();
+        });
+    }
+
+    quint16 m_port;
+    int m_connections;
+    QThread m_thread;
+    QObject m_context;
+    QList<QTcpSocket *> m_sockets;
+    bool m_stopping = false;
+    std::atomic<int> m_holding{0};
+    std::atomic<int> m_reopened{0};
+};
+
+// Normal requests while another local program holds 500 half-sent connections: the share
+// answered and their latency. Each request takes a connection of its own, as scripts do.
+void BM_HalfSentConnections(benchmark::State &state)
+{
+    const int held = int(state.range(0));
+    const int clients = 4;
+    const int perClient = 250;
+    Api api;
+    for (int i = 0; i < 51; ++i) {
+        api.mediator.quoteList.append({QStringLiteral("SYM%1/USD").arg(i), 1577836800000 + i, 1.1 + i * 0.001,
+                                       1.1002 + i * 0.001, 1.2 + i * 0.001, 1.0 + i * 0.001, 0});
+    }
+    for (auto _ : state) {
+        std::unique_ptr<HalfSentHolder> holder;
+        if (held > 0) {
+            holder = std::make_unique<HalfSentHolder>(api.port(), held);
+            // Until the holder has as many connections as the server keeps, and then some.
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 3000 && holder->holding() < std::min(held, 64))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        std::vector<std::vector<double>> latencies(clients);
+        std::atomic<int> remaining(clients);
+        std::atomic<int> answered(0);
+        std::atomic<int> failed(0);
+        std::vector<std::thread> threads;
+        QElapsedTimer wall;
+        wall.start();
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                latencies[c].reserve(perClient);
+                for (int i = 0; i < perClient; ++i) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    QTcpSocket socket;
+                    socket.connectToHost(QHostAddress::LocalHost, api.port());
+                    QByteArray buffer;
+                    bool ok = socket.waitForConnected(5000);
+                    if (ok) {
+                        socket.write("GET /v1/prices HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                        socket.flush();
+                        ok = readSizedResponse(socket, buffer) == 200;
+                    }
+                    if (ok) {
+                        ++answered;
+                        latencies[c].push_back(double(clock.nsecsElapsed()) / 1e6);
+                    } else {
+                        ++failed;
+                    }
+                }
+                --remaining;
+            });
+        }
+        runUntil(remaining);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        for (auto &t : threads)
+            t.join();
+        const int holding = holder ? holder->holding() : 0;
+        const int reopened = holder ? holder->reopened() : 0;
+        holder.reset();
+
+        std::vector<double> all;
+        for (const auto &l : latencies)
+            all.insert(all.end(), l.begin(), l.end());
+        const int total = clients * perClient;
+        const double share = 100.0 * double(answered.load()) / double(total);
+        state.counters["answered_percent"] = share;
+        state.counters["p50_ms"] = percentile(all, 50);
+        state.counters["p99_ms"] = percentile(all, 99);
+        state.counters["failures"] = failed.load();
+        std::printf("half-sent: %d connections held by another program (%d holding at the end, %d reopened after "
+                    "being closed); %d of %d normal requests answered (%.1f %%) in %.2f s, p50 %.2f ms, p99 %.2f ms\n",
+                    held, holding, reopened, answered.load(), total, share, seconds, percentile(all, 50),
+                    percentile(all, 99));
+    }
+}
+BENCHMARK(BM_HalfSentConnections)->ArgName("held")->Arg(0)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The stream clients, on a thread of their own. Each checks that every tick it should get comes,
 // once and in order, and notes when heartbeats arrive.

@@ -9,6 +9,7 @@
 #include "platform/brokerconnect/TimeConverter.h"
 #include "platform/simbroker/SimBroker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -736,12 +737,13 @@ int Session::getReportURL(char *buffer, int bufferSize, IBCAccountRow *account, 
     for (char c : type)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
             return 0;
-    // 0 leaves a bound open: up to now, from a year before the end.
+    // 0 leaves a bound open: up to now, and from the first day the broker has of the account.
+    const QByteArray accountId = textOf(account->getAccountID());
     if (to == 0)
         to = m_broker->serverTime();
     if (from == 0)
-        from = to - 366.0;
-    const QByteArray url = m_broker->reportUrl(textOf(account->getAccountID()), from, to, fmt, type, language);
+        from = std::min(m_broker->firstDay(accountId), to);
+    const QByteArray url = m_broker->reportUrl(accountId, from, to, fmt, type, language);
     if (url.isEmpty())
         return 0;
     const int needed = url.size() + 1;

@@ -8,6 +8,13 @@
 
 #include <chrono>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <cerrno>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 QHttpConnection *connectionOf(http_parser *parser)
@@ -23,6 +30,9 @@ constexpr int maxPendingInput = 64 * 1024;
 constexpr int maxKeptOutputBuffer = 256 * 1024;
 // Writes smaller than this are gathered until the event loop's pass ends.
 constexpr int coalesceBelow = 16 * 1024;
+// Handed to the socket when the network takes no more: the socket keeps that much itself and
+// tells when it has gone, so a large answer goes on without a copy of its own.
+constexpr int beyondRoom = 4 * 1024;
 
 } // namespace
 
@@ -31,6 +41,9 @@ QHttpConnection::QHttpConnection(QTcpSocket *socket, const QHttpServerLimits &li
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The socket reads ahead into a buffer of its own: bounded, so that a client sending more
+    // than it should is held back by TCP.
+    m_socket->setReadBufferSize(maxPendingInput);
     if (m_limits.socketSendBufferBytes > 0)
         m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_limits.socketSendBufferBytes);
     http_parser_init(&m_parser, HTTP_REQUEST);
@@ -52,6 +65,11 @@ QHttpConnection::~QHttpConnection()
     m_socket->disconnect(this);
     if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState) {
         flushQueued();
+        for (int i = 0; i < m_outQueue.size(); ++i) {
+            const QByteArray &piece = m_outQueue.at(i);
+            m_socket->write(piece.constData() + (i == 0 ? m_outOffset : 0), piece.size() - (i == 0 ? m_outOffset : 0));
+        }
+        m_outQueue.clear();
         m_socket->flush();
         m_socket->disconnectFromHost();
     }
@@ -98,6 +116,7 @@ int QHttpConnection::onMessageBegin(http_parser *parser)
     c->m_lastWasValue = false;
     c->m_body.clear();
     c->m_headerBytes = 0;
+    c->m_headComplete = false;
     c->m_rejectStatus = 0;
     return 0;
 }
@@ -156,6 +175,7 @@ int QHttpConnection::onHeadersComplete(http_parser *parser)
 {
     QHttpConnection *c = connectionOf(parser);
     c->commitHeader();
+    c->m_headComplete = true;
     // Refuse a declared body that is too large before it is sent.
     if ((parser->flags & F_CONTENTLENGTH) && parser->content_length > quint64(c->m_limits.maxBodyBytes))
         return c->fail(413);
@@ -188,17 +208,31 @@ int QHttpConnection::onMessageComplete(http_parser *parser)
 
 void QHttpConnection::onReadyRead()
 {
-    if (m_closing && !m_response) {
-        // Input after a refusal is read and dropped so the close stays orderly.
-        readInput();
-        m_pending.clear();
+    if (m_lingering) {
+        // Until our side is shut, the client's input waits in the kernel; then it is dropped.
+        if (m_writeShut)
+            drainInput();
         return;
     }
     // Read even while an answer is in progress, so a client that leaves is noticed at once;
     // parsing waits until the answer is done.
     readInput();
-    if (!m_response)
+    if (!m_response && !m_closing)
         parse();
+}
+
+void QHttpConnection::takeInput()
+{
+    if (m_closed || m_lingering || m_closing || m_response)
+        return;
+    // What the kernel holds and the socket has not read yet comes in too (the socket reads on
+    // its next notification otherwise).
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(0);
+    if (m_closed || m_closing || m_response)
+        return;
+    readInput();
+    parse();
 }
 
 bool QHttpConnection::readInput()
@@ -208,8 +242,8 @@ bool QHttpConnection::readInput()
     while (m_pending.size() < maxPendingInput) {
         const qint64 n = m_socket->read(block, sizeof block);
         if (n < 0) {
-            // The unbuffered socket reports the client's close here, not by a signal. While
-            // our own close is flushing, reading fails too; that close ends it.
+            // A socket that has closed reports it here too. While our own close is flushing,
+            // reading fails as well; that close ends it.
             if (m_socket->state() == QAbstractSocket::UnconnectedState)
                 QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
             break;
@@ -229,7 +263,10 @@ void QHttpConnection::parse()
     while (!m_response && !m_closing && !m_closed) {
         if (m_pending.isEmpty() && !readInput())
             return;
-        m_receivedSinceReady = true;
+        if (!m_receivedSinceReady) {
+            m_receivedSinceReady = true;
+            m_requestStartMs = monotonicMs();
+        }
         const size_t parsed = http_parser_execute(&m_parser, &parserSettings(), m_pending.constData(),
                                                   size_t(m_pending.size()));
         const http_errno error = HTTP_PARSER_ERRNO(&m_parser);
@@ -237,6 +274,10 @@ void QHttpConnection::parse()
             m_pending.remove(0, int(parsed));
             http_parser_pause(&m_parser, 0);
             dispatch();
+            // An answer made and sent within the handler is done here, its handler no longer
+            // on the stack: the next request needs no other pass of the event loop.
+            if (m_response && m_response->isFinished() && !finishResponse() && (m_closing || m_closed))
+                return;
             continue;
         }
         if (error != HPE_OK) {
@@ -293,13 +334,15 @@ void QHttpConnection::writeOut(const QByteArray &head, const QByteArray &body)
 
 void QHttpConnection::writeOut(const QByteArray &data, bool now)
 {
-    if (m_closed || m_socket->state() != QAbstractSocket::ConnectedState || data.isEmpty())
+    if (m_closed || m_writeShut || m_socket->state() != QAbstractSocket::ConnectedState || data.isEmpty())
         return;
     const qint64 pending = pendingOutput();
     if (pending + data.size() > m_limits.maxPendingOutputBytes) {
         qWarning("QHttpServer: dropping client %s:%u, %lld bytes unsent",
                  qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(), pending);
         m_queued.clear();
+        m_outQueue.clear();
+        m_outQueuedBytes = 0;
         m_socket->abort();
         return;
     }
@@ -316,7 +359,10 @@ void QHttpConnection::writeOut(const QByteArray &data, bool now)
         return;
     }
     flushQueued();
-    send(data);
+    // Held as it is, unless it is a view of memory the caller may reuse.
+    m_outQueue.append(data.capacity() < data.size() ? QByteArray(data.constData(), data.size()) : data);
+    m_outQueuedBytes += data.size();
+    pump();
 }
 
 void QHttpConnection::flushQueued()
@@ -324,15 +370,87 @@ void QHttpConnection::flushQueued()
     m_flushTimer.stop();
     if (m_queued.isEmpty())
         return;
-    if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState)
-        send(m_queued);
+    if (!m_closed && !m_writeShut && m_socket->state() == QAbstractSocket::ConnectedState) {
+        if (m_outQueue.isEmpty()) {
+            send(m_queued);
+        } else {
+            // Behind the large data already waiting.
+            m_outQueue.append(QByteArray(m_queued.constData(), m_queued.size()));
+            m_outQueuedBytes += m_queued.size();
+        }
+    }
     m_queued.resize(0);
+}
+
+int QHttpConnection::writeDirect(const char *data, int size)
+{
+    // Straight to the kernel: the socket would copy everything into a buffer of its own and
+    // send it on a later pass of the event loop.
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd == -1)
+        return -1;
+#ifdef Q_OS_WIN
+    const int sent = ::send(SOCKET(fd), data, size, 0);
+    if (sent == SOCKET_ERROR)
+        return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+    return sent;
+#else
+#ifdef MSG_NOSIGNAL
+    const int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
+#else
+    const int flags = MSG_DONTWAIT;
+#endif
+    for (;;) {
+        const ssize_t sent = ::send(int(fd), data, size_t(size), flags);
+        if (sent >= 0)
+            return int(sent);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+#endif
 }
 
 void QHttpConnection::send(const QByteArray &data)
 {
-    if (m_socket->write(data) < 0 || m_socket->state() == QAbstractSocket::UnconnectedState)
+    int sent = 0;
+    if (m_socket->bytesToWrite() == 0)
+        sent = writeDirect(data.constData(), data.size());
+    if (sent >= 0 && sent < data.size())
+        sent = m_socket->write(data.constData() + sent, data.size() - sent) < 0 ? -1 : sent;
+    if (sent < 0 || m_socket->state() == QAbstractSocket::UnconnectedState)
         QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+}
+
+void QHttpConnection::pump()
+{
+    // What the network takes at once goes straight to it; the rest stays here, in the
+    // caller's memory, and a small piece goes to the socket, which waits for room and tells
+    // (bytesWritten) when it has gone.
+    while (!m_outQueue.isEmpty() && !m_closed && !m_writeShut && m_socket->bytesToWrite() == 0
+           && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const QByteArray &front = m_outQueue.first();
+        const int left = front.size() - m_outOffset;
+        int sent = writeDirect(front.constData() + m_outOffset, left);
+        if (sent < 0) {
+            QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+            return;
+        }
+        if (sent < left) {
+            const int piece = qMin(left - sent, beyondRoom);
+            if (m_socket->write(front.constData() + m_outOffset + sent, piece) < 0) {
+                QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+                return;
+            }
+            sent += piece;
+        }
+        m_outOffset += sent;
+        m_outQueuedBytes -= sent;
+        if (m_outOffset == front.size()) {
+            m_outQueue.removeFirst();
+            m_outOffset = 0;
+        }
+    }
 }
 
 void QHttpConnection::responseEnded(QHttpResponse *response)
@@ -342,7 +460,7 @@ void QHttpConnection::responseEnded(QHttpResponse *response)
     flushQueued();
     // Finish from the event loop, never inside the handler that ended the answer. A zero
     // timer, unlike a posted call, costs no wake-up of the loop.
-    if (m_socket->bytesToWrite() == 0)
+    if (pendingOutput() == 0)
         m_finishTimer.start(0, this);
 }
 
@@ -350,6 +468,7 @@ void QHttpConnection::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_flushTimer.timerId()) {
         flushQueued();
+        notifyDrained();
         return;
     }
     if (event->timerId() == m_finishTimer.timerId()) {
@@ -363,13 +482,32 @@ void QHttpConnection::timerEvent(QTimerEvent *event)
 void QHttpConnection::onBytesWritten()
 {
     m_lastProgressMs = monotonicMs();
+    pump();
+    if (m_lingering && !m_writeShut && pendingOutput() == 0) {
+        shutdownWrite();
+        return;
+    }
     maybeFinish();
+    notifyDrained();
+}
+
+void QHttpConnection::notifyDrained()
+{
+    if (m_response && !m_response->isFinished() && !m_closed && pendingOutput() == 0)
+        emit m_response->drained();
 }
 
 void QHttpConnection::maybeFinish()
 {
+    if (finishResponse())
+        parse();
+}
+
+bool QHttpConnection::finishResponse()
+{
     if (m_closed || !m_response || !m_response->isFinished() || m_response->m_aborted || pendingOutput() > 0)
-        return;
+        return false;
+    m_finishTimer.stop();
     QPointer<QHttpResponse> response = m_response;
     QPointer<QHttpRequest> request = m_request;
     const bool keepAlive = response->keepsAlive() && !m_closing;
@@ -378,37 +516,121 @@ void QHttpConnection::maybeFinish()
 
     QPointer<QHttpConnection> self(this);
     response->emitDone();
-    // Nothing of the answer is on the stack here (this runs from the socket's signal or a
-    // queued call), so both go at once, with everything parented to them.
+    // Nothing of the answer is on the stack here (this runs from the socket's signal, a timer
+    // or the parse loop after the handler has returned), so both go at once, with everything
+    // parented to them.
     delete response.data();
     delete request.data();
     if (!self || m_closed)
-        return;
+        return false;
     if (!keepAlive) {
         closeAfterFlush();
-        return;
+        return false;
     }
     m_readyAtMs = monotonicMs();
     m_receivedSinceReady = !m_pending.isEmpty();
-    parse();
+    m_requestStartMs = m_readyAtMs;
+    return true;
 }
 
 void QHttpConnection::closeAfterFlush()
 {
+    lingerClose();
+}
+
+void QHttpConnection::lingerClose()
+{
+    if (m_closed)
+        return;
     m_closing = true;
+    if (!m_lingering) {
+        m_lingering = true;
+        m_pending.clear();
+    }
     flushQueued();
-    if (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        QMetaObject::invokeMethod(this, &QHttpConnection::onDisconnected, Qt::QueuedConnection);
+        return;
+    }
+    // Shut our side once the answer has gone to the kernel; onBytesWritten() comes back
+    // here otherwise.
+    if (pendingOutput() == 0)
+        shutdownWrite();
+}
+
+void QHttpConnection::shutdownWrite()
+{
+    if (m_writeShut || m_closed)
+        return;
+    m_writeShut = true;
+    m_lingerStartMs = monotonicMs();
+    const qintptr fd = m_socket->socketDescriptor();
+#ifdef Q_OS_WIN
+    const bool shut = fd != -1 && ::shutdown(SOCKET(fd), SD_SEND) == 0;
+#else
+    const bool shut = fd != -1 && ::shutdown(int(fd), SHUT_WR) == 0;
+#endif
+    if (!shut) {
+        cut();
+        return;
+    }
+    // The client sees the end of the answer and closes; its close reaches drainInput().
+    drainInput();
+}
+
+void QHttpConnection::drainInput()
+{
+    if (m_closed)
+        return;
+    char block[16 * 1024];
+    for (;;) {
+        const qint64 n = m_socket->read(block, sizeof block);
+        if (n < 0) {
+            // The client has closed too (or the connection broke): done.
+            cut();
+            return;
+        }
+        if (n == 0)
+            return;
+        m_lingerBytes += n;
+        if (m_lingerBytes > m_limits.maxLingerBytes) {
+            cut();
+            return;
+        }
+    }
+}
+
+void QHttpConnection::cut()
+{
+    if (m_closed)
+        return;
+    m_queued.clear();
+    m_outQueue.clear();
+    m_outQueuedBytes = 0;
+    m_flushTimer.stop();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    onDisconnected();
+}
+
+void QHttpConnection::giveWay()
+{
+    if (m_closed || m_closing || m_response)
+        return;
+    if (m_receivedSinceReady)
+        reject(503);
+    else
+        lingerClose();
 }
 
 qint64 QHttpConnection::pendingOutput() const
 {
-    return m_closed ? 0 : m_socket->bytesToWrite() + m_queued.size();
+    return m_closed ? 0 : m_socket->bytesToWrite() + m_queued.size() + m_outQueuedBytes;
 }
 
 void QHttpConnection::reject(int status)
 {
-    if (m_closed)
+    if (m_closed || m_lingering)
         return;
     m_closing = true;
     const char *reason = http_status_str(static_cast<http_status>(status));
@@ -417,27 +639,42 @@ void QHttpConnection::reject(int status)
                      + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     m_lastProgressMs = monotonicMs();
-    m_socket->write(out);
-    m_socket->disconnectFromHost();
+    m_queued.clear();
+    m_flushTimer.stop();
+    send(out);
+    lingerClose();
 }
 
 void QHttpConnection::checkTimeouts(qint64 nowMs)
 {
     if (m_closed)
         return;
-    if (m_socket->bytesToWrite() > 0 && nowMs - m_lastProgressMs > m_limits.writeStallTimeoutMs) {
+    if (pendingOutput() > 0 && nowMs - m_lastProgressMs > m_limits.writeStallTimeoutMs) {
         qWarning("QHttpServer: dropping client %s:%u, it has taken no output for %d ms",
                  qPrintable(m_socket->peerAddress().toString()), m_socket->peerPort(),
                  m_limits.writeStallTimeoutMs);
-        m_socket->abort();
+        cut();
         return;
     }
-    if (!m_response && !m_closing && nowMs - m_readyAtMs > m_limits.requestTimeoutMs) {
-        if (m_receivedSinceReady)
-            reject(408);
-        else
-            closeAfterFlush();
+    if (m_writeShut) {
+        if (nowMs - m_lingerStartMs > m_limits.lingerTimeoutMs)
+            cut();
+        return;
     }
+    if (m_response || m_closing)
+        return;
+    // A request that is already here is served, not timed out behind a busy loop.
+    takeInput();
+    if (m_closed || m_response || m_closing)
+        return;
+    if (!m_receivedSinceReady) {
+        if (nowMs - m_readyAtMs > m_limits.requestTimeoutMs)
+            lingerClose();
+        return;
+    }
+    const bool headLate = !m_headComplete && nowMs - m_requestStartMs > m_limits.headTimeoutMs;
+    if (headLate || nowMs - m_readyAtMs > m_limits.requestTimeoutMs)
+        reject(408);
 }
 
 void QHttpConnection::onDisconnected()

@@ -2,8 +2,9 @@
 
 #include <QTcpServer>
 
-// Accepts connections as unbuffered sockets: an answer goes to the kernel in the call that
-// writes it, with no write notifier to arm per answer and no second copy in a Qt buffer.
+// Accepts connections. Qt keeps its own buffers for a socket made from a descriptor, whatever
+// the open mode: the connection writes to the descriptor itself (QHttpConnection::writeDirect)
+// and bounds what the socket reads ahead.
 class QHttpListener : public QTcpServer
 {
     Q_OBJECT

@@ -56,6 +56,8 @@ void QHttpResponse::respond(int status, const QByteArray &body)
     // Head and body in one write: one send to the client rather than two.
     const QByteArray head = formatHead(status);
     m_bodyBytes = body.size();
+    if (m_chunked && m_keepAlive)
+        trackChunks(body.constData(), body.size());
     if (m_connection && !m_closed)
         m_connection->writeOut(head, m_headOnly ? QByteArray() : body);
     finish();
@@ -70,8 +72,13 @@ QByteArray QHttpResponse::formatHead(int status)
     m_contentLength = lengthOk && length >= 0 ? length : -1;
     const QByteArray connection = headerValue("connection").toLower();
     // Only an answer whose end the client can find without a close may keep the connection:
-    // one with its length declared. Chunked answers are framed by their writer, unchecked.
-    m_keepAlive = m_keepAliveAllowed && m_contentLength >= 0 && !connection.contains("close");
+    // one with its length declared, or a chunked one (HTTP/1.1 only) whose framing is followed
+    // as it is written and checked at the end.
+    m_chunked = headerValue("transfer-encoding").trimmed().toLower() == "chunked";
+    if (m_chunked)
+        m_contentLength = -1;
+    m_keepAlive = m_keepAliveAllowed && (m_contentLength >= 0 || (m_chunked && !m_http10))
+                  && !connection.contains("close");
 
     const char *reason = http_status_str(static_cast<http_status>(status));
     QByteArray head;
@@ -99,6 +106,24 @@ QByteArray QHttpResponse::formatHead(int status)
 
 void QHttpResponse::write(const QByteArray &data)
 {
+    writeBody(data, true);
+}
+
+void QHttpResponse::writeChunks(const QByteArray &chunks, bool last)
+{
+    if (m_ended || m_closed)
+        return;
+    if (!m_headWritten)
+        writeHead(200);
+    // Only between chunks does the caller's framing stand on its own.
+    const bool framed = m_chunked && m_chunkState == ChunkSize && m_chunkDigits == 0;
+    writeBody(chunks, !framed);
+    if (framed && !chunks.isEmpty())
+        m_chunkState = last ? ChunksDone : ChunkSize;
+}
+
+void QHttpResponse::writeBody(const QByteArray &data, bool track)
+{
     if (m_ended || m_closed)
         return;
     if (!m_headWritten)
@@ -106,6 +131,8 @@ void QHttpResponse::write(const QByteArray &data)
     if (data.isEmpty())
         return;
     m_bodyBytes += data.size();
+    if (track && m_chunked && m_keepAlive)
+        trackChunks(data.constData(), data.size());
     if (m_connection && !m_headOnly)
         m_connection->writeOut(data);
 }
@@ -121,11 +148,108 @@ void QHttpResponse::end(const QByteArray &data)
 void QHttpResponse::finish()
 {
     m_ended = true;
-    // A body that does not match its declared length would throw the client's framing off.
-    if (m_keepAlive && m_bodyBytes != m_contentLength)
+    // A body that does not match its declared length, or a chunked body not ended by its last
+    // chunk, would throw the client's framing off.
+    if (m_keepAlive && (m_chunked ? m_chunkState != ChunksDone : m_bodyBytes != m_contentLength))
         m_keepAlive = false;
     if (m_connection && !m_closed)
         m_connection->responseEnded(this);
+}
+
+void QHttpResponse::trackChunks(const char *data, int size)
+{
+    // Chunk sizes in hexadecimal, no extensions and no trailers: the form the writers here
+    // use. Anything else only costs the connection its reuse.
+    int i = 0;
+    while (i < size && m_chunkState != ChunksBroken) {
+        // Whole chunks in one go: size, CRLF, data, CRLF; the states below take the pieces a
+        // write cuts in two.
+        if (m_chunkState == ChunkSize && m_chunkDigits == 0 && size - i > 24) {
+            int j = i;
+            quint64 length = 0;
+            int digits = 0;
+            for (; digits < 15; ++j, ++digits) {
+                const char h = data[j];
+                const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+                if (digit < 0)
+                    break;
+                length = length * 16 + quint64(digit);
+            }
+            if (digits > 0 && length > 0 && data[j] == '\r' && data[j + 1] == '\n'
+                && quint64(size - (j + 2)) >= length + 2) {
+                const int next = j + 2 + int(length);
+                if (data[next] != '\r' || data[next + 1] != '\n') {
+                    m_chunkState = ChunksBroken;
+                    break;
+                }
+                i = next + 2;
+                continue;
+            }
+        }
+        const char c = data[i];
+        switch (m_chunkState) {
+        case ChunkSize: {
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit >= 0 && m_chunkDigits < 15) {
+                m_chunkRemaining = m_chunkRemaining * 16 + quint64(digit);
+                ++m_chunkDigits;
+            } else if (c == '\r' && m_chunkDigits > 0) {
+                m_chunkState = ChunkSizeEnd;
+            } else {
+                m_chunkState = ChunksBroken;
+            }
+            ++i;
+            break;
+        }
+        case ChunkSizeEnd:
+            if (c != '\n')
+                m_chunkState = ChunksBroken;
+            else
+                m_chunkState = m_chunkRemaining == 0 ? LastCr : ChunkData;
+            ++i;
+            break;
+        case ChunkData: {
+            const quint64 take = qMin<quint64>(m_chunkRemaining, quint64(size - i));
+            m_chunkRemaining -= take;
+            i += int(take);
+            if (m_chunkRemaining == 0)
+                m_chunkState = ChunkDataCr;
+            break;
+        }
+        case ChunkDataCr:
+            m_chunkState = c == '\r' ? ChunkDataLf : ChunksBroken;
+            ++i;
+            break;
+        case ChunkDataLf:
+            if (c == '\n') {
+                m_chunkState = ChunkSize;
+                m_chunkDigits = 0;
+            } else {
+                m_chunkState = ChunksBroken;
+            }
+            ++i;
+            break;
+        case LastCr:
+            m_chunkState = c == '\r' ? LastLf : ChunksBroken;
+            ++i;
+            break;
+        case LastLf:
+            m_chunkState = c == '\n' ? ChunksDone : ChunksBroken;
+            ++i;
+            break;
+        case ChunksDone:
+        case ChunksBroken:
+            // Bytes after the last chunk.
+            m_chunkState = ChunksBroken;
+            break;
+        }
+    }
 }
 
 void QHttpResponse::abort()

@@ -12,7 +12,9 @@ class QHttpConnection;
 // The answer to one request. Headers are collected until writeHead(); write() sends bytes as
 // they are, with no framing of its own. Owned by the server library: it is destroyed when its
 // connection goes away or after done(), so whoever parents objects to it gets them cleaned up
-// with the connection.
+// with the connection. An answer whose end the client can find keeps the connection open for
+// the next request: one with its length declared that sends exactly that many bytes, or a
+// chunked one whose writer ends it with a well-formed last chunk.
 class QHttpResponse : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,10 @@ public:
     void write(const QByteArray &data);
     // Sends the bytes and finishes the answer; done() follows once everything is flushed.
     void end(const QByteArray &data = QByteArray());
+    // For a chunked answer: whole chunks the caller has framed itself, ending with the last
+    // chunk when `last`. Written like write(), but taken as well framed without reading it
+    // through; anything else is read through as write() does.
+    void writeChunks(const QByteArray &chunks, bool last);
     // A whole answer at once: the status, the headers set so far with Content-Length, and the
     // body, sent together.
     void respond(int status, const QByteArray &body);
@@ -49,6 +55,10 @@ signals:
     // Emitted once, after the finished answer has been flushed to the network. Not emitted
     // when the client goes away first.
     void done();
+    // Emitted while the answer is unfinished, when what was written so far has all gone to
+    // the network after some of it had to wait: a writer that holds back while
+    // pendingBytes() is above 0 goes on here.
+    void drained();
 
 private:
     friend class QHttpConnection;
@@ -59,6 +69,8 @@ private:
     void finish();
     void disconnected();
     void emitDone();
+    void trackChunks(const char *data, int size);
+    void writeBody(const QByteArray &data, bool track);
 
     QPointer<QHttpConnection> m_connection;
     QList<QPair<QByteArray, QByteArray>> m_headers;
@@ -73,4 +85,10 @@ private:
     bool m_doneEmitted = false;
     qint64 m_contentLength = -1;
     qint64 m_bodyBytes = 0;
+    // The chunk framing of a chunked body, followed as it is written.
+    enum ChunkState { ChunkSize, ChunkSizeEnd, ChunkData, ChunkDataCr, ChunkDataLf, LastCr, LastLf, ChunksDone, ChunksBroken };
+    bool m_chunked = false;
+    ChunkState m_chunkState = ChunkSize;
+    quint64 m_chunkRemaining = 0;
+    int m_chunkDigits = 0;
 };

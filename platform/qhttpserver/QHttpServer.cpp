@@ -77,22 +77,80 @@ int QHttpServer::connectionCount() const
 void QHttpServer::onNewConnection(QTcpServer *listener)
 {
     while (QTcpSocket *socket = listener->nextPendingConnection()) {
-        m_connections.removeAll(nullptr);
         auto *connection = new QHttpConnection(socket, m_limits, this);
-        if (m_connections.size() >= m_limits.maxConnections) {
-            connection->reject(503);
-            continue;
-        }
-        m_connections.append(connection);
         connect(connection, &QHttpConnection::newRequest, this, &QHttpServer::newRequest);
+        const bool room = makeRoom();
+        m_connections.append(connection);
+        if (!room)
+            connection->reject(503);
     }
+    limitClosing();
     if (!m_sweepTimer.isActive())
         m_sweepTimer.start(sweepIntervalMs(), Qt::CoarseTimer, this);
 }
 
+bool QHttpServer::makeRoom()
+{
+    m_connections.removeAll(nullptr);
+    int open = 0;
+    for (const auto &connection : qAsConst(m_connections)) {
+        if (!connection->isClosing())
+            ++open;
+    }
+    if (open < m_limits.maxConnections)
+        return true;
+    // The connection that has waited longest without a request gives way: a client holding
+    // many idle or half-sent connections cannot starve the others. Half-sent requests go
+    // before connections that have sent nothing yet (a new client's request may be on its
+    // way). One whose request has in fact arrived is served instead and the next one is tried.
+    for (;;) {
+        QHttpConnection *oldest = nullptr;
+        for (const auto &connection : qAsConst(m_connections)) {
+            if (!connection || connection->isClosing() || connection->hasRequestInProgress())
+                continue;
+            if (!oldest)
+                oldest = connection;
+            else if (connection->hasPartialRequest() != oldest->hasPartialRequest())
+                oldest = connection->hasPartialRequest() ? connection.data() : oldest;
+            else if (connection->readySinceMs() < oldest->readySinceMs())
+                oldest = connection;
+        }
+        if (!oldest)
+            return false;
+        QPointer<QHttpConnection> candidate(oldest);
+        candidate->takeInput();
+        if (!candidate || candidate->isClosing() || candidate->hasRequestInProgress())
+            continue;
+        candidate->giveWay();
+        return true;
+    }
+}
+
+void QHttpServer::limitClosing()
+{
+    // Closing connections wait for their clients a little; beyond a number of them the
+    // oldest are cut, so closing costs no more than a bounded set of sockets.
+    m_connections.removeAll(nullptr);
+    int closing = 0;
+    for (const auto &connection : qAsConst(m_connections)) {
+        if (connection->isClosing())
+            ++closing;
+    }
+    for (int i = 0; closing > m_limits.maxLingeringConnections && i < m_connections.size(); ++i) {
+        QHttpConnection *connection = m_connections.at(i);
+        if (connection && connection->isClosing() && !connection->hasRequestInProgress()) {
+            connection->cut();
+            --closing;
+        }
+    }
+    m_connections.removeAll(nullptr);
+}
+
 int QHttpServer::sweepIntervalMs() const
 {
-    return qBound(10, qMin(m_limits.requestTimeoutMs, m_limits.writeStallTimeoutMs) / 4, 1000);
+    const int shortest = qMin(qMin(m_limits.requestTimeoutMs, m_limits.headTimeoutMs),
+                              qMin(m_limits.writeStallTimeoutMs, m_limits.lingerTimeoutMs));
+    return qBound(10, shortest / 4, 1000);
 }
 
 void QHttpServer::timerEvent(QTimerEvent *event)
@@ -114,8 +172,7 @@ void QHttpServer::sweepTimeouts()
         if (connection)
             connection->checkTimeouts(now);
     }
-    // Rejected connections are not tracked; a client that never takes its refusal is cut by
-    // the socket's own close.
+    m_connections.removeAll(nullptr);
     if (m_connections.isEmpty())
         m_sweepTimer.stop();
 }

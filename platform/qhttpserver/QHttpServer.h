@@ -48,6 +48,9 @@ protected:
 
 private:
     void onNewConnection(QTcpServer *listener);
+    // Frees a place under the connection limit; false when every connection is busy.
+    bool makeRoom();
+    void limitClosing();
     void sweepTimeouts();
     int sweepIntervalMs() const;
 

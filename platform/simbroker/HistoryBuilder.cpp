@@ -122,54 +122,78 @@ SimBar HistoryBuilder::toSimBar(const PriceModel &model, qint64 startMs, const L
     return s;
 }
 
+qint64 HistoryBuilder::lowestOf(qint64 fromMs)
+{
+    return std::max(fromMs, kEarliestMs);
+}
+
+HistoryBuilder::Step HistoryBuilder::step(PriceCursor &cursor, int unit, int size, qint64 t, qint64 lowest,
+                                          qint64 nowMs, bool includeWeekends)
+{
+    Step s;
+    const Period p = period(unit, size, t);
+    s.start = p.start;
+    s.end = p.end;
+    if (p.start < lowest) {
+        s.stop = true;
+        return s;
+    }
+    auto dayIncluded = [&](qint64 d) {
+        return cursor.dayHasQuotes(d) && (includeWeekends || !MC::isWeekendDay(d));
+    };
+    if (unit == UnitMinute || unit == UnitHour || unit == UnitDay) {
+        if (!dayIncluded(p.firstDay)) {
+            // Skip the whole day at once.
+            s.next = MC::tradingDayStart(p.firstDay) - 1;
+            return s;
+        }
+    }
+    LogBar acc;
+    bool first = true;
+    switch (unit) {
+    case UnitMinute:
+        for (qint64 m = p.start; m < p.end && m <= nowMs; m += MC::MsPerMinute)
+            merge(acc, m + MC::MsPerMinute <= nowMs ? cursor.minute(m) : cursor.partialMinute(nowMs), first);
+        break;
+    case UnitHour:
+        for (qint64 h = p.start; h < p.end && h <= nowMs; h += MC::MsPerHour)
+            merge(acc, h + MC::MsPerHour <= nowMs ? cursor.hour(h) : cursor.partialHour(nowMs), first);
+        break;
+    default:
+        for (qint64 d = p.firstDay; d <= p.lastDay; ++d) {
+            if (!dayIncluded(d))
+                continue;
+            const qint64 ds = MC::tradingDayStart(d);
+            if (ds > nowMs)
+                break;
+            merge(acc, MC::tradingDayEnd(d) <= nowMs ? cursor.day(d) : cursor.partialDay(nowMs), first);
+        }
+        break;
+    }
+    if (!first) {
+        s.hasBar = true;
+        s.bar = toSimBar(*cursor.model(), p.start, acc);
+    }
+    s.next = p.start - 1;
+    return s;
+}
+
 QVector<SimBar> HistoryBuilder::bars(PriceCursor &cursor, int unit, int size, qint64 fromMs, qint64 toMs,
                                      qint64 nowMs, int maxBars, bool includeWeekends)
 {
     QVector<SimBar> out;
     if (maxBars <= 0 || unit == UnitTick)
         return out;
-    const qint64 lowest = std::max(fromMs, kEarliestMs);
+    const qint64 lowest = lowestOf(fromMs);
     qint64 t = std::min(toMs, nowMs);
-    auto dayIncluded = [&](qint64 d) {
-        return cursor.dayHasQuotes(d) && (includeWeekends || !MC::isWeekendDay(d));
-    };
     out.reserve(std::min(maxBars, 100000));
     while (out.size() < maxBars && t >= lowest) {
-        const Period p = period(unit, size, t);
-        if (p.start < lowest)
+        const Step s = step(cursor, unit, size, t, lowest, nowMs, includeWeekends);
+        if (s.stop)
             break;
-        if (unit == UnitMinute || unit == UnitHour || unit == UnitDay) {
-            if (!dayIncluded(p.firstDay)) {
-                // Skip the whole day at once.
-                t = MC::tradingDayStart(p.firstDay) - 1;
-                continue;
-            }
-        }
-        LogBar acc;
-        bool first = true;
-        switch (unit) {
-        case UnitMinute:
-            for (qint64 m = p.start; m < p.end && m <= nowMs; m += MC::MsPerMinute)
-                merge(acc, m + MC::MsPerMinute <= nowMs ? cursor.minute(m) : cursor.partialMinute(nowMs), first);
-            break;
-        case UnitHour:
-            for (qint64 h = p.start; h < p.end && h <= nowMs; h += MC::MsPerHour)
-                merge(acc, h + MC::MsPerHour <= nowMs ? cursor.hour(h) : cursor.partialHour(nowMs), first);
-            break;
-        default:
-            for (qint64 d = p.firstDay; d <= p.lastDay; ++d) {
-                if (!dayIncluded(d))
-                    continue;
-                const qint64 ds = MC::tradingDayStart(d);
-                if (ds > nowMs)
-                    break;
-                merge(acc, MC::tradingDayEnd(d) <= nowMs ? cursor.day(d) : cursor.partialDay(nowMs), first);
-            }
-            break;
-        }
-        if (!first)
-            out.append(toSimBar(*cursor.model(), p.start, acc));
-        t = p.start - 1;
+        if (s.hasBar)
+            out.append(s.bar);
+        t = s.next;
     }
     std::reverse(out.begin(), out.end());
     return out;

@@ -32,6 +32,22 @@ public:
     // ascending. `fromMs` may be the lowest qint64 for no bound.
     static QVector<SimBar> bars(PriceCursor &cursor, int unit, int size, qint64 fromMs, qint64 toMs, qint64 nowMs,
                                 int maxBars, bool includeWeekends);
+
+    // One step of the walk back through time that bars() takes: the period holding `t`, its
+    // bar when it has one, and where the walk goes on.
+    struct Step
+    {
+        bool stop = false;    // the period starts before `lowest`: the walk ends
+        bool hasBar = false;
+        SimBar bar;
+        qint64 start = 0;     // the period's bounds
+        qint64 end = 0;
+        qint64 next = 0;      // the walk's next instant
+    };
+    static Step step(PriceCursor &cursor, int unit, int size, qint64 t, qint64 lowest, qint64 nowMs,
+                     bool includeWeekends);
+    // The lowest instant the walk reaches for a lower bound `fromMs`.
+    static qint64 lowestOf(qint64 fromMs);
     static QVector<SimTick> ticks(PriceCursor &cursor, qint64 fromMs, qint64 toMs, qint64 nowMs, int maxTicks,
                                   int tickIntervalMs);
 

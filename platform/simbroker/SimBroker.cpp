@@ -1,6 +1,7 @@
 #include "platform/simbroker/SimBroker.h"
 
 #include "platform/simbroker/AccountStore.h"
+#include "platform/simbroker/BarCache.h"
 #include "platform/simbroker/HistoryBuilder.h"
 #include "platform/simbroker/MarketCalendar.h"
 #include "platform/simbroker/PriceModel.h"
@@ -50,6 +51,7 @@ struct SimBroker::Private
     SimConfig config;
     const SimClock *clock = nullptr;
     QVector<PriceModel> models;
+    BarCache barCache;               // finished bars of the history walks
 
     mutable std::mutex mutex;        // books, session, faults, tick state
     std::mutex listenerMutex;        // keeps listener calls in order
@@ -472,6 +474,14 @@ QByteArray SimBroker::systemProperty(const QByteArray &name) const
     return {};
 }
 
+double SimBroker::firstDay(const QByteArray &accountId) const
+{
+    if (!d->config.account(accountId))
+        return 0;
+    const qint64 funded = d->statements->fundedMs(accountId);
+    return msToOle(MarketCalendar::floorDiv(funded, MarketCalendar::MsPerDay) * MarketCalendar::MsPerDay);
+}
+
 QByteArray SimBroker::reportUrl(const QByteArray &accountId, double fromOle, double toOle, const QByteArray &format,
                                 const QByteArray &reportType, const QByteArray &language) const
 {
@@ -806,7 +816,7 @@ QVector<SimBar> SimBroker::bars(const QByteArray &instrument, const QByteArray &
             out.append(b);
         }
     } else {
-        out = HistoryBuilder::bars(cursor, unit, size, fromMs, toMs, now, count, includeWeekends);
+        out = d->barCache.bars(cursor, index, unit, size, fromMs, toMs, now, count, includeWeekends);
     }
     if (ok)
         *ok = true;

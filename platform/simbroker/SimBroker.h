@@ -65,6 +65,10 @@ public:
     double serverTime() const;
     // Property by name ("BASE_CRNCY", ...); empty when unknown.
     QByteArray systemProperty(const QByteArray &name) const;
+    // The first day the broker has of an account, OLE UTC: the day it was funded, kept
+    // records included; 0 for an unknown account. An account statement "of all time" starts
+    // there.
+    double firstDay(const QByteArray &accountId) const;
     // Account statement address; empty when the account is unknown or the dates are invalid.
     QByteArray reportUrl(const QByteArray &accountId, double fromOle, double toOle,
                          const QByteArray &format, const QByteArray &reportType,

@@ -134,23 +134,33 @@ StatementBooks StatementService::books(const QByteArray &accountId) const
     for (const AccountState &a : book.accounts)
         if (a.accountId == accountId)
             books.account = a;
-    // An account kept from earlier runs was funded before its first trade, not at this start.
-    qint64 fundedMs = m_openedMs;
-    for (const ClosedTradeState &t : book.closedTrades)
-        if (t.accountId == accountId && t.openTime > 0)
-            fundedMs = std::min(fundedMs, oleToMs(t.openTime));
-    for (const TradeState &t : book.trades)
-        if (t.accountId == accountId && t.openTime > 0)
-            fundedMs = std::min(fundedMs, oleToMs(t.openTime));
-    for (const OrderState &o : book.orders)
-        if (o.accountId == accountId && o.statusTime > 0)
-            fundedMs = std::min(fundedMs, oleToMs(o.statusTime));
     if (const SimAccount *account = books.config->account(accountId))
-        books.deposits.append({fundedMs, account->balance});
+        books.deposits.append({fundedMs(accountId, book), account->balance});
     books.closedTrades = book.closedTrades;
     books.trades = book.trades;
     books.orders = book.orders;
     return books;
+}
+
+qint64 StatementService::fundedMs(const QByteArray &accountId) const
+{
+    return fundedMs(accountId, m_broker.book());
+}
+
+qint64 StatementService::fundedMs(const QByteArray &accountId, const SimBook &book) const
+{
+    // An account kept from earlier runs was funded before its first trade, not at this start.
+    qint64 funded = m_openedMs;
+    for (const ClosedTradeState &t : book.closedTrades)
+        if (t.accountId == accountId && t.openTime > 0)
+            funded = std::min(funded, oleToMs(t.openTime));
+    for (const TradeState &t : book.trades)
+        if (t.accountId == accountId && t.openTime > 0)
+            funded = std::min(funded, oleToMs(t.openTime));
+    for (const OrderState &o : book.orders)
+        if (o.accountId == accountId && o.statusTime > 0)
+            funded = std::min(funded, oleToMs(o.statusTime));
+    return funded;
 }
 
 LocalHttpListener::Reply StatementService::handle(const QByteArray &, const QUrl &target) const

@@ -2,6 +2,7 @@
 
 #include "platform/simbroker/AccountStatement.h"
 #include "platform/simbroker/LocalHttpListener.h"
+#include "platform/simbroker/SimBook.h"
 
 #include <QByteArray>
 #include <QUrl>
@@ -40,6 +41,8 @@ public:
 
     // The books of one account as they stand now.
     StatementBooks books(const QByteArray &accountId) const;
+    // When the account was funded: this broker's start, or its first kept record when earlier.
+    qint64 fundedMs(const QByteArray &accountId) const;
 
     // "yyyyMMdd" or "yyyyMMddThhmmss", UTC; an end (`endOfDay`) takes in the whole day or
     // second. -1 when malformed.
@@ -47,6 +50,7 @@ public:
 
 private:
     QByteArray signature(const QUrlQuery &query) const;
+    qint64 fundedMs(const QByteArray &accountId, const SimBook &book) const;
 
     const SimBroker &m_broker;
     const qint64 m_openedMs;

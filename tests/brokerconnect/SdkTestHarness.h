@@ -36,16 +36,29 @@ struct Harness
     std::shared_ptr<simbroker::SimBroker> broker;
     BCPtr<IBCSession> session;
 
-    bool init(QString *error)
+    static bool config(simbroker::SimConfig *config, QString *error)
+    {
+        return simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), config, error);
+    }
+
+    // With `accountsPath`, the broker keeps its accounts in that file.
+    bool init(QString *error, const QString &accountsPath = QString())
     {
         simbroker::SimConfig config;
-        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
+        if (!Harness::config(&config, error))
             return false;
         clock = std::make_shared<simbroker::VirtualClock>(kStartMs);
         // A session released while its callback thread still has work ends there, later, and
         // keeps the broker until then: the broker keeps the clock it reads.
         std::shared_ptr<simbroker::VirtualClock> kept = clock;
         broker.reset(new simbroker::SimBroker(config, clock.get()), [kept](simbroker::SimBroker *b) { delete b; });
+        if (!accountsPath.isEmpty()) {
+            const QString notice = broker->keepAccountsIn(accountsPath);
+            if (!notice.isEmpty()) {
+                *error = notice;
+                return false;
+            }
+        }
         session = CBCTransport::createSession(broker);
         return session != nullptr;
     }

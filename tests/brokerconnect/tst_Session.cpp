@@ -2,6 +2,11 @@
 #include "SdkTestHarness.h"
 
 #include <QtTest>
+#include <QDateTime>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <functional>
 
@@ -107,12 +112,14 @@ private slots:
     void refusedRequests();
     void offersRefresh();
     void reportUrl();
+    void openStartReachesTheFirstDay();
     void historyCancel();
     void batchesAndAnswerTypes();
     void subscriptionBatch();
     void lastReferenceDroppedInsideCallback();
 
 private:
+    void start(const QString &accountsPath = QString());
     bool login(const char *user, const char *password = "test-pass");
 
     std::unique_ptr<Harness> m_h;
@@ -123,9 +130,14 @@ private:
 
 void SessionTest::init()
 {
+    start();
+}
+
+void SessionTest::start(const QString &accountsPath)
+{
     m_h.reset(new Harness);
     QString error;
-    QVERIFY2(m_h->init(&error), qPrintable(error));
+    QVERIFY2(m_h->init(&error, accountsPath), qPrintable(error));
     m_status = new StatusRecorder;
     m_responses = new ResponseRecorder;
     m_tables = new TableManagerRecorder;
@@ -572,6 +584,76 @@ void SessionTest::reportUrl()
     QCOMPARE(m_h->session->getReportURL(nullptr, 0, account, to, from, "xml", "", "enu", 0), 0);
     // An empty language means English; open dates are allowed.
     QVERIFY(m_h->session->getReportURL(nullptr, 0, account, 0, 0, "", "", "", 0) > 1);
+}
+
+// "All of Time": a statement with an open start holds the account's oldest trades, however
+// long ago they were.
+void SessionTest::openStartReachesTheFirstDay()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accounts.json"));
+    // Two years before the session's day the account bought and sold EUR/USD.
+    const qint64 then = kStartMs - 730LL * 86400000LL;
+    QByteArray ticket;
+    {
+        simbroker::SimConfig config;
+        QString error;
+        QVERIFY2(Harness::config(&config, &error), qPrintable(error));
+        simbroker::VirtualClock clock(then);
+        simbroker::SimBroker broker(config, &clock);
+        QCOMPARE(broker.keepAccountsIn(path), QString());
+        QVERIFY(broker.login("tester", "test-pass", "Demo").ok);
+        simbroker::SimRequest open;
+        open.requestId = "R1";
+        open.setString(simbroker::KeyCommand, "CreateOrder").setString(simbroker::KeyOrderType, "OM")
+            .setString(simbroker::KeyAccountId, "1000001").setString(simbroker::KeyOfferId, "1")
+            .setString(simbroker::KeyBuySell, "B").setInt(simbroker::KeyAmount, 1000);
+        QVERIFY(broker.execute(open).value(0).ok);
+        clock.advance(60 * 1000);
+        broker.tick();
+        QCOMPARE(broker.trades().size(), 1);
+        simbroker::SimRequest close;
+        close.requestId = "R2";
+        close.setString(simbroker::KeyCommand, "CreateOrder").setString(simbroker::KeyOrderType, "CM")
+            .setString(simbroker::KeyAccountId, "1000001").setString(simbroker::KeyOfferId, "1")
+            .setString(simbroker::KeyTradeId, broker.trades().first().tradeId)
+            .setString(simbroker::KeyBuySell, "S").setInt(simbroker::KeyAmount, 1000);
+        QVERIFY(broker.execute(close).value(0).ok);
+        QCOMPARE(broker.closedTrades().size(), 1);
+        ticket = broker.closedTrades().first().tradeId;
+        QVERIFY(broker.flushAccounts());
+        broker.logout();
+    }
+
+    cleanup();
+    start(path);
+    QVERIFY(login("tester"));
+    BCPtr<IBCLoginRules> rules(m_h->session->getLoginRules());
+    BCPtr<IBCResponse> accounts(rules->getTableRefreshResponse(Accounts));
+    BCPtr<IBCResponseReaderFactory> readers(m_h->session->getResponseReaderFactory());
+    BCPtr<IBCAccountsTableResponseReader> reader(readers->createAccountsTableReader(accounts));
+    BCPtr<IBCAccountRow> account(reader->getRow(0));
+    const int needed = m_h->session->getReportURL(nullptr, 0, account, 0, 0, "xml", "", "enu", 0);
+    QVERIFY(needed > 1);
+    QByteArray buffer(needed, '\0');
+    QCOMPARE(m_h->session->getReportURL(buffer.data(), needed, account, 0, 0, "xml", "", "enu", 0), needed);
+    const QUrl url = QUrl::fromEncoded(buffer.left(needed - 1));
+    // The period starts on the day of the kept trade.
+    const QString thenDay = QDateTime::fromMSecsSinceEpoch(then, Qt::UTC).toString(QStringLiteral("yyyyMMdd"));
+    QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("from")), thenDay + QStringLiteral("T000000"));
+
+    // And the statement behind the address holds it.
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: "
+                 + url.host().toLatin1() + "\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    QVERIFY(answer.contains("<cell name=\"ticket_id\">" + ticket + "</cell>"));
 }
 
 void SessionTest::historyCancel()

@@ -150,7 +150,8 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("includeWeekends");
-        for (const char *code : {"m5", "m30", "H1", "H4", "H12", "D1", "W1", "M1"}) {
+        // m1 from m1 bars: the resolution they already have.
+        for (const char *code : {"m1", "m5", "m30", "H1", "H4", "H12", "D1", "W1", "M1"}) {
             QTest::newRow(QByteArray(code).append(" weekends").constData()) << QString::fromLatin1(code) << true;
             QTest::newRow(QByteArray(code).append(" trading").constData()) << QString::fromLatin1(code) << false;
         }

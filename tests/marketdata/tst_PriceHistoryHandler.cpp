@@ -146,6 +146,20 @@ private slots:
         const QuoteSnapshot eur = f.mediator.quotes({QStringLiteral("EUR/USD")}, 0).value(0);
         QVERIFY(eur.ask > eur.bid);
         QVERIFY(f.mediator.quotes({QStringLiteral("EUR/USD")}, eur.time).isEmpty());
+        // Quote times are the offers' own, and follow them as the offers move on.
+        auto timesAreTheOffers = [&] {
+            const QList<QuoteSnapshot> now = f.mediator.quotes({}, 0);
+            for (const QuoteSnapshot &q : now) {
+                for (const auto &offer : f.facade->tableBridge()->offerTableModel()->records()) {
+                    if (QString::fromLatin1(offer.instrument) == q.symbol && offer.time.toMSecsSinceEpoch() != q.time)
+                        return false;
+                }
+            }
+            return !now.isEmpty();
+        };
+        QVERIFY(timesAreTheOffers());
+        QTRY_VERIFY(f.mediator.quotes({QStringLiteral("EUR/USD")}, 0).value(0).time > eur.time);
+        QVERIFY(timesAreTheOffers());
 
         // History through the mediator, answered page by page.
         QVERIFY(f.mediator.requestDefaultFeedHistory(QStringLiteral("EUR/USD"), QStringLiteral("m1"), {}, {}, 10,

@@ -64,6 +64,20 @@ private slots:
         QTest::newRow("no length") << get11 << "raw" << false << QByteArray("close");
         QTest::newRow("short of its length") << get11 << "short" << false << QByteArray();
         QTest::newRow("handler closes") << get11 << "close" << false << QByteArray("close");
+        // A chunked answer ends where its last chunk does: the connection can go on.
+        QTest::newRow("chunked") << get11 << "chunked" << true << QByteArray();
+        QTest::newRow("chunked in pieces") << get11 << "chunked pieces" << true << QByteArray();
+        QTest::newRow("chunked 1.0 keep-alive") << QByteArray("GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n")
+                                                << "chunked" << false << QByteArray("close");
+        QTest::newRow("chunked, many in one write") << get11 << "chunked block" << true << QByteArray();
+        QTest::newRow("chunked, one size wrong among many") << get11 << "chunked block wrong" << false << QByteArray();
+        // Chunks the writer framed itself are taken as they are, unless a chunk was left open.
+        QTest::newRow("chunks framed by the writer") << get11 << "chunked framed" << true << QByteArray();
+        QTest::newRow("framed after an open chunk") << get11 << "chunked framed late" << true << QByteArray();
+        QTest::newRow("framed after an open chunk, wrong") << get11 << "chunked framed late wrong" << false << QByteArray();
+        QTest::newRow("chunked without last chunk") << get11 << "chunked unended" << false << QByteArray();
+        QTest::newRow("chunked, size wrong") << get11 << "chunked wrong" << false << QByteArray();
+        QTest::newRow("chunked, bytes after the end") << get11 << "chunked extra" << false << QByteArray();
     }
 
     void keepAlive()
@@ -81,6 +95,40 @@ private slots:
                 response->end();
                 return;
             }
+            if (answer.startsWith(QLatin1String("chunked"))) {
+                response->setHeader(QStringLiteral("Transfer-Encoding"), QStringLiteral("chunked"));
+                response->writeHead(200);
+                if (answer == QLatin1String("chunked pieces")) {
+                    for (const char *piece : {"3", "\r", "\nabc", "\r\n", "a\r\n0123456789\r", "\n0\r", "\n\r\n"})
+                        response->write(piece);
+                    response->end();
+                } else if (answer.startsWith(QLatin1String("chunked block"))) {
+                    QByteArray block;
+                    for (int i = 0; i < 100; ++i) {
+                        const QByteArray json = "{\"row\":" + QByteArray::number(i * 7919) + "}\r\n";
+                        const bool wrong = i == 57 && answer.endsWith(QLatin1String("wrong"));
+                        block += QByteArray::number(json.size() + (wrong ? 1 : 0), 16) + "\r\n" + json + "\r\n";
+                    }
+                    response->end(block + "0\r\n\r\n");
+                } else if (answer == QLatin1String("chunked framed")) {
+                    response->writeChunks("3\r\nabc\r\n", false);
+                    response->writeChunks("0\r\n\r\n", true);
+                    response->end();
+                } else if (answer.startsWith(QLatin1String("chunked framed late"))) {
+                    response->write("3\r\nab");
+                    response->writeChunks(answer.endsWith(QLatin1String("wrong")) ? "cd\r\n0\r\n\r\n" : "c\r\n0\r\n\r\n", true);
+                    response->end();
+                } else if (answer == QLatin1String("chunked unended")) {
+                    response->end("3\r\nabc\r\n");
+                } else if (answer == QLatin1String("chunked wrong")) {
+                    response->end("4\r\nabc\r\n0\r\n\r\n");
+                } else if (answer == QLatin1String("chunked extra")) {
+                    response->end("3\r\nabc\r\n0\r\n\r\nxyz");
+                } else {
+                    response->end("3\r\nabc\r\n0\r\n\r\n");
+                }
+                return;
+            }
             if (answer == QLatin1String("close"))
                 response->setHeader(QStringLiteral("Connection"), QStringLiteral("close"));
             response->setHeader(QStringLiteral("Content-Length"), QStringLiteral("3"));
@@ -94,10 +142,11 @@ private slots:
         QCOMPARE(first.status, 200);
         QCOMPARE(first.header("connection"), connectionHeader);
         if (staysOpen) {
+            const QByteArray body = first.body;
             client.send(request);
             const HttpReply second = client.waitReply();
             QCOMPARE(second.status, 200);
-            QCOMPARE(second.body, QByteArray("abc"));
+            QCOMPARE(second.body, body);
             QCOMPARE(f.requests, 2);
             QVERIFY(!client.isClosed());
         } else {

@@ -1,10 +1,14 @@
 #include "common/TestMain.h"
 
 #include "HttpTestClient.h"
+#include "RawExchange.h"
 #include "ServerFixture.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -121,29 +125,175 @@ private slots:
         QVERIFY(client.buffer().isEmpty());
     }
 
-    void connectionLimit()
+    // At the limit the connection that has waited longest without a request gives way; the
+    // newer one and the new one are served.
+    void idleConnectionGivesWay()
     {
         QHttpServerLimits limits;
         limits.maxConnections = 2;
         ServerFixture f(limits);
+        HttpTestClient oldest(f.port());
+        QVERIFY(oldest.waitConnected());
+        QTRY_COMPARE(f.server.connectionCount(), 1);
+        HttpTestClient newer(f.port());
+        QVERIFY(newer.waitConnected());
+        QTRY_COMPARE(f.server.connectionCount(), 2);
+
+        HttpTestClient fresh(f.port());
+        QVERIFY(fresh.waitConnected());
+        fresh.get("/fresh");
+        QCOMPARE(fresh.waitReply().body, QByteArray("/fresh"));
+        // The oldest was closed without an answer: it had asked nothing.
+        QVERIFY(oldest.waitClosed());
+        QVERIFY(oldest.buffer().isEmpty());
+        newer.get("/newer");
+        QCOMPARE(newer.waitReply().body, QByteArray("/newer"));
+    }
+
+    // A half-sent request makes way too, and its client learns why.
+    void halfSentConnectionGivesWayWithStatus()
+    {
+        QHttpServerLimits limits;
+        limits.maxConnections = 2;
+        ServerFixture f(limits);
+        HttpTestClient halfSent(f.port());
+        QVERIFY(halfSent.waitConnected());
+        halfSent.send("GET /never HTTP/1.1\r\nHost: h\r\n");
+        QTRY_COMPARE(f.server.connectionCount(), 1);
+        HttpTestClient idle(f.port());
+        QVERIFY(idle.waitConnected());
+        QTRY_COMPARE(f.server.connectionCount(), 2);
+
+        HttpTestClient fresh(f.port());
+        QVERIFY(fresh.waitConnected());
+        fresh.get("/fresh");
+        QCOMPARE(fresh.waitReply().body, QByteArray("/fresh"));
+        QVERIFY(halfSent.waitClosed());
+        QCOMPARE(halfSent.peekReply().status, 503);
+        QCOMPARE(f.requests, 1);
+        idle.get("/idle");
+        QCOMPARE(idle.waitReply().body, QByteArray("/idle"));
+    }
+
+    // Connections whose answers are in progress never give way: a new one is refused, and the
+    // answers in progress complete.
+    void busyConnectionsKeepTheirPlace()
+    {
+        QHttpServerLimits limits;
+        limits.maxConnections = 2;
+        ServerFixture f(limits);
+        QList<QPointer<QHttpResponse>> held;
+        f.handler = [&](QHttpRequest *, QHttpResponse *response) { held.append(response); };
         HttpTestClient a(f.port());
         HttpTestClient b(f.port());
         QVERIFY(a.waitConnected());
         QVERIFY(b.waitConnected());
-        QTRY_COMPARE(f.server.connectionCount(), 2);
+        a.get("/a");
+        b.get("/b");
+        QTRY_COMPARE(held.size(), 2);
 
         HttpTestClient refused(f.port());
+        QVERIFY(refused.waitConnected());
+        refused.get("/c");
+        const HttpReply reply = refused.waitReply();
+        QCOMPARE(reply.status, 503);
+        QCOMPARE(reply.header("connection"), QByteArray("close"));
         QVERIFY(refused.waitClosed());
-        QCOMPARE(refused.peekReply().status, 503);
+        QCOMPARE(f.requests, 2);
 
-        a.socket().disconnectFromHost();
-        QTRY_COMPARE(f.server.connectionCount(), 1);
-        HttpTestClient c(f.port());
-        QVERIFY(c.waitConnected());
-        c.get("/c");
-        QCOMPARE(c.waitReply().body, QByteArray("/c"));
-        b.get("/b");
-        QCOMPARE(b.waitReply().body, QByteArray("/b"));
+        for (const auto &response : qAsConst(held)) {
+            QVERIFY(response);
+            response->setHeader(QStringLiteral("Content-Length"), QStringLiteral("2"));
+            response->end("ok");
+        }
+        QCOMPARE(a.waitReply().body, QByteArray("ok"));
+        QCOMPARE(b.waitReply().body, QByteArray("ok"));
+    }
+
+    // A refusal reaches a client that is still sending: the server reads the rest of the
+    // request before it closes, so the connection ends with the answer and an orderly close,
+    // not a reset that would take the answer with it.
+    void refusalReadAfterTheRestOfTheRequest_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("status");
+        const QByteArray body(200 * 1024, 'b');
+        QTest::newRow("server busy") << "POST /x HTTP/1.1\r\nHost: h\r\nContent-Length: " + QByteArray::number(body.size())
+                                            + "\r\n\r\n" + body
+                                     << true << 503;
+        QTest::newRow("head too large") << "GET /x HTTP/1.1\r\nHost: h\r\nX-Big: " + QByteArray(40 * 1024, 'v') + "\r\n"
+                                                  + "X-More: " + QByteArray(100 * 1024, 'w') + "\r\n\r\n"
+                                        << false << 431;
+        QTest::newRow("body too large") << "POST /x HTTP/1.1\r\nHost: h\r\nContent-Length: 300000\r\n\r\n"
+                                                  + QByteArray(300000, 'x')
+                                        << false << 413;
+    }
+
+    void refusalReadAfterTheRestOfTheRequest()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, busy);
+        QFETCH(int, status);
+        QHttpServerLimits limits;
+        limits.maxConnections = 1;
+        ServerFixture f(limits);
+        QPointer<QHttpResponse> held;
+        f.handler = [&](QHttpRequest *, QHttpResponse *response) { held = response; };
+        std::unique_ptr<HttpTestClient> occupant;
+        if (busy) {
+            occupant.reset(new HttpTestClient(f.port()));
+            QVERIFY(occupant->waitConnected());
+            occupant->get("/hold");
+            QTRY_VERIFY(held);
+        }
+        RawExchange exchange(f.port(), request);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.finished(), 10000);
+        QVERIFY2(exchange.answer().startsWith("HTTP/1.1 " + QByteArray::number(status)), exchange.answer().left(100).constData());
+        QVERIFY2(exchange.endedCleanly(), qPrintable(exchange.ending()));
+    }
+
+    // A client that dribbles its head is cut at the head time-out, long before the request
+    // time-out, however steadily the bytes come; an answer that streams for longer is not.
+    void headTimeoutShorterThanStreaming()
+    {
+        QHttpServerLimits limits;
+        limits.headTimeoutMs = 300;
+        limits.requestTimeoutMs = 60000;
+        ServerFixture f(limits);
+        QPointer<QHttpResponse> streaming;
+        f.handler = [&](QHttpRequest *, QHttpResponse *response) {
+            streaming = response;
+            response->setHeader(QStringLiteral("Transfer-Encoding"), QStringLiteral("chunked"));
+            response->writeHead(200);
+        };
+        HttpTestClient stream(f.port());
+        QVERIFY(stream.waitConnected());
+        stream.get("/stream");
+        QTRY_VERIFY(streaming);
+
+        HttpTestClient dribbler(f.port());
+        QVERIFY(dribbler.waitConnected());
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray head = "GET /slow HTTP/1.1\r\nHost: h\r\nX-Pad: " + QByteArray(200, 'p') + "\r\n\r\n";
+        QTimer drip;
+        int sent = 0;
+        QObject::connect(&drip, &QTimer::timeout, &drip, [&] {
+            if (sent < head.size() - 1 && !dribbler.isClosed())
+                dribbler.send(head.mid(sent++, 1));
+        });
+        drip.start(20);
+        QVERIFY(dribbler.waitClosed(10000));
+        QCOMPARE(dribbler.peekReply().status, 408);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f.requests, 1);
+
+        // The stream, open for longer than the head time-out, goes on.
+        QVERIFY(streaming);
+        streaming->write("3\r\nabc\r\n");
+        QVERIFY(stream.waitBuffer("abc"));
+        QVERIFY(!stream.isClosed());
     }
 
     void slowReaderDroppedAtOutputCap()

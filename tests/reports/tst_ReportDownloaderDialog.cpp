@@ -148,7 +148,7 @@ private slots:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("days");
-        QTest::newRow("all of time") << 0 << 366; // no bounds: the broker's year up to now
+        QTest::newRow("all of time") << 0 << -1; // no bounds: from the broker's first day of the account
         QTest::newRow("last 1 day") << 1 << 1;
         QTest::newRow("last 360 days") << 6 << 360;
     }
@@ -164,7 +164,12 @@ private slots:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         d.dialog.downloadButton()->click();
         QVERIFY(qAbs(d.date("to").secsTo(now)) < 120);
-        QCOMPARE(d.date("from").daysTo(d.date("to")), qint64(days));
+        if (days < 0) {
+            const QByteArray account = d.item("account").toLatin1();
+            QCOMPARE(d.date("from"), QDateTime::fromMSecsSinceEpoch(simbroker::oleToMs(f.broker->firstDay(account)), Qt::UTC));
+        } else {
+            QCOMPARE(d.date("from").daysTo(d.date("to")), qint64(days));
+        }
     }
 
     void anAddressTheBrokerDoesNotGiveIsNotOpened()

@@ -155,8 +155,9 @@ private slots:
     {
         QTest::addColumn<int>("days");
         QTest::addColumn<int>("expectedDays");
-        // "All of Time" asks without bounds; the broker then gives the year up to now.
-        QTest::newRow("all of time") << 0 << 366;
+        // "All of Time" asks without bounds; the broker then starts on its first day of the
+        // account.
+        QTest::newRow("all of time") << 0 << -1;
         QTest::newRow("last 7 days") << 7 << 7;
         QTest::newRow("last 360 days") << 360 << 360;
     }
@@ -176,7 +177,10 @@ private slots:
         const QDateTime to = urlDate(url, "to");
         const QDateTime from = urlDate(url, "from");
         QVERIFY2(qAbs(to.secsTo(before)) < 120, qPrintable(url));
-        QCOMPARE(from.daysTo(to), qint64(expectedDays));
+        if (expectedDays < 0)
+            QCOMPARE(from, QDateTime::fromMSecsSinceEpoch(simbroker::oleToMs(f.broker->firstDay("D100")), Qt::UTC));
+        else
+            QCOMPARE(from.daysTo(to), qint64(expectedDays));
         QCOMPARE(QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("lang")), QStringLiteral("enu"));
         QCOMPARE(QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("account")), QStringLiteral("D100"));
     }

@@ -2,6 +2,9 @@
 
 #include "ApiFixture.h"
 
+#include "webapi/HistoryTextCache.h"
+#include "webapi/WebQueryFormat.h"
+
 namespace {
 
 // 2019-03-04T00:00:00Z
@@ -15,6 +18,41 @@ QByteArray errorBody(int code, const QByteArray &message)
 QByteArray candleJson(const QByteArray &time, const QByteArray &values)
 {
     return "{\"time\":\"" + time + "\"," + values + "}\r\n";
+}
+
+// A page of candles with prices and volumes of every kind of length.
+QList<TACandle> variedRows(int count, int shift = 0)
+{
+    QList<TACandle> rows;
+    for (int k = shift; k < count + shift; ++k) {
+        const double p = 1.05 + (k % 97) * 0.000137 + (k % 7) * 1e-9;
+        rows.append(TACandle(p, p + 0.00021 * (k % 5), p - 0.00013 * (k % 3), p + 0.00007, k % 11 == 0 ? 0.00001 : 1234.5 * (k % 13),
+                             0, day + k * 60000.0 + (k % 3) * 0.25));
+    }
+    return rows;
+}
+
+// The bytes of an answer, made the plain way: every row through Qt's number formatting.
+QByteArray expectedCandleBody(const QList<QList<TACandle>> &pages, double lastBarTime, double lastBarVolume, int format)
+{
+    QByteArray out;
+    for (const QList<TACandle> &page : pages) {
+        for (int i = page.size() - 1; i >= 0; --i) {
+            const TACandle &c = page.at(i);
+            QByteArray json = "{\"time\":\"" + hvapi::web::formatTime(qint64(c.timestamp), format) + "\",\"open\":"
+                              + hvapi::web::formatNumberPortable(c.open) + ",\"high\":" + hvapi::web::formatNumberPortable(c.high)
+                              + ",\"low\":" + hvapi::web::formatNumberPortable(c.low) + ",\"close\":"
+                              + hvapi::web::formatNumberPortable(c.close) + ",\"volume\":" + hvapi::web::formatNumberPortable(c.volume);
+            if (i == page.size() - 1 && qint64(lastBarTime) != 0) {
+                json += ",\"lastBarTime\":\"" + hvapi::web::formatTime(qint64(lastBarTime), format) + "\"";
+                if (lastBarVolume != 0)
+                    json += ",\"lastBarVolume\":" + hvapi::web::formatNumberPortable(lastBarVolume);
+            }
+            json += "}";
+            out += QByteArray::number(json.size() + 2, 16) + "\r\n" + json + "\r\n\r\n";
+        }
+    }
+    return out + "0\r\n\r\n";
 }
 
 } // namespace
@@ -180,6 +218,46 @@ private slots:
         QCOMPARE(reply.body, errorBody(6, "Service Unavailable"));
     }
 
+    // An instrument the feed does not list is a bad argument, not an outage; while the feed
+    // lists nothing yet (not logged in) the request goes to the feed.
+    void unknownInstrument_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("status");
+        QTest::newRow("candles") << QByteArray("/v1/candles?instrument=XAU/XAG") << true << 400;
+        QTest::newRow("ticks") << QByteArray("/v1/ticks?instrument=XAU%2FXAG") << true << 400;
+        QTest::newRow("case differs") << QByteArray("/v1/candles?instrument=eur/usd") << true << 400;
+        QTest::newRow("known") << QByteArray("/v1/candles?instrument=EUR%2FUSD") << true << 0;
+        QTest::newRow("nothing listed yet") << QByteArray("/v1/candles?instrument=XAU/XAG") << false << 0;
+    }
+
+    void unknownInstrument()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(bool, listed);
+        QFETCH(int, status);
+        ApiFixture f;
+        if (listed) {
+            f.mediator.infos = {hvdata::marketdata::SymbolInfo{QStringLiteral("EUR/USD"), QStringLiteral("EUR/USD"), 0.0001, 0.00001},
+                                hvdata::marketdata::SymbolInfo{QStringLiteral("USD/JPY"), QStringLiteral("USD/JPY"), 0.01, 0.001}};
+        }
+        // The feed refuses what it does not know, which the API used to pass on as an outage.
+        f.mediator.refuseHistory = status != 0;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get(target);
+        if (status == 0) {
+            QTRY_COMPARE(f.mediator.requests.size(), 1);
+            return;
+        }
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.body, errorBody(1, "Invalid or malformed argument: instrument"));
+        QCOMPARE(reply.header("content-type"), QByteArray("application/json"));
+        QVERIFY(f.mediator.requests.isEmpty());
+    }
+
     void candlePagesNewestFirst()
     {
         ApiFixture f;
@@ -205,7 +283,8 @@ private slots:
         QVERIFY(reply.complete);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.header("content-type"), QByteArray("application/json"));
-        QCOMPARE(reply.header("connection"), QByteArray("close"));
+        // A complete chunked answer keeps the connection for the next request.
+        QVERIFY(reply.header("connection").isEmpty());
         QVERIFY(reply.isChunked());
         QVERIFY(reply.rawBody.endsWith("}\r\n\r\n0\r\n\r\n"));
         const QList<QByteArray> expected = {
@@ -227,6 +306,97 @@ private slots:
 
     // Pages larger than one pass of the event loop are written over several passes; a page
     // that comes meanwhile waits its turn.
+    // Rows already written for an earlier answer are copied into the next one: the bytes are
+    // those formatted afresh, whatever changed between the answers, in either date format and
+    // for pages small and large. Every answer goes over the one kept-alive connection.
+    void answerBytesUnchanged_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("format");
+        QTest::newRow("large, ISO") << 1200 << int(hvapi::web::IsoDateTime);
+        QTest::newRow("large, UNIX") << 1200 << int(hvapi::web::UnixDateTime);
+        QTest::newRow("small, ISO") << 120 << int(hvapi::web::IsoDateTime);
+    }
+
+    void answerBytesUnchanged()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, format);
+        const QByteArray header = format == hvapi::web::UnixDateTime ? "X-Accept-Datetime-Format: UNIX\r\n" : "";
+        ApiFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+
+        const QList<TACandle> base = variedRows(rows);
+        QList<TACandle> newestChanged = base;
+        newestChanged.last().close += 0.00003;
+        newestChanged.last().high += 0.00003;
+        QList<TACandle> middleChanged = base;
+        middleChanged[rows / 2].low -= 0.0001;
+        QList<TACandle> twoPages = variedRows(rows / 2, rows / 2);
+        const QList<QList<TACandle>> answers[] = {
+            {base}, {base}, {newestChanged}, {variedRows(rows, 1)}, {middleChanged}, {twoPages, variedRows(rows / 2)},
+        };
+        int sent = 0;
+        for (const QList<QList<TACandle>> &pages : answers) {
+            client.get("/v1/candles?instrument=EUR/USD&count=5000", header);
+            ++sent;
+            QTRY_COMPARE(f.mediator.requests.size(), sent);
+            const QString id = f.mediator.requests.last().id;
+            for (int p = 0; p < pages.size(); ++p) {
+                const QString pageId = p == 0 ? id : id + QStringLiteral("-%1").arg(p + 1);
+                const QString next = p + 1 < pages.size() ? id + QStringLiteral("-%1").arg(p + 2) : QString();
+                f.mediator.finish(pageId, candles(pages.at(p)), next, day + 9e6, 17);
+            }
+            const HttpReply reply = client.waitReply(20000);
+            QVERIFY(reply.complete);
+            QVERIFY2(reply.rawBody == expectedCandleBody(pages, day + 9e6, 17, format),
+                     qPrintable(QStringLiteral("answer %1").arg(sent)));
+            QVERIFY(!client.isClosed());
+            // The same page again: every row but the newest, which carries the last bar, was
+            // copied.
+            if (sent == 2)
+                QCOMPARE(f.factory.historyTextCache()->lastCopiedRows(), rows - 1);
+        }
+    }
+
+    // HTTP/1.1 lets a connection go on after a complete chunked answer: the next requests on
+    // it are answered, whatever their kind, until the client asks to close.
+    void keptAliveConnectionServesTheNextRequest()
+    {
+        ApiFixture f;
+        f.mediator.quoteList = {{QStringLiteral("EUR/USD"), qint64(day), 1.1, 1.2, 0, 0, 0}};
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get("/v1/candles?instrument=A");
+        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        f.mediator.finish(QStringLiteral("R1"), candles({TACandle(1, 2, 0.5, 1.5, 3, 0, day)}));
+        const HttpReply first = client.waitReply();
+        QVERIFY(first.complete);
+        QVERIFY(first.header("connection").isEmpty());
+
+        client.get("/v1/ticks?instrument=A");
+        QTRY_COMPARE(f.mediator.requests.size(), 2);
+        f.mediator.finish(QStringLiteral("R2"), candles(variedRows(700)));
+        const HttpReply second = client.waitReply();
+        QVERIFY(second.complete);
+        QCOMPARE(second.chunks.size(), 700);
+
+        client.get("/v1/prices");
+        const HttpReply third = client.waitReply();
+        QCOMPARE(third.status, 200);
+        QVERIFY(third.body.startsWith("{\"prices\":[{\"instrument\":\"EUR/USD\""));
+        QVERIFY(!client.isClosed());
+
+        client.get("/v1/candles?instrument=A", "Connection: close\r\n");
+        QTRY_COMPARE(f.mediator.requests.size(), 3);
+        f.mediator.finish(QStringLiteral("R3"), candles({TACandle(1, 2, 0.5, 1.5, 3, 0, day)}));
+        const HttpReply last = client.waitReply();
+        QVERIFY(last.complete);
+        QCOMPARE(last.header("connection"), QByteArray("close"));
+        QVERIFY(client.waitClosed());
+    }
+
     void largePagesKeepTheirOrder()
     {
         ApiFixture f;
@@ -403,7 +573,7 @@ private slots:
         QTRY_COMPARE(f.mediator.requests.size(), 1);
         f.mediator.finish(QStringLiteral("R1"), candles({TACandle(1, 1, 1, 1, 1, 0, 60000)}));
         QVERIFY(client.waitReply().complete);
-        QVERIFY(client.waitClosed());
+        client.socket().disconnectFromHost();
         // The handler and responder are gone once the answer is done; nothing was left to cancel.
         QTRY_COMPARE(f.server.httpServer()->connectionCount(), 0);
         QVERIFY(f.mediator.cancelled.isEmpty());

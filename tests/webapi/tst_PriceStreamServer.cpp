@@ -178,6 +178,24 @@ private slots:
         QTest::newRow("lan address") << QByteArray("Host: 192.168.1.10:5000\r\n") << 403;
         QTest::newRow("foreign origin") << QByteArray("Host: localhost\r\nOrigin: http://evil.example\r\n") << 403;
         QTest::newRow("opaque origin") << QByteArray("Host: localhost\r\nOrigin: null\r\n") << 403;
+        // Host is a host and an optional port, nothing more: what would hide another host
+        // behind a loopback name or address is refused.
+        QTest::newRow("fragment") << QByteArray("Host: evil.com#.localhost\r\n") << 403;
+        QTest::newRow("user part") << QByteArray("Host: 127.0.0.1:80@evil.com\r\n") << 403;
+        QTest::newRow("user part before") << QByteArray("Host: localhost@evil.com\r\n") << 403;
+        QTest::newRow("path") << QByteArray("Host: localhost/evil.com\r\n") << 403;
+        QTest::newRow("query") << QByteArray("Host: evil.com?.localhost\r\n") << 403;
+        QTest::newRow("blank inside") << QByteArray("Host: evil.com .localhost\r\n") << 403;
+        QTest::newRow("escaped fragment") << QByteArray("Host: evil.com%23.localhost\r\n") << 403;
+        QTest::newRow("two hosts") << QByteArray("Host: localhost\r\nHost: evil.com\r\n") << 403;
+        QTest::newRow("port not a number") << QByteArray("Host: localhost:80x\r\n") << 403;
+        QTest::newRow("short address") << QByteArray("Host: 127.1\r\n") << 403;
+        QTest::newRow("zone") << QByteArray("Host: [::1%25lo]:5000\r\n") << 403;
+        QTest::newRow("future literal") << QByteArray("Host: [v1.localhost]\r\n") << 403;
+        QTest::newRow("origin with user part") << QByteArray("Host: localhost\r\nOrigin: http://localhost@evil.com\r\n") << 403;
+        QTest::newRow("escaped name") << QByteArray("Host: local%68ost:5000\r\n") << 200;
+        QTest::newRow("v6 origin") << QByteArray("Host: [::1]:5000\r\nOrigin: http://[::1]:3000\r\n") << 200;
+        QTest::newRow("trailing dot") << QByteArray("Host: localhost.:5000\r\n") << 200;
     }
 
     void hostCheck()
@@ -276,12 +294,21 @@ private slots:
         QTest::newRow("v4") << "127.0.0.1" << true;
         QTest::newRow("v6") << "[::1]" << true;
         QTest::newRow("v6 port") << "[::1]:80" << true;
-        QTest::newRow("v6 bare") << "::1" << true;
+        // An IPv6 address stands in brackets in a Host; bare, its colons read as a port.
+        QTest::newRow("v6 bare") << "::1" << false;
         QTest::newRow("mapped v4") << "[::ffff:127.0.0.1]" << true;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("zero") << "0.0.0.0" << false;
         QTest::newRow("name") << "example.com" << false;
         QTest::newRow("unclosed bracket") << "[::1" << false;
+        QTest::newRow("fragment") << "evil.com#.localhost" << false;
+        QTest::newRow("user part") << "127.0.0.1:80@evil.com" << false;
+        QTest::newRow("empty port") << "localhost:" << true;
+        QTest::newRow("v6 with text after") << "[::1]x" << false;
+        QTest::newRow("v4 lookalike name") << "127.0.0.1.evil.example" << false;
+        QTest::newRow("leading zero") << "127.0.0.01" << false;
+        QTest::newRow("empty label") << "a..localhost" << false;
+        QTest::newRow("other v6") << "[2001:db8::1]" << false;
     }
 
     void loopbackHostNames()
