@@ -256,7 +256,7 @@ void ExportToImageDialog::renderWorkspace(QPainter *painter)
 void ExportToImageDialog::renderWorkspace(QPrinter *printer)
 {
     QPainter painter(printer);
-    renderWorkspace(&painter, printer->pageRect().size());
+    renderWorkspace(&painter, printer->pageLayout().paintRectPixels(printer->resolution()).size());
 }
 
 void ExportToImageDialog::copyToClipboard()

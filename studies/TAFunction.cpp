@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,6 +24,21 @@ const QVector<double> &priceColumn(const TACandles &c, int column)
     case 4: return c.volume;
     default: return c.openInterest;
     }
+}
+
+// A parameter holder of its own for a probe run, beside the study's.
+struct ParamsFree
+{
+    void operator()(TA_ParamHolder *p) const { TA_ParamHolderFree(p); }
+};
+using OwnedParams = std::unique_ptr<TA_ParamHolder, ParamsFree>;
+
+OwnedParams allocParams(const TA_FuncHandle *handle)
+{
+    TA_ParamHolder *params = nullptr;
+    if (TA_ParamHolderAlloc(handle, &params) != TA_SUCCESS)
+        return nullptr;
+    return OwnedParams(params);
 }
 
 constexpr int kPriceFlags[kPriceColumns] = {TA_IN_PRICE_OPEN,   TA_IN_PRICE_HIGH,   TA_IN_PRICE_LOW,
@@ -382,14 +398,10 @@ bool TAFunction::probeTail() const
 {
     if (!m_handle || !m_params || (m_funcInfo.flags() & TA_FUNC_FLG_UNST_PER))
         return false;
-    TA_ParamHolder *params = nullptr;
-    if (TA_ParamHolderAlloc(m_handle, &params) != TA_SUCCESS)
+    const OwnedParams owned = allocParams(m_handle);
+    TA_ParamHolder *params = owned.get();
+    if (!params)
         return false;
-    struct Free
-    {
-        TA_ParamHolder *p;
-        ~Free() { TA_ParamHolderFree(p); }
-    } freeParams{params};
 
     for (int i = 0; i < m_optValues.size(); ++i) {
         const QVariant &v = m_optValues.at(i);
@@ -464,14 +476,10 @@ bool TAFunction::probeLastBarStep() const
     TALastBarStep step;
     if (!step.setFunction(m_funcInfo.name(), integerOptions()))
         return false;
-    TA_ParamHolder *params = nullptr;
-    if (TA_ParamHolderAlloc(m_handle, &params) != TA_SUCCESS)
+    const OwnedParams owned = allocParams(m_handle);
+    TA_ParamHolder *params = owned.get();
+    if (!params)
         return false;
-    struct Free
-    {
-        TA_ParamHolder *p;
-        ~Free() { TA_ParamHolderFree(p); }
-    } freeParams{params};
     const QVector<int> options = integerOptions();
     for (int i = 0; i < options.size(); ++i)
         if (TA_SetOptInputParamInteger(params, unsigned(i), options.at(i)) != TA_SUCCESS)

@@ -85,7 +85,8 @@ void TALastBarStep::prepare(const Inputs &in, int last, const double *const *out
         double prevValue = x[today];
         double gain = 0.0, loss = 0.0;
         ++today;
-        for (int i = p; i > 0; --i) {
+        // Same order of operations as TA-Lib's RSI, so the results agree to the bit.
+        const auto addNextChange = [&] {
             const double value = x[today++];
             const double change = value - prevValue;
             prevValue = value;
@@ -93,19 +94,15 @@ void TALastBarStep::prepare(const Inputs &in, int last, const double *const *out
                 loss -= change;
             else
                 gain += change;
-        }
+        };
+        for (int i = p; i > 0; --i)
+            addNextChange();
         loss /= p;
         gain /= p;
         while (today <= last) {
-            const double value = x[today++];
-            const double change = value - prevValue;
-            prevValue = value;
             loss *= (p - 1);
             gain *= (p - 1);
-            if (change < 0)
-                loss -= change;
-            else
-                gain += change;
+            addNextChange();
             loss /= p;
             gain /= p;
         }

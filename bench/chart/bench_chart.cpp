@@ -6,6 +6,7 @@
 // in the same process as anchors. After the Google Benchmark runs a table sets each built-in
 // against its anchor, both timed interleaved, best of many, so a busy machine skews neither.
 
+#include "bench/common/RandomWalkBars.h"
 #include "chart/CandlePlot.h"
 #include "chart/IchimokuStudy.h"
 #include "chart/MacdPlot.h"
@@ -39,37 +40,6 @@
 #endif
 
 namespace {
-
-QSharedPointer<TACandles> randomWalk(int n)
-{
-    auto bars = QSharedPointer<TACandles>::create();
-    std::mt19937 rng(42);
-    std::normal_distribution<double> step(0, 0.001), wick(0, 0.0005);
-    double price = 1.1;
-    for (QVector<double> *c : {&bars->open, &bars->high, &bars->low, &bars->close, &bars->volume,
-                               &bars->openInterest, &bars->timestamp})
-        c->resize(n);
-    for (int i = 0; i < n; ++i) {
-        const double o = price, c = o + step(rng);
-        bars->open[i] = o;
-        bars->close[i] = c;
-        bars->high[i] = std::max(o, c) + std::abs(wick(rng));
-        bars->low[i] = std::min(o, c) - std::abs(wick(rng));
-        bars->volume[i] = double(100 + (qint64(i) * 7919) % 5000); // wide: i * 7919 passes INT_MAX past 271,183 bars
-        bars->openInterest[i] = 0;
-        bars->timestamp[i] = 1.0e12 + double(i) * 60000.0;
-        price = c;
-    }
-    return bars;
-}
-
-QSharedPointer<TACandles> cachedBars(int n)
-{
-    static QMap<int, QSharedPointer<TACandles>> cache;
-    if (!cache.contains(n))
-        cache.insert(n, randomWalk(n));
-    return cache.value(n);
-}
 
 // One full repaint of a 1600 x 900 price pane: the canvas is drawn afresh (no backing store).
 void BM_Repaint(benchmark::State &state)

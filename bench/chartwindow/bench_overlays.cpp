@@ -22,6 +22,7 @@
 #include "session/PositionsMediator.h"
 #include "session/TradeTableModel.h"
 #include "tables/ClosedTradeTableProxyModel.h"
+#include "tests/common/ReplotCounter.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -278,18 +279,6 @@ void BM_OverlayHundredTriggers(benchmark::State &state)
     state.counters["messages_per_price"] = double(messages) / state.iterations();
     state.counters["nested_loops"] = nestedLoops;
 }
-
-// Counts the replots of the pane it is attached to (each lays out the axes once).
-class ReplotCounter : public QwtPlotItem
-{
-public:
-    ReplotCounter() { setItemInterest(QwtPlotItem::ScaleInterest, true); }
-    int rtti() const override { return 0x7ffe; }
-    void updateScaleDiv(const QwtScaleDiv &, const QwtScaleDiv &) override { ++replots; }
-    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
-    QRectF boundingRect() const override { return QRectF(1.0, 1.0, -2.0, -2.0); }
-    int replots = 0;
-};
 
 // 10,000 closed trades, 2,000 of them in the chart's symbol: the full rebuild after the table
 // changed, with the one replot that shows it (and, apart, the repaint), and the recalculation

@@ -1,6 +1,7 @@
 // Script studies on live bars and spreadsheet recalculation.
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_scripting
 
+#include "bench/common/RandomWalkBars.h"
 #include "marketdata/TACandles.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptIndicatorPlot.h"
@@ -19,28 +20,6 @@
 #include <random>
 
 namespace {
-
-QSharedPointer<TACandles> randomWalk(int n)
-{
-    auto bars = QSharedPointer<TACandles>::create();
-    std::mt19937 rng(42);
-    std::normal_distribution<double> step(0, 0.001), wick(0, 0.0005);
-    double price = 1.1;
-    for (QVector<double> *c : {&bars->open, &bars->high, &bars->low, &bars->close, &bars->volume,
-                               &bars->openInterest, &bars->timestamp})
-        c->resize(n);
-    for (int i = 0; i < n; ++i) {
-        const double o = price, c = o + step(rng);
-        bars->open[i] = o;
-        bars->close[i] = c;
-        bars->high[i] = std::max(o, c) + std::abs(wick(rng));
-        bars->low[i] = std::min(o, c) - std::abs(wick(rng));
-        bars->volume[i] = double(100 + (qint64(i) * 7919) % 5000);
-        bars->timestamp[i] = 1.0e12 + double(i) * 60000.0;
-        price = c;
-    }
-    return bars;
-}
 
 QString dataFile(const char *name)
 {
@@ -64,7 +43,7 @@ QString studyText(const char *name, bool plain)
 // script over the whole series and takes its curves back (what the chart asks 10 times a second).
 void BM_StudyUpdate(benchmark::State &state, const char *file, bool plain)
 {
-    auto bars = randomWalk(int(state.range(0)));
+    auto bars = randomWalkBars(int(state.range(0)));
     ScriptIndicatorPlot study(dataFile(file), studyText(file, plain), new hvta::IndicatorAttributes, nullptr);
     study.setSamples(bars);
     study.updateAll();

@@ -60,7 +60,7 @@ std::unique_ptr<QProcess> startRun(const char *testClass, const QString &profile
 // Reads the run's output until it holds `text` or the run ends.
 bool waitForOutput(QProcess *child, QByteArray *output, const QByteArray &text)
 {
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             *output += child->readAll();
             return output->contains(text) || child->state() == QProcess::NotRunning;

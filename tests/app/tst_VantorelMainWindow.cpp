@@ -386,7 +386,7 @@ private slots:
         QVERIFY(renderer);
         QCOMPARE(renderer->workspace(), window->workspace());
         QVERIFY(!renderer->isVisible());
-        const QSize page = preview->printer()->pageRect().size();
+        const QSize page = preview->printer()->pageLayout().paintRectPixels(preview->printer()->resolution()).size();
         QVERIFY(left->sizeOnPage(page) != left->size());
         QTRY_VERIFY(left->painted.contains(left->sizeOnPage(page)));
         QTRY_VERIFY(right->painted.contains(right->sizeOnPage(page)));
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->printer(), printer);
         dialog->accept();
-        const QSize page = printer->pageRect().size();
+        const QSize page = printer->pageLayout().paintRectPixels(printer->resolution()).size();
         QVERIFY(left->sizeOnPage(page) != left->size());
         QVERIFY(left->painted.contains(left->sizeOnPage(page)));
         QVERIFY(right->painted.contains(right->sizeOnPage(page)));

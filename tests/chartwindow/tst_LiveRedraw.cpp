@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/ReplotCounter.h"
 
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
@@ -96,18 +97,6 @@ public:
         if (sampleCount() > 0)
             setLineSeries(m_curves.first(), close(), 0, 0);
     }
-};
-
-// Counts the replots of its pane: each lays out the axes once.
-class ReplotCounter : public QwtPlotItem
-{
-public:
-    ReplotCounter() { setItemInterest(QwtPlotItem::ScaleInterest, true); }
-    int rtti() const override { return 0x7ffe; }
-    void updateScaleDiv(const QwtScaleDiv &, const QwtScaleDiv &) override { ++replots; }
-    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
-    QRectF boundingRect() const override { return QRectF(1.0, 1.0, -2.0, -2.0); }
-    int replots = 0;
 };
 
 QPair<double, double> valueAxis(QwtPlot *pane)
