@@ -187,6 +187,20 @@ QString stripped(QString text)
     return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
 
+// Loaded tables with one offer, EUR/USD at 1.1 / 1.1002, five digits.
+void loadEurUsd(TestTableSession &tables)
+{
+    tables.loaded = true;
+    haverlund::brokerconnect::Offer eur;
+    eur.offerId = "1";
+    eur.instrument = "EUR/USD";
+    eur.bid = 1.1;
+    eur.ask = 1.1002;
+    eur.digits = 5;
+    eur.instrumentType = 1;
+    tables.offers->slotInsert(eur);
+}
+
 } // namespace
 
 class tst_VantorelMainWindow : public QObject
@@ -268,15 +282,7 @@ private slots:
     void tradingTablesGoInFront()
     {
         TestTableSession tables;
-        tables.loaded = true;
-        haverlund::brokerconnect::Offer eur;
-        eur.offerId = "1";
-        eur.instrument = "EUR/USD";
-        eur.bid = 1.1;
-        eur.ask = 1.1002;
-        eur.digits = 5;
-        eur.instrumentType = 1;
-        tables.offers->slotInsert(eur);
+        loadEurUsd(tables);
         window->setupTables(&tables);
         TabWidget *tabs = window->bottomTabs();
         QStringList titles;
@@ -309,15 +315,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QApplication::setActiveWindow(window);
         TestTableSession tables;
-        tables.loaded = true;
-        haverlund::brokerconnect::Offer eur;
-        eur.offerId = "1";
-        eur.instrument = "EUR/USD";
-        eur.bid = 1.1;
-        eur.ask = 1.1002;
-        eur.digits = 5;
-        eur.instrumentType = 1;
-        tables.offers->slotInsert(eur);
+        loadEurUsd(tables);
         window->setupTables(&tables);
 
         LineEdit *edit = window->quoteBar()->symbolEdit();
