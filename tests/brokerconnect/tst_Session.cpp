@@ -121,6 +121,8 @@ private slots:
 private:
     void start(const QString &accountsPath = QString());
     bool login(const char *user, const char *password = "test-pass");
+    // The first row of the accounts table the login brought.
+    BCPtr<IBCAccountRow> firstAccount();
 
     std::unique_ptr<Harness> m_h;
     BCPtr<StatusRecorder> m_status;
@@ -168,6 +170,15 @@ bool SessionTest::login(const char *user, const char *password)
         return s == IBCSessionStatus::Connected || s == IBCSessionStatus::ConnectedWithNeedToChangePassword
                || s == IBCSessionStatus::Disconnected;
     });
+}
+
+BCPtr<IBCAccountRow> SessionTest::firstAccount()
+{
+    BCPtr<IBCLoginRules> rules(m_h->session->getLoginRules());
+    BCPtr<IBCResponse> accounts(rules->getTableRefreshResponse(Accounts));
+    BCPtr<IBCResponseReaderFactory> readers(m_h->session->getResponseReaderFactory());
+    BCPtr<IBCAccountsTableResponseReader> reader(readers->createAccountsTableReader(accounts));
+    return BCPtr<IBCAccountRow>(reader->getRow(0));
 }
 
 void SessionTest::loginStatusesOnSdkThreads()
@@ -559,11 +570,8 @@ void SessionTest::offersRefresh()
 void SessionTest::reportUrl()
 {
     QVERIFY(login("tester"));
-    BCPtr<IBCLoginRules> rules(m_h->session->getLoginRules());
-    BCPtr<IBCResponse> accounts(rules->getTableRefreshResponse(Accounts));
-    BCPtr<IBCResponseReaderFactory> readers(m_h->session->getResponseReaderFactory());
-    BCPtr<IBCAccountsTableResponseReader> reader(readers->createAccountsTableReader(accounts));
-    BCPtr<IBCAccountRow> account(reader->getRow(0));
+    BCPtr<IBCAccountRow> account(firstAccount());
+    QVERIFY(account);
     const DATE from = 45600.0, to = 45650.0;
     const int needed = m_h->session->getReportURL(nullptr, 0, account, from, to, "xml",
                                                   "REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT", "enu", 0);
@@ -628,11 +636,8 @@ void SessionTest::openStartReachesTheFirstDay()
     cleanup();
     start(path);
     QVERIFY(login("tester"));
-    BCPtr<IBCLoginRules> rules(m_h->session->getLoginRules());
-    BCPtr<IBCResponse> accounts(rules->getTableRefreshResponse(Accounts));
-    BCPtr<IBCResponseReaderFactory> readers(m_h->session->getResponseReaderFactory());
-    BCPtr<IBCAccountsTableResponseReader> reader(readers->createAccountsTableReader(accounts));
-    BCPtr<IBCAccountRow> account(reader->getRow(0));
+    BCPtr<IBCAccountRow> account(firstAccount());
+    QVERIFY(account);
     const int needed = m_h->session->getReportURL(nullptr, 0, account, 0, 0, "xml", "", "enu", 0);
     QVERIFY(needed > 1);
     QByteArray buffer(needed, '\0');
