@@ -234,8 +234,8 @@ private slots:
             total += p.samples->size();
             sizes << QString::number(p.samples->size());
         }
-        // Each follow-up page drops its boundary tick, which still counted as asked for.
-        QVERIFY2(total >= 990 && total <= 1000, qPrintable(sizes.join(QLatin1Char(' '))));
+        // Each follow-up page asks for its boundary tick on top and drops it: 1000 new ticks.
+        QVERIFY2(total == 1000, qPrintable(sizes.join(QLatin1Char(' '))));
         QCOMPARE(joined(pages).size(), total); // no tick twice
         // Pages do not repeat the boundary tick and go back in time.
         for (int i = 1; i < pages.size(); ++i) {
