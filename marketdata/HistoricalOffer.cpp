@@ -537,7 +537,7 @@ void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode
             // Rows that gave no sample (non-trading time) mark only their own stretch as empty;
             // an hour back could pass over samples. Without rows the whole range up to `to` is
             // empty, and an hour back is safe.
-            if (record->answerRows > 0)
+            if (record->answerRows > 0 && record->answerFirstMs <= oleDateToMs(record->to))
                 record->to = msToOleDate(record->answerFirstMs - 1);
             else
                 record->to -= kOneHour;
