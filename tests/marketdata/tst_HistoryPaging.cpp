@@ -97,9 +97,10 @@ struct PagingFeed
 
     // Follows one request through its next ids and joins the pages in ascending time.
     bool history(const QString &interval, const QDateTime &from, const QDateTime &to, int count,
-                 TACandles *joined, int *pages, QString *error)
+                 TACandles *joined, int *pages, QString *error, bool includeWeekends = false)
     {
-        QString waiting = mediator.requestDefaultFeedHistory(kSymbol, interval, from, to, count, false, BidSide);
+        QString waiting =
+            mediator.requestDefaultFeedHistory(kSymbol, interval, from, to, count, includeWeekends, BidSide);
         if (waiting.isEmpty()) {
             *error = QStringLiteral("not sent");
             return false;
@@ -161,25 +162,30 @@ private slots:
     void ticksOfARange_data()
     {
         QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("includeWeekends");
         // The download asks for one answer's worth, the HTTP API for 1000, a chart for none.
-        QTest::newRow("page of the query depth") << 97;
-        QTest::newRow("more than an answer holds") << 1000;
-        QTest::newRow("fewer than an answer holds") << 10;
-        QTest::newRow("no count") << 0;
+        QTest::newRow("page of the query depth") << 97 << false;
+        QTest::newRow("more than an answer holds") << 1000 << false;
+        QTest::newRow("fewer than an answer holds") << 10 << false;
+        QTest::newRow("no count") << 0 << false;
+        // With weekends a short answer ends the history: a full one must not look short.
+        QTest::newRow("with weekends, more than an answer holds") << 1000 << true;
+        QTest::newRow("with weekends, fewer than an answer holds") << 10 << true;
     }
 
     // Three hours of ticks, one a second, in answers of 97: every tick of the broker's, once.
     void ticksOfARange()
     {
         QFETCH(int, count);
+        QFETCH(bool, includeWeekends);
         PagingFeed f;
         QString error;
         QVERIFY2(f.init(&error), qPrintable(error));
         const QDateTime from = utc(8, 9), to = utc(8, 12);
         TACandles got;
         int pages = 0;
-        QVERIFY2(f.history(QStringLiteral("t1"), from, to, count, &got, &pages, &error), qPrintable(error));
-        QVERIFY2(pages > 100, qPrintable(QString::number(pages)));
+        QVERIFY2(f.history(QStringLiteral("t1"), from, to, count, &got, &pages, &error, includeWeekends),
+                 qPrintable(error));
 
         bool ok = false;
         const QVector<simbroker::SimTick> want =
@@ -196,6 +202,7 @@ private slots:
             QCOMPARE(got.high.at(i), want.at(i).bid);
             QCOMPARE(got.low.at(i), want.at(i).ask);
         }
+        QVERIFY2(pages > 100, qPrintable(QString::number(pages)));
     }
 
     void barsOfARange_data()
