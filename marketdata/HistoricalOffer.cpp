@@ -16,6 +16,8 @@
 #include <QDebug>
 #include <QUuid>
 
+#include <algorithm>
+
 using haverlund::brokerconnect::PrepareCandlesTask;
 using namespace pricehistorymgr;
 
@@ -39,6 +41,13 @@ double utcToOle(const QDateTime &dt)
 QString latin1(const char *text)
 {
     return QString::fromLatin1(text ? text : "");
+}
+
+// How many rows the broker answered and from when, before preparation drops or merges any.
+void noteAnswer(HistoricalOfferRequest &record, IBCMarketDataSnapshotResponseReader *reader)
+{
+    record.answerRows = reader ? std::max(reader->size(), 0) : 0;
+    record.answerFirstMs = record.answerRows > 0 ? oleDateToMs(reader->getDate(0)) : 0;
 }
 
 } // namespace
@@ -242,20 +251,29 @@ QString HistoricalOffer::requestHistory(const QString &symbol, const QString &in
                                         const QDateTime &to, int count, bool includeWeekends, Price side,
                                         bool continuation)
 {
+    return requestPage(symbol, interval, from, to, count, includeWeekends, side, continuation, 0);
+}
+
+QString HistoricalOffer::requestPage(const QString &symbol, const QString &interval, const QDateTime &from,
+                                     const QDateTime &to, int count, bool includeWeekends, Price side,
+                                     bool continuation, int edgeRows)
+{
     QString source = interval;
-    int sourceCount = count;
+    // The repeated rows come on top of the ones wanted.
+    const int asked = count != 0 ? count + edgeRows : 0;
+    int sourceCount = asked;
     bool resample = false;
     if (!includeWeekends) {
         const auto it = noWeekendPlan().constFind(interval);
         if (it != noWeekendPlan().constEnd()) {
             source = it->source;
-            sourceCount = count != 0 ? count * it->factor : it->factor * 300;
+            sourceCount = asked != 0 ? asked * it->factor : it->factor * 300;
             resample = true;
         }
     }
 
     if (source.startsWith(QLatin1Char('t')))
-        return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation);
+        return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation, edgeRows);
 
     // A range that ends within what the local store already holds is served by a snapshot.
     if (to.isValid() && m_priceHistoryManager) {
@@ -266,7 +284,8 @@ QString HistoricalOffer::requestHistory(const QString &symbol, const QString &in
         const QDateTime end =
             periodEnd(QDateTime::fromMSecsSinceEpoch(oleDateToMs(storedUtc), Qt::UTC), interval);
         if (!(end < to))
-            return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation);
+            return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation,
+                                   edgeRows);
     }
 
     BCPtr<IPriceHistoryCommunicatorRequest> request;
@@ -277,7 +296,7 @@ QString HistoricalOffer::requestHistory(const QString &symbol, const QString &in
             emit requestError(latin1(error->getMessage()));
     }
     if (!request)
-        return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation);
+        return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation, edgeRows);
 
     const QString id = QUuid::createUuid().toString();
     m_requestIds.insert(request.get(), id);
@@ -292,13 +311,15 @@ QString HistoricalOffer::requestHistory(const QString &symbol, const QString &in
     record->side = side;
     record->includeWeekends = includeWeekends;
     record->continuation = continuation;
+    record->edgeRows = edgeRows;
+    record->rowLimit = std::max(sourceCount, 0);
     m_pendingRequests.insert(id, record);
     return id;
 }
 
 QString HistoricalOffer::requestSnapshot(const QString &symbol, const QString &interval, const QDateTime &from,
                                          const QDateTime &to, int count, bool includeWeekends, Price side,
-                                         bool continuation)
+                                         bool continuation, int edgeRows)
 {
     RequestPtr record(new HistoricalOfferRequest, &QObject::deleteLater);
     record->symbol = symbol;
@@ -310,6 +331,7 @@ QString HistoricalOffer::requestSnapshot(const QString &symbol, const QString &i
     record->includeWeekends = includeWeekends;
     record->continuation = continuation;
     record->side = side;
+    record->edgeRows = edgeRows;
     return sendSnapshotRequest(record);
 }
 
@@ -321,7 +343,7 @@ QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
     if (!factory)
         return QString();
     const TimeframePlan plan = snapshotPlan().value(record->interval, TimeframePlan{record->interval, 0});
-    const int maxBars = (plan.factor != 0 ? plan.factor : 1) * record->count;
+    const int maxBars = (plan.factor != 0 ? plan.factor : 1) * (record->count + record->edgeRows);
     BCPtr<IBCTimeframe> tf = timeframe(plan.source);
     if (!tf)
         return QString();
@@ -351,6 +373,7 @@ QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
                                                static_cast<BCCandleOpenPriceMode>(0));
     record->requestId = sdkId;
     record->queryDepth = tf->getQueryDepth();
+    record->rowLimit = record->queryDepth > 0 ? std::min(maxBars, record->queryDepth) : maxBars;
     sendToSession(request);
     return id;
 }
@@ -373,9 +396,10 @@ void HistoricalOffer::sendToSession(IBCRequest *request)
 
 QString HistoricalOffer::requestNextPage(const RequestPtr &record)
 {
-    const int count = record->count != 0 ? record->count : 10080;
-    return requestHistory(record->symbol, record->interval, oleToUtc(record->from), oleToUtc(record->to), count,
-                          record->includeWeekends, Price(record->side), true);
+    // A range keeps paging after its count is used up.
+    const int count = record->count > 0 ? record->count : 10080;
+    return requestPage(record->symbol, record->interval, oleToUtc(record->from), oleToUtc(record->to), count,
+                       record->includeWeekends, Price(record->side), true, record->edgeRows);
 }
 
 void HistoricalOffer::cancelRequest(const QString &requestId)
@@ -409,6 +433,7 @@ void HistoricalOffer::onRequestFinished(BCPtr<IPriceHistoryCommunicatorRequest> 
     if (!record)
         return;
     m_activeRequests.insert(id, record);
+    noteAnswer(*record, reader.get());
     parseCandles(reader, Price(record->side), id, record->interval, record->resample, record->includeWeekends);
 }
 
@@ -432,6 +457,7 @@ void HistoricalOffer::onRequestCompleted(QByteArray requestId, BCPtr<IBCResponse
     BCPtr<IBCResponseReaderFactory> readers = m_session ? m_session->getResponseReaderFactory() : nullptr;
     BCPtr<IBCMarketDataSnapshotResponseReader> reader =
         readers ? readers->createMarketDataSnapshotReader(response) : nullptr;
+    noteAnswer(*record, reader.get());
     parseCandles(reader, Price(record->side), id, record->interval, record->resample, record->includeWeekends);
 }
 
@@ -441,36 +467,65 @@ void HistoricalOffer::parseCandledRequestFinished(QString requestId, QSharedPoin
     const RequestPtr record = m_activeRequests.take(requestId);
     QString next;
     if (record) {
-        // The boundary bar of a follow-up page was the first bar of the page before.
-        if (record->continuation && record->to != 0 && samples && !samples->isEmpty()
-            && msToOleDate(qint64(samples->timestamp.constLast())) == record->to)
-            samples->removeAt(samples->size() - 1);
-        const int n = samples ? samples->size() : 0;
-        if (record->includeWeekends && n < record->queryDepth) {
-            record->count = 0;
-            record->to = 0; // history exhausted
-        } else {
-            record->count -= n;
-            if (n > 0) {
-                const double first = msToOleDate(qint64(samples->timestamp.constFirst()));
-                if (first == record->to) {
-                    // no progress: step back an hour and stop counting
-                    record->count = 0;
-                    if (record->to != 0)
-                        record->to -= kOneHour;
-                } else {
-                    record->to = first;
-                }
-            } else {
-                record->count = 0;
-                if (record->to != 0)
-                    record->to -= kOneHour;
-            }
-        }
+        advance(*record, samples.data());
         if (!record->isComplete())
             next = requestNextPage(record);
     }
     emit requestFinished(requestId, samples, next, lastBarTime, lastBarVolume);
+}
+
+void HistoricalOffer::advance(HistoricalOfferRequest &record, TACandles *samples)
+{
+    const qint64 toMs = record.to != 0 ? oleDateToMs(record.to) : 0;
+    // `to` is inclusive: the answer ends with the rows of that instant the pages before
+    // delivered. Ticks may share a millisecond, so exactly that many go, and no more.
+    if (record.continuation && record.to != 0 && samples) {
+        for (int i = 0; i < record.edgeRows && !samples->isEmpty()
+                        && qint64(samples->timestamp.constLast()) == toMs; ++i)
+            samples->removeAt(samples->size() - 1);
+    }
+    const int n = samples ? samples->size() : 0;
+    const int answered = record.answerRows >= 0 ? record.answerRows : n;
+    // Fewer rows than the request could hold: the broker has nothing older in the range.
+    const bool exhausted = record.rowLimit > 0 && answered < record.rowLimit;
+
+    if (record.includeWeekends && record.queryDepth > 0 && exhausted) {
+        record.count = 0;
+        record.to = 0;
+        return;
+    }
+    if (n > 0) {
+        record.count -= n;
+        const qint64 firstMs = qint64(samples->timestamp.constFirst());
+        if (record.to != 0 && firstMs == toMs) {
+            // More rows of the same instant: the next page leaves out these as well.
+            record.edgeRows += n;
+            return;
+        }
+        int atFirst = 1;
+        while (atFirst < n && qint64(samples->timestamp.at(atFirst)) == firstMs)
+            ++atFirst;
+        record.to = msToOleDate(firstMs);
+        record.edgeRows = atFirst;
+        return;
+    }
+    if (answered > 0) {
+        // Every row was delivered before.
+        if (exhausted) {
+            record.count = 0;
+            record.to = 0;
+        } else {
+            // One instant holds more rows than an answer: the rest of it cannot be had.
+            record.to = msToOleDate(toMs - 1);
+            record.edgeRows = 0;
+        }
+        return;
+    }
+    // An empty answer: the range up to `to` holds nothing.
+    record.count = 0;
+    if (record.to != 0)
+        record.to -= kOneHour;
+    record.edgeRows = 0;
 }
 
 void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode)
@@ -478,8 +533,16 @@ void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode
     const RequestPtr record = m_activeRequests.take(requestId);
     if (record && errorCode == 1 && !record->includeWeekends) {
         record->count = 0;
-        if (record->to != 0)
-            record->to -= kOneHour;
+        if (record->to != 0) {
+            // Rows that gave no sample (non-trading time) mark only their own stretch as empty;
+            // an hour back could pass over samples. Without rows the whole range up to `to` is
+            // empty, and an hour back is safe.
+            if (record->answerRows > 0 && record->answerFirstMs <= oleDateToMs(record->to))
+                record->to = msToOleDate(record->answerFirstMs - 1);
+            else
+                record->to -= kOneHour;
+        }
+        record->edgeRows = 0;
         if (!record->isComplete()) {
             const QString next = requestNextPage(record);
             if (!next.isEmpty()) {

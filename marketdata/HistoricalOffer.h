@@ -105,8 +105,14 @@ private slots:
 private:
     using RequestPtr = QSharedPointer<HistoricalOfferRequest>;
 
+    // requestHistory() for a page whose answer repeats `edgeRows` rows already delivered.
+    QString requestPage(const QString &symbol, const QString &interval, const QDateTime &from, const QDateTime &to,
+                        int count, bool includeWeekends, Price side, bool continuation, int edgeRows);
     QString requestSnapshot(const QString &symbol, const QString &interval, const QDateTime &from,
-                            const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation);
+                            const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation,
+                            int edgeRows = 0);
+    // Takes the rows earlier pages delivered off a page and moves its record on past the rest.
+    void advance(HistoricalOfferRequest &record, TACandles *samples);
     QString sendSnapshotRequest(const RequestPtr &record);
     QString requestNextPage(const RequestPtr &record);
     void sendToSession(IBCRequest *request);

@@ -24,13 +24,19 @@ public:
     int queryDepth = 0;      // most bars one snapshot answer of the source holds
     bool includeWeekends = false;
     bool continuation = true;
+    // Rows at `to` that earlier pages already delivered: this page's answer repeats them at
+    // its end (`to` is inclusive), so the request asks for that many more.
+    int edgeRows = 0;
+    int rowLimit = 0;        // most rows the sent request can answer; 0 unknown
+    int answerRows = -1;     // rows of the broker's answer before preparation; -1 none yet
+    qint64 answerFirstMs = 0; // time of the answer's oldest row
 
-    // A range request is done when its range has shrunk below 0.001 days, any other when no
-    // more bars are wanted.
+    // A range request is done when its end has passed its start, any other when no more bars
+    // are wanted. A range that ends at its start still has the samples of that instant to come.
     bool isComplete() const
     {
         if (to != 0 && from != 0)
-            return to - from < 0.001;
+            return to < from;
         return count < 1;
     }
 };

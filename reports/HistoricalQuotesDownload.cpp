@@ -40,6 +40,7 @@ bool HistoricalQuotesDownload::start(const Request &request, const QString &file
                                          request.digits));
     m_endBound = request.to;
     m_edge.clear();
+    m_followingPages = false;
     m_written = 0;
     m_requestId = m_mediator->requestDefaultFeedHistory(request.symbol, request.interval, request.from, m_endBound,
                                                         request.pageSize, request.includeWeekends, request.side);
@@ -74,11 +75,13 @@ bool HistoricalQuotesDownload::isNoDataError(const QString &error)
     return error.startsWith(QLatin1String("No data found for specified range"));
 }
 
-bool HistoricalQuotesDownload::writePage(const TACandles &page, int *written)
+bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge, int *written)
 {
     *written = 0;
-    // What the previous pages left at their edge; each repeat found takes one out.
-    QVector<TACandle> repeats = m_edge;
+    // What the previous pages left at their edge; each repeat found takes one out. The next
+    // page of the market data's own paging holds no repeat, so its ticks of that millisecond
+    // are all new.
+    QVector<TACandle> repeats = repeatsEdge || !m_format->isTick() ? m_edge : QVector<TACandle>();
     const bool afterAPage = !m_edge.isEmpty();
     const double edgeTime = afterAPage ? m_edge.constFirst().timestamp : 0;
     for (int i = page.size() - 1; i >= 0; --i) {
@@ -114,22 +117,29 @@ void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer
         return;
     // This request is answered; what follows is a new one, or the next page of it.
     m_requestId.clear();
+    // A request of our own starts its answer at the end bound again; the market data's next
+    // page goes on from where this one stopped.
+    const bool repeatsEdge = !m_followingPages;
     if (!samples || samples->isEmpty()) {
-        if (nextRequestId.isEmpty())
+        if (nextRequestId.isEmpty()) {
             end();
-        else
+        } else {
             m_requestId = nextRequestId;
+            m_followingPages = true;
+        }
         return;
     }
     const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(samples->timestamp.first()), Qt::LocalTime);
-    if (first >= m_endBound) {
+    // Ticks of the edge's millisecond that the pages before did not hold may still come.
+    const bool olderTicksOfTheEdge = !repeatsEdge && m_format->isTick() && first == m_endBound;
+    if (first >= m_endBound && !olderTicksOfTheEdge) {
         if (m_mediator && !nextRequestId.isEmpty())
             m_mediator->cancelRequest(nextRequestId);
         end();
         return;
     }
     int written = 0;
-    if (!writePage(*samples, &written)) {
+    if (!writePage(*samples, repeatsEdge, &written)) {
         const QString error = tr("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString());
         if (m_mediator && !nextRequestId.isEmpty())
             m_mediator->cancelRequest(nextRequestId);
@@ -142,6 +152,7 @@ void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer
                      written);
     m_endBound = first;
     if (m_request.from < m_endBound && samples->size() > 1) {
+        m_followingPages = !nextRequestId.isEmpty();
         if (nextRequestId.isEmpty()) {
             m_requestId = m_mediator ? m_mediator->requestDefaultFeedHistory(
                                            m_request.symbol, m_request.interval, m_request.from, m_endBound,

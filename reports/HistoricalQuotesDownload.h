@@ -19,10 +19,11 @@ class IPriceHistoryMediator;
 }
 
 // Downloads the price history of one instrument and interval between two times into a file,
-// page by page backwards from the last time to the first, newest sample first. Pages meet at
-// their edges: the repeat of the previous page's oldest sample is written once (for ticks only
-// its exact repeat: ticks of one millisecond are all kept). When the broker has no more data
-// after some was written, the download is complete. A write error stops the download and says
+// page by page backwards from the last time to the first, newest sample first. The market
+// data's next pages hold every sample once; a new request of the download's own ends at the
+// oldest sample written, and that repeat is written once (for ticks only its exact repeat:
+// ticks of one millisecond are all kept). When the broker has no more data after some was
+// written, the download is complete. A write error stops the download and says
 // so; the request still running is cancelled when the download stops, fails or is destroyed.
 class HistoricalQuotesDownload : public QObject
 {
@@ -72,7 +73,7 @@ public slots:
 
 private:
     void end();
-    bool writePage(const TACandles &page, int *written);
+    bool writePage(const TACandles &page, bool repeatsEdge, int *written);
 
     QPointer<hvdata::IPriceHistoryMediator> m_mediator;
     Request m_request;
@@ -83,5 +84,6 @@ private:
     QDateTime m_endBound;
     // The samples written at the oldest time written so far: the edge the next page repeats.
     QVector<TACandle> m_edge;
+    bool m_followingPages = false; // the awaited id is the market data's next page
     qint64 m_written = 0;
 };

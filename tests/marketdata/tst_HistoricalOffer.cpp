@@ -2,8 +2,11 @@
 
 #include "BrokerHarness.h"
 #include "common/ForwardingSession.h"
+#include "FakeSnapshotReader.h"
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/HistoricalOfferRequest.h"
+
+#include "platform/brokerconnect/Requests.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -55,6 +58,78 @@ TACandles joined(const QList<Page> &pages)
         all.merge(*p.samples);
     return all;
 }
+
+// A session whose tick snapshots answer from a script of ticks, several of them in one
+// millisecond, at most `depth` of the newest in the range, in the order the script holds them.
+class ScriptedTickSession : public ForwardingSession
+{
+public:
+    struct Answer : brokerconnect::TThreadSafeAddRefImpl<IBCResponse>
+    {
+        QByteArray id;
+        BCPtr<FakeSnapshotReader> reader;
+        BCResponseType getType() override { return MarketDataSnapshot; }
+        const char *getRequestID() override { return id.constData(); }
+    };
+
+    struct Readers : brokerconnect::TThreadSafeAddRefImpl<IBCResponseReaderFactory>
+    {
+        IBCOrderResponseReader *createOrderResponseReader(IBCResponse *) override { return nullptr; }
+        IBCSystemPropertiesReader *createSystemPropertiesReader(IBCResponse *) override { return nullptr; }
+        IBCAccountsTableResponseReader *createAccountsTableReader(IBCResponse *) override { return nullptr; }
+        IBCOffersTableResponseReader *createOffersTableReader(IBCResponse *) override { return nullptr; }
+        IBCTablesUpdatesReader *createTablesUpdatesReader(IBCResponse *) override { return nullptr; }
+        IBCMarketDataSnapshotResponseReader *createMarketDataSnapshotReader(IBCResponse *response) override
+        {
+            auto *answer = dynamic_cast<Answer *>(response);
+            if (!answer)
+                return nullptr;
+            answer->reader->addRef();
+            return answer->reader.get();
+        }
+        bool processMarginRequirementsResponse(IBCResponse *) override { return false; }
+    };
+
+    ScriptedTickSession(IBCSession *inner, QVector<FakeSnapshotReader::Row> ticks, int depth)
+        : ForwardingSession(inner), m_ticks(std::move(ticks)), m_depth(depth)
+    {
+    }
+
+    int answers = 0;
+
+    IBCResponseReaderFactory *getResponseReaderFactory() override
+    {
+        m_readers->addRef();
+        return m_readers.get();
+    }
+
+    void sendRequest(IBCRequest *request) override
+    {
+        auto *r = dynamic_cast<brokerconnect::Request *>(request);
+        if (!r || r->kind != brokerconnect::Request::SnapshotKind || r->timeframe.id != "t1") {
+            ForwardingSession::sendRequest(request);
+            return;
+        }
+        const qint64 from = r->from != 0 ? oleDateToMs(r->from) : std::numeric_limits<qint64>::min();
+        const qint64 to = r->to != 0 ? oleDateToMs(r->to) : std::numeric_limits<qint64>::max();
+        BCPtr<FakeSnapshotReader> reader(new FakeSnapshotReader);
+        reader->bars = false;
+        for (int i = m_ticks.size() - 1; i >= 0 && reader->rows.size() < std::min(r->maxBars, m_depth); --i)
+            if (m_ticks.at(i).time >= from && m_ticks.at(i).time <= to)
+                reader->rows.prepend(m_ticks.at(i));
+        BCPtr<Answer> answer(new Answer);
+        answer->id = r->id();
+        answer->reader = reader;
+        ++answers;
+        for (const auto &listener : responseListeners)
+            listener->onRequestCompleted(answer->id.constData(), answer.get());
+    }
+
+private:
+    QVector<FakeSnapshotReader::Row> m_ticks;
+    int m_depth;
+    BCPtr<Readers> m_readers{new Readers};
+};
 
 } // namespace
 
@@ -234,8 +309,8 @@ private slots:
             total += p.samples->size();
             sizes << QString::number(p.samples->size());
         }
-        // Each follow-up page drops its boundary tick, which still counted as asked for.
-        QVERIFY2(total >= 990 && total <= 1000, qPrintable(sizes.join(QLatin1Char(' '))));
+        // Each follow-up page asks for its boundary tick on top and drops it: 1000 new ticks.
+        QVERIFY2(total == 1000, qPrintable(sizes.join(QLatin1Char(' '))));
         QCOMPARE(joined(pages).size(), total); // no tick twice
         // Pages do not repeat the boundary tick and go back in time.
         for (int i = 1; i < pages.size(); ++i) {
@@ -243,6 +318,53 @@ private slots:
                 continue;
             QVERIFY(pages.at(i).samples->timestamp.last() <= pages.at(i - 1).samples->timestamp.first());
         }
+    }
+
+    void ticksOfOneMillisecondAcrossPages_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("count");
+        // Answers of 4 split groups of three; of 6 they end on and between them.
+        QTest::newRow("answers of 4") << 4 << 4;
+        QTest::newRow("answers of 5, first page of 2") << 5 << 2;
+        QTest::newRow("answers of 6") << 6 << 6;
+    }
+
+    // Ticks come in groups of one millisecond (1, 2 or 3 alike in time); pages of a few ticks
+    // cut through the groups. Every tick arrives once, in the script's order.
+    void ticksOfOneMillisecondAcrossPages()
+    {
+        QFETCH(int, depth);
+        QFETCH(int, count);
+        const qint64 t0 = kStartMs - 3600000;
+        QVector<FakeSnapshotReader::Row> script;
+        qint64 t = t0;
+        for (int i = 0; script.size() < 60; ++i, t += 1000) {
+            for (int k = 0; k < 1 + (i * 7) % 3; ++k) {
+                const double bid = 1.1 + script.size() * 0.00001;
+                FakeSnapshotReader::Row row;
+                row.time = t;
+                row.bidClose = bid;
+                row.askClose = bid + 0.0002;
+                script.append(row);
+            }
+        }
+        BCPtr<ScriptedTickSession> session(new ScriptedTickSession(h->session, script, depth));
+        HistoricalOffer scripted(session.get());
+        const QString id = scripted.requestHistory(
+            QStringLiteral("EUR/USD"), QStringLiteral("t1"), QDateTime::fromMSecsSinceEpoch(t0, Qt::UTC),
+            QDateTime::fromMSecsSinceEpoch(script.last().time, Qt::UTC), count, false, HistoricalOffer::Bid, false);
+        QList<Page> pages;
+        QVERIFY(collect(scripted, id, pages));
+        QVector<double> got;
+        for (int p = pages.size() - 1; p >= 0; --p)
+            for (int r = 0; r < pages.at(p).samples->size(); ++r)
+                got.append(pages.at(p).samples->high.at(r)); // the bid
+        QVector<double> want;
+        for (const FakeSnapshotReader::Row &row : script)
+            want.append(row.bidClose);
+        QCOMPARE(got, want);
+        QVERIFY(session->answers > 10);
     }
 
     void rangePages()

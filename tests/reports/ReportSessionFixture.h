@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace reporttest {
@@ -28,12 +29,15 @@ struct SessionFixture
     std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
     std::unique_ptr<QBrokerConnect> facade;
 
-    SessionFixture()
+    // `adjust` may change the broker's settings before it starts.
+    explicit SessionFixture(const std::function<void(simbroker::SimConfig &)> &adjust = {})
     {
         simbroker::SimConfig config;
         QString error;
         if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), &config, &error))
             qFatal("%s", qPrintable(error));
+        if (adjust)
+            adjust(config);
         broker = std::make_shared<simbroker::SimBroker>(config, &clock);
         BCPtr<IBCSession> session = CBCTransport::createSession(broker);
         facade.reset(new QBrokerConnect(log, session.get()));

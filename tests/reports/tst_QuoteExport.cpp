@@ -332,6 +332,80 @@ private slots:
         QCOMPARE(d.download->samplesWritten(), qint64(7));
     }
 
+    void equalTicksAtAnEdge_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("copies");
+        // A request of the download's own ends at the edge again: one X there is the edge's.
+        QTest::newRow("own request repeats the edge") << QString() << 2;
+        // The market data's next page holds only what came before the edge: both X are new.
+        QTest::newRow("next page goes on from the edge") << QStringLiteral("next-1") << 3;
+    }
+
+    // The edge of the written ticks holds tick X; the next page holds X twice at that time.
+    void equalTicksAtAnEdge()
+    {
+        QFETCH(QString, next);
+        QFETCH(int, copies);
+        Download d;
+        QVERIFY(d.start(0, 10, QString(), QStringLiteral("t1")));
+        const qint64 t5 = minute(5);
+        const TACandle x = tick(t5, 1.10001);
+        answerTicks(d.mediator, d.current(), {x, tick(minute(8), 1.10003)}, next);
+        const QString nextPage = next.isEmpty() ? d.current() : next;
+        QCOMPARE(d.mediator.requests.size(), next.isEmpty() ? 2 : 1);
+        answerTicks(d.mediator, nextPage, {tick(minute(2), 1.1), x, x});
+        const QString xLine = utc(t5) + QStringLiteral(",1.10001");
+        QCOMPARE(tickLines(fileLines(d.path)).count(xLine), copies);
+        QCOMPARE(d.download->samplesWritten(), qint64(copies + 2));
+    }
+
+    void theDialogSaysWhatItWrote_data()
+    {
+        QTest::addColumn<QVector<qint64>>("page");
+        QTest::addColumn<bool>("noData");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty range") << QVector<qint64>() << true << "The range holds no data; nothing was written.";
+        QTest::newRow("empty last page") << QVector<qint64>() << false
+                                         << "The range holds no data; nothing was written.";
+        QTest::newRow("one sample") << QVector<qint64>{minute(0)} << false << "1 sample written to %1.";
+        QTest::newRow("two samples") << QVector<qint64>{minute(0), minute(1)} << false << "2 samples written to %1.";
+    }
+
+    void theDialogSaysWhatItWrote()
+    {
+        QFETCH(QVector<qint64>, page);
+        QFETCH(bool, noData);
+        QFETCH(QString, message);
+        reporttest::SessionFixture f;
+        QVERIFY(f.login());
+        FakeMediator mediator;
+        QTemporaryDir dir;
+        HistoricalQuotesDialog dialog(f.facade.get(), &mediator, dir.path());
+        const QString path = dir.filePath(QStringLiteral("said.csv"));
+        dialog.setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+        auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
+        interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
+        dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
+        dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(QDate(2025, 3, 12));
+        dialog.findChild<QTimeEdit *>(QStringLiteral("startTime"))->setTime(QTime(10, 0));
+        dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(QDate(2025, 3, 12));
+        dialog.findChild<QTimeEdit *>(QStringLiteral("endTime"))->setTime(QTime(10, 10));
+        dialog.findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("EUR/USD"));
+        dialog.downloadButton()->click();
+        QCOMPARE(mediator.requests.size(), 1);
+        if (noData)
+            emit mediator.requestFailed(mediator.requests.last().id,
+                                        QStringLiteral("No data found for specified range."));
+        else
+            mediator.answer(mediator.requests.last().id, page);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("progressMessage"))->text(),
+                 message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(path)) : message);
+        QVERIFY(dialog.downloadButton()->isEnabled());
+        QVERIFY(!dialog.stopButton()->isEnabled());
+        QCOMPARE(fileLines(path).size(), page.size());
+    }
+
     void theRunningRequestIsCancelledWhenTheDownloadGoes()
     {
         Download d;

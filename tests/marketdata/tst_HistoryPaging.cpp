@@ -1,0 +1,283 @@
+// Long histories through the broker's feed as the application wires it: the data-feed
+// mediator, the broker's handler, the session facade's historical offer, the SDK stand-in and
+// the simulated broker. Answers are kept small, so that a few hours of ticks or two days of
+// minute bars take dozens of pages; the joined pages must be the broker's own series, each
+// sample once.
+
+#include "common/TestMain.h"
+
+#include "log/Log.h"
+#include "marketdata/CandlePeriods.h"
+#include "marketdata/HistoricalOffer.h"
+#include "marketdata/PriceHistoryManager.h"
+#include "marketdata/PriceHistoryMediator.h"
+#include "session/PriceHistoryHandler.h"
+#include "session/QBrokerConnect.h"
+#include "session/SessionClient.h"
+#include "session/StoredPassword.h"
+
+#include "platform/brokerconnect/BrokerConnect.h"
+#include "platform/simbroker/SimBroker.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace hvdata;
+using namespace hvdata::marketdata;
+using haverlund::brokerconnect::PriceHistoryHandler;
+
+namespace {
+
+const QString kSymbol = QStringLiteral("EUR/USD");
+
+QDateTime utc(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC);
+}
+
+struct PagingFeed
+{
+    static inline simbroker::RealClock clock;
+    std::shared_ptr<simbroker::SimBroker> broker;
+    std::unique_ptr<QBrokerConnect> facade;
+    PriceHistoryHandler handler;
+    PriceHistoryMediator mediator;
+
+    bool init(QString *error)
+    {
+        simbroker::SimConfig config;
+        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
+            return false;
+        // One tick a second and answers of a few dozen rows: pages end at odd places.
+        config.settings.tickIntervalMs = 1000;
+        config.settings.defaultQueryDepth = 40;
+        config.settings.queryDepth.insert("t1", 97);
+        config.settings.queryDepth.insert("m1", 61);
+        config.settings.queryDepth.insert("H1", 45);
+        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        CBCTransport::setBroker(broker);
+        facade.reset(new QBrokerConnect(std::make_shared<yarlow::Log>()));
+        CBCTransport::setBroker(nullptr);
+        handler.setHistoricalOffer(facade->historicalOffer());
+        mediator.registerHandler(&handler, QStringLiteral("Haverlund"));
+        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
+        facade->setUsername(QStringLiteral("tester"));
+        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("test-pass")));
+        facade->setConnection(QStringLiteral("Demo"));
+        facade->setHost(QStringLiteral("sim://local"));
+        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
+        facade->login();
+        if (loaded.isEmpty() && !loaded.wait(10000)) {
+            *error = QStringLiteral("no login");
+            return false;
+        }
+        return true;
+    }
+
+    // A chart on the latest bars fills the local quote store: older ranges then come from
+    // snapshots, an answer of the query depth at a time.
+    bool primeQuoteStore(QString *error)
+    {
+        TACandles latest;
+        int pages = 0;
+        if (!history(QStringLiteral("m1"), QDateTime(), QDateTime(), 10, &latest, &pages, error))
+            return false;
+        PriceHistoryManager *manager = facade->sessionClient()->priceHistoryManager();
+        return QTest::qWaitFor([&] { return manager->latestStoredQuoteDate(kSymbol, QString()) > 0; }, 10000);
+    }
+
+    ~PagingFeed()
+    {
+        facade.reset();
+        if (broker)
+            broker->stop();
+    }
+
+    // Follows one request through its next ids and joins the pages in ascending time.
+    bool history(const QString &interval, const QDateTime &from, const QDateTime &to, int count,
+                 TACandles *joined, int *pages, QString *error, bool includeWeekends = false)
+    {
+        QString waiting =
+            mediator.requestDefaultFeedHistory(kSymbol, interval, from, to, count, includeWeekends, BidSide);
+        if (waiting.isEmpty()) {
+            *error = QStringLiteral("not sent");
+            return false;
+        }
+        QList<QSharedPointer<TACandles>> received;
+        bool failed = false;
+        QObject context;
+        QObject::connect(&mediator, &IPriceHistoryMediator::requestFinished, &context,
+                         [&](QString id, QSharedPointer<TACandles> samples, QString next, double, double) {
+                             if (id != waiting)
+                                 return;
+                             received.append(samples);
+                             waiting = next;
+                         });
+        QObject::connect(&mediator, &IPriceHistoryMediator::requestFailed, &context, [&](QString id, QString e) {
+            if (id != waiting)
+                return;
+            failed = true;
+            *error = e;
+            waiting.clear();
+        });
+        if (!QTest::qWaitFor([&] { return waiting.isEmpty(); }, 60000)) {
+            *error = QStringLiteral("timed out after %1 pages").arg(received.size());
+            return false;
+        }
+        // Pages go back in time, each in ascending order.
+        for (int i = received.size() - 1; i >= 0; --i)
+            if (received.at(i))
+                for (int r = 0; r < received.at(i)->size(); ++r)
+                    joined->append(received.at(i)->at(r));
+        *pages = received.size();
+        return !failed;
+    }
+};
+
+QString timeText(double ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+// The first place two ascending series differ, or an empty text.
+QString firstDifference(const QVector<double> &got, const QVector<double> &want)
+{
+    for (int i = 0; i < std::min(got.size(), want.size()); ++i)
+        if (got.at(i) != want.at(i))
+            return QStringLiteral("row %1: got %2, want %3").arg(i).arg(timeText(got.at(i)), timeText(want.at(i)));
+    if (got.size() != want.size())
+        return QStringLiteral("got %1 rows, want %2").arg(got.size()).arg(want.size());
+    return QString();
+}
+
+} // namespace
+
+class tst_HistoryPaging : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ticksOfARange_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("includeWeekends");
+        // The download asks for one answer's worth, the HTTP API for 1000, a chart for none.
+        QTest::newRow("page of the query depth") << 97 << false;
+        QTest::newRow("more than an answer holds") << 1000 << false;
+        QTest::newRow("fewer than an answer holds") << 10 << false;
+        QTest::newRow("no count") << 0 << false;
+        // With weekends a short answer ends the history: a full one must not look short.
+        QTest::newRow("with weekends, more than an answer holds") << 1000 << true;
+        QTest::newRow("with weekends, fewer than an answer holds") << 10 << true;
+    }
+
+    // Three hours of ticks, one a second, in answers of 97: every tick of the broker's, once.
+    void ticksOfARange()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, includeWeekends);
+        PagingFeed f;
+        QString error;
+        QVERIFY2(f.init(&error), qPrintable(error));
+        const QDateTime from = utc(8, 9), to = utc(8, 12);
+        TACandles got;
+        int pages = 0;
+        QVERIFY2(f.history(QStringLiteral("t1"), from, to, count, &got, &pages, &error, includeWeekends),
+                 qPrintable(error));
+
+        bool ok = false;
+        const QVector<simbroker::SimTick> want =
+            f.broker->ticks(kSymbol.toLatin1(), msToOleDate(from.toMSecsSinceEpoch()),
+                            msToOleDate(to.toMSecsSinceEpoch()), 100000, &ok, &error);
+        QVERIFY(ok);
+        QCOMPARE(want.size(), 3 * 3600 + 1);
+        QVector<double> wantTimes;
+        for (const simbroker::SimTick &t : want)
+            wantTimes.append(double(oleDateToMs(t.date)));
+        const QString difference = firstDifference(got.timestamp, wantTimes);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        for (int i = 0; i < want.size(); ++i) {
+            QCOMPARE(got.high.at(i), want.at(i).bid);
+            QCOMPARE(got.low.at(i), want.at(i).ask);
+        }
+        QVERIFY2(pages > 100, qPrintable(QString::number(pages)));
+    }
+
+    void barsOfARange_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("sameValues");
+        // Minutes and hours are the broker's own bars; days are built from hours. Without
+        // stored quotes the first page comes from the price-history communicator.
+        QTest::newRow("m1, two days") << "m1" << utc(7, 0) << utc(9, 0) << 61 << true << true;
+        QTest::newRow("m1, two days, no count") << "m1" << utc(7, 0) << utc(9, 0) << 0 << true << true;
+        QTest::newRow("m1, two days, communicator") << "m1" << utc(7, 0) << utc(9, 0) << 61 << false << true;
+        QTest::newRow("H1, four days") << "H1" << utc(7, 0) << utc(11, 0) << 45 << true << true;
+        QTest::newRow("D1 from H1, a week") << "D1" << utc(6, 22) << utc(10, 22) << 1 << true << false;
+    }
+
+    void barsOfARange()
+    {
+        QFETCH(QString, interval);
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(int, count);
+        QFETCH(bool, stored);
+        QFETCH(bool, sameValues);
+        PagingFeed f;
+        QString error;
+        QVERIFY2(f.init(&error), qPrintable(error));
+        if (stored)
+            QVERIFY2(f.primeQuoteStore(&error), qPrintable(error));
+        TACandles got;
+        int pages = 0;
+        QVERIFY2(f.history(interval, from, to, count, &got, &pages, &error), qPrintable(error));
+        QVERIFY2(pages > 2, qPrintable(QString::number(pages)));
+
+        bool ok = false;
+        const QVector<simbroker::SimBar> want =
+            f.broker->bars(kSymbol.toLatin1(), interval.toLatin1(), msToOleDate(from.toMSecsSinceEpoch()),
+                           msToOleDate(to.toMSecsSinceEpoch()), 100000, false, &ok, &error, false);
+        QVERIFY(ok);
+        QVERIFY(want.size() > 4);
+        QVector<double> wantTimes;
+        for (const simbroker::SimBar &b : want)
+            wantTimes.append(double(oleDateToMs(b.date)));
+        const QString difference = firstDifference(got.timestamp, wantTimes);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        if (!sameValues)
+            return;
+        for (int i = 0; i < want.size(); ++i) {
+            QCOMPARE(got.open.at(i), want.at(i).bidOpen);
+            QCOMPARE(got.close.at(i), want.at(i).bidClose);
+        }
+    }
+
+    // Five-second bars built from ticks: one bar for every five seconds of the range, the
+    // first one left out (nothing before it gives its open).
+    void secondsFromTicks()
+    {
+        PagingFeed f;
+        QString error;
+        QVERIFY2(f.init(&error), qPrintable(error));
+        const QDateTime from = utc(8, 9), to = utc(8, 9, 30);
+        TACandles got;
+        int pages = 0;
+        QVERIFY2(f.history(QStringLiteral("s5"), from, to, 1, &got, &pages, &error), qPrintable(error));
+        QVERIFY2(pages > 10, qPrintable(QString::number(pages)));
+        QVector<double> want;
+        for (qint64 t = from.toMSecsSinceEpoch() + 5000; t <= to.toMSecsSinceEpoch(); t += 5000)
+            want.append(double(t));
+        const QString difference = firstDifference(got.timestamp, want);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_HistoryPaging)
+#include "tst_HistoryPaging.moc"
