@@ -70,8 +70,16 @@ void HistoryRequestHandler::startHistory(QHttpResponse *response, const Argument
         writeError(response, errors::invalidInstrument);
         return;
     }
-    const QString requestId = mediator->requestDefaultFeedHistory(
-        a.instrument, a.interval, a.start, a.end, a.count, a.includeWeekends == QLatin1String("true"), a.side);
+    PriceHistoryResponder::Query query;
+    query.instrument = a.instrument;
+    query.interval = a.interval;
+    query.from = a.start;
+    query.to = a.end;
+    query.count = a.count;
+    query.includeWeekends = a.includeWeekends == QLatin1String("true");
+    query.side = a.side;
+    const QString requestId = mediator->requestDefaultFeedHistory(query.instrument, query.interval, query.from, query.to,
+                                                                  query.count, query.includeWeekends, query.side);
     if (requestId.isEmpty()) {
         writeError(response, errors::serviceUnavailable);
         return;
@@ -81,6 +89,7 @@ void HistoryRequestHandler::startHistory(QHttpResponse *response, const Argument
     responder->setPriceHistoryMediator(mediator);
     responder->setDateTimeFormat(a.format);
     responder->setTextCache(historyTextCache());
+    responder->setQuery(query);
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFinished, responder,
             &PriceHistoryResponder::onRequestFinished);
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFailed, responder,
