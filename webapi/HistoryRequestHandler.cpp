@@ -29,8 +29,9 @@ HistoryRequestHandler::Arguments HistoryRequestHandler::readArguments(QHttpReque
     Arguments a;
     a.instrument = decodeInstrument(query.queryItemValue(QStringLiteral("instrument")));
     a.format = dateTimeFormat(request);
-    a.start = queryDateTime(query, QStringLiteral("start"), a.format);
-    a.end = queryDateTime(query, QStringLiteral("end"), a.format);
+    a.startValid = readDateTime(query, QStringLiteral("start"), a.format, &a.start)
+                   && (a.start.isNull() || isBrokerDate(a.start));
+    a.endValid = readDateTime(query, QStringLiteral("end"), a.format, &a.end) && (a.end.isNull() || isBrokerDate(a.end));
     a.count = boundCount(query, defaultCount);
     a.includeWeekends = queryFlag(query, QStringLiteral("includeWeekends"), QStringLiteral("false"));
     return a;
@@ -40,6 +41,14 @@ bool HistoryRequestHandler::answerCommonErrors(QHttpResponse *response, const Ar
 {
     if (a.includeWeekends != QLatin1String("true") && a.includeWeekends != QLatin1String("false")) {
         writeError(response, errors::invalidIncludeWeekends);
+        return true;
+    }
+    if (!a.startValid) {
+        writeError(response, errors::invalidStart);
+        return true;
+    }
+    if (!a.endValid) {
+        writeError(response, errors::invalidEnd);
         return true;
     }
     if (a.instrument.isEmpty()) {
