@@ -184,6 +184,43 @@ private slots:
                                       "request /c", "done /c"}));
     }
 
+    // A malformed request sent behind a valid one is answered 400 once the valid one has had
+    // its answer, however that answer is made, and the connection then closes in order.
+    void malformedAfterValidAnswered400_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("answered at once") << QByteArray("/now");
+        QTest::newRow("answered later") << QByteArray("/later");
+        QTest::newRow("large answer") << QByteArray("/large");
+    }
+
+    void malformedAfterValidAnswered400()
+    {
+        QFETCH(QByteArray, path);
+        ServerFixture f;
+        f.handler = [](QHttpRequest *request, QHttpResponse *response) {
+            if (request->path() == QLatin1String("/later")) {
+                QTimer::singleShot(50, response, [request, response] { ServerFixture::echoPath(request, response); });
+                return;
+            }
+            if (request->path() == QLatin1String("/large")) {
+                const QByteArray body(3 * 1024 * 1024, 'x');
+                response->setHeader(QStringLiteral("Content-Length"), QString::number(body.size()));
+                response->writeHead(200);
+                response->end(body);
+                return;
+            }
+            ServerFixture::echoPath(request, response);
+        };
+        RawExchange exchange(f.port(), "GET " + path + " HTTP/1.1\r\nHost: h\r\n\r\nGARBAGE / HTTP/1.1\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.finished(), 10000);
+        const QByteArray answer = exchange.answer();
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(100).constData());
+        QVERIFY2(answer.mid(answer.lastIndexOf("HTTP/1.1 ")).startsWith("HTTP/1.1 400"), answer.right(200).constData());
+        QVERIFY2(exchange.endedCleanly(), qPrintable(exchange.ending()));
+        QCOMPARE(f.requests, 1);
+    }
+
     void doneOnceAfterFlush()
     {
         ServerFixture f;
