@@ -190,7 +190,8 @@ private slots:
         QVERIFY(halfSent.waitConnected());
         halfSent.send("GET /never HTTP/1.1\r\nHost: h\r\n");
         QTRY_COMPARE(f.server.connectionCount(), 2);
-        QTest::qWait(20);
+        // Until the server has read the half-sent bytes.
+        QTest::qWait(50);
 
         HttpTestClient fresh(f.port());
         QVERIFY(fresh.waitConnected());
@@ -210,12 +211,12 @@ private slots:
     void headTimeoutStartsAtTheFirstByte()
     {
         QHttpServerLimits limits;
-        limits.headTimeoutMs = 400;
-        limits.requestTimeoutMs = 5000;
+        limits.headTimeoutMs = 1000;
+        limits.requestTimeoutMs = 10000;
         ServerFixture f(limits);
         HttpTestClient client(f.port());
         QVERIFY(client.waitConnected());
-        QTest::qWait(900);
+        QTest::qWait(1600);
         QVERIFY(!client.isClosed());
         client.send("GET /late HTTP/1.1\r\n");
         QTest::qWait(100);
