@@ -96,7 +96,10 @@ void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<
     }
     noteOldest(page);
     m_pages.append(page);
-    if (!page.last && heldRows() > maxHeldRows)
+    // One page held alone is the one being written, however large: the client is behind only
+    // when pages wait behind it.
+    const int heldPages = m_pages.size() + (m_formatting || m_hasReady ? 1 : 0);
+    if (!page.last && heldPages > 1 && heldRows() > maxHeldRows)
         pause();
     formatNext();
 }

@@ -66,8 +66,8 @@ public:
 
     // Pages of at least this many rows are formatted on the thread pool.
     static constexpr int poolRows = 256;
-    // Held rows beyond which the feed's next page is cancelled: a whole answer of the largest
-    // count goes through without a pause.
+    // Held rows (of two pages or more) beyond which the feed's next page is cancelled: a whole
+    // answer of the largest count goes through without a pause.
     static constexpr int maxHeldRows = 5000;
 
 public slots:

@@ -134,6 +134,29 @@ private slots:
                      firstFresh.constData());
     }
 
+    // A page larger than the rows held before a pause is written like any other when the
+    // client keeps up: the feed's next page is not cancelled.
+    void largePageOfAKeepingUpClientDoesNotPause()
+    {
+        ApiFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get("/v1/ticks?instrument=A&start=1000&end=100000000", "X-Accept-Datetime-Format: UNIX\r\n");
+        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        QList<qint64> times;
+        for (int i = 0; i < 8000; ++i)
+            times.append(base + i * 1000);
+        f.mediator.finish(QStringLiteral("R1"), rowsAt(times, 0), QStringLiteral("R1-2"));
+        QVERIFY(client.waitChunks(8000, 20000));
+        QVERIFY(f.mediator.cancelled.isEmpty());
+        f.mediator.finish(QStringLiteral("R1-2"), rowsAt({base - 1000}, 8000));
+        const HttpReply reply = client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.chunks.size(), 8001);
+        QCOMPARE(f.mediator.requests.size(), 1);
+        QVERIFY(f.mediator.cancelled.isEmpty());
+    }
+
     // The kept text of earlier answers stays within its bytes however many large pages pass,
     // and what it gives is the text a cache of its own would give.
     void keptTextStaysWithinItsBytes()
