@@ -29,8 +29,9 @@ HistoryRequestHandler::Arguments HistoryRequestHandler::readArguments(QHttpReque
     Arguments a;
     a.instrument = decodeInstrument(query.queryItemValue(QStringLiteral("instrument")));
     a.format = dateTimeFormat(request);
-    a.start = queryDateTime(query, QStringLiteral("start"), a.format);
-    a.end = queryDateTime(query, QStringLiteral("end"), a.format);
+    a.startValid = readDateTime(query, QStringLiteral("start"), a.format, &a.start)
+                   && (a.start.isNull() || isBrokerDate(a.start));
+    a.endValid = readDateTime(query, QStringLiteral("end"), a.format, &a.end) && (a.end.isNull() || isBrokerDate(a.end));
     a.count = boundCount(query, defaultCount);
     a.includeWeekends = queryFlag(query, QStringLiteral("includeWeekends"), QStringLiteral("false"));
     return a;
@@ -40,6 +41,14 @@ bool HistoryRequestHandler::answerCommonErrors(QHttpResponse *response, const Ar
 {
     if (a.includeWeekends != QLatin1String("true") && a.includeWeekends != QLatin1String("false")) {
         writeError(response, errors::invalidIncludeWeekends);
+        return true;
+    }
+    if (!a.startValid) {
+        writeError(response, errors::invalidStart);
+        return true;
+    }
+    if (!a.endValid) {
+        writeError(response, errors::invalidEnd);
         return true;
     }
     if (a.instrument.isEmpty()) {
@@ -70,8 +79,16 @@ void HistoryRequestHandler::startHistory(QHttpResponse *response, const Argument
         writeError(response, errors::invalidInstrument);
         return;
     }
-    const QString requestId = mediator->requestDefaultFeedHistory(
-        a.instrument, a.interval, a.start, a.end, a.count, a.includeWeekends == QLatin1String("true"), a.side);
+    PriceHistoryResponder::Query query;
+    query.instrument = a.instrument;
+    query.interval = a.interval;
+    query.from = a.start;
+    query.to = a.end;
+    query.count = a.count;
+    query.includeWeekends = a.includeWeekends == QLatin1String("true");
+    query.side = a.side;
+    const QString requestId = mediator->requestDefaultFeedHistory(query.instrument, query.interval, query.from, query.to,
+                                                                  query.count, query.includeWeekends, query.side);
     if (requestId.isEmpty()) {
         writeError(response, errors::serviceUnavailable);
         return;
@@ -81,6 +98,7 @@ void HistoryRequestHandler::startHistory(QHttpResponse *response, const Argument
     responder->setPriceHistoryMediator(mediator);
     responder->setDateTimeFormat(a.format);
     responder->setTextCache(historyTextCache());
+    responder->setQuery(query);
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFinished, responder,
             &PriceHistoryResponder::onRequestFinished);
     connect(mediator, &hvdata::IPriceHistoryMediator::requestFailed, responder,

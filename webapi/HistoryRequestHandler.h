@@ -34,6 +34,8 @@ protected:
         QString interval;
         QDateTime start;
         QDateTime end;
+        bool startValid = true; // false: present but not a date the broker can answer for
+        bool endValid = true;
         int count = 0;
         QString includeWeekends;
         QuotationSide side = BidSide;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace hvapi {
 namespace web {
@@ -25,8 +26,31 @@ bool sameBits(double a, double b)
 }
 } // namespace
 
-HistoryTextCache::HistoryTextCache(int maxPages) : m_maxPages(std::max(1, maxPages))
+HistoryTextCache::HistoryTextCache(int maxPages, qint64 maxBytes)
+    : m_maxPages(std::max(1, maxPages)), m_maxBytes(std::max<qint64>(0, maxBytes))
 {
+}
+
+qint64 HistoryTextCache::bytesOf(const Page &page)
+{
+    return qint64(page.text.capacity()) + qint64(page.samples.timestamp.capacity()) * 7 * qint64(sizeof(double))
+           + qint64(page.begin.capacity() + page.end.capacity()) * qint64(sizeof(int));
+}
+
+qint64 HistoryTextCache::keptBytesLocked() const
+{
+    qint64 bytes = 0;
+    for (const PagePtr &page : m_pages)
+        bytes += bytesOf(*page);
+    for (const PagePtr &page : m_retired)
+        bytes += bytesOf(*page);
+    return bytes;
+}
+
+qint64 HistoryTextCache::keptBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return keptBytesLocked();
 }
 
 int HistoryTextCache::keptPages() const
@@ -111,10 +135,12 @@ QByteArray HistoryTextCache::pageText(Kind kind, int format, const TACandles &sa
     page->begin.resize(rows);
     page->end.resize(rows);
     QByteArray &text = page->text;
-    int room = rows * (kind == Candles ? candleRowBytes : tickRowBytes);
-    if (!kept.isEmpty())
-        room = std::max(room, kept.first()->text.size());
-    text.reserve(room + tail.size() + 256);
+    // Room for this page's rows at the size rows took last time: a small page never takes the
+    // room of a large one.
+    qint64 room = qint64(rows) * (kind == Candles ? candleRowBytes : tickRowBytes);
+    if (!kept.isEmpty() && kept.first()->rows > 0)
+        room = std::max(room, qint64(rows) * kept.first()->text.size() / kept.first()->rows);
+    text.reserve(int(std::min<qint64>(room + tail.size() + 256, std::numeric_limits<int>::max() / 2)));
     text.resize(0);
 
     int copied = 0;
@@ -198,6 +224,17 @@ QByteArray HistoryTextCache::pageText(Kind kind, int format, const TACandles &sa
         retire(m_pages.size() - 1);
     while (m_retired.size() > maxRetired)
         m_retired.removeLast();
+    // Within the bytes: spare buffers go first, then the oldest pages; a page larger than the
+    // whole allowance is not kept at all.
+    qint64 bytes = keptBytesLocked();
+    while (bytes > m_maxBytes && !m_retired.isEmpty()) {
+        bytes -= bytesOf(*m_retired.constLast());
+        m_retired.removeLast();
+    }
+    while (bytes > m_maxBytes && !m_pages.isEmpty()) {
+        bytes -= bytesOf(*m_pages.constLast());
+        m_pages.removeLast();
+    }
     return result;
 }
 

@@ -17,14 +17,15 @@ namespace web {
 // two polls only the newest rows change. A row is copied only when its time and every value
 // it shows are bit for bit those of the row the text was made from, so an answer is the same
 // bytes as one formatted afresh. The text buffers of pages no answer holds any more are used
-// again, so that a poll neither formats nor takes fresh memory for what it repeats. Shared by
-// the responders of a server; safe from any thread.
+// again, so that a poll neither formats nor takes fresh memory for what it repeats. What it
+// keeps, text and columns of kept pages and the buffers waiting to be used again, stays within
+// a number of bytes. Shared by the responders of a server; safe from any thread.
 class HistoryTextCache
 {
 public:
     enum Kind { Candles, Ticks };
 
-    explicit HistoryTextCache(int maxPages = 16);
+    explicit HistoryTextCache(int maxPages = 16, qint64 maxBytes = 8 * 1024 * 1024);
 
     // The chunks of a page, newest row first, the newest carrying the last-bar members
     // (candles); `tail` is appended (the last chunk of an answer). The page is kept for later
@@ -37,6 +38,8 @@ public:
                                bool newestOfPage, double lastBarTime, double lastBarVolume);
 
     int keptPages() const;
+    // What the kept pages and the buffers waiting to be used again take.
+    qint64 keptBytes() const;
     // Rows of the last page made that were copied, for tests and benchmarks.
     int lastCopiedRows() const;
 
@@ -62,8 +65,11 @@ private:
     static int findRow(const Page &page, const TACandles &samples, int i, int hint);
     // A page to fill: one whose text no answer holds any more, or a new one.
     PagePtr takeSpare();
+    static qint64 bytesOf(const Page &page);
+    qint64 keptBytesLocked() const;
 
     const int m_maxPages;
+    const qint64 m_maxBytes;
     mutable std::mutex m_mutex;
     QList<PagePtr> m_pages;   // most recent first
     QList<PagePtr> m_retired; // left the cache; their buffers are used again once free

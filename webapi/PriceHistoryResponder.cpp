@@ -53,6 +53,20 @@ void PriceHistoryResponder::setTextCache(std::shared_ptr<HistoryTextCache> cache
     m_cache = std::move(cache);
 }
 
+void PriceHistoryResponder::setQuery(const Query &query)
+{
+    m_query = query;
+    m_hasQuery = true;
+}
+
+int PriceHistoryResponder::heldRows() const
+{
+    int rows = (m_formatting ? m_formattingRows : 0) + (m_hasReady ? m_readyRows : 0);
+    for (const Page &page : m_pages)
+        rows += page.rows;
+    return rows;
+}
+
 void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<TACandles> samples,
                                               QString nextRequestId, double lastBarTime, double lastBarVolume)
 {
@@ -76,8 +90,113 @@ void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<
     page.lastBarTime = lastBarTime;
     page.lastBarVolume = lastBarVolume;
     page.last = nextRequestId.isEmpty();
+    if (m_trimNext) {
+        m_trimNext = false;
+        trimRepeated(page);
+    }
+    noteOldest(page);
     m_pages.append(page);
+    // One page held alone is the one being written, however large: the client is behind only
+    // when pages wait behind it.
+    const int heldPages = m_pages.size() + (m_formatting || m_hasReady ? 1 : 0);
+    if (!page.last && heldPages > 1 && heldRows() > maxHeldRows)
+        pause();
     formatNext();
+}
+
+void PriceHistoryResponder::trimRepeated(Page &page)
+{
+    // Rows run oldest first: the repeated ones are at the end.
+    int skip = m_oldestCount;
+    while (page.rows > 0) {
+        const qint64 time = sampleTime(page.samples.timestamp.at(page.rows - 1));
+        if (time < m_oldestTime || (time == m_oldestTime && skip == 0))
+            break;
+        if (time == m_oldestTime)
+            --skip;
+        --page.rows;
+    }
+}
+
+void PriceHistoryResponder::noteOldest(const Page &page)
+{
+    if (page.rows == 0)
+        return;
+    const qint64 oldest = sampleTime(page.samples.timestamp.at(0));
+    int count = 0;
+    while (count < page.rows && sampleTime(page.samples.timestamp.at(count)) == oldest)
+        ++count;
+    // Ticks of one millisecond may straddle two pages.
+    if (m_acceptedRows > 0 && oldest == m_oldestTime)
+        m_oldestCount += count;
+    else
+        m_oldestCount = count;
+    m_oldestTime = oldest;
+    m_acceptedRows += page.rows;
+}
+
+void PriceHistoryResponder::pause()
+{
+    // The feed has asked for the next page already: cancelled, and asked again from the
+    // oldest row taken once the client has caught up.
+    if (!m_hasQuery || !m_mediator || m_requestId.isEmpty() || m_acceptedRows == 0)
+        return;
+    m_mediator->cancelRequest(m_requestId);
+    m_requestId.clear();
+    m_paused = true;
+}
+
+void PriceHistoryResponder::resume()
+{
+    QHttpResponse *out = response();
+    if (!m_paused || isFinished() || m_formatting || m_hasReady || !m_pages.isEmpty() || !out->isConnected())
+        return;
+    if (out->pendingBytes() > maxUnsentBytes) {
+        if (!m_drainConnected) {
+            connect(out, &QHttpResponse::drained, this, &PriceHistoryResponder::onDrained);
+            m_drainConnected = true;
+        }
+        return;
+    }
+    m_paused = false;
+    Query rest = m_query;
+    rest.to = QDateTime::fromMSecsSinceEpoch(m_oldestTime, Qt::UTC);
+    if (rest.from.isValid()) {
+        // Nothing older is wanted.
+        if (m_oldestTime <= rest.from.toMSecsSinceEpoch()) {
+            endAnswer();
+            return;
+        }
+    } else {
+        // A request without a start is done when it has its count.
+        const qint64 remaining = qint64(m_query.count) - m_acceptedRows;
+        if (remaining < 1) {
+            endAnswer();
+            return;
+        }
+        rest.count = int(remaining);
+    }
+    const QString id = m_mediator ? m_mediator->requestDefaultFeedHistory(rest.instrument, rest.interval, rest.from,
+                                                                           rest.to, rest.count, rest.includeWeekends,
+                                                                           rest.side)
+                                  : QString();
+    if (id.isEmpty()) {
+        // The rest cannot be had: the client must not take a cut history for a whole one.
+        setFinished();
+        out->abort();
+        return;
+    }
+    m_requestId = id;
+    m_trimNext = true;
+}
+
+void PriceHistoryResponder::endAnswer()
+{
+    m_pages.clear();
+    setFinished();
+    QHttpResponse *out = response();
+    out->writeChunks(lastChunk(), true);
+    out->end();
 }
 
 QByteArray PriceHistoryResponder::pageText(const std::shared_ptr<HistoryTextCache> &cache,
@@ -92,17 +211,22 @@ QByteArray PriceHistoryResponder::pageText(const std::shared_ptr<HistoryTextCach
 
 void PriceHistoryResponder::formatNext()
 {
-    if (isFinished() || m_formatting || m_hasReady || m_pages.isEmpty())
+    if (isFinished() || m_formatting || m_hasReady)
         return;
+    if (m_pages.isEmpty()) {
+        resume();
+        return;
+    }
     const Page page = m_pages.takeFirst();
     const HistoryTextCache::Kind kind = this->kind();
     const int format = dateTimeFormat();
     if (page.rows < poolRows) {
-        hold(pageText(m_cache, kind, format, page), page.last);
+        hold(pageText(m_cache, kind, format, page), page.rows, page.last);
         return;
     }
     m_formatting = true;
     m_formattingLast = page.last;
+    m_formattingRows = page.rows;
     m_formatter.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [cache = m_cache, kind, format, page] {
         return pageText(cache, kind, format, page);
     }));
@@ -115,15 +239,24 @@ void PriceHistoryResponder::onPageFormatted()
     m_formatting = false;
     if (isFinished())
         return;
-    hold(m_formatter.result(), m_formattingLast);
+    hold(m_formatter.result(), m_formattingRows, m_formattingLast);
 }
 
-void PriceHistoryResponder::hold(const QByteArray &text, bool last)
+void PriceHistoryResponder::hold(const QByteArray &text, int rows, bool last)
 {
     m_ready = text;
+    m_readyRows = rows;
     m_readyLast = last;
     m_hasReady = true;
     writeReady();
+}
+
+void PriceHistoryResponder::onDrained()
+{
+    if (m_hasReady)
+        writeReady();
+    else
+        formatNext();
 }
 
 void PriceHistoryResponder::writeReady()
@@ -135,7 +268,7 @@ void PriceHistoryResponder::writeReady()
     // drained() comes back here.
     if (out->pendingBytes() > maxUnsentBytes) {
         if (!m_drainConnected) {
-            connect(out, &QHttpResponse::drained, this, &PriceHistoryResponder::writeReady);
+            connect(out, &QHttpResponse::drained, this, &PriceHistoryResponder::onDrained);
             m_drainConnected = true;
         }
         return;
@@ -144,6 +277,7 @@ void PriceHistoryResponder::writeReady()
     // has taken it.
     const QByteArray text = m_ready;
     m_ready.clear();
+    m_readyRows = 0;
     m_hasReady = false;
     // The text is whole chunks framed here: the connection need not read it through.
     if (m_readyLast) {
@@ -166,6 +300,7 @@ void PriceHistoryResponder::onRequestFailed(QString requestId, QString error)
     m_pages.clear();
     m_ready.clear();
     m_hasReady = false;
+    m_paused = false;
     QHttpResponse *out = response();
     if (m_headersSent) {
         // No terminating chunk: the client must not take a cut history for a whole one.

@@ -11,6 +11,8 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include <cctype>
+
 namespace hvapi {
 namespace web {
 
@@ -162,7 +164,11 @@ bool splitHost(const QString &value, QString *host, bool *literal)
                 const int low = i + 2 < n ? hexValue(value.at(i + 2).unicode()) : -1;
                 if (high < 0 || low < 0)
                     return false;
-                name += char(high * 16 + low);
+                const int decoded = high * 16 + low;
+                // A NUL or other control character would cut or bend the name further on.
+                if (decoded < 0x20 || decoded == 0x7f)
+                    return false;
+                name += char(decoded);
                 i += 2;
             } else if (isUnreserved(c) || isSubDelimiter(c)) {
                 name += char(c);
@@ -170,7 +176,7 @@ bool splitHost(const QString &value, QString *host, bool *literal)
                 return false;
             }
         }
-        *host = QString::fromLatin1(name);
+        *host = QString::fromLatin1(name.constData(), name.size());
     }
     if (i == n)
         return true;
@@ -230,13 +236,49 @@ bool PriceStreamServer::isLoopbackHost(const QString &hostAndPort)
     return isLocalhostName(host);
 }
 
+bool PriceStreamServer::targetAuthority(const QByteArray &target, QString *authority)
+{
+    authority->clear();
+    if (target.startsWith('/') && !target.startsWith("//"))
+        return false;
+    // "scheme://authority/..." or "//authority/...": the authority runs to the path, query or
+    // fragment. Any other form names no host of this machine: an empty authority.
+    int start = -1;
+    if (target.startsWith("//")) {
+        start = 2;
+    } else {
+        const int colon = target.indexOf("://");
+        bool scheme = colon > 0 && std::isalpha(static_cast<unsigned char>(target.at(0)));
+        for (int i = 1; scheme && i < colon; ++i) {
+            const char c = target.at(i);
+            scheme = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        }
+        if (scheme)
+            start = colon + 3;
+    }
+    if (start < 0)
+        return true;
+    int end = start;
+    while (end < target.size() && target.at(end) != '/' && target.at(end) != '?' && target.at(end) != '#')
+        ++end;
+    *authority = QString::fromLatin1(target.constData() + start, end - start);
+    return true;
+}
+
 bool PriceStreamServer::isLocalRequest(QHttpRequest *request) const
 {
     // Programs send the Host they connected to; a browser sends the page's Host and Origin,
-    // which on a rebound name is not this machine.
-    const QString host = request->header(QStringLiteral("Host")).trimmed();
-    if (!host.isEmpty() && !isLoopbackHost(host))
-        return false;
+    // which on a rebound name is not this machine. A target that names a host (absolute
+    // form) decides in place of the Host header.
+    QString authority;
+    if (targetAuthority(request->rawTarget(), &authority)) {
+        if (!isLoopbackHost(authority))
+            return false;
+    } else {
+        const QString host = request->header(QStringLiteral("Host")).trimmed();
+        if (!host.isEmpty() && !isLoopbackHost(host))
+            return false;
+    }
     if (request->hasHeader(QStringLiteral("Origin"))) {
         const QUrl origin(request->header(QStringLiteral("Origin")).trimmed(), QUrl::StrictMode);
         if (!origin.isValid() || !origin.userInfo().isEmpty())

@@ -47,6 +47,9 @@ public:
     // Whether a Host (or Origin) names this machine: localhost, *.localhost or a loopback
     // address, with or without a port.
     static bool isLoopbackHost(const QString &host);
+    // Whether a request target names a host (absolute form, or "//" and a host), and its
+    // authority into *authority: empty for a target that is neither a path nor a URL with one.
+    static bool targetAuthority(const QByteArray &target, QString *authority);
 
 public slots:
     // Ends every open price stream with its disconnect message; the server goes on listening.

@@ -44,19 +44,36 @@ int WebQueryRequestHandler::dateTimeFormat(QHttpRequest *request)
 
 QDateTime WebQueryRequestHandler::queryDateTime(const QUrlQuery &query, const QString &name, int format)
 {
+    QDateTime dateTime;
+    return readDateTime(query, name, format, &dateTime) ? dateTime : QDateTime();
+}
+
+bool WebQueryRequestHandler::readDateTime(const QUrlQuery &query, const QString &name, int format, QDateTime *out)
+{
+    *out = QDateTime();
     if (!query.hasQueryItem(name))
-        return QDateTime();
+        return true;
     // Fully decoded: an offset's "+" sent as %2B must still read as a date.
     const QString value = query.queryItemValue(name, QUrl::FullyDecoded).trimmed();
     if (format == UnixDateTime) {
         bool ok = false;
         const qint64 seconds = value.toLongLong(&ok);
         constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
-        if (!ok || seconds == 0 || seconds > limit || seconds < -limit)
-            return QDateTime();
-        return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+        if (!ok || seconds > limit || seconds < -limit)
+            return false;
+        if (seconds != 0)
+            *out = QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+        return true;
     }
-    return QDateTime::fromString(value, Qt::ISODateWithMs);
+    *out = QDateTime::fromString(value, Qt::ISODateWithMs);
+    return out->isValid();
+}
+
+bool WebQueryRequestHandler::isBrokerDate(const QDateTime &dateTime)
+{
+    static const QDateTime first(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    static const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    return dateTime >= first && dateTime <= last;
 }
 
 QStringList WebQueryRequestHandler::queryList(const QUrlQuery &query, const QString &name)

@@ -47,6 +47,12 @@ public:
     static int dateTimeFormat(QHttpRequest *request);
     // A date parameter; null (no bound) when absent or unreadable.
     static QDateTime queryDateTime(const QUrlQuery &query, const QString &name, int format);
+    // A date parameter into *out (null when absent or, in UNIX form, 0); false when it is
+    // present but does not read as a date in the format.
+    static bool readDateTime(const QUrlQuery &query, const QString &name, int format, QDateTime *out);
+    // Whether the broker can answer for a date: its dates run from 1899-12-30 (day 0 of its
+    // day count) through the year 9999.
+    static bool isBrokerDate(const QDateTime &dateTime);
     // A list parameter: empty when absent, split at "," (also when sent as %2C), empty parts kept.
     static QStringList queryList(const QUrlQuery &query, const QString &name);
     // A boolean parameter lower-cased, or the default text when absent.

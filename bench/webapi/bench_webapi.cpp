@@ -5,6 +5,13 @@
 
 #include "BenchMediator.h"
 
+#include "log/Log.h"
+#include "marketdata/PriceHistoryMediator.h"
+#include "platform/brokerconnect/BrokerConnect.h"
+#include "platform/simbroker/SimBroker.h"
+#include "session/PriceHistoryHandler.h"
+#include "session/QBrokerConnect.h"
+#include "session/StoredPassword.h"
 #include "platform/qhttpserver/QHttpServer.h"
 #include "webapi/HistoryTextCache.h"
 #include "webapi/PriceJsonCache.h"
@@ -31,6 +38,9 @@
 #include <vector>
 
 #ifdef __linux__
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 #endif
@@ -935,5 +945,197 @@ void BM_PriceStreams(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PriceStreams)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The load average of the last minute, as /proc/loadavg gives it; -1 where it cannot be read.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1.0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+// Clients that read a history answer at a few kilobytes a second through a small receive
+// buffer, on threads of their own, until told to stop.
+class SlowHistoryReaders
+{
+public:
+    SlowHistoryReaders(quint16 port, const QByteArray &target, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, port, target] { read(port, target); });
+    }
+    ~SlowHistoryReaders()
+    {
+        m_stop = true;
+        for (auto &t : m_threads)
+            t.join();
+    }
+    qint64 bytesRead() const { return m_read.load(); }
+
+private:
+    void read(quint16 port, const QByteArray &target)
+    {
+#ifdef __linux__
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        timeval timeout{0, 300000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            const QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+            if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+                char block[1024];
+                while (!m_stop) {
+                    const ssize_t n = ::recv(fd, block, sizeof block, 0);
+                    if (n == 0)
+                        break;
+                    if (n > 0)
+                        m_read += n;
+                    // 1 kB every 250 ms: 4 kB/s.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                }
+            }
+        }
+        ::close(fd);
+#else
+        Q_UNUSED(port)
+        Q_UNUSED(target)
+#endif
+    }
+
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_read{0};
+};
+
+// Four clients read the widest range of minute candles at a few kB/s for 20 s
+// (BENCH_SLOW_SECONDS changes it), through the broker session, its history handler and the
+// mediator over the simulated broker, while another client asks for /v1/prices every 50 ms:
+// the process's memory growth (at its peak, and once the readers have gone) and the latency of
+// /v1/prices meanwhile.
+void BM_SlowHistoryReaders(benchmark::State &state)
+{
+    ensureApplication();
+    const int readers = int(state.range(0));
+    const int seconds = qEnvironmentVariableIntValue("BENCH_SLOW_SECONDS") > 0 ? qEnvironmentVariableIntValue("BENCH_SLOW_SECONDS")
+                                                                                : 20;
+    simbroker::SimConfig config;
+    QString error;
+    if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"), &config, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    static simbroker::RealClock clock;
+    auto broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+    BCPtr<IBCSession> session = CBCTransport::createSession(broker);
+    auto facade = std::make_unique<QBrokerConnect>(std::make_shared<yarlow::Log>(), session.get());
+    hvdata::marketdata::PriceHistoryMediator mediator;
+    haverlund::brokerconnect::PriceHistoryHandler handler;
+    handler.setHistoricalOffer(facade->historicalOffer());
+    mediator.registerHandler(&handler, fx::brokerDataFeed());
+    mediator.setDefaultDataFeed(fx::brokerDataFeed());
+    hvapi::web::WebQueryRequestHandlerFactory factory;
+    factory.setPriceHistoryMediator(&mediator);
+    hvapi::web::PriceStreamServer server;
+    server.setRequestHandlerFactory(&factory);
+    server.setPort(0);
+    const simbroker::SimLogin &login = config.logins.first();
+    facade->setUsername(QString::fromLatin1(login.userId));
+    facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword(login.password)));
+    facade->setConnection(QString::fromLatin1(login.connection));
+    facade->setHost(QStringLiteral("sim://local"));
+    bool loaded = false;
+    QObject::connect(facade.get(), &QBrokerConnect::tablesLoaded, facade.get(), [&] { loaded = true; });
+    facade->login();
+    QElapsedTimer wait;
+    wait.start();
+    while (!loaded && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    qunsetenv("VANTOREL_WEBQUERY_PORT");
+    if (!loaded || !server.start()) {
+        state.SkipWithError("no broker session or no server");
+        return;
+    }
+    const quint16 port = server.serverPort();
+    const QByteArray target =
+        "/v1/candles?instrument=EUR%2FUSD&interval=60&start=1970-01-01T00:00:00Z&end=9999-12-31T23:59:59Z";
+
+    for (auto _ : state) {
+        const double before = residentMiB();
+        double peak = before;
+        std::vector<double> latencies;
+        std::atomic<bool> stop(false);
+        std::atomic<int> failures(0);
+        qint64 read = 0;
+        {
+            SlowHistoryReaders slow(port, target, readers);
+            std::thread prober([&] {
+                QTcpSocket socket;
+                QByteArray buffer;
+                while (!stop) {
+                    if (socket.state() != QAbstractSocket::ConnectedState) {
+                        socket.abort();
+                        socket.connectToHost(QHostAddress::LocalHost, port);
+                        if (!socket.waitForConnected(5000)) {
+                            ++failures;
+                            continue;
+                        }
+                    }
+                    QElapsedTimer request;
+                    request.start();
+                    socket.write("GET /v1/prices HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                    socket.flush();
+                    if (readSizedResponse(socket, buffer) == 200)
+                        latencies.push_back(double(request.nsecsElapsed()) / 1e6);
+                    else
+                        ++failures;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+            QElapsedTimer run;
+            run.start();
+            while (run.elapsed() < seconds * 1000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                peak = std::max(peak, residentMiB());
+            }
+            stop = true;
+            prober.join();
+            read = slow.bytesRead();
+        }
+        // The readers have gone: what they held should go with them.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const double after = residentMiB();
+        const double load = loadAverage();
+        state.counters["rss_growth_peak_MiB"] = peak - before;
+        state.counters["rss_growth_after_MiB"] = after - before;
+        state.counters["prices_p50_ms"] = percentile(latencies, 50);
+        state.counters["prices_p99_ms"] = percentile(latencies, 99);
+        state.counters["prices_answered"] = double(latencies.size());
+        state.counters["prices_failed"] = failures.load();
+        state.counters["load_average"] = load;
+        std::printf("slow readers: %d clients read %.1f kB of the widest m1 range in %d s; memory %.1f MiB before, "
+                    "growth %.1f MiB at the peak and %.1f MiB after they left; /v1/prices answered %zu times "
+                    "(%d failed), p50 %.2f ms, p99 %.2f ms; load average %.2f\n",
+                    readers, double(read) / 1024.0, seconds, before, peak - before, after - before, latencies.size(),
+                    failures.load(), percentile(latencies, 50), percentile(latencies, 99), load);
+    }
+    server.shutdown();
+    facade->logout();
+    QElapsedTimer bye;
+    bye.start();
+    while (bye.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    facade.reset();
+    broker->stop();
+}
+BENCHMARK(BM_SlowHistoryReaders)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -179,6 +179,15 @@ int QHttpConnection::onHeadersComplete(http_parser *parser)
     // Refuse a declared body that is too large before it is sent.
     if ((parser->flags & F_CONTENTLENGTH) && parser->content_length > quint64(c->m_limits.maxBodyBytes))
         return c->fail(413);
+    // HTTP/1.1 names its host once, exactly: without one, or with two, the request cannot be
+    // told apart from one meant for another server.
+    int hosts = 0;
+    for (const auto &header : qAsConst(c->m_headers)) {
+        if (header.first.compare("host", Qt::CaseInsensitive) == 0)
+            ++hosts;
+    }
+    if (hosts > 1 || (hosts == 0 && (parser->http_major > 1 || (parser->http_major == 1 && parser->http_minor >= 1))))
+        return c->fail(400);
     for (const auto &header : qAsConst(c->m_headers)) {
         if (header.first.compare("expect", Qt::CaseInsensitive) == 0
             && header.second.trimmed().compare("100-continue", Qt::CaseInsensitive) == 0

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "HttpTestClient.h"
+#include "RawExchange.h"
 #include "ServerFixture.h"
 
 #include <QPointer>
@@ -183,6 +184,43 @@ private slots:
                                       "request /c", "done /c"}));
     }
 
+    // A malformed request sent behind a valid one is answered 400 once the valid one has had
+    // its answer, however that answer is made, and the connection then closes in order.
+    void malformedAfterValidAnswered400_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("answered at once") << QByteArray("/now");
+        QTest::newRow("answered later") << QByteArray("/later");
+        QTest::newRow("large answer") << QByteArray("/large");
+    }
+
+    void malformedAfterValidAnswered400()
+    {
+        QFETCH(QByteArray, path);
+        ServerFixture f;
+        f.handler = [](QHttpRequest *request, QHttpResponse *response) {
+            if (request->path() == QLatin1String("/later")) {
+                QTimer::singleShot(50, response, [request, response] { ServerFixture::echoPath(request, response); });
+                return;
+            }
+            if (request->path() == QLatin1String("/large")) {
+                const QByteArray body(3 * 1024 * 1024, 'x');
+                response->setHeader(QStringLiteral("Content-Length"), QString::number(body.size()));
+                response->writeHead(200);
+                response->end(body);
+                return;
+            }
+            ServerFixture::echoPath(request, response);
+        };
+        RawExchange exchange(f.port(), "GET " + path + " HTTP/1.1\r\nHost: h\r\n\r\nGARBAGE / HTTP/1.1\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.finished(), 10000);
+        const QByteArray answer = exchange.answer();
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(100).constData());
+        QVERIFY2(answer.mid(answer.lastIndexOf("HTTP/1.1 ")).startsWith("HTTP/1.1 400"), answer.right(200).constData());
+        QVERIFY2(exchange.endedCleanly(), qPrintable(exchange.ending()));
+        QCOMPARE(f.requests, 1);
+    }
+
     void doneOnceAfterFlush()
     {
         ServerFixture f;
@@ -334,6 +372,34 @@ private slots:
         const HttpReply reply = client.waitReply();
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, QByteArray("data"));
+    }
+
+    // HTTP/1.1 names its host once: a request without a Host header, or with two, is refused
+    // before anyone sees it; HTTP/1.0 needs none.
+    void hostRequired_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("1.1 without host") << QByteArray("GET /a HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("1.1 with two") << QByteArray("GET /a HTTP/1.1\r\nHost: h\r\nhost: g\r\n\r\n") << 400;
+        QTest::newRow("1.1 with an empty one") << QByteArray("GET /a HTTP/1.1\r\nHost:\r\nConnection: close\r\n\r\n") << 200;
+        QTest::newRow("1.0 without host") << QByteArray("GET /a HTTP/1.0\r\n\r\n") << 200;
+        QTest::newRow("after a served request") << QByteArray("GET /a HTTP/1.1\r\nHost: h\r\n\r\nGET /b HTTP/1.1\r\n\r\n")
+                                                << 400;
+    }
+
+    void hostRequired()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        ServerFixture f;
+        RawExchange exchange(f.port(), request);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.finished(), 10000);
+        const QByteArray answer = exchange.answer();
+        const int last = answer.lastIndexOf("HTTP/1.1 ");
+        QVERIFY2(answer.mid(last).startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
+        QVERIFY2(exchange.endedCleanly(), qPrintable(exchange.ending()));
+        QCOMPARE(f.requests, int(answer.count("HTTP/1.1 200")));
     }
 
     void absoluteTarget()

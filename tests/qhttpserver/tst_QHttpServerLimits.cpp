@@ -175,6 +175,57 @@ private slots:
         QCOMPARE(idle.waitReply().body, QByteArray("/idle"));
     }
 
+    // A half-sent request gives way before an idle connection, also one older than it: the
+    // idle one may be a keep-alive client about to ask again.
+    void halfSentGivesWayBeforeOlderIdle()
+    {
+        QHttpServerLimits limits;
+        limits.maxConnections = 2;
+        ServerFixture f(limits);
+        HttpTestClient idle(f.port());
+        QVERIFY(idle.waitConnected());
+        QTRY_COMPARE(f.server.connectionCount(), 1);
+        QTest::qWait(20);
+        HttpTestClient halfSent(f.port());
+        QVERIFY(halfSent.waitConnected());
+        halfSent.send("GET /never HTTP/1.1\r\nHost: h\r\n");
+        QTRY_COMPARE(f.server.connectionCount(), 2);
+        // Until the server has read the half-sent bytes.
+        QTest::qWait(50);
+
+        HttpTestClient fresh(f.port());
+        QVERIFY(fresh.waitConnected());
+        fresh.get("/fresh");
+        QCOMPARE(fresh.waitReply().body, QByteArray("/fresh"));
+        QVERIFY(halfSent.waitClosed());
+        QCOMPARE(halfSent.peekReply().status, 503);
+        QVERIFY(!idle.isClosed());
+        idle.get("/idle");
+        QCOMPARE(idle.waitReply().body, QByteArray("/idle"));
+        QCOMPARE(f.requests, 2);
+    }
+
+    // The head time-out counts from the first byte of the request, not from the connection:
+    // a client that waits longer than it before asking, then sends its head in two pieces
+    // within it, is served.
+    void headTimeoutStartsAtTheFirstByte()
+    {
+        QHttpServerLimits limits;
+        limits.headTimeoutMs = 1000;
+        limits.requestTimeoutMs = 10000;
+        ServerFixture f(limits);
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        QTest::qWait(1600);
+        QVERIFY(!client.isClosed());
+        client.send("GET /late HTTP/1.1\r\n");
+        QTest::qWait(100);
+        client.send("Host: h\r\n\r\n");
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("/late"));
+    }
+
     // Connections whose answers are in progress never give way: a new one is refused, and the
     // answers in progress complete.
     void busyConnectionsKeepTheirPlace()

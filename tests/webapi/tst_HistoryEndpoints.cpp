@@ -101,8 +101,11 @@ private slots:
                                                 << "m1" << qint64(3600000) << qint64(7200000) << 300 << false << 0;
         QTest::newRow("unix zero is no bound") << QByteArray("/v1/candles?instrument=A&start=0&end=7200") << unixFormat << "A"
                                                << "m1" << qint64(-1) << qint64(7200000) << 300 << false << 0;
-        QTest::newRow("iso junk is no bound") << QByteArray("/v1/candles?instrument=A&start=yesterday") << QByteArray() << "A"
-                                              << "m1" << qint64(-1) << qint64(-1) << 300 << false << 0;
+        QTest::newRow("earliest broker date") << QByteArray("/v1/candles?instrument=A&start=1899-12-30T00:00:00Z")
+                                              << QByteArray() << "A" << "m1" << qint64(-2209161600000) << qint64(-1) << 300
+                                              << false << 0;
+        QTest::newRow("widest range") << QByteArray("/v1/candles?instrument=A&start=1970-01-01T00:00:00Z&end=9999-12-31T23:59:59Z")
+                                      << QByteArray() << "A" << "m1" << qint64(0) << qint64(253402300799000) << 300 << false << 0;
         QTest::newRow("iso equal bounds") << QByteArray("/v1/candles?instrument=A&start=2019-03-04T00:00:00Z&end=2019-03-04T00:00:00Z")
                                           << QByteArray() << "A" << "m1" << qint64(day) << qint64(day) << 300 << false << 0;
         QTest::newRow("iso offset encoded") << QByteArray("/v1/candles?instrument=A&start=2019-03-04T02:00:00%2B02:00")
@@ -178,6 +181,23 @@ private slots:
         QTest::newRow("iso start after end")
             << QByteArray("/v1/candles?instrument=A&start=2019-03-04T00:00:01Z&end=2019-03-04T00:00:00Z") << QByteArray() << 400
             << order;
+        // A date that does not read, or that the broker cannot answer for, is refused.
+        const QByteArray badStart = errorBody(1, "Invalid or malformed argument: start");
+        const QByteArray badEnd = errorBody(1, "Invalid or malformed argument: end");
+        QTest::newRow("iso word") << QByteArray("/v1/candles?instrument=A&start=yesterday") << QByteArray() << 400 << badStart;
+        QTest::newRow("iso out of range") << QByteArray("/v1/candles?instrument=A&start=2025-13-45T25:61:61Z") << QByteArray()
+                                          << 400 << badStart;
+        QTest::newRow("iso empty") << QByteArray("/v1/candles?instrument=A&end=") << QByteArray() << 400 << badEnd;
+        QTest::newRow("before the broker's dates") << QByteArray("/v1/candles?instrument=A&start=0001-01-01T00:00:00Z")
+                                                   << QByteArray() << 400 << badStart;
+        QTest::newRow("just before the broker's dates")
+            << QByteArray("/v1/candles?instrument=A&start=1899-12-29T23:59:59Z") << QByteArray() << 400 << badStart;
+        QTest::newRow("after the broker's dates") << QByteArray("/v1/candles?instrument=A&end=1700000000000")
+                                                  << unixFormat << 400 << badEnd;
+        QTest::newRow("unix word") << QByteArray("/v1/ticks?instrument=A&end=soon") << unixFormat << 400 << badEnd;
+        QTest::newRow("date before instrument") << QByteArray("/v1/ticks?start=x") << QByteArray() << 400 << badStart;
+        QTest::newRow("date after weekends") << QByteArray("/v1/candles?instrument=A&start=x&includeWeekends=x") << QByteArray()
+                                             << 400 << weekends;
         QTest::newRow("format before interval") << QByteArray("/v1/candles?interval=120")
                                                 << QByteArray("X-Accept-Datetime-Format: epoch\r\n") << 400 << format;
         QTest::newRow("ticks weekends") << QByteArray("/v1/ticks?instrument=A&includeWeekends=1") << QByteArray() << 400

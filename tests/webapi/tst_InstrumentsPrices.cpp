@@ -89,8 +89,6 @@ private slots:
                                                << Q_INT64_C(1551675967500) << "{\"prices\":[" + ger + "]}";
         QTest::newRow("iso since zulu") << QByteArray("since=2019-03-04T05:06:07Z") << QByteArray()
                                         << Q_INT64_C(1551675967000) << "{\"prices\":[" + eurIso + "," + ger + "]}";
-        QTest::newRow("unreadable since is no filter") << QByteArray("since=yesterday") << QByteArray() << qint64(0)
-                                                       << "{\"prices\":[" + eurIso + "," + ger + "]}";
         QTest::newRow("unix zero is no filter") << QByteArray("since=0") << QByteArray("X-Accept-Datetime-Format: unix\r\n")
                                                 << qint64(0) << "{\"prices\":[" + eurUnix + ",{\"instrument\":\"GER30\",\"time\":\"1551675968000\","
                                                                                           "\"bid\":12345.5,\"ask\":12346.75}]}";
@@ -116,6 +114,28 @@ private slots:
             QCOMPARE(reply.header("content-length"), QByteArray::number(body.size()));
             QCOMPARE(f.mediator.quoteSince.last(), since);
         }
+    }
+
+    // A since that does not read as a date in the request's format is refused, not dropped.
+    void unreadableSinceRefused_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::newRow("iso word") << QByteArray("since=yesterday") << QByteArray();
+        QTest::newRow("iso out of range") << QByteArray("since=2025-13-45T25:61:61Z") << QByteArray();
+        QTest::newRow("iso empty") << QByteArray("since=") << QByteArray();
+        QTest::newRow("unix word") << QByteArray("since=now") << QByteArray("X-Accept-Datetime-Format: unix\r\n");
+    }
+
+    void unreadableSinceRefused()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, headers);
+        ApiFixture f;
+        const HttpReply reply = f.get("/v1/prices?" + query, headers);
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.body, QByteArray("{\n    \"code\" : 1,\n    \"message\" : \"Invalid or malformed argument: since\"\n}"));
+        QVERIFY(f.mediator.quoteQueries.isEmpty());
     }
 
     void changedQuoteIsReformatted()

@@ -170,7 +170,13 @@ private slots:
         QTest::newRow("other loopback") << QByteArray("Host: 127.1.2.3\r\n") << 200;
         QTest::newRow("ipv6 loopback") << QByteArray("Host: [::1]:5000\r\n") << 200;
         QTest::newRow("localhost subdomain") << QByteArray("Host: api.localhost\r\n") << 200;
-        QTest::newRow("no host") << QByteArray() << 200;
+        // HTTP/1.1 names its host, once.
+        QTest::newRow("no host") << QByteArray() << 400;
+        QTest::newRow("nul in name") << QByteArray("Host: localhost%00.evil.com\r\n") << 403;
+        QTest::newRow("tab in name") << QByteArray("Host: localhost%09\r\n") << 403;
+        QTest::newRow("delete in name") << QByteArray("Host: local%7Fhost\r\n") << 403;
+        QTest::newRow("localhost as a suffix") << QByteArray("Host: evillocalhost\r\n") << 403;
+        QTest::newRow("localhost as a suffix, port") << QByteArray("Host: notlocalhost:5000\r\n") << 403;
         QTest::newRow("local origin") << QByteArray("Host: localhost\r\nOrigin: http://localhost:3000\r\n") << 200;
         QTest::newRow("rebound name") << QByteArray("Host: evil.example:5000\r\n") << 403;
         QTest::newRow("loopback lookalike") << QByteArray("Host: 127.0.0.1.evil.example\r\n") << 403;
@@ -187,7 +193,7 @@ private slots:
         QTest::newRow("query") << QByteArray("Host: evil.com?.localhost\r\n") << 403;
         QTest::newRow("blank inside") << QByteArray("Host: evil.com .localhost\r\n") << 403;
         QTest::newRow("escaped fragment") << QByteArray("Host: evil.com%23.localhost\r\n") << 403;
-        QTest::newRow("two hosts") << QByteArray("Host: localhost\r\nHost: evil.com\r\n") << 403;
+        QTest::newRow("two hosts") << QByteArray("Host: localhost\r\nHost: evil.com\r\n") << 400;
         QTest::newRow("port not a number") << QByteArray("Host: localhost:80x\r\n") << 403;
         QTest::newRow("short address") << QByteArray("Host: 127.1\r\n") << 403;
         QTest::newRow("zone") << QByteArray("Host: [::1%25lo]:5000\r\n") << 403;
@@ -213,13 +219,49 @@ private slots:
             QVERIFY(f.mediator.quoteQueries.isEmpty());
         }
 
-        // With remote access on, any host is answered.
+        // With remote access on, any host is answered; a request without one, or with two,
+        // is still refused.
         ApiFixture open;
         open.server.setRemoteAccess(true);
         HttpTestClient other(open.port());
         QVERIFY(other.waitConnected());
         other.send("GET /v1/prices HTTP/1.1\r\n" + headers + "\r\n");
-        QCOMPARE(other.waitReply().status, 200);
+        QCOMPARE(other.waitReply().status, status == 400 ? 400 : 200);
+    }
+
+    // A target in absolute form names the host itself: it decides, whatever the Host header.
+    void absoluteTargetDecides_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<int>("status");
+        QTest::newRow("foreign") << QByteArray("http://evil.com/v1/instruments") << QByteArray("localhost") << 403;
+        QTest::newRow("foreign with port") << QByteArray("http://evil.com:5000/v1/instruments") << QByteArray("localhost") << 403;
+        QTest::newRow("network path") << QByteArray("//evil.com/v1/instruments") << QByteArray("localhost") << 403;
+        QTest::newRow("user part") << QByteArray("http://localhost@evil.com/v1/instruments") << QByteArray("localhost") << 403;
+        // Not a target HTTP allows: the server refuses it.
+        QTest::newRow("no authority") << QByteArray("http:/v1/instruments") << QByteArray("localhost") << 400;
+        QTest::newRow("localhost") << QByteArray("http://localhost:5000/v1/instruments") << QByteArray("localhost") << 200;
+        QTest::newRow("loopback, upper-case scheme") << QByteArray("HTTP://127.0.0.1/v1/instruments") << QByteArray("127.0.0.1")
+                                                     << 200;
+        QTest::newRow("local target, foreign host") << QByteArray("http://[::1]/v1/instruments") << QByteArray("evil.com")
+                                                    << 200;
+        QTest::newRow("path") << QByteArray("/v1/instruments") << QByteArray("evil.com") << 403;
+    }
+
+    void absoluteTargetDecides()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, host);
+        QFETCH(int, status);
+        ApiFixture f;
+        f.mediator.infos = {{QStringLiteral("EUR/USD"), QStringLiteral("EUR/USD"), 0.0001, 0.00001}};
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+        const HttpReply reply = client.waitReply();
+        QCOMPARE(reply.status, status);
+        QCOMPARE(f.mediator.infoQueries.size(), status == 200 ? 1 : 0);
     }
 
     void handlerLivesUntilItsResponseEnds()
@@ -309,6 +351,11 @@ private slots:
         QTest::newRow("leading zero") << "127.0.0.01" << false;
         QTest::newRow("empty label") << "a..localhost" << false;
         QTest::newRow("other v6") << "[2001:db8::1]" << false;
+        QTest::newRow("localhost as a suffix") << "evillocalhost" << false;
+        QTest::newRow("localhost as a suffix, port") << "notlocalhost:5000" << false;
+        QTest::newRow("escaped nul") << "localhost%00.evil.com" << false;
+        QTest::newRow("escaped nul at the end") << "localhost%00" << false;
+        QTest::newRow("raw nul") << QString::fromLatin1("localhost\0.evil.com", 19) << false;
     }
 
     void loopbackHostNames()
