@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // Reads back what a script asked for, re-entering its engine the way cell references do.
 class Reentry : public QObject
@@ -20,6 +21,27 @@ public:
 private:
     ScriptEngine *m_engine;
 };
+
+// A long native call that, like an engine whose catch takes the interruption away, returns
+// with the engine no longer interrupted.
+class Forgetful : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Forgetful(ScriptEngine *engine) : m_engine(engine) {}
+    Q_INVOKABLE void wait(int milliseconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds)
+            QThread::msleep(5);
+        m_engine->setInterrupted(false);
+    }
+
+private:
+    ScriptEngine *m_engine;
+};
+
 
 class TestScriptEngine : public QObject
 {
@@ -75,6 +97,24 @@ private slots:
         QVERIFY(result.isError());
         QVERIFY(engine.wasInterrupted());
         QCOMPARE(engine.run(QStringLiteral("R.eval('2*3')")).toInt(), 6);
+    }
+
+    // Whatever takes the interruption away while the script runs, it comes back until the run
+    // has returned.
+    void interruptionHoldsUntilTheRunReturns()
+    {
+        ScriptEngine engine(150);
+        auto *forgetful = new Forgetful(&engine);
+        engine.globalObject().setProperty(QStringLiteral("F"), engine.newQObject(forgetful));
+        QElapsedTimer timer;
+        timer.start();
+        const QJSValue result = engine.run(QStringLiteral(
+            "F.wait(400); var t = Date.now(); while (Date.now() - t < 4000) {} 'ran on'"));
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(result.isError());
+        QVERIFY(engine.wasInterrupted());
+        QVERIFY(!engine.isInterrupted());
+        QCOMPARE(engine.run(QStringLiteral("6*7")).toInt(), 42);
     }
 
     void quickRunsAreNotReportedAsInterrupted()
