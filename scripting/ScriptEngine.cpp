@@ -1,5 +1,6 @@
 #include "scripting/ScriptEngine.h"
 
+#include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptWatchdog.h"
 
@@ -11,6 +12,7 @@ ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
     // What the guarded handlers call: read-only, so that no script can make it do anything.
     evaluate(QStringLiteral("Object.defineProperty(this, '%1', { value: function() {} })")
                  .arg(ScriptHandlerGuard::checkName()));
+    ScriptBuiltinGuard::install(this);
 }
 
 ScriptEngine::~ScriptEngine()

@@ -9,7 +9,7 @@
 // window; the stopped run gives an Error object whose text says so, and the engine stays
 // interrupted until the outermost run has returned, however often the script catches. Runs may
 // nest (a formula reading another cell, a require inside a script): the limit covers the
-// outermost run.
+// outermost run. Built-ins that would make a huge string or array in one step refuse to.
 class ScriptEngine : public QJSEngine
 {
     Q_OBJECT
