@@ -1,5 +1,7 @@
 #include "scripting/ScriptEngine.h"
 
+#include "scripting/ScriptBuiltinGuard.h"
+#include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptWatchdog.h"
 
 #include <QCoreApplication>
@@ -7,6 +9,10 @@
 ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
     : QJSEngine(parent), m_timeLimit(timeLimit)
 {
+    // What the guarded handlers call: read-only, so that no script can make it do anything.
+    evaluate(QStringLiteral("Object.defineProperty(this, '%1', { value: function() {} })")
+                 .arg(ScriptHandlerGuard::checkName()));
+    ScriptBuiltinGuard::install(this);
 }
 
 ScriptEngine::~ScriptEngine()
@@ -50,7 +56,8 @@ QJSValue ScriptEngine::guarded(Run &&run)
 
 QJSValue ScriptEngine::run(const QString &program, const QString &fileName, int lineNumber)
 {
-    return guarded([&] { return evaluate(program, fileName, lineNumber); });
+    const QString text = ScriptHandlerGuard::program(program);
+    return guarded([&] { return evaluate(text, fileName, lineNumber); });
 }
 
 QJSValue ScriptEngine::call(const QJSValue &function, const QJSValueList &args)

@@ -6,8 +6,10 @@
 
 // The JavaScript engine of the terminal's scripts. Every run goes through run() or call(),
 // which stop a script that outlasts the engine's time limit, so that no script can freeze the
-// window; the stopped run gives an Error object whose text says so. Runs may nest (a formula
-// reading another cell, a require inside a script): the limit covers the outermost run.
+// window; the stopped run gives an Error object whose text says so, and the engine stays
+// interrupted until the outermost run has returned, however often the script catches. Runs may
+// nest (a formula reading another cell, a require inside a script): the limit covers the
+// outermost run. Built-ins that would make a huge string or array in one step refuse to.
 class ScriptEngine : public QJSEngine
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ public:
     // by several runs); the time limit still names the limit in the texts.
     void setRunBudget(int milliseconds) { m_runBudget = milliseconds; }
 
+    // Evaluates a script, its catch and finally blocks guarded (ScriptHandlerGuard).
     QJSValue run(const QString &program, const QString &fileName = QString(), int lineNumber = 1);
     QJSValue call(const QJSValue &function, const QJSValueList &args = QJSValueList());
 

@@ -2,6 +2,12 @@
 
 #include <QJSEngine>
 
+namespace {
+
+constexpr std::chrono::milliseconds kRearm(50);
+
+} // namespace
+
 ScriptWatchdog &ScriptWatchdog::instance()
 {
     static ScriptWatchdog watchdog;
@@ -51,14 +57,15 @@ void ScriptWatchdog::watch()
         const Clock::time_point now = Clock::now();
         for (auto &entry : m_runs) {
             Run &run = entry.second;
-            if (run.fired)
-                continue;
             if (run.deadline <= now) {
+                // Once fired, the interruption is set again until the run is disarmed: an
+                // engine that let a script's handler clear it would hand the script back.
                 run.engine->setInterrupted(true);
                 run.fired = true;
-            } else if (run.deadline < next) {
-                next = run.deadline;
+                run.deadline = now + kRearm;
             }
+            if (run.deadline < next)
+                next = run.deadline;
         }
         if (next == Clock::time_point::max())
             m_wake.wait(lock);

@@ -11,7 +11,8 @@ class QJSEngine;
 
 // Stops a script that runs too long. Scripts run on the GUI thread, so the clock has to run
 // elsewhere: one thread waits for the earliest deadline and interrupts that engine through
-// QJSEngine::setInterrupted, the one engine call that may come from another thread.
+// QJSEngine::setInterrupted, the one engine call that may come from another thread. A fired
+// run stays interrupted until its owner disarms it, after the engine has returned.
 class ScriptWatchdog
 {
 public:
@@ -32,7 +33,7 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Run {
         QJSEngine *engine;
-        Clock::time_point deadline;
+        Clock::time_point deadline; // the limit, then the next time the interruption is set again
         bool fired;
     };
 

@@ -2,6 +2,7 @@
 
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
+#include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptSheetObject.h"
 
 #include <QDir>
@@ -192,9 +193,9 @@ QJSValue SheetCalculator::compiled(const QString &formula)
     // Statements and "{...}" (a block to a script, an object to an expression) stay scripts.
     if (!formula.trimmed().startsWith(QLatin1Char('{'))) {
         if (!m_makeFunction.isCallable())
-            m_makeFunction = m_engine->evaluate(
-                QStringLiteral("(function(src){ return new Function('return (\\n' + src + '\\n);'); })"));
-        const QJSValue made = m_engine->call(m_makeFunction, {formula});
+            m_makeFunction = m_engine->evaluate(QStringLiteral("(function(body){ return new Function(body); })"));
+        const QString body = QStringLiteral("return (\n") + formula + QStringLiteral("\n);");
+        const QJSValue made = m_engine->call(m_makeFunction, {ScriptHandlerGuard::functionBody(body)});
         if (made.isCallable())
             function = made;
     }

@@ -4,6 +4,7 @@
 #include "bench/common/RandomWalkBars.h"
 #include "marketdata/TACandles.h"
 #include "scripting/ScriptEngine.h"
+#include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptMenus.h"
 #include "scripting/Spreadsheet.h"
@@ -154,6 +155,20 @@ void BM_StudyMenuEngineEachFile(benchmark::State &state)
     }
 }
 
+// What a run pays to find the handlers of a script that has some: N functions with a try,
+// a catch and a finally each (about 100 characters a function).
+void BM_GuardHandlers(benchmark::State &state)
+{
+    QString program;
+    for (int i = 0; i < state.range(0); ++i)
+        program += QStringLiteral("function f%1(x) { try { return g(x + %1); } catch (e) { return -1; } finally { n++; } }\n")
+                       .arg(i);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScriptHandlerGuard::program(program));
+    state.SetBytesProcessed(state.iterations() * program.size() * 2);
+    state.SetLabel(QStringLiteral("%1 characters").arg(program.size()).toStdString());
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_StudyUpdate, sma200, "sma.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -167,6 +182,7 @@ BENCHMARK(BM_StudyMenuEngineEachFile)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRunningTotals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetFibonacci)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRangeRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardHandlers)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // Reads back what a script asked for, re-entering its engine the way cell references do.
 class Reentry : public QObject
@@ -20,6 +21,36 @@ public:
 private:
     ScriptEngine *m_engine;
 };
+
+// A long native call that, like an engine whose catch takes the interruption away, returns
+// with the engine no longer interrupted.
+class Forgetful : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Forgetful(ScriptEngine *engine) : m_engine(engine) {}
+    Q_INVOKABLE void wait(int milliseconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds)
+            QThread::msleep(5);
+        m_engine->setInterrupted(false);
+    }
+
+private:
+    ScriptEngine *m_engine;
+};
+
+namespace {
+
+// Each retries in a handler a recursion that has no check on the way down: every call that an
+// interruption unwinds enters a handler, which starts the whole call tree below it again.
+// Uninterrupted, the bounded ones take many seconds; the last is the endless one reported.
+const char kRetryInCatch[] =
+    "function g(d){ if (d>22) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } } g(0)";
+
+} // namespace
 
 class TestScriptEngine : public QObject
 {
@@ -75,6 +106,89 @@ private slots:
         QVERIFY(result.isError());
         QVERIFY(engine.wasInterrupted());
         QCOMPARE(engine.run(QStringLiteral("R.eval('2*3')")).toInt(), 6);
+    }
+
+    void scriptsThatCatchTheInterruptionAreStopped_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("catch") << QString::fromLatin1(kRetryInCatch);
+        QTest::newRow("finally") << QStringLiteral(
+            "function g(d){ if (d>26) return 1; try { g(d+1); } finally { g(d+1); } } g(0)");
+        QTest::newRow("arrow function") << QStringLiteral(
+            "var g = (d) => { if (d>22) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } }; g(0)");
+        QTest::newRow("inside a template") << QStringLiteral(
+            "`${(function g(d){ if (d>22) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } })(0)}`");
+        QTest::newRow("strict, nested try") << QStringLiteral(
+            "'use strict'; function g(d){ if (d>22) throw 1; try { try { return g(d+1); } finally { g(d+1); } }"
+            " catch(e) { return g(d+1); } } g(0)");
+        QTest::newRow("endless") << QStringLiteral(
+            "function g(d){ if (d>2000) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } } g(0)");
+    }
+
+    void scriptsThatCatchTheInterruptionAreStopped()
+    {
+        QFETCH(QString, program);
+        ScriptEngine engine(150);
+        QElapsedTimer timer;
+        timer.start();
+        const QJSValue result = engine.run(program);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(result.isError());
+        QVERIFY(engine.wasInterrupted());
+        QCOMPARE(result.toString(), QStringLiteral("Error: Script interrupted: it ran longer than 150 ms."));
+        // Not left interrupted, and handlers work as before.
+        QCOMPARE(engine.run(QStringLiteral("try { throw 5; } catch (e) { e + 1 }")).toInt(), 6);
+        QCOMPARE(engine.run(QStringLiteral("var log = []; try { log.push(1); } finally { log.push(2); } log.join()"))
+                     .toString(),
+                 QStringLiteral("1,2"));
+        QVERIFY(!engine.wasInterrupted());
+    }
+
+    // A function declared by one run and called by another is stopped as well.
+    void calledHandlerIsStopped()
+    {
+        ScriptEngine engine(150);
+        engine.run(QStringLiteral("function g(d){ if (d>22) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } }"));
+        QElapsedTimer timer;
+        timer.start();
+        const QJSValue result = engine.call(engine.globalObject().property(QStringLiteral("g")), {QJSValue(0)});
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(result.isError());
+        QVERIFY(engine.wasInterrupted());
+    }
+
+    // The check the handlers call is the engine's and stays so.
+    void handlerCheckCannotBeReplaced()
+    {
+        ScriptEngine engine(150);
+        engine.run(QStringLiteral("var calls = 0; __vantorelCheck = function() { ++calls; };"
+                                  "delete __vantorelCheck;"
+                                  "try { Object.defineProperty(this, '__vantorelCheck', { value: function() { ++calls; } }); }"
+                                  " catch (e) {}"));
+        QCOMPARE(engine.run(QStringLiteral("try { throw 1; } catch (e) { 2 } calls")).toInt(), 0);
+        QVERIFY(engine.run(QStringLiteral("'use strict'; __vantorelCheck = null;")).isError());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(engine.run(QString::fromLatin1(kRetryInCatch)).isError());
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Whatever takes the interruption away while the script runs, it comes back until the run
+    // has returned.
+    void interruptionHoldsUntilTheRunReturns()
+    {
+        ScriptEngine engine(150);
+        auto *forgetful = new Forgetful(&engine);
+        engine.globalObject().setProperty(QStringLiteral("F"), engine.newQObject(forgetful));
+        QElapsedTimer timer;
+        timer.start();
+        const QJSValue result = engine.run(QStringLiteral(
+            "F.wait(400); var t = Date.now(); while (Date.now() - t < 4000) {} 'ran on'"));
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(result.isError());
+        QVERIFY(engine.wasInterrupted());
+        QVERIFY(!engine.isInterrupted());
+        QCOMPARE(engine.run(QStringLiteral("6*7")).toInt(), 42);
     }
 
     void quickRunsAreNotReportedAsInterrupted()

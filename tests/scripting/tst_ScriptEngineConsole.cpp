@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -145,6 +146,24 @@ private slots:
         const QString out = run(console, QStringLiteral("while (true) {}"));
         QVERIFY2(out.contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")), qPrintable(out));
         QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
+    }
+
+    // A script that catches the interruption at every level of a recursion and calls on.
+    void scriptThatCatchesIsInterruptedAndReported()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.engine()->setTimeLimit(200);
+        QElapsedTimer timer;
+        timer.start();
+        const QString out = run(console, QStringLiteral(
+            "function g(d) { if (d > 22) throw 1; try { return g(d + 1); } catch (e) { return g(d + 1); } }\n"
+            "return g(0);"));
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(out.contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")), qPrintable(out));
+        QCOMPARE(run(console, QStringLiteral("try { throw 'alive' } catch (e) { return e }")), QStringLiteral("alive"));
     }
 
     void debugLinesArriveWhileTheScriptRuns()

@@ -367,6 +367,31 @@ private slots:
         QTRY_COMPARE(run(*s, QStringLiteral("obj.calls")).toInt(), calls + 1);
     }
 
+    // An exec that catches the interruption at every level of a recursion and calls on: as a
+    // study saved in a workspace it would hold the program at every start.
+    void execThatCatchesIsStopped()
+    {
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(
+            QStringLiteral("retry.js"),
+            study(QStringLiteral("name: 'Retry', curves: [{}]"),
+                  QStringLiteral("function g(d) { if (d > 22) throw 1; try { return g(d + 1); } catch (e) { return g(d + 1); } }"
+                                 " g(0); return [[1]];")),
+            new hvta::IndicatorAttributes, nullptr);
+        s->engine()->setTimeLimit(150);
+        QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
+        QElapsedTimer timer;
+        timer.start();
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(s->isStopped());
+        QCOMPARE(out.count(), 1);
+        QCOMPARE(out.at(0).at(0).toString(),
+                 QStringLiteral("retry.js stopped: Script interrupted: it ran longer than 150 ms. It runs again when its settings change."));
+    }
+
     void endlessLoadIsStopped()
     {
         QElapsedTimer timer;

@@ -191,6 +191,52 @@ private slots:
         QCOMPARE(textOf(f.nextRecorded(before), kOffer), QByteArray("1"));
     }
 
+    // A table global is the same for every script of the engine: no script can change what
+    // another reads through it.
+    void tableMembersCannotBeChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("assign a getter") << QStringLiteral("OfferTable.bid = function() { return 0; }");
+        QTest::newRow("assign a getter, strict") << QStringLiteral("'use strict'; OfferTable.bid = function() { return 0; }");
+        QTest::newRow("delete a getter") << QStringLiteral("delete OfferTable.bid");
+        QTest::newRow("delete a getter, strict") << QStringLiteral("'use strict'; delete OfferTable.bid");
+        QTest::newRow("redefine a getter")
+            << QStringLiteral("Object.defineProperty(OfferTable, 'bid', { value: function() { return 0; } })");
+        QTest::newRow("assign a finder") << QStringLiteral("OfferTable.findRowByInstrument = null");
+        QTest::newRow("delete a finder") << QStringLiteral("delete OfferTable.findRowByInstrument");
+        QTest::newRow("assign an item-model read") << QStringLiteral("OfferTable.rowCount = function() { return 0; }");
+        QTest::newRow("add a member") << QStringLiteral("OfferTable.extra = 1");
+        QTest::newRow("change its prototype") << QStringLiteral("Object.setPrototypeOf(OfferTable, { extra: 1 })");
+        QTest::newRow("assign a property") << QStringLiteral("AccountTable.accounts = ['X']");
+        QTest::newRow("delete a property") << QStringLiteral("delete AccountTable.accounts");
+        QTest::newRow("redefine a property")
+            << QStringLiteral("Object.defineProperty(AccountTable, 'accounts', { get: function() { return ['X']; } })");
+    }
+
+    void tableMembersCannotBeChanged()
+    {
+        QFETCH(QString, change);
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        const QString read = QStringLiteral(
+            "var row = OfferTable.findRowByInstrument('EUR/USD');"
+            "[OfferTable.bid(row), OfferTable.rowCount(), typeof OfferTable.bid, Object.keys(OfferTable).length,"
+            " 'extra' in OfferTable, AccountTable.accounts.join()].join('|')");
+        const QString before = engine.run(read).toString();
+        const QStringList fields = before.split(QLatin1Char('|'));
+        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields.at(0).toDouble(), f.facade->offerTableModel()->bid(QVariant::fromValue(
+                                              f.facade->offerTableModel()->findRowByInstrument(QStringLiteral("EUR/USD")))));
+        QCOMPARE(fields.at(1).toInt(), f.facade->offerTableModel()->rowCount());
+        QCOMPARE(fields.mid(2, 1) + fields.mid(4), (QStringList{QStringLiteral("function"), QStringLiteral("false"),
+                                                                QStringLiteral("D100,D200")}));
+        // Sloppy code is ignored, strict code and redefinitions throw; either way nothing changes.
+        engine.run(QStringLiteral("try { %1 } catch (e) {}").arg(change));
+        QCOMPARE(engine.run(read).toString(), before);
+    }
+
     // What the table globals offer: the reading operations, with rows that lead to no model.
     void tableGlobalsRead()
     {

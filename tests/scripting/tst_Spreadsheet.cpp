@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -263,6 +264,25 @@ private slots:
         QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("5"));
         QCOMPARE(shown(sheet, QStringLiteral("C1")), QStringLiteral("2"));
         QVERIFY(!sheet.calculator()->isStopped(0, 1));
+    }
+
+    // A formula that catches the interruption at every level of a recursion and calls on.
+    void formulaThatCatchesIsInterrupted()
+    {
+        Spreadsheet sheet;
+        sheet.calculator()->engine()->setTimeLimit(150);
+        QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
+        fill(sheet, {{"A1", "=(function g(d) { if (d > 22) throw 1; try { return g(d + 1); } catch (e) { return g(d + 1); } })(0)"},
+                     {"B1", "=(function() { try { throw 2 } catch (e) { return e + 1 } })()"}});
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("#INVALID"));
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(reports.count(), 1);
+        QVERIFY(reports.at(0).at(0).toString().startsWith(QStringLiteral("Formula in A1: Script interrupted")));
+        sheet.recalculate();
+        endPass();
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("3"));
     }
 
     // One budget for all formulas of a recalculation: endless formulas do not add up.

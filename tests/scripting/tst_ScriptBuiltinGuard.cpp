@@ -1,0 +1,124 @@
+#include "common/TestMain.h"
+
+#include "scripting/ScriptBuiltinGuard.h"
+#include "scripting/ScriptEngine.h"
+
+#include <QElapsedTimer>
+#include <QJSEngine>
+#include <QTest>
+
+class TestScriptBuiltinGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Sizes no call can make in reasonable time or memory end the script with a RangeError at
+    // once, instead of holding the window, coming back empty or ending the program.
+    void oversizedResultsAreRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("error");
+        const auto refused = [](const char *what, qint64 size) {
+            return QStringLiteral("RangeError: %1: %2 is more than one call may make (4194304).")
+                .arg(QLatin1String(what))
+                .arg(size);
+        };
+        QTest::newRow("repeat 2^29") << QStringLiteral("'x'.repeat(2**29)") << refused("String.prototype.repeat", 536870912);
+        QTest::newRow("repeat 2^31, which came back empty")
+            << QStringLiteral("'x'.repeat(2**31)") << refused("String.prototype.repeat", 2147483648LL);
+        QTest::newRow("repeat one over") << QStringLiteral("'ab'.repeat(2097153)") << refused("String.prototype.repeat", 4194306);
+        QTest::newRow("padStart 2^31, which came back unpadded")
+            << QStringLiteral("'x'.padStart(2**31)") << refused("String.prototype.padStart", 2147483648LL);
+        QTest::newRow("padEnd 2^30") << QStringLiteral("'ab'.padEnd(2**30, 'xy')") << refused("String.prototype.padEnd", 1073741824);
+        QTest::newRow("fill 1e8") << QStringLiteral("new Array(1e8).fill(0)") << refused("Array.prototype.fill", 100000000);
+        QTest::newRow("fill 1e9") << QStringLiteral("new Array(1e9).fill(0)") << refused("Array.prototype.fill", 1000000000);
+        QTest::newRow("fill of an array-like")
+            << QStringLiteral("Array.prototype.fill.call({ length: 1e9 }, 0)") << refused("Array.prototype.fill", 1000000000);
+        QTest::newRow("join 1e9") << QStringLiteral("new Array(1e9).join()") << refused("Array.prototype.join", 1000000000);
+        QTest::newRow("join with a long separator")
+            << QStringLiteral("new Array(1e6).join('x'.repeat(100))") << refused("Array.prototype.join", 99999900);
+        QTest::newRow("text of a long array") << QStringLiteral("String(new Array(1e9))") << refused("Array.prototype.join", 1000000000);
+        QTest::newRow("Array.from") << QStringLiteral("Array.from({ length: 1e9 })") << refused("Array.from", 1000000000);
+    }
+
+    void oversizedResultsAreRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, error);
+        ScriptEngine engine;
+        const QJSValue result = engine.run(program);
+        QCOMPARE(result.toString(), error);
+        QVERIFY(!engine.wasInterrupted());
+        // Caught like any error, and the engine goes on.
+        QCOMPARE(engine.run(QStringLiteral("try { %1; 'made' } catch (e) { e.name }").arg(program)).toString(),
+                 QStringLiteral("RangeError"));
+    }
+
+    // Everything else gives what the built-ins give.
+    void otherCallsAsBefore_data()
+    {
+        QTest::addColumn<QString>("program");
+        for (const char *program : {
+                 "'ab'.repeat(3)", "'ab'.repeat(0)", "''.repeat(1e12).length", "'a'.repeat(-1)", "'a'.repeat(Infinity)",
+                 "'a'.repeat('2')", "'a'.repeat(2.9)", "'a'.repeat(NaN)", "String.prototype.repeat.call(5, 2)",
+                 "String.prototype.repeat.call(null, 2)", "String.prototype.repeat.call(Symbol(), 2)",
+                 "'x'.repeat(4194304).length", "'x'.padStart(5, 'ab')", "'x'.padEnd(5)", "'abc'.padStart(2)",
+                 "'x'.padEnd(1e12, '')", "'x'.padStart(4, { toString() { return 'yz' } })", "'x'.padStart(3, null)",
+                 "[1, 2, 3, 4].fill(0, 1, -1)", "[1, 2, 3, 4].fill(9, -2)", "[1, 2].fill(5, NaN, 1)", "[].fill(1).length",
+                 "[1, 2, 3].fill(7, 5)", "[1, 2, 3].fill(7, -2, 9)", "'x'.padStart(3, Symbol())", "[1].join(Symbol())",
+                 "'a'.repeat(Symbol())", "[1].fill(0, Symbol())", "JSON.stringify(Array.prototype.fill.call({ length: 3 }, 7))",
+                 "new Array(200000).fill(1).reduce(function(a, b) { return a + b })", "Array.prototype.fill.call(null, 1)",
+                 "var a = [1, 2]; a.fill(3) === a", "[1, 2, 3].join()", "[1, [2, 3]].toString()", "String([1, 2])",
+                 "[1, 2, 3].join(undefined)", "[1, null, 3].join('-')", "[1, 2].join({ toString() { return '+' } })",
+                 "Array.prototype.join.call({ length: 2, 0: 'a', 1: 'b' }, '')", "`a${[1, 2]}b`",
+                 "Array.from({ length: 3 }, function(v, i) { return i * 2 })", "Array.from('abc')",
+                 "Array.from(new Set([1, 2]))", "Array.from(null)", "class A extends Array {} A.from([1, 2]) instanceof A",
+                 "new String.prototype.repeat()", "new Array.prototype.fill()",
+                 "[String.prototype.repeat, String.prototype.padStart, String.prototype.padEnd, Array.prototype.fill,"
+                 " Array.prototype.join, Array.from].map(function(f) { return f.name + '/' + f.length }).join()",
+                 "[[String.prototype, 'repeat'], [String.prototype, 'padStart'], [String.prototype, 'padEnd'],"
+                 " [Array.prototype, 'fill'], [Array.prototype, 'join'], [Array, 'from']].map(function(p) {"
+                 " var d = Object.getOwnPropertyDescriptor(p[0], p[1]); return [d.writable, d.enumerable, d.configurable] }).join()",
+             })
+            QTest::newRow(program) << QString::fromLatin1(program);
+    }
+
+    void otherCallsAsBefore()
+    {
+        QFETCH(QString, program);
+        QJSEngine plain;
+        ScriptEngine engine;
+        QCOMPARE(engine.run(program).toString(), plain.evaluate(program).toString());
+    }
+
+    // A start further back than the array is long counts from its first element; the engine's
+    // own fill filled nothing then.
+    void fillFromBeforeTheStart()
+    {
+        ScriptEngine engine;
+        QCOMPARE(engine.run(QStringLiteral("[1, 2, 3].fill(7, -9).join()")).toString(), QStringLiteral("7,7,7"));
+        QCOMPARE(engine.run(QStringLiteral("[1, 2, 3].fill(7, -9, 2).join()")).toString(), QStringLiteral("7,7,3"));
+    }
+
+    // A fill within the bound goes in parts: the time limit stops it between two instead of
+    // after the whole.
+    void longFillStopsWithTheScript()
+    {
+        const QString program = QStringLiteral("new Array(%1).fill(0); 'filled'").arg(int(ScriptBuiltinGuard::MaxLength));
+        ScriptEngine engine(60000);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(engine.run(program).toString(), QStringLiteral("filled"));
+        const qint64 whole = timer.elapsed();
+        if (whole < 200)
+            QSKIP("The fill is too quick here to be stopped halfway.");
+        engine.setTimeLimit(int(whole / 10));
+        timer.restart();
+        QVERIFY(engine.run(program).isError());
+        QVERIFY(engine.wasInterrupted());
+        QVERIFY2(timer.elapsed() < whole * 6 / 10, qPrintable(QStringLiteral("%1 of %2 ms").arg(timer.elapsed()).arg(whole)));
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptBuiltinGuard)
+#include "tst_ScriptBuiltinGuard.moc"
