@@ -2,6 +2,7 @@
 
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/HistoricalOfferRequest.h"
+#include "marketdata/IPriceHistoryMediator.h"
 #include "marketdata/ListenerTarget.h"
 #include "marketdata/MarketDataTypes.h"
 #include "marketdata/PrepareCandlesTask.h"
@@ -23,7 +24,6 @@ using namespace pricehistorymgr;
 
 namespace {
 
-const QString kNoData = QStringLiteral("No data found for specified range.");
 constexpr double kOneHour = 1.0 / 24.0;
 
 QDateTime oleToUtc(double ole)
@@ -551,7 +551,7 @@ void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode
             }
         }
     }
-    emit requestFailed(requestId, errorCode == 1 ? kNoData : QString());
+    emit requestFailed(requestId, errorCode == 1 ? hvdata::IPriceHistoryMediator::noDataError() : QString());
 }
 
 void HistoricalOffer::onRequestFailed(BCPtr<IPriceHistoryCommunicatorRequest> request, BCPtr<IError> error)

@@ -32,6 +32,14 @@ public:
     using QObject::QObject;
     ~IPriceHistoryMediator() override = default;
 
+    // The failure that ends a range with nothing (more) in it. After pages were delivered it
+    // marks the end of the history, not a fault.
+    static QString noDataError() { return QStringLiteral("No data found for specified range."); }
+    static bool isNoDataError(const QString &error)
+    {
+        return error.startsWith(QLatin1String("No data found for specified range"));
+    }
+
     virtual fx::DataFeed defaultDataFeed() const = 0;
     virtual QList<marketdata::QuoteSnapshot> quotes(const QStringList &symbols, qint64 since) const = 0;
     virtual QList<marketdata::SymbolInfo> symbolInfos(const QStringList &symbols) const = 0;

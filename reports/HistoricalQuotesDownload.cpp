@@ -72,7 +72,7 @@ void HistoricalQuotesDownload::end()
 
 bool HistoricalQuotesDownload::isNoDataError(const QString &error)
 {
-    return error.startsWith(QLatin1String("No data found for specified range"));
+    return hvdata::IPriceHistoryMediator::isNoDataError(error);
 }
 
 bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge, int *written)

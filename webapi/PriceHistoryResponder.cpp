@@ -295,6 +295,12 @@ void PriceHistoryResponder::onRequestFailed(QString requestId, QString error)
 {
     if (isFinished() || requestId.isEmpty() || requestId != m_requestId)
         return;
+    // Nothing more in the range after the pages so far: the history has ended, and what is
+    // still held goes out before the end.
+    if (m_headersSent && hvdata::IPriceHistoryMediator::isNoDataError(error)) {
+        onRequestFinished(requestId, QSharedPointer<TACandles>(), QString(), 0, 0);
+        return;
+    }
     m_requestId.clear();
     setFinished();
     m_pages.clear();

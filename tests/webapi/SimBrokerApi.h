@@ -1,8 +1,8 @@
 #pragma once
 
-// The API as the application wires it over the simulated broker of the demo login: the broker
-// session, the broker's history handler, the data-feed mediator and the server, all on this
-// thread.
+// The API as the application wires it over the simulated broker (the demo login's, or one a
+// test describes): the broker session, the broker's history handler, the data-feed mediator and
+// the server, all on this thread.
 
 #include "log/Log.h"
 #include "marketdata/PriceHistoryMediator.h"
@@ -32,11 +32,16 @@ struct SimBrokerApi
     hvapi::web::PriceStreamServer server;
     simbroker::SimConfig config;
 
-    explicit SimBrokerApi(const QHttpServerLimits &limits = QHttpServerLimits())
+    // The demo broker, or the one a test describes in the simulated broker's JSON.
+    explicit SimBrokerApi(const QHttpServerLimits &limits = QHttpServerLimits(), const QByteArray &brokerJson = {})
     {
         QString error;
-        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"), &config,
-                                        &error))
+        const bool loaded =
+            brokerJson.isEmpty()
+                ? simbroker::SimConfig::load(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"),
+                                             &config, &error)
+                : simbroker::SimConfig::parse(brokerJson, QStringLiteral("broker"), &config, &error);
+        if (!loaded)
             qFatal("%s", qPrintable(error));
         broker = std::make_shared<simbroker::SimBroker>(config, &clock);
         BCPtr<IBCSession> session = CBCTransport::createSession(broker);

@@ -461,6 +461,28 @@ private slots:
         QVERIFY(reply.chunks.size() < 1500);
     }
 
+    // Nothing more in the range after some pages is the end of the history, not a fault: the
+    // pages still waiting go out and the answer ends whole.
+    void noMoreDataEndsTheAnswerWhole()
+    {
+        ApiFixture f;
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.get("/v1/candles?instrument=A&count=5000", "X-Accept-Datetime-Format: unix\r\n");
+        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        QList<TACandle> rows;
+        for (int i = 0; i < 1500; ++i)
+            rows.append(TACandle(1, 1, 1, 1, 1, 0, 60000.0 * i));
+        f.mediator.finish(QStringLiteral("R1"), candles(rows), QStringLiteral("R1-2"));
+        f.mediator.finish(QStringLiteral("R1-2"), candles({}), QStringLiteral("R1-3"));
+        f.mediator.fail(QStringLiteral("R1-3"), QStringLiteral("No data found for specified range."));
+        const HttpReply reply = client.waitReply(20000);
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.chunks.size(), 1500);
+        QVERIFY(reply.chunks.constLast().startsWith("{\"time\":\"0\""));
+    }
+
     void candlesWithoutLastBar()
     {
         ApiFixture f;
