@@ -1,5 +1,6 @@
 #include "telemetry/CrashReportSender.h"
 
+#include "shell/Folders.h"
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/MinidumpFileCheck.h"
 
@@ -10,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSettings>
 
 namespace {
 
@@ -33,13 +35,34 @@ CrashReportSender::CrashReportSender(const QString &product, const QString &vers
     , m_guid(guid)
     , m_dumpPath(dumpPath)
     , m_dumpFolder(CrashExceptionHandler::defaultDumpFolder())
-    , m_endpoint(defaultEndpoint())
+    , m_endpoint(configuredEndpoint(QSettings(configFile(), QSettings::IniFormat)))
 {
 }
 
 QUrl CrashReportSender::defaultEndpoint()
 {
     return QUrl(QStringLiteral("https://crash-reports.haverlund.example/"));
+}
+
+QString CrashReportSender::endpointKey()
+{
+    return QStringLiteral("telemetry/crashReportEndpoint");
+}
+
+QUrl CrashReportSender::configuredEndpoint(const QSettings &settings)
+{
+    if (!settings.contains(endpointKey()))
+        return defaultEndpoint();
+    const QString text = settings.value(endpointKey()).toString();
+    const QUrl url(text, QUrl::StrictMode);
+    if (isCollectorAddress(url))
+        return url;
+    // A dump holds memory of the user's session: it goes to no other kind of address.
+    qWarning("CrashReportSender: the crash collector's address \"%s\" in %s is not an http or https address; "
+             "%s is used",
+             qPrintable(text), qPrintable(QDir::toNativeSeparators(settings.fileName())),
+             qPrintable(defaultEndpoint().toString()));
+    return defaultEndpoint();
 }
 
 bool CrashReportSender::isCollectorAddress(const QUrl &url)
