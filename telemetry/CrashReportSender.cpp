@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -22,6 +23,13 @@ QHttpPart textPart(const QString &name, const QString &value)
                    QVariant(QByteArrayLiteral("form-data; name=\"") + name.toLatin1() + '"'));
     part.setBody(value.toLatin1());
     return part;
+}
+
+// The address as it may be logged: a user name and password before an "@" are left out.
+QString withoutUserInfo(const QString &address)
+{
+    static const QRegularExpression userInfo(QStringLiteral("^([^:/?#]*://)[^/?#]*@"));
+    return QString(address).replace(userInfo, QStringLiteral("\\1"));
 }
 
 } // namespace
@@ -60,7 +68,7 @@ QUrl CrashReportSender::configuredEndpoint(const QSettings &settings)
     // A dump holds memory of the user's session: it goes to no other kind of address.
     qWarning("CrashReportSender: the crash collector's address \"%s\" in %s is not an http or https address; "
              "%s is used",
-             qPrintable(text), qPrintable(QDir::toNativeSeparators(settings.fileName())),
+             qPrintable(withoutUserInfo(text)), qPrintable(QDir::toNativeSeparators(settings.fileName())),
              qPrintable(defaultEndpoint().toString()));
     return defaultEndpoint();
 }

@@ -9,8 +9,8 @@
 #include <QUrl>
 
 class QHttpMultiPart;
-class QSettings;
 class QNetworkReply;
+class QSettings;
 
 // Uploads a crash dump to a crash collector as a multipart form: prod, ver, guid, the optional
 // ptime, ctime, email and comments_, then the dump as upload_file_minidump. Only a whole

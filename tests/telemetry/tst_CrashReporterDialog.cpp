@@ -472,21 +472,27 @@ private slots:
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QUrl>("endpoint");
-        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QString>("warning"); // the address as the warning names it; null: none
         const QUrl fallback = CrashReportSender::defaultEndpoint();
-        QTest::newRow("absent") << false << QString() << fallback << false;
+        const QString none;
+        QTest::newRow("absent") << false << QString() << fallback << none;
         QTest::newRow("https") << true << "https://crashes.example.test/submit"
-                               << QUrl(QStringLiteral("https://crashes.example.test/submit")) << false;
+                               << QUrl(QStringLiteral("https://crashes.example.test/submit")) << none;
         QTest::newRow("http with a port") << true << "http://127.0.0.1:8080/"
-                                          << QUrl(QStringLiteral("http://127.0.0.1:8080/")) << false;
+                                          << QUrl(QStringLiteral("http://127.0.0.1:8080/")) << none;
         QTest::newRow("upper-case scheme") << true << "HTTPS://crashes.example.test/"
-                                           << QUrl(QStringLiteral("https://crashes.example.test/")) << false;
-        QTest::newRow("file") << true << "file:///tmp/collected" << fallback << true;
-        QTest::newRow("ftp") << true << "ftp://crashes.example.test/" << fallback << true;
-        QTest::newRow("no host") << true << "http:///submit" << fallback << true;
-        QTest::newRow("no scheme") << true << "crashes.example.test/submit" << fallback << true;
-        QTest::newRow("blank inside") << true << "http://crashes example.test/" << fallback << true;
-        QTest::newRow("empty") << true << "" << fallback << true;
+                                           << QUrl(QStringLiteral("https://crashes.example.test/")) << none;
+        QTest::newRow("file") << true << "file:///tmp/collected" << fallback << "file:///tmp/collected";
+        QTest::newRow("ftp") << true << "ftp://crashes.example.test/" << fallback << "ftp://crashes.example.test/";
+        QTest::newRow("no host") << true << "http:///submit" << fallback << "http:///submit";
+        QTest::newRow("no scheme") << true << "crashes.example.test/submit" << fallback
+                                   << "crashes.example.test/submit";
+        QTest::newRow("blank inside") << true << "http://crashes example.test/" << fallback
+                                      << "http://crashes example.test/";
+        QTest::newRow("empty") << true << "" << fallback << "";
+        // A password in the address stays out of the log.
+        QTest::newRow("password") << true << "ftp://user:secret@crashes.example.test/" << fallback
+                                  << "ftp://crashes.example.test/";
     }
 
     // Only http and https collectors are taken from the settings; anything else falls back to
@@ -496,16 +502,16 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QString, text);
         QFETCH(QUrl, endpoint);
-        QFETCH(bool, warned);
+        QFETCH(QString, warning);
         QTemporaryDir folder;
         QSettings settings(folder.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
         if (present)
             settings.setValue(CrashReportSender::endpointKey(), text);
-        if (warned)
+        if (!warning.isNull())
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^CrashReportSender: .*\"%1\".* not an http or https "
-                                                                   "address; %2 is used$")
-                                                        .arg(QRegularExpression::escape(text),
+                                 QRegularExpression(QStringLiteral("^CrashReportSender: [^\"]*\"%1\" in .* is not an "
+                                                                   "http or https address; %2 is used$")
+                                                        .arg(QRegularExpression::escape(warning),
                                                              QRegularExpression::escape(endpoint.toString()))));
         QCOMPARE(CrashReportSender::configuredEndpoint(settings), endpoint);
         QCOMPARE(CrashReportSender::endpointKey(), QStringLiteral("telemetry/crashReportEndpoint"));
