@@ -51,6 +51,9 @@ QString AboutDialog::buildDateText()
 
 QString AboutDialog::revisionLink()
 {
+    // A digest of a source tree outside git has no page in the repository.
+    if (!AppInfo::buildRevisionIsCommit)
+        return QString();
     return revisionLink(QString::fromLatin1(AppInfo::buildRevision));
 }
 

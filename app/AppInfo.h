@@ -14,11 +14,9 @@ inline constexpr const char *telemetryTrackingId = VANTOREL_TELEMETRY_TRACKING_I
 #else
 inline constexpr const char *telemetryTrackingId = "";
 #endif
-// The source revision the program was built from (40 hex digits), taken from git when the build
-// is configured; empty when unknown.
-#ifdef VANTOREL_BUILD_REVISION
+// The build identifier, 40 hexadecimal digits fixed when the build is configured: the commit
+// the sources are, or outside git a digest of the source tree.
 inline constexpr const char *buildRevision = VANTOREL_BUILD_REVISION;
-#else
-inline constexpr const char *buildRevision = "";
-#endif
+inline constexpr bool buildRevisionIsCommit = VANTOREL_BUILD_REVISION_IS_COMMIT;
+static_assert(sizeof(VANTOREL_BUILD_REVISION) == 41, "the build identifier has 40 characters");
 } // namespace AppInfo

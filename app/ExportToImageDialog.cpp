@@ -218,18 +218,14 @@ void ExportToImageDialog::renderWorkspace(QPainter *painter, QSize size)
         size = viewport;
     const double sx = double(size.width()) / viewport.width();
     const double sy = double(size.height()) / viewport.height();
-    // The picture shows what the user sees, and leaves the layout as it is: a maximized pane
-    // (the active one when several are, as in the tabbed view) covers the others.
-    QList<WorkspacePane *> panes = m_workspace->paneList();
-    WorkspacePane *active = m_workspace->activePane();
-    WorkspacePane *covering = active && active->isMaximized() ? active : nullptr;
-    for (WorkspacePane *pane : qAsConst(panes)) {
-        if (!covering && pane->isMaximized())
-            covering = pane;
+    // Every pane is drawn where it lies; a maximized one would cover the others, so it is
+    // restored first, on screen as well.
+    const QList<WorkspacePane *> panes = m_workspace->paneList();
+    for (WorkspacePane *pane : panes) {
+        if (pane->isMaximized())
+            pane->setWindowState(pane->windowState() & ~Qt::WindowMaximized);
     }
-    if (covering)
-        panes = {covering};
-    for (WorkspacePane *pane : qAsConst(panes)) {
+    for (WorkspacePane *pane : panes) {
         const QPoint position(int(std::lround(pane->pos().x() * sx)), int(std::lround(pane->pos().y() * sy)));
         const QSize scaled(int(std::lround(pane->frameSize().width() * sx)),
                            int(std::lround(pane->frameSize().height() * sy)));

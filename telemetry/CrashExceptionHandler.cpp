@@ -20,7 +20,7 @@ struct CrashExceptionHandler::Writer {
     Writer(const std::string &folder, void *context)
     {
         google_breakpad::MinidumpDescriptor descriptor(folder);
-        descriptor.set_size_limit(CrashExceptionHandler::maximumDumpSize);
+        descriptor.set_size_limit(CrashExceptionHandler::dumpWriterSizeLimit);
         handler = std::make_unique<google_breakpad::ExceptionHandler>(
             descriptor, nullptr, &crashMinidumpCallback, context, /*install_handler*/ true,
             /*server_fd: dump in this process*/ -1);

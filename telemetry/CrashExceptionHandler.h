@@ -28,6 +28,11 @@ public:
 
     // Larger files are not dumps of this program; the writer trims thread stacks to stay below.
     static constexpr qint64 maximumDumpSize = 16 * 1024 * 1024;
+    // The limit the writer is given. It trims the stacks of all threads but the first twenty
+    // (to 2 KiB) only when its estimate of 8 KiB a thread passes the limit, while a thread
+    // takes up to 32 KiB of stack and its registers: an eighth of the size keeps an untrimmed
+    // dump of many threads below it, with room for the maps and the other streams.
+    static constexpr qint64 dumpWriterSizeLimit = maximumDumpSize / 8;
 
     // This build has a dump writer.
     static bool isSupported();

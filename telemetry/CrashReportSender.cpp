@@ -1,5 +1,6 @@
 #include "telemetry/CrashReportSender.h"
 
+#include "shell/Folders.h"
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/MinidumpFileCheck.h"
 
@@ -10,6 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -20,6 +23,13 @@ QHttpPart textPart(const QString &name, const QString &value)
                    QVariant(QByteArrayLiteral("form-data; name=\"") + name.toLatin1() + '"'));
     part.setBody(value.toLatin1());
     return part;
+}
+
+// The address as it may be logged: a user name and password before an "@" are left out.
+QString withoutUserInfo(const QString &address)
+{
+    static const QRegularExpression userInfo(QStringLiteral("^([^:/?#]*://)[^/?#]*@"));
+    return QString(address).replace(userInfo, QStringLiteral("\\1"));
 }
 
 } // namespace
@@ -33,13 +43,34 @@ CrashReportSender::CrashReportSender(const QString &product, const QString &vers
     , m_guid(guid)
     , m_dumpPath(dumpPath)
     , m_dumpFolder(CrashExceptionHandler::defaultDumpFolder())
-    , m_endpoint(defaultEndpoint())
+    , m_endpoint(configuredEndpoint(QSettings(configFile(), QSettings::IniFormat)))
 {
 }
 
 QUrl CrashReportSender::defaultEndpoint()
 {
     return QUrl(QStringLiteral("https://crash-reports.haverlund.example/"));
+}
+
+QString CrashReportSender::endpointKey()
+{
+    return QStringLiteral("telemetry/crashReportEndpoint");
+}
+
+QUrl CrashReportSender::configuredEndpoint(const QSettings &settings)
+{
+    if (!settings.contains(endpointKey()))
+        return defaultEndpoint();
+    const QString text = settings.value(endpointKey()).toString();
+    const QUrl url(text, QUrl::StrictMode);
+    if (isCollectorAddress(url))
+        return url;
+    // A dump holds memory of the user's session: it goes to no other kind of address.
+    qWarning("CrashReportSender: the crash collector's address \"%s\" in %s is not an http or https address; "
+             "%s is used",
+             qPrintable(withoutUserInfo(text)), qPrintable(QDir::toNativeSeparators(settings.fileName())),
+             qPrintable(defaultEndpoint().toString()));
+    return defaultEndpoint();
 }
 
 bool CrashReportSender::isCollectorAddress(const QUrl &url)

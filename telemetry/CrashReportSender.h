@@ -10,12 +10,14 @@
 
 class QHttpMultiPart;
 class QNetworkReply;
+class QSettings;
 
 // Uploads a crash dump to a crash collector as a multipart form: prod, ver, guid, the optional
 // ptime, ctime, email and comments_, then the dump as upload_file_minidump. Only a whole
 // minidump of the dump folder is ever sent, and only over http or https; it is deleted once
-// the collector accepted it (2xx). The upload goes through the application's network access
-// (its proxy), which is not owned.
+// the collector accepted it (2xx). The collector is the one config.ini names, else the
+// maker's. The upload goes through the application's network access (its proxy), which is
+// not owned.
 class CrashReportSender : public QObject
 {
     Q_OBJECT
@@ -26,7 +28,13 @@ public:
     CrashReportSender(const QString &product, const QString &version, const QString &guid, const QString &dumpPath,
                       QNetworkAccessManager *network, QObject *parent = nullptr);
 
+    // The maker's collector, used unless the settings name another.
     static QUrl defaultEndpoint();
+    // The key of config.ini that names the collector, beside the usage telemetry's endpoint.
+    static QString endpointKey();
+    // The collector that the settings name, when it is an http or https address; otherwise
+    // the default, with a warning.
+    static QUrl configuredEndpoint(const QSettings &settings);
 
     void setEndpoint(const QUrl &endpoint) { m_endpoint = endpoint; }
     QUrl endpoint() const { return m_endpoint; }

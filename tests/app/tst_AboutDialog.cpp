@@ -102,12 +102,10 @@ private slots:
 
     void builtRevisionIsKnownHere()
     {
-        // Configured from a git checkout, the build takes its revision.
+        // Every build has its identifier; only a commit links to the repository.
         const QString revision = QString::fromLatin1(AppInfo::buildRevision);
-        if (revision.isEmpty())
-            QSKIP("built outside a git checkout");
-        QCOMPARE(revision.size(), 40);
-        QVERIFY(!AboutDialog::revisionLink().isEmpty());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(revision).hasMatch(), qPrintable(revision));
+        QCOMPARE(!AboutDialog::revisionLink().isEmpty(), AppInfo::buildRevisionIsCommit);
     }
 
     void buildDateFormat()

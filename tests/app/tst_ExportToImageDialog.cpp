@@ -130,7 +130,9 @@ private slots:
         QCOMPARE(dialog.renderImage().size(), QSize(1000, 500));
     }
 
-    void renderingLeavesAMaximizedPaneAsItIs()
+    // Every pane is drawn where it lies: a maximized one is restored first, on screen as well,
+    // and covers the others no more.
+    void renderingRestoresAMaximizedPane()
     {
         VantorelMainWindow window(nullptr);
         window.resize(1200, 800);
@@ -138,20 +140,39 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
         window.charts()->createChart(QStringLiteral("USD/JPY"), QStringLiteral("m5"));
+        WorkspacePane *first = window.workspace()->paneList().first();
         WorkspacePane *pane = window.workspace()->paneList().last();
+        first->showNormal();
+        first->setGeometry(20, 10, 360, 260);
+        pane->showNormal();
+        pane->setGeometry(420, 300, 400, 280);
+        const QRect normal = pane->geometry();
         pane->showMaximized();
         QVERIFY(pane->isMaximized());
-        const QRect geometry = pane->geometry();
+        QVERIFY(pane->geometry() != normal);
+
         ExportToImageDialog dialog(&window);
         dialog.setWorkspace(window.workspace());
-        QVERIFY(!dialog.renderImage().isNull());
-        QVERIFY(pane->isMaximized());
-        QCOMPARE(pane->geometry(), geometry);
+        QImage image(window.workspace()->mdiArea()->viewport()->frameSize(), QImage::Format_ARGB32);
+        const QColor unpainted(Qt::magenta);
+        image.fill(unpainted);
+        {
+            QPainter painter(&image);
+            dialog.renderWorkspace(&painter);
+        }
+        QVERIFY(!pane->isMaximized());
+        QCOMPARE(pane->geometry(), normal);
+        QVERIFY(image.pixelColor(first->geometry().center()) != unpainted);
+        QVERIFY(image.pixelColor(normal.center()) != unpainted);
+        // Beside the first pane and above the second nothing is drawn.
+        QCOMPARE(image.pixelColor(QPoint(normal.left() + 40, 20)), unpainted);
+
         const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
+            pane->showMaximized();
             dialog.show();
-            QTRY_VERIFY(dialog.form()->preview->pixmap() && !dialog.form()->preview->pixmap()->isNull());
-            QVERIFY(pane->isMaximized());
+            QTRY_VERIFY(!dialog.form()->preview->pixmap(Qt::ReturnByValue).isNull());
+            QVERIFY(!pane->isMaximized());
             dialog.grab().save(dir + QStringLiteral("/export-image-maximized-pane.png"));
         }
     }

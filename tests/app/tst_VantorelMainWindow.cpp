@@ -424,6 +424,48 @@ private slots:
         QVERIFY(QFileInfo(pdf).size() > 0);
     }
 
+    void printingRestoresAMaximizedPane_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("print preview") << true;
+        QTest::newRow("print") << false;
+    }
+
+    // On paper and in the preview every pane is drawn where it lies: a maximized one is first
+    // restored, on screen as well, and the others are drawn beside it.
+    void printingRestoresAMaximizedPane()
+    {
+        QFETCH(bool, preview);
+        Ui::VantorelMainWindow *ui = window->form();
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        PrintProbe *left = addProbePane(QRect(0, 0, 300, 250));
+        PrintProbe *right = addProbePane(QRect(320, 40, 280, 200));
+        auto *pane = qobject_cast<QMdiSubWindow *>(right->parentWidget());
+        const QRect normal = pane->geometry();
+        pane->showMaximized();
+        QVERIFY(pane->isMaximized());
+        QPrinter *printer = window->charts()->printer();
+        QTemporaryDir folder(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("print-XXXXXX")));
+        if (preview) {
+            ui->actionPrintPreview->trigger();
+            QVERIFY(window->findChild<QPrintPreviewDialog *>());
+        } else {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(folder.filePath(QStringLiteral("workspace.pdf")));
+            ui->actionPrint->trigger();
+            auto *dialog = window->findChild<QPrintDialog *>();
+            QVERIFY(dialog);
+            dialog->accept();
+        }
+        const QSize page = printer->pageLayout().paintRectPixels(printer->resolution()).size();
+        QTRY_VERIFY(left->painted.contains(left->sizeOnPage(page)));
+        QVERIFY(!pane->isMaximized());
+        QCOMPARE(pane->geometry(), normal);
+        QTRY_VERIFY(right->painted.contains(right->sizeOnPage(page)));
+    }
+
     // The page chosen in Page Setup is the page Print Preview renders the workspace onto.
     void pageSetupReachesThePrintPath()
     {

@@ -2,12 +2,14 @@
 //   crash_helper <mode> <program to restart> <dump folder> <kind>
 // mode: "report" (the program's own handler), "nofolder" (Breakpad's handler with the
 //       program's callback on a folder that is never created)
-// kind: null, noaccess, abort, stack, thread, exception, fpe
+// kind: null, noaccess, abort, stack, thread, exception, fpe, threads (a null write while
+//       many threads wait with deep stacks, more than a dump of the size limit holds)
 #include "telemetry/CrashExceptionHandler.h"
 
 #include "client/linux/handler/exception_handler.h"
 #include "client/linux/handler/minidump_descriptor.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -47,6 +51,41 @@ void prepareNowhere()
     std::fflush(stdout);
 }
 
+// Waiting threads whose stacks are deeper than the part of a stack a dump takes (32 KiB), so
+// that together they hold more than the largest dump the report may have.
+constexpr int waitingThreads = 600;
+std::atomic<int> waiting{0};
+int neverWritten[2];
+
+void *waitDeep(void *)
+{
+    volatile char used[48 * 1024];
+    for (unsigned i = 0; i < sizeof used; i += 256)
+        used[i] = char(i);
+    waiting.fetch_add(1);
+    char byte;
+    while (::read(neverWritten[0], &byte, 1) < 0) {
+    }
+    return nullptr;
+}
+
+void startWaitingThreads()
+{
+    if (::pipe(neverWritten) != 0)
+        std::exit(5);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    for (int i = 0; i < waitingThreads; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, &waitDeep, nullptr) != 0)
+            std::exit(6);
+    }
+    pthread_attr_destroy(&attributes);
+    while (waiting.load() < waitingThreads)
+        sched_yield();
+}
+
 int recurse(int depth)
 {
     volatile char frame[1024];
@@ -73,6 +112,9 @@ void crash(const std::string &kind)
         throw std::runtime_error("not caught");
     } else if (kind == "fpe") {
         std::raise(SIGFPE);
+    } else if (kind == "threads") {
+        startWaitingThreads();
+        writeThroughNull();
     }
 }
 

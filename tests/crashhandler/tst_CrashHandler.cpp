@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <csignal>
 
@@ -100,6 +101,21 @@ Walked walk(const QString &dumpPath)
             walked.crashedModule = QString::fromLatin1(line.split('|').value(2));
     }
     return walked;
+}
+
+// The number of threads in a minidump's thread list; -1 without one.
+int threadCount(const QByteArray &dump)
+{
+    auto word = [&dump](qint64 at) -> qint64 {
+        return at >= 0 && at + 4 <= dump.size() ? qFromLittleEndian<quint32>(dump.constData() + at) : -1;
+    };
+    const qint64 streams = word(8);
+    const qint64 directory = word(12);
+    for (qint64 i = 0; i < streams; ++i) {
+        if (word(directory + i * 12) == 3)
+            return int(word(word(directory + i * 12 + 8)));
+    }
+    return -1;
 }
 
 bool haveReader()
@@ -220,6 +236,39 @@ private slots:
         const quint64 expected = kind == QLatin1String("null") ? 0 : output.mid(6).trimmed().toULongLong(&ok, 16);
         QVERIFY2(ok, output.constData());
         QCOMPARE(address, expected);
+    }
+
+    // Threads beyond what a dump of the size limit holds at full stack: the writer keeps the
+    // dump within the limit, whole, so that it can still be sent.
+    void manyThreadsLeaveADumpWithinTheLimit()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("dumps"));
+        const QString record = scratch.filePath(QStringLiteral("record.txt"));
+        QCOMPARE(runHelper(QStringLiteral("report"), QStringLiteral(CRASH_RECORDER), folder, QStringLiteral("threads"),
+                           record),
+                 int(SIGSEGV));
+        QTRY_VERIFY(QFile::exists(record));
+        const QStringList dumps = dumpsIn(folder);
+        QCOMPARE(dumps.size(), 1);
+        const QString dumpPath = folder + QLatin1Char('/') + dumps.first();
+        QFile dump(dumpPath);
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        const QByteArray bytes = dump.readAll();
+        // Every thread is there, and their stacks as a dump takes them (32 KiB) pass the limit.
+        const int threads = threadCount(bytes);
+        QVERIFY2(threads > 600, qPrintable(QString::number(threads)));
+        QVERIFY(qint64(threads) * 32 * 1024 > CrashReportSender::maximumDumpSize);
+        QVERIFY2(bytes.size() <= CrashReportSender::maximumDumpSize, qPrintable(QString::number(bytes.size())));
+        QCOMPARE(MinidumpFileCheck::check(dumpPath, CrashReportSender::maximumDumpSize), MinidumpFileCheck::Valid);
+
+        if (!haveReader())
+            QSKIP("No minidump reader for this machine");
+        const Walked walked = walk(dumpPath);
+        QVERIFY2(walked.read, walked.output.constData());
+        QVERIFY2(walked.reason.startsWith(QStringLiteral("SIGSEGV")), qPrintable(walked.reason));
+        QCOMPARE(walked.crashedThread, 0);
+        QCOMPARE(walked.crashedModule, QStringLiteral("crash_helper"));
     }
 
     void missingFolderStillRestarts()

@@ -6,6 +6,7 @@
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/CrashReportSender.h"
 #include "telemetry/CrashReporterDialog.h"
+#include "shell/Folders.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -17,6 +18,8 @@
 #include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -437,6 +440,81 @@ private slots:
         sender.upload();
         QCOMPARE(failed.count(), 1);
         QVERIFY(QFile::exists(f.dumpPath));
+    }
+
+    // The collector is the one config.ini names: the report is posted there, through the dialog.
+    void theConfiguredCollectorReceivesTheReport()
+    {
+        Fixture f;
+        f.collector.setResponse("/crash/submit", HttpResponse::ok("CrashID=bp-2"));
+        const QUrl configured = f.collector.url(QStringLiteral("/crash/submit"));
+        QSettings(configFile(), QSettings::IniFormat).setValue(CrashReportSender::endpointKey(), configured.toString());
+        f.dialog = new CrashReporterDialog(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath,
+                                           &f.network);
+        QSettings(configFile(), QSettings::IniFormat).remove(CrashReportSender::endpointKey());
+        f.dialog->setQuitFunction([&f] { ++f.quits; });
+        CrashReportSender *sender = f.dialog->reportSender();
+        QCOMPARE(sender->endpoint(), configured);
+        sender->setDumpFolder(f.folder.path());
+        f.network.setProxy(QNetworkProxy::NoProxy);
+        f.dialog->show();
+        f.consent()->setChecked(true);
+        f.clickClose();
+        QTRY_COMPARE(f.quits, 1);
+        QVERIFY2(sender->succeeded(), qPrintable(sender->errorString()));
+        QCOMPARE(f.collector.requests().size(), 1);
+        QCOMPARE(f.collector.requests().first().method, QByteArray("POST"));
+        QCOMPARE(f.collector.requests().first().path, QByteArray("/crash/submit"));
+    }
+
+    void configuredCollector_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QUrl>("endpoint");
+        QTest::addColumn<QString>("warning"); // the address as the warning names it; null: none
+        const QUrl fallback = CrashReportSender::defaultEndpoint();
+        const QString none;
+        QTest::newRow("absent") << false << QString() << fallback << none;
+        QTest::newRow("https") << true << "https://crashes.example.test/submit"
+                               << QUrl(QStringLiteral("https://crashes.example.test/submit")) << none;
+        QTest::newRow("http with a port") << true << "http://127.0.0.1:8080/"
+                                          << QUrl(QStringLiteral("http://127.0.0.1:8080/")) << none;
+        QTest::newRow("upper-case scheme") << true << "HTTPS://crashes.example.test/"
+                                           << QUrl(QStringLiteral("https://crashes.example.test/")) << none;
+        QTest::newRow("file") << true << "file:///tmp/collected" << fallback << "file:///tmp/collected";
+        QTest::newRow("ftp") << true << "ftp://crashes.example.test/" << fallback << "ftp://crashes.example.test/";
+        QTest::newRow("no host") << true << "http:///submit" << fallback << "http:///submit";
+        QTest::newRow("no scheme") << true << "crashes.example.test/submit" << fallback
+                                   << "crashes.example.test/submit";
+        QTest::newRow("blank inside") << true << "http://crashes example.test/" << fallback
+                                      << "http://crashes example.test/";
+        QTest::newRow("empty") << true << "" << fallback << "";
+        // A password in the address stays out of the log.
+        QTest::newRow("password") << true << "ftp://user:secret@crashes.example.test/" << fallback
+                                  << "ftp://crashes.example.test/";
+    }
+
+    // Only http and https collectors are taken from the settings; anything else falls back to
+    // the maker's collector, with a warning that names the value.
+    void configuredCollector()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, text);
+        QFETCH(QUrl, endpoint);
+        QFETCH(QString, warning);
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+        if (present)
+            settings.setValue(CrashReportSender::endpointKey(), text);
+        if (!warning.isNull())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^CrashReportSender: [^\"]*\"%1\" in .* is not an "
+                                                                   "http or https address; %2 is used$")
+                                                        .arg(QRegularExpression::escape(warning),
+                                                             QRegularExpression::escape(endpoint.toString()))));
+        QCOMPARE(CrashReportSender::configuredEndpoint(settings), endpoint);
+        QCOMPARE(CrashReportSender::endpointKey(), QStringLiteral("telemetry/crashReportEndpoint"));
     }
 
     void incompleteProductFields_data()

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "SyntheticMinidump.h"
+#include "telemetry/CrashReportSender.h"
 #include "telemetry/MinidumpFileCheck.h"
 
 #include <QDir>
@@ -87,6 +88,37 @@ private slots:
         file.close();
         QCOMPARE(MinidumpFileCheck::check(path, limit), verdict);
         QCOMPARE(MinidumpFileCheck::describe(verdict, limit).isEmpty(), verdict == MinidumpFileCheck::Valid);
+    }
+
+    // The limit is the largest size that may be sent, itself included.
+    void theSizeLimitIsInclusive_data()
+    {
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<MinidumpFileCheck::Verdict>("verdict");
+        for (const qint64 maximum : {limit, CrashReportSender::maximumDumpSize}) {
+            const QByteArray name = QByteArray::number(maximum);
+            QTest::newRow(name + " less one") << maximum << maximum - 1 << MinidumpFileCheck::Valid;
+            QTest::newRow(name + " exactly") << maximum << maximum << MinidumpFileCheck::Valid;
+            QTest::newRow(name + " and one") << maximum << maximum + 1 << MinidumpFileCheck::TooLarge;
+        }
+    }
+
+    void theSizeLimitIsInclusive()
+    {
+        QFETCH(qint64, maximum);
+        QFETCH(qint64, size);
+        QFETCH(MinidumpFileCheck::Verdict, verdict);
+        // A whole dump of that size: its thread's stack takes up what the other parts leave.
+        const SyntheticMinidump dump(int(size - SyntheticMinidump::stackRva - SyntheticMinidump::systemInfoSize));
+        QCOMPARE(qint64(dump.bytes.size()), size);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("crash.dmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(dump.bytes), size);
+        file.close();
+        QCOMPARE(MinidumpFileCheck::check(path, maximum), verdict);
     }
 
     void notAPlainFile()
