@@ -619,6 +619,14 @@ void VantorelApplication::restart()
     process.startDetached();
 }
 
+void VantorelApplication::closeAndQuit()
+{
+    if (m_closingOnRequest)
+        return;
+    m_closingOnRequest = true;
+    closeAllWindows();
+}
+
 void VantorelApplication::lastWindowClosed()
 {
     if (m_telemetry)

@@ -127,6 +127,10 @@ public slots:
     VantorelMainWindow *createVantorelMainWindow();
     void shutdown();
     void restart();
+    // Ends the run as File > Exit does, for a request from outside (a signal to end): every
+    // window closes and saves, and the last one closed quits the run; a second request while
+    // that goes on does nothing more.
+    void closeAndQuit();
     void delayedInitialize();
     void lastWindowClosed();
     void alertMessage(QString message);
@@ -176,6 +180,7 @@ private:
 
     bool m_initialised = false;
     bool m_profileInUse = false;
+    bool m_closingOnRequest = false;
     QString m_settingsNotice;
     // An older pass phrase config.ini names, read with the file's check; handed to the key of
     // saved passwords.

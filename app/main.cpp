@@ -1,5 +1,6 @@
 #include "app/AppInfo.h"
 #include "app/NetworkAccessManager.h"
+#include "app/TerminationSignals.h"
 #include "app/VantorelApplication.h"
 #include "session/PasswordCipher.h"
 #include "shell/CheckedSettings.h"
@@ -21,6 +22,9 @@ static void initResources()
 
 int main(int argc, char *argv[])
 {
+    // From the first moment: a logout or shut-down that comes during start-up is answered once
+    // the run's event loop runs, by the same quit as any other.
+    TerminationSignals::install();
     try {
         haverlund::brokerconnect::initCryptoLibrary();
     } catch (const std::exception &e) {
@@ -31,9 +35,13 @@ int main(int argc, char *argv[])
 
     VantorelApplication app(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &VantorelApplication::closeAndQuit);
     // Another run uses this user profile: say so and leave its files alone.
-    if (app.profileInUse())
+    if (app.profileInUse()) {
+        terminationSignals.watch();
         return app.refuseSecondStart();
+    }
 
     if (argc == 3 && std::strcmp(argv[1], "--minidump") == 0) {
         // Crash-report mode: only the crash-report dialog, no session, no main window. The
@@ -45,6 +53,7 @@ int main(int argc, char *argv[])
                                    QString::fromLatin1(AppInfo::buildRevision), QString::fromUtf8(argv[2]),
                                    NetworkAccessManager::instance());
         dialog.show();
+        terminationSignals.watch();
         return app.exec();
     }
 
@@ -53,5 +62,6 @@ int main(int argc, char *argv[])
     (void)crashHandler;
     app.initialise();
     app.createVantorelMainWindow();
+    terminationSignals.watch();
     return app.exec();
 }

@@ -111,11 +111,16 @@ void DataTipWidget::updateRows()
 {
     const int count = m_candles ? m_candles->size() : 0;
     // Without bars there is nothing to read: no bar -1.
-    const bool hasData = m_hasBar || count > 0;
+    const bool wanted = m_hasBar || count > 0;
     const int bar = m_hasBar ? m_barIndex : count - 1;
     DataTipData data;
-    if (hasData && m_chart)
+    if (wanted && m_chart)
         data = m_chart->dataTipData(bar);
+    // A bar without a time is no bar (the chart has no bars yet, or too few to place one beyond
+    // them): the tip shows nothing rather than the start of 1970.
+    const bool hasData = wanted && data.time() != 0;
+    if (!hasData)
+        data = DataTipData();
     m_shownBar = hasData ? bar : -1;
     m_rowsStale = false;
 

@@ -114,15 +114,6 @@ struct ReportParser::Head
     }
 };
 
-// A table read in pieces: its name (when it has one), head and rows.
-struct ReportParser::Piece
-{
-    bool named = false;
-    QString name;
-    QList<StringCell> head;
-    QList<VariantCell> rows;
-};
-
 // Where the reading steps put what they find.
 class ReportParser::Output
 {
@@ -180,6 +171,189 @@ public:
 private:
     std::vector<std::function<void(Output &)>> m_steps;
 };
+
+// The rows of a big plain document's tables, read in pieces by other threads before the one
+// pass reads the document. A piece that reads well on its own is balanced content without
+// error, read in the same context as the pass would read it (a plain document declares no
+// namespaces, entities or other encodings); the pass then reads the document with each such
+// piece cut out and a processing instruction in its place, which no plain document has of its
+// own, and takes the piece's rows there. Everything else, every table that is not read and
+// every byte of a piece that did not read well (and of those after it in its table), the pass
+// reads itself.
+class ReportParser::RowsAhead
+{
+public:
+    // Null when the document does not qualify for pieces.
+    static std::unique_ptr<RowsAhead> read(const QByteArray &document, int pieceBytes,
+                                           const ReportParseChannel *channel);
+
+    // The document as the pass reads it.
+    const QByteArray &skeleton() const { return m_skeleton; }
+
+    // The pass is on the start tag of the next table, whether it reads it or not.
+    void enterTable(bool named, const QString &name);
+    // The pass is on a processing instruction of the current table under `head`: appends the
+    // rows of the piece in its place; false when it is none of ours or does not fit.
+    bool takePiece(const QXmlStreamReader &reader, const QList<StringCell> &head, QList<VariantCell> *rows);
+    // The pass read the current table's end tag.
+    void leaveTable();
+    // False when the pass did not take the pieces as they were cut.
+    bool matched() const { return m_matched; }
+
+    static const QString &instruction();
+
+private:
+    struct Table
+    {
+        bool known = false; // its start tag and head read on their own
+        bool named = false;
+        QString name;
+        QList<StringCell> head;
+        QVector<int> pieces;
+        int cut = 0; // pieces taken out of the skeleton, the first ones
+    };
+    struct Piece
+    {
+        int table = 0;
+        ReportDocumentLayout::Range range;
+        QList<VariantCell> rows;
+        bool ok = false;
+    };
+
+    RowsAhead() = default;
+
+    QVector<Table> m_tables;
+    std::vector<Piece> m_pieces;
+    QByteArray m_skeleton;
+    int m_table = -1;
+    int m_taken = 0;
+    bool m_matched = true;
+};
+
+const QString &ReportParser::RowsAhead::instruction()
+{
+    static const QString target = QStringLiteral("vantorel-rows");
+    return target;
+}
+
+std::unique_ptr<ReportParser::RowsAhead> ReportParser::RowsAhead::read(const QByteArray &document, int pieceBytes,
+                                                                       const ReportParseChannel *channel)
+{
+    ReportDocumentLayout layout;
+    if (!ReportDocumentLayout::split(document, pieceBytes, &layout))
+        return nullptr;
+    std::unique_ptr<RowsAhead> ahead(new RowsAhead);
+
+    // Each table's name and head, from its start tag and head alone.
+    ahead->m_tables.resize(layout.tables.size());
+    QVector<Head> heads(layout.tables.size());
+    for (int i = 0; i < layout.tables.size(); ++i) {
+        Table &table = ahead->m_tables[i];
+        const ReportDocumentLayout::Range start = layout.tables.at(i).start;
+        QXmlStreamReader reader(document.mid(start.begin, start.end - start.begin) + "</table>");
+        if (!reader.readNextStartElement())
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        table.named = attributes.hasAttribute(kName);
+        table.name = copyOf(attributes.value(kName));
+        while (!reader.atEnd() && !reader.hasError()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == kHead)
+                table.head = parseHead(reader);
+        }
+        table.known = !reader.hasError();
+        if (!table.known || !table.named || skippedTables().contains(table.name))
+            continue;
+        heads[i] = headOf(table.head);
+        for (const ReportDocumentLayout::Range &range : layout.tables.at(i).chunks) {
+            table.pieces.append(int(ahead->m_pieces.size()));
+            Piece piece;
+            piece.table = i;
+            piece.range = range;
+            ahead->m_pieces.push_back(piece);
+        }
+    }
+
+    // The rows, a piece per task on half the cores: the GUI thread and the rest of the program
+    // keep theirs.
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
+        QVector<QFuture<void>> running;
+        running.reserve(int(ahead->m_pieces.size()));
+        for (Piece &piece : ahead->m_pieces) {
+            const Head &head = heads.at(piece.table);
+            running.append(QtConcurrent::run(&pool, [&piece, &head, &document, channel] {
+                QXmlStreamReader reader("<rows>" + document.mid(piece.range.begin, piece.range.end - piece.range.begin)
+                                        + "</rows>");
+                reader.readNextStartElement();
+                while (!reader.atEnd() && !reader.hasError() && !channel->isDetached()) {
+                    reader.readNext();
+                    if (reader.isStartElement() && reader.name() == kRow)
+                        piece.rows.append(parseRow(reader, head));
+                }
+                piece.ok = !reader.hasError() && reader.atEnd();
+            }));
+        }
+        for (QFuture<void> &f : running)
+            f.waitForFinished();
+    }
+
+    // The pieces that read well, up to the first one of its table that did not, make way for
+    // their instructions.
+    int copied = 0;
+    for (Table &table : ahead->m_tables) {
+        for (const int index : qAsConst(table.pieces)) {
+            const Piece &piece = ahead->m_pieces[size_t(index)];
+            if (!piece.ok)
+                break;
+            ahead->m_skeleton += document.mid(copied, piece.range.begin - copied);
+            ahead->m_skeleton += "<?" + instruction().toLatin1() + ' ' + QByteArray::number(index) + "?>";
+            copied = piece.range.end;
+            ++table.cut;
+        }
+    }
+    ahead->m_skeleton += document.mid(copied);
+    return ahead;
+}
+
+void ReportParser::RowsAhead::enterTable(bool named, const QString &name)
+{
+    ++m_table;
+    m_taken = 0;
+    if (m_table >= m_tables.size()) {
+        // The layout found fewer tables than the pass: it did not see this document right.
+        m_matched = false;
+        return;
+    }
+    const Table &table = m_tables.at(m_table);
+    if (table.cut > 0 && !(table.known && table.named == named && table.name == name))
+        m_matched = false;
+}
+
+bool ReportParser::RowsAhead::takePiece(const QXmlStreamReader &reader, const QList<StringCell> &head,
+                                        QList<VariantCell> *rows)
+{
+    if (reader.processingInstructionTarget() != instruction())
+        return false;
+    bool number = false;
+    const int index = reader.processingInstructionData().toInt(&number);
+    // Only the next piece of this table, read under the head the pass has.
+    if (!number || m_table < 0 || m_table >= m_tables.size() || m_taken >= m_tables.at(m_table).cut
+        || m_tables.at(m_table).pieces.at(m_taken) != index || head != m_tables.at(m_table).head) {
+        m_matched = false;
+        return false;
+    }
+    ++m_taken;
+    *rows += m_pieces[size_t(index)].rows;
+    return true;
+}
+
+void ReportParser::RowsAhead::leaveTable()
+{
+    if (m_table >= 0 && m_table < m_tables.size() && m_taken != m_tables.at(m_table).cut)
+        m_matched = false;
+}
 
 ReportParser::ReportParser(std::shared_ptr<ReportParseChannel> channel, QByteArray document)
     : m_channel(std::move(channel))
@@ -242,99 +416,42 @@ void ReportParser::run()
 
 void ReportParser::read(const QByteArray &document)
 {
-    if (m_pieceBytes > 0 && document.size() >= 2 * m_pieceBytes && readInPieces(document))
+    std::unique_ptr<RowsAhead> ahead;
+    if (m_pieceBytes > 0 && document.size() >= 2 * m_pieceBytes)
+        ahead = RowsAhead::read(document, m_pieceBytes, m_channel.get());
+    if (m_channel->isDetached())
         return;
+    if (!ahead) {
+        readOnce(document, nullptr);
+        return;
+    }
+    // What the pass finds is handed on only once it is known to have taken the pieces as they
+    // were cut; else the document is read again without them.
+    Recorder recorder;
+    m_out = &recorder;
+    const bool matched = readOnce(ahead->skeleton(), ahead.get());
+    m_out = m_channelOutput.get();
+    if (m_channel->isDetached())
+        return;
+    if (matched)
+        recorder.replay(*m_out);
+    else
+        readOnce(document, nullptr);
+}
+
+bool ReportParser::readOnce(const QByteArray &document, RowsAhead *ahead)
+{
     // Through a device the reader decodes the document a block at a time; given the whole
     // array it would hold all of it decoded, and grow its buffers over and over.
     QByteArray bytes = document;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&buffer);
+    m_ahead = ahead;
+    m_rowsReadAhead = 0;
     parseReport(reader);
-}
-
-bool ReportParser::readInPieces(const QByteArray &document)
-{
-    ReportDocumentLayout layout;
-    if (!ReportDocumentLayout::split(document, m_pieceBytes, &layout))
-        return false;
-
-    // Each table's name and head, from its start tag and head alone.
-    QVector<Piece> pieces(layout.tables.size());
-    QVector<Head> heads(layout.tables.size());
-    for (int i = 0; i < layout.tables.size(); ++i) {
-        const ReportDocumentLayout::Range start = layout.tables.at(i).start;
-        QXmlStreamReader reader(document.mid(start.begin, start.end - start.begin) + "</table>");
-        if (!reader.readNextStartElement())
-            return false;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        pieces[i].named = attributes.hasAttribute(kName);
-        pieces[i].name = copyOf(attributes.value(kName));
-        while (!reader.atEnd() && !reader.hasError()) {
-            reader.readNext();
-            if (reader.isStartElement() && reader.name() == kHead)
-                pieces[i].head = parseHead(reader);
-        }
-        if (reader.hasError())
-            return false;
-        heads[i] = headOf(pieces[i].head);
-    }
-
-    // The rows of the tables that are read, a piece per thread.
-    struct Job
-    {
-        int table = 0;
-        ReportDocumentLayout::Range range;
-        QList<VariantCell> rows;
-        bool ok = false;
-    };
-    std::vector<Job> jobs;
-    for (int i = 0; i < layout.tables.size(); ++i) {
-        if (!pieces.at(i).named || skippedTables().contains(pieces.at(i).name))
-            continue;
-        for (const ReportDocumentLayout::Range &range : layout.tables.at(i).chunks)
-            jobs.push_back({i, range, {}, false});
-    }
-    // Half the cores: the GUI thread and the rest of the program keep theirs.
-    QThreadPool pool;
-    pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
-    QVector<QFuture<void>> running;
-    for (Job &job : jobs) {
-        running.append(QtConcurrent::run(&pool, [this, &job, &document, &heads] {
-            QXmlStreamReader reader("<rows>" + document.mid(job.range.begin, job.range.end - job.range.begin)
-                                    + "</rows>");
-            reader.readNextStartElement();
-            while (!reader.atEnd() && !reader.hasError() && !m_channel->isDetached()) {
-                reader.readNext();
-                if (reader.isStartElement() && reader.name() == kRow)
-                    job.rows.append(parseRow(reader, heads.at(job.table)));
-            }
-            job.ok = !reader.hasError();
-        }));
-    }
-    for (QFuture<void> &f : running)
-        f.waitForFinished();
-    if (m_channel->isDetached())
-        return true;
-    for (const Job &job : jobs) {
-        if (!job.ok)
-            return false;
-        pieces[job.table].rows += job.rows;
-    }
-
-    // The rest of the document in one pass, the tables taken from the pieces; handed on only
-    // when that pass went well (else the whole document is read again in one pass).
-    Recorder recorder;
-    m_out = &recorder;
-    m_pieces = &pieces;
-    QXmlStreamReader reader(layout.skeleton);
-    parseReport(reader);
-    m_out = m_channelOutput.get();
-    m_pieces = nullptr;
-    if (reader.hasError())
-        return false;
-    recorder.replay(*m_out);
-    return true;
+    m_ahead = nullptr;
+    return !ahead || ahead->matched();
 }
 
 void ReportParser::parseReport(QXmlStreamReader &reader)
@@ -366,33 +483,22 @@ void ReportParser::parseReport(QXmlStreamReader &reader)
 void ReportParser::parseTable(QXmlStreamReader &reader)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
-    const Piece *piece = nullptr;
-    if (m_pieces && attributes.hasAttribute(QLatin1String("slot"))) {
-        const int slot = attributes.value(QLatin1String("slot")).toInt();
-        if (slot < 0 || slot >= m_pieces->size())
-            return;
-        piece = &m_pieces->at(slot);
-        if (!piece->named)
-            return;
-    } else if (!attributes.hasAttribute(kName)) {
-        return;
-    }
-    const QString name = piece ? piece->name : copyOf(attributes.value(kName));
-    if (skippedTables().contains(name))
+    const bool named = attributes.hasAttribute(kName);
+    const QString name = copyOf(attributes.value(kName));
+    if (m_ahead)
+        m_ahead->enterTable(named, name);
+    if (!named || skippedTables().contains(name))
         return;
     // The name comes from the document and is shown as rich text with live links.
     m_out->status(QStringLiteral("Reading table %1").arg(name.toHtmlEscaped()));
-    if (piece) {
-        if (!m_channel->isCancelled())
-            m_out->table(name, piece->rows, piece->head);
-        return;
-    }
 
     Head head;
     QList<StringCell> headCells;
     QList<VariantCell> rows;
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.isEndElement() && reader.name() == kTable) {
+            if (m_ahead)
+                m_ahead->leaveTable();
             m_out->table(name, rows, headCells);
             return;
         }
@@ -405,6 +511,10 @@ void ReportParser::parseTable(QXmlStreamReader &reader)
                 headCells = parseHead(reader);
                 head = headOf(headCells);
             }
+        } else if (m_ahead && reader.isProcessingInstruction()) {
+            const int before = rows.size();
+            if (m_ahead->takePiece(reader, headCells, &rows))
+                m_rowsReadAhead += rows.size() - before;
         }
         reader.readNext();
     }

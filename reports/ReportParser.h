@@ -16,9 +16,11 @@ class ReportParseChannel;
 
 // Reads one account-statement document into typed tables on a pool thread and posts each
 // finished table, the parameters, status texts and the end through its channel. It owns what
-// it reads: the document's bytes, or an open device (a file). A big plain document
-// (see ReportDocumentLayout) has the rows of its tables read in pieces by several threads, with
-// the same outcome as one pass; anything else is read in one pass, as a stream.
+// it reads: the document's bytes, or an open device (a file). Every document is read in one
+// pass by one reader, which decides the tables, the parameters and any error. For a big plain
+// document (see ReportDocumentLayout) other threads first read the rows of its tables in
+// pieces; in place of each piece that read well on its own (balanced, without error) the pass
+// takes the piece's rows, and it reads everything else itself.
 class ReportParser : public QRunnable
 {
 public:
@@ -34,6 +36,8 @@ public:
     // reads every document in one pass.
     void setPieceBytes(int bytes) { m_pieceBytes = bytes; }
     static constexpr int defaultPieceBytes = 1 << 20;
+    // How many rows of the last run came from the pieces.
+    int rowsReadAhead() const { return m_rowsReadAhead; }
 
     // Tables of account details, passed over unread.
     static const QStringList &skippedTables();
@@ -47,13 +51,14 @@ public:
 
 private:
     struct Head;
-    struct Piece;
     class Output;
     class ChannelOutput;
     class Recorder;
+    class RowsAhead;
 
     void read(const QByteArray &document);
-    bool readInPieces(const QByteArray &document);
+    // One pass over the document; with rows read ahead, true when they matched the pass.
+    bool readOnce(const QByteArray &document, RowsAhead *ahead);
     void parseReport(QXmlStreamReader &reader);
     void parseTable(QXmlStreamReader &reader);
     static QList<StringCell> parseHead(QXmlStreamReader &reader);
@@ -64,8 +69,9 @@ private:
     std::shared_ptr<ReportParseChannel> m_channel;
     std::unique_ptr<Output> m_channelOutput;
     Output *m_out = nullptr;
-    const QVector<Piece> *m_pieces = nullptr;
+    RowsAhead *m_ahead = nullptr;
     int m_pieceBytes = defaultPieceBytes;
+    int m_rowsReadAhead = 0;
     QByteArray m_document;
     std::unique_ptr<QIODevice> m_device;
 };

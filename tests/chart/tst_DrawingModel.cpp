@@ -6,6 +6,7 @@
 #include "chart/CandlePlot.h"
 #include "chart/TimeScaleDraw.h"
 #include "chart/drawings/AbstractDrawing.h"
+#include "chart/drawings/DrawingType.h"
 #include "chart/drawings/HLine.h"
 #include "chart/drawings/Trend.h"
 
@@ -134,6 +135,90 @@ private slots:
         QCOMPARE(d->anchorTime(0), t1);
         QCOMPARE(d->anchorTime(1), t2);
         QCOMPARE(d->p1().y(), 1.10);
+    }
+
+    // Placed while the pane had no bars (a chart file read before the first page), a drawing's
+    // anchors have no time: the bars' arrival, and older ones put in front later, re-index it,
+    // and every anchor keeps its price and its place.
+    void anchorsWithoutTimeKeepTheirPoints_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::newRow("horizontal line") << int(drawingobjects::HLineType) << QVector<QPointF>{{120, 1.10375}};
+        QTest::newRow("trend line") << int(drawingobjects::TrendType)
+                                    << QVector<QPointF>{{120, 1.11}, {150, 1.13}};
+    }
+    void anchorsWithoutTimeKeepTheirPoints()
+    {
+        QFETCH(int, type);
+        QFETCH(QVector<QPointF>, points);
+        host.reset(new ChartHost);
+        pane = host->pricePane();
+        auto *d = drawAs<AbstractDrawing>(*host, pane, type, points, kPen);
+        QVERIFY(d);
+        for (int i = 0; i < points.size(); ++i)
+            QCOMPARE(d->anchorTime(i), 0.0);
+
+        host->setBars(ChartHost::randomWalk(200));
+        for (int i = 0; i < points.size(); ++i)
+            QCOMPARE(d->handlePoint(i), points.at(i));
+        auto older = ChartHost::randomWalk(230);
+        for (int i = 0; i < 230; ++i)
+            older->timestamp[i] = 1.6e12 + double(i - 30) * 3600000.0;
+        host->setBars(older);
+        for (int i = 0; i < points.size(); ++i)
+            QCOMPARE(d->handlePoint(i), points.at(i));
+    }
+
+    // A price-only anchor beside a timed one: the timed anchor follows its bar, the other keeps
+    // its price and place.
+    void priceOnlyAnchorBesideATimedOne()
+    {
+        BoxDrawing *d = box(QPointF(50, 1.10), QPointF(120, 1.12));
+        const double t1 = d->anchorTime(0);
+        d->setPoints(QVariantMap{{QStringLiteral("p1"), QPointF(t1, 1.10)}, {QStringLiteral("p2"), QPointF(0, 1.15)}});
+        d->reindex();
+        QCOMPARE(d->p1(), QPointF(50, 1.10));
+        QCOMPARE(d->p2(), QPointF(0, 1.15));
+        auto bars = ChartHost::randomWalk(230);
+        for (int i = 0; i < 230; ++i)
+            bars->timestamp[i] = 1.6e12 + double(i - 30) * 3600000.0;
+        host->setBars(bars);
+        QCOMPARE(d->p1(), QPointF(80, 1.10));
+        QCOMPARE(d->p2(), QPointF(0, 1.15));
+        // The rectangle's geometry follows both.
+        QCOMPARE(d->handlePoint(4), QPointF(40, 1.10));
+    }
+
+    // With no bar, or one, no time maps to a bar: re-indexing leaves timed anchors where they
+    // were until there are bars to place them by.
+    void tooFewBarsLeaveTimedAnchorsAlone_data()
+    {
+        QTest::addColumn<int>("bars");
+        QTest::newRow("no bar") << 0;
+        QTest::newRow("one bar") << 1;
+    }
+    void tooFewBarsLeaveTimedAnchorsAlone()
+    {
+        QFETCH(int, bars);
+        auto *trend = drawAs<AbstractDrawing>(*host, pane, drawingobjects::TrendType,
+                                              {QPointF(120, 1.11), QPointF(150, 1.13)}, kPen);
+        QVERIFY(trend);
+        BoxDrawing *d = box(QPointF(50, 1.10), QPointF(199, 1.12));
+        const double t1 = trend->anchorTime(0), t2 = trend->anchorTime(1);
+        QVERIFY(t1 != 0 && t2 != 0);
+
+        host->setBars(ChartHost::randomWalk(bars));
+        d->reindex();
+        QCOMPARE(trend->p1(), QPointF(120, 1.11));
+        QCOMPARE(trend->p2(), QPointF(150, 1.13));
+        QCOMPARE(d->p1(), QPointF(50, 1.10));
+        QCOMPARE(d->p2(), QPointF(199, 1.12));
+        // The times stay too: with the bars back, the anchors are on their bars again.
+        host->setBars(ChartHost::randomWalk(200));
+        QCOMPARE(trend->anchorTime(0), t1);
+        QCOMPARE(trend->p1(), QPointF(120, 1.11));
+        QCOMPARE(trend->p2(), QPointF(150, 1.13));
     }
 
     void reindexWithoutTimeAxisChangesNothing()

@@ -254,6 +254,45 @@ private slots:
         QVERIFY(tip->dateRow()->valueLabel()->text().isEmpty());
     }
 
+    // Only a bar with a time fills the tip: an index beyond a few bars has none to extrapolate
+    // from and shows nothing; beyond enough bars the time is extrapolated, with no prices.
+    void dataTipOnlyForABar_data()
+    {
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("dated");
+        QTest::addColumn<bool>("prices");
+        QTest::newRow("no bars") << 0 << 12 << false << false;
+        QTest::newRow("beyond two bars") << 2 << 5 << false << false;
+        QTest::newRow("before two bars") << 2 << -3 << false << false;
+        QTest::newRow("the last of two bars") << 2 << 1 << true << true;
+        QTest::newRow("beyond thirty bars") << 30 << 40 << true << false;
+    }
+
+    void dataTipOnlyForABar()
+    {
+        QFETCH(int, bars);
+        QFETCH(int, index);
+        QFETCH(bool, dated);
+        QFETCH(bool, prices);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        if (bars > 0)
+            f.answer(ChartFixture::bars(ChartFixture::baseTime(), bars));
+        QCOMPARE(chart->candles()->size(), bars);
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->setBarIndex(index);
+        QCOMPARE(tip->shownBar(), dated ? index : -1);
+        QCOMPARE(tip->dateRow()->valueLabel()->text().isEmpty(), !dated);
+        QCOMPARE(tip->timeRow()->valueLabel()->text().isEmpty(), !dated);
+        QCOMPARE(tip->valueRows().isEmpty(), !prices);
+        if (dated) {
+            const QDateTime time = QDateTime::fromMSecsSinceEpoch(chart->dataTipData(index).time(), Qt::UTC);
+            QCOMPARE(time.date().year(), 2024);
+            QCOMPARE(tip->dateRow()->valueLabel()->text(), tip->locale().toString(time.date(), QLocale::ShortFormat));
+        }
+    }
+
     void dataTipDrags()
     {
         ChartFixture f;

@@ -14,6 +14,7 @@
 #include "chart/interaction/PlotPicker.h"
 #include "chartwindow/ChartContextMenu.h"
 #include "chartwindow/ChartOutlinerWidget.h"
+#include "chartwindow/DataTipRowWidget.h"
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/QtaChartItemModel.h"
 #include "chartwindow/QtaChartItemProxyModel.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -300,6 +302,38 @@ private slots:
         DataTipWidget *tip = chart->dataTipWidget();
         QTRY_COMPARE(tip->shownBar(), under);
         QVERIFY(!tip->valueRows().isEmpty());
+    }
+
+    // A chart made under a pointer that rests over its study pane (a workspace switched in
+    // with the keyboard) has no bar under the pointer until its bars come: its tip shows no
+    // date and no values rather than the start of 1970, then the bar under the pointer.
+    void dataTipOverAStudyPaneBeforeTheBars()
+    {
+        ChartFixture f;
+        auto chart = f.makeChart();
+        auto *study = new ProbeStudy;
+        chart->addIndicator(study);
+        chart->resize(900, 600);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        const QPoint at(study->canvas()->width() / 2, study->canvas()->height() / 2);
+        enterAt(chart.get(), study, at);
+        DataTipWidget *tip = chart->dataTipWidget();
+        QVERIFY(tip->isVisible());
+        QCOMPARE(tip->dateRow()->valueLabel()->text(), QString());
+        QCOMPARE(tip->timeRow()->valueLabel()->text(), QString());
+        QVERIFY(tip->valueRows().isEmpty());
+
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 200));
+        QCoreApplication::processEvents();
+        QTAChartPlot *pane = chart->pricePane();
+        const QPoint global = study->canvas()->mapToGlobal(at);
+        const int under = qRound(pane->invTransform(QwtPlot::xBottom, pane->mapFromGlobal(global).x()));
+        QVERIFY2(under > 0 && under < 199, qPrintable(QString::number(under)));
+        QTRY_COMPARE(tip->shownBar(), under);
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(qint64(chart->candles()->timestamp.at(under)), Qt::UTC);
+        QCOMPARE(tip->dateRow()->valueLabel()->text(), tip->locale().toString(time.date(), QLocale::ShortFormat));
+        QCOMPARE(tip->valueRows().first()->nameLabel()->text(), QStringLiteral("Open"));
     }
 
     void dragWithoutMovementEndsPanning()

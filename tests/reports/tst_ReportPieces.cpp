@@ -58,7 +58,7 @@ char *toString(const Outcome &o)
     return qstrdup(o.steps.join(QStringLiteral(" | ")).toUtf8().constData());
 }
 
-Outcome parse(const QByteArray &document, int pieceBytes, bool cancelled = false)
+Outcome parse(const QByteArray &document, int pieceBytes, bool cancelled = false, int *readAhead = nullptr)
 {
     ReportAnalyticDownloader receiver;
     Outcome out;
@@ -81,6 +81,8 @@ Outcome parse(const QByteArray &document, int pieceBytes, bool cancelled = false
     parser.setPieceBytes(pieceBytes);
     parser.run();
     QCoreApplication::processEvents();
+    if (readAhead)
+        *readAhead = parser.rowsReadAhead();
     return out;
 }
 
@@ -173,12 +175,160 @@ private slots:
         QCOMPARE(pieces, single);
     }
 
+    // Whatever the size of the pieces, a document gives what one pass gives: the same tables,
+    // parameters and end, and an error wherever it lies (also in tables that are not read).
+    void everyPieceSizeGivesTheOnePassOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("end");
+        const QByteArray t = "<table name=\"t\"><row><cell name=\"a\">1</cell></row></table>";
+        QTest::newRow("bad end tag in a nameless table")
+            << QByteArray("<report><table><head><column name=\"n\"/></head><row><cell name=\"n\">1</celll x=\"y\"></row>"
+                          "</table>" + t + "</report>")
+            << "XML error, oops";
+        QTest::newRow("bad end tag in account details")
+            << QByteArray("<report><table name=\"account_info_user\"><row><cell name=\"u\">me</cel></row></table>" + t
+                          + "</report>")
+            << "XML error, oops";
+        QTest::newRow("undeclared prefix in a nameless table")
+            << QByteArray("<report><table><row><x:cell name=\"a\">1</x:cell></row></table>" + t + "</report>")
+            << "XML error, oops";
+        QTest::newRow("repeated attribute in account details")
+            << QByteArray("<report><table name=\"account_info_office\"><row a=\"1\" a=\"2\"/></table>" + t + "</report>")
+            << "XML error, oops";
+        QTest::newRow("unknown entity in a nameless table")
+            << QByteArray("<report><table><row><cell name=\"a\">&nbsp;</cell></row></table>" + t + "</report>")
+            << "XML error, oops";
+        QTest::newRow("parameters inside a nameless table")
+            << QByteArray("<report><table><parameters><parameter name=\"from\">2025-03-01</parameter></parameters>"
+                          "<row/></table>" + t + "</report>")
+            << "Done";
+        QTest::newRow("parameters inside account details")
+            << QByteArray("<report><table name=\"account_info_parameters\"><row/><parameters><parameter name=\"till\">"
+                          "2025-03-31</parameter></parameters></table>" + t + "</report>")
+            << "Done";
+        QTest::newRow("bad end tag in a table that is read")
+            << QByteArray("<report>" + t + "<table name=\"u\"><row><cell name=\"a\">1</cel></row><row/></table></report>")
+            << "XML error, oops";
+        QTest::newRow("row inside a row")
+            << QByteArray("<report><table name=\"t\"><head><column name=\"a\" type=\"INTEGER\"/></head><row><row><cell "
+                          "name=\"a\">1</cell></row><cell name=\"a\">2</cell></row><row><cell name=\"a\">3</cell></row>"
+                          "</table></report>")
+            << "Done";
+        QTest::newRow("other elements and text between rows")
+            << QByteArray("<report><table name=\"t\"><head><column name=\"a\" type=\"DOUBLE\"/></head>text<x><row><cell "
+                          "name=\"a\">1.5</cell></row></x><row><cell name=\"a\">2.5</cell><cell>no name</cell></row>"
+                          "</table></report>")
+            << "Done";
+        QTest::newRow("text beyond ASCII")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><report><table name=\"t\"><row><cell name=\"a\">"
+                          "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC</cell></row><row><cell name=\"b\">\xE6\x97\xA5</cell></row>"
+                          "</table></report>")
+            << "Done";
+        QTest::newRow("cut short inside a row")
+            << QByteArray("<report>" + t + "<table name=\"u\"><row><cell name=\"a\">1</cell></row><row><cell name=\"a\">2")
+            << "XML error, oops";
+        QTest::newRow("broken after the tables")
+            << QByteArray("<report>" + t + t + "<parameters><parameter name=\"from\">x</parameters></report>")
+            << "XML error, oops";
+        QTest::newRow("the statement") << fileBytes(QStringLiteral("small-statement.xml")) << "Done";
+        QTest::newRow("two tables") << twoTables(40) << "Done";
+    }
+
+    void everyPieceSizeGivesTheOnePassOutcome()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, end);
+        const Outcome single = parse(document, 0);
+        QVERIFY(single.steps.size() >= 2);
+        QCOMPARE(single.steps.at(single.steps.size() - 2), end);
+        for (int pieceBytes : {1, 2, 3, 7, 16, 17, 64, 216, int(document.size())}) {
+            const Outcome pieces = parse(document, pieceBytes);
+            QVERIFY2(pieces == single, qPrintable(QStringLiteral("pieces of %1 bytes: %2").arg(pieceBytes).arg(
+                                           pieces.steps.join(QStringLiteral(" | ")))));
+        }
+    }
+
+    // Documents with small damage anywhere, or with whole elements added between tags: pieces
+    // and one pass never disagree.
+    void changedDocumentsGiveTheOnePassOutcome_data()
+    {
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("damage") << false;
+        QTest::newRow("elements added") << true;
+    }
+
+    void changedDocumentsGiveTheOnePassOutcome()
+    {
+        QFETCH(bool, wellFormed);
+        const QByteArray base =
+            "<report><parameters><parameter name=\"from\">2025-03-01</parameter></parameters>"
+            "<table><head><column name=\"n\"/></head><row><cell name=\"n\">1</cell></row></table>"
+            "<table name=\"account_info_user\"><row><cell name=\"u\">me</cell></row></table>"
+            "<table name=\"t\"><head><column name=\"a\" type=\"INTEGER\"/><column name=\"d\" type=\"DATE\"/></head>"
+            "<row><cell name=\"a\">1</cell><cell name=\"d\">2025-03-01 10:00:00</cell></row>"
+            "<row><cell name=\"a\">2</cell><cell name=\"x\">a &amp; b</cell></row>"
+            "<row><cell name=\"a\">3</cell></row></table>"
+            "<table name=\"u\"><row><cell name=\"b\">4</cell></row><row><cell name=\"b\">5</cell></row></table>"
+            "</report>";
+        const QByteArray damage[] = {"<", ">", "/", "\"", "=", "&", ";", " ", "x", "</row>", "<row>", "</cell>",
+                                     "<cell name=\"a\">", "<table>", "</table>", "<parameters>", "&amp;", "x:",
+                                     "<?vantorel-rows 0?>"};
+        const QByteArray elements[] = {
+            "<row/>", "<row><cell name=\"a\">9</cell></row>", "<row><row/><cell name=\"a\">8</cell></row>", "<head/>",
+            "<parameters><parameter name=\"till\">2025-03-31</parameter></parameters>", "<x>text</x>", "text",
+            "<table name=\"z\"><row><cell name=\"c\">1</cell></row></table>", "<table/>",
+            "<table><parameters><parameter name=\"q\">w</parameter></parameters></table>",
+            "<head><column name=\"a\" type=\"DOUBLE\"/></head>", "<cell name=\"a\">5</cell>"};
+        quint32 seed = 20250301;
+        auto next = [&seed](quint32 bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % bound;
+        };
+        int disagreements = 0;
+        for (int i = 0; i < 250; ++i) {
+            QByteArray doc = base;
+            for (int edits = 1 + int(next(3)); edits > 0; --edits) {
+                const int at = int(next(quint32(doc.size())));
+                if (wellFormed) {
+                    // Between two tags, where content may stand.
+                    const int after = doc.indexOf('>', at);
+                    if (after >= 0 && after + 1 < doc.size())
+                        doc.insert(after + 1, elements[next(sizeof(elements) / sizeof(elements[0]))]);
+                    continue;
+                }
+                switch (next(3)) {
+                case 0:
+                    doc.remove(at, 1 + int(next(6)));
+                    break;
+                case 1:
+                    doc.insert(at, damage[next(sizeof(damage) / sizeof(damage[0]))]);
+                    break;
+                default:
+                    doc.replace(at, 1, damage[next(sizeof(damage) / sizeof(damage[0]))]);
+                    break;
+                }
+            }
+            const Outcome single = parse(doc, 0);
+            for (int pieceBytes : {1, 64}) {
+                if (!(parse(doc, pieceBytes) == single)) {
+                    ++disagreements;
+                    qWarning("pieces of %d bytes disagree on %s", pieceBytes, doc.constData());
+                    break;
+                }
+            }
+        }
+        QCOMPARE(disagreements, 0);
+    }
+
     void bigTablesAreReadInPieces()
     {
         // The two-table document qualifies, so the comparison above did read it in pieces.
         ReportDocumentLayout layout;
         QVERIFY(ReportDocumentLayout::split(twoTables(3000), 256, &layout));
-        const Outcome o = parse(twoTables(3000), 256);
+        int readAhead = 0;
+        const Outcome o = parse(twoTables(3000), 256, false, &readAhead);
+        QCOMPARE(readAhead, 3000 + 1501);
         QCOMPARE(o.steps, (QStringList{"Reading table account_activity", "table account_activity",
                                        "Reading table closed_trades", "table closed_trades", "parameters", "Done",
                                        "loaded"}));

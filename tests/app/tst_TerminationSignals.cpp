@@ -1,0 +1,121 @@
+#include "common/TestMain.h"
+
+#include "shell/ProfileLock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+namespace {
+
+// The latest time a chart file of a workspace folder was written.
+QDateTime lastChange(const QString &folder)
+{
+    QDateTime last;
+    for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.chart")}, QDir::Files))
+        last = qMax(last, file.lastModified());
+    return last;
+}
+
+} // namespace
+
+// The program itself, in a process of its own on a fresh profile: a request to end that comes
+// as a signal (a desktop logout or shut-down, Ctrl+C, a closed terminal) quits it the way
+// File > Exit does, so that what a quit saves is saved and the profile is let go.
+class tst_TerminationSignals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quitsAsExitDoes_data()
+    {
+#ifdef Q_OS_UNIX
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("SIGTERM during start-up") << int(SIGTERM) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("SIGINT") << int(SIGINT) << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+#endif
+    }
+
+    void quitsAsExitDoes()
+    {
+#if defined(Q_OS_UNIX) && defined(VANTOREL_PROGRAM)
+        QFETCH(int, signalNumber);
+        QFETCH(bool, started);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("runtime"))));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString profile = home.filePath(QStringLiteral("config/Haverlund/Vantorel"));
+        const QString lock = profile + QLatin1Char('/') + ProfileLock::fileName();
+        const QString config = profile + QStringLiteral("/config.ini");
+
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral(VANTOREL_PROGRAM), QStringList());
+        QVERIFY2(run.waitForStarted(30000), qPrintable(run.errorString()));
+        // The lock is taken while the application object is built, before any window.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock) || run.state() == QProcess::NotRunning, 60000);
+        const QString workspace = profile + QStringLiteral("/workspaces/Default");
+        QDateTime opened;
+        if (started) {
+            // The first window has opened its workspace (three charts on a new profile).
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(workspace).entryList({QStringLiteral("*.chart")}).size() == 3
+                                         || run.state() == QProcess::NotRunning,
+                                     60000);
+            opened = lastChange(workspace);
+        }
+        QCOMPARE(run.state(), QProcess::Running);
+        QCOMPARE(QFileInfo(config).size(), qint64(0));
+
+        QCOMPARE(::kill(pid_t(run.processId()), signalNumber), 0);
+        if (!run.waitForFinished(60000)) {
+            run.kill();
+            run.waitForFinished(10000);
+            QFAIL("the program did not end");
+        }
+        const QByteArray output = run.readAll();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit, output.constData());
+        QVERIFY2(run.exitCode() == 0, output.constData());
+
+        // The application's settings and the last window's, as a quit writes them.
+        const QSettings written(config, QSettings::IniFormat);
+        QVERIFY2(written.contains(QStringLiteral("telemetry/clientId")), output.constData());
+        QVERIFY(written.contains(QStringLiteral("save/autoSave")));
+        QVERIFY(!written.value(QStringLiteral("window/geometry")).toByteArray().isEmpty());
+        QVERIFY(written.contains(QStringLiteral("widgets/statusBar")));
+        if (started) {
+            QCOMPARE(written.value(QStringLiteral("workspace/last")).toString(), QStringLiteral("Default"));
+            // The window saved its workspace as it closed.
+            QVERIFY(lastChange(workspace) > opened);
+        }
+        // The profile is free for the next start.
+        QVERIFY(!QFile::exists(lock));
+#else
+        QSKIP("signals to end a process are a feature of POSIX systems");
+#endif
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_TerminationSignals)
+#include "tst_TerminationSignals.moc"
