@@ -20,7 +20,7 @@ double barTimeAt(const QVector<double> &times, int index)
     const int n = times.size();
     if (index >= 0 && index <= n - 1)
         return times[index];
-    if (n < 4)
+    if (n < kBarsToExtrapolate)
         return 0;
     const double gap = extrapolationGap(times);
     if (index >= 1)
@@ -45,7 +45,7 @@ int barIndexOf(const QVector<double> &times, double time, bool extrapolate)
         if (it != times.constEnd())
             return int(it - times.constBegin());
     }
-    if (!extrapolate || n < 4 || !std::isfinite(time))
+    if (!extrapolate || n < kBarsToExtrapolate || !std::isfinite(time))
         return -1;
     const double gap = extrapolationGap(times);
     // Repeated times leave no spacing to extrapolate with.

@@ -8,6 +8,9 @@ class TACandles;
 // Bar index <-> bar time over an ascending series of bar times (ms since the epoch), with
 // extrapolation beyond both ends by the larger of the second and third bar spacings.
 
+// Bars needed to extrapolate beyond the series: the second and third spacings.
+constexpr int kBarsToExtrapolate = 4;
+
 // Time of bar `index`; outside the series an extrapolated time; 0 when it cannot extrapolate.
 double barTimeAt(const QVector<double> &times, int index);
 double barTimeAt(const TACandles *candles, int index);

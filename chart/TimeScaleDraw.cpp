@@ -104,9 +104,10 @@ QString TimeScaleDraw::labelOfTime(double time) const
 
 QwtText TimeScaleDraw::label(double x) const
 {
+    // Without bars an index has no time: no label rather than the start of 1970.
     const int n = m_candles ? candleTimes(*m_candles).size() : 0;
     if (n == 0)
-        return QwtText(labelOfTime(x));
+        return QwtText(QString());
     const int i = roundHalfUpClamped(x);
     if (x >= 0 && x <= n - 1)
         return QwtText(labelOfTime(candleTimes(*m_candles)[std::min(i, n - 1)]));

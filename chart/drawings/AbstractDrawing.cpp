@@ -298,15 +298,22 @@ void AbstractDrawing::reindex()
     if (!tsd)
         return;
     // Without bars no time maps to an index: keep the plot positions until bars arrive.
-    if (candleCount(tsd->candles()) < 2)
+    const int bars = candleCount(tsd->candles());
+    if (bars < 2)
         return;
     const int n = std::min(anchorCount(), 3);
     for (int i = 0; i < n; ++i) {
         // Re-indexing moves an anchor in time and never touches its price. An anchor without a
         // time (never placed, or placed before the chart had bars, as a horizontal line read
         // at start-up) keeps its point as it is.
-        if (m_anchorTime[i] != 0)
+        if (m_anchorTime[i] == 0)
+            continue;
+        const int inside = tsd->indexOf(m_anchorTime[i], false);
+        if (inside >= 0)
+            m_handleX[i] = inside;
+        else if (bars >= kBarsToExtrapolate)
             m_handleX[i] = tsd->indexOf(m_anchorTime[i], true);
+        // Otherwise too few bars to place a time beyond them: it stays until more come.
     }
     dataChanged();
 }

@@ -126,6 +126,9 @@ private slots:
         tsd.setIntervalType(hvdata::marketdata::Day);
         QCOMPARE(tsd.label(3).text(), QStringLiteral("02 Jan 1970"));
         TimeScaleDraw empty;
+        QCOMPARE(empty.label(3).text(), QString());
+        empty.setCandles(ChartHost::randomWalk(0));
+        QCOMPARE(empty.label(0).text(), QString());
         QCOMPARE(empty.timeAt(3), 0.0);
         QCOMPARE(empty.indexOf(1000, true), -1);
     }

@@ -190,13 +190,16 @@ private slots:
         QCOMPARE(d->handlePoint(4), QPointF(40, 1.10));
     }
 
-    // With no bar, or one, no time maps to a bar: re-indexing leaves timed anchors where they
-    // were until there are bars to place them by.
+    // With no bar, or one, no time maps to a bar, and a few bars are too few to place a time
+    // beyond them: re-indexing leaves such anchors where they were until there are bars to
+    // place them by.
     void tooFewBarsLeaveTimedAnchorsAlone_data()
     {
         QTest::addColumn<int>("bars");
         QTest::newRow("no bar") << 0;
         QTest::newRow("one bar") << 1;
+        QTest::newRow("two bars") << 2;
+        QTest::newRow("three bars") << 3;
     }
     void tooFewBarsLeaveTimedAnchorsAlone()
     {
