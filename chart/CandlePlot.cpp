@@ -194,8 +194,12 @@ void CandlePlot::updateYAxisScaleToVisibleSamples()
     const int from = int(div.lowerBound());
     const int to = qRound(div.upperBound());
     const auto range = m_study->yRange(from, to);
-    if (range.first != 0 && range.second != 0 && autoScale())
+    if (range.first != 0 && range.second != 0 && autoScale()) {
         setAxisScale(QwtPlot::yRight, range.first, range.second);
+        // A replot that lays out a new time scale calls here after it has laid out the price
+        // scale: the price scale follows in the same frame, not the next one.
+        updateAxes();
+    }
 }
 
 void CandlePlot::ensureYSampleVisible()

@@ -45,6 +45,7 @@ public:
 
     // New bars: every pane and overlay gets them, then the full recomputation.
     void setBars(QSharedPointer<TACandles> bars);
+    QSharedPointer<TACandles> bars() const { return m_bars; }
     // A tick inside the last bar.
     void tick(QSharedPointer<TACandles> bars);
     void applyScheme(const ColorScheme &scheme);

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_widget.h>
+#include <algorithm>
+#include <limits>
 
 using namespace drawingtest;
 
@@ -64,6 +66,17 @@ class tst_PaneTools : public QObject
 
     double lower(int axis) const { return pane->axisScaleDiv(axis).lowerBound(); }
     double upper(int axis) const { return pane->axisScaleDiv(axis).upperBound(); }
+    // The lowest low of the bars the time scale shows.
+    double visibleLow() const
+    {
+        const QSharedPointer<TACandles> bars = host->bars();
+        const int from = std::max(int(lower(QwtPlot::xBottom)), 0);
+        const int to = std::min(qRound(upper(QwtPlot::xBottom)), bars->size());
+        double low = std::numeric_limits<double>::max();
+        for (int i = from; i < to; ++i)
+            low = std::min(low, bars->low.at(i));
+        return low;
+    }
 
 private slots:
     void init()
@@ -196,7 +209,13 @@ private slots:
         PassedEvents passed(w, pane);
         wheel(w, w->rect().center(), 120, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(lower(QwtPlot::xBottom) != x0, timeScrolls);
-        QCOMPARE(lower(QwtPlot::yRight) != y0, pricesScroll);
+        if (pricesScroll)
+            QVERIFY(lower(QwtPlot::yRight) != y0);
+        else if (timeScrolls)
+            // The price scale fits the bars now in view, in the same frame.
+            QCOMPARE(lower(QwtPlot::yRight), visibleLow());
+        else
+            QCOMPARE(lower(QwtPlot::yRight), y0);
         QCOMPARE(pane->autoScale(), !pricesScroll);
         QCOMPARE(autoScale.count(), pricesScroll ? 1 : 0);
         QCOMPARE(passed.wheels == 0, consumed);
