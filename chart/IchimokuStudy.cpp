@@ -2,11 +2,13 @@
 
 #include "chart/CandleColumns.h"
 #include "chart/PlotCurve.h"
+#include "chart/ResizeForOverwrite.h"
 #include "chart/SlidingExtremes.h"
 
 #include "chart/PlotIntervalCurve.h"
 
 #include <algorithm>
+#include <vector>
 
 IchimokuStudy::IchimokuStudy(QWidget *parent)
     : IndicatorPlot(parent)
@@ -59,16 +61,20 @@ void IchimokuStudy::midlineInto(int period, QVector<double> &out) const
         out.resize(0);
         return;
     }
-    out.resize(n);
-    std::fill(out.begin(), out.begin() + period, 0.0);
-    m_highest.resize(n);
-    m_lowest.resize(n);
-    slidingMaxMin(candleHighs(*samples()).constData(), candleLows(*samples()).constData(), n, period,
-                  m_highest.data(), m_lowest.data());
+    resizeForOverwrite(out, n);
     double *o = out.data();
-    const double *hi = m_highest.constData(), *lo = m_lowest.constData();
-    for (int i = period; i < n; ++i)
-        o[i] = (hi[i] + lo[i]) * 0.5;
+    std::fill(o, o + period, 0.0);
+    const double *highs = candleHighs(*samples()).constData(), *lows = candleLows(*samples()).constData();
+    // Window extremes a chunk at a time, into buffers that stay small whatever the history.
+    const int chunk = 4096;
+    std::vector<double> highest(size_t(chunk + period)), lowest(size_t(chunk + period));
+    for (int i0 = period; i0 < n; i0 += chunk) {
+        const int i1 = std::min(i0 + chunk, n);
+        const int base = i0 - period + 1;
+        slidingMaxMin(highs + base, lows + base, i1 - base, period, highest.data(), lowest.data());
+        for (int i = i0; i < i1; ++i)
+            o[i] = (highest[size_t(i - base)] + lowest[size_t(i - base)]) * 0.5;
+    }
 }
 
 void IchimokuStudy::calculate()
@@ -84,7 +90,7 @@ void IchimokuStudy::calculate()
     setLineSeries(m_curves[1], k, 26, 26);
     const int m = std::min(t.size(), k.size());
     QVector<double> &a = m_lines[3];
-    a.resize(m);
+    resizeForOverwrite(a, m);
     {
         // Read through const pointers: t and k are already shared with their curves.
         const double *tp = t.constData(), *kp = k.constData();

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "ReferenceKernels.h"
+
 #include "chart/MovingAverage.h"
 #include "chart/SimdPath.h"
 #include "chart/SlidingExtremes.h"
@@ -41,29 +43,6 @@ QVector<double> walk(int n, quint32 seed)
     for (double &x : v)
         x = p += (random.generateDouble() - 0.5) * 1e-3;
     return v;
-}
-
-// The simple average one value at a time: a running sum of (entering - leaving), started
-// afresh at the period, at each multiple of the sum block and wherever the leaving value is
-// not finite, from the window summed newest value first.
-QVector<double> referenceSma(const QVector<double> &x, int n)
-{
-    const int s = x.size();
-    if (s <= n)
-        return {};
-    QVector<double> out(s, 0.0);
-    double sum = 0;
-    for (int i = n; i < s; ++i) {
-        if (i == n || i % MovingAverage::SumBlock == 0 || !std::isfinite(x[i - n])) {
-            sum = 0;
-            for (int k = 0; k < n; ++k)
-                sum += x[i - k];
-        } else {
-            sum += x[i] - x[i - n];
-        }
-        out[i] = sum / n;
-    }
-    return out;
 }
 
 bool sameBits(const double *a, const double *b, int n)
@@ -128,7 +107,7 @@ private slots:
         const MovingAverage average(period);
         QVector<double> out;
         average.smaInto(x, out, path);
-        const QVector<double> expected = referenceSma(x, period);
+        const QVector<double> expected = reference::sma(x, period);
         QCOMPARE(out.size(), expected.size());
         for (int i = 0; i < out.size(); ++i)
             QVERIFY2(sameBits(&out[i], &expected[i], 1), qPrintable(QString::number(i)));
