@@ -64,17 +64,32 @@ void RelativeStrengthIndexPlot::calculate()
         else if (d < 0)
             lossSum += -d;
     }
-    // One pass: the two averages stay in registers and only the index is written.
+    // The two averages stay in registers, a block of bars at a time, and go through small
+    // buffers into the index: its divisions then run side by side instead of one by one.
     double gain = gainSum / p, loss = lossSum / p;
     r[p] = index(gain, loss);
+    constexpr int Block = 512;
+    double gains[Block], losses[Block];
+    const int last = n - 1;
+    for (int i0 = p + 1; i0 < last; i0 += Block) {
+        const int m = std::min(Block, last - i0);
+        for (int t = 0; t < m; ++t) {
+            const double d = c[i0 + t] - c[i0 + t - 1];
+            gain = smooth(gain, d > 0 ? d : 0.0, p);
+            loss = smooth(loss, d < 0 ? -d : 0.0, p);
+            gains[t] = gain;
+            losses[t] = loss;
+        }
+        double *out = r + i0;
+        for (int t = 0; t < m; ++t)
+            out[t] = index(gains[t], losses[t]);
+    }
     auto step = [&](int i) {
         const double d = c[i] - c[i - 1];
         gain = smooth(gain, d > 0 ? d : 0.0, p);
         loss = smooth(loss, d < 0 ? -d : 0.0, p);
         r[i] = index(gain, loss);
     };
-    for (int i = p + 1; i < n - 1; ++i)
-        step(i);
     m_gainBeforeLast = gain;
     m_lossBeforeLast = loss;
     if (n - 1 > p)
