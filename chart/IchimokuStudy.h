@@ -28,5 +28,5 @@ public slots:
 
 private:
     QSharedPointer<QwtPlotIntervalCurve> m_cloud;
-    QVector<QVector<double>> m_lines; // Tenkan-sen, Kijun-sen, span B, span A
+    QVector<QVector<double>> m_lines; // Tenkan-sen, Kijun-sen, span B (span A is their mean)
 };

@@ -1,6 +1,7 @@
 #include "chart/MacdPlot.h"
 
 #include "chart/CandleColumns.h"
+#include "chart/CombinedLineData.h"
 #include "chart/MovingAverage.h"
 #include "chart/PlotCurve.h"
 #include "chart/ResizeForOverwrite.h"
@@ -61,6 +62,11 @@ QVector<QVector<double>> MacdPlot::lines() const
     const QVector<double> close = IndicatorPlot::close();
     all[0] = MovingAverage(fastPeriod).ema(close);
     all[1] = MovingAverage(slowPeriod).ema(close);
+    // Zeros before the first MACD value, as the curve shows it.
+    const int n = all[2].size(), start = std::max(fastPeriod, slowPeriod);
+    all[4] = QVector<double>(n, 0.0);
+    for (int i = start; i < n && i < all[3].size(); ++i)
+        all[4][i] = all[2][i] - all[3][i];
     return all;
 }
 
@@ -71,7 +77,7 @@ void MacdPlot::calculate()
     const QVector<double> close = IndicatorPlot::close();
     // Recompute in place: the curves let go of the lines first, so no storage is reallocated.
     releaseSeries(m_curves);
-    QVector<double> &macdLine = m_lines[2], &signalLine = m_lines[3], &histLine = m_lines[4];
+    QVector<double> &macdLine = m_lines[2], &signalLine = m_lines[3];
     resizeForOverwrite(macdLine, n);
     double *macd = macdLine.data();
     std::fill(macd, macd + std::min(start, n), 0.0);
@@ -97,12 +103,6 @@ void MacdPlot::calculate()
             macd[n - 1] = fastAverage.emaNext(c[n - 1], fast) - slowAverage.emaNext(c[n - 1], slow);
     }
     MovingAverage(signalPeriod).smaInto(macdLine, signalLine);
-    resizeForOverwrite(histLine, n);
-    double *hist = histLine.data();
-    std::fill(hist, hist + std::min(start, n), 0.0);
-    const double *signal = signalLine.constData();
-    for (int i = start; i < n; ++i)
-        hist[i] = macd[i] - signal[i];
 }
 
 bool MacdPlot::updateAll()
@@ -113,7 +113,10 @@ bool MacdPlot::updateAll()
     const int start = std::max(fastPeriod, slowPeriod);
     setLineSeries(m_curves[0], m_lines[2], start, start);
     setLineSeries(m_curves[1], m_lines[3], start + signalPeriod, start + signalPeriod);
-    setLineSeries(m_curves[2], m_lines[4], start + signalPeriod, start + signalPeriod);
+    // The histogram is the difference of the two lines, worked out where it is read.
+    auto *histogram = new CombinedLineData(m_lines[2], m_lines[3], CombinedLineData::Difference, start + signalPeriod);
+    histogram->setFirstIndex(start + signalPeriod);
+    m_curves[2]->setData(histogram);
     rememberComputedBars();
     emit dataChanged();
     return true;
@@ -125,15 +128,19 @@ bool MacdPlot::update(bool refreshLast)
     const int start = std::max(fastPeriod, slowPeriod);
     const int i = n - 1;
     // A tick only moves the last bar: every line changes in its last value only.
+    auto *histogram = dynamic_cast<CombinedLineData *>(m_curves[2]->data());
     if (!refreshLast || !onlyLastBarChanged() || i <= start + signalPeriod || m_lines[2].size() != n
-        || m_lines[3].size() != n || m_lines[4].size() != n)
+        || m_lines[3].size() != n || !histogram)
         return updateAll();
     const double c = candleCloses(*samples())[i];
     const double fast = MovingAverage(fastPeriod).emaNext(c, m_fastBeforeLast);
     const double slow = MovingAverage(slowPeriod).emaNext(c, m_slowBeforeLast);
+    // The histogram reads both lines: it lets go of them first, so they change in place.
+    histogram->takeValues();
     replaceLastValue(m_curves[0], m_lines[2], fast - slow);
     replaceLastValue(m_curves[1], m_lines[3], MovingAverage(signalPeriod).smaAt(m_lines[2], i));
-    replaceLastValue(m_curves[2], m_lines[4], m_lines[2].at(i) - m_lines[3].at(i));
+    histogram->setLines(m_lines[2], m_lines[3]);
+    m_curves[2]->itemChanged();
     emit dataChanged();
     return true;
 }

@@ -14,8 +14,8 @@ public:
     hvta::IndicatorParameters parameters() const override;
     bool update(bool refreshLast) override;
     bool updateAll() override;
-    // The five lines: fast and slow average (worked out afresh here, the pane does not keep
-    // them), MACD, signal, histogram.
+    // The five lines: fast and slow average, MACD, signal, histogram (the averages and the
+    // histogram worked out afresh here; the pane keeps only MACD and signal).
     QVector<QVector<double>> lines() const;
 
 public slots:
@@ -25,7 +25,7 @@ private:
     int fastPeriod = 12;
     int slowPeriod = 26;
     int signalPeriod = 9;
-    // MACD, signal and histogram at 2, 3 and 4; 0 and 1 stay empty.
+    // MACD and signal at 2 and 3; 0, 1 and 4 (the histogram, their difference) stay empty.
     QVector<QVector<double>> m_lines;
     // The two averages at the bar before the last, for ticks in the last bar.
     double m_fastBeforeLast = 0;

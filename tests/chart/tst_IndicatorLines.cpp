@@ -1,15 +1,20 @@
 #include "common/TestMain.h"
 
 #include "ChartHost.h"
+#include "chart/CandlePlot.h"
 #include "ReferenceKernels.h"
+#include "chart/CombinedLineData.h"
 #include "chart/IchimokuStudy.h"
 #include "chart/LineData.h"
 #include "chart/MacdPlot.h"
 #include "chart/MovingAveragePlot.h"
+#include "chart/PlotIntervalCurve.h"
 #include "chart/PlotCurve.h"
 #include "chart/RelativeStrengthIndexPlot.h"
 #include "chart/StochasticOscillatorPlot.h"
 #include "chart/VolumeIndicator.h"
+
+#include <qwt_plot_intervalcurve.h>
 
 #include <QTest>
 
@@ -18,8 +23,11 @@
 
 namespace {
 
+// A curve's line by value index, whether stored or worked out from two others.
 QVector<double> valuesOf(const PlotCurve *curve)
 {
+    if (const auto *combined = dynamic_cast<const CombinedLineData *>(curve->data()))
+        return combined->combined();
     const auto *line = dynamic_cast<const LineData *>(curve->data());
     return line ? line->values() : QVector<double>();
 }
@@ -181,7 +189,8 @@ private slots:
             const QVector<double> macdLine = plainMacd(c, &signal, &hist);
             COMPARE_BITS(valuesOf(macd->curves()[0]), macdLine);
             COMPARE_BITS(valuesOf(macd->curves()[1]), signal);
-            COMPARE_BITS(valuesOf(macd->curves()[2]), hist);
+            COMPARE_BITS(valuesOf(macd->curves()[2]), signal.isEmpty() ? QVector<double>() : hist);
+            COMPARE_BITS(macd->lines()[4], hist);
             COMPARE_BITS(macd->lines()[0], reference::ema(c, 12));
             COMPARE_BITS(macd->lines()[1], reference::ema(c, 26));
 
@@ -272,6 +281,49 @@ private slots:
         for (int i = 0; i < held.size(); ++i)
             COMPARE_BITS(held[i], copies[i]);
         QVERIFY(!sameBits(drawnLines(macd).first(), held.first()));
+    }
+
+    void combinedLinesDrawAsStoredOnes_data()
+    {
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<bool>("zoomedOut");
+        QTest::newRow("a bar a few pixels wide") << 3000 << false;
+        QTest::newRow("many bars a pixel") << 3000 << true;
+    }
+
+    // The MACD histogram and span A (with the cloud) are worked out where they are read; they
+    // draw the same pixels as the same values stored in lines of their own.
+    void combinedLinesDrawAsStoredOnes()
+    {
+        QFETCH(int, bars);
+        QFETCH(bool, zoomedOut);
+        ChartHost host;
+        auto *macd = new MacdPlot;
+        host.addIndicator(macd);
+        auto *ichimoku = new IchimokuStudy;
+        host.addOverlayIndicator(ichimoku);
+        host.setBars(ChartHost::randomWalk(bars, 8));
+        for (QTAChartPlot *pane : QList<QTAChartPlot *>{macd, host.pricePane()})
+            pane->setAxisScale(QwtPlot::xBottom, zoomedOut ? 0 : bars - 150, bars + 80);
+        macd->updateYAxisScaleToVisibleSamples();
+        const QImage macdCombined = ChartHost::render(macd), priceCombined = ChartHost::render(host.pricePane());
+        QVERIFY(dynamic_cast<const CombinedLineData *>(macd->curves()[2]->data()));
+
+        auto stored = [](PlotCurve *curve) {
+            const auto *combined = dynamic_cast<const CombinedLineData *>(curve->data());
+            auto *line = new LineData(combined->combined(), combined->xOffset(), -1);
+            line->setFirstIndex(combined->firstIndex());
+            curve->setData(line);
+        };
+        stored(macd->curves()[2]);
+        const QVector<double> spanA = valuesOf(ichimoku->curves()[2]);
+        stored(ichimoku->curves()[2]);
+        const QVector<double> spanB = valuesOf(ichimoku->curves()[3]);
+        const int c = std::min(spanA.size(), spanB.size());
+        ichimoku->cloud()->setData(new BandData(spanA, spanB, 52, c - 52, 26));
+        macd->updateYAxisScaleToVisibleSamples();
+        QCOMPARE(ChartHost::render(macd), macdCombined);
+        QCOMPARE(ChartHost::render(host.pricePane()), priceCombined);
     }
 };
 
