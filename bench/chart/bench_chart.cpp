@@ -182,6 +182,12 @@ const std::vector<TaLibAnchor> &taLibAnchors()
              int begin = 0, count = 0;
              TA_RSI(0, b.close.size() - 1, b.close.constData(), 14, &begin, &count, out[0].data());
          }},
+        {"EMA x4 + SMA(8)", [](const TACandles &b, std::vector<double> *out) {
+             int begin = 0, count = 0;
+             for (int period : {5, 21, 55, 200})
+                 TA_EMA(0, b.close.size() - 1, b.close.constData(), period, &begin, &count, out[0].data());
+             TA_SMA(0, b.open.size() - 1, b.open.constData(), 8, &begin, &count, out[1].data());
+         }},
         {"MIDPRICE(52)", [](const TACandles &b, std::vector<double> *out) {
              int begin = 0, count = 0;
              TA_MIDPRICE(0, b.close.size() - 1, b.high.constData(), b.low.constData(), 52, &begin, &count,
@@ -308,9 +314,11 @@ void printAnchorTable()
     MacdPlot macd;
     RelativeStrengthIndexPlot rsi;
     IchimokuStudy ichimoku;
+    MovingAveragePlot movingAverages;
     QVector<double> sma, ema, midline;
     for (IndicatorPlot *p : {static_cast<IndicatorPlot *>(&stoch), static_cast<IndicatorPlot *>(&macd),
-                             static_cast<IndicatorPlot *>(&rsi), static_cast<IndicatorPlot *>(&ichimoku)}) {
+                             static_cast<IndicatorPlot *>(&rsi), static_cast<IndicatorPlot *>(&ichimoku),
+                             static_cast<IndicatorPlot *>(&movingAverages)}) {
         p->setSamples(bars);
         p->updateAll();
     }
@@ -329,7 +337,8 @@ void printAnchorTable()
         {"RSI pane (14)", [&] { rsi.updateAll(); }, 4},
         {"Stochastic pane (8, 3, 5)", [&] { stoch.updateAll(); }, 0},
         {"MACD pane (12, 26, 9)", [&] { macd.updateAll(); }, 1},
-        {"Ichimoku midline (52)", [&] { ichimoku.midlineInto(52, midline); }, 5},
+        {"Moving-average overlay", [&] { movingAverages.updateAll(); }, 5},
+        {"Ichimoku midline (52)", [&] { ichimoku.midlineInto(52, midline); }, 6},
     };
     std::printf("\nBuilt-ins against TA-Lib over %d bars (best of %d, interleaved; load average %s)\n", n, reps,
                 loadAverage().c_str());
@@ -346,7 +355,8 @@ void printAnchorTable()
                     taLibAnchors().at(size_t(row.anchor)).name, theirs, "ahead of TA-Lib, <= 20 ms",
                     met ? "met" : "NOT met");
     }
-    std::printf("(Ichimoku's spans are midlines; Bollinger Bands have no built-in to set against TA-Lib's.)\n");
+    std::printf("(The overlay's four EMAs of 5, 21, 55 and 200 and its SMA of 8 opens against the same five from "
+                "TA-Lib;\n Ichimoku's lines are midlines; Bollinger Bands have no built-in to set against TA-Lib's.)\n");
 }
 
 // The built-in panes by name, for a process of their own.
@@ -444,7 +454,7 @@ BENCHMARK_TEMPLATE(BM_Indicator, MovingAveragePlot)->Arg(1000000)->Unit(benchmar
 BENCHMARK_TEMPLATE(BM_Indicator, IchimokuStudy)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Indicator, VolumeIndicator)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaLibAnchor)
-    ->ArgsProduct({{1000000}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{1000000}, {0, 1, 2, 3, 4, 5, 6}})
     ->ArgNames({"bars", "function"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick)->Arg(100000)->Unit(benchmark::kMillisecond);
