@@ -130,7 +130,7 @@ bool StochasticOscillatorPlot::update(bool refreshLast)
     const int n = sampleCount();
     const int i = n - 1;
     if (!refreshLast || !onlyLastBarChanged() || i <= kPeriod + std::max(dPeriod, slowingPeriod)
-        || m_lines[0].size() != n || m_lines[1].size() != n || m_lines[2].size() != n)
+        || m_lines[1].size() != n || m_lines[2].size() != n)
         return updateAll();
     // The running sums of the last bar start where its block starts.
     const int from = (i / MovingAverage::SumBlock) * MovingAverage::SumBlock;

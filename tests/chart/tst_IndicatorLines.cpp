@@ -241,6 +241,21 @@ private slots:
         studies << ma;
         auto candles = ChartHost::randomWalk(bars, 13);
         host.setBars(candles);
+        // A tick changes the last values of the series in place; a full recomputation would
+        // give every curve new series data.
+        auto seriesOf = [](IndicatorPlot *p) {
+            QList<const void *> series;
+            for (PlotCurve *c : p->curves())
+                series << c->data();
+            if (auto *s = qobject_cast<StochasticOscillatorPlot *>(p))
+                series << s->kCurve()->data() << s->dCurve()->data();
+            if (auto *r = qobject_cast<RelativeStrengthIndexPlot *>(p))
+                series << r->curve()->data();
+            return series;
+        };
+        QList<QList<const void *>> before;
+        for (IndicatorPlot *p : studies)
+            before << seriesOf(p);
         for (int t = 0; t < 3; ++t) {
             auto ticked = QSharedPointer<TACandles>::create(*candles);
             ticked->close.last() += 0.0011 * (t % 2 ? -1 : 1) * (t + 1);
@@ -254,6 +269,9 @@ private slots:
                     COMPARE_BITS(mine[c], theirs[c]);
             }
         }
+        for (int k = 0; k < studies.size(); ++k)
+            if (!qobject_cast<VolumeIndicator *>(studies[k]))
+                QVERIFY2(seriesOf(studies[k]) == before[k], studies[k]->metaObject()->className());
     }
 
     // Lines handed out before a recomputation keep their values: the new values go into
