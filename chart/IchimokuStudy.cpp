@@ -1,12 +1,15 @@
 #include "chart/IchimokuStudy.h"
 
 #include "chart/CandleColumns.h"
+#include "chart/CombinedLineData.h"
 #include "chart/PlotCurve.h"
+#include "chart/ResizeForOverwrite.h"
 #include "chart/SlidingExtremes.h"
 
 #include "chart/PlotIntervalCurve.h"
 
 #include <algorithm>
+#include <vector>
 
 IchimokuStudy::IchimokuStudy(QWidget *parent)
     : IndicatorPlot(parent)
@@ -59,16 +62,20 @@ void IchimokuStudy::midlineInto(int period, QVector<double> &out) const
         out.resize(0);
         return;
     }
-    out.resize(n);
-    std::fill(out.begin(), out.begin() + period, 0.0);
-    m_highest.resize(n);
-    m_lowest.resize(n);
-    slidingMaxMin(candleHighs(*samples()).constData(), candleLows(*samples()).constData(), n, period,
-                  m_highest.data(), m_lowest.data());
+    resizeForOverwrite(out, n);
     double *o = out.data();
-    const double *hi = m_highest.constData(), *lo = m_lowest.constData();
-    for (int i = period; i < n; ++i)
-        o[i] = (hi[i] + lo[i]) * 0.5;
+    std::fill(o, o + period, 0.0);
+    const double *highs = candleHighs(*samples()).constData(), *lows = candleLows(*samples()).constData();
+    // Window extremes a chunk at a time, into buffers that stay small whatever the history.
+    const int chunk = 4096;
+    std::vector<double> highest(size_t(chunk + period)), lowest(size_t(chunk + period));
+    for (int i0 = period; i0 < n; i0 += chunk) {
+        const int i1 = std::min(i0 + chunk, n);
+        const int base = i0 - period + 1;
+        slidingMaxMin(highs + base, lows + base, i1 - base, period, highest.data(), lowest.data());
+        for (int i = i0; i < i1; ++i)
+            o[i] = (highest[size_t(i - base)] + lowest[size_t(i - base)]) * 0.5;
+    }
 }
 
 void IchimokuStudy::calculate()
@@ -76,30 +83,23 @@ void IchimokuStudy::calculate()
     releaseSeries(m_curves);
     // The cloud reads span A and span B in place: let go of them before they are recomputed.
     m_cloud->setSamples(QVector<QwtIntervalSample>());
-    m_lines.resize(4);
+    m_lines.resize(3);
     QVector<double> &t = m_lines[0], &k = m_lines[1], &b = m_lines[2];
     midlineInto(9, t);
     setLineSeries(m_curves[0], t, 9, 9);
     midlineInto(26, k);
     setLineSeries(m_curves[1], k, 26, 26);
-    const int m = std::min(t.size(), k.size());
-    QVector<double> &a = m_lines[3];
-    a.resize(m);
-    {
-        // Read through const pointers: t and k are already shared with their curves.
-        const double *tp = t.constData(), *kp = k.constData();
-        double *ap = a.data();
-        for (int i = 0; i < m; ++i)
-            ap[i] = (tp[i] + kp[i]) * 0.5;
-    }
-    setLineSeries(m_curves[2], a, 26, 52);
+    // Span A is the mean of the two midlines, worked out where it is read.
+    auto *spanA = new CombinedLineData(t, k, CombinedLineData::Mean, 52);
+    spanA->setFirstIndex(26);
+    m_curves[2]->setData(spanA);
     midlineInto(52, b);
     setLineSeries(m_curves[3], b, 52, 78);
     setLineSeries(m_curves[4], IndicatorPlot::close(), 0, -26);
     // One sample per bar from 52 on: position j + 26, span A below, span B above. The cloud
     // reads the two lines where they are instead of copying them into samples.
-    const int c = std::min(a.size(), b.size());
-    m_cloud->setSamples(new BandData(a, b, 52, c > 52 ? c - 52 : 0, 26));
+    const int c = std::min(std::min(t.size(), k.size()), b.size());
+    m_cloud->setSamples(new BandData(t, k, b, 52, c > 52 ? c - 52 : 0, 26));
     addIndicatorPlotItem(m_cloud.staticCast<QwtPlotItem>());
 }
 

@@ -28,7 +28,5 @@ public slots:
 
 private:
     QSharedPointer<QwtPlotIntervalCurve> m_cloud;
-    QVector<QVector<double>> m_lines; // Tenkan-sen, Kijun-sen, span B, span A
-    mutable QVector<double> m_highest;
-    mutable QVector<double> m_lowest;
+    QVector<QVector<double>> m_lines; // Tenkan-sen, Kijun-sen, span B (span A is their mean)
 };

@@ -33,7 +33,7 @@ public:
     int usedCount() const;
     // Hands the values out and leaves the series empty, so that the caller can change them in
     // place without a copy and give them back with setValues.
-    QVector<double> takeValues();
+    virtual QVector<double> takeValues();
 
 private:
     int m_xOffset = 0;

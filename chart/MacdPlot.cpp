@@ -1,8 +1,10 @@
 #include "chart/MacdPlot.h"
 
 #include "chart/CandleColumns.h"
+#include "chart/CombinedLineData.h"
 #include "chart/MovingAverage.h"
 #include "chart/PlotCurve.h"
+#include "chart/ResizeForOverwrite.h"
 
 #include <algorithm>
 
@@ -54,6 +56,20 @@ QString MacdPlot::name() const { return QStringLiteral("MACD"); }
 QString MacdPlot::type() const { return QStringLiteral("b"); }
 hvta::IndicatorParameters MacdPlot::parameters() const { return {}; }
 
+QVector<QVector<double>> MacdPlot::lines() const
+{
+    QVector<QVector<double>> all = m_lines;
+    const QVector<double> close = IndicatorPlot::close();
+    all[0] = MovingAverage(fastPeriod).ema(close);
+    all[1] = MovingAverage(slowPeriod).ema(close);
+    // Zeros before the first MACD value, as the curve shows it.
+    const int n = all[2].size(), start = std::max(fastPeriod, slowPeriod);
+    all[4] = QVector<double>(n, 0.0);
+    for (int i = start; i < n && i < all[3].size(); ++i)
+        all[4][i] = all[2][i] - all[3][i];
+    return all;
+}
+
 void MacdPlot::calculate()
 {
     const int n = sampleCount();
@@ -61,20 +77,32 @@ void MacdPlot::calculate()
     const QVector<double> close = IndicatorPlot::close();
     // Recompute in place: the curves let go of the lines first, so no storage is reallocated.
     releaseSeries(m_curves);
-    MovingAverage::emaSetInto(close, {fastPeriod, slowPeriod}, {&m_lines[0], &m_lines[1]});
-    for (int k : {2, 4}) {
-        m_lines[k].resize(n);
-        std::fill(m_lines[k].begin(), m_lines[k].begin() + std::min(start, n), 0.0);
+    QVector<double> &macdLine = m_lines[2], &signalLine = m_lines[3];
+    resizeForOverwrite(macdLine, n);
+    double *macd = macdLine.data();
+    std::fill(macd, macd + std::min(start, n), 0.0);
+    if (n > start) {
+        // The two averages run side by side and only their difference is written.
+        const MovingAverage fastAverage(fastPeriod), slowAverage(slowPeriod);
+        const double *c = close.constData();
+        const double kf = 2.0 / (fastPeriod + 1), ks = 2.0 / (slowPeriod + 1);
+        double fast = fastAverage.emaSeed(c), slow = slowAverage.emaSeed(c);
+        for (int i = fastPeriod + 1; i <= start; ++i)
+            fast = (c[i] - fast) * kf + fast;
+        for (int i = slowPeriod + 1; i <= start; ++i)
+            slow = (c[i] - slow) * ks + slow;
+        macd[start] = fast - slow;
+        for (int i = start + 1; i < n - 1; ++i) {
+            fast = (c[i] - fast) * kf + fast;
+            slow = (c[i] - slow) * ks + slow;
+            macd[i] = fast - slow;
+        }
+        m_fastBeforeLast = fast;
+        m_slowBeforeLast = slow;
+        if (n - 1 > start)
+            macd[n - 1] = fastAverage.emaNext(c[n - 1], fast) - slowAverage.emaNext(c[n - 1], slow);
     }
-    double *macd = m_lines[2].data();
-    const double *fast = m_lines[0].constData(), *slow = m_lines[1].constData();
-    for (int i = start; i < n; ++i)
-        macd[i] = fast[i] - slow[i];
-    MovingAverage(signalPeriod).smaInto(m_lines[2], m_lines[3]);
-    double *hist = m_lines[4].data();
-    const double *signal = m_lines[3].constData();
-    for (int i = start; i < n; ++i)
-        hist[i] = macd[i] - signal[i];
+    MovingAverage(signalPeriod).smaInto(macdLine, signalLine);
 }
 
 bool MacdPlot::updateAll()
@@ -85,7 +113,10 @@ bool MacdPlot::updateAll()
     const int start = std::max(fastPeriod, slowPeriod);
     setLineSeries(m_curves[0], m_lines[2], start, start);
     setLineSeries(m_curves[1], m_lines[3], start + signalPeriod, start + signalPeriod);
-    setLineSeries(m_curves[2], m_lines[4], start + signalPeriod, start + signalPeriod);
+    // The histogram is the difference of the two lines, worked out where it is read.
+    auto *histogram = new CombinedLineData(m_lines[2], m_lines[3], CombinedLineData::Difference, start + signalPeriod);
+    histogram->setFirstIndex(start + signalPeriod);
+    m_curves[2]->setData(histogram);
     rememberComputedBars();
     emit dataChanged();
     return true;
@@ -97,15 +128,19 @@ bool MacdPlot::update(bool refreshLast)
     const int start = std::max(fastPeriod, slowPeriod);
     const int i = n - 1;
     // A tick only moves the last bar: every line changes in its last value only.
-    if (!refreshLast || !onlyLastBarChanged() || i <= start + signalPeriod || m_lines[0].size() != n
-        || m_lines[1].size() != n || m_lines[3].size() != n)
+    auto *histogram = dynamic_cast<CombinedLineData *>(m_curves[2]->data());
+    if (!refreshLast || !onlyLastBarChanged() || i <= start + signalPeriod || m_lines[2].size() != n
+        || m_lines[3].size() != n || !histogram)
         return updateAll();
     const double c = candleCloses(*samples())[i];
-    m_lines[0][i] = MovingAverage(fastPeriod).emaNext(c, m_lines[0].at(i - 1));
-    m_lines[1][i] = MovingAverage(slowPeriod).emaNext(c, m_lines[1].at(i - 1));
-    replaceLastValue(m_curves[0], m_lines[2], m_lines[0].at(i) - m_lines[1].at(i));
+    const double fast = MovingAverage(fastPeriod).emaNext(c, m_fastBeforeLast);
+    const double slow = MovingAverage(slowPeriod).emaNext(c, m_slowBeforeLast);
+    // The histogram reads both lines: it lets go of them first, so they change in place.
+    histogram->takeValues();
+    replaceLastValue(m_curves[0], m_lines[2], fast - slow);
     replaceLastValue(m_curves[1], m_lines[3], MovingAverage(signalPeriod).smaAt(m_lines[2], i));
-    replaceLastValue(m_curves[2], m_lines[4], m_lines[2].at(i) - m_lines[3].at(i));
+    histogram->setLines(m_lines[2], m_lines[3]);
+    m_curves[2]->itemChanged();
     emit dataChanged();
     return true;
 }

@@ -6,13 +6,20 @@ enum class SimdPath;
 
 // Simple and exponential moving averages. Both keep the input's length, hold 0 before the
 // period and put the first value at the index equal to the period.
+//
+// The simple average keeps a running sum that starts afresh at fixed points: at the first
+// value (index n), at every multiple of SumBlock, and wherever the value leaving the window is
+// not finite. There the window is summed from its newest value back, x[a] + x[a-1] + ... +
+// x[a-n+1]; in between the sum adds the difference of the value entering and the value
+// leaving, (x[j] - x[j-n]). A value is thus the same whichever way it is reached: a full run,
+// a part of the line, or the last bar alone after a tick.
 class MovingAverage
 {
 public:
+    static constexpr int SumBlock = 1024;
+
     explicit MovingAverage(int period) : period(period) {}
 
-    // Each window summed afresh from its newest value back (no running sum), so every value is
-    // rounded the same whatever the history length.
     QVector<double> sma(QVector<double> values) const;
     QVector<double> ema(QVector<double> values) const;
 
@@ -23,10 +30,18 @@ public:
     void emaInto(const QVector<double> &values, QVector<double> &out) const;
     static void emaSetInto(const QVector<double> &values, const QVector<int> &periods, const QVector<QVector<double> *> &outs);
 
+    // The simple average at every index i in [from, to), into out[i - from], for period <= from.
+    // from must be where the running sum starts afresh (the period or a multiple of SumBlock);
+    // value(k) for k in [from - period + 1, to) is x[k - origin].
+    void smaSpan(const double *x, int origin, int from, int to, double *out) const;
+    void smaSpan(const double *x, int origin, int from, int to, double *out, SimdPath path) const;
+
     // The value at index i of sma(values), for i >= period.
     double smaAt(const QVector<double> &values, int i) const;
     // The value at index i of ema(values) given the value at i - 1, for i > period.
     double emaNext(double value, double previous) const;
+    // The value at index period of ema(values): the mean of the first period values.
+    double emaSeed(const double *x) const;
 
     // Exponential averages of several periods in one pass over the same values; the same
     // results as ema() for each period.

@@ -1,5 +1,6 @@
 #include "chart/PlotCurve.h"
 
+#include "chart/CombinedLineData.h"
 #include "chart/LineData.h"
 #include "chart/PixelColumns.h"
 #include "chart/ReverseLineData.h"
@@ -27,7 +28,7 @@ struct SampleReader
         : series(s)
     {
         const auto *line = dynamic_cast<const LineData *>(s);
-        if (line && !dynamic_cast<const ReverseLineData *>(s)) {
+        if (line && !dynamic_cast<const ReverseLineData *>(s) && !dynamic_cast<const CombinedLineData *>(s)) {
             values = line->values().constData() + line->firstIndex();
             xOffset = line->xOffset();
         }
@@ -250,7 +251,8 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
 
     // Without gaps, each column's extremes come from the line's block extremes.
     const auto *lineData = dynamic_cast<const LineData *>(data());
-    if (r.values && lineData && !dynamic_cast<const ReverseLineData *>(data())) {
+    if (r.values && lineData && !dynamic_cast<const ReverseLineData *>(data())
+        && !dynamic_cast<const CombinedLineData *>(data())) {
         const double *v = lineData->values().constData();
         const int fi = lineData->firstIndex();
         const BlockExtremes &blocks = lineData->blocks();

@@ -47,6 +47,13 @@ BandData::BandData(const QVector<double> &lower, const QVector<double> &upper, i
 {
 }
 
+BandData::BandData(const QVector<double> &lowerA, const QVector<double> &lowerB, const QVector<double> &upper,
+                   int first, int count, int shift)
+    : m_lower(lowerA), m_lowerB(lowerB), m_meanOfTwo(true), m_upper(upper), m_first(first),
+      m_count(std::max(0, count)), m_shift(shift)
+{
+}
+
 size_t BandData::size() const
 {
     return size_t(m_count);
@@ -55,7 +62,7 @@ size_t BandData::size() const
 QwtIntervalSample BandData::sample(size_t i) const
 {
     const int j = int(i) + m_first;
-    return QwtIntervalSample(j + m_shift, m_lower.at(j), m_upper.at(j));
+    return QwtIntervalSample(j + m_shift, lowerAt(j), m_upper.at(j));
 }
 
 QRectF BandData::boundingRect() const
@@ -65,7 +72,7 @@ QRectF BandData::boundingRect() const
         bool any = false;
         for (int i = 0; i < m_count; ++i) {
             const int j = i + m_first;
-            for (double v : {m_lower.at(j), m_upper.at(j)}) {
+            for (double v : {lowerAt(j), m_upper.at(j)}) {
                 if (std::isnan(v))
                     continue;
                 lo = any ? std::min(lo, v) : v;

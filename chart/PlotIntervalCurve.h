@@ -20,13 +20,21 @@ class BandData : public QwtSeriesData<QwtIntervalSample>
 {
 public:
     BandData(const QVector<double> &lower, const QVector<double> &upper, int first, int count, int shift);
+    // The lower end the mean of two lines, (lowerA[j] + lowerB[j]) * 0.5, worked out where it
+    // is read.
+    BandData(const QVector<double> &lowerA, const QVector<double> &lowerB, const QVector<double> &upper, int first,
+             int count, int shift);
 
     size_t size() const override;
     QwtIntervalSample sample(size_t i) const override;
     QRectF boundingRect() const override;
 
 private:
+    double lowerAt(int j) const { return m_meanOfTwo ? (m_lower[j] + m_lowerB[j]) * 0.5 : m_lower[j]; }
+
     QVector<double> m_lower;
+    QVector<double> m_lowerB;
+    bool m_meanOfTwo = false;
     QVector<double> m_upper;
     int m_first;
     int m_count;

@@ -2,6 +2,7 @@
 
 #include "chart/CandleColumns.h"
 #include "chart/PlotCurve.h"
+#include "chart/ResizeForOverwrite.h"
 
 #include <algorithm>
 
@@ -27,18 +28,32 @@ QString RelativeStrengthIndexPlot::name() const { return QStringLiteral("RSI"); 
 QString RelativeStrengthIndexPlot::type() const { return QStringLiteral("b"); }
 hvta::IndicatorParameters RelativeStrengthIndexPlot::parameters() const { return {}; }
 
+namespace {
+
+// Wilder's smoothing of one bar's gain or loss.
+inline double smooth(double average, double change, int p)
+{
+    return ((p - 1) * average + change) / p;
+}
+
+inline double index(double gain, double loss)
+{
+    return 100 - 100 / (1 + gain / loss);
+}
+
+} // namespace
+
 void RelativeStrengthIndexPlot::calculate()
 {
     const int n = sampleCount();
     const int p = period;
     releaseSeries({m_curve});
-    m_lines[0].resize(n);
-    std::fill(m_lines[0].begin(), m_lines[0].end(), 0.0);
-    if (n <= p) {
-        m_avgGain.resize(0);
-        m_avgLoss.resize(0);
+    QVector<double> &line = m_lines[0];
+    resizeForOverwrite(line, n);
+    double *r = line.data();
+    std::fill(r, r + std::min(n, p), 0.0);
+    if (n <= p)
         return;
-    }
     const double *c = candleCloses(*samples()).constData();
     auto change = [c](int i) { return i == 0 ? 0.0 : c[i] - c[i - 1]; };
     double gainSum = 0, lossSum = 0;
@@ -49,22 +64,36 @@ void RelativeStrengthIndexPlot::calculate()
         else if (d < 0)
             lossSum += -d;
     }
-    m_avgGain.resize(n);
-    m_avgLoss.resize(n);
-    double *ag = m_avgGain.data(), *al = m_avgLoss.data(), *r = m_lines[0].data();
-    ag[p] = gainSum / p;
-    al[p] = lossSum / p;
-    for (int i = p + 1; i < n; ++i) {
-        const double d = c[i] - c[i - 1];
-        const double g = d > 0 ? d : 0.0;
-        const double l = d < 0 ? -d : 0.0;
-        ag[i] = ((p - 1) * ag[i - 1] + g) / p;
-        al[i] = ((p - 1) * al[i - 1] + l) / p;
+    // The two averages stay in registers, a block of bars at a time, and go through small
+    // buffers into the index: its divisions then run side by side instead of one by one.
+    double gain = gainSum / p, loss = lossSum / p;
+    r[p] = index(gain, loss);
+    constexpr int Block = 512;
+    double gains[Block], losses[Block];
+    const int last = n - 1;
+    for (int i0 = p + 1; i0 < last; i0 += Block) {
+        const int m = std::min(Block, last - i0);
+        for (int t = 0; t < m; ++t) {
+            const double d = c[i0 + t] - c[i0 + t - 1];
+            gain = smooth(gain, d > 0 ? d : 0.0, p);
+            loss = smooth(loss, d < 0 ? -d : 0.0, p);
+            gains[t] = gain;
+            losses[t] = loss;
+        }
+        double *out = r + i0;
+        for (int t = 0; t < m; ++t)
+            out[t] = index(gains[t], losses[t]);
     }
-    for (int i = p; i < n; ++i)
-        r[i] = 100 - 100 / (1 + ag[i] / al[i]);
-    std::fill(ag, ag + p, 0.0);
-    std::fill(al, al + p, 0.0);
+    auto step = [&](int i) {
+        const double d = c[i] - c[i - 1];
+        gain = smooth(gain, d > 0 ? d : 0.0, p);
+        loss = smooth(loss, d < 0 ? -d : 0.0, p);
+        r[i] = index(gain, loss);
+    };
+    m_gainBeforeLast = gain;
+    m_lossBeforeLast = loss;
+    if (n - 1 > p)
+        step(n - 1);
 }
 
 bool RelativeStrengthIndexPlot::updateAll()
@@ -83,15 +112,13 @@ bool RelativeStrengthIndexPlot::update(bool refreshLast)
     const int n = sampleCount();
     const int i = n - 1;
     const int p = period;
-    if (!refreshLast || !onlyLastBarChanged() || i <= p || m_avgGain.size() != n || m_lines[0].size() != n)
+    if (!refreshLast || !onlyLastBarChanged() || i <= p || m_lines[0].size() != n)
         return updateAll();
     const double *c = candleCloses(*samples()).constData();
     const double d = c[i] - c[i - 1];
-    const double g = d > 0 ? d : 0.0;
-    const double l = d < 0 ? -d : 0.0;
-    m_avgGain[i] = ((p - 1) * m_avgGain[i - 1] + g) / p;
-    m_avgLoss[i] = ((p - 1) * m_avgLoss[i - 1] + l) / p;
-    replaceLastValue(m_curve, m_lines[0], 100 - 100 / (1 + m_avgGain[i] / m_avgLoss[i]));
+    const double gain = smooth(m_gainBeforeLast, d > 0 ? d : 0.0, p);
+    const double loss = smooth(m_lossBeforeLast, d < 0 ? -d : 0.0, p);
+    replaceLastValue(m_curve, m_lines[0], index(gain, loss));
     emit dataChanged();
     return true;
 }

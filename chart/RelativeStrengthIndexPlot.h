@@ -24,6 +24,8 @@ private:
     PlotCurve *m_curve;
     int period = 14;
     QVector<QVector<double>> m_lines;
-    QVector<double> m_avgGain;
-    QVector<double> m_avgLoss;
+    // Average gain and loss at the bar before the last, for ticks in the last bar; valid while
+    // the line has more than period + 1 values.
+    double m_gainBeforeLast = 0;
+    double m_lossBeforeLast = 0;
 };

@@ -3,9 +3,12 @@
 #include "chart/CandleColumns.h"
 #include "chart/MovingAverage.h"
 #include "chart/PlotCurve.h"
+#include "chart/ResizeForOverwrite.h"
 #include "chart/SlidingExtremes.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 StochasticOscillatorPlot::StochasticOscillatorPlot(QWidget *parent)
     : IndicatorPlot(parent), m_kCurve(new PlotCurve), m_dCurve(new PlotCurve)
@@ -41,28 +44,73 @@ QString StochasticOscillatorPlot::name() const { return QStringLiteral("Stoch");
 QString StochasticOscillatorPlot::type() const { return QStringLiteral("b"); }
 hvta::IndicatorParameters StochasticOscillatorPlot::parameters() const { return {}; }
 
+QVector<QVector<double>> StochasticOscillatorPlot::lines() const
+{
+    QVector<QVector<double>> all = m_lines;
+    const int n = sampleCount();
+    all[0].resize(n);
+    rawK(0, n, all[0].data());
+    return all;
+}
+
+void StochasticOscillatorPlot::rawK(int from, int to, double *out) const
+{
+    const double *c = candleCloses(*samples()).constData();
+    const int first = std::min(std::max(from, kPeriod), to);
+    std::fill(out, out + (first - from), 0.0);
+    if (first >= to)
+        return;
+    // Window extremes of the closes, a chunk at a time.
+    const int chunk = 4096;
+    std::vector<double> highest(size_t(chunk + kPeriod)), lowest(size_t(chunk + kPeriod));
+    for (int i0 = first; i0 < to; i0 += chunk) {
+        const int i1 = std::min(i0 + chunk, to);
+        const int base = i0 - kPeriod + 1;
+        slidingMaxMin(c + base, c + base, i1 - base, kPeriod, highest.data(), lowest.data());
+        for (int i = i0; i < i1; ++i) {
+            const double lo = lowest[size_t(i - base)], hi = highest[size_t(i - base)];
+            out[i - from] = (c[i] - lo) / (hi - lo) * 100;
+        }
+    }
+}
+
+void StochasticOscillatorPlot::averagesOver(int from, int to, double *d, double *kSlow) const
+{
+    // Raw %K goes through a buffer of a few thousand values instead of a line of its own.
+    const MovingAverage dAverage(dPeriod), slowAverage(slowingPeriod);
+    const int reach = std::max(dPeriod, slowingPeriod) - 1;
+    const int chunk = 4 * MovingAverage::SumBlock;
+    std::vector<double> raw(size_t(chunk + reach));
+    for (int b0 = from; b0 < to;) {
+        const int b1 = std::min(to, (b0 / chunk + 1) * chunk);
+        const int origin = std::max(0, b0 - reach);
+        rawK(origin, b1, raw.data());
+        for (const auto &line : {std::make_pair(&dAverage, d), std::make_pair(&slowAverage, kSlow)}) {
+            const int start = std::max(b0, line.first->period);
+            if (line.second && start < b1)
+                line.first->smaSpan(raw.data(), origin, start, b1, line.second + (start - from));
+        }
+        b0 = b1;
+    }
+}
+
 void StochasticOscillatorPlot::calculate()
 {
     const int n = sampleCount();
-    const QVector<double> close = IndicatorPlot::close();
     releaseSeries({m_kCurve, m_dCurve});
-    m_lines[0].resize(n);
-    std::fill(m_lines[0].begin(), m_lines[0].begin() + std::min(kPeriod, n), 0.0);
-    if (n > kPeriod) {
-        // The window extremes go into the two average lines, which are written afresh below:
-        // no history-long buffers beside the lines.
-        QVector<double> &lowest = m_lines[1], &highest = m_lines[2];
-        lowest.resize(n);
-        highest.resize(n);
-        slidingMin(close.constData(), n, kPeriod, lowest.data());
-        slidingMax(close.constData(), n, kPeriod, highest.data());
-        double *k = m_lines[0].data();
-        const double *c = close.constData(), *lo = lowest.constData(), *hi = highest.constData();
-        for (int i = kPeriod; i < n; ++i)
-            k[i] = (c[i] - lo[i]) / (hi[i] - lo[i]) * 100;
+    QVector<double> &d = m_lines[1], &kSlow = m_lines[2];
+    for (auto line : {std::make_pair(&d, dPeriod), std::make_pair(&kSlow, slowingPeriod)}) {
+        if (n <= line.second) {
+            line.first->resize(0);
+            continue;
+        }
+        resizeForOverwrite(*line.first, n);
+        std::fill(line.first->data(), line.first->data() + line.second, 0.0);
     }
-    MovingAverage(dPeriod).smaInto(m_lines[0], m_lines[1]);
-    MovingAverage(slowingPeriod).smaInto(m_lines[0], m_lines[2]);
+    // Both lines are written here from bar 1 on (bar 0 never enters a window); the one still
+    // empty is skipped by its period.
+    if (n > std::min(dPeriod, slowingPeriod))
+        averagesOver(0, n, d.isEmpty() ? nullptr : d.data(), kSlow.isEmpty() ? nullptr : kSlow.data());
 }
 
 bool StochasticOscillatorPlot::updateAll()
@@ -82,17 +130,14 @@ bool StochasticOscillatorPlot::update(bool refreshLast)
     const int n = sampleCount();
     const int i = n - 1;
     if (!refreshLast || !onlyLastBarChanged() || i <= kPeriod + std::max(dPeriod, slowingPeriod)
-        || m_lines[0].size() != n || m_lines[1].size() != n || m_lines[2].size() != n)
+        || m_lines[1].size() != n || m_lines[2].size() != n)
         return updateAll();
-    const double *c = candleCloses(*samples()).constData();
-    double lowest = c[i], highest = c[i];
-    for (int j = i - 1; j > i - kPeriod; --j) {
-        lowest = std::min(lowest, c[j]);
-        highest = std::max(highest, c[j]);
-    }
-    m_lines[0][i] = (c[i] - lowest) / (highest - lowest) * 100;
-    replaceLastValue(m_dCurve, m_lines[1], MovingAverage(dPeriod).smaAt(m_lines[0], i));
-    replaceLastValue(m_kCurve, m_lines[2], MovingAverage(slowingPeriod).smaAt(m_lines[0], i));
+    // The running sums of the last bar start where its block starts.
+    const int from = (i / MovingAverage::SumBlock) * MovingAverage::SumBlock;
+    std::vector<double> d(size_t(n - from)), kSlow(size_t(n - from));
+    averagesOver(from, n, d.data(), kSlow.data());
+    replaceLastValue(m_dCurve, m_lines[1], d.back());
+    replaceLastValue(m_kCurve, m_lines[2], kSlow.back());
     emit dataChanged();
     return true;
 }

@@ -14,7 +14,8 @@ public:
     hvta::IndicatorParameters parameters() const override;
     bool update(bool refreshLast) override;
     bool updateAll() override;
-    QVector<QVector<double>> lines() const { return m_lines; }
+    // Raw %K (worked out afresh here, the pane does not keep it), %D and %K Slow.
+    QVector<QVector<double>> lines() const;
     PlotCurve *kCurve() const { return m_kCurve; }
     PlotCurve *dCurve() const { return m_dCurve; }
 
@@ -22,10 +23,17 @@ public slots:
     void calculate() override;
 
 private:
+    // Raw %K at [from, to) into out[i - from]: 0 before kPeriod.
+    void rawK(int from, int to, double *out) const;
+    // %D and %K Slow at [from, to) into d[i - from] and kSlow[i - from] (null: not wanted);
+    // from is 0 or a multiple of the averages' block, where their running sums start afresh.
+    void averagesOver(int from, int to, double *d, double *kSlow) const;
+
     PlotCurve *m_kCurve;
     PlotCurve *m_dCurve;
     int kPeriod = 8;
     int slowingPeriod = 5;
     int dPeriod = 3;
+    // %D and %K Slow at 1 and 2; 0 stays empty.
     QVector<QVector<double>> m_lines;
 };

@@ -1,10 +1,15 @@
 // Chart pane repaint, indicator computation and tick handling.
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_chart
 // The built-in indicators report the page faults of a recompute (faults/run: a recompute that
-// writes the buffers it has touches no fresh pages) and the time of a new pane's first
-// computation (first ms), and TA-Lib's STOCH, MACD and SMA(200) run
-// in the same process as anchors. After the Google Benchmark runs a table sets each built-in
-// against its anchor, both timed interleaved, best of many, so a busy machine skews neither.
+// writes the buffers it has touches no fresh pages), and TA-Lib's functions run in the same
+// process as anchors. After the Google Benchmark runs three tables follow, each headed by the
+// load average:
+// - every built-in that TA-Lib also has beside TA-Lib's function, both timed interleaved, best
+//   of many, so a busy machine skews neither; "met" only when the built-in is ahead and within
+//   20 ms;
+// - the first computation of each built-in pane in a process of its own (so its lines take
+//   fresh pages, as a user's new pane does) beside a recompute, "met" at no more than twice;
+// - the heap a chart with four panes and two overlays holds per bar (from bench_memory.cpp).
 
 #include "bench/common/RandomWalkBars.h"
 #include "chart/CandlePlot.h"
@@ -18,6 +23,8 @@
 #include "marketdata/TACandles.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -30,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -152,12 +160,12 @@ struct TaLibAnchor
 const std::vector<TaLibAnchor> &taLibAnchors()
 {
     static const std::vector<TaLibAnchor> anchors = {
-        {"STOCH", [](const TACandles &b, std::vector<double> *out) {
+        {"STOCH(8, 5, 3)", [](const TACandles &b, std::vector<double> *out) {
              int begin = 0, count = 0;
-             TA_STOCH(0, b.close.size() - 1, b.high.constData(), b.low.constData(), b.close.constData(), 5, 3,
+             TA_STOCH(0, b.close.size() - 1, b.high.constData(), b.low.constData(), b.close.constData(), 8, 5,
                       TA_MAType_SMA, 3, TA_MAType_SMA, &begin, &count, out[0].data(), out[1].data());
          }},
-        {"MACD", [](const TACandles &b, std::vector<double> *out) {
+        {"MACD(12, 26, 9)", [](const TACandles &b, std::vector<double> *out) {
              int begin = 0, count = 0;
              TA_MACD(0, b.close.size() - 1, b.close.constData(), 12, 26, 9, &begin, &count, out[0].data(),
                      out[1].data(), out[2].data());
@@ -165,6 +173,25 @@ const std::vector<TaLibAnchor> &taLibAnchors()
         {"SMA(200)", [](const TACandles &b, std::vector<double> *out) {
              int begin = 0, count = 0;
              TA_SMA(0, b.close.size() - 1, b.close.constData(), 200, &begin, &count, out[0].data());
+         }},
+        {"EMA(200)", [](const TACandles &b, std::vector<double> *out) {
+             int begin = 0, count = 0;
+             TA_EMA(0, b.close.size() - 1, b.close.constData(), 200, &begin, &count, out[0].data());
+         }},
+        {"RSI(14)", [](const TACandles &b, std::vector<double> *out) {
+             int begin = 0, count = 0;
+             TA_RSI(0, b.close.size() - 1, b.close.constData(), 14, &begin, &count, out[0].data());
+         }},
+        {"EMA x4 + SMA(8)", [](const TACandles &b, std::vector<double> *out) {
+             int begin = 0, count = 0;
+             for (int period : {5, 21, 55, 200})
+                 TA_EMA(0, b.close.size() - 1, b.close.constData(), period, &begin, &count, out[0].data());
+             TA_SMA(0, b.open.size() - 1, b.open.constData(), 8, &begin, &count, out[1].data());
+         }},
+        {"MIDPRICE(52)", [](const TACandles &b, std::vector<double> *out) {
+             int begin = 0, count = 0;
+             TA_MIDPRICE(0, b.close.size() - 1, b.high.constData(), b.low.constData(), 52, &begin, &count,
+                         out[0].data());
          }},
     };
     return anchors;
@@ -257,24 +284,41 @@ void BM_Tick(benchmark::State &state)
     }
 }
 
-// The figures of the speed issue's table: each built-in beside its TA-Lib anchor, best of
-// `reps` runs taken in turn.
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() >= 3 ? (fields[0] + " " + fields[1] + " " + fields[2]).toStdString() : "unknown";
+}
+
+double msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+const int kTableBars = 1000000;
+
+// Each built-in beside TA-Lib's same function, best of `reps` runs taken in turn.
 void printAnchorTable()
 {
-    using Clock = std::chrono::steady_clock;
-    const int n = 1000000, reps = 15;
+    const int n = kTableBars, reps = 15;
     const auto bars = cachedBars(n);
     auto time = [](const std::function<void()> &run) {
-        const auto t0 = Clock::now();
+        const auto t0 = std::chrono::steady_clock::now();
         run();
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        return msSince(t0);
     };
     StochasticOscillatorPlot stoch;
     MacdPlot macd;
+    RelativeStrengthIndexPlot rsi;
     IchimokuStudy ichimoku;
-    QVector<double> sma;
+    MovingAveragePlot movingAverages;
+    QVector<double> sma, ema, midline;
     for (IndicatorPlot *p : {static_cast<IndicatorPlot *>(&stoch), static_cast<IndicatorPlot *>(&macd),
-                             static_cast<IndicatorPlot *>(&ichimoku)}) {
+                             static_cast<IndicatorPlot *>(&rsi), static_cast<IndicatorPlot *>(&ichimoku),
+                             static_cast<IndicatorPlot *>(&movingAverages)}) {
         p->setSamples(bars);
         p->updateAll();
     }
@@ -285,33 +329,112 @@ void printAnchorTable()
     {
         const char *measure;
         std::function<void()> builtIn;
-        int anchor; // index into taLibAnchors(), -1 none
-        const char *target;
-        bool mustLead;
+        int anchor; // index into taLibAnchors()
     };
     const Row rows[] = {
-        {"Stochastic (8, 3, 5)", [&] { stoch.updateAll(); }, 0, "<= 20 ms, ahead of TA-Lib", true},
-        {"MACD (12, 26, 9)", [&] { macd.updateAll(); }, 1, "<= 20 ms", false},
-        {"Ichimoku (9, 26, 52)", [&] { ichimoku.setDirty(true); ichimoku.updateAll(); }, -1, "<= 20 ms", false},
-        {"SMA(200)", [&] { MovingAverage(200).smaInto(bars->close, sma); }, 2, "<= 20 ms", false},
+        {"SMA(200)", [&] { MovingAverage(200).smaInto(bars->close, sma); }, 2},
+        {"EMA(200)", [&] { MovingAverage(200).emaInto(bars->close, ema); }, 3},
+        {"RSI pane (14)", [&] { rsi.updateAll(); }, 4},
+        {"Stochastic pane (8, 3, 5)", [&] { stoch.updateAll(); }, 0},
+        {"MACD pane (12, 26, 9)", [&] { macd.updateAll(); }, 1},
+        {"Moving-average overlay", [&] { movingAverages.updateAll(); }, 5},
+        {"Ichimoku midline (52)", [&] { ichimoku.midlineInto(52, midline); }, 6},
     };
-    std::printf("\nBuilt-ins against TA-Lib over %d bars (best of %d, interleaved)\n", n, reps);
-    std::printf("%-22s %12s %10s %12s  %-26s %s\n", "built-in", "built-in ms", "anchor", "anchor ms", "target",
-                "met");
+    std::printf("\nBuilt-ins against TA-Lib over %d bars (best of %d, interleaved; load average %s)\n", n, reps,
+                loadAverage().c_str());
+    std::printf("%-26s %12s  %-16s %10s  %-28s %s\n", "built-in", "built-in ms", "TA-Lib", "TA-Lib ms", "target",
+                "verdict");
     for (const Row &row : rows) {
         double mine = 1e30, theirs = 1e30;
         for (int r = 0; r < reps; ++r) {
             mine = std::min(mine, time(row.builtIn));
-            if (row.anchor >= 0)
-                theirs = std::min(theirs, time([&] { taLibAnchors().at(size_t(row.anchor)).run(*bars, out); }));
+            theirs = std::min(theirs, time([&] { taLibAnchors().at(size_t(row.anchor)).run(*bars, out); }));
         }
-        const bool met = mine <= 20.0 && (!row.mustLead || mine < theirs);
-        if (row.anchor >= 0)
-            std::printf("%-22s %12.2f %10s %12.2f  %-26s %s\n", row.measure, mine,
-                        taLibAnchors().at(size_t(row.anchor)).name, theirs, row.target, met ? "yes" : "NO");
-        else
-            std::printf("%-22s %12.2f %10s %12s  %-26s %s\n", row.measure, mine, "-", "-", row.target,
-                        met ? "yes" : "NO");
+        const bool met = mine <= 20.0 && mine < theirs;
+        std::printf("%-26s %12.2f  %-16s %10.2f  %-28s %s\n", row.measure, mine,
+                    taLibAnchors().at(size_t(row.anchor)).name, theirs, "ahead of TA-Lib, <= 20 ms",
+                    met ? "met" : "NOT met");
+    }
+    std::printf("(The overlay's four EMAs of 5, 21, 55 and 200 and its SMA of 8 opens against the same five from "
+                "TA-Lib;\n Ichimoku's lines are midlines; Bollinger Bands have no built-in to set against TA-Lib's.)\n");
+}
+
+// The built-in panes by name, for a process of their own.
+IndicatorPlot *makePane(const QString &name)
+{
+    if (name == QLatin1String("MACD"))
+        return new MacdPlot;
+    if (name == QLatin1String("Stochastic"))
+        return new StochasticOscillatorPlot;
+    if (name == QLatin1String("RSI"))
+        return new RelativeStrengthIndexPlot;
+    if (name == QLatin1String("Moving averages"))
+        return new MovingAveragePlot;
+    if (name == QLatin1String("Ichimoku"))
+        return new IchimokuStudy;
+    if (name == QLatin1String("Volume"))
+        return new VolumeIndicator;
+    return nullptr;
+}
+
+const QStringList kPaneNames = {QStringLiteral("MACD"), QStringLiteral("Stochastic"), QStringLiteral("RSI"),
+                                QStringLiteral("Moving averages"), QStringLiteral("Ichimoku"),
+                                QStringLiteral("Volume")};
+
+// In a child process: the first computation of one new pane over the bars, in ms, on stdout.
+int runFirstComputation(const QString &name)
+{
+    const auto bars = cachedBars(kTableBars);
+    std::unique_ptr<IndicatorPlot> pane(makePane(name));
+    if (!pane)
+        return 2;
+    pane->setSamples(bars);
+    const auto t0 = std::chrono::steady_clock::now();
+    pane->updateAll();
+    std::printf("%.3f\n", msSince(t0));
+    return 0;
+}
+
+void printFirstComputationTable()
+{
+    const auto bars = cachedBars(kTableBars);
+    std::printf("\nA new pane's first computation in a fresh process against a recompute, %d bars (load average "
+                "%s)\n",
+                kTableBars, loadAverage().c_str());
+    std::printf("%-18s %10s %14s %8s  %-16s %s\n", "pane", "first ms", "recompute ms", "ratio", "target", "verdict");
+    for (const QString &name : kPaneNames) {
+        // The median of three fresh processes.
+        std::vector<double> firsts;
+        for (int r = 0; r < 3; ++r) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-computation"), name});
+            if (!child.waitForFinished(120000) || child.exitCode() != 0)
+                continue;
+            bool ok = false;
+            const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+            if (ok)
+                firsts.push_back(ms);
+        }
+        std::unique_ptr<IndicatorPlot> pane(makePane(name));
+        pane->setSamples(bars);
+        pane->updateAll();
+        double recompute = 1e30;
+        for (int r = 0; r < 15; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            pane->setDirty(true);
+            pane->updateAll();
+            recompute = std::min(recompute, msSince(t0));
+        }
+        if (firsts.empty()) {
+            std::printf("%-18s %10s %14.2f %8s  %-16s %s\n", qPrintable(name), "failed", recompute, "-", "<= 2x",
+                        "NOT met");
+            continue;
+        }
+        std::sort(firsts.begin(), firsts.end());
+        const double first = firsts[firsts.size() / 2];
+        const double ratio = first / recompute;
+        std::printf("%-18s %10.2f %14.2f %8.2f  %-16s %s\n", qPrintable(name), first, recompute, ratio, "<= 2x",
+                    ratio <= 2.0 ? "met" : "NOT met");
     }
 }
 
@@ -331,19 +454,25 @@ BENCHMARK_TEMPLATE(BM_Indicator, MovingAveragePlot)->Arg(1000000)->Unit(benchmar
 BENCHMARK_TEMPLATE(BM_Indicator, IchimokuStudy)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Indicator, VolumeIndicator)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaLibAnchor)
-    ->ArgsProduct({{1000000}, {0, 1, 2}})
+    ->ArgsProduct({{1000000}, {0, 1, 2, 3, 4, 5, 6}})
     ->ArgNames({"bars", "function"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void printMemoryTable(); // bench_memory.cpp
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--first-computation") == 0)
+        return runFirstComputation(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printAnchorTable();
+    printFirstComputationTable();
+    printMemoryTable();
     return 0;
 }

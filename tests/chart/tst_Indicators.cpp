@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(ichi->cloud()->sample(7).value, 85.0);
         QCOMPARE(ichi->cloud()->plot(), static_cast<QwtPlot *>(host.pricePane()));
         // Span A over span B at each sample, in that order.
-        QCOMPARE(ichi->cloud()->sample(0).interval.minValue(), lineOf(c[2])->values().at(52));
+        QCOMPARE(ichi->cloud()->sample(0).interval.minValue(), c[2]->sample(52 - 26).y());
 
         const QVector<double> mid = ichi->midline(9);
         double hi = -1e9, lo = 1e9;

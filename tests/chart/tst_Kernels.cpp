@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "ReferenceKernels.h"
+
 #include "chart/MovingAverage.h"
 #include "chart/SimdPath.h"
 #include "chart/SlidingExtremes.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 Q_DECLARE_METATYPE(SimdPath)
 
@@ -31,6 +34,17 @@ QVector<double> prices(int n, quint32 seed)
     return v;
 }
 
+// A NaN-free random walk.
+QVector<double> walk(int n, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QVector<double> v(n);
+    double p = 1.2345;
+    for (double &x : v)
+        x = p += (random.generateDouble() - 0.5) * 1e-3;
+    return v;
+}
+
 bool sameBits(const double *a, const double *b, int n)
 {
     return std::memcmp(a, b, sizeof(double) * size_t(n)) == 0;
@@ -49,7 +63,7 @@ void addPathRows(const char *what, const QVector<int> &widths, const QVector<int
 } // namespace
 
 // Every instruction-set path of the numeric kernels gives the bits of the plain path, and the
-// plain path those of a one-window-at-a-time reference.
+// plain path those of a one-value-at-a-time reference.
 class tst_Kernels : public QObject
 {
     Q_OBJECT
@@ -66,38 +80,115 @@ private slots:
         QTest::addColumn<SimdPath>("path");
         QTest::addColumn<int>("period");
         QTest::addColumn<int>("length");
-        // Lengths around the 4, 8, 16 and 32 lane blocks leave every kind of tail.
-        addPathRows("sma", {1, 2, 7, 200}, {0, 1, 9, 40, 237, 1001});
+        QTest::addColumn<bool>("holes");
+        // Lengths shorter than the period, around the sum blocks and over several; periods
+        // of one, small, the built-ins' largest and one longer than a block.
+        for (SimdPath path : {SimdPath::Plain, SimdPath::Avx2, SimdPath::Avx512}) {
+            const char *name = path == SimdPath::Plain ? "plain" : path == SimdPath::Avx2 ? "avx2" : "avx512";
+            for (int period : {1, 2, 7, 200, 1500})
+                for (int length : {0, 1, 9, 237, 1023, 1024, 1025, 5000, 9000})
+                    for (bool holes : {false, true})
+                        QTest::addRow("%s w%d n%d%s", name, period, length, holes ? " holes" : "")
+                            << path << period << length << holes;
+        }
     }
 
+    // Every path, and the value of one bar alone, give the bits of a one-value-at-a-time
+    // running sum that starts afresh where it is defined to.
     void smaPathsAgree()
     {
         QFETCH(SimdPath, path);
         QFETCH(int, period);
         QFETCH(int, length);
+        QFETCH(bool, holes);
         if (!isSimdPathAvailable(path))
             QSKIP("this processor lacks the path");
-        const QVector<double> x = prices(length, quint32(period * 1000 + length));
+        const QVector<double> x = holes ? prices(length, quint32(period * 1000 + length)) : walk(length, quint32(length));
         const MovingAverage average(period);
-        QVector<double> plain, other;
-        average.smaInto(x, plain, SimdPath::Plain);
-        average.smaInto(x, other, path);
-        QCOMPARE(other.size(), plain.size());
-        QVERIFY(sameBits(other.constData(), plain.constData(), plain.size()));
-        if (length <= period) {
-            QVERIFY(plain.isEmpty());
+        QVector<double> out;
+        average.smaInto(x, out, path);
+        const QVector<double> expected = reference::sma(x, period);
+        QCOMPARE(out.size(), expected.size());
+        for (int i = 0; i < out.size(); ++i)
+            QVERIFY2(sameBits(&out[i], &expected[i], 1), qPrintable(QString::number(i)));
+        if (path != SimdPath::Plain)
             return;
+        for (int i = period; i < length; i += (length > 1500 ? 7 : 1)) {
+            const double one = average.smaAt(x, i);
+            QVERIFY2(sameBits(&one, &expected[i], 1), qPrintable(QString::number(i)));
         }
-        QCOMPARE(plain.size(), length);
-        for (int i = 0; i < period; ++i)
-            QCOMPARE(plain[i], 0.0);
-        for (int i = period; i < length; ++i) {
+        // Where the sum starts afresh the value is the window summed from its newest value back.
+        for (int i = period; i < length; i += (i < MovingAverage::SumBlock ? MovingAverage::SumBlock : 1)) {
+            if (i != period && i % MovingAverage::SumBlock != 0)
+                continue;
             double sum = 0;
             for (int k = 0; k < period; ++k)
                 sum += x[i - k];
-            const double expected = sum / period;
-            QVERIFY2(sameBits(&plain[i], &expected, 1), qPrintable(QString::number(i)));
+            const double fresh = sum / period;
+            QVERIFY2(sameBits(&out[i], &fresh, 1), qPrintable(QString::number(i)));
         }
+    }
+
+    void smaHoles_data()
+    {
+        QTest::addColumn<double>("hole");
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
+    }
+
+    // A value that is not finite spoils exactly the windows that hold it, as a sum of each
+    // window would: the averages after it has left are finite again.
+    void smaHoles()
+    {
+        QFETCH(double, hole);
+        const int period = 5, length = 3000;
+        QVector<double> x = walk(length, 3);
+        for (int at : {20, 1500, 2047})
+            x[at] = hole;
+        const QVector<double> out = MovingAverage(period).sma(x);
+        for (int i = period; i < length; ++i) {
+            const bool spoiled = (i >= 20 && i < 20 + period) || (i >= 1500 && i < 1500 + period)
+                || (i >= 2047 && i < 2047 + period);
+            if (!spoiled) {
+                QVERIFY2(std::isfinite(out[i]), qPrintable(QString::number(i)));
+                double sum = 0;
+                for (int k = 0; k < period; ++k)
+                    sum += x[i - k];
+                QVERIFY2(std::abs(out[i] - sum / period) < 1e-12, qPrintable(QString::number(i)));
+            } else if (std::isnan(hole)) {
+                QVERIFY(std::isnan(out[i]));
+            } else {
+                QCOMPARE(out[i], hole);
+            }
+        }
+    }
+
+    void smaSpanInPieces_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addRow("3") << 3;
+        QTest::addRow("200") << 200;
+    }
+
+    // Pieces of the line that start where the sum starts afresh, each read from a buffer with
+    // only the values it needs, put together the line of one full run.
+    void smaSpanInPieces()
+    {
+        QFETCH(int, period);
+        const int length = 5000;
+        const QVector<double> x = prices(length, 77);
+        const MovingAverage average(period);
+        const QVector<double> whole = average.sma(x);
+        QVector<double> pieces(length, 0.0);
+        const int cuts[] = {period, 1024, 3072, 4096, length};
+        for (int c = 0; c + 1 < int(sizeof(cuts) / sizeof(cuts[0])); ++c) {
+            const int from = cuts[c], to = cuts[c + 1];
+            const int origin = from - period + 1;
+            const std::vector<double> part(x.constBegin() + origin, x.constBegin() + to);
+            average.smaSpan(part.data(), origin, from, to, pieces.data() + from);
+        }
+        QVERIFY(sameBits(pieces.constData(), whole.constData(), length));
     }
 
     void slidingPathsAgree_data()

@@ -1,0 +1,134 @@
+// The memory a chart holds per bar: a price pane with the MACD, stochastic, RSI and volume panes
+// and the moving-average and Ichimoku overlays, computed and drawn, as the chart window lays
+// them out. Heap in use (the allocator's own statistics) is read with the bars already made
+// and again once every pane has drawn, so the figure is what the chart holds beyond the bars
+// themselves. The target is 110 bytes per bar with the studies.
+// bench_chart prints the table after its benchmarks.
+
+#include "bench/common/RandomWalkBars.h"
+#include "chart/CandlePlot.h"
+#include "chart/IchimokuStudy.h"
+#include "chart/MacdPlot.h"
+#include "chart/MovingAveragePlot.h"
+#include "chart/RelativeStrengthIndexPlot.h"
+#include "chart/StochasticOscillatorPlot.h"
+#include "chart/VolumeIndicator.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Bytes the allocator has handed out and not had back; -1 where it cannot tell.
+double heapInUse()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+#else
+    return -1;
+#endif
+}
+
+// Resident set size in bytes (Linux); -1 elsewhere.
+double residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : -1;
+}
+
+struct Held
+{
+    double heap = 0;
+    double resident = 0;
+};
+
+// What a chart over n bars holds once it has computed and drawn, the bars left out.
+Held chartMemory(int n, bool studies)
+{
+    Held held;
+    const QSharedPointer<TACandles> bars = randomWalkBars(n);
+    QApplication::processEvents();
+    const double heap0 = heapInUse(), rss0 = residentBytes();
+    {
+        QWidget window;
+        window.resize(1600, 900 + 4 * 200);
+        auto *layout = new QVBoxLayout(&window);
+        auto *price = new CandlePlot;
+        layout->addWidget(price, 900);
+        QList<IndicatorPlot *> panes, overlays;
+        if (studies) {
+            panes = {new MacdPlot, new StochasticOscillatorPlot, new RelativeStrengthIndexPlot, new VolumeIndicator};
+            overlays = {new MovingAveragePlot(&window), new IchimokuStudy(&window)};
+        }
+        for (IndicatorPlot *p : panes)
+            layout->addWidget(p, 200);
+        window.show();
+        QApplication::processEvents();
+        price->setSamples(bars);
+        for (IndicatorPlot *p : panes) {
+            p->setSamples(bars);
+            p->updateAll();
+        }
+        for (IndicatorPlot *o : overlays) {
+            o->hide();
+            o->setSamples(bars);
+            price->addOverlayIndicator(o);
+            QObject::connect(o, &IndicatorPlot::indicatorPlotItemAdded, price, &QTAChartPlot::addPlotItem);
+            o->updateAll();
+        }
+        price->setBarWidth(11);
+        price->scrollToEnd();
+        for (IndicatorPlot *p : panes)
+            p->setAxisScaleDiv(QwtPlot::xBottom, price->axisScaleDiv(QwtPlot::xBottom));
+        QApplication::processEvents();
+        window.grab();
+        QApplication::processEvents();
+        held.heap = heapInUse() - heap0;
+        held.resident = residentBytes() - rss0;
+    }
+    QApplication::processEvents();
+    return held;
+}
+
+std::string loadAverageText()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() >= 3 ? (fields[0] + " " + fields[1] + " " + fields[2]).toStdString() : "unknown";
+}
+
+} // namespace
+
+// Per bar: the growth of the heap from 100,000 to 1,000,000 bars over the 900,000 bars between,
+// so what a chart holds whatever its length (fonts, widgets, caches) does not count.
+void printMemoryTable()
+{
+    if (heapInUse() < 0) {
+        std::printf("\nMemory per bar: this platform's allocator does not tell its heap in use.\n");
+        return;
+    }
+    std::printf("\nHeap a chart holds beyond its bars (load average %s)\n", loadAverageText().c_str());
+    std::printf("%-26s %14s %14s %16s  %-14s %s\n", "chart", "100k bars MB", "1M bars MB", "bytes per bar",
+                "target", "verdict");
+    for (bool studies : {false, true}) {
+        const Held small = chartMemory(100000, studies), large = chartMemory(1000000, studies);
+        const double perBar = (large.heap - small.heap) / 900000.0;
+        std::printf("%-26s %14.1f %14.1f %16.1f  %-14s %s\n",
+                    studies ? "4 panes and 2 overlays" : "price pane only", small.heap / 1e6, large.heap / 1e6,
+                    perBar, studies ? "<= 110" : "-", studies ? (perBar <= 110 ? "met" : "NOT met") : "");
+    }
+}
