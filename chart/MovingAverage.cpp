@@ -5,150 +5,129 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
-
-#if defined(__GNUC__) || defined(__clang__)
-#define VANTOREL_INLINE __attribute__((always_inline)) inline
-#else
-#define VANTOREL_INLINE inline
-#endif
 
 namespace {
 
-constexpr int kBlock = MovingAverage::SumBlock;
+// Consecutive windows are independent: several are summed at once, lane by lane, each in the
+// order q[t], q[t-1], ..., q[t-n+1]. The rounding is exactly that of one window at a time, so
+// every path gives the same bits. q[t] is the newest value of output t's window.
 
-// Values by absolute index: value(k) is x[k - origin].
-struct Values
+void smaTail(const double *q, double *out, int t, int count, int n)
 {
-    const double *x;
-    int origin;
-    double operator()(int k) const { return x[k - origin]; }
-    const double *at(int k) const { return x + (k - origin); }
-};
-
-// The window ending at a, summed from its newest value back.
-VANTOREL_INLINE double windowSum(const Values &v, int a, int n)
-{
-    double sum = 0;
-    for (int k = 0; k < n; ++k)
-        sum += v(a - k);
-    return sum;
-}
-
-// The running sums of [a, e) one at a time, as they are defined: afresh at a and wherever the
-// value leaving the window is not finite (a NaN or infinity would stay in the sum otherwise).
-void sumsAsDefined(const Values &v, int a, int e, int n, double *o)
-{
-    double sum = windowSum(v, a, n);
-    o[0] = sum;
-    for (int j = a + 1; j < e; ++j) {
-        const double leaving = v(j - n);
-        if (std::isfinite(leaving))
-            sum += v(j) - leaving;
-        else
-            sum = windowSum(v, j, n);
-        o[j - a] = sum;
+    for (; t < count; ++t) {
+        double sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += q[t - k];
+        out[t] = sum / n;
     }
 }
 
-// The sums and averages of [from, to) into out[i - from]. Segments between fixed starting points
-// are independent, so four run side by side. A segment is first summed as if every value were
-// finite: its last sum is then finite exactly when no NaN or infinity took part, and only then
-// are its sums those of the definition; otherwise it is summed again one value at a time.
-VANTOREL_INLINE void smaSpanBody(const Values &v, int from, int to, int n, double *out)
+// Standard C++ for every compiler and processor; eight windows at a time in local arrays,
+// which compilers vectorise where they can.
+void smaPlain(const double *q, double *out, int count, int n)
 {
-    const double divisor = n;
-    int i = from;
-    while (i < to) {
-        int a[4] = {0, 0, 0, 0}, e[4] = {0, 0, 0, 0}, g = 0;
-        while (g < 4 && i < to) {
-            a[g] = i;
-            e[g] = std::min(to, (i / kBlock + 1) * kBlock);
-            i = e[g];
-            ++g;
+    constexpr int Lanes = 8;
+    int t = 0;
+    for (; t + Lanes <= count; t += Lanes) {
+        double acc[Lanes] = {};
+        for (int k = 0; k < n; ++k) {
+            const double *p = q + t - k;
+            for (int l = 0; l < Lanes; ++l)
+                acc[l] += p[l];
         }
-        double sum[4] = {0, 0, 0, 0};
-        double *o[4] = {nullptr, nullptr, nullptr, nullptr};
-        bool even = g == 4;
-        for (int l = 0; l < g; ++l) {
-            o[l] = out + (a[l] - from);
-            sum[l] = windowSum(v, a[l], n);
-            o[l][0] = sum[l];
-            const double *entering = v.at(a[l] + 1), *leaving = v.at(a[l] + 1 - n);
-            double *d = o[l] + 1;
-            const int len = e[l] - a[l] - 1;
-            for (int t = 0; t < len; ++t)
-                d[t] = entering[t] - leaving[t];
-            even = even && e[l] - a[l] == e[0] - a[0];
-        }
-        if (even) {
-            double s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
-            double *o0 = o[0], *o1 = o[1], *o2 = o[2], *o3 = o[3];
-            const int len = e[0] - a[0];
-            for (int t = 1; t < len; ++t) {
-                s0 += o0[t];
-                o0[t] = s0;
-                s1 += o1[t];
-                o1[t] = s1;
-                s2 += o2[t];
-                o2[t] = s2;
-                s3 += o3[t];
-                o3[t] = s3;
-            }
-            sum[0] = s0;
-            sum[1] = s1;
-            sum[2] = s2;
-            sum[3] = s3;
-        } else {
-            for (int l = 0; l < g; ++l) {
-                double s = sum[l];
-                double *p = o[l];
-                const int len = e[l] - a[l];
-                for (int t = 1; t < len; ++t) {
-                    s += p[t];
-                    p[t] = s;
-                }
-                sum[l] = s;
-            }
-        }
-        for (int l = 0; l < g; ++l)
-            if (!std::isfinite(sum[l]))
-                sumsAsDefined(v, a[l], e[l], n, o[l]);
-        double *q = o[0];
-        const int count = e[g - 1] - a[0];
-        for (int t = 0; t < count; ++t)
-            q[t] /= divisor;
+        for (int l = 0; l < Lanes; ++l)
+            out[t + l] = acc[l] / n;
     }
-}
-
-void smaSpanPlain(const Values &v, int from, int to, int n, double *out)
-{
-    smaSpanBody(v, from, to, n, out);
+    smaTail(q, out, t, count, n);
 }
 
 #if VANTOREL_X86_KERNELS
-__attribute__((target("avx2"))) void smaSpanAvx2(const Values &v, int from, int to, int n, double *out)
+
+using v4d = double __attribute__((vector_size(32)));
+
+template <int Lanes>
+__attribute__((always_inline)) inline void smaBlock(const double *q, double *out, int t, int n)
 {
-    smaSpanBody(v, from, to, n, out);
+    // Lanes windows ending at t .. t+Lanes-1, in groups of 4.
+    constexpr int G = Lanes / 4;
+    v4d acc[G];
+    for (int g = 0; g < G; ++g)
+        acc[g] = v4d{0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const double *p = q + t - k;
+        for (int g = 0; g < G; ++g) {
+            v4d v;
+            std::memcpy(&v, p + 4 * g, sizeof(v));
+            acc[g] += v;
+        }
+    }
+    const double d = double(n);
+    const v4d div = v4d{d, d, d, d};
+    for (int g = 0; g < G; ++g) {
+        const v4d r = acc[g] / div;
+        std::memcpy(out + t + 4 * g, &r, sizeof(r));
+    }
 }
 
-__attribute__((target("avx512f"))) void smaSpanAvx512(const Values &v, int from, int to, int n, double *out)
+__attribute__((target("avx2"))) void smaAvx2(const double *q, double *out, int count, int n)
 {
-    smaSpanBody(v, from, to, n, out);
+    int t = 0;
+    for (; t + 16 <= count; t += 16)
+        smaBlock<16>(q, out, t, n);
+    for (; t + 4 <= count; t += 4)
+        smaBlock<4>(q, out, t, n);
+    smaTail(q, out, t, count, n);
 }
+
+using v8d = double __attribute__((vector_size(64)));
+
+template <int Groups>
+__attribute__((always_inline)) inline void smaBlock8(const double *q, double *out, int t, int n)
+{
+    v8d acc[Groups];
+    for (int g = 0; g < Groups; ++g)
+        acc[g] = v8d{0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const double *p = q + t - k;
+        for (int g = 0; g < Groups; ++g) {
+            v8d v;
+            std::memcpy(&v, p + 8 * g, sizeof(v));
+            acc[g] += v;
+        }
+    }
+    const double d = double(n);
+    const v8d div = v8d{d, d, d, d, d, d, d, d};
+    for (int g = 0; g < Groups; ++g) {
+        const v8d r = acc[g] / div;
+        std::memcpy(out + t + 8 * g, &r, sizeof(r));
+    }
+}
+
+__attribute__((target("avx512f"))) void smaAvx512(const double *q, double *out, int count, int n)
+{
+    int t = 0;
+    for (; t + 32 <= count; t += 32)
+        smaBlock8<4>(q, out, t, n);
+    for (; t + 8 <= count; t += 8)
+        smaBlock8<1>(q, out, t, n);
+    smaTail(q, out, t, count, n);
+}
+
 #endif
 
-void smaSpanOn(SimdPath path, const Values &v, int from, int to, int n, double *out)
+void smaOn(SimdPath path, const double *q, double *out, int count, int n)
 {
 #if VANTOREL_X86_KERNELS
     if (path == SimdPath::Avx512 && isSimdPathAvailable(path))
-        return smaSpanAvx512(v, from, to, n, out);
+        return smaAvx512(q, out, count, n);
     if (path == SimdPath::Avx2 && isSimdPathAvailable(path))
-        return smaSpanAvx2(v, from, to, n, out);
+        return smaAvx2(q, out, count, n);
 #else
     (void)path;
 #endif
-    smaSpanPlain(v, from, to, n, out);
+    smaPlain(q, out, count, n);
 }
 
 struct Chain
@@ -199,7 +178,7 @@ void MovingAverage::smaSpan(const double *x, int origin, int from, int to, doubl
 {
     if (period < 1 || from >= to)
         return;
-    smaSpanOn(path, Values{x, origin}, from, to, period, out);
+    smaOn(path, x + (from - origin), out, to - from, period);
 }
 
 void MovingAverage::smaInto(const QVector<double> &values, QVector<double> &out) const
@@ -232,18 +211,11 @@ QVector<double> MovingAverage::sma(QVector<double> values) const
 
 double MovingAverage::smaAt(const QVector<double> &values, int i) const
 {
-    const Values v{values.constData(), 0};
-    const int n = period;
-    int a = std::max(n, (i / kBlock) * kBlock);
-    for (int j = i; j > a; --j)
-        if (!std::isfinite(v(j - n))) {
-            a = j;
-            break;
-        }
-    double sum = windowSum(v, a, n);
-    for (int j = a + 1; j <= i; ++j)
-        sum += v(j) - v(j - n);
-    return sum / n;
+    double sum = 0;
+    const double *x = values.constData();
+    for (int k = 0; k < period; ++k)
+        sum += x[i - k];
+    return sum / period;
 }
 
 void MovingAverage::emaInto(const QVector<double> &values, QVector<double> &out) const

@@ -5,19 +5,12 @@
 enum class SimdPath;
 
 // Simple and exponential moving averages. Both keep the input's length, hold 0 before the
-// period and put the first value at the index equal to the period.
-//
-// The simple average keeps a running sum that starts afresh at fixed points: at the first
-// value (index n), at every multiple of SumBlock, and wherever the value leaving the window is
-// not finite. There the window is summed from its newest value back, x[a] + x[a-1] + ... +
-// x[a-n+1]; in between the sum adds the difference of the value entering and the value
-// leaving, (x[j] - x[j-n]). A value is thus the same whichever way it is reached: a full run,
-// a part of the line, or the last bar alone after a tick.
+// period and put the first value at the index equal to the period. Each simple average sums
+// its window afresh, newest value first, x[i] + x[i-1] + ... + x[i-n+1], so a value is the
+// same whichever way it is reached: a full run, a part of the line, or the last bar alone.
 class MovingAverage
 {
 public:
-    static constexpr int SumBlock = 1024;
-
     explicit MovingAverage(int period) : period(period) {}
 
     QVector<double> sma(QVector<double> values) const;
@@ -30,9 +23,8 @@ public:
     void emaInto(const QVector<double> &values, QVector<double> &out) const;
     static void emaSetInto(const QVector<double> &values, const QVector<int> &periods, const QVector<QVector<double> *> &outs);
 
-    // The simple average at every index i in [from, to), into out[i - from], for period <= from.
-    // from must be where the running sum starts afresh (the period or a multiple of SumBlock);
-    // value(k) for k in [from - period + 1, to) is x[k - origin].
+    // The simple average at every index i in [from, to), into out[i - from], for period <= from;
+    // the value at index k, for k in [from - period + 1, to), is x[k - origin].
     void smaSpan(const double *x, int origin, int from, int to, double *out) const;
     void smaSpan(const double *x, int origin, int from, int to, double *out, SimdPath path) const;
 

@@ -79,7 +79,7 @@ void StochasticOscillatorPlot::averagesOver(int from, int to, double *d, double 
     // Raw %K goes through a buffer of a few thousand values instead of a line of its own.
     const MovingAverage dAverage(dPeriod), slowAverage(slowingPeriod);
     const int reach = std::max(dPeriod, slowingPeriod) - 1;
-    const int chunk = 4 * MovingAverage::SumBlock;
+    const int chunk = 4096;
     std::vector<double> raw(size_t(chunk + reach));
     for (int b0 = from; b0 < to;) {
         const int b1 = std::min(to, (b0 / chunk + 1) * chunk);
@@ -132,12 +132,11 @@ bool StochasticOscillatorPlot::update(bool refreshLast)
     if (!refreshLast || !onlyLastBarChanged() || i <= kPeriod + std::max(dPeriod, slowingPeriod)
         || m_lines[1].size() != n || m_lines[2].size() != n)
         return updateAll();
-    // The running sums of the last bar start where its block starts.
-    const int from = (i / MovingAverage::SumBlock) * MovingAverage::SumBlock;
-    std::vector<double> d(size_t(n - from)), kSlow(size_t(n - from));
-    averagesOver(from, n, d.data(), kSlow.data());
-    replaceLastValue(m_dCurve, m_lines[1], d.back());
-    replaceLastValue(m_kCurve, m_lines[2], kSlow.back());
+    // The last bar's windows alone.
+    double d = 0, kSlow = 0;
+    averagesOver(i, n, &d, &kSlow);
+    replaceLastValue(m_dCurve, m_lines[1], d);
+    replaceLastValue(m_kCurve, m_lines[2], kSlow);
     emit dataChanged();
     return true;
 }

@@ -25,8 +25,7 @@ public slots:
 private:
     // Raw %K at [from, to) into out[i - from]: 0 before kPeriod.
     void rawK(int from, int to, double *out) const;
-    // %D and %K Slow at [from, to) into d[i - from] and kSlow[i - from] (null: not wanted);
-    // from is 0 or a multiple of the averages' block, where their running sums start afresh.
+    // %D and %K Slow at [from, to) into d[i - from] and kSlow[i - from] (null: not wanted).
     void averagesOver(int from, int to, double *d, double *kSlow) const;
 
     PlotCurve *m_kCurve;

@@ -10,24 +10,17 @@
 // the faster kernels and the indicators to be held against bit for bit.
 namespace reference {
 
-// A running sum of (entering - leaving), started afresh at the period, at each multiple of the
-// sum block and wherever the leaving value is not finite, from the window summed newest value
-// first.
+// Each window summed afresh, newest value first.
 inline QVector<double> sma(const QVector<double> &x, int n)
 {
     const int s = x.size();
     if (s <= n)
         return {};
     QVector<double> out(s, 0.0);
-    double sum = 0;
     for (int i = n; i < s; ++i) {
-        if (i == n || i % MovingAverage::SumBlock == 0 || !std::isfinite(x[i - n])) {
-            sum = 0;
-            for (int k = 0; k < n; ++k)
-                sum += x[i - k];
-        } else {
-            sum += x[i] - x[i - n];
-        }
+        double sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += x[i - k];
         out[i] = sum / n;
     }
     return out;

@@ -221,9 +221,10 @@ private slots:
     void tickOverLongHistory_data()
     {
         QTest::addColumn<int>("bars");
-        // The last bar at a sum block's start, just after it, and deep inside a later one.
-        QTest::addRow("last bar starts a block") << 2 * MovingAverage::SumBlock + 1;
-        QTest::addRow("one after") << 2 * MovingAverage::SumBlock + 2;
+        // The last bar at the start of a 4096-bar chunk of the panes' buffers, just after it,
+        // and inside one.
+        QTest::addRow("last bar starts a chunk") << 4096 + 1;
+        QTest::addRow("one after") << 4096 + 2;
         QTest::addRow("inside") << 3000;
     }
 

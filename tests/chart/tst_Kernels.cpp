@@ -81,8 +81,8 @@ private slots:
         QTest::addColumn<int>("period");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("holes");
-        // Lengths shorter than the period, around the sum blocks and over several; periods
-        // of one, small, the built-ins' largest and one longer than a block.
+        // Lengths shorter than the period, around the lane blocks and over several; periods of
+        // one, small, the built-ins' largest and a long one.
         for (SimdPath path : {SimdPath::Plain, SimdPath::Avx2, SimdPath::Avx512}) {
             const char *name = path == SimdPath::Plain ? "plain" : path == SimdPath::Avx2 ? "avx2" : "avx512";
             for (int period : {1, 2, 7, 200, 1500})
@@ -93,8 +93,8 @@ private slots:
         }
     }
 
-    // Every path, and the value of one bar alone, give the bits of a one-value-at-a-time
-    // running sum that starts afresh where it is defined to.
+    // Every path, and the value of one bar alone, give the bits of each window summed on its
+    // own, newest value first.
     void smaPathsAgree()
     {
         QFETCH(SimdPath, path);
@@ -117,16 +117,6 @@ private slots:
             const double one = average.smaAt(x, i);
             QVERIFY2(sameBits(&one, &expected[i], 1), qPrintable(QString::number(i)));
         }
-        // Where the sum starts afresh the value is the window summed from its newest value back.
-        for (int i = period; i < length; i += (i < MovingAverage::SumBlock ? MovingAverage::SumBlock : 1)) {
-            if (i != period && i % MovingAverage::SumBlock != 0)
-                continue;
-            double sum = 0;
-            for (int k = 0; k < period; ++k)
-                sum += x[i - k];
-            const double fresh = sum / period;
-            QVERIFY2(sameBits(&out[i], &fresh, 1), qPrintable(QString::number(i)));
-        }
     }
 
     void smaHoles_data()
@@ -137,8 +127,8 @@ private slots:
         QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
     }
 
-    // A value that is not finite spoils exactly the windows that hold it, as a sum of each
-    // window would: the averages after it has left are finite again.
+    // A value that is not finite spoils exactly the windows that hold it: the averages after
+    // it has left are finite again.
     void smaHoles()
     {
         QFETCH(double, hole);
@@ -155,7 +145,8 @@ private slots:
                 double sum = 0;
                 for (int k = 0; k < period; ++k)
                     sum += x[i - k];
-                QVERIFY2(std::abs(out[i] - sum / period) < 1e-12, qPrintable(QString::number(i)));
+                const double fresh = sum / period;
+                QVERIFY2(sameBits(&out[i], &fresh, 1), qPrintable(QString::number(i)));
             } else if (std::isnan(hole)) {
                 QVERIFY(std::isnan(out[i]));
             } else {
@@ -171,8 +162,8 @@ private slots:
         QTest::addRow("200") << 200;
     }
 
-    // Pieces of the line that start where the sum starts afresh, each read from a buffer with
-    // only the values it needs, put together the line of one full run.
+    // Pieces of the line, each read from a buffer with only the values it needs, put together
+    // the line of one full run.
     void smaSpanInPieces()
     {
         QFETCH(int, period);
@@ -181,7 +172,7 @@ private slots:
         const MovingAverage average(period);
         const QVector<double> whole = average.sma(x);
         QVector<double> pieces(length, 0.0);
-        const int cuts[] = {period, 1024, 3072, 4096, length};
+        const int cuts[] = {period, 1021, 1024, 3071, 4096, length};
         for (int c = 0; c + 1 < int(sizeof(cuts) / sizeof(cuts[0])); ++c) {
             const int from = cuts[c], to = cuts[c + 1];
             const int origin = from - period + 1;
