@@ -66,24 +66,12 @@ void CombinedLineData::scan(int from, int to, double &lo, bool &hasLo, double &h
 
 double CombinedLineData::maxValue(int from, int to) const
 {
-    if (size() == 0)
-        return 0;
-    const int d = indexShift();
-    double lo, hi;
-    bool hasLo, hasHi;
-    scan(from - d, std::min(to - d, usedCount()), lo, hasLo, hi, hasHi);
-    return hasHi ? hi : 0;
+    return valueRange(from, to).second;
 }
 
 double CombinedLineData::minValue(int from, int to) const
 {
-    if (size() == 0)
-        return 0;
-    const int d = indexShift();
-    double lo, hi;
-    bool hasLo, hasHi;
-    scan(from - d, std::min(to - d, usedCount()), lo, hasLo, hi, hasHi);
-    return hasLo ? lo : 0;
+    return valueRange(from, to).first;
 }
 
 std::pair<double, double> CombinedLineData::valueRange(int from, int to) const

@@ -151,13 +151,8 @@ void PriceHistoryResponder::resume()
     QHttpResponse *out = response();
     if (!m_paused || isFinished() || m_formatting || m_hasReady || !m_pages.isEmpty() || !out->isConnected())
         return;
-    if (out->pendingBytes() > maxUnsentBytes) {
-        if (!m_drainConnected) {
-            connect(out, &QHttpResponse::drained, this, &PriceHistoryResponder::onDrained);
-            m_drainConnected = true;
-        }
+    if (waitsForDrain(out))
         return;
-    }
     m_paused = false;
     Query rest = m_query;
     rest.to = QDateTime::fromMSecsSinceEpoch(m_oldestTime, Qt::UTC);
@@ -251,6 +246,18 @@ void PriceHistoryResponder::hold(const QByteArray &text, int rows, bool last)
     writeReady();
 }
 
+bool PriceHistoryResponder::waitsForDrain(QHttpResponse *out)
+{
+    if (out->pendingBytes() <= maxUnsentBytes)
+        return false;
+    // drained() comes back to onDrained().
+    if (!m_drainConnected) {
+        connect(out, &QHttpResponse::drained, this, &PriceHistoryResponder::onDrained);
+        m_drainConnected = true;
+    }
+    return true;
+}
+
 void PriceHistoryResponder::onDrained()
 {
     if (m_hasReady)
@@ -264,15 +271,9 @@ void PriceHistoryResponder::writeReady()
     QHttpResponse *out = response();
     if (!m_hasReady || isFinished() || !out->isConnected())
         return;
-    // The next page once the last has gone to the network (a head or a few bytes may wait):
-    // drained() comes back here.
-    if (out->pendingBytes() > maxUnsentBytes) {
-        if (!m_drainConnected) {
-            connect(out, &QHttpResponse::drained, this, &PriceHistoryResponder::onDrained);
-            m_drainConnected = true;
-        }
+    // The next page once the last has gone to the network (a head or a few bytes may wait).
+    if (waitsForDrain(out))
         return;
-    }
     // Handed over whole: the connection holds the text (shared, not copied) until the network
     // has taken it.
     const QByteArray text = m_ready;

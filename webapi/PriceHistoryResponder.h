@@ -92,6 +92,8 @@ private:
     void formatNext();
     void onPageFormatted();
     void onDrained();
+    // More than a few kilobytes still unsent: true, and onDrained() follows once they have gone.
+    bool waitsForDrain(QHttpResponse *out);
     void writeReady();
     void hold(const QByteArray &text, int rows, bool last);
     // Drops the rows a resumed request repeats: those at or after the oldest row handed over.

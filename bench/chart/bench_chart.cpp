@@ -11,6 +11,7 @@
 //   fresh pages, as a user's new pane does) beside a recompute, "met" at no more than twice;
 // - the heap a chart with four panes and two overlays holds per bar (from bench_memory.cpp).
 
+#include "BuiltInsChart.h"
 #include "bench/common/RandomWalkBars.h"
 #include "chart/CandlePlot.h"
 #include "chart/IchimokuStudy.h"
@@ -224,36 +225,10 @@ void BM_Ema200(benchmark::State &state)
 // the tick update, and the replot of every pane.
 void BM_Tick(benchmark::State &state)
 {
-    const int n = int(state.range(0));
-    QWidget window;
-    window.resize(1600, 900 + 4 * 200);
-    auto *layout = new QVBoxLayout(&window);
-    auto *price = new CandlePlot;
-    layout->addWidget(price, 900);
-    QList<IndicatorPlot *> panes{new MacdPlot, new StochasticOscillatorPlot, new RelativeStrengthIndexPlot, new VolumeIndicator};
-    for (IndicatorPlot *p : panes)
-        layout->addWidget(p, 200);
-    window.show();
-    QApplication::processEvents();
-    auto bars = QSharedPointer<TACandles>::create(*cachedBars(n));
-    QList<IndicatorPlot *> overlays{new MovingAveragePlot(&window), new IchimokuStudy(&window)};
-    price->setSamples(bars);
-    for (IndicatorPlot *p : panes) {
-        p->setSamples(bars);
-        p->updateAll();
-    }
-    for (IndicatorPlot *o : overlays) {
-        o->hide();
-        o->setSamples(bars);
-        price->addOverlayIndicator(o);
-        QObject::connect(o, &IndicatorPlot::indicatorPlotItemAdded, price, &QTAChartPlot::addPlotItem);
-        o->updateAll();
-    }
-    price->setBarWidth(11);
-    price->scrollToEnd();
-    for (IndicatorPlot *p : panes)
-        p->setAxisScaleDiv(QwtPlot::xBottom, price->axisScaleDiv(QwtPlot::xBottom));
-    QApplication::processEvents();
+    auto bars = QSharedPointer<TACandles>::create(*cachedBars(int(state.range(0))));
+    BuiltInsChart chart(bars);
+    CandlePlot *price = chart.price;
+    const QList<IndicatorPlot *> &panes = chart.panes, &overlays = chart.overlays;
 
     double delta = 0.0001;
     for (auto _ : state) {
@@ -284,14 +259,6 @@ void BM_Tick(benchmark::State &state)
     }
 }
 
-std::string loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "unknown";
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() >= 3 ? (fields[0] + " " + fields[1] + " " + fields[2]).toStdString() : "unknown";
-}
 
 double msSince(std::chrono::steady_clock::time_point t0)
 {
@@ -341,7 +308,7 @@ void printAnchorTable()
         {"Ichimoku midline (52)", [&] { ichimoku.midlineInto(52, midline); }, 6},
     };
     std::printf("\nBuilt-ins against TA-Lib over %d bars (best of %d, interleaved; load average %s)\n", n, reps,
-                loadAverage().c_str());
+                loadAverageText().c_str());
     std::printf("%-26s %12s  %-16s %10s  %-28s %s\n", "built-in", "built-in ms", "TA-Lib", "TA-Lib ms", "target",
                 "verdict");
     for (const Row &row : rows) {
@@ -400,7 +367,7 @@ void printFirstComputationTable()
     const auto bars = cachedBars(kTableBars);
     std::printf("\nA new pane's first computation in a fresh process against a recompute, %d bars (load average "
                 "%s)\n",
-                kTableBars, loadAverage().c_str());
+                kTableBars, loadAverageText().c_str());
     std::printf("%-18s %10s %14s %8s  %-16s %s\n", "pane", "first ms", "recompute ms", "ratio", "target", "verdict");
     for (const QString &name : kPaneNames) {
         // The median of three fresh processes.

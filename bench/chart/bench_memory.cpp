@@ -5,18 +5,11 @@
 // themselves. The target is 110 bytes per bar with the studies.
 // bench_chart prints the table after its benchmarks.
 
+#include "BuiltInsChart.h"
 #include "bench/common/RandomWalkBars.h"
-#include "chart/CandlePlot.h"
-#include "chart/IchimokuStudy.h"
-#include "chart/MacdPlot.h"
-#include "chart/MovingAveragePlot.h"
-#include "chart/RelativeStrengthIndexPlot.h"
-#include "chart/StochasticOscillatorPlot.h"
-#include "chart/VolumeIndicator.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <string>
@@ -62,53 +55,14 @@ Held chartMemory(int n, bool studies)
     QApplication::processEvents();
     const double heap0 = heapInUse(), rss0 = residentBytes();
     {
-        QWidget window;
-        window.resize(1600, 900 + 4 * 200);
-        auto *layout = new QVBoxLayout(&window);
-        auto *price = new CandlePlot;
-        layout->addWidget(price, 900);
-        QList<IndicatorPlot *> panes, overlays;
-        if (studies) {
-            panes = {new MacdPlot, new StochasticOscillatorPlot, new RelativeStrengthIndexPlot, new VolumeIndicator};
-            overlays = {new MovingAveragePlot(&window), new IchimokuStudy(&window)};
-        }
-        for (IndicatorPlot *p : panes)
-            layout->addWidget(p, 200);
-        window.show();
-        QApplication::processEvents();
-        price->setSamples(bars);
-        for (IndicatorPlot *p : panes) {
-            p->setSamples(bars);
-            p->updateAll();
-        }
-        for (IndicatorPlot *o : overlays) {
-            o->hide();
-            o->setSamples(bars);
-            price->addOverlayIndicator(o);
-            QObject::connect(o, &IndicatorPlot::indicatorPlotItemAdded, price, &QTAChartPlot::addPlotItem);
-            o->updateAll();
-        }
-        price->setBarWidth(11);
-        price->scrollToEnd();
-        for (IndicatorPlot *p : panes)
-            p->setAxisScaleDiv(QwtPlot::xBottom, price->axisScaleDiv(QwtPlot::xBottom));
-        QApplication::processEvents();
-        window.grab();
+        BuiltInsChart chart(bars, studies);
+        chart.window.grab();
         QApplication::processEvents();
         held.heap = heapInUse() - heap0;
         held.resident = residentBytes() - rss0;
     }
     QApplication::processEvents();
     return held;
-}
-
-std::string loadAverageText()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "unknown";
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() >= 3 ? (fields[0] + " " + fields[1] + " " + fields[2]).toStdString() : "unknown";
 }
 
 } // namespace

@@ -3,15 +3,11 @@
 // that never reads. The server runs on this (the "GUI") thread; clients run on others. A 1 ms
 // probe timer on the server's thread measures how long its event loop is kept from running.
 
+#include "ApiOverSimBroker.h"
 #include "BenchMediator.h"
 
-#include "log/Log.h"
 #include "marketdata/PriceHistoryMediator.h"
-#include "platform/brokerconnect/BrokerConnect.h"
 #include "platform/simbroker/SimBroker.h"
-#include "session/PriceHistoryHandler.h"
-#include "session/QBrokerConnect.h"
-#include "session/StoredPassword.h"
 #include "platform/qhttpserver/QHttpServer.h"
 #include "webapi/HistoryTextCache.h"
 #include "webapi/PriceJsonCache.h"
@@ -1030,27 +1026,11 @@ void BM_SlowHistoryReaders(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    static simbroker::RealClock clock;
-    auto broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-    BCPtr<IBCSession> session = CBCTransport::createSession(broker);
-    auto facade = std::make_unique<QBrokerConnect>(std::make_shared<yarlow::Log>(), session.get());
-    hvdata::marketdata::PriceHistoryMediator mediator;
-    haverlund::brokerconnect::PriceHistoryHandler handler;
-    handler.setHistoricalOffer(facade->historicalOffer());
-    mediator.registerHandler(&handler, fx::brokerDataFeed());
-    mediator.setDefaultDataFeed(fx::brokerDataFeed());
-    hvapi::web::WebQueryRequestHandlerFactory factory;
-    factory.setPriceHistoryMediator(&mediator);
-    hvapi::web::PriceStreamServer server;
-    server.setRequestHandlerFactory(&factory);
-    server.setPort(0);
-    const simbroker::SimLogin &login = config.logins.first();
-    facade->setUsername(QString::fromLatin1(login.userId));
-    facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword(login.password)));
-    facade->setConnection(QString::fromLatin1(login.connection));
-    facade->setHost(QStringLiteral("sim://local"));
+    ApiOverSimBroker api(config, 0);
+    QBrokerConnect *facade = api.facade.get();
+    hvapi::web::PriceStreamServer &server = api.server;
     bool loaded = false;
-    QObject::connect(facade.get(), &QBrokerConnect::tablesLoaded, facade.get(), [&] { loaded = true; });
+    QObject::connect(facade, &QBrokerConnect::tablesLoaded, facade, [&] { loaded = true; });
     facade->login();
     QElapsedTimer wait;
     wait.start();
@@ -1127,14 +1107,6 @@ void BM_SlowHistoryReaders(benchmark::State &state)
                     readers, double(read) / 1024.0, seconds, before, peak - before, after - before, latencies.size(),
                     failures.load(), percentile(latencies, 50), percentile(latencies, 99), load);
     }
-    server.shutdown();
-    facade->logout();
-    QElapsedTimer bye;
-    bye.start();
-    while (bye.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    facade.reset();
-    broker->stop();
 }
 BENCHMARK(BM_SlowHistoryReaders)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

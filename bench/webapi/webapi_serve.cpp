@@ -6,21 +6,13 @@
 //
 // bench/webapi/wrk-vs-nginx.sh runs it beside nginx serving the same bytes.
 
-#include "log/Log.h"
-#include "marketdata/PriceHistoryMediator.h"
-#include "platform/brokerconnect/BrokerConnect.h"
+#include "ApiOverSimBroker.h"
 #include "platform/simbroker/SimBroker.h"
-#include "session/PriceHistoryHandler.h"
-#include "session/QBrokerConnect.h"
-#include "session/StoredPassword.h"
-#include "webapi/PriceStreamServer.h"
-#include "webapi/WebQueryRequestHandlerFactory.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -47,31 +39,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "webapi_serve: %s\n", qPrintable(error));
         return 2;
     }
-    static simbroker::RealClock clock;
-    auto broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-    CBCTransport::setBroker(broker);
-    auto log = std::make_shared<yarlow::Log>();
-    QBrokerConnect facade(log);
-    CBCTransport::setBroker(nullptr);
-
-    hvdata::marketdata::PriceHistoryMediator mediator;
-    haverlund::brokerconnect::PriceHistoryHandler handler;
-    handler.setHistoricalOffer(facade.historicalOffer());
-    mediator.registerHandler(&handler, fx::brokerDataFeed());
-    mediator.setDefaultDataFeed(fx::brokerDataFeed());
-
-    hvapi::web::WebQueryRequestHandlerFactory factory;
-    factory.setPriceHistoryMediator(&mediator);
-    hvapi::web::PriceStreamServer server;
-    server.setRequestHandlerFactory(&factory);
-    server.setPort(port);
-
-    const simbroker::SimLogin &login = config.logins.first();
-    facade.setUsername(QString::fromLatin1(login.userId));
-    facade.setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword(login.password)));
-    facade.setConnection(QString::fromLatin1(login.connection));
-    facade.setHost(QStringLiteral("sim://local"));
-    QObject::connect(&facade, &QBrokerConnect::tablesLoaded, &server, [&] {
+    ApiOverSimBroker api(config, port);
+    hvapi::web::PriceStreamServer &server = api.server;
+    QObject::connect(api.facade.get(), &QBrokerConnect::tablesLoaded, &server, [&] {
         if (server.isListening())
             return;
         if (!server.start()) {
@@ -82,12 +52,8 @@ int main(int argc, char **argv)
         std::printf("listening %u\n", unsigned(server.serverPort()));
         std::fflush(stdout);
     });
-    facade.login();
+    api.facade->login();
     if (seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-    const int rc = app.exec();
-    server.shutdown();
-    facade.logout();
-    broker->stop();
-    return rc;
+    return app.exec();
 }

@@ -2,6 +2,9 @@
 
 #include "chart/CandlePlot.h"
 #include "chart/IndicatorPlot.h"
+#include "chart/MacdPlot.h"
+#include "chart/RelativeStrengthIndexPlot.h"
+#include "chart/StochasticOscillatorPlot.h"
 #include "chart/PlotMarker.h"
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingFactory.h"
@@ -107,6 +110,15 @@ QSharedPointer<TACandles> ChartHost::fromPrices(const QVector<double> &open, con
     for (int i = 0; i < n; ++i)
         bars->timestamp[i] = 1.6e12 + double(i) * 60000.0;
     return bars;
+}
+
+ChartHost::Oscillators ChartHost::addOscillators()
+{
+    const Oscillators added{new MacdPlot, new StochasticOscillatorPlot, new RelativeStrengthIndexPlot};
+    addIndicator(added.macd);
+    addIndicator(added.stochastic);
+    addIndicator(added.rsi);
+    return added;
 }
 
 void ChartHost::addIndicator(IndicatorPlot *pane)

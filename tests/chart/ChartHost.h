@@ -20,6 +20,9 @@ class QSettings;
 class QwtPlotItem;
 class DrawingFactory;
 class ChartSelection;
+class MacdPlot;
+class StochasticOscillatorPlot;
+class RelativeStrengthIndexPlot;
 
 // Stands in for the chart window in tests: one price pane and indicator panes stacked in a
 // widget, fed in the window's order, rendered to images; it creates and registers drawings as
@@ -39,6 +42,14 @@ public:
 
     CandlePlot *pricePane() const { return m_price; }
     void addIndicator(IndicatorPlot *pane);
+    // The three built-in oscillator panes, added in this order.
+    struct Oscillators
+    {
+        MacdPlot *macd;
+        StochasticOscillatorPlot *stochastic;
+        RelativeStrengthIndexPlot *rsi;
+    };
+    Oscillators addOscillators();
     void addOverlayIndicator(IndicatorPlot *overlay);
     QList<IndicatorPlot *> panes() const { return m_panes; }
     QList<IndicatorPlot *> overlays() const { return m_overlays; }

@@ -168,12 +168,7 @@ private slots:
     {
         QFETCH(int, bars);
         ChartHost host;
-        auto *macd = new MacdPlot;
-        auto *stoch = new StochasticOscillatorPlot;
-        auto *rsi = new RelativeStrengthIndexPlot;
-        host.addIndicator(macd);
-        host.addIndicator(stoch);
-        host.addIndicator(rsi);
+        const auto [macd, stoch, rsi] = host.addOscillators();
         auto *ma = new MovingAveragePlot;
         auto *ichimoku = new IchimokuStudy;
         host.addOverlayIndicator(ma);
@@ -280,12 +275,7 @@ private slots:
     void recomputationLeavesHeldLinesAlone()
     {
         ChartHost host;
-        auto *macd = new MacdPlot;
-        auto *rsi = new RelativeStrengthIndexPlot;
-        auto *stoch = new StochasticOscillatorPlot;
-        host.addIndicator(macd);
-        host.addIndicator(rsi);
-        host.addIndicator(stoch);
+        const auto [macd, stoch, rsi] = host.addOscillators();
         auto *ichimoku = new IchimokuStudy;
         host.addOverlayIndicator(ichimoku);
         host.setBars(ChartHost::randomWalk(300, 5));

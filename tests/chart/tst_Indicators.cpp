@@ -314,12 +314,7 @@ private slots:
     void dataTipListsMacdOnly()
     {
         ChartHost host;
-        auto *macd = new MacdPlot;
-        auto *stoch = new StochasticOscillatorPlot;
-        auto *rsi = new RelativeStrengthIndexPlot;
-        host.addIndicator(macd);
-        host.addIndicator(stoch);
-        host.addIndicator(rsi);
+        const auto [macd, stoch, rsi] = host.addOscillators();
         host.setBars(ChartHost::randomWalk(80));
         const QVector<DataTipValue> rows = macd->dataTipValues(50);
         QCOMPARE(rows.size(), 3);

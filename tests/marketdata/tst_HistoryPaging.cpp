@@ -5,24 +5,18 @@
 // sample once.
 
 #include "common/TestMain.h"
+#include "common/SimBrokerSession.h"
 
-#include "log/Log.h"
 #include "marketdata/CandlePeriods.h"
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/PriceHistoryManager.h"
-#include "marketdata/PriceHistoryMediator.h"
-#include "session/PriceHistoryHandler.h"
 #include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
-#include "session/StoredPassword.h"
 
-#include "platform/brokerconnect/BrokerConnect.h"
-#include "platform/simbroker/SimBroker.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
 
 using namespace hvdata;
 using namespace hvdata::marketdata;
@@ -37,43 +31,26 @@ QDateTime utc(int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC);
 }
 
-struct PagingFeed
+struct PagingFeed : SimBrokerFeed
 {
-    static inline simbroker::RealClock clock;
-    std::shared_ptr<simbroker::SimBroker> broker;
-    std::unique_ptr<QBrokerConnect> facade;
-    PriceHistoryHandler handler;
-    PriceHistoryMediator mediator;
+    // One tick a second and answers of a few dozen rows: pages end at odd places.
+    PagingFeed()
+        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), [](simbroker::SimConfig &c) {
+              c.settings.tickIntervalMs = 1000;
+              c.settings.defaultQueryDepth = 40;
+              c.settings.queryDepth.insert("t1", 97);
+              c.settings.queryDepth.insert("m1", 61);
+              c.settings.queryDepth.insert("H1", 45);
+          }))
+    {
+    }
 
     bool init(QString *error)
     {
-        simbroker::SimConfig config;
-        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
-            return false;
-        // One tick a second and answers of a few dozen rows: pages end at odd places.
-        config.settings.tickIntervalMs = 1000;
-        config.settings.defaultQueryDepth = 40;
-        config.settings.queryDepth.insert("t1", 97);
-        config.settings.queryDepth.insert("m1", 61);
-        config.settings.queryDepth.insert("H1", 45);
-        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        CBCTransport::setBroker(broker);
-        facade.reset(new QBrokerConnect(std::make_shared<yarlow::Log>()));
-        CBCTransport::setBroker(nullptr);
-        handler.setHistoricalOffer(facade->historicalOffer());
-        mediator.registerHandler(&handler, QStringLiteral("Haverlund"));
-        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
-        facade->setUsername(QStringLiteral("tester"));
-        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("test-pass")));
-        facade->setConnection(QStringLiteral("Demo"));
-        facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
-        facade->login();
-        if (loaded.isEmpty() && !loaded.wait(10000)) {
-            *error = QStringLiteral("no login");
-            return false;
-        }
-        return true;
+        if (login())
+            return true;
+        *error = QStringLiteral("no login");
+        return false;
     }
 
     // A chart on the latest bars fills the local quote store: older ranges then come from
@@ -86,13 +63,6 @@ struct PagingFeed
             return false;
         PriceHistoryManager *manager = facade->sessionClient()->priceHistoryManager();
         return QTest::qWaitFor([&] { return manager->latestStoredQuoteDate(kSymbol, QString()) > 0; }, 10000);
-    }
-
-    ~PagingFeed()
-    {
-        facade.reset();
-        if (broker)
-            broker->stop();
     }
 
     // Follows one request through its next ids and joins the pages in ascending time.

@@ -1,24 +1,17 @@
 #include "common/TestMain.h"
+#include "common/SimBrokerSession.h"
 
-#include "log/Log.h"
 #include "marketdata/CandleStream.h"
 #include "marketdata/HistoricalOffer.h"
 #include "marketdata/PriceUpdateObservable.h"
-#include "session/PriceHistoryHandler.h"
-#include "marketdata/PriceHistoryMediator.h"
 
-#include "platform/brokerconnect/BrokerConnect.h"
-#include "platform/simbroker/SimBroker.h"
 #include "session/BrokerConnectTableModel.h"
 #include "session/OfferTableModel.h"
-#include "session/QBrokerConnect.h"
-#include "session/StoredPassword.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
-#include <memory>
 
 using namespace hvdata;
 using namespace hvdata::marketdata;
@@ -27,46 +20,9 @@ using haverlund::brokerconnect::PriceHistoryHandler;
 namespace {
 
 // A session facade on a simulated broker of its own, with the broker's feed on top.
-struct FeedFixture
+struct FeedFixture : SimBrokerFeed
 {
-    // The broker keeps a pointer to its clock, and the SDK's threads may still ask it for the
-    // time after the fixture (a failed test's) has gone: one clock for the whole run.
-    static inline simbroker::RealClock clock;
-    std::shared_ptr<simbroker::SimBroker> broker;
-    std::unique_ptr<QBrokerConnect> facade;
-    HistoricalOffer *offer = nullptr;
-    PriceHistoryHandler handler;
-    PriceHistoryMediator mediator;
-
-    bool init(QString *error)
-    {
-        simbroker::SimConfig config;
-        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), &config, error))
-            return false;
-        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        CBCTransport::setBroker(broker);
-        facade.reset(new QBrokerConnect(std::make_shared<yarlow::Log>()));
-        CBCTransport::setBroker(nullptr);
-        // The facade owns its historical offer once it creates one; until then the test does.
-        offer = facade->historicalOffer();
-        if (!offer)
-            offer = new HistoricalOffer(facade->rawSession(), facade.get());
-        handler.setHistoricalOffer(offer);
-        mediator.registerHandler(&handler, QStringLiteral("Haverlund"));
-        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
-        return true;
-    }
-
-    bool login()
-    {
-        facade->setUsername(QStringLiteral("tester"));
-        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("test-pass")));
-        facade->setConnection(QStringLiteral("Demo"));
-        facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
-        facade->login();
-        return !loaded.isEmpty() || loaded.wait(10000);
-    }
+    FeedFixture() : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"))) {}
 
     // The live-price source on a worker thread, as the session client keeps it.
     QThread worker;
@@ -86,9 +42,6 @@ struct FeedFixture
     {
         worker.quit();
         worker.wait();
-        facade.reset();
-        if (broker)
-            broker->stop();
     }
 };
 
@@ -117,8 +70,7 @@ private slots:
     void sessionOnTheBroker()
     {
         FeedFixture f;
-        QString error;
-        QVERIFY2(f.init(&error), qPrintable(error));
+        QVERIFY(f.facade->historicalOffer());
         QSignalSpy states(&f.mediator, &IPriceHistoryMediator::chartSessionStateChanged);
         QVERIFY(f.login());
         // Connecting, then connected only once the tables are in.
@@ -181,8 +133,7 @@ private slots:
     void chartStreamOnTheBroker()
     {
         FeedFixture f;
-        QString error;
-        QVERIFY2(f.init(&error), qPrintable(error));
+        QVERIFY(f.facade->historicalOffer());
         f.startLivePrices();
         CandleStream stream(&f.mediator);
         stream.setShowWeekendData(true); // the test broker trades around the clock
@@ -208,11 +159,10 @@ private slots:
     void dailyOpenThroughTheFacade()
     {
         FeedFixture f;
-        QString error;
-        QVERIFY2(f.init(&error), qPrintable(error));
+        QVERIFY(f.facade->historicalOffer());
         QVERIFY(f.login());
-        QSignalSpy opens(f.offer, &HistoricalOffer::dailyOpenUpdated);
-        f.offer->requestDailyOpen(QStringLiteral("EUR/USD"));
+        QSignalSpy opens(f.facade->historicalOffer(), &HistoricalOffer::dailyOpenUpdated);
+        f.facade->historicalOffer()->requestDailyOpen(QStringLiteral("EUR/USD"));
         // The offers table asks for the opens of its other instruments too: pick ours.
         auto eurUsdOpen = [&opens]() -> QList<QVariant> {
             for (const QList<QVariant> &args : qAsConst(opens)) {
@@ -224,7 +174,7 @@ private slots:
         QTRY_VERIFY(!eurUsdOpen().isEmpty());
         const QList<QVariant> open = eurUsdOpen();
         const bool previous = f.facade->usePreviousDailyBar(QStringLiteral("EUR/USD"));
-        const TACandle bar = f.offer->lastCandle(QStringLiteral("EUR/USD"), 0);
+        const TACandle bar = f.facade->historicalOffer()->lastCandle(QStringLiteral("EUR/USD"), 0);
         QCOMPARE(open.at(1).toDouble(), previous ? bar.close : bar.open);
         QVERIFY(open.at(1).toDouble() > 0);
     }

@@ -4,65 +4,23 @@
 // "Demo", accounts D100 and D200, EUR/USD and USD/JPY moving on the wall clock), whose statement
 // listener answers at the report addresses; and trades on it.
 
-#include "log/Log.h"
-#include "platform/brokerconnect/BrokerConnect.h"
+#include "common/SimBrokerSession.h"
 #include "platform/simbroker/SimBroker.h"
 #include "session/OrderRequestManager.h"
-#include "session/QBrokerConnect.h"
-#include "session/StoredPassword.h"
 #include "tables/TradingTypes.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
-#include <memory>
 
 namespace reporttest {
 
-struct SessionFixture
+struct SessionFixture : SimBrokerSession
 {
-    static constexpr int kWait = 10000;
-
-    simbroker::RealClock clock;
-    std::shared_ptr<simbroker::SimBroker> broker;
-    std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
-    std::unique_ptr<QBrokerConnect> facade;
-
     // `adjust` may change the broker's settings before it starts.
     explicit SessionFixture(const std::function<void(simbroker::SimConfig &)> &adjust = {})
+        : SimBrokerSession(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), adjust))
     {
-        simbroker::SimConfig config;
-        QString error;
-        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), &config, &error))
-            qFatal("%s", qPrintable(error));
-        if (adjust)
-            adjust(config);
-        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
-        BCPtr<IBCSession> session = CBCTransport::createSession(broker);
-        facade.reset(new QBrokerConnect(log, session.get()));
-    }
-
-    ~SessionFixture()
-    {
-        if (facade->sessionState() != hvdata::session::Disconnected) {
-            QSignalSpy gone(facade.get(), &QBrokerConnect::disconnected);
-            facade->logout();
-            (void)(gone.count() > 0 || gone.wait(kWait));
-        }
-        facade.reset();
-        broker->stop();
-    }
-
-    bool login()
-    {
-        facade->setUsername(QStringLiteral("VDEMO"));
-        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("vantorel-demo")));
-        facade->setConnection(QStringLiteral("Demo"));
-        facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
-        facade->login();
-        return (loaded.count() > 0 || loaded.wait(kWait)) && facade->isConnected();
     }
 
     // Opens a position at market and waits for it to be in the broker's books.

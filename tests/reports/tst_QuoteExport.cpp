@@ -24,6 +24,18 @@ using reporttest::FakeMediator;
 
 namespace {
 
+// The dialog set to minute bars, in UTC, from `start` to `end`.
+void chooseMinutes(HistoricalQuotesDialog &dialog, const QDateTime &start, const QDateTime &end)
+{
+    auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
+    interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
+    dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
+    dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(start.date());
+    dialog.findChild<QTimeEdit *>(QStringLiteral("startTime"))->setTime(start.time());
+    dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(end.date());
+    dialog.findChild<QTimeEdit *>(QStringLiteral("endTime"))->setTime(end.time());
+}
+
 const qint64 kMinute = 60000;
 const qint64 kBase = QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
 
@@ -384,13 +396,8 @@ private slots:
         HistoricalQuotesDialog dialog(f.facade.get(), &mediator, dir.path());
         const QString path = dir.filePath(QStringLiteral("said.csv"));
         dialog.setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
-        auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
-        interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
-        dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
-        dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(QDate(2025, 3, 12));
-        dialog.findChild<QTimeEdit *>(QStringLiteral("startTime"))->setTime(QTime(10, 0));
-        dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(QDate(2025, 3, 12));
-        dialog.findChild<QTimeEdit *>(QStringLiteral("endTime"))->setTime(QTime(10, 10));
+        chooseMinutes(dialog, QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC),
+                      QDateTime(QDate(2025, 3, 12), QTime(10, 10), Qt::UTC));
         dialog.findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("EUR/USD"));
         dialog.downloadButton()->click();
         QCOMPARE(mediator.requests.size(), 1);
@@ -459,12 +466,8 @@ private slots:
         QVERIFY(!dialog.stopButton()->isEnabled());
         auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
         QVERIFY(interval->findText(QStringLiteral("m1")) >= 0);
-        interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
-        dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
-        dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(QDate(2025, 3, 12));
-        dialog.findChild<QTimeEdit *>(QStringLiteral("startTime"))->setTime(QTime(10, 0));
-        dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(QDate(2025, 3, 12));
-        dialog.findChild<QTimeEdit *>(QStringLiteral("endTime"))->setTime(QTime(10, 10));
+        chooseMinutes(dialog, QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC),
+                      QDateTime(QDate(2025, 3, 12), QTime(10, 10), Qt::UTC));
 
         // Without a symbol nothing happens.
         dialog.downloadButton()->click();
@@ -505,11 +508,8 @@ private slots:
         HistoricalQuotesDialog dialog(f.facade.get(), &mediator, dir.path());
         const QString path = dir.filePath(QStringLiteral("few.csv"));
         dialog.setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
-        auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
-        interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
-        dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
-        dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(QDate(2025, 3, 12));
-        dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(QDate(2025, 3, 13));
+        chooseMinutes(dialog, QDateTime(QDate(2025, 3, 12), QTime(0, 0), Qt::UTC),
+                      QDateTime(QDate(2025, 3, 13), QTime(0, 0), Qt::UTC));
         dialog.findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("EUR/USD"));
         dialog.downloadButton()->click();
         auto *progress = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));

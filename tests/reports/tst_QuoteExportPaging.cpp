@@ -4,13 +4,11 @@
 // broker's own series, newest first, each sample once.
 
 #include "common/TestMain.h"
-#include "ReportSessionFixture.h"
+#include "common/SimBrokerSession.h"
 
 #include "marketdata/CandlePeriods.h"
-#include "marketdata/PriceHistoryMediator.h"
 #include "reports/HistoricalQuotesDownload.h"
 #include "reports/QuoteExportFormat.h"
-#include "session/PriceHistoryHandler.h"
 
 #include <QTemporaryDir>
 
@@ -29,27 +27,20 @@ QString timeOf(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(kTimeFormat);
 }
 
-struct BrokerFeed
+struct BrokerFeed : SimBrokerFeed
 {
-    reporttest::SessionFixture session{[](simbroker::SimConfig &config) {
-        // One tick a second, and answers that end at odd places.
-        config.settings.tickIntervalMs = 1000;
-        config.settings.defaultQueryDepth = 40;
-        config.settings.queryDepth.insert("t1", 97);
-        config.settings.queryDepth.insert("m1", 61);
-    }};
-    haverlund::brokerconnect::PriceHistoryHandler handler;
-    hvdata::marketdata::PriceHistoryMediator mediator;
-
-    bool init()
+    BrokerFeed()
+        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), [](simbroker::SimConfig &config) {
+              // One tick a second, and answers that end at odd places.
+              config.settings.tickIntervalMs = 1000;
+              config.settings.defaultQueryDepth = 40;
+              config.settings.queryDepth.insert("t1", 97);
+              config.settings.queryDepth.insert("m1", 61);
+          }))
     {
-        if (!session.login())
-            return false;
-        handler.setHistoricalOffer(session.facade->historicalOffer());
-        mediator.registerHandler(&handler, QStringLiteral("Haverlund"));
-        mediator.setDefaultDataFeed(QStringLiteral("Haverlund"));
-        return true;
     }
+
+    bool init() { return login(); }
 };
 
 } // namespace
@@ -90,7 +81,7 @@ private slots:
         r.milliseconds = true;
         r.digits = 5;
         // As the dialog asks: one answer's worth a page.
-        r.pageSize = feed.session.facade->timeframeDepth(interval);
+        r.pageSize = feed.facade->timeframeDepth(interval);
         QVERIFY(r.pageSize > 0 && r.pageSize < 100);
         QString error;
         QVERIFY2(download.start(r, path, &error), qPrintable(error));
@@ -104,11 +95,11 @@ private slots:
         const double fromOle = msToOleDate(from.toMSecsSinceEpoch());
         const double toOle = msToOleDate(to.toMSecsSinceEpoch());
         if (interval == QLatin1String("t1")) {
-            for (const simbroker::SimTick &t : feed.session.broker->ticks(kSymbol.toLatin1(), fromOle, toOle, 100000,
+            for (const simbroker::SimTick &t : feed.broker->ticks(kSymbol.toLatin1(), fromOle, toOle, 100000,
                                                                           &ok, &error))
                 want.prepend(timeOf(oleDateToMs(t.date)));
         } else {
-            for (const simbroker::SimBar &b : feed.session.broker->bars(kSymbol.toLatin1(), interval.toLatin1(),
+            for (const simbroker::SimBar &b : feed.broker->bars(kSymbol.toLatin1(), interval.toLatin1(),
                                                                         fromOle, toOle, 100000, false, &ok, &error,
                                                                         false))
                 want.prepend(timeOf(oleDateToMs(b.date)));

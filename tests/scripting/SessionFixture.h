@@ -3,11 +3,9 @@
 // A session facade on a simulated broker of its own (data/session.json: login VDEMO /
 // vantorel-demo on "Demo", accounts D100 and D200, fixed prices), as the scripts see it.
 
-#include "log/Log.h"
-#include "platform/brokerconnect/BrokerConnect.h"
+#include "common/SimBrokerSession.h"
 #include "platform/simbroker/SimBroker.h"
 #include "session/QBrokerConnect.h"
-#include "session/StoredPassword.h"
 #include "tables/OfferTableProxyModel.h"
 
 #include <QDateTime>
@@ -15,58 +13,28 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
 
 namespace scriptingtest {
 
 constexpr int kWait = 8000;
 
-struct SessionFixture {
-    simbroker::RealClock clock;
+struct SessionFixture : SimBrokerSession {
     // The broker keeps a pointer to its clock, and the SDK's threads may still ask it for the
     // time after the fixture has gone: one still clock for the whole run.
     static inline simbroker::VirtualClock stillClock{QDateTime::currentMSecsSinceEpoch()};
-    std::shared_ptr<simbroker::SimBroker> broker;
-    std::shared_ptr<yarlow::Log> log = std::make_shared<yarlow::Log>();
-    std::unique_ptr<QBrokerConnect> facade;
 
     // With `stillPrices` the broker's time stands and no price moves but those the test sets.
     explicit SessionFixture(bool stillPrices = false)
+        : SimBrokerSession(configFile(QStringLiteral(VANTOREL_TEST_DATA "/session.json")),
+                           stillPrices ? static_cast<simbroker::SimClock *>(&stillClock) : &clock)
     {
-        simbroker::SimConfig config;
-        QString error;
-        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/session.json"), &config, &error))
-            qFatal("%s", qPrintable(error));
-        broker = std::make_shared<simbroker::SimBroker>(
-            config, stillPrices ? static_cast<simbroker::SimClock *>(&stillClock) : &clock);
-        BCPtr<IBCSession> session = CBCTransport::createSession(broker);
-        facade.reset(new QBrokerConnect(log, session.get()));
     }
 
-    ~SessionFixture()
-    {
-        // Log out first and let the SDK's last status reach its listeners while they exist.
-        if (facade->sessionState() != hvdata::session::Disconnected) {
-            QSignalSpy gone(facade.get(), &QBrokerConnect::disconnected);
-            facade->logout();
-            (void)(gone.count() > 0 || gone.wait(kWait));
-        }
-        QTest::qWait(20);
-        facade.reset();
-        broker->stop();
-    }
-
+    // Logged in once the offers are in the table too.
     bool login()
     {
-        facade->setUsername(QStringLiteral("VDEMO"));
-        facade->setPassword(QString::fromLatin1(haverlund::brokerconnect::encryptStoredPassword("vantorel-demo")));
-        facade->setConnection(QStringLiteral("Demo"));
-        facade->setHost(QStringLiteral("sim://local"));
-        QSignalSpy loaded(facade.get(), &QBrokerConnect::tablesLoaded);
-        facade->login();
-        if (!(loaded.count() > 0 || loaded.wait(kWait)))
-            return false;
-        return QTest::qWaitFor([&] { return facade->offerTableModel()->rowCount() > 0; }, kWait);
+        return SimBrokerSession::login()
+            && QTest::qWaitFor([&] { return facade->offerTableModel()->rowCount() > 0; }, kWait);
     }
 
     int recordedCount() const { return broker->recordedRequests().size(); }
