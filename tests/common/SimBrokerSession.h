@@ -44,6 +44,17 @@ struct SimBrokerSession
         return config;
     }
 
+    // One tick a second and answers of a few dozen rows: a few hours of history are many pages,
+    // which end at odd places.
+    static void smallAnswers(simbroker::SimConfig &config)
+    {
+        config.settings.tickIntervalMs = 1000;
+        config.settings.defaultQueryDepth = 40;
+        config.settings.queryDepth.insert("t1", 97);
+        config.settings.queryDepth.insert("m1", 61);
+        config.settings.queryDepth.insert("H1", 45);
+    }
+
     // The broker a test describes in the configuration's JSON.
     static simbroker::SimConfig configJson(const QByteArray &json)
     {

@@ -33,17 +33,7 @@ QDateTime utc(int day, int hour, int minute = 0)
 
 struct PagingFeed : SimBrokerFeed
 {
-    // One tick a second and answers of a few dozen rows: pages end at odd places.
-    PagingFeed()
-        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), [](simbroker::SimConfig &c) {
-              c.settings.tickIntervalMs = 1000;
-              c.settings.defaultQueryDepth = 40;
-              c.settings.queryDepth.insert("t1", 97);
-              c.settings.queryDepth.insert("m1", 61);
-              c.settings.queryDepth.insert("H1", 45);
-          }))
-    {
-    }
+    PagingFeed() : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), smallAnswers)) {}
 
     bool init(QString *error)
     {

@@ -29,16 +29,7 @@ QString timeOf(qint64 ms)
 
 struct BrokerFeed : SimBrokerFeed
 {
-    BrokerFeed()
-        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), [](simbroker::SimConfig &config) {
-              // One tick a second, and answers that end at odd places.
-              config.settings.tickIntervalMs = 1000;
-              config.settings.defaultQueryDepth = 40;
-              config.settings.queryDepth.insert("t1", 97);
-              config.settings.queryDepth.insert("m1", 61);
-          }))
-    {
-    }
+    BrokerFeed() : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), smallAnswers)) {}
 
     bool init() { return login(); }
 };
