@@ -752,6 +752,9 @@ void QTAChartPlot::updateAxisMaxMajor(int axisId, bool forceUpdate)
         int w = 0;
         for (double v : ticks)
             w = std::max(w, int(std::ceil(sd->labelSize(font, v).width())));
+        // No bars yet, so no labels: space the ticks for the labels to come.
+        if (w == 0 && timeScaleDraw())
+            w = int(std::ceil(QwtText(timeScaleDraw()->typicalLabel()).textSize(font).width()));
         if (w != 0)
             setAxisMaxMajor(axisId, canvas()->width() / (w + kMinimumLabelDistance));
     } else {

@@ -102,6 +102,13 @@ QString TimeScaleDraw::labelOfTime(double time) const
     return formatDateTime(dt, m_labelFormat);
 }
 
+QString TimeScaleDraw::typicalLabel() const
+{
+    // Two-digit day, month, hours, minutes and seconds.
+    const QDateTime wide(QDate(2000, 12, 28), QTime(23, 58, 58, 888), Qt::UTC);
+    return formatDateTime(wide.toTimeSpec(timeSpec()), m_labelFormat);
+}
+
 QwtText TimeScaleDraw::label(double x) const
 {
     // Without bars an index has no time: no label rather than the start of 1970.

@@ -37,6 +37,9 @@ public:
     int indexOf(double time, bool extrapolate) const;
 
     QwtText label(double x) const override;
+    // A label as wide as this format's usually are, to space the ticks by before any bar is
+    // there to label.
+    QString typicalLabel() const;
     void draw(QPainter *painter, const QPalette &palette) const override;
 
 private:

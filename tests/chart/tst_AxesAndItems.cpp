@@ -104,6 +104,23 @@ private slots:
         QCOMPARE(tsd.boxPen().color(), QColor(Qt::white));
     }
 
+    // Before the bars come the time axis has no labels, yet its ticks are spaced for the
+    // labels to come, not crowded as if labels took no room.
+    void timeTicksSpacedBeforeTheBars()
+    {
+        ChartHost host(QSize(420, 300));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        CandlePlot *pane = host.pricePane();
+        pane->updateAxisMaxMajor(QwtPlot::xBottom, true);
+        const int before = pane->axisMaxMajor(QwtPlot::xBottom);
+        host.setBars(ChartHost::randomWalk(200));
+        pane->replot();
+        pane->updateAxisMaxMajor(QwtPlot::xBottom, true);
+        const int after = pane->axisMaxMajor(QwtPlot::xBottom);
+        QVERIFY2(std::abs(before - after) <= 1, qPrintable(QStringLiteral("%1 ticks before, %2 after").arg(before).arg(after)));
+    }
+
     void timeLabels()
     {
         TimeScaleDraw tsd;

@@ -291,6 +291,8 @@ private slots:
         chart->show();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
+        // Kept where it is set: a later relayout of the axes would bring the last bar back.
+        chart->pricePane()->setEnsureLastVisible(false);
         chart->pricePane()->setAxisScale(QwtPlot::xBottom, lower, upper);
         chart->pricePane()->replot();
         QCOMPARE(chart->atXBeginning(), beginning);
