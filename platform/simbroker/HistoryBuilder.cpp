@@ -200,7 +200,7 @@ QVector<SimBar> HistoryBuilder::bars(PriceCursor &cursor, int unit, int size, qi
 }
 
 QVector<SimTick> HistoryBuilder::ticks(PriceCursor &cursor, qint64 fromMs, qint64 toMs, qint64 nowMs, int maxTicks,
-                                       int tickIntervalMs)
+                                       int tickIntervalMs, int ticksPerInstant)
 {
     QVector<SimTick> out;
     if (maxTicks <= 0 || tickIntervalMs <= 0)
@@ -216,11 +216,14 @@ QVector<SimTick> HistoryBuilder::ticks(PriceCursor &cursor, qint64 fromMs, qint6
             t = MarketCalendar::floorDiv(MC::tradingDayStart(d) - 1, step) * step;
             continue;
         }
-        SimTick tick;
-        tick.date = msToOle(t);
-        tick.bid = model.bidPrice(cursor.modelLogAt(t));
-        tick.ask = model.askPrice(tick.bid);
-        out.append(tick);
+        // Newest first, as the walk goes.
+        for (int k = 0; k < ticksPerInstant && out.size() < maxTicks; ++k) {
+            SimTick tick;
+            tick.date = msToOle(t);
+            tick.bid = model.bidPrice(cursor.modelLogAt(t - k));
+            tick.ask = model.askPrice(tick.bid);
+            out.append(tick);
+        }
         t -= step;
     }
     std::reverse(out.begin(), out.end());

@@ -48,8 +48,10 @@ public:
                      bool includeWeekends);
     // The lowest instant the walk reaches for a lower bound `fromMs`.
     static qint64 lowestOf(qint64 fromMs);
+    // The latest `maxTicks` ticks up to `toMs`, one instant every `tickIntervalMs` with
+    // `ticksPerInstant` ticks at each (their prices those of the milliseconds just before).
     static QVector<SimTick> ticks(PriceCursor &cursor, qint64 fromMs, qint64 toMs, qint64 nowMs, int maxTicks,
-                                  int tickIntervalMs);
+                                  int tickIntervalMs, int ticksPerInstant = 1);
 
     static SimBar toSimBar(const PriceModel &model, qint64 startMs, const LogBar &b);
 };

@@ -805,7 +805,8 @@ QVector<SimBar> SimBroker::bars(const QByteArray &instrument, const QByteArray &
     QVector<SimBar> out;
     if (unit == UnitTick) {
         const QVector<SimTick> ts =
-            HistoryBuilder::ticks(cursor, fromMs, toMs, now, count, d->config.settings.tickIntervalMs);
+            HistoryBuilder::ticks(cursor, fromMs, toMs, now, count, d->config.settings.tickIntervalMs,
+                                  d->config.settings.ticksPerInstant);
         out.reserve(ts.size());
         for (const SimTick &t : ts) {
             SimBar b;
@@ -842,7 +843,8 @@ QVector<SimTick> SimBroker::ticks(const QByteArray &instrument, double fromOle, 
     PriceCursor cursor(&d->models.at(index), d->config.settings.alwaysOpen);
     const QVector<SimTick> out = HistoryBuilder::ticks(cursor, fromMs, toMs, d->clock->nowMs(),
                                                        maxTicks <= 0 ? depth : std::min(maxTicks, kMaxRowsPerAnswer),
-                                                       d->config.settings.tickIntervalMs);
+                                                       d->config.settings.tickIntervalMs,
+                                                       d->config.settings.ticksPerInstant);
     if (ok)
         *ok = true;
     return out;

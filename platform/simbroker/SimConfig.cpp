@@ -118,6 +118,7 @@ bool readSettings(Reader &r, const QJsonObject &o, SimSettings *s)
     r.number(o, path, "ticksPerSecond", &ticksPerSecond, false, 0.0167, 1000);
     if (ticksPerSecond > 0)
         s->tickIntervalMs = std::max(1, int(std::lround(1000.0 / ticksPerSecond)));
+    r.integer(o, path, "ticksPerInstant", &s->ticksPerInstant, false, 1, 1000);
     r.boolean(o, path, "alwaysOpen", &s->alwaysOpen);
     r.integer(o, path, "minTrailingStep", &s->minTrailingStep, false, 1, 100000);
     r.integer(o, path, "maxTrailingStep", &s->maxTrailingStep, false, 1, 100000);

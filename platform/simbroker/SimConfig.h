@@ -71,6 +71,7 @@ struct SimSettings
 {
     quint64 seed = 20240611;
     int tickIntervalMs = 500;           // live ticks: one per instrument per interval (or "ticksPerSecond" in the file)
+    int ticksPerInstant = 1;            // history ticks that share each instant, as a busy feed has them in a millisecond
     bool alwaysOpen = false;            // quotes keep moving during the weekend break
     int minTrailingStep = 10;           // pips
     int maxTrailingStep = 300;          // pips
@@ -85,7 +86,8 @@ struct SimSettings
 
 // The simulated broker's configuration, loaded from a JSON file:
 //   {
-//     "settings": {"seed": 20240611, "tickIntervalMs": 500 (or "ticksPerSecond": 2), "alwaysOpen": false,
+//     "settings": {"seed": 20240611, "tickIntervalMs": 500 (or "ticksPerSecond": 2), "ticksPerInstant": 1,
+//                  "alwaysOpen": false,
 //                  "minTrailingStep": 10, "maxTrailingStep": 300, "baseCurrency": "USD",
 //                  "reportUrlBase": "http://…", "marginCallLevel": 1.0, "referenceDate": "2025-01-01",
 //                  "defaultQueryDepth": 300, "queryDepth": {"m1": 300, …}},

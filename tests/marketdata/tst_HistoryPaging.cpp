@@ -33,7 +33,15 @@ QDateTime utc(int day, int hour, int minute = 0)
 
 struct PagingFeed : SimBrokerFeed
 {
-    PagingFeed() : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), smallAnswers)) {}
+    // `ticksPerInstant` ticks share each second, as a busy feed has several in a millisecond.
+    explicit PagingFeed(int ticksPerInstant = 1)
+        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"),
+                                   [ticksPerInstant](simbroker::SimConfig &config) {
+                                       smallAnswers(config);
+                                       config.settings.ticksPerInstant = ticksPerInstant;
+                                   }))
+    {
+    }
 
     bool init(QString *error)
     {
@@ -123,22 +131,29 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("includeWeekends");
+        QTest::addColumn<int>("ticksPerInstant");
         // The download asks for one answer's worth, the HTTP API for 1000, a chart for none.
-        QTest::newRow("page of the query depth") << 97 << false;
-        QTest::newRow("more than an answer holds") << 1000 << false;
-        QTest::newRow("fewer than an answer holds") << 10 << false;
-        QTest::newRow("no count") << 0 << false;
+        QTest::newRow("page of the query depth") << 97 << false << 1;
+        QTest::newRow("more than an answer holds") << 1000 << false << 1;
+        QTest::newRow("fewer than an answer holds") << 10 << false << 1;
+        QTest::newRow("no count") << 0 << false << 1;
         // With weekends a short answer ends the history: a full one must not look short.
-        QTest::newRow("with weekends, more than an answer holds") << 1000 << true;
-        QTest::newRow("with weekends, fewer than an answer holds") << 10 << true;
+        QTest::newRow("with weekends, more than an answer holds") << 1000 << true << 1;
+        QTest::newRow("with weekends, fewer than an answer holds") << 10 << true << 1;
+        // Answers of 97 end inside an instant of three ticks; the next page holds its rest.
+        QTest::newRow("three ticks an instant, page of the query depth") << 97 << false << 3;
+        QTest::newRow("three ticks an instant, more than an answer holds") << 1000 << false << 3;
+        QTest::newRow("three ticks an instant, with weekends") << 1000 << true << 3;
     }
 
-    // Three hours of ticks, one a second, in answers of 97: every tick of the broker's, once.
+    // Three hours of ticks, one instant a second, in answers of 97: every tick of the
+    // broker's, once.
     void ticksOfARange()
     {
         QFETCH(int, count);
         QFETCH(bool, includeWeekends);
-        PagingFeed f;
+        QFETCH(int, ticksPerInstant);
+        PagingFeed f(ticksPerInstant);
         QString error;
         QVERIFY2(f.init(&error), qPrintable(error));
         const QDateTime from = utc(8, 9), to = utc(8, 12);
@@ -152,7 +167,7 @@ private slots:
             f.broker->ticks(kSymbol.toLatin1(), msToOleDate(from.toMSecsSinceEpoch()),
                             msToOleDate(to.toMSecsSinceEpoch()), 100000, &ok, &error);
         QVERIFY(ok);
-        QCOMPARE(want.size(), 3 * 3600 + 1);
+        QCOMPARE(want.size(), (3 * 3600 + 1) * ticksPerInstant);
         QVector<double> wantTimes;
         for (const simbroker::SimTick &t : want)
             wantTimes.append(double(oleDateToMs(t.date)));

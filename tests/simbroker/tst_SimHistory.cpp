@@ -247,6 +247,40 @@ private slots:
         QVERIFY(seen);
     }
 
+    // Several ticks may share an instant: the latest ones up to the limit, oldest first, the
+    // newest of each instant at that instant's quote; a limit may cut an instant.
+    void ticksSharingAnInstant()
+    {
+        SimConfig config = simtest::smallConfig();
+        config.settings.tickIntervalMs = 1000;
+        config.settings.ticksPerInstant = 3;
+        VirtualClock clock(simtest::wednesdayMs());
+        SimBroker broker(config, &clock, 0);
+        const qint64 to = simtest::wednesdayMs() - 10000;
+        bool ok = false;
+        const QVector<SimTick> ticks = broker.ticks("EUR/USD", 0, ole(to), 8, &ok, nullptr);
+        QVERIFY(ok);
+        QCOMPARE(ticks.size(), 8);
+        const QVector<qint64> want{to - 2000, to - 2000, to - 1000, to - 1000, to - 1000, to, to, to};
+        for (int i = 0; i < ticks.size(); ++i) {
+            QCOMPARE(oleToMs(ticks.at(i).date), want.at(i));
+            QVERIFY(ticks.at(i).ask > ticks.at(i).bid);
+        }
+        for (int i : {1, 4, 7}) {
+            double quote = 0;
+            QVERIFY(broker.quoteAt("EUR/USD", ticks.at(i).date, &quote, nullptr));
+            QCOMPARE(ticks.at(i).bid, quote);
+        }
+        // The history answer of t1 is the same series.
+        const QVector<SimBar> rows = broker.bars("EUR/USD", "t1", 0, ole(to), 8, false, &ok, nullptr, false);
+        QVERIFY(ok);
+        QCOMPARE(rows.size(), ticks.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i).date, ticks.at(i).date);
+            QCOMPARE(rows.at(i).bidClose, ticks.at(i).bid);
+        }
+    }
+
     void barInProgressCoversTheTicksSeen()
     {
         // Every tick of a minute lies inside the minute's bar, and the bar in progress at each
