@@ -249,14 +249,7 @@ int HistoricalOffer::timeframeMinutes(const QString &code) const
 
 QString HistoricalOffer::requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
                                         const QDateTime &to, int count, bool includeWeekends, Price side,
-                                        bool continuation)
-{
-    return requestPage(symbol, interval, from, to, count, includeWeekends, side, continuation, 0);
-}
-
-QString HistoricalOffer::requestPage(const QString &symbol, const QString &interval, const QDateTime &from,
-                                     const QDateTime &to, int count, bool includeWeekends, Price side,
-                                     bool continuation, int edgeRows)
+                                        bool continuation, int edgeRows)
 {
     QString source = interval;
     // The repeated rows come on top of the ones wanted.
@@ -398,8 +391,8 @@ QString HistoricalOffer::requestNextPage(const RequestPtr &record)
 {
     // A range keeps paging after its count is used up.
     const int count = record->count > 0 ? record->count : 10080;
-    return requestPage(record->symbol, record->interval, oleToUtc(record->from), oleToUtc(record->to), count,
-                       record->includeWeekends, Price(record->side), true, record->edgeRows);
+    return requestHistory(record->symbol, record->interval, oleToUtc(record->from), oleToUtc(record->to), count,
+                          record->includeWeekends, Price(record->side), true, record->edgeRows);
 }
 
 void HistoricalOffer::cancelRequest(const QString &requestId)

@@ -52,8 +52,11 @@ public:
     HistoricalOffer(IBCSession *session, IMarketDataSession *broker, QObject *parent);
     ~HistoricalOffer() override;
 
+    // `edgeRows`: rows at `to` (the newest instant asked for) the caller holds already; the
+    // answer leaves them out, however many pages they straddle.
     QString requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
-                           const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation);
+                           const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation,
+                           int edgeRows = 0);
     void cancelRequest(const QString &requestId);
 
     QStringList supportedTimeframes() const;
@@ -105,9 +108,6 @@ private slots:
 private:
     using RequestPtr = QSharedPointer<HistoricalOfferRequest>;
 
-    // requestHistory() for a page whose answer repeats `edgeRows` rows already delivered.
-    QString requestPage(const QString &symbol, const QString &interval, const QDateTime &from, const QDateTime &to,
-                        int count, bool includeWeekends, Price side, bool continuation, int edgeRows);
     QString requestSnapshot(const QString &symbol, const QString &interval, const QDateTime &from,
                             const QDateTime &to, int count, bool includeWeekends, Price side, bool continuation,
                             int edgeRows = 0);

@@ -31,10 +31,11 @@ public:
     virtual QList<marketdata::SymbolInfo> symbolInfos(const QStringList &symbols) const = 0;
     virtual bool symbolInfo(const QString &symbol, marketdata::SymbolPrecision &out) const = 0;
     virtual bool newBarOpensAtPreviousClose() const = 0;
-    // Returns the id of the first page; empty when nothing was sent.
+    // Returns the id of the first page; empty when nothing was sent. `deliveredAtTo`: samples
+    // at `to` the caller holds from an earlier answer, left out of this one.
     virtual QString requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
-                                   const QDateTime &to, int count, bool includeWeekends,
-                                   QuotationSide side) = 0;
+                                   const QDateTime &to, int count, bool includeWeekends, QuotationSide side,
+                                   int deliveredAtTo = 0) = 0;
     virtual void cancelRequest(const QString &requestId) = 0;
     virtual hvdata::session::ChartSessionState chartSessionState() const = 0;
     virtual void subscribeSymbol(const QString &symbol) = 0;

@@ -46,12 +46,14 @@ public:
     virtual bool symbolInfo(const fx::DataFeed &dataFeed, const QString &symbol,
                             marketdata::SymbolPrecision &out) const = 0;
     virtual bool newBarOpensAtPreviousClose(const fx::DataFeed &dataFeed) const = 0;
+    // `deliveredAtTo`: samples at `to` the caller holds from an earlier answer, left out of
+    // this one (a history taken up again where it stopped).
     virtual QString requestDefaultFeedHistory(const QString &symbol, const QString &interval,
                                               const QDateTime &from, const QDateTime &to, int count,
-                                              bool includeWeekends, QuotationSide side) = 0;
+                                              bool includeWeekends, QuotationSide side, int deliveredAtTo = 0) = 0;
     virtual QString requestHistory(const fx::DataFeed &dataFeed, const QString &symbol,
                                    const QString &interval, const QDateTime &from, const QDateTime &to,
-                                   int count, bool includeWeekends, QuotationSide side) = 0;
+                                   int count, bool includeWeekends, QuotationSide side, int deliveredAtTo = 0) = 0;
     virtual void cancelRequest(const QString &requestId) = 0;
     virtual hvdata::session::ChartSessionState chartSessionState(const fx::DataFeed &dataFeed) const = 0;
     virtual void subscribeSymbol(const fx::DataFeed &dataFeed, const QString &symbol) = 0;

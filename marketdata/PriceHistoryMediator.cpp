@@ -76,20 +76,22 @@ bool PriceHistoryMediator::newBarOpensAtPreviousClose(const fx::DataFeed &dataFe
 
 QString PriceHistoryMediator::requestDefaultFeedHistory(const QString &symbol, const QString &interval,
                                                         const QDateTime &from, const QDateTime &to, int count,
-                                                        bool includeWeekends, QuotationSide side)
+                                                        bool includeWeekends, QuotationSide side,
+                                                        int deliveredAtTo)
 {
-    return requestHistory(defaultDataFeed(), symbol, interval, from, to, count, includeWeekends, side);
+    return requestHistory(defaultDataFeed(), symbol, interval, from, to, count, includeWeekends, side,
+                          deliveredAtTo);
 }
 
 QString PriceHistoryMediator::requestHistory(const fx::DataFeed &dataFeed, const QString &symbol,
                                              const QString &interval, const QDateTime &from,
                                              const QDateTime &to, int count, bool includeWeekends,
-                                             QuotationSide side)
+                                             QuotationSide side, int deliveredAtTo)
 {
     IPriceHistoryHandler *h = handlerOf(dataFeed);
     if (!h)
         return QString();
-    const QString id = h->requestHistory(symbol, interval, from, to, count, includeWeekends, side);
+    const QString id = h->requestHistory(symbol, interval, from, to, count, includeWeekends, side, deliveredAtTo);
     if (!id.isEmpty())
         handlersByRequest.insert(id, h);
     return id;

@@ -28,11 +28,11 @@ public:
     bool symbolInfo(const fx::DataFeed &dataFeed, const QString &symbol, SymbolPrecision &out) const override;
     bool newBarOpensAtPreviousClose(const fx::DataFeed &dataFeed) const override;
     QString requestDefaultFeedHistory(const QString &symbol, const QString &interval, const QDateTime &from,
-                                      const QDateTime &to, int count, bool includeWeekends,
-                                      QuotationSide side) override;
+                                      const QDateTime &to, int count, bool includeWeekends, QuotationSide side,
+                                      int deliveredAtTo = 0) override;
     QString requestHistory(const fx::DataFeed &dataFeed, const QString &symbol, const QString &interval,
                            const QDateTime &from, const QDateTime &to, int count, bool includeWeekends,
-                           QuotationSide side) override;
+                           QuotationSide side, int deliveredAtTo = 0) override;
     void cancelRequest(const QString &requestId) override;
     hvdata::session::ChartSessionState chartSessionState(const fx::DataFeed &dataFeed) const override;
     void subscribeSymbol(const fx::DataFeed &dataFeed, const QString &symbol) override;

@@ -177,14 +177,16 @@ bool PriceHistoryHandler::newBarOpensAtPreviousClose() const
 
 QString PriceHistoryHandler::requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
                                             const QDateTime &to, int count, bool includeWeekends,
-                                            QuotationSide side)
+                                            QuotationSide side, int deliveredAtTo)
 {
     if (side != BidSide && side != AskSide && side != MidSide)
         return QString();
     if (!m_historicalOffer)
         return QString();
+    // Taken up again where an earlier answer stopped: a continuation past what it holds.
+    const int delivered = to.isValid() ? qMax(deliveredAtTo, 0) : 0;
     return m_historicalOffer->requestHistory(symbol, interval, from, to, count, includeWeekends,
-                                             HistoricalOffer::Price(int(side)), false);
+                                             HistoricalOffer::Price(int(side)), delivered > 0, delivered);
 }
 
 void PriceHistoryHandler::cancelRequest(const QString &requestId)

@@ -37,7 +37,8 @@ public:
     bool symbolInfo(const QString &symbol, hvdata::marketdata::SymbolPrecision &out) const override;
     bool newBarOpensAtPreviousClose() const override;
     QString requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
-                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side) override;
+                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side,
+                           int deliveredAtTo = 0) override;
     void cancelRequest(const QString &requestId) override;
     hvdata::session::ChartSessionState chartSessionState() const override;
     void subscribeSymbol(const QString &symbol) override;

@@ -11,10 +11,6 @@
 namespace hvapi {
 namespace web {
 
-namespace {
-constexpr int maxCount = 5000;
-}
-
 int HistoryRequestHandler::boundCount(const QUrlQuery &query, int defaultCount)
 {
     int count = 0;
@@ -87,8 +83,7 @@ void HistoryRequestHandler::startHistory(QHttpResponse *response, const Argument
     query.count = a.count;
     query.includeWeekends = a.includeWeekends == QLatin1String("true");
     query.side = a.side;
-    const QString requestId = mediator->requestDefaultFeedHistory(query.instrument, query.interval, query.from, query.to,
-                                                                  query.count, query.includeWeekends, query.side);
+    const QString requestId = PriceHistoryResponder::request(mediator, query);
     if (requestId.isEmpty()) {
         writeError(response, errors::serviceUnavailable);
         return;

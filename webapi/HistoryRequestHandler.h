@@ -24,7 +24,9 @@ class HistoryRequestHandler : public WebQueryRequestHandler
 public:
     using WebQueryRequestHandler::WebQueryRequestHandler;
 
-    // "count" bounded to 1 .. 5000; absent, junk or below 1 gives the default.
+    // Most samples one request may ask for.
+    static constexpr int maxCount = 5000;
+    // "count" bounded to 1 .. maxCount; absent, junk or below 1 gives the default.
     static int boundCount(const QUrlQuery &query, int defaultCount);
 
 protected:

@@ -31,6 +31,14 @@ int completeRows(const TACandles &samples)
 }
 } // namespace
 
+QString PriceHistoryResponder::request(hvdata::IPriceHistoryMediator *mediator, const Query &query, int deliveredAtTo)
+{
+    if (!mediator)
+        return QString();
+    return mediator->requestDefaultFeedHistory(query.instrument, query.interval, query.from, query.to, query.count,
+                                               query.includeWeekends, query.side, deliveredAtTo);
+}
+
 PriceHistoryResponder::PriceHistoryResponder(QHttpResponse *response, const QString &requestId)
     : BaseResponder(response), m_requestId(requestId)
 {
@@ -56,7 +64,6 @@ void PriceHistoryResponder::setTextCache(std::shared_ptr<HistoryTextCache> cache
 void PriceHistoryResponder::setQuery(const Query &query)
 {
     m_query = query;
-    m_hasQuery = true;
 }
 
 int PriceHistoryResponder::heldRows() const
@@ -90,10 +97,6 @@ void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<
     page.lastBarTime = lastBarTime;
     page.lastBarVolume = lastBarVolume;
     page.last = nextRequestId.isEmpty();
-    if (m_trimNext) {
-        m_trimNext = false;
-        trimRepeated(page);
-    }
     noteOldest(page);
     m_pages.append(page);
     // One page held alone is the one being written, however large: the client is behind only
@@ -102,20 +105,6 @@ void PriceHistoryResponder::onRequestFinished(QString requestId, QSharedPointer<
     if (!page.last && heldPages > 1 && heldRows() > maxHeldRows)
         pause();
     formatNext();
-}
-
-void PriceHistoryResponder::trimRepeated(Page &page)
-{
-    // Rows run oldest first: the repeated ones are at the end.
-    int skip = m_oldestCount;
-    while (page.rows > 0) {
-        const qint64 time = sampleTime(page.samples.timestamp.at(page.rows - 1));
-        if (time < m_oldestTime || (time == m_oldestTime && skip == 0))
-            break;
-        if (time == m_oldestTime)
-            --skip;
-        --page.rows;
-    }
 }
 
 void PriceHistoryResponder::noteOldest(const Page &page)
@@ -138,8 +127,10 @@ void PriceHistoryResponder::noteOldest(const Page &page)
 void PriceHistoryResponder::pause()
 {
     // The feed has asked for the next page already: cancelled, and asked again from the
-    // oldest row taken once the client has caught up.
-    if (!m_hasQuery || !m_mediator || m_requestId.isEmpty() || m_acceptedRows == 0)
+    // oldest row taken once the client has caught up. Only a range pages on; an answer of a
+    // count alone is never held beyond the bound.
+    if (m_query.instrument.isEmpty() || !m_query.from.isValid() || !m_mediator || m_requestId.isEmpty()
+        || m_acceptedRows == 0)
         return;
     m_mediator->cancelRequest(m_requestId);
     m_requestId.clear();
@@ -154,27 +145,15 @@ void PriceHistoryResponder::resume()
     if (waitsForDrain(out))
         return;
     m_paused = false;
+    // Nothing older is wanted; ticks of the start's millisecond may still come.
+    const qint64 from = m_query.from.toMSecsSinceEpoch();
+    if (m_oldestTime < from || (m_oldestTime == from && kind() == HistoryTextCache::Candles)) {
+        endAnswer();
+        return;
+    }
     Query rest = m_query;
     rest.to = QDateTime::fromMSecsSinceEpoch(m_oldestTime, Qt::UTC);
-    if (rest.from.isValid()) {
-        // Nothing older is wanted.
-        if (m_oldestTime <= rest.from.toMSecsSinceEpoch()) {
-            endAnswer();
-            return;
-        }
-    } else {
-        // A request without a start is done when it has its count.
-        const qint64 remaining = qint64(m_query.count) - m_acceptedRows;
-        if (remaining < 1) {
-            endAnswer();
-            return;
-        }
-        rest.count = int(remaining);
-    }
-    const QString id = m_mediator ? m_mediator->requestDefaultFeedHistory(rest.instrument, rest.interval, rest.from,
-                                                                           rest.to, rest.count, rest.includeWeekends,
-                                                                           rest.side)
-                                  : QString();
+    const QString id = request(m_mediator, rest, m_oldestCount);
     if (id.isEmpty()) {
         // The rest cannot be had: the client must not take a cut history for a whole one.
         setFinished();
@@ -182,7 +161,6 @@ void PriceHistoryResponder::resume()
         return;
     }
     m_requestId = id;
-    m_trimNext = true;
 }
 
 void PriceHistoryResponder::endAnswer()

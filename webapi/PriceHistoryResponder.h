@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webapi/BaseResponder.h"
+#include "webapi/HistoryRequestHandler.h"
 #include "webapi/HistoryTextCache.h"
 
 #include "marketdata/QuotationSide.h"
@@ -28,8 +29,8 @@ namespace web {
 // A page's text is handed to the connection whole, once the page before has gone to the
 // network. The feed asks for its next page as soon as one arrives, whatever the client takes:
 // when more rows wait here than a client takes at once, the responder cancels that page and
-// asks for the rest itself once what it holds has gone to the network, so a slow client holds
-// a few pages, never the history.
+// asks for the rest itself once what it holds has gone to the network (from the oldest row
+// written, which the feed leaves out), so a slow client holds a few pages, never the history.
 // Cancels the request when it goes before the last page.
 class PriceHistoryResponder : public BaseResponder
 {
@@ -47,6 +48,10 @@ public:
         bool includeWeekends = false;
         QuotationSide side = BidSide;
     };
+
+    // Asks the mediator's default feed for a query's history, `deliveredAtTo` samples at its end
+    // held already; the id of the first page, or empty.
+    static QString request(hvdata::IPriceHistoryMediator *mediator, const Query &query, int deliveredAtTo = 0);
 
     PriceHistoryResponder(QHttpResponse *response, const QString &requestId);
     ~PriceHistoryResponder() override;
@@ -68,7 +73,7 @@ public:
     static constexpr int poolRows = 256;
     // Held rows (of two pages or more) beyond which the feed's next page is cancelled: a whole
     // answer of the largest count goes through without a pause.
-    static constexpr int maxHeldRows = 5000;
+    static constexpr int maxHeldRows = HistoryRequestHandler::maxCount;
 
 public slots:
     void onRequestFinished(QString requestId, QSharedPointer<TACandles> samples, QString nextRequestId,
@@ -96,8 +101,6 @@ private:
     bool waitsForDrain(QHttpResponse *out);
     void writeReady();
     void hold(const QByteArray &text, int rows, bool last);
-    // Drops the rows a resumed request repeats: those at or after the oldest row handed over.
-    void trimRepeated(Page &page);
     void noteOldest(const Page &page);
     void pause();
     void resume();
@@ -118,13 +121,11 @@ private:
     QString m_requestId;
     bool m_headersSent = false;
 
-    Query m_query;
-    bool m_hasQuery = false;
+    Query m_query;               // no instrument: none given
     bool m_paused = false;
     qint64 m_acceptedRows = 0;   // rows taken into the answer
     qint64 m_oldestTime = 0;     // the time of the oldest row taken, and how many rows have it
     int m_oldestCount = 0;
-    bool m_trimNext = false;     // the next page answers a resumed request
 };
 
 // A sample time as whole milliseconds; a value no integer can hold reads as 0.

@@ -42,12 +42,6 @@ int WebQueryRequestHandler::dateTimeFormat(QHttpRequest *request)
     return InvalidDateTimeFormat;
 }
 
-QDateTime WebQueryRequestHandler::queryDateTime(const QUrlQuery &query, const QString &name, int format)
-{
-    QDateTime dateTime;
-    return readDateTime(query, name, format, &dateTime) ? dateTime : QDateTime();
-}
-
 bool WebQueryRequestHandler::readDateTime(const QUrlQuery &query, const QString &name, int format, QDateTime *out)
 {
     *out = QDateTime();

@@ -45,8 +45,6 @@ public:
     // The header X-Accept-Datetime-Format: UnixDateTime, IsoDateTime (also when absent) or
     // InvalidDateTimeFormat.
     static int dateTimeFormat(QHttpRequest *request);
-    // A date parameter; null (no bound) when absent or unreadable.
-    static QDateTime queryDateTime(const QUrlQuery &query, const QString &name, int format);
     // A date parameter into *out (null when absent or, in UNIX form, 0); false when it is
     // present but does not read as a date in the format.
     static bool readDateTime(const QUrlQuery &query, const QString &name, int format, QDateTime *out);

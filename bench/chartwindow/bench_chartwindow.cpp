@@ -60,7 +60,7 @@ public:
     }
     bool newBarOpensAtPreviousClose() const override { return false; }
     QString requestHistory(const QString &, const QString &, const QDateTime &, const QDateTime &to, int, bool,
-                           QuotationSide) override
+                           QuotationSide, int = 0) override
     {
         const QString id = QStringLiteral("R%1").arg(++m_lastId);
         // The first page is the whole series; older pages are empty (the end of history).

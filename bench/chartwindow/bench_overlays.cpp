@@ -68,7 +68,7 @@ public:
     }
     bool newBarOpensAtPreviousClose() const override { return false; }
     QString requestHistory(const QString &, const QString &, const QDateTime &, const QDateTime &to, int, bool,
-                           QuotationSide) override
+                           QuotationSide, int = 0) override
     {
         const QString id = QStringLiteral("R%1").arg(++m_lastId);
         auto page = QSharedPointer<TACandles>::create();

@@ -223,7 +223,7 @@ public:
     }
     bool newBarOpensAtPreviousClose() const override { return true; }
     QString requestHistory(const QString &, const QString &, const QDateTime &, const QDateTime &, int, bool,
-                           QuotationSide) override
+                           QuotationSide, int = 0) override
     {
         return QStringLiteral("R%1").arg(++ids);
     }

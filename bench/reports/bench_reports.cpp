@@ -297,7 +297,7 @@ public:
     bool symbolInfo(const fx::DataFeed &, const QString &, hvdata::marketdata::SymbolPrecision &) const override { return false; }
     bool newBarOpensAtPreviousClose(const fx::DataFeed &) const override { return false; }
     QString requestDefaultFeedHistory(const QString &, const QString &, const QDateTime &from, const QDateTime &to,
-                                      int count, bool, QuotationSide) override
+                                      int count, bool, QuotationSide, int = 0) override
     {
         const QString id = QString::number(++m_next);
         const qint64 first = std::max<qint64>(0, (from.toMSecsSinceEpoch() - m_start + 99) / 100);
@@ -313,7 +313,7 @@ public:
         return id;
     }
     QString requestHistory(const fx::DataFeed &, const QString &s, const QString &i, const QDateTime &f,
-                           const QDateTime &t, int c, bool w, QuotationSide side) override
+                           const QDateTime &t, int c, bool w, QuotationSide side, int = 0) override
     {
         return requestDefaultFeedHistory(s, i, f, t, c, w, side);
     }

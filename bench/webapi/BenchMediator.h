@@ -25,9 +25,10 @@ public:
 
     QString requestHistory(const fx::DataFeed &feed, const QString &symbol, const QString &interval,
                            const QDateTime &from, const QDateTime &to, int count, bool includeWeekends,
-                           QuotationSide side) override
+                           QuotationSide side, int deliveredAtTo = 0) override
     {
-        const QString id = FakeWebMediator::requestHistory(feed, symbol, interval, from, to, count, includeWeekends, side);
+        const QString id =
+            FakeWebMediator::requestHistory(feed, symbol, interval, from, to, count, includeWeekends, side, deliveredAtTo);
         const int pages = qMax(1, (count + pageSize - 1) / pageSize);
         QTimer::singleShot(0, this, [this, id, pages] { sendPage(id, id, 0, pages); });
         return id;

@@ -47,7 +47,8 @@ public:
     }
     bool newBarOpensAtPreviousClose() const override { return opensAtPreviousClose; }
     QString requestHistory(const QString &symbol, const QString &interval, const QDateTime &from,
-                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side) override
+                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side,
+                           int = 0) override
     {
         if (refuseRequests)
             return QString();

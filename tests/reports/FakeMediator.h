@@ -48,7 +48,8 @@ public:
     }
     bool newBarOpensAtPreviousClose(const fx::DataFeed &) const override { return false; }
     QString requestDefaultFeedHistory(const QString &symbol, const QString &interval, const QDateTime &from,
-                                      const QDateTime &to, int count, bool includeWeekends, QuotationSide side) override
+                                      const QDateTime &to, int count, bool includeWeekends, QuotationSide side,
+                                      int = 0) override
     {
         if (refuse)
             return QString();
@@ -58,7 +59,7 @@ public:
         return r.id;
     }
     QString requestHistory(const fx::DataFeed &, const QString &symbol, const QString &interval, const QDateTime &from,
-                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side) override
+                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side, int = 0) override
     {
         return requestDefaultFeedHistory(symbol, interval, from, to, count, includeWeekends, side);
     }

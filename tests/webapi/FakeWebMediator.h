@@ -20,6 +20,7 @@ public:
         int count = 0;
         bool includeWeekends = false;
         QuotationSide side = BidSide;
+        int deliveredAtTo = 0;
     };
 
     QList<hvdata::marketdata::SymbolInfo> infos;
@@ -72,15 +73,18 @@ public:
     bool newBarOpensAtPreviousClose(const fx::DataFeed &) const override { return false; }
 
     QString requestDefaultFeedHistory(const QString &symbol, const QString &interval, const QDateTime &from,
-                                      const QDateTime &to, int count, bool includeWeekends, QuotationSide side) override
+                                      const QDateTime &to, int count, bool includeWeekends, QuotationSide side,
+                                      int deliveredAtTo = 0) override
     {
-        return requestHistory(defaultDataFeed(), symbol, interval, from, to, count, includeWeekends, side);
+        return requestHistory(defaultDataFeed(), symbol, interval, from, to, count, includeWeekends, side,
+                              deliveredAtTo);
     }
 
     QString requestHistory(const fx::DataFeed &, const QString &symbol, const QString &interval, const QDateTime &from,
-                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side) override
+                           const QDateTime &to, int count, bool includeWeekends, QuotationSide side,
+                           int deliveredAtTo = 0) override
     {
-        Request r{QString(), symbol, interval, from, to, count, includeWeekends, side};
+        Request r{QString(), symbol, interval, from, to, count, includeWeekends, side, deliveredAtTo};
         if (!refuseHistory)
             r.id = QStringLiteral("R%1").arg(requests.size() + 1);
         requests.append(r);
@@ -111,10 +115,21 @@ public:
         return subscriber;
     }
 
+    // The first answer to a request that holds samples at its end already leaves them out, as
+    // the broker's feed does.
     void finish(const QString &id, const QSharedPointer<TACandles> &samples, const QString &next = QString(),
                 double lastBarTime = 0, double lastBarVolume = 0)
     {
-        emit requestFinished(id, samples, next, lastBarTime, lastBarVolume);
+        QSharedPointer<TACandles> answer = samples;
+        for (const Request &r : qAsConst(requests)) {
+            if (r.id != id || r.deliveredAtTo < 1 || !samples)
+                continue;
+            answer = QSharedPointer<TACandles>::create(*samples);
+            const double to = double(r.to.toMSecsSinceEpoch());
+            for (int i = 0; i < r.deliveredAtTo && !answer->isEmpty() && answer->timestamp.constLast() == to; ++i)
+                answer->removeAt(answer->size() - 1);
+        }
+        emit requestFinished(id, answer, next, lastBarTime, lastBarVolume);
     }
 
     void fail(const QString &id, const QString &error) { emit requestFailed(id, error); }

@@ -110,6 +110,8 @@ private slots:
         QCOMPARE(rest.count, first.count);
         QCOMPARE(rest.includeWeekends, first.includeWeekends);
         QCOMPARE(rest.side, first.side);
+        // The feed leaves out what was written of that millisecond.
+        QCOMPARE(rest.deliveredAtTo, sharedAtEdge);
 
         // The rest ends at the oldest row written, included: ten older rows, then the ticks of
         // that millisecond, of which the newest were written already.
@@ -132,6 +134,58 @@ private slots:
         if (path == "/v1/ticks")
             QVERIFY2(firstFresh.contains("\"bid\":" + QByteArray::number(100000 + 10 + sharedInRest - sharedAtEdge - 1)),
                      firstFresh.constData());
+    }
+
+    void pauseAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("takenUp");
+        QTest::newRow("ticks") << QByteArray("/v1/ticks") << true;
+        QTest::newRow("candles") << QByteArray("/v1/candles") << false;
+    }
+
+    // A pause whose oldest row written lies at the start: older ticks of that millisecond may
+    // still come and are asked for; no candle is older than the start.
+    void pauseAtTheStart()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, takenUp);
+        QHttpServerLimits limits;
+        limits.socketSendBufferBytes = 4096;
+        ApiFixture f(limits);
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.stopReading();
+        const qint64 from = base;
+        client.get(path + "?instrument=A&start=" + QByteArray::number(from / 1000) + "&end="
+                       + QByteArray::number(from / 1000 + 3600),
+                   "X-Accept-Datetime-Format: UNIX\r\n");
+        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        // Two pages of 3000 rows a millisecond apart; the second ends at the start with two.
+        QList<qint64> newer, older{from};
+        for (int i = 0; i < 2999; ++i)
+            older.append(from + i);
+        for (int i = 0; i < 3000; ++i)
+            newer.append(from + 2999 + i);
+        f.mediator.finish(QStringLiteral("R1"), rowsAt(newer, 0), QStringLiteral("R1-2"));
+        f.mediator.finish(QStringLiteral("R1-2"), rowsAt(older, 3000), QStringLiteral("R1-3"));
+        QTRY_VERIFY(f.mediator.cancelled.contains(QStringLiteral("R1-3")));
+
+        client.resumeReading();
+        if (takenUp) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.mediator.requests.size(), 2, 10000);
+            const FakeWebMediator::Request rest = f.mediator.requests.at(1);
+            QCOMPARE(rest.to.toMSecsSinceEpoch(), from);
+            QCOMPARE(rest.from.toMSecsSinceEpoch(), from);
+            QCOMPARE(rest.deliveredAtTo, 2);
+            // Three ticks of the start's millisecond: one of them new.
+            f.mediator.finish(rest.id, rowsAt({from, from, from}, 100000));
+        }
+        const HttpReply reply = client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.chunks.size(), takenUp ? 6001 : 6000);
+        QCOMPARE(f.mediator.requests.size(), takenUp ? 2 : 1);
+        QCOMPARE(chunkTime(reply.chunks.constLast()).toLongLong(), from);
     }
 
     // A page larger than the rows held before a pause is written like any other when the
@@ -185,22 +239,71 @@ private slots:
         QVERIFY2(cache.keptBytes() <= allowance, qPrintable(QString::number(cache.keptBytes())));
     }
 
-    // Through the broker session, its history handler and the mediator: while the client reads
-    // nothing the range is not paged to its end; once it reads, it gets every candle of the
-    // range once, as the broker has it.
+    void slowClientOverTheBrokerGetsTheWholeRange_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("brokerJson"); // empty: the demo broker
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<int>("maxPagedRows");      // rows the feed may give before the client reads
+        // Two weeks of minutes: some 14,000 candles in answers of 300.
+        QTest::newRow("candles") << QByteArray("/v1/candles?instrument=EUR%2FUSD") << QByteArray() << 14 * 24
+                                 << 10000;
+        // Four hours of ticks, three an instant, in answers of 97 that end inside instants: some
+        // 43,000 ticks.
+        QTest::newRow("ticks sharing instants")
+            << QByteArray("/v1/ticks?instrument=EUR%2FUSD") << QByteArray(R"({
+  "settings": {"seed": 77, "tickIntervalMs": 1000, "ticksPerInstant": 3, "alwaysOpen": false,
+               "defaultQueryDepth": 40, "queryDepth": {"t1": 97}},
+  "instruments": [
+    {"offerId": "1", "name": "EUR/USD", "digits": 5, "pointSize": 0.0001, "pipCost": 0.1, "lotSize": 1000,
+     "contractCurrency": "EUR", "instrumentType": 1, "basePrice": 1.08, "volatility": 0.1, "spread": 0.8}
+  ],
+  "accounts": [{"id": "A1", "name": "A1", "balance": 10000, "leverage": 50, "baseUnitSize": 1000}],
+  "logins": [{"userId": "tester", "password": "test-pass", "connection": "Demo"}]
+})") << 4 << 20000;
+    }
+
+    // Through the broker session, its history handler and the mediator, on the wall clock:
+    // while the client reads nothing the range is not paged to its end; once it reads, it gets
+    // every sample of the range once, as the broker has it.
     void slowClientOverTheBrokerGetsTheWholeRange()
     {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, brokerJson);
+        QFETCH(int, hours);
+        QFETCH(int, maxPagedRows);
         QHttpServerLimits limits;
         limits.socketSendBufferBytes = 4096;
-        SimBrokerApi api(limits);
+        SimBrokerApi api(limits, brokerJson);
         QVERIFY(api.start());
-        // Two weeks of minutes in the past, from a Tuesday: some 14,000 candles.
+        // From a Tuesday in the past.
         QDate day = QDateTime::currentDateTimeUtc().date().addDays(-30);
         while (day.dayOfWeek() != Qt::Tuesday)
             day = day.addDays(1);
-        const QDateTime from(day, QTime(0, 0), Qt::UTC);
-        const QByteArray target = "/v1/candles?instrument=EUR%2FUSD&start=" + from.toString(Qt::ISODate).toLatin1()
-                                  + "&end=" + from.addDays(14).toString(Qt::ISODate).toLatin1();
+        const QDateTime from(day, QTime(8, 0), Qt::UTC);
+        const QDateTime to = from.addSecs(hours * 3600);
+        const QByteArray target = path + "&start=" + from.toString(Qt::ISODate).toLatin1()
+                                  + "&end=" + to.toString(Qt::ISODate).toLatin1();
+
+        // The broker's own series, newest first.
+        bool ok = false;
+        QString error;
+        const double fromOle = msToOleDate(from.toMSecsSinceEpoch());
+        const double toOle = msToOleDate(to.toMSecsSinceEpoch());
+        QList<QByteArray> want;
+        if (path.startsWith("/v1/ticks")) {
+            for (const simbroker::SimTick &tick : api.broker->ticks("EUR/USD", fromOle, toOle, 1000000, &ok, &error))
+                want.prepend(QDateTime::fromMSecsSinceEpoch(oleDateToMs(tick.date), Qt::UTC)
+                                 .toString(Qt::ISODateWithMs)
+                                 .toLatin1());
+        } else {
+            for (const simbroker::SimBar &bar :
+                 api.broker->bars("EUR/USD", "m1", fromOle, toOle, 1000000, false, &ok, &error, false))
+                want.prepend(
+                    QDateTime::fromMSecsSinceEpoch(oleDateToMs(bar.date), Qt::UTC).toString(Qt::ISODateWithMs).toLatin1());
+        }
+        QVERIFY2(ok, qPrintable(error));
+        QVERIFY2(want.size() > maxPagedRows, qPrintable(QString::number(want.size())));
 
         QSignalSpy pages(&api.mediator, &hvdata::IPriceHistoryMediator::requestFinished);
         HttpTestClient slow(api.port());
@@ -220,25 +323,19 @@ private slots:
             QVERIFY(!page.at(2).toString().isEmpty());
             rows += page.at(1).value<QSharedPointer<TACandles>>()->size();
         }
-        QVERIFY2(rows < 10000, qPrintable(QString::number(rows)));
+        QVERIFY2(rows < maxPagedRows, qPrintable(QString::number(rows)));
 
         slow.resumeReading();
         const HttpReply slowReply = slow.waitReply(120000);
         QVERIFY(slowReply.complete);
-        // Every candle of the broker's own series, newest first, once.
-        bool ok = false;
-        QString error;
-        const QVector<simbroker::SimBar> bars =
-            api.broker->bars("EUR/USD", "m1", msToOleDate(from.toMSecsSinceEpoch()),
-                             msToOleDate(from.addDays(14).toMSecsSinceEpoch()), 1000000, false, &ok, &error, false);
-        QVERIFY2(ok, qPrintable(error));
-        QVERIFY2(bars.size() > 10000, qPrintable(QString::number(bars.size())));
-        QCOMPARE(slowReply.chunks.size(), bars.size());
-        for (int i = 0; i < bars.size(); ++i) {
-            const qint64 expected = oleDateToMs(bars.at(bars.size() - 1 - i).date);
-            QCOMPARE(chunkTime(slowReply.chunks.at(i)),
-                     QDateTime::fromMSecsSinceEpoch(expected, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1());
-        }
+        QCOMPARE(slowReply.status, 200);
+        for (int i = 0; i < std::min<int>(want.size(), slowReply.chunks.size()); ++i)
+            QVERIFY2(chunkTime(slowReply.chunks.at(i)) == want.at(i),
+                     qPrintable(QStringLiteral("sample %1: %2, want %3")
+                                    .arg(i)
+                                    .arg(QString::fromLatin1(chunkTime(slowReply.chunks.at(i))),
+                                         QString::fromLatin1(want.at(i)))));
+        QCOMPARE(slowReply.chunks.size(), want.size());
     }
 };
 
