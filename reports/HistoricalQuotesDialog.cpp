@@ -189,7 +189,7 @@ void HistoricalQuotesDialog::downloadFailed(const QString &error)
     QString text = error;
     if (m_download->samplesWritten() > 0)
         text += QLatin1Char(' ') + writtenText();
-    else if (HistoricalQuotesDownload::isNoDataError(error))
+    else if (hvdata::IPriceHistoryMediator::isNoDataError(error))
         text = tr("The range holds no data; nothing was written.");
     ui->progressMessage->setText(text.toHtmlEscaped());
     setIdle(true);

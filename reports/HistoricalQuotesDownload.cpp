@@ -70,11 +70,6 @@ void HistoricalQuotesDownload::end()
     emit finished();
 }
 
-bool HistoricalQuotesDownload::isNoDataError(const QString &error)
-{
-    return hvdata::IPriceHistoryMediator::isNoDataError(error);
-}
-
 bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge, int *written)
 {
     *written = 0;
@@ -151,7 +146,11 @@ void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer
     emit pageWritten(first, QDateTime::fromMSecsSinceEpoch(qint64(samples->timestamp.last()), Qt::LocalTime),
                      written);
     m_endBound = first;
-    if (m_request.from < m_endBound && samples->size() > 1) {
+    // Older ticks of the start's millisecond may still come on the market data's next page. A
+    // page of our own that holds only the repeat makes no progress.
+    const bool more = m_request.from < m_endBound
+                      || (m_format->isTick() && m_request.from == m_endBound && !nextRequestId.isEmpty());
+    if (more && (samples->size() > 1 || !repeatsEdge)) {
         m_followingPages = !nextRequestId.isEmpty();
         if (nextRequestId.isEmpty()) {
             m_requestId = m_mediator ? m_mediator->requestDefaultFeedHistory(
@@ -178,7 +177,7 @@ void HistoricalQuotesDownload::requestFailed(QString requestId, QString error)
         return;
     m_requestId.clear();
     // Nothing older than what was written: the range is done.
-    if (m_written > 0 && isNoDataError(error)) {
+    if (m_written > 0 && hvdata::IPriceHistoryMediator::isNoDataError(error)) {
         end();
         return;
     }

@@ -51,9 +51,6 @@ public:
     // Starts a new file (an existing one is replaced) and asks for the first page. False with
     // a text when the file cannot be written or the mediator takes no request.
     bool start(const Request &request, const QString &filePath, QString *error);
-    // The market data's answer when a range holds no samples.
-    static bool isNoDataError(const QString &error);
-
     // Cancels the page request and keeps what was written.
     void stop();
     bool isRunning() const { return !m_requestId.isEmpty(); }

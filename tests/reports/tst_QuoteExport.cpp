@@ -4,6 +4,7 @@
 #include "common/TestMain.h"
 #include "FakeMediator.h"
 #include "ReportSessionFixture.h"
+#include "ReportTestUtil.h"
 
 #include "reports/HistoricalQuotesDialog.h"
 #include "reports/HistoricalQuotesDownload.h"
@@ -21,20 +22,9 @@
 #include <QTimeEdit>
 
 using reporttest::FakeMediator;
+using reporttest::chooseMinutes;
 
 namespace {
-
-// The dialog set to minute bars, in UTC, from `start` to `end`.
-void chooseMinutes(HistoricalQuotesDialog &dialog, const QDateTime &start, const QDateTime &end)
-{
-    auto *interval = dialog.findChild<QComboBox *>(QStringLiteral("interval"));
-    interval->setCurrentIndex(interval->findText(QStringLiteral("m1")));
-    dialog.findChild<QComboBox *>(QStringLiteral("timeSpec"))->setCurrentIndex(1);
-    dialog.findChild<QDateEdit *>(QStringLiteral("startDate"))->setDate(start.date());
-    dialog.findChild<QTimeEdit *>(QStringLiteral("startTime"))->setTime(start.time());
-    dialog.findChild<QDateEdit *>(QStringLiteral("endDate"))->setDate(end.date());
-    dialog.findChild<QTimeEdit *>(QStringLiteral("endTime"))->setTime(end.time());
-}
 
 const qint64 kMinute = 60000;
 const qint64 kBase = QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();

@@ -5,11 +5,17 @@
 
 #include "common/TestMain.h"
 #include "common/SimBrokerSession.h"
+#include "ReportTestUtil.h"
 
 #include "marketdata/CandlePeriods.h"
+#include "reports/HistoricalQuotesDialog.h"
 #include "reports/HistoricalQuotesDownload.h"
 #include "reports/QuoteExportFormat.h"
 
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -22,17 +28,68 @@ QDateTime utc(int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC);
 }
 
-QString timeOf(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(kTimeFormat);
-}
-
 struct BrokerFeed : SimBrokerFeed
 {
-    BrokerFeed() : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), smallAnswers)) {}
+    // `ticksPerInstant` ticks share each second, as a busy feed has several in a millisecond.
+    explicit BrokerFeed(int ticksPerInstant = 1)
+        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"),
+                                   [ticksPerInstant](simbroker::SimConfig &config) {
+                                       smallAnswers(config);
+                                       config.settings.ticksPerInstant = ticksPerInstant;
+                                   }))
+    {
+    }
 
     bool init() { return login(); }
+
+    // The broker's own sample times of a range, newest first, as the file writes them.
+    QStringList series(const QString &interval, const QDateTime &from, const QDateTime &to, const QString &format)
+    {
+        QStringList want;
+        bool ok = false;
+        QString error;
+        const double fromOle = msToOleDate(from.toMSecsSinceEpoch());
+        const double toOle = msToOleDate(to.toMSecsSinceEpoch());
+        const auto text = [&](double ole) {
+            return QDateTime::fromMSecsSinceEpoch(oleDateToMs(ole), Qt::UTC).toString(format);
+        };
+        if (interval == QLatin1String("t1")) {
+            for (const simbroker::SimTick &t : broker->ticks(kSymbol.toLatin1(), fromOle, toOle, 100000, &ok, &error))
+                want.prepend(text(t.date));
+        } else {
+            for (const simbroker::SimBar &b :
+                 broker->bars(kSymbol.toLatin1(), interval.toLatin1(), fromOle, toOle, 100000, false, &ok, &error, false))
+                want.prepend(text(b.date));
+        }
+        if (!ok)
+            qWarning("%s", qPrintable(error));
+        return want;
+    }
 };
+
+// The first field of every line of a file.
+QStringList fileTimes(const QString &path)
+{
+    QStringList got;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return got;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            got.append(QString::fromLatin1(line.left(line.indexOf(','))));
+    return got;
+}
+
+// The first line where two lists differ, or an empty text.
+QString firstDifference(const QStringList &got, const QStringList &want)
+{
+    for (int i = 0; i < std::min(got.size(), want.size()); ++i)
+        if (got.at(i) != want.at(i))
+            return QStringLiteral("line %1: %2, want %3").arg(i + 1).arg(got.at(i), want.at(i));
+    if (got.size() != want.size())
+        return QStringLiteral("%1 lines, want %2").arg(got.size()).arg(want.size());
+    return QString();
+}
 
 } // namespace
 
@@ -46,8 +103,16 @@ private slots:
         QTest::addColumn<QString>("interval");
         QTest::addColumn<QDateTime>("from");
         QTest::addColumn<QDateTime>("to");
-        QTest::newRow("ticks, three hours") << "t1" << utc(8, 9) << utc(8, 12);
-        QTest::newRow("m1, two days") << "m1" << utc(7, 0) << utc(9, 0);
+        QTest::addColumn<int>("ticksPerInstant");
+        QTest::addColumn<int>("minLines");
+        QTest::newRow("ticks, three hours") << "t1" << utc(8, 9) << utc(8, 12) << 1 << 10000;
+        // Answers of 97 end inside instants of three ticks.
+        QTest::newRow("ticks, three an instant") << "t1" << utc(8, 9) << utc(8, 11) << 3 << 20000;
+        QTest::newRow("m1, two days") << "m1" << utc(7, 0) << utc(9, 0) << 1 << 2000;
+        // Ranges that start while the market is shut (Saturday 5 December) end with pages
+        // that hold nothing.
+        QTest::newRow("m1, from the weekend into Monday") << "m1" << utc(5, 6) << utc(8, 0) << 1 << 1500;
+        QTest::newRow("ticks, into Sunday night") << "t1" << utc(6, 19) << utc(6, 23, 30) << 1 << 2000;
     }
 
     void theFileHoldsTheBrokersSeries()
@@ -55,7 +120,9 @@ private slots:
         QFETCH(QString, interval);
         QFETCH(QDateTime, from);
         QFETCH(QDateTime, to);
-        BrokerFeed feed;
+        QFETCH(int, ticksPerInstant);
+        QFETCH(int, minLines);
+        BrokerFeed feed(ticksPerInstant);
         QVERIFY(feed.init());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("quotes.csv"));
@@ -80,35 +147,53 @@ private slots:
         QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
         QVERIFY2(pages.count() > 20, qPrintable(QString::number(pages.count())));
 
-        // The broker's own series of the range, newest first.
-        QStringList want;
-        bool ok = false;
-        const double fromOle = msToOleDate(from.toMSecsSinceEpoch());
-        const double toOle = msToOleDate(to.toMSecsSinceEpoch());
-        if (interval == QLatin1String("t1")) {
-            for (const simbroker::SimTick &t : feed.broker->ticks(kSymbol.toLatin1(), fromOle, toOle, 100000,
-                                                                          &ok, &error))
-                want.prepend(timeOf(oleDateToMs(t.date)));
-        } else {
-            for (const simbroker::SimBar &b : feed.broker->bars(kSymbol.toLatin1(), interval.toLatin1(),
-                                                                        fromOle, toOle, 100000, false, &ok, &error,
-                                                                        false))
-                want.prepend(timeOf(oleDateToMs(b.date)));
-        }
-        QVERIFY(ok);
-        QVERIFY(want.size() > 2000);
-
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        QStringList got;
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (!line.isEmpty())
-                got.append(QString::fromLatin1(line.left(line.indexOf(','))));
+        const QStringList want = feed.series(interval, from, to, kTimeFormat);
+        QVERIFY2(want.size() > minLines, qPrintable(QString::number(want.size())));
+        const QStringList got = fileTimes(path);
         QCOMPARE(download.samplesWritten(), qint64(got.size()));
-        for (int i = 0; i < std::min(got.size(), want.size()); ++i)
-            QVERIFY2(got.at(i) == want.at(i), qPrintable(QStringLiteral("line %1: %2, want %3")
-                                                              .arg(i + 1).arg(got.at(i), want.at(i))));
-        QCOMPARE(got.size(), want.size());
+        const QString difference = firstDifference(got, want);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void theDialogOverTheBroker_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<bool>("holdsData");
+        QTest::newRow("from the weekend into Monday") << utc(5, 6) << utc(7, 3) << true;
+        QTest::newRow("the weekend alone") << utc(5, 6) << utc(5, 9) << false;
+    }
+
+    // File > Export > Historical Data… as the user drives it, over the broker: the file holds
+    // the broker's minutes of the range, and the dialog says what it wrote.
+    void theDialogOverTheBroker()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(bool, holdsData);
+        BrokerFeed feed;
+        QVERIFY(feed.init());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dialog.csv"));
+        HistoricalQuotesDialog dialog(feed.facade.get(), &feed.mediator, dir.path());
+        dialog.setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+        reporttest::chooseMinutes(dialog, from, to);
+        dialog.findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(kSymbol);
+        QVERIFY(dialog.downloadButton()->isEnabled());
+        dialog.downloadButton()->click();
+        QVERIFY(!dialog.downloadButton()->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return dialog.downloadButton()->isEnabled(); }, 60000));
+
+        const QStringList want = feed.series(QStringLiteral("m1"), from, to, QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        const QStringList got = fileTimes(path);
+        const QString difference = firstDifference(got, want);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(!want.isEmpty(), holdsData);
+        const QString message = dialog.findChild<QLabel *>(QStringLiteral("progressMessage"))->text();
+        QCOMPARE(message, holdsData ? QStringLiteral("%1 samples written to %2.")
+                                          .arg(want.size())
+                                          .arg(QDir::toNativeSeparators(path))
+                                    : QStringLiteral("The range holds no data; nothing was written."));
     }
 };
 
