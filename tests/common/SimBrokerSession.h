@@ -55,6 +55,16 @@ struct SimBrokerSession
         config.settings.queryDepth.insert("H1", 45);
     }
 
+    // The same, with `ticksPerInstant` history ticks in each second, as a busy feed has several
+    // in a millisecond.
+    static std::function<void(simbroker::SimConfig &)> smallAnswersSharingInstants(int ticksPerInstant)
+    {
+        return [ticksPerInstant](simbroker::SimConfig &config) {
+            smallAnswers(config);
+            config.settings.ticksPerInstant = ticksPerInstant;
+        };
+    }
+
     // The broker a test describes in the configuration's JSON.
     static simbroker::SimConfig configJson(const QByteArray &json)
     {

@@ -33,13 +33,9 @@ QDateTime utc(int day, int hour, int minute = 0)
 
 struct PagingFeed : SimBrokerFeed
 {
-    // `ticksPerInstant` ticks share each second, as a busy feed has several in a millisecond.
     explicit PagingFeed(int ticksPerInstant = 1)
         : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"),
-                                   [ticksPerInstant](simbroker::SimConfig &config) {
-                                       smallAnswers(config);
-                                       config.settings.ticksPerInstant = ticksPerInstant;
-                                   }))
+                                   smallAnswersSharingInstants(ticksPerInstant)))
     {
     }
 

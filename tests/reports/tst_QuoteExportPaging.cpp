@@ -30,13 +30,9 @@ QDateTime utc(int day, int hour, int minute = 0)
 
 struct BrokerFeed : SimBrokerFeed
 {
-    // `ticksPerInstant` ticks share each second, as a busy feed has several in a millisecond.
     explicit BrokerFeed(int ticksPerInstant = 1)
         : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"),
-                                   [ticksPerInstant](simbroker::SimConfig &config) {
-                                       smallAnswers(config);
-                                       config.settings.ticksPerInstant = ticksPerInstant;
-                                   }))
+                                   smallAnswersSharingInstants(ticksPerInstant)))
     {
     }
 

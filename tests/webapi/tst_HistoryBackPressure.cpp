@@ -30,6 +30,31 @@ QSharedPointer<TACandles> rowsAt(const QList<qint64> &times, int firstNumber)
     return page;
 }
 
+QHttpServerLimits smallSendBuffer()
+{
+    QHttpServerLimits limits;
+    limits.socketSendBufferBytes = 4096;
+    return limits;
+}
+
+// The API on a feed answered by hand, and a client that reads nothing of the range it asks
+// for (bounds in UNIX seconds).
+struct SlowRange
+{
+    ApiFixture f{smallSendBuffer()};
+    HttpTestClient client{f.port()};
+
+    bool ask(const QByteArray &path, qint64 start, qint64 end)
+    {
+        if (!client.waitConnected())
+            return false;
+        client.stopReading();
+        client.get(path + "?instrument=A&start=" + QByteArray::number(start) + "&end=" + QByteArray::number(end),
+                   "X-Accept-Datetime-Format: UNIX\r\n");
+        return QTest::qWaitFor([this] { return f.mediator.requests.size() == 1; }, 5000);
+    }
+};
+
 } // namespace
 
 class tst_HistoryBackPressure : public QObject
@@ -54,17 +79,12 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(int, sharedAtEdge);
         QFETCH(int, sharedInRest);
-        QHttpServerLimits limits;
-        limits.socketSendBufferBytes = 4096;
-        ApiFixture f(limits);
-        HttpTestClient client(f.port());
-        QVERIFY(client.waitConnected());
-        client.stopReading();
+        SlowRange slowRange;
+        ApiFixture &f = slowRange.f;
+        HttpTestClient &client = slowRange.client;
         const qint64 start = base / 1000;
         const qint64 end = start + 100 * 24 * 3600;
-        client.get(path + "?instrument=A&start=" + QByteArray::number(start) + "&end=" + QByteArray::number(end),
-                   "X-Accept-Datetime-Format: UNIX\r\n");
-        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        QVERIFY(slowRange.ask(path, start, end));
 
         // Pages of 2000 rows a minute apart, back from the end, as fast as the feed goes.
         constexpr int pageRows = 2000;
@@ -150,17 +170,11 @@ private slots:
     {
         QFETCH(QByteArray, path);
         QFETCH(bool, takenUp);
-        QHttpServerLimits limits;
-        limits.socketSendBufferBytes = 4096;
-        ApiFixture f(limits);
-        HttpTestClient client(f.port());
-        QVERIFY(client.waitConnected());
-        client.stopReading();
+        SlowRange slowRange;
+        ApiFixture &f = slowRange.f;
+        HttpTestClient &client = slowRange.client;
         const qint64 from = base;
-        client.get(path + "?instrument=A&start=" + QByteArray::number(from / 1000) + "&end="
-                       + QByteArray::number(from / 1000 + 3600),
-                   "X-Accept-Datetime-Format: UNIX\r\n");
-        QTRY_COMPARE(f.mediator.requests.size(), 1);
+        QVERIFY(slowRange.ask(path, from / 1000, from / 1000 + 3600));
         // Two pages of 3000 rows a millisecond apart; the second ends at the start with two.
         QList<qint64> newer, older{from};
         for (int i = 0; i < 2999; ++i)
@@ -272,9 +286,7 @@ private slots:
         QFETCH(QByteArray, brokerJson);
         QFETCH(int, hours);
         QFETCH(int, maxPagedRows);
-        QHttpServerLimits limits;
-        limits.socketSendBufferBytes = 4096;
-        SimBrokerApi api(limits, brokerJson);
+        SimBrokerApi api(smallSendBuffer(), brokerJson);
         QVERIFY(api.start());
         // From a Tuesday in the past.
         QDate day = QDateTime::currentDateTimeUtc().date().addDays(-30);
