@@ -61,8 +61,18 @@ bool TerminationSignals::install()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     bool all = true;
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal the parent ignores stays ignored: nohup ignores SIGHUP, and a background job
+        // of a non-interactive shell SIGINT.
+        struct sigaction current = {};
+        if (::sigaction(number, nullptr, &current) != 0) {
+            all = false;
+            continue;
+        }
+        if (current.sa_handler == SIG_IGN)
+            continue;
         all = ::sigaction(number, &action, nullptr) == 0 && all;
+    }
     return all;
 #else
     return false;

@@ -13,8 +13,9 @@ class TerminationSignals : public QObject
     Q_OBJECT
 
 public:
-    // Catches the three signals for the rest of the process; a signal that comes before an
-    // object of this class watches the pipe waits in it. False where signals cannot be caught.
+    // Catches the three signals for the rest of the process, but for one the process was started
+    // with ignored; a signal that comes before an object of this class watches the pipe waits in
+    // it. False where signals cannot be caught.
     static bool install();
 
     explicit TerminationSignals(QObject *parent = nullptr);
