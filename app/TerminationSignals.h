@@ -19,13 +19,12 @@ public:
     static bool install();
 
     explicit TerminationSignals(QObject *parent = nullptr);
-    ~TerminationSignals() override;
 
-    // Reports what install() catches from the next pass of the event loop on; one object at a
-    // time. Called right before the run's event loop starts, so that no wait of the start-up
-    // (which runs an event loop of its own) is cut short by a quit.
+    // Reports what install() catches from the next pass of the event loop on; meant for one
+    // object, as two would share the pipe's bytes. Called right before the run's event loop
+    // starts, so that no wait of the start-up (which runs an event loop of its own) is cut
+    // short by a quit.
     void watch();
-    bool isWatching() const { return m_notifier != nullptr; }
 
 signals:
     void received(int signalNumber);
