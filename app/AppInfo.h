@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/BuildIdentifier.h"
+
 // Build constants of the program.
 namespace AppInfo {
 inline constexpr const char *name = "Vantorel";

@@ -132,6 +132,9 @@ ExportToImageDialog::~ExportToImageDialog()
 
 void ExportToImageDialog::setWorkspace(WorkspaceWidget *workspace)
 {
+    // Every pane is to be drawn where it lies, so a maximized one is restored, on screen as well.
+    if (workspace)
+        workspace->restoreMaximised();
     if (workspace == m_workspace)
         return;
     if (m_workspace)
@@ -141,6 +144,14 @@ void ExportToImageDialog::setWorkspace(WorkspaceWidget *workspace)
     if (workspace)
         connect(workspace, &WorkspaceWidget::paneActivated, m_previewTimer, QOverload<>::of(&QTimer::start));
     emit workspaceChanged();
+}
+
+void ExportToImageDialog::showEvent(QShowEvent *event)
+{
+    // A pane maximized since the workspace was set would cover the others in the preview.
+    if (m_workspace)
+        m_workspace->restoreMaximised();
+    QDialog::showEvent(event);
 }
 
 QTAChartChart *ExportToImageDialog::activeChart() const
@@ -218,14 +229,19 @@ void ExportToImageDialog::renderWorkspace(QPainter *painter, QSize size)
         size = viewport;
     const double sx = double(size.width()) / viewport.width();
     const double sy = double(size.height()) / viewport.height();
-    // Every pane is drawn where it lies; a maximized one would cover the others, so it is
-    // restored first, on screen as well.
-    const QList<WorkspacePane *> panes = m_workspace->paneList();
-    for (WorkspacePane *pane : panes) {
-        if (pane->isMaximized())
-            pane->setWindowState(pane->windowState() & ~Qt::WindowMaximized);
+    // The picture shows what the user sees: a maximized pane (the active one when several are,
+    // as in the tabbed view) covers the others. The screen is left as it is, as this runs on
+    // every preview page.
+    QList<WorkspacePane *> panes = m_workspace->paneList();
+    WorkspacePane *active = m_workspace->activePane();
+    WorkspacePane *covering = active && active->isMaximized() ? active : nullptr;
+    for (WorkspacePane *pane : qAsConst(panes)) {
+        if (!covering && pane->isMaximized())
+            covering = pane;
     }
-    for (WorkspacePane *pane : panes) {
+    if (covering)
+        panes = {covering};
+    for (WorkspacePane *pane : qAsConst(panes)) {
         const QPoint position(int(std::lround(pane->pos().x() * sx)), int(std::lround(pane->pos().y() * sy)));
         const QSize scaled(int(std::lround(pane->frameSize().width() * sx)),
                            int(std::lround(pane->frameSize().height() * sy)));

@@ -14,7 +14,6 @@ namespace {
 #ifdef Q_OS_UNIX
 // The pipe between the handler and the event loop; set once, before any handler runs.
 int g_pipe[2] = {-1, -1};
-bool g_watched = false;
 
 extern "C" void onTerminationSignal(int number)
 {
@@ -61,8 +60,18 @@ bool TerminationSignals::install()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     bool all = true;
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal the parent ignores stays ignored: nohup ignores SIGHUP, and a background job
+        // of a non-interactive shell SIGINT.
+        struct sigaction current = {};
+        if (::sigaction(number, nullptr, &current) != 0) {
+            all = false;
+            continue;
+        }
+        if (current.sa_handler == SIG_IGN)
+            continue;
         all = ::sigaction(number, &action, nullptr) == 0 && all;
+    }
     return all;
 #else
     return false;
@@ -76,19 +85,10 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 void TerminationSignals::watch()
 {
 #ifdef Q_OS_UNIX
-    if (m_notifier || g_pipe[0] < 0 || g_watched)
+    if (m_notifier || g_pipe[0] < 0)
         return;
-    g_watched = true;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
-#endif
-}
-
-TerminationSignals::~TerminationSignals()
-{
-#ifdef Q_OS_UNIX
-    if (m_notifier)
-        g_watched = false;
 #endif
 }
 

@@ -13,18 +13,18 @@ class TerminationSignals : public QObject
     Q_OBJECT
 
 public:
-    // Catches the three signals for the rest of the process; a signal that comes before an
-    // object of this class watches the pipe waits in it. False where signals cannot be caught.
+    // Catches the three signals for the rest of the process, but for one the process was started
+    // with ignored; a signal that comes before an object of this class watches the pipe waits in
+    // it. False where signals cannot be caught.
     static bool install();
 
     explicit TerminationSignals(QObject *parent = nullptr);
-    ~TerminationSignals() override;
 
-    // Reports what install() catches from the next pass of the event loop on; one object at a
-    // time. Called right before the run's event loop starts, so that no wait of the start-up
-    // (which runs an event loop of its own) is cut short by a quit.
+    // Reports what install() catches from the next pass of the event loop on; meant for one
+    // object, as two would share the pipe's bytes. Called right before the run's event loop
+    // starts, so that no wait of the start-up (which runs an event loop of its own) is cut
+    // short by a quit.
     void watch();
-    bool isWatching() const { return m_notifier != nullptr; }
 
 signals:
     void received(int signalNumber);

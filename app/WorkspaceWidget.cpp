@@ -224,6 +224,15 @@ void WorkspaceWidget::clearMaximised(QMdiSubWindow *window)
     window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
 }
 
+void WorkspaceWidget::restoreMaximised()
+{
+    if (m_area->viewMode() != QMdiArea::SubWindowView)
+        return;
+    const QList<WorkspacePane *> panes = paneList();
+    for (WorkspacePane *pane : panes)
+        clearMaximised(pane);
+}
+
 bool WorkspaceWidget::arrangementPrologue()
 {
     m_area->setViewMode(QMdiArea::SubWindowView);

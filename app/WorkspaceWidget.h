@@ -32,6 +32,9 @@ public:
     void setViewMode(QMdiArea::ViewMode mode);
     QWidget *viewport() const;
     void setBackground(const QBrush &brush);
+    // In the sub-window view, a maximized pane would hide the others from a picture of the
+    // whole workspace; the tabbed view keeps its panes maximized.
+    void restoreMaximised();
 
     QMdiArea *mdiArea() const { return m_area; }
     bool layoutLocked() const { return m_layoutLocked; }

@@ -6,6 +6,7 @@
 #include "shell/CheckedSettings.h"
 #include "shell/Folders.h"
 #include "telemetry/CrashExceptionHandler.h"
+#include "telemetry/CrashReportSender.h"
 #include "telemetry/CrashReporterDialog.h"
 
 #include <QSettings>
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
         CrashReporterDialog dialog(QString::fromLatin1(AppInfo::name), QString::fromLatin1(AppInfo::version),
                                    QString::fromLatin1(AppInfo::buildRevision), QString::fromUtf8(argv[2]),
                                    NetworkAccessManager::instance());
+        dialog.reportSender()->setEndpoint(CrashReportSender::configuredEndpoint(file));
         dialog.show();
         terminationSignals.watch();
         return app.exec();

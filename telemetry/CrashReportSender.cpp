@@ -1,6 +1,5 @@
 #include "telemetry/CrashReportSender.h"
 
-#include "shell/Folders.h"
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/MinidumpFileCheck.h"
 
@@ -43,7 +42,7 @@ CrashReportSender::CrashReportSender(const QString &product, const QString &vers
     , m_guid(guid)
     , m_dumpPath(dumpPath)
     , m_dumpFolder(CrashExceptionHandler::defaultDumpFolder())
-    , m_endpoint(configuredEndpoint(QSettings(configFile(), QSettings::IniFormat)))
+    , m_endpoint(defaultEndpoint())
 {
 }
 

@@ -15,8 +15,8 @@ class QSettings;
 // Uploads a crash dump to a crash collector as a multipart form: prod, ver, guid, the optional
 // ptime, ctime, email and comments_, then the dump as upload_file_minidump. Only a whole
 // minidump of the dump folder is ever sent, and only over http or https; it is deleted once
-// the collector accepted it (2xx). The collector is the one config.ini names, else the
-// maker's. The upload goes through the application's network access (its proxy), which is
+// the collector accepted it (2xx). The collector is the maker's unless set (the program sets
+// the one config.ini names). The upload goes through the application's network access (its proxy), which is
 // not owned.
 class CrashReportSender : public QObject
 {

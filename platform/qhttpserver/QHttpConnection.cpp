@@ -179,22 +179,23 @@ int QHttpConnection::onHeadersComplete(http_parser *parser)
     // Refuse a declared body that is too large before it is sent.
     if ((parser->flags & F_CONTENTLENGTH) && parser->content_length > quint64(c->m_limits.maxBodyBytes))
         return c->fail(413);
-    // HTTP/1.1 names its host once, exactly: without one, or with two, the request cannot be
-    // told apart from one meant for another server.
+    const bool http11 = parser->http_major > 1 || (parser->http_major == 1 && parser->http_minor >= 1);
     int hosts = 0;
+    bool expectsContinue = false;
     for (const auto &header : qAsConst(c->m_headers)) {
         if (header.first.compare("host", Qt::CaseInsensitive) == 0)
             ++hosts;
+        else if (header.first.compare("expect", Qt::CaseInsensitive) == 0
+                 && header.second.trimmed().compare("100-continue", Qt::CaseInsensitive) == 0)
+            expectsContinue = true;
     }
-    if (hosts > 1 || (hosts == 0 && (parser->http_major > 1 || (parser->http_major == 1 && parser->http_minor >= 1))))
+    // HTTP/1.1 names its host once, exactly: without one, or with two, the request cannot be
+    // told apart from one meant for another server.
+    if (hosts > 1 || (hosts == 0 && http11))
         return c->fail(400);
-    for (const auto &header : qAsConst(c->m_headers)) {
-        if (header.first.compare("expect", Qt::CaseInsensitive) == 0
-            && header.second.trimmed().compare("100-continue", Qt::CaseInsensitive) == 0
-            && parser->http_minor >= 1) {
-            c->m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        }
-    }
+    // An HTTP/1.0 client knows no interim answer.
+    if (expectsContinue && http11)
+        c->m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     return 0;
 }
 

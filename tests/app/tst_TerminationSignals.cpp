@@ -26,6 +26,26 @@ QDateTime lastChange(const QString &folder)
     return last;
 }
 
+#ifdef Q_OS_UNIX
+// Starts its program with one signal ignored, as nohup or a shell's background job does.
+class IgnoringProcess : public QProcess
+{
+public:
+    int ignored = 0;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (ignored == 0)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(ignored, &action, nullptr);
+    }
+};
+#endif
+
 } // namespace
 
 // The program itself, in a process of its own on a fresh profile: a request to end that comes
@@ -41,10 +61,15 @@ private slots:
 #ifdef Q_OS_UNIX
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<bool>("started");
-        QTest::newRow("SIGTERM during start-up") << int(SIGTERM) << false;
-        QTest::newRow("SIGTERM") << int(SIGTERM) << true;
-        QTest::newRow("SIGINT") << int(SIGINT) << true;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+        // A signal the program was started with ignored, sent first: it stays ignored.
+        QTest::addColumn<int>("ignored");
+        QTest::newRow("SIGTERM during start-up") << int(SIGTERM) << false << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << true << 0;
+        QTest::newRow("SIGINT") << int(SIGINT) << true << 0;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << true << 0;
+        QTest::newRow("SIGTERM, SIGHUP ignored") << int(SIGTERM) << true << int(SIGHUP);
+        QTest::newRow("SIGTERM, SIGINT ignored") << int(SIGTERM) << true << int(SIGINT);
+        QTest::newRow("SIGINT, SIGTERM ignored") << int(SIGINT) << true << int(SIGTERM);
 #endif
     }
 
@@ -53,6 +78,7 @@ private slots:
 #if defined(Q_OS_UNIX) && defined(VANTOREL_PROGRAM)
         QFETCH(int, signalNumber);
         QFETCH(bool, started);
+        QFETCH(int, ignored);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("runtime"))));
@@ -69,7 +95,8 @@ private slots:
         const QString lock = profile + QLatin1Char('/') + ProfileLock::fileName();
         const QString config = profile + QStringLiteral("/config.ini");
 
-        QProcess run;
+        IgnoringProcess run;
+        run.ignored = ignored;
         run.setProcessEnvironment(env);
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(QStringLiteral(VANTOREL_PROGRAM), QStringList());
@@ -87,6 +114,11 @@ private slots:
         }
         QCOMPARE(run.state(), QProcess::Running);
         QCOMPARE(QFileInfo(config).size(), qint64(0));
+        if (ignored != 0) {
+            QCOMPARE(::kill(pid_t(run.processId()), ignored), 0);
+            QVERIFY(!run.waitForFinished(3000));
+            QCOMPARE(QFileInfo(config).size(), qint64(0));
+        }
 
         QCOMPARE(::kill(pid_t(run.processId()), signalNumber), 0);
         if (!run.waitForFinished(60000)) {

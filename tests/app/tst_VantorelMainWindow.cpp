@@ -21,6 +21,7 @@
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
+#include "ui_ExportToImageDialog.h"
 #include "chart/ColorScheme.h"
 #include "chartwindow/QTAChartChart.h"
 #include "log/Log.h"
@@ -464,6 +465,73 @@ private slots:
         QVERIFY(!pane->isMaximized());
         QCOMPARE(pane->geometry(), normal);
         QTRY_VERIFY(right->painted.contains(right->sizeOnPage(page)));
+    }
+
+    void tabbedWorkspacePicturesOnlyTheActiveTab_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("print preview") << QStringLiteral("preview");
+        QTest::newRow("print") << QStringLiteral("print");
+        QTest::newRow("export image") << QStringLiteral("export");
+    }
+
+    // In the tabbed view the active tab is maximized and the only one seen: the picture shows
+    // that tab alone, and the tabs stay as they are on screen.
+    void tabbedWorkspacePicturesOnlyTheActiveTab()
+    {
+        QFETCH(QString, command);
+        Ui::VantorelMainWindow *ui = window->form();
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QList<PrintProbe *> probes = {addProbePane(QRect(0, 0, 300, 250)), addProbePane(QRect(320, 40, 280, 200)),
+                                            addProbePane(QRect(100, 300, 260, 220))};
+        WorkspaceWidget *workspace = window->workspace();
+        workspace->setViewMode(QMdiArea::TabbedView);
+        PrintProbe *shown = probes.at(1);
+        auto *active = qobject_cast<WorkspacePane *>(shown->parentWidget());
+        workspace->mdiArea()->setActiveSubWindow(active);
+        QCOMPARE(workspace->activePane(), active);
+        QVERIFY(active->isMaximized());
+        const QRect tab = active->geometry();
+        QList<Qt::WindowStates> states;
+        for (PrintProbe *probe : probes)
+            states.append(probe->parentWidget()->windowState());
+        QCoreApplication::processEvents();
+        for (PrintProbe *probe : probes)
+            probe->painted.clear();
+
+        QPrinter *printer = window->charts()->printer();
+        QTemporaryDir folder(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("print-XXXXXX")));
+        QSize page = printer->pageLayout().paintRectPixels(printer->resolution()).size();
+        if (command == QLatin1String("preview")) {
+            ui->actionPrintPreview->trigger();
+            QVERIFY(window->findChild<QPrintPreviewDialog *>());
+        } else if (command == QLatin1String("print")) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(folder.filePath(QStringLiteral("workspace.pdf")));
+            ui->actionPrint->trigger();
+            auto *dialog = window->findChild<QPrintDialog *>();
+            QVERIFY(dialog);
+            dialog->accept();
+        } else {
+            ui->actionExportImage->trigger();
+            auto *dialog = window->findChild<ExportToImageDialog *>();
+            QVERIFY(dialog);
+            page = dialog->exportSize();
+            if (dialog->form()->attributionGroup->isChecked())
+                page.rheight() -= 16;
+        }
+        QTRY_VERIFY(shown->painted.contains(shown->sizeOnPage(page)));
+        QCOMPARE(shown->sizeOnPage(page), page);
+        for (int i = 0; i < probes.size(); ++i) {
+            QCOMPARE(probes.at(i)->parentWidget()->windowState(), states.at(i));
+            if (probes.at(i) != shown)
+                QVERIFY(probes.at(i)->painted.isEmpty());
+        }
+        QCOMPARE(workspace->activePane(), active);
+        QVERIFY(active->isMaximized());
+        QCOMPARE(active->geometry(), tab);
     }
 
     // The page chosen in Page Setup is the page Print Preview renders the workspace onto.

@@ -374,6 +374,33 @@ private slots:
         QCOMPARE(reply.body, QByteArray("data"));
     }
 
+    // Only an HTTP/1.1 client is told to go on, and once however often it asks.
+    void expectContinueOnlyForHttp11_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("continues");
+        const QByteArray expect = "Expect: 100-continue\r\n";
+        const QByteArray rest = "Content-Length: 4\r\nConnection: close\r\n\r\ndata";
+        QTest::newRow("1.1") << "POST /p HTTP/1.1\r\nHost: h\r\n" + expect + rest << 1;
+        QTest::newRow("1.1 asking twice") << "POST /p HTTP/1.1\r\nHost: h\r\n" + expect + "expect: 100-Continue\r\n" + rest
+                                          << 1;
+        QTest::newRow("1.0") << "POST /p HTTP/1.0\r\n" + expect + rest << 0;
+        QTest::newRow("0.9") << "POST /p HTTP/0.9\r\n" + expect + rest << 0;
+    }
+
+    void expectContinueOnlyForHttp11()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, continues);
+        ServerFixture f;
+        RawExchange exchange(f.port(), request);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.finished(), 10000);
+        const QByteArray answer = exchange.answer();
+        QCOMPARE(int(answer.count("100 Continue")), continues);
+        QVERIFY2(answer.contains("HTTP/1.1 200"), answer.constData());
+        QCOMPARE(f.requests, 1);
+    }
+
     // HTTP/1.1 names its host once: a request without a Host header, or with two, is refused
     // before anyone sees it; HTTP/1.0 needs none.
     void hostRequired_data()

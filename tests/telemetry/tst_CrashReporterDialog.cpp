@@ -451,6 +451,9 @@ private slots:
         QSettings(configFile(), QSettings::IniFormat).setValue(CrashReportSender::endpointKey(), configured.toString());
         f.dialog = new CrashReporterDialog(QStringLiteral("Vantorel"), QStringLiteral("3.8.12"), guid, f.dumpPath,
                                            &f.network);
+        // As the program does in crash-report mode.
+        f.dialog->reportSender()->setEndpoint(
+            CrashReportSender::configuredEndpoint(QSettings(configFile(), QSettings::IniFormat)));
         QSettings(configFile(), QSettings::IniFormat).remove(CrashReportSender::endpointKey());
         f.dialog->setQuitFunction([&f] { ++f.quits; });
         CrashReportSender *sender = f.dialog->reportSender();
