@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "CatchingScripts.h"
+
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
 
@@ -123,6 +125,18 @@ private slots:
             " catch(e) { return g(d+1); } } g(0)");
         QTest::newRow("endless") << QStringLiteral(
             "function g(d){ if (d>2000) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } } g(0)");
+        // Made from text while the script runs.
+        for (const auto &row : scriptingtest::retryExpressions())
+            QTest::newRow(("made: " + row.first).constData()) << row.second;
+        // Neither a local nor a with-statement puts another function in the eval guard's place.
+        QTest::newRow("made: eval beside the guard's name") << QStringLiteral(
+            "(function(){ var __vantorelEval = function(s){ return s; };"
+            " with ({ __vantorelEval: function(s){ return s; } }) return eval('%1 g(0)'); })()")
+                                                                 .arg(QString::fromLatin1(scriptingtest::kRetryInCatch));
+        QTest::newRow("made: endless, eval") << QStringLiteral(
+            "eval('function g(d){ if (d>2000) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } } g(0)')");
+        QTest::newRow("made: endless, new Function") << QStringLiteral(
+            "new Function('function g(d){ if (d>2000) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } } return g(0)')()");
     }
 
     void scriptsThatCatchTheInterruptionAreStopped()
