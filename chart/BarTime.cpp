@@ -8,6 +8,9 @@
 
 namespace {
 
+// Bars needed to extrapolate beyond the series: the second and third spacings.
+constexpr int kBarsToExtrapolate = 4;
+
 double extrapolationGap(const QVector<double> &times)
 {
     return std::max(times[2] - times[1], times[3] - times[2]);
@@ -35,28 +38,37 @@ double barTimeAt(const TACandles *candles, int index)
     return barTimeAt(candleTimes(*candles), index);
 }
 
-int barIndexOf(const QVector<double> &times, double time, bool extrapolate)
+bool barIndexOf(const QVector<double> &times, double time, bool extrapolate, int *index)
 {
     const int n = times.size();
     if (n < 2 || std::isnan(time))
-        return -1;
+        return false;
     if (time >= times[0]) {
         const auto it = std::lower_bound(times.constBegin(), times.constEnd(), time);
-        if (it != times.constEnd())
-            return int(it - times.constBegin());
+        if (it != times.constEnd()) {
+            *index = int(it - times.constBegin());
+            return true;
+        }
     }
     if (!extrapolate || n < kBarsToExtrapolate || !std::isfinite(time))
-        return -1;
+        return false;
     const double gap = extrapolationGap(times);
     // Repeated times leave no spacing to extrapolate with.
     if (!(gap > 0) || !std::isfinite(gap))
-        return -1;
-    if (time < times[0])
-        return roundHalfUpClamped((time - times[0]) / gap);
+        return false;
+    if (time < times[0]) {
+        *index = roundHalfUpClamped((time - times[0]) / gap);
+        return true;
+    }
     const int steps = roundHalfUpClamped((time - times[n - 1]) / gap);
-    if (steps > std::numeric_limits<int>::max() - (n - 1))
-        return std::numeric_limits<int>::max();
-    return (n - 1) + steps;
+    *index = steps > std::numeric_limits<int>::max() - (n - 1) ? std::numeric_limits<int>::max() : (n - 1) + steps;
+    return true;
+}
+
+int barIndexOf(const QVector<double> &times, double time, bool extrapolate)
+{
+    int index = -1;
+    return barIndexOf(times, time, extrapolate, &index) ? index : -1;
 }
 
 QSharedPointer<TACandles> makeEmptyCandles()

@@ -65,8 +65,12 @@ CandlePlot::CandlePlot(QWidget *parent)
 
     if (auto *c = qobject_cast<QwtPlotCanvas *>(canvas()))
         c->setFrameStyle(0);
-    connect(axisWidget(QwtPlot::xBottom), &QwtScaleWidget::scaleDivChanged, this,
-            &CandlePlot::updateYAxisScaleToVisibleSamples);
+    // A replot lays out the price scale before the time scale: a price scale that follows a new
+    // time scale is laid out again at once, so that it shows in the same frame.
+    connect(axisWidget(QwtPlot::xBottom), &QwtScaleWidget::scaleDivChanged, this, [this] {
+        if (fitPriceScale())
+            updateAxes();
+    });
 
     setAutoMaxMajor(QwtPlot::xBottom, true);
     setAutoMaxMajor(QwtPlot::yRight, true);
@@ -188,18 +192,24 @@ void CandlePlot::scrollToEnd()
 
 void CandlePlot::updateYAxisScaleToVisibleSamples()
 {
+    fitPriceScale();
+}
+
+bool CandlePlot::fitPriceScale()
+{
     if (!m_study || !hasBars() || axisAutoScale(QwtPlot::yRight))
-        return;
+        return false;
     const QwtScaleDiv div = axisScaleDiv(QwtPlot::xBottom);
     const int from = int(div.lowerBound());
     const int to = qRound(div.upperBound());
     const auto range = m_study->yRange(from, to);
     if (range.first != 0 && range.second != 0 && autoScale()) {
+        // The div Qwt shows until its next layout.
+        const QwtScaleDiv laidOut = axisScaleDiv(QwtPlot::yRight);
         setAxisScale(QwtPlot::yRight, range.first, range.second);
-        // A replot that lays out a new time scale calls here after it has laid out the price
-        // scale: the price scale follows in the same frame, not the next one.
-        updateAxes();
+        return range.first != laidOut.lowerBound() || range.second != laidOut.upperBound();
     }
+    return false;
 }
 
 void CandlePlot::ensureYSampleVisible()

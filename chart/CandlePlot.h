@@ -66,6 +66,8 @@ private:
     bool hasBars() const;
     double margin() const;
     void replaceStudy(AbstractStudy *study);
+    // Fits the price scale to the bars in view; true when its bounds are not the laid-out ones.
+    bool fitPriceScale();
 
     QSharedPointer<TACandles> m_samples;
     std::unique_ptr<AbstractStudy> m_study;

@@ -20,6 +20,7 @@ public:
     double maxValue(int from, int to) const override;
     double minValue(int from, int to) const override;
     std::pair<double, double> valueRange(int from, int to) const override;
+    const double *storedValues() const override { return nullptr; }
 
     // Lets go of both lines (the first is handed out), so their owner can change them in place.
     QVector<double> takeValues() override;

@@ -9,7 +9,6 @@
 #include "chart/PlotIntervalCurve.h"
 
 #include <algorithm>
-#include <vector>
 
 IchimokuStudy::IchimokuStudy(QWidget *parent)
     : IndicatorPlot(parent)
@@ -66,16 +65,8 @@ void IchimokuStudy::midlineInto(int period, QVector<double> &out) const
     double *o = out.data();
     std::fill(o, o + period, 0.0);
     const double *highs = candleHighs(*samples()).constData(), *lows = candleLows(*samples()).constData();
-    // Window extremes a chunk at a time, into buffers that stay small whatever the history.
-    const int chunk = 4096;
-    std::vector<double> highest(size_t(chunk + period)), lowest(size_t(chunk + period));
-    for (int i0 = period; i0 < n; i0 += chunk) {
-        const int i1 = std::min(i0 + chunk, n);
-        const int base = i0 - period + 1;
-        slidingMaxMin(highs + base, lows + base, i1 - base, period, highest.data(), lowest.data());
-        for (int i = i0; i < i1; ++i)
-            o[i] = (highest[size_t(i - base)] + lowest[size_t(i - base)]) * 0.5;
-    }
+    forEachWindowExtremes(highs, lows, period, n, period,
+                          [o](int i, double highest, double lowest) { o[i] = (highest + lowest) * 0.5; });
 }
 
 void IchimokuStudy::calculate()

@@ -34,6 +34,9 @@ public:
     // Hands the values out and leaves the series empty, so that the caller can change them in
     // place without a copy and give them back with setValues.
     virtual QVector<double> takeValues();
+    // The values as drawn in bar order, for readers that go through them directly; null where
+    // the drawn values are not stored that way.
+    virtual const double *storedValues() const { return yValues.constData(); }
 
 private:
     int m_xOffset = 0;

@@ -88,13 +88,13 @@ void MacdPlot::calculate()
         const double kf = 2.0 / (fastPeriod + 1), ks = 2.0 / (slowPeriod + 1);
         double fast = fastAverage.emaSeed(c), slow = slowAverage.emaSeed(c);
         for (int i = fastPeriod + 1; i <= start; ++i)
-            fast = (c[i] - fast) * kf + fast;
+            fast = MovingAverage::emaStep(c[i], fast, kf);
         for (int i = slowPeriod + 1; i <= start; ++i)
-            slow = (c[i] - slow) * ks + slow;
+            slow = MovingAverage::emaStep(c[i], slow, ks);
         macd[start] = fast - slow;
         for (int i = start + 1; i < n - 1; ++i) {
-            fast = (c[i] - fast) * kf + fast;
-            slow = (c[i] - slow) * ks + slow;
+            fast = MovingAverage::emaStep(c[i], fast, kf);
+            slow = MovingAverage::emaStep(c[i], slow, ks);
             macd[i] = fast - slow;
         }
         m_fastBeforeLast = fast;

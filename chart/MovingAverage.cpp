@@ -153,7 +153,7 @@ void runChains(const double *x, int s, const Chain *c)
         const double k = c[j].k;
         double *o = c[j].o;
         for (int i = c[j].period + 1; i < start; ++i) {
-            p = (x[i] - p) * k + p;
+            p = MovingAverage::emaStep(x[i], p, k);
             o[i] = p;
         }
         prev[j] = p;
@@ -161,7 +161,7 @@ void runChains(const double *x, int s, const Chain *c)
     for (int i = start; i < s; ++i) {
         const double xi = x[i];
         for (int j = 0; j < C; ++j) {
-            prev[j] = (xi - prev[j]) * c[j].k + prev[j];
+            prev[j] = MovingAverage::emaStep(xi, prev[j], c[j].k);
             c[j].o[i] = prev[j];
         }
     }
@@ -228,12 +228,6 @@ QVector<double> MovingAverage::ema(QVector<double> values) const
     QVector<double> out;
     emaInto(values, out);
     return out;
-}
-
-double MovingAverage::emaNext(double value, double previous) const
-{
-    const double k = 2.0 / (period + 1);
-    return (value - previous) * k + previous;
 }
 
 double MovingAverage::emaSeed(const double *x) const

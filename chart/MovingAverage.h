@@ -31,7 +31,9 @@ public:
     // The value at index i of sma(values), for i >= period.
     double smaAt(const QVector<double> &values, int i) const;
     // The value at index i of ema(values) given the value at i - 1, for i > period.
-    double emaNext(double value, double previous) const;
+    double emaNext(double value, double previous) const { return emaStep(value, previous, 2.0 / (period + 1)); }
+    // One step of an exponential average of factor k; every path takes it, so their values agree.
+    static double emaStep(double value, double previous, double k) { return (value - previous) * k + previous; }
     // The value at index period of ema(values): the mean of the first period values.
     double emaSeed(const double *x) const;
 

@@ -1,9 +1,7 @@
 #include "chart/PlotCurve.h"
 
-#include "chart/CombinedLineData.h"
 #include "chart/LineData.h"
 #include "chart/PixelColumns.h"
-#include "chart/ReverseLineData.h"
 
 #include <QPainter>
 #include <qwt_painter.h>
@@ -21,16 +19,18 @@ namespace {
 struct SampleReader
 {
     const QwtSeriesData<QPointF> *series = nullptr;
+    const LineData *line = nullptr; // set when its values are read directly
     const double *values = nullptr; // values[i] is sample i's y
     int xOffset = 0;
 
     explicit SampleReader(const QwtSeriesData<QPointF> *s)
         : series(s)
     {
-        const auto *line = dynamic_cast<const LineData *>(s);
-        if (line && !dynamic_cast<const ReverseLineData *>(s) && !dynamic_cast<const CombinedLineData *>(s)) {
-            values = line->values().constData() + line->firstIndex();
-            xOffset = line->xOffset();
+        const auto *data = dynamic_cast<const LineData *>(s);
+        if (data && data->storedValues()) {
+            line = data;
+            values = data->storedValues() + data->firstIndex();
+            xOffset = data->xOffset();
         }
     }
     double x(int i) const { return values ? double(i + xOffset) : series->sample(size_t(i)).x(); }
@@ -250,10 +250,8 @@ void PlotCurve::drawDecimated(QPainter *painter, int style, const QwtScaleMap &x
     };
 
     // Without gaps, each column's extremes come from the line's block extremes.
-    const auto *lineData = dynamic_cast<const LineData *>(data());
-    if (r.values && lineData && !dynamic_cast<const ReverseLineData *>(data())
-        && !dynamic_cast<const CombinedLineData *>(data())) {
-        const double *v = lineData->values().constData();
+    if (const LineData *lineData = r.line) {
+        const double *v = lineData->storedValues();
         const int fi = lineData->firstIndex();
         const BlockExtremes &blocks = lineData->blocks();
         const double *cols[1] = {v};

@@ -49,7 +49,7 @@ BandData::BandData(const QVector<double> &lower, const QVector<double> &upper, i
 
 BandData::BandData(const QVector<double> &lowerA, const QVector<double> &lowerB, const QVector<double> &upper,
                    int first, int count, int shift)
-    : m_lower(lowerA), m_lowerB(lowerB), m_meanOfTwo(true), m_upper(upper), m_first(first),
+    : m_lower(lowerA), m_lowerB(lowerB), m_upper(upper), m_first(first),
       m_count(std::max(0, count)), m_shift(shift)
 {
 }

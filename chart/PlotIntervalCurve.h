@@ -30,11 +30,10 @@ public:
     QRectF boundingRect() const override;
 
 private:
-    double lowerAt(int j) const { return m_meanOfTwo ? (m_lower[j] + m_lowerB[j]) * 0.5 : m_lower[j]; }
+    double lowerAt(int j) const { return m_lowerB.isEmpty() ? m_lower[j] : (m_lower[j] + m_lowerB[j]) * 0.5; }
 
     QVector<double> m_lower;
-    QVector<double> m_lowerB;
-    bool m_meanOfTwo = false;
+    QVector<double> m_lowerB; // empty: the lower end is m_lower alone
     QVector<double> m_upper;
     int m_first;
     int m_count;

@@ -17,6 +17,7 @@ public:
     double maxValue(int from, int to) const override;
     double minValue(int from, int to) const override;
     std::pair<double, double> valueRange(int from, int to) const override;
+    const double *storedValues() const override { return nullptr; }
 
 private:
     int valueIndex(int bar) const;

@@ -60,18 +60,10 @@ void StochasticOscillatorPlot::rawK(int from, int to, double *out) const
     std::fill(out, out + (first - from), 0.0);
     if (first >= to)
         return;
-    // Window extremes of the closes, a chunk at a time.
-    const int chunk = 4096;
-    std::vector<double> highest(size_t(chunk + kPeriod)), lowest(size_t(chunk + kPeriod));
-    for (int i0 = first; i0 < to; i0 += chunk) {
-        const int i1 = std::min(i0 + chunk, to);
-        const int base = i0 - kPeriod + 1;
-        slidingMaxMin(c + base, c + base, i1 - base, kPeriod, highest.data(), lowest.data());
-        for (int i = i0; i < i1; ++i) {
-            const double lo = lowest[size_t(i - base)], hi = highest[size_t(i - base)];
-            out[i - from] = (c[i] - lo) / (hi - lo) * 100;
-        }
-    }
+    // Window extremes of the closes.
+    forEachWindowExtremes(c, c, first, to, kPeriod, [c, out, from](int i, double hi, double lo) {
+        out[i - from] = (c[i] - lo) / (hi - lo) * 100;
+    });
 }
 
 void StochasticOscillatorPlot::averagesOver(int from, int to, double *d, double *kSlow) const

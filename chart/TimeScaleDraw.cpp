@@ -86,6 +86,11 @@ int TimeScaleDraw::indexOf(double time, bool extrapolate) const
     return barIndexOf(candleTimes(*m_candles), time, extrapolate);
 }
 
+bool TimeScaleDraw::indexOf(double time, bool extrapolate, int *index) const
+{
+    return m_candles && barIndexOf(candleTimes(*m_candles), time, extrapolate, index);
+}
+
 QString TimeScaleDraw::formatDateTime(const QDateTime &dateTime, const QString &format) const
 {
     if (format.contains(QLatin1Char('w')))

@@ -35,6 +35,8 @@ public:
 
     double timeAt(int index) const;
     int indexOf(double time, bool extrapolate) const;
+    // False when no index can be had (see barIndexOf).
+    bool indexOf(double time, bool extrapolate, int *index) const;
 
     QwtText label(double x) const override;
     // A label as wide as this format's usually are, to space the ticks by before any bar is

@@ -9,9 +9,7 @@
 ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
     : QJSEngine(parent), m_timeLimit(timeLimit)
 {
-    // What the guarded handlers call: read-only, so that no script can make it do anything.
-    evaluate(QStringLiteral("Object.defineProperty(this, '%1', { value: function() {} })")
-                 .arg(ScriptHandlerGuard::checkName()));
+    ScriptHandlerGuard::install(this);
     ScriptBuiltinGuard::install(this);
 }
 

@@ -32,7 +32,8 @@ public:
     // by several runs); the time limit still names the limit in the texts.
     void setRunBudget(int milliseconds) { m_runBudget = milliseconds; }
 
-    // Evaluates a script, its catch and finally blocks guarded (ScriptHandlerGuard).
+    // Evaluates a script, its catch and finally blocks guarded (ScriptHandlerGuard), as is the
+    // code it makes with eval or the Function constructor.
     QJSValue run(const QString &program, const QString &fileName = QString(), int lineNumber = 1);
     QJSValue call(const QJSValue &function, const QJSValueList &args = QJSValueList());
 

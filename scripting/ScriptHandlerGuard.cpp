@@ -6,6 +6,8 @@
 #include <private/qqmljslexer_p.h>
 #include <private/qqmljsparser_p.h>
 
+#include <QJSEngine>
+#include <QStringList>
 #include <QVector>
 
 #include <algorithm>
@@ -14,25 +16,48 @@ namespace {
 
 using namespace QQmlJS;
 
-// Collects the opening braces of the handler blocks, in the parser of the engine itself, so
-// that strings, comments, regular expressions and templates are told apart exactly as when the
-// script runs.
-class HandlerBlocks : public AST::Visitor
+// A text to insert before the character at a position of the parsed text.
+struct Insertion
+{
+    int at;
+    int order; // keeps "(" before ")" at one position (an eval without arguments)
+    QString text;
+};
+
+// Finds where the guard inserts, in the parser of the engine itself, so that strings,
+// comments, regular expressions and templates are told apart exactly as when the script runs.
+class GuardPoints : public AST::Visitor
 {
 public:
-    QVector<int> braces;
+    QVector<Insertion> insertions;
     bool tooDeep = false;
 
     bool visit(AST::Catch *node) override
     {
         if (node->statement)
-            braces.append(int(node->statement->lbraceToken.offset));
+            handler(node->statement->lbraceToken);
         return true;
     }
     bool visit(AST::Finally *node) override
     {
         if (node->statement)
-            braces.append(int(node->statement->lbraceToken.offset));
+            handler(node->statement->lbraceToken);
+        return true;
+    }
+    // A call of the name eval, parenthesised or not, is a direct eval: its argument goes
+    // through the guard and the callee stays, so the eval keeps its local scope.
+    bool visit(AST::CallExpression *node) override
+    {
+        AST::ExpressionNode *base = node->base;
+        while (auto *nested = AST::cast<AST::NestedExpression *>(base))
+            base = nested->expression;
+        auto *name = AST::cast<AST::IdentifierExpression *>(base);
+        if (name && name->name == QLatin1String("eval")) {
+            const int order = insertions.size();
+            insertions.append({int(node->lparenToken.offset) + 1, order,
+                               QStringLiteral("''.") + ScriptHandlerGuard::evalGuardName() + QLatin1Char('(')});
+            insertions.append({int(node->rparenToken.offset), order + 1, QStringLiteral(")")});
+        }
         return true;
     }
     // The parser's own walk does not enter the expressions of a template.
@@ -44,12 +69,115 @@ public:
         return false;
     }
     void throwRecursionDepthError() override { tooDeep = true; }
+
+private:
+    void handler(const SourceLocation &lbrace)
+    {
+        insertions.append({int(lbrace.offset) + 1, insertions.size(), ScriptHandlerGuard::checkName() + QStringLiteral("();")});
+    }
 };
 
-bool mayHaveHandlers(const QString &text)
+bool mayNeedGuard(const QString &text)
 {
-    return text.contains(QLatin1String("catch")) || text.contains(QLatin1String("finally"));
+    return text.contains(QLatin1String("catch")) || text.contains(QLatin1String("finally"))
+        || text.contains(QLatin1String("eval"));
 }
+
+// Where to insert into the parsed text, in order; false when it does not parse as a program
+// or, for a constructor's text, as one function expression.
+bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *insertions)
+{
+    Engine engine;
+    engine.setCode(parsed);
+    Lexer lexer(&engine);
+    lexer.setCode(parsed, 1, false);
+    Parser parser(&engine);
+    if (!(function ? parser.parseExpression() : parser.parseProgram()) || !parser.rootNode())
+        return false;
+    if (function && !AST::cast<AST::FunctionExpression *>(parser.rootNode()))
+        return false;
+    GuardPoints points;
+    parser.rootNode()->accept(&points);
+    if (points.tooDeep)
+        return false;
+    std::sort(points.insertions.begin(), points.insertions.end(), [](const Insertion &a, const Insertion &b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+    *insertions = points.insertions;
+    return true;
+}
+
+// The part [from, to) of the parsed text with the insertions that fall inside it.
+QString applied(const QString &parsed, const QVector<Insertion> &insertions, int from, int to)
+{
+    QString text;
+    int copied = from;
+    for (const Insertion &insertion : insertions) {
+        if (insertion.at <= from || insertion.at > to)
+            continue;
+        text += parsed.midRef(copied, insertion.at - copied);
+        text += insertion.text;
+        copied = insertion.at;
+    }
+    text += parsed.midRef(copied, to - copied);
+    return text;
+}
+
+// What the scripts call: the guard of eval and of the Function constructors.
+class Guards : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString program(const QString &source) const { return ScriptHandlerGuard::program(source); }
+    Q_INVOKABLE QStringList function(const QString &parameters, const QString &body, bool generator) const
+    {
+        QStringList texts{parameters, body};
+        ScriptHandlerGuard::function(parameters, body, generator, &texts[0], &texts[1]);
+        return texts;
+    }
+};
+
+// The originals are kept in the closure alone, and every way to them that a script has (the
+// global, Function.prototype.constructor, the prototype of the generator functions'
+// constructor) leads to a guard instead. Arguments are turned into text once, in order, as the
+// constructor would; the original then makes the function, with new.target kept for subclasses.
+const char kInstall[] = R"JS(
+(function (guards, checkName, evalName) {
+    'use strict';
+    var global = this;
+    var defineProperty = Object.defineProperty;
+    var getPrototypeOf = Object.getPrototypeOf;
+    var setPrototypeOf = Object.setPrototypeOf;
+    var construct = Reflect.construct;
+
+    defineProperty(global, checkName, { value: function () {} });
+    defineProperty(String.prototype, evalName, {
+        value: function (text) { return typeof text === 'string' ? guards.program(text) : text; }
+    });
+
+    function guard(original, generator) {
+        var wrapper = function (body) {
+            var n = arguments.length;
+            var parameters = '';
+            for (var i = 0; i + 1 < n; ++i)
+                parameters += (i > 0 ? ',' : '') + `${arguments[i]}`;
+            var texts = guards.function(parameters, n > 0 ? `${arguments[n - 1]}` : '', generator);
+            return construct(original, [texts[0], texts[1]], new.target === undefined ? original : new.target);
+        };
+        defineProperty(wrapper, 'name', { value: original.name });
+        defineProperty(wrapper, 'prototype', { value: original.prototype, writable: false });
+        defineProperty(original.prototype, 'constructor', { value: wrapper });
+        return wrapper;
+    }
+
+    var guardedFunction = guard(Function, false);
+    defineProperty(global, 'Function', { value: guardedFunction });
+    var generatorFunction = getPrototypeOf(function* () {}).constructor;
+    setPrototypeOf(guard(generatorFunction, true), guardedFunction);
+})
+)JS";
 
 } // namespace
 
@@ -58,47 +186,55 @@ QString ScriptHandlerGuard::checkName()
     return QStringLiteral("__vantorelCheck");
 }
 
+QString ScriptHandlerGuard::evalGuardName()
+{
+    return QStringLiteral("__vantorelEval");
+}
+
+void ScriptHandlerGuard::install(QJSEngine *engine)
+{
+    QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
+    install.callWithInstance(engine->globalObject(),
+                             {engine->newQObject(new Guards(engine)), checkName(), evalGuardName()});
+}
+
 QString ScriptHandlerGuard::program(const QString &source)
 {
-    if (!mayHaveHandlers(source))
+    if (!mayNeedGuard(source))
         return source;
-    const QString result = guarded(source, false, 0, source.size());
-    return result.isNull() ? source : result;
+    QVector<Insertion> insertions;
+    if (!guardPoints(source, false, &insertions) || insertions.isEmpty())
+        return source;
+    return applied(source, insertions, 0, source.size());
 }
 
 QString ScriptHandlerGuard::functionBody(const QString &body)
 {
-    if (!mayHaveHandlers(body))
-        return body;
-    // One function expression, as the Function constructor requires: a body that closes it
-    // early does not parse.
-    const QString prefix = QStringLiteral("(function(){");
-    const QString result = guarded(prefix + body + QStringLiteral("\n})"), true, prefix.size(), body.size());
-    return result.isNull() ? body : result;
+    QString parameters, guarded;
+    function(QString(), body, false, &parameters, &guarded);
+    return guarded;
 }
 
-QString ScriptHandlerGuard::guarded(const QString &parsed, bool expression, int from, int length)
+bool ScriptHandlerGuard::function(const QString &parameters, const QString &body, bool generator,
+                                  QString *guardedParameters, QString *guardedBody)
 {
-    Engine engine;
-    engine.setCode(parsed);
-    Lexer lexer(&engine);
-    lexer.setCode(parsed, 1, false);
-    Parser parser(&engine);
-    if (!(expression ? parser.parseExpression() : parser.parseProgram()) || !parser.rootNode())
-        return QString();
-    HandlerBlocks blocks;
-    parser.rootNode()->accept(&blocks);
-    if (blocks.tooDeep)
-        return QString();
-    std::sort(blocks.braces.begin(), blocks.braces.end());
-    blocks.braces.erase(std::unique(blocks.braces.begin(), blocks.braces.end()), blocks.braces.end());
-
-    const QString check = checkName() + QStringLiteral("();");
-    QString text = parsed.mid(from, length);
-    for (auto it = blocks.braces.crbegin(); it != blocks.braces.crend(); ++it) {
-        const int at = *it + 1 - from;
-        if (at > 0 && at <= text.size())
-            text.insert(at, check);
-    }
-    return text;
+    *guardedParameters = parameters;
+    *guardedBody = body;
+    if (!mayNeedGuard(parameters) && !mayNeedGuard(body))
+        return true;
+    // The text the engine's constructor parses, as one function expression: a body or a
+    // parameter list that closes it early does not parse.
+    const QString head = generator ? QStringLiteral("function* anonymous(") : QStringLiteral("function anonymous(");
+    const QString middle = QStringLiteral("\n){");
+    const QString text = head + parameters + middle + body + QStringLiteral("\n}");
+    QVector<Insertion> insertions;
+    if (!guardPoints(text, true, &insertions))
+        return false;
+    const int parametersFrom = head.size();
+    const int bodyFrom = parametersFrom + parameters.size() + middle.size();
+    *guardedParameters = applied(text, insertions, parametersFrom, parametersFrom + parameters.size());
+    *guardedBody = applied(text, insertions, bodyFrom, bodyFrom + body.size());
+    return true;
 }
+
+#include "ScriptHandlerGuard.moc"

@@ -2,27 +2,41 @@
 
 #include <QString>
 
+class QJSEngine;
+
 // Starts every catch and finally block of a script with a call of the engine's check function.
 // An interrupted engine stops a script only at its next check (a call returning, a loop going
 // round), and it enters the script's handlers on the way out. A handler that calls deeper
 // before any check (a catch that tries the same recursion again) runs a whole new call tree
 // there, so a script that catches at every level would run on long after its time limit; the
 // call at the top of each handler makes it leave at once.
+//
+// Code made at run time is guarded too: the text of a direct eval(...) passes through the guard
+// before eval sees it, and the Function constructors guard the text they are given.
 class ScriptHandlerGuard
 {
 public:
-    // The global function the handlers call; it does nothing. ScriptEngine defines it,
-    // read-only, before any script runs.
+    // The global function the handlers call; it does nothing.
     static QString checkName();
+    // The function that guards the text of a direct eval. It is a read-only property of
+    // String.prototype and called on a string literal, so that no local name or with-statement
+    // can put another function in its place.
+    static QString evalGuardName();
 
-    // The script with its handlers guarded; unchanged when it does not parse (the engine then
-    // reports the syntax error as usual) or has no handlers. Lines stay where they were.
+    // Defines the check and the eval guard, and replaces Function (and the constructor of
+    // generator functions) by guards that keep name, length, prototype, instanceof and
+    // fn.constructor === Function. Called before any script runs.
+    static void install(QJSEngine *engine);
+
+    // The script with its handlers guarded and the argument of each direct eval call passed
+    // through the eval guard; unchanged when it does not parse (the engine then reports the
+    // syntax error as usual) or has nothing to guard. Lines stay where they were.
     static QString program(const QString &source);
     // The same for the body of a function, as the Function constructor takes it.
     static QString functionBody(const QString &body);
-
-private:
-    // The part [from, from + length) of the parsed text (a program, or one expression) with a
-    // check right after the opening brace of each handler block; null when it does not parse.
-    static QString guarded(const QString &parsed, bool expression, int from, int length);
+    // The same for the parameters and body of a Function (or generator function) constructor
+    // call; false, and the texts unchanged, when they do not make one function (the
+    // constructor then reports the error).
+    static bool function(const QString &parameters, const QString &body, bool generator,
+                         QString *guardedParameters, QString *guardedBody);
 };

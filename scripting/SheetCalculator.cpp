@@ -2,7 +2,6 @@
 
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
-#include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptSheetObject.h"
 
 #include <QDir>
@@ -189,13 +188,14 @@ QJSValue SheetCalculator::compiled(const QString &formula)
         return *found;
     QJSValue function;
     // An expression becomes a function made once and called on every read, which spares the
-    // parse. The Function constructor takes the text as a body alone, so nothing runs now.
+    // parse. The Function constructor takes the text as a body alone, so nothing runs now; the
+    // engine's constructor guards it like any script.
     // Statements and "{...}" (a block to a script, an object to an expression) stay scripts.
     if (!formula.trimmed().startsWith(QLatin1Char('{'))) {
         if (!m_makeFunction.isCallable())
             m_makeFunction = m_engine->evaluate(QStringLiteral("(function(body){ return new Function(body); })"));
         const QString body = QStringLiteral("return (\n") + formula + QStringLiteral("\n);");
-        const QJSValue made = m_engine->call(m_makeFunction, {ScriptHandlerGuard::functionBody(body)});
+        const QJSValue made = m_engine->call(m_makeFunction, {body});
         if (made.isCallable())
             function = made;
     }

@@ -24,11 +24,9 @@
 #include "marketdata/TACandles.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
 #include <QImage>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <qwt_plot_canvas.h>
 
 #include <ta_func.h>

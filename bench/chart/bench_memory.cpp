@@ -9,7 +9,6 @@
 #include "bench/common/RandomWalkBars.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <string>
@@ -31,35 +30,18 @@ double heapInUse()
 #endif
 }
 
-// Resident set size in bytes (Linux); -1 elsewhere.
-double residentBytes()
+// Heap a chart over n bars holds once it has computed and drawn, the bars left out.
+double chartMemory(int n, bool studies)
 {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : -1;
-}
-
-struct Held
-{
-    double heap = 0;
-    double resident = 0;
-};
-
-// What a chart over n bars holds once it has computed and drawn, the bars left out.
-Held chartMemory(int n, bool studies)
-{
-    Held held;
     const QSharedPointer<TACandles> bars = randomWalkBars(n);
     QApplication::processEvents();
-    const double heap0 = heapInUse(), rss0 = residentBytes();
+    const double heap0 = heapInUse();
+    double held = 0;
     {
         BuiltInsChart chart(bars, studies);
         chart.window.grab();
         QApplication::processEvents();
-        held.heap = heapInUse() - heap0;
-        held.resident = residentBytes() - rss0;
+        held = heapInUse() - heap0;
     }
     QApplication::processEvents();
     return held;
@@ -79,10 +61,10 @@ void printMemoryTable()
     std::printf("%-26s %14s %14s %16s  %-14s %s\n", "chart", "100k bars MB", "1M bars MB", "bytes per bar",
                 "target", "verdict");
     for (bool studies : {false, true}) {
-        const Held small = chartMemory(100000, studies), large = chartMemory(1000000, studies);
-        const double perBar = (large.heap - small.heap) / 900000.0;
+        const double small = chartMemory(100000, studies), large = chartMemory(1000000, studies);
+        const double perBar = (large - small) / 900000.0;
         std::printf("%-26s %14.1f %14.1f %16.1f  %-14s %s\n",
-                    studies ? "4 panes and 2 overlays" : "price pane only", small.heap / 1e6, large.heap / 1e6,
+                    studies ? "4 panes and 2 overlays" : "price pane only", small / 1e6, large / 1e6,
                     perBar, studies ? "<= 110" : "-", studies ? (perBar <= 110 ? "met" : "NOT met") : "");
     }
 }

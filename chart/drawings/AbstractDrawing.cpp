@@ -308,12 +308,11 @@ void AbstractDrawing::reindex()
         // at start-up) keeps its point as it is.
         if (m_anchorTime[i] == 0)
             continue;
-        const int inside = tsd->indexOf(m_anchorTime[i], false);
-        if (inside >= 0)
-            m_handleX[i] = inside;
-        else if (bars >= kBarsToExtrapolate)
-            m_handleX[i] = tsd->indexOf(m_anchorTime[i], true);
-        // Otherwise too few bars to place a time beyond them: it stays until more come.
+        // A time no bar can be had for (too few bars to place it beyond them, repeated times)
+        // stays where it is until the bars allow.
+        int index = 0;
+        if (tsd->indexOf(m_anchorTime[i], true, &index))
+            m_handleX[i] = index;
     }
     dataChanged();
 }

@@ -59,6 +59,37 @@ private slots:
         QCOMPARE(barIndexOf(times, time, extrapolate), index);
     }
 
+    // Whether there is an index is said apart from the index, which may be -1 itself.
+    void explicitIndex_data()
+    {
+        QTest::addColumn<QVector<double>>("series");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<bool>("extrapolate");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("index");
+        QTest::newRow("inside") << times << 3000.0 << false << true << 2;
+        QTest::newRow("one gap before is bar -1") << times << -1000.0 << true << true << -1;
+        QTest::newRow("after, no extrapolation") << times << 6000.0 << false << false << 0;
+        QTest::newRow("NaN") << times << std::numeric_limits<double>::quiet_NaN() << true << false << 0;
+        QTest::newRow("infinite") << times << std::numeric_limits<double>::infinity() << true << false << 0;
+        QTest::newRow("three bars") << QVector<double>{1000, 2000, 3000} << 9000.0 << true << false << 0;
+        QTest::newRow("one bar") << QVector<double>{1000} << 1000.0 << true << false << 0;
+        QTest::newRow("repeated times, after") << QVector<double>{1000, 2000, 2000, 2000} << 5000.0 << true << false << 0;
+        QTest::newRow("repeated times, before") << QVector<double>{1000, 2000, 2000, 2000} << 0.0 << true << false << 0;
+        QTest::newRow("repeated times, inside") << QVector<double>{1000, 2000, 2000, 2000} << 2000.0 << true << true << 1;
+    }
+    void explicitIndex()
+    {
+        QFETCH(QVector<double>, series);
+        QFETCH(double, time);
+        QFETCH(bool, extrapolate);
+        QFETCH(bool, found);
+        QFETCH(int, index);
+        int result = 12345;
+        QCOMPARE(barIndexOf(series, time, extrapolate, &result), found);
+        QCOMPARE(result, found ? index : 12345);
+    }
+
     void clampedConversions_data()
     {
         constexpr int lowest = std::numeric_limits<int>::min();

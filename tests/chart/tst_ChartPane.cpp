@@ -411,6 +411,54 @@ private slots:
         QCOMPARE(pane->quoteScaleDraw()->lastPrice(), bars->close.last());
     }
 
+    // Calls that fit the price scale outside a replot leave the layout to the next replot:
+    // only a time scale laid out by a replot lays the price scale out again at once.
+    void priceScaleWaitsForTheReplot_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const char *call : {"reset time scale", "scroll to end", "auto scale on", "fit", "first bars"})
+            QTest::newRow(call) << QString::fromLatin1(call);
+    }
+
+    void priceScaleWaitsForTheReplot()
+    {
+        QFETCH(QString, call);
+        ChartHost host;
+        CandlePlot *pane = host.pricePane();
+        auto bars = ChartHost::randomWalk(300);
+        if (call != QLatin1String("first bars"))
+            host.setBars(bars);
+        pane->setAxisScale(QwtPlot::xBottom, 140, 150);
+        pane->replot();
+        pane->setAutoReplot(false);
+        QSignalSpy laidOut(pane->axisWidget(QwtPlot::yRight), &QwtScaleWidget::scaleDivChanged);
+        if (call == QLatin1String("reset time scale")) {
+            pane->resetTimeScale();
+        } else if (call == QLatin1String("scroll to end")) {
+            pane->scrollToEnd();
+        } else if (call == QLatin1String("auto scale on")) {
+            pane->setAutoScale(false);
+            pane->setAxisScale(QwtPlot::xBottom, 10, 60);
+            pane->setAutoScale(true);
+        } else if (call == QLatin1String("fit")) {
+            pane->setAxisScale(QwtPlot::xBottom, 10, 60);
+            pane->updateYAxisScaleToVisibleSamples();
+        } else {
+            pane->setSamples(bars);
+        }
+        QCOMPARE(laidOut.count(), 0);
+        pane->replot();
+        QVERIFY(laidOut.count() > 0);
+        const QwtScaleDiv time = pane->axisScaleDiv(QwtPlot::xBottom);
+        double lo = 1e9, hi = -1e9;
+        for (int i = std::max(int(time.lowerBound()), 0); i < std::min(qRound(time.upperBound()), bars->size()); ++i) {
+            lo = std::min(lo, bars->low[i]);
+            hi = std::max(hi, bars->high[i]);
+        }
+        QCOMPARE(lower(pane, QwtPlot::yRight), lo);
+        QCOMPARE(upper(pane, QwtPlot::yRight), hi);
+    }
+
     void chartTypesBuildTheirStudy()
     {
         ChartHost host;

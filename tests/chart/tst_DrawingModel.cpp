@@ -13,6 +13,8 @@
 #include <QTest>
 #include <qwt_plot.h>
 
+#include <algorithm>
+
 using namespace drawingtest;
 using drawingobjects::AbstractDrawing;
 
@@ -190,20 +192,23 @@ private slots:
         QCOMPARE(d->handlePoint(4), QPointF(40, 1.10));
     }
 
-    // With no bar, or one, no time maps to a bar, and a few bars are too few to place a time
-    // beyond them: re-indexing leaves such anchors where they were until there are bars to
-    // place them by.
+    // With no bar, or one, no time maps to a bar, and a few bars, or bars that share one time,
+    // cannot place a time beyond them: re-indexing leaves such anchors where they were until
+    // there are bars to place them by.
     void tooFewBarsLeaveTimedAnchorsAlone_data()
     {
         QTest::addColumn<int>("bars");
-        QTest::newRow("no bar") << 0;
-        QTest::newRow("one bar") << 1;
-        QTest::newRow("two bars") << 2;
-        QTest::newRow("three bars") << 3;
+        QTest::addColumn<bool>("oneTime"); // all bars at the first bar's time: no spacing to place by
+        QTest::newRow("no bar") << 0 << false;
+        QTest::newRow("one bar") << 1 << false;
+        QTest::newRow("two bars") << 2 << false;
+        QTest::newRow("three bars") << 3 << false;
+        QTest::newRow("ten bars at one time") << 10 << true;
     }
     void tooFewBarsLeaveTimedAnchorsAlone()
     {
         QFETCH(int, bars);
+        QFETCH(bool, oneTime);
         auto *trend = drawAs<AbstractDrawing>(*host, pane, drawingobjects::TrendType,
                                               {QPointF(120, 1.11), QPointF(150, 1.13)}, kPen);
         QVERIFY(trend);
@@ -211,7 +216,10 @@ private slots:
         const double t1 = trend->anchorTime(0), t2 = trend->anchorTime(1);
         QVERIFY(t1 != 0 && t2 != 0);
 
-        host->setBars(ChartHost::randomWalk(bars));
+        auto few = ChartHost::randomWalk(bars);
+        if (oneTime)
+            std::fill(few->timestamp.begin(), few->timestamp.end(), few->timestamp.first());
+        host->setBars(few);
         d->reindex();
         QCOMPARE(trend->p1(), QPointF(120, 1.11));
         QCOMPARE(trend->p2(), QPointF(150, 1.13));

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "CatchingScripts.h"
+
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
 
@@ -44,11 +46,11 @@ private:
 
 namespace {
 
-// Each retries in a handler a recursion that has no check on the way down: every call that an
-// interruption unwinds enters a handler, which starts the whole call tree below it again.
-// Uninterrupted, the bounded ones take many seconds; the last is the endless one reported.
-const char kRetryInCatch[] =
-    "function g(d){ if (d>22) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } } g(0)";
+// The bounded retries below take many seconds uninterrupted.
+const QString kRetryInCatch = QString::fromLatin1(scriptingtest::kRetryInCatch) + QStringLiteral(" g(0)");
+// The same declaration deep enough to be the endless one reported.
+const QString kEndlessRetry =
+    QString::fromLatin1(scriptingtest::kRetryInCatch).replace(QLatin1String("d>22"), QLatin1String("d>2000"));
 
 } // namespace
 
@@ -111,7 +113,7 @@ private slots:
     void scriptsThatCatchTheInterruptionAreStopped_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::newRow("catch") << QString::fromLatin1(kRetryInCatch);
+        QTest::newRow("catch") << kRetryInCatch;
         QTest::newRow("finally") << QStringLiteral(
             "function g(d){ if (d>26) return 1; try { g(d+1); } finally { g(d+1); } } g(0)");
         QTest::newRow("arrow function") << QStringLiteral(
@@ -121,8 +123,17 @@ private slots:
         QTest::newRow("strict, nested try") << QStringLiteral(
             "'use strict'; function g(d){ if (d>22) throw 1; try { try { return g(d+1); } finally { g(d+1); } }"
             " catch(e) { return g(d+1); } } g(0)");
-        QTest::newRow("endless") << QStringLiteral(
-            "function g(d){ if (d>2000) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } } g(0)");
+        QTest::newRow("endless") << kEndlessRetry + QStringLiteral(" g(0)");
+        // Made from text while the script runs.
+        for (const auto &row : scriptingtest::retryExpressions())
+            QTest::newRow(("made: " + row.first).constData()) << row.second;
+        // Neither a local nor a with-statement puts another function in the eval guard's place.
+        QTest::newRow("made: eval beside the guard's name") << QStringLiteral(
+            "(function(){ var __vantorelEval = function(s){ return s; };"
+            " with ({ __vantorelEval: function(s){ return s; } }) return eval('%1 g(0)'); })()")
+                                                                 .arg(QString::fromLatin1(scriptingtest::kRetryInCatch));
+        QTest::newRow("made: endless, eval") << QStringLiteral("eval('%1 g(0)')").arg(kEndlessRetry);
+        QTest::newRow("made: endless, new Function") << QStringLiteral("new Function('%1 return g(0)')()").arg(kEndlessRetry);
     }
 
     void scriptsThatCatchTheInterruptionAreStopped()
@@ -148,7 +159,7 @@ private slots:
     void calledHandlerIsStopped()
     {
         ScriptEngine engine(150);
-        engine.run(QStringLiteral("function g(d){ if (d>22) throw 1; try { return g(d+1); } catch(e) { return g(d+1); } }"));
+        engine.run(QString::fromLatin1(scriptingtest::kRetryInCatch));
         QElapsedTimer timer;
         timer.start();
         const QJSValue result = engine.call(engine.globalObject().property(QStringLiteral("g")), {QJSValue(0)});
@@ -169,7 +180,7 @@ private slots:
         QVERIFY(engine.run(QStringLiteral("'use strict'; __vantorelCheck = null;")).isError());
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(engine.run(QString::fromLatin1(kRetryInCatch)).isError());
+        QVERIFY(engine.run(kRetryInCatch).isError());
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
 

@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "CatchingScripts.h"
 #include "SessionFixture.h"
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptEngine.h"
@@ -149,8 +150,11 @@ private slots:
     }
 
     // A script that catches the interruption at every level of a recursion and calls on.
+    void scriptThatCatchesIsInterruptedAndReported_data() { scriptingtest::addRetryExpressions(); }
+
     void scriptThatCatchesIsInterruptedAndReported()
     {
+        QFETCH(QString, expression);
         SessionFixture f;
         QVERIFY(f.login());
         ScriptEngineConsole console;
@@ -158,9 +162,7 @@ private slots:
         console.engine()->setTimeLimit(200);
         QElapsedTimer timer;
         timer.start();
-        const QString out = run(console, QStringLiteral(
-            "function g(d) { if (d > 22) throw 1; try { return g(d + 1); } catch (e) { return g(d + 1); } }\n"
-            "return g(0);"));
+        const QString out = run(console, QStringLiteral("return %1;").arg(expression));
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(out.contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")), qPrintable(out));
         QCOMPARE(run(console, QStringLiteral("try { throw 'alive' } catch (e) { return e }")), QStringLiteral("alive"));

@@ -98,6 +98,169 @@ private slots:
         QCOMPARE(ScriptHandlerGuard::functionBody(broken), broken);
     }
 
+    // A direct eval gets its text through the guard and stays direct: local scope, strict or
+    // not, as before; other calls and the word in texts are left alone.
+    void directEvalStaysDirect_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("evals");
+        QTest::addColumn<int>("handlers");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("local scope") << QStringLiteral("(function(){ var a = 2; return eval('a * 3'); })()") << 1 << 0
+                                     << QStringLiteral("6");
+        QTest::newRow("declares in the caller's scope")
+            << QStringLiteral("(function(){ eval('var b = 4'); return b; })()") << 1 << 0 << QStringLiteral("4");
+        QTest::newRow("strict keeps its own scope")
+            << QStringLiteral("(function(){ 'use strict'; eval('var b = 4'); return typeof b; })()") << 1 << 0
+            << QStringLiteral("undefined");
+        QTest::newRow("not a string") << QStringLiteral("eval(5) + eval({ a: 1 }).a") << 2 << 0 << QStringLiteral("6");
+        QTest::newRow("no arguments") << QStringLiteral("typeof eval()") << 1 << 0 << QStringLiteral("undefined");
+        QTest::newRow("more arguments") << QStringLiteral("eval('1 + 1', 'x')") << 1 << 0 << QStringLiteral("2");
+        // This engine takes it as an indirect eval; guarded all the same.
+        QTest::newRow("parenthesised")
+            << QStringLiteral("var a = 'global'; (function(){ var a = 'local'; return (eval)('a'); })()") << 1 << 0
+            << QStringLiteral("global");
+        QTest::newRow("nested, with a handler")
+            << QStringLiteral("eval(\"eval('try { throw 3 } catch (e) { e }')\")") << 1 << 0 << QStringLiteral("3");
+        QTest::newRow("in a handler") << QStringLiteral("try { throw 2 } catch (e) { eval('e * 4') }") << 1 << 1
+                                      << QStringLiteral("8");
+        QTest::newRow("in a template") << QStringLiteral("`${eval('1 + 2')}!`") << 1 << 0 << QStringLiteral("3!");
+        QTest::newRow("on several lines") << QStringLiteral("eval(\n'1 +'\n+ '2'\n)") << 1 << 0 << QStringLiteral("3");
+        QTest::newRow("indirect stays indirect")
+            << QStringLiteral("var a = 'global'; (function(){ var a = 'local'; return (0, eval)('a'); })()") << 0 << 0
+            << QStringLiteral("global");
+        QTest::newRow("a method named eval") << QStringLiteral("var o = { eval(x) { return x + 1 } }; o.eval(1)") << 0 << 0
+                                             << QStringLiteral("2");
+        QTest::newRow("the word in a text and a comment") << QStringLiteral("'eval(1)' // eval(2)") << 0 << 0
+                                                          << QStringLiteral("eval(1)");
+    }
+
+    void directEvalStaysDirect()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, evals);
+        QFETCH(int, handlers);
+        QFETCH(QString, result);
+        const QString guarded = ScriptHandlerGuard::program(program);
+        const QString evalGuard = QStringLiteral("''.") + ScriptHandlerGuard::evalGuardName() + QLatin1Char('(');
+        QCOMPARE(guarded.count(evalGuard), evals);
+        QCOMPARE(checks(guarded), handlers);
+        QCOMPARE(guarded.size(), program.size() + evals * (evalGuard.size() + 1)
+                                     + handlers * (ScriptHandlerGuard::checkName().size() + 3));
+        QCOMPARE(guarded.count(QLatin1Char('\n')), program.count(QLatin1Char('\n')));
+        QJSEngine plain;
+        QCOMPARE(plain.evaluate(program).toString(), result);
+        ScriptEngine engine;
+        QCOMPARE(engine.run(program).toString(), result);
+    }
+
+    // The guarded Function constructors work as the originals did.
+    void functionConstructorsBehave_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("name and length") << QStringLiteral("Function.name + Function.length") << QStringLiteral("Function1");
+        QTest::newRow("instanceof") << QStringLiteral("(function(){}) instanceof Function && Function('') instanceof Function"
+                                                      " && !({} instanceof Function)")
+                                    << QStringLiteral("true");
+        QTest::newRow("constructor") << QStringLiteral("(function(){}).constructor === Function"
+                                                       " && Function.prototype.constructor === Function"
+                                                       " && (() => 1).constructor === Function")
+                                     << QStringLiteral("true");
+        QTest::newRow("prototype") << QStringLiteral("typeof Function.prototype + ' '"
+                                                     " + Object.getOwnPropertyDescriptor(Function, 'prototype').writable + ' '"
+                                                     " + (Object.getPrototypeOf(Function) === Function.prototype)")
+                                   << QStringLiteral("function false true");
+        QTest::newRow("global property") << QStringLiteral("var d = Object.getOwnPropertyDescriptor(this, 'Function');"
+                                                           " d.writable + ' ' + d.enumerable + ' ' + d.configurable")
+                                         << QStringLiteral("true false true");
+        QTest::newRow("parameters") << QStringLiteral("Function('a', 'b', 'return a + b')(2, 3) + new Function('a, b', 'return a * b')(2, 3)")
+                                    << QStringLiteral("11");
+        QTest::newRow("nothing") << QStringLiteral("typeof Function()()") << QStringLiteral("undefined");
+        QTest::newRow("arguments made text once, in order")
+            << QStringLiteral("var log = []; var t = n => ({ toString() { log.push(n); return n; } });"
+                              " Function(t('a'), t('return a'))(1) + log.join()")
+            << QStringLiteral("1a,return a");
+        QTest::newRow("global scope") << QStringLiteral("var a = 'global'; (function(){ var a = 'local'; return Function('return a')(); })()")
+                                      << QStringLiteral("global");
+        QTest::newRow("subclass") << QStringLiteral("class F extends Function {} var f = new F('return 4'); f() + ' ' + (f instanceof F)")
+                                  << QStringLiteral("4 true");
+        QTest::newRow("body that closes the function")
+            << QStringLiteral("try { Function('return 1; }); (function(){'); 'made' } catch (e) { e.name }")
+            << QStringLiteral("SyntaxError");
+        QTest::newRow("parameters that close the function")
+            << QStringLiteral("try { Function('a){ }, function(b', 'return 1'); 'made' } catch (e) { e.name }")
+            << QStringLiteral("SyntaxError");
+        QTest::newRow("symbol") << QStringLiteral("try { Function(Symbol()); 'made' } catch (e) { e.name }")
+                                << QStringLiteral("TypeError");
+        QTest::newRow("handlers in body and parameters")
+            << QStringLiteral("Function('x = (() => { try { throw 1 } catch (e) { return 8 } })()',"
+                              " 'try { throw x } catch (e) { return e + 1 }')()")
+            << QStringLiteral("9");
+        QTest::newRow("generator function")
+            << QStringLiteral("var G = Object.getPrototypeOf(function*(){}).constructor;"
+                              " G('a', 'yield a + 1')(1).next().value + ' ' + G.name + ' ' + (Object.getPrototypeOf(G) === Function)"
+                              " + ' ' + (G('') instanceof G) + ' ' + ((function*(){}).constructor === G)")
+            << QStringLiteral("2 GeneratorFunction true true true");
+    }
+
+    void functionConstructorsBehave()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, result);
+        ScriptEngine engine;
+        QCOMPARE(engine.run(expression).toString(), result);
+    }
+
+    // The Function constructors' texts: parameters and body guarded apart, as the engine puts
+    // them together; texts that do not make one function are left to the constructor.
+    void functionTexts_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("generator");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<int>("parameterChecks");
+        QTest::addColumn<int>("bodyChecks");
+        QTest::addColumn<int>("bodyEvals");
+        QTest::newRow("nothing to guard") << QStringLiteral("a, b") << QStringLiteral("return a + b") << false << true << 0
+                                          << 0 << 0;
+        QTest::newRow("body") << QString() << QStringLiteral("try { f() } catch (e) { } finally { }") << false << true << 0
+                              << 2 << 0;
+        QTest::newRow("parameters and body")
+            << QStringLiteral("x = (() => { try { } catch (e) { } })()") << QStringLiteral("try { } finally { eval(x) }")
+            << false << true << 1 << 1 << 1;
+        QTest::newRow("generator") << QString() << QStringLiteral("try { yield 1 } catch (e) { }") << true << true << 0 << 1
+                                   << 0;
+        QTest::newRow("yield outside a generator is a name")
+            << QString() << QStringLiteral("var yield = 1; try { } catch (e) { }") << false << true << 0 << 1 << 0;
+        QTest::newRow("body that closes the function")
+            << QString() << QStringLiteral("}); try { } catch (e) { } (function(){") << false << false << 0 << 0 << 0;
+        QTest::newRow("parameters that close the function")
+            << QStringLiteral("a){ try { } catch (e) { } }, function(b") << QStringLiteral("return 1") << false << false << 0
+            << 0 << 0;
+    }
+
+    void functionTexts()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(QString, body);
+        QFETCH(bool, generator);
+        QFETCH(bool, made);
+        QFETCH(int, parameterChecks);
+        QFETCH(int, bodyChecks);
+        QFETCH(int, bodyEvals);
+        QString guardedParameters, guardedBody;
+        QCOMPARE(ScriptHandlerGuard::function(parameters, body, generator, &guardedParameters, &guardedBody), made);
+        QCOMPARE(checks(guardedParameters), parameterChecks);
+        QCOMPARE(checks(guardedBody), bodyChecks);
+        QCOMPARE(guardedBody.count(ScriptHandlerGuard::evalGuardName()), bodyEvals);
+        if (!made) {
+            QCOMPARE(guardedParameters, parameters);
+            QCOMPARE(guardedBody, body);
+        }
+    }
+
     // Errors still name the line they happened on.
     void linesStay()
     {

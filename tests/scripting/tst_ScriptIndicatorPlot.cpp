@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "CatchingScripts.h"
 #include "ChartHost.h"
 #include "chart/CandlePlot.h"
 #include "chart/PlotCurve.h"
@@ -369,15 +370,17 @@ private slots:
 
     // An exec that catches the interruption at every level of a recursion and calls on: as a
     // study saved in a workspace it would hold the program at every start.
+    void execThatCatchesIsStopped_data() { scriptingtest::addRetryExpressions(); }
+
     void execThatCatchesIsStopped()
     {
+        QFETCH(QString, expression);
         ChartHost host;
         host.setBars(ChartHost::randomWalk(30));
         auto *s = new ScriptIndicatorPlot(
             QStringLiteral("retry.js"),
             study(QStringLiteral("name: 'Retry', curves: [{}]"),
-                  QStringLiteral("function g(d) { if (d > 22) throw 1; try { return g(d + 1); } catch (e) { return g(d + 1); } }"
-                                 " g(0); return [[1]];")),
+                  QStringLiteral("%1; return [[1]];").arg(expression)),
             new hvta::IndicatorAttributes, nullptr);
         s->engine()->setTimeLimit(150);
         QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);

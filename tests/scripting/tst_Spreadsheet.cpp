@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "CatchingScripts.h"
 #include "SessionFixture.h"
 #include "TestFiles.h"
 
@@ -267,12 +268,15 @@ private slots:
     }
 
     // A formula that catches the interruption at every level of a recursion and calls on.
+    void formulaThatCatchesIsInterrupted_data() { scriptingtest::addRetryExpressions(); }
+
     void formulaThatCatchesIsInterrupted()
     {
+        QFETCH(QString, expression);
         Spreadsheet sheet;
         sheet.calculator()->engine()->setTimeLimit(150);
         QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
-        fill(sheet, {{"A1", "=(function g(d) { if (d > 22) throw 1; try { return g(d + 1); } catch (e) { return g(d + 1); } })(0)"},
+        fill(sheet, {{"A1", QLatin1Char('=') + expression},
                      {"B1", "=(function() { try { throw 2 } catch (e) { return e + 1 } })()"}});
         QElapsedTimer timer;
         timer.start();
