@@ -8,10 +8,15 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QNetworkProxy>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <algorithm>
+#include <memory>
 
 using vantorel::test::HttpRequest;
 using vantorel::test::HttpResponse;
@@ -62,7 +67,18 @@ struct Fixture {
     }
 };
 
+// How a quit takes apart a client whose hits are still on their way.
+enum class QuitOrder {
+    ManagerFirst, // as the application does: its network manager goes before its children
+    ManagerFirstFromTheEventLoop,
+    TelemetryFirst,
+    TelemetryFirstThenAnswered,
+    ReplyDeletedElsewhere, // the client lives on
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(QuitOrder)
 
 class tst_GoogleAnalytics : public QObject
 {
@@ -295,6 +311,93 @@ private slots:
         QVERIFY(f.collector.requests().at(1).headers.value("user-agent").endsWith(" Vantorel/3.9.0"));
         QCOMPARE(f.hit(1).value(QStringLiteral("av")), QStringLiteral("3.9.0"));
         QVERIFY(f.d()->userAgent().contains(QLocale::system().bcp47Name()));
+    }
+
+    void quitWithHitsInFlight_data()
+    {
+        QTest::addColumn<QuitOrder>("order");
+        QTest::newRow("network manager first") << QuitOrder::ManagerFirst;
+        QTest::newRow("network manager first, from the event loop") << QuitOrder::ManagerFirstFromTheEventLoop;
+        QTest::newRow("telemetry first") << QuitOrder::TelemetryFirst;
+        QTest::newRow("telemetry first, answers after") << QuitOrder::TelemetryFirstThenAnswered;
+        QTest::newRow("reply deleted elsewhere") << QuitOrder::ReplyDeletedElsewhere;
+    }
+
+    // Replies belong to their network manager and may be gone before the client that posted
+    // them: neither a quit nor a later answer may touch a reply or a client that is gone.
+    void quitWithHitsInFlight()
+    {
+        QFETCH(QuitOrder, order);
+        LocalHttpServer collector;
+        collector.setResponse("/collect", HttpResponse::ok(QByteArray()));
+        collector.hold("/collect");
+        // Declared in this order so that, should a check fail early, the client goes first.
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        manager->setProxy(QNetworkProxy::NoProxy);
+        auto telemetry = std::make_unique<tlm::GoogleAnalytics>();
+        tlm::GoogleAnalyticsPrivate *d = telemetry->d();
+        telemetry->setNetworkAccessManager(manager.get());
+        telemetry->setEndpoint(collector.url(QStringLiteral("/collect")));
+        telemetry->setTrackingId(QStringLiteral("UA-TEST-1"));
+        telemetry->setClientId(clientUuid);
+        telemetry->setEnabled(true);
+        for (const char *action : {"One", "Two", "Three"})
+            telemetry->sendEvent(QStringLiteral("App"), QString::fromLatin1(action));
+        telemetry->sendQueuedHit();
+        telemetry->sendQueuedHit();
+        QCOMPARE(d->hitsInFlight(), 2);
+        // Both posts reached the collector, which keeps them waiting.
+        QTRY_COMPARE(collector.heldCount(), 2);
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply *reply : manager->findChildren<QNetworkReply *>())
+            replies << reply;
+        QCOMPARE(replies.size(), 2);
+        const auto allGone = [&replies] {
+            return std::all_of(replies.cbegin(), replies.cend(), [](const QPointer<QNetworkReply> &r) { return r.isNull(); });
+        };
+
+        switch (order) {
+        case QuitOrder::ManagerFirst:
+            manager.reset();
+            QVERIFY(allGone());
+            QCOMPARE(d->hitsInFlight(), 0);
+            QCOMPARE(d->queue().size(), 1);
+            telemetry.reset();
+            break;
+        case QuitOrder::ManagerFirstFromTheEventLoop: {
+            QPointer<QNetworkAccessManager> alive(manager.get());
+            manager.release()->deleteLater();
+            QTRY_VERIFY(alive.isNull());
+            QVERIFY(allGone());
+            QCOMPARE(d->hitsInFlight(), 0);
+            telemetry.reset();
+            break;
+        }
+        case QuitOrder::TelemetryFirst:
+            telemetry.reset();
+            manager.reset();
+            QVERIFY(allGone());
+            break;
+        case QuitOrder::TelemetryFirstThenAnswered:
+            telemetry.reset();
+            collector.release("/collect");
+            QTRY_COMPARE(collector.heldCount(), 0);
+            QTRY_VERIFY(allGone());
+            manager.reset();
+            break;
+        case QuitOrder::ReplyDeletedElsewhere: {
+            delete replies.first().data();
+            QCOMPARE(d->hitsInFlight(), 1);
+            // The one left still gets its answer, and its success pulls the last queued hit.
+            collector.release("/collect");
+            QTRY_COMPARE(d->hitsInFlight(), 0);
+            QVERIFY(d->queue().isEmpty());
+            QTRY_COMPARE(collector.requests().size(), 3);
+            telemetry.reset();
+            manager.reset();
+            break;
+        }
+        }
     }
 };
 
