@@ -434,8 +434,8 @@ void VantorelApplication::readSettings()
         // A deployment may name its own collector.
         if (config.contains(QStringLiteral("telemetry/trackingId")))
             m_telemetry->setTrackingId(config.stringValue(QStringLiteral("telemetry/trackingId")));
-        if (config.contains(QStringLiteral("telemetry/endpoint")))
-            m_telemetry->setEndpoint(QUrl(config.stringValue(QStringLiteral("telemetry/endpoint"))));
+        if (file)
+            m_telemetry->setEndpoint(tlm::GoogleAnalytics::configuredEndpoint(*file));
         m_telemetry->setEnabled(m_telemetryEnabled);
         m_telemetry->setClientId(m_telemetryClientId);
     }

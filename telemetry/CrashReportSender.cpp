@@ -1,5 +1,6 @@
 #include "telemetry/CrashReportSender.h"
 
+#include "telemetry/CollectorAddress.h"
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/MinidumpFileCheck.h"
 
@@ -10,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -22,13 +22,6 @@ QHttpPart textPart(const QString &name, const QString &value)
                    QVariant(QByteArrayLiteral("form-data; name=\"") + name.toLatin1() + '"'));
     part.setBody(value.toLatin1());
     return part;
-}
-
-// The address as it may be logged: a user name and password before an "@" are left out.
-QString withoutUserInfo(const QString &address)
-{
-    static const QRegularExpression userInfo(QStringLiteral("^([^:/?#]*://)[^/?#]*@"));
-    return QString(address).replace(userInfo, QStringLiteral("\\1"));
 }
 
 } // namespace
@@ -58,25 +51,14 @@ QString CrashReportSender::endpointKey()
 
 QUrl CrashReportSender::configuredEndpoint(const QSettings &settings)
 {
-    if (!settings.contains(endpointKey()))
-        return defaultEndpoint();
-    const QString text = settings.value(endpointKey()).toString();
-    const QUrl url(text, QUrl::StrictMode);
-    if (isCollectorAddress(url))
-        return url;
     // A dump holds memory of the user's session: it goes to no other kind of address.
-    qWarning("CrashReportSender: the crash collector's address \"%s\" in %s is not an http or https address; "
-             "%s is used",
-             qPrintable(withoutUserInfo(text)), qPrintable(QDir::toNativeSeparators(settings.fileName())),
-             qPrintable(defaultEndpoint().toString()));
-    return defaultEndpoint();
+    return tlm::CollectorAddress::fromSettings(settings, endpointKey(), defaultEndpoint(), "CrashReportSender",
+                                               "crash collector's address");
 }
 
 bool CrashReportSender::isCollectorAddress(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return tlm::CollectorAddress::isAcceptable(url);
 }
 
 QString CrashReportSender::problem() const
@@ -97,7 +79,7 @@ QString CrashReportSender::problem() const
             .arg(shown, MinidumpFileCheck::describe(verdict, maximumDumpSize));
     if (!isCollectorAddress(m_endpoint))
         return tr("The crash collector's address \"%1\" is not an http or https address.")
-            .arg(m_endpoint.toString());
+            .arg(tlm::CollectorAddress::withoutUserInfo(m_endpoint.toString()));
     return QString();
 }
 

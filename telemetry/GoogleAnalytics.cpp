@@ -1,5 +1,6 @@
 #include "telemetry/GoogleAnalytics.h"
 
+#include "telemetry/CollectorAddress.h"
 #include "telemetry/GoogleAnalyticsPrivate.h"
 
 #include <QUrl>
@@ -12,6 +13,18 @@ GoogleAnalytics::GoogleAnalytics(QObject *parent) : QObject(parent), m_d(new Goo
 }
 
 GoogleAnalytics::~GoogleAnalytics() = default;
+
+QString GoogleAnalytics::endpointKey()
+{
+    return QStringLiteral("telemetry/endpoint");
+}
+
+QUrl GoogleAnalytics::configuredEndpoint(const QSettings &settings)
+{
+    // Hits tell what the user does: they go to no other kind of address.
+    return CollectorAddress::fromSettings(settings, endpointKey(), GoogleAnalyticsPrivate::defaultEndpoint(),
+                                          "GoogleAnalytics", "telemetry collector's address");
+}
 
 void GoogleAnalytics::setNetworkAccessManager(QNetworkAccessManager *manager)
 {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QNetworkAccessManager;
+class QSettings;
 class QUrl;
 class QUuid;
 
@@ -19,6 +20,12 @@ class GoogleAnalytics : public QObject
 public:
     explicit GoogleAnalytics(QObject *parent = nullptr);
     ~GoogleAnalytics() override;
+
+    // The key of config.ini that names the collector.
+    static QString endpointKey();
+    // The collector that the settings name, when it is an http or https address; otherwise
+    // the default, with a warning.
+    static QUrl configuredEndpoint(const QSettings &settings);
 
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     void setEndpoint(const QUrl &endpoint);

@@ -25,6 +25,7 @@ GoogleAnalyticsPrivate::GoogleAnalyticsPrivate(QObject *parent)
 GoogleAnalyticsPrivate::~GoogleAnalyticsPrivate()
 {
     // Hits still on their way are lost with the process; their replies must not call back.
+    // Every reply in the map is alive: one that went first has taken its entry with it.
     for (auto it = m_inFlight.cbegin(); it != m_inFlight.cend(); ++it) {
         it.key()->disconnect(this);
         it.key()->deleteLater();
@@ -170,6 +171,9 @@ void GoogleAnalyticsPrivate::postHit(const QueuedHit &hit)
     QNetworkReply *reply = m_manager->post(request, encodeBody(hit.parameters));
     m_inFlight.insert(reply, hit);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onResponse(reply); });
+    // A reply belongs to its manager, which deletes it when it goes itself (at quit, before
+    // this client); its hit goes with it, lost as at exit.
+    connect(reply, &QObject::destroyed, this, [this, reply] { m_inFlight.remove(reply); });
 }
 
 void GoogleAnalyticsPrivate::onResponse(QNetworkReply *reply)

@@ -496,6 +496,10 @@ private slots:
         // A password in the address stays out of the log.
         QTest::newRow("password") << true << "ftp://user:secret@crashes.example.test/" << fallback
                                   << "ftp://crashes.example.test/";
+        QTest::newRow("password without a scheme") << true << "user:secret@crashes.example.test/" << fallback
+                                                   << "crashes.example.test/";
+        QTest::newRow("password holding a slash") << true << "http://user:se/cret@crashes.example.test/" << fallback
+                                                  << "http://crashes.example.test/";
     }
 
     // Only http and https collectors are taken from the settings; anything else falls back to

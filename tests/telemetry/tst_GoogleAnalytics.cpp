@@ -6,12 +6,21 @@
 #include "telemetry/GoogleAnalytics.h"
 #include "telemetry/GoogleAnalyticsPrivate.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <algorithm>
+#include <memory>
 
 using vantorel::test::HttpRequest;
 using vantorel::test::HttpResponse;
@@ -62,7 +71,18 @@ struct Fixture {
     }
 };
 
+// How a quit takes apart a client whose hits are still on their way.
+enum class QuitOrder {
+    ManagerFirst, // as the application does: its network manager goes before its children
+    ManagerFirstFromTheEventLoop,
+    TelemetryFirst,
+    TelemetryFirstThenAnswered,
+    ReplyDeletedElsewhere, // the client lives on
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(QuitOrder)
 
 class tst_GoogleAnalytics : public QObject
 {
@@ -295,6 +315,172 @@ private slots:
         QVERIFY(f.collector.requests().at(1).headers.value("user-agent").endsWith(" Vantorel/3.9.0"));
         QCOMPARE(f.hit(1).value(QStringLiteral("av")), QStringLiteral("3.9.0"));
         QVERIFY(f.d()->userAgent().contains(QLocale::system().bcp47Name()));
+    }
+
+    void configuredEndpoint_data()
+    {
+        QTest::addColumn<QByteArray>("line"); // in the group "telemetry" of config.ini; empty: none
+        QTest::addColumn<QUrl>("endpoint");
+        QTest::addColumn<QString>("warning"); // the address as the warning names it; null: none
+        const QUrl fallback = tlm::GoogleAnalyticsPrivate::defaultEndpoint();
+        const QString none;
+        QTest::newRow("absent") << QByteArray() << fallback << none;
+        QTest::newRow("https") << QByteArray("endpoint=https://collect.example.test/collect")
+                               << QUrl(QStringLiteral("https://collect.example.test/collect")) << none;
+        QTest::newRow("http with a port") << QByteArray("endpoint=http://127.0.0.1:8080/collect")
+                                          << QUrl(QStringLiteral("http://127.0.0.1:8080/collect")) << none;
+        QTest::newRow("upper-case scheme") << QByteArray("endpoint=HTTPS://collect.example.test/collect")
+                                           << QUrl(QStringLiteral("https://collect.example.test/collect")) << none;
+        QTest::newRow("comma in the query") << QByteArray("endpoint=https://collect.example.test/collect?a=1,2")
+                                            << QUrl(QStringLiteral("https://collect.example.test/collect?a=1,2"))
+                                            << none;
+        QTest::newRow("file") << QByteArray("endpoint=file:///tmp/collected") << fallback
+                              << "file:///tmp/collected";
+        QTest::newRow("ftp") << QByteArray("endpoint=ftp://collect.example.test/") << fallback
+                             << "ftp://collect.example.test/";
+        QTest::newRow("no host") << QByteArray("endpoint=http:///collect") << fallback << "http:///collect";
+        QTest::newRow("no scheme") << QByteArray("endpoint=collect.example.test/collect") << fallback
+                                   << "collect.example.test/collect";
+        QTest::newRow("blank inside") << QByteArray("endpoint=http://collect example.test/") << fallback
+                                      << "http://collect example.test/";
+        QTest::newRow("empty") << QByteArray("endpoint=") << fallback << "";
+        // A user name and password stay out of the log, however the text is formed.
+        QTest::newRow("password") << QByteArray("endpoint=ftp://user:secret@collect.example.test/") << fallback
+                                  << "ftp://collect.example.test/";
+        QTest::newRow("password without a scheme") << QByteArray("endpoint=user:secret@collect.example.test/collect")
+                                                   << fallback << "collect.example.test/collect";
+        QTest::newRow("password holding a slash")
+            << QByteArray("endpoint=http://user:se/cret@collect.example.test/") << fallback
+            << "http://collect.example.test/";
+        QTest::newRow("password without slashes") << QByteArray("endpoint=http:user:secret@collect.example.test")
+                                                  << fallback << "collect.example.test";
+    }
+
+    // The telemetry collector is read from config.ini as the crash collector is: only an http
+    // or https address with a host, else the default with a warning that names the value.
+    void configuredEndpoint()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QUrl, endpoint);
+        QFETCH(QString, warning);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("config.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[telemetry]\ntrackingId=UA-12345-1\n" + line + "\n");
+        file.close();
+        const QSettings settings(file.fileName(), QSettings::IniFormat);
+        if (!warning.isNull())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^GoogleAnalytics: the telemetry collector's address "
+                                                                   "\"%1\" in .* is not an http or https address; "
+                                                                   "%2 is used$")
+                                                        .arg(QRegularExpression::escape(warning),
+                                                             QRegularExpression::escape(endpoint.toString()))));
+        QCOMPARE(tlm::GoogleAnalytics::configuredEndpoint(settings), endpoint);
+        QCOMPARE(tlm::GoogleAnalytics::endpointKey(), QStringLiteral("telemetry/endpoint"));
+    }
+
+    // What config.ini names is where the hits go.
+    void configuredCollectorReceivesTheHits()
+    {
+        Fixture f;
+        f.collector.setResponse("/deployment/collect", HttpResponse::ok(QByteArray()));
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+        settings.setValue(tlm::GoogleAnalytics::endpointKey(), f.collector.url(QStringLiteral("/deployment/collect")).toString());
+        f.telemetry.setEndpoint(tlm::GoogleAnalytics::configuredEndpoint(settings));
+        f.telemetry.sendEvent(QStringLiteral("App"), QStringLiteral("Opened"));
+        f.telemetry.sendQueuedHit();
+        QTRY_COMPARE(f.collector.requests().size(), 1);
+        QCOMPARE(f.collector.requests().first().path, QByteArray("/deployment/collect"));
+        QVERIFY(f.settled());
+    }
+
+    void quitWithHitsInFlight_data()
+    {
+        QTest::addColumn<QuitOrder>("order");
+        QTest::newRow("network manager first") << QuitOrder::ManagerFirst;
+        QTest::newRow("network manager first, from the event loop") << QuitOrder::ManagerFirstFromTheEventLoop;
+        QTest::newRow("telemetry first") << QuitOrder::TelemetryFirst;
+        QTest::newRow("telemetry first, answers after") << QuitOrder::TelemetryFirstThenAnswered;
+        QTest::newRow("reply deleted elsewhere") << QuitOrder::ReplyDeletedElsewhere;
+    }
+
+    // Replies belong to their network manager and may be gone before the client that posted
+    // them: neither a quit nor a later answer may touch a reply or a client that is gone.
+    void quitWithHitsInFlight()
+    {
+        QFETCH(QuitOrder, order);
+        LocalHttpServer collector;
+        collector.setResponse("/collect", HttpResponse::ok(QByteArray()));
+        collector.hold("/collect");
+        // Declared in this order so that, should a check fail early, the client goes first.
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        manager->setProxy(QNetworkProxy::NoProxy);
+        auto telemetry = std::make_unique<tlm::GoogleAnalytics>();
+        tlm::GoogleAnalyticsPrivate *d = telemetry->d();
+        telemetry->setNetworkAccessManager(manager.get());
+        telemetry->setEndpoint(collector.url(QStringLiteral("/collect")));
+        telemetry->setTrackingId(QStringLiteral("UA-TEST-1"));
+        telemetry->setClientId(clientUuid);
+        telemetry->setEnabled(true);
+        for (const char *action : {"One", "Two", "Three"})
+            telemetry->sendEvent(QStringLiteral("App"), QString::fromLatin1(action));
+        telemetry->sendQueuedHit();
+        telemetry->sendQueuedHit();
+        QCOMPARE(d->hitsInFlight(), 2);
+        // Both posts reached the collector, which keeps them waiting.
+        QTRY_COMPARE(collector.heldCount(), 2);
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply *reply : manager->findChildren<QNetworkReply *>())
+            replies << reply;
+        QCOMPARE(replies.size(), 2);
+        const auto allGone = [&replies] {
+            return std::all_of(replies.cbegin(), replies.cend(), [](const QPointer<QNetworkReply> &r) { return r.isNull(); });
+        };
+
+        switch (order) {
+        case QuitOrder::ManagerFirst:
+            manager.reset();
+            QVERIFY(allGone());
+            QCOMPARE(d->hitsInFlight(), 0);
+            QCOMPARE(d->queue().size(), 1);
+            telemetry.reset();
+            break;
+        case QuitOrder::ManagerFirstFromTheEventLoop: {
+            QPointer<QNetworkAccessManager> alive(manager.get());
+            manager.release()->deleteLater();
+            QTRY_VERIFY(alive.isNull());
+            QVERIFY(allGone());
+            QCOMPARE(d->hitsInFlight(), 0);
+            telemetry.reset();
+            break;
+        }
+        case QuitOrder::TelemetryFirst:
+            telemetry.reset();
+            manager.reset();
+            QVERIFY(allGone());
+            break;
+        case QuitOrder::TelemetryFirstThenAnswered:
+            telemetry.reset();
+            collector.release("/collect");
+            QTRY_COMPARE(collector.heldCount(), 0);
+            QTRY_VERIFY(allGone());
+            manager.reset();
+            break;
+        case QuitOrder::ReplyDeletedElsewhere: {
+            delete replies.first().data();
+            QCOMPARE(d->hitsInFlight(), 1);
+            // The one left still gets its answer, and its success pulls the last queued hit.
+            collector.release("/collect");
+            QTRY_COMPARE(d->hitsInFlight(), 0);
+            QVERIFY(d->queue().isEmpty());
+            QTRY_COMPARE(collector.requests().size(), 3);
+            telemetry.reset();
+            manager.reset();
+            break;
+        }
+        }
     }
 };
 
