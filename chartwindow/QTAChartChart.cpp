@@ -27,6 +27,7 @@
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartHistoryPager.h"
 #include "chartwindow/ChartSession.h"
+#include "chartwindow/ChartSplitter.h"
 #include "chartwindow/ChartTitles.h"
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/QtaChartEditDialog.h"
@@ -166,7 +167,7 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     setAxisFont(QwtPlot::xBottom, defaultAxisFont());
     setAxisFont(QwtPlot::yRight, defaultAxisFont());
 
-    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter = new ChartSplitter(this);
     m_splitter->setHandleWidth(1);
     m_splitter->addWidget(m_pricePane);
     m_splitter->setStretchFactor(0, 3);
