@@ -27,6 +27,7 @@
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartHistoryPager.h"
 #include "chartwindow/ChartSession.h"
+#include "chartwindow/ChartSplitter.h"
 #include "chartwindow/ChartTitles.h"
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/QtaChartEditDialog.h"
@@ -166,7 +167,7 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     setAxisFont(QwtPlot::xBottom, defaultAxisFont());
     setAxisFont(QwtPlot::yRight, defaultAxisFont());
 
-    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter = new ChartSplitter(this);
     m_splitter->setHandleWidth(1);
     m_splitter->addWidget(m_pricePane);
     m_splitter->setStretchFactor(0, 3);
@@ -1849,8 +1850,29 @@ void QTAChartChart::writePriceScaleSettings(QSettings &settings)
 
 // ---- rendering and export --------------------------------------------------------------
 
+void QTAChartChart::settleAxes()
+{
+    if (m_axisTimer->isActive())
+        updateXAxisMaxMajor();
+    // A new time scale reaches the study panes here; their own scales follow it on the
+    // queued pass, which is run now.
+    m_pricePane->updateAxes();
+    flushUpdatePlot();
+    // New ticks change the axes' extents and border distances; the layout requests they post
+    // would place the canvases on a later pass.
+    for (QTAChartPlot *pane : allPanes()) {
+        pane->updateLayout();
+        pane->updateAxisMaxMajor(QwtPlot::yRight);
+        pane->updateAxes();
+        pane->updateLayout();
+    }
+}
+
 void QTAChartChart::renderPlots(QPainter *painter, const QSize &size, const QPoint &origin)
 {
+    // A picture taken right after a resize (a pane restored from maximized as a print
+    // starts) must not show the ticks worked out for the old size.
+    settleAxes();
     QWidget *frame = parentWidget() ? parentWidget() : this;
     const QSize decoration = frame == this ? QSize(0, 0) : frame->frameSize() - this->size();
     const int dW = decoration.width();
@@ -1866,10 +1888,18 @@ void QTAChartChart::renderPlots(QPainter *painter, const QSize &size, const QPoi
     }
     QwtPlotRenderer renderer;
     auto renderPane = [&](QTAChartPlot *pane, double top, int width, int height) {
+        // The renderer leaves the canvas margins it works out for the picture on the pane: the
+        // pane gets its own back, so that the screen and the next picture start from them.
+        int margins[QwtPlot::axisCnt];
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
+            margins[axis] = pane->plotLayout()->canvasMargin(axis);
         pane->displayName()->setVisible(true);
         const QRectF target(origin.x(), qRound(top), qRound((width + dW) * sx), qRound(height * sy));
         renderer.render(pane, painter, target);
         pane->displayName()->setVisible(false);
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
+            pane->plotLayout()->setCanvasMargin(margins[axis], axis);
+        pane->updateLayout();
     };
     renderPane(m_pricePane, origin.y(), m_pricePane->frameGeometry().width(),
                m_pricePane->frameGeometry().height() + extra);

@@ -152,6 +152,9 @@ public:
     // Draws the panes laid out as on screen (price pane on top) into `painter`, scaled to
     // `size` (empty: natural size) with the picture's top-left corner at `origin`.
     void renderPlots(QPainter *painter, const QSize &size, const QPoint &origin);
+    // Lays the panes' scales out for their current size at once: the label density, the study
+    // scales and the price-axis ticks that a resize otherwise leaves to later passes.
+    void settleAxes();
     QColor backgroundColor() const;
     QColor foregroundColor() const;
 

@@ -5,6 +5,8 @@
 #include "app/VantorelMainWindow.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
+#include "chart/RelativeStrengthIndexPlot.h"
+#include "chartwindow/ChartFixture.h"
 #include "shell/Folders.h"
 
 #include "ui_ExportToImageDialog.h"
@@ -167,14 +169,94 @@ private slots:
         // Beside the first pane and above the second nothing is drawn.
         QCOMPARE(image.pixelColor(QPoint(normal.left() + 40, 20)), unpainted);
 
+        // A pane maximized again before the dialog shows is restored as it opens.
+        pane->showMaximized();
+        dialog.show();
+        QVERIFY(!pane->isMaximized());
+        QCOMPARE(pane->geometry(), normal);
+        QTRY_VERIFY(!dialog.form()->preview->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!pane->isMaximized());
         const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            pane->showMaximized();
-            dialog.show();
-            QTRY_VERIFY(!dialog.form()->preview->pixmap(Qt::ReturnByValue).isNull());
-            QVERIFY(!pane->isMaximized());
+        if (!dir.isEmpty())
             dialog.grab().save(dir + QStringLiteral("/export-image-maximized-pane.png"));
+    }
+
+    // A pane restored from maximized as the picture starts is drawn as it is when it was never
+    // maximized: with the scales and time labels of its own size, not the maximized one's.
+    void aRestoredPaneIsDrawnAsNeverMaximized_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"print", "image"}) {
+            QTest::newRow(qPrintable(QStringLiteral("m5 %1").arg(QLatin1String(path))))
+                << QStringLiteral("m5") << qint64(300000) << QString::fromLatin1(path);
+            QTest::newRow(qPrintable(QStringLiteral("H1 %1").arg(QLatin1String(path))))
+                << QStringLiteral("H1") << qint64(3600000) << QString::fromLatin1(path);
         }
+    }
+
+    void aRestoredPaneIsDrawnAsNeverMaximized()
+    {
+        QFETCH(QString, interval);
+        QFETCH(qint64, step);
+        QFETCH(QString, path);
+        // Charts on a scripted feed, in panes of the window's workspace as the window makes them.
+        ChartFixture f;
+        VantorelMainWindow window(nullptr);
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto addChart = [&] {
+            QTAChartChart *chart = f.makeChart(QStringLiteral("EUR/USD"), interval).release();
+            auto *pane = new WorkspacePane(&window);
+            pane->setAttribute(Qt::WA_DeleteOnClose);
+            pane->setWidget(chart);
+            window.workspace()->addSubWindow(pane)->show();
+            f.answer(ChartFixture::bars(ChartFixture::baseTime(), 400, step));
+            return chart;
+        };
+        QTAChartChart *other = addChart();
+        QTAChartChart *chart = addChart();
+        QCOMPARE(chart->candles()->size(), 400);
+        chart->addIndicator(new RelativeStrengthIndexPlot);
+        WorkspacePane *first = window.workspace()->paneList().first();
+        WorkspacePane *pane = window.workspace()->paneList().last();
+        first->showNormal();
+        first->setGeometry(10, 10, 400, 300);
+        pane->showNormal();
+        pane->setGeometry(420, 200, 600, 420);
+        // The user has looked at the charts for a while: their time labels suit their widths.
+        const auto settle = [&] {
+            for (QTAChartChart *c : {other, chart})
+                c->updateXAxisMaxMajor();
+            QTest::qWait(20);
+        };
+        settle();
+
+        ExportToImageDialog dialog(&window);
+        dialog.form()->identityPlateGroup->setChecked(false);
+        const auto draw = [&] {
+            if (path == QLatin1String("image"))
+                return dialog.renderImage();
+            // A print draws the workspace scaled to the page.
+            QImage image(QSize(1100, 780), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            dialog.renderWorkspace(&painter, image.size());
+            return image;
+        };
+        dialog.setWorkspace(window.workspace());
+        const QImage never = draw();
+
+        pane->showMaximized();
+        settle();
+        // As a print, a preview or an export starts: the pane restored, then drawn at once.
+        dialog.setWorkspace(window.workspace());
+        QVERIFY(!pane->isMaximized());
+        const QImage restored = draw();
+        QCOMPARE(restored.size(), never.size());
+        QVERIFY(restored == never);
     }
 
     void renderingWithoutASizeDrawsThePanesAsOnScreen()
