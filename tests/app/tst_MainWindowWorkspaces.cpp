@@ -366,6 +366,36 @@ private slots:
         QVERIFY(logSince(logged).filter(QStringLiteral("001x.chart")).isEmpty());
     }
 
+    // A symbol far too long for a file name still saves, under a name of bounded length that
+    // stays the same from save to save and differs from another long symbol's.
+    void longSymbolsSave()
+    {
+        activate(QStringLiteral("Desk"));
+        const QString common(100000, QLatin1Char('Q'));
+        const QString first = common + QStringLiteral("/USD");
+        const QString second = common + QStringLiteral("/EUR");
+        window->charts()->createChart(first, QStringLiteral("H1"));
+        window->charts()->createChart(second, QStringLiteral("H1"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QString folder = root + QStringLiteral("/Desk");
+        const QStringList charts = QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name);
+        QCOMPARE(charts.size(), 3);
+        QCOMPARE(charts.at(2), QStringLiteral("003eurusd-H1.chart"));
+        for (const QString &chart : charts)
+            QVERIFY2(chart.toUtf8().size() < 200, qPrintable(chart));
+        QVERIFY(charts.at(0).mid(3) != charts.at(1).mid(3));
+
+        // Saved again: the same names, the earlier files in the backup.
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name), charts);
+        const QDir backup(folder + QStringLiteral("/backup"));
+        QCOMPARE(backup.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name), charts);
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()),
+                 (QStringList{"chart " + first + " H1", "chart " + second + " H1", "chart EUR/USD H1"}));
+    }
+
     void firstStartCreatesTheDefaultWorkspace()
     {
         QSignalSpy saved(window->workspaces()->autosaver(), &Autosaver::save);
