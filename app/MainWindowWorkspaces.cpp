@@ -11,6 +11,7 @@
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartStudyReader.h"
 #include "chartwindow/QTAChartChart.h"
+#include "log/Log.h"
 #include "news/RssFeedReaderWindow.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/FileNameValidator.h"
@@ -173,7 +174,15 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
     if (area->viewMode() == QMdiArea::TabbedView)
         area->setViewMode(QMdiArea::SubWindowView);
 
+    QStringList keptAside;
     for (const WorkspaceFolder::PaneFile &file : WorkspaceFolder::paneFiles(folder)) {
+        // Opened, a file that cannot be read would become an empty document, and the next
+        // save would put that in its place: it is kept aside and its document not opened.
+        const QString notice = WorkspaceFolder::keepAsideIfUnreadable(file.path);
+        if (!notice.isEmpty()) {
+            keptAside.append(notice);
+            continue;
+        }
         QSettings settings(file.path, QSettings::IniFormat);
         switch (file.kind) {
         case WorkspaceFolder::Chart:
@@ -215,7 +224,27 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
     }
     area->setProperty("DontAutoScale", false);
     QTimer::singleShot(0, area, &WorkspaceWidget::scale);
+    if (!keptAside.isEmpty())
+        reportKeptAside(m_model->fileName(index), folder, keptAside);
     emit m_parts.window->workspaceLoaded(m_model->fileName(index));
+}
+
+void MainWindowWorkspaces::reportKeptAside(const QString &name, const QString &folder, const QStringList &notices)
+{
+    VantorelApplication *app = VantorelApplication::instance();
+    for (const QString &notice : notices) {
+        const QString text = tr("Workspace \"%1\" (%2): %3; its document is not opened")
+                                 .arg(name, QDir::toNativeSeparators(folder), notice);
+        qWarning().noquote() << text;
+        if (app && app->log())
+            app->log()->error(text);
+    }
+    m_parts.window->alertMessage(
+        notices.size() == 1
+            ? tr("Workspace \"%1\": %2; its document is not opened").arg(name, notices.first())
+            : tr("Workspace \"%1\": %2 document files cannot be read and were kept aside; the log names them")
+                  .arg(name)
+                  .arg(notices.size()));
 }
 
 void MainWindowWorkspaces::readChart(QSettings &settings)

@@ -97,6 +97,8 @@ private slots:
 
 private:
     void readChart(QSettings &settings);
+    // Tells the log and the status bar of the pane files of a workspace that were kept aside.
+    void reportKeptAside(const QString &name, const QString &folder, const QStringList &notices);
 
     Parts m_parts;
     WorkspaceModel *m_model;

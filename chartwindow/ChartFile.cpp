@@ -8,6 +8,7 @@
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/CandleStream.h"
+#include "shell/FileNameValidator.h"
 #include "shell/LinkSymbol.h"
 
 #include <QAction>
@@ -25,6 +26,9 @@ const QString kChart = QStringLiteral("chart");
 const QString kWindow = QStringLiteral("window");
 const QString kPlot = QStringLiteral("plot");
 const QString kDisplay = QStringLiteral("display");
+// The longest symbol and interval parts of a chart file's name, in UTF-8 bytes.
+constexpr int kSymbolNameBytes = 96;
+constexpr int kIntervalNameBytes = 24;
 
 void writeStudies(QSettings &settings, const QVector<IndicatorPlot *> &studies)
 {
@@ -96,7 +100,11 @@ QString workspaceFileName(const QString &folder, const QString &prefix, const QS
 {
     QString name = symbol.toLower();
     name.remove(QLatin1Char('/'));
-    return QStringLiteral("%1/%2%3-%4.chart").arg(folder, prefix, name, interval);
+    // File systems take names of 255 bytes or fewer (some 143), with room for the scratch
+    // file's prefix: a symbol or interval of any length still gives a name that can be written.
+    return QStringLiteral("%1/%2%3-%4.chart")
+        .arg(folder, prefix, FileNameValidator::boundedName(name, kSymbolNameBytes),
+             FileNameValidator::boundedName(interval, kIntervalNameBytes));
 }
 
 bool writeToWorkspace(QTAChartChart *chart, const QString &folder, const QString &prefix, QString *error)

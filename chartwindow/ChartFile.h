@@ -10,7 +10,8 @@ class QTAChartChart;
 // nothing removed from the chart comes back and a failed write leaves the old file whole.
 namespace ChartFile {
 
-// "<folder>/<prefix><symbol lower-cased without "/">-<interval>.chart"
+// "<folder>/<prefix><symbol lower-cased without "/">-<interval>.chart"; a symbol or interval
+// too long for a file name is shortened there, the same way on every save.
 QString workspaceFileName(const QString &folder, const QString &prefix, const QString &symbol,
                           const QString &interval);
 

@@ -1,5 +1,6 @@
 #include "shell/FileNameValidator.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace {
@@ -39,4 +40,28 @@ QString FileNameValidator::cleanedName(const QString &name, QChar replacement)
     QString cleaned = name;
     cleaned.replace(runs, QString(replacement));
     return cleaned;
+}
+
+QString FileNameValidator::boundedName(const QString &name, int maximumBytes)
+{
+    const QByteArray utf8 = name.toUtf8();
+    if (utf8.size() <= maximumBytes)
+        return name;
+    const QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().left(16);
+    const QString tail = QLatin1Char('~') + QString::fromLatin1(digest);
+    const int budget = maximumBytes - tail.size();
+    int end = 0;
+    int bytes = 0;
+    while (end < name.size()) {
+        // A character outside the basic plane is two UTF-16 units and is kept whole.
+        const int units = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate()
+                              ? 2
+                              : 1;
+        const int size = name.mid(end, units).toUtf8().size();
+        if (bytes + size > budget)
+            break;
+        bytes += size;
+        end += units;
+    }
+    return name.left(end) + tail;
 }

@@ -18,4 +18,8 @@ public:
     static bool isValidName(const QString &name);
     // The name with every run of forbidden characters replaced by one `replacement`.
     static QString cleanedName(const QString &name, QChar replacement = QLatin1Char('_'));
+    // The name when its UTF-8 form has at most `maximumBytes` (17 or more) bytes; otherwise as
+    // much of its beginning as fits with "~" and 16 hexadecimal digits of a digest of the whole
+    // name, which keep names that begin alike apart and give the same name every time.
+    static QString boundedName(const QString &name, int maximumBytes);
 };

@@ -4,18 +4,68 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <exception>
 
+namespace {
+
+const QByteArray kByteOrderMark("\xef\xbb\xbf");
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// INI text in UTF-8 as Qt writes it without a codec, everything beyond ASCII escaped; null
+// when Qt cannot read it whole.
+QByteArray asQtIniText(const QByteArray &utf8)
+{
+    QTemporaryDir scratch;
+    const QString in = scratch.filePath(QStringLiteral("in.ini"));
+    const QString out = scratch.filePath(QStringLiteral("out.ini"));
+    if (!scratch.isValid() || !writeFile(in, utf8))
+        return QByteArray();
+    try {
+        QSettings source(in, QSettings::IniFormat);
+        source.setIniCodec("UTF-8");
+        const QStringList keys = source.allKeys();
+        if (source.status() != QSettings::NoError)
+            return QByteArray();
+        QSettings target(out, QSettings::IniFormat);
+        for (const QString &key : keys)
+            target.setValue(key, source.value(key));
+        target.sync();
+        if (target.status() != QSettings::NoError)
+            return QByteArray();
+    } catch (const std::exception &) {
+        return QByteArray();
+    }
+    QFile written(out);
+    if (!written.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray text = written.readAll();
+    return text.isNull() ? QByteArray("") : text;
+}
+
+} // namespace
+
 QString SettingsFileCheck::problem(const QString &path)
+{
+    return problem(path, maximumSize);
+}
+
+QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return QString();
-    if (info.size() > maximumSize)
-        return QStringLiteral("it is larger than %1 MiB").arg(maximumSize / (1024 * 1024));
+    if (info.size() > sizeLimit)
+        return QStringLiteral("it is larger than %1 MiB").arg(sizeLimit / (1024 * 1024));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
@@ -46,6 +96,27 @@ QString SettingsFileCheck::problem(const QString &path)
     return QString();
 }
 
+bool SettingsFileCheck::dropByteOrderMark(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.peek(kByteOrderMark.size()) != kByteOrderMark)
+        return false;
+    // Not read whole when every check would refuse the file anyway.
+    if (file.size() > maximumDocumentSize)
+        return false;
+    QByteArray text = file.readAll().mid(kByteOrderMark.size());
+    file.close();
+    // Qt reads bytes beyond ASCII as Latin-1 when no mark says otherwise: such text is
+    // written again in Qt's own escapes, so that it keeps the meaning the mark gave it.
+    if (std::any_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) >= 0x80; })) {
+        text = asQtIniText(text);
+        if (text.isNull())
+            return false;
+    }
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+}
+
 QString SettingsFileCheck::keepAside(const QString &path)
 {
     const QFileInfo info(path);
@@ -61,6 +132,7 @@ QString SettingsFileCheck::keepAside(const QString &path)
 
 QString SettingsFileCheck::keepAsideIfUnusable(const QString &path)
 {
+    dropByteOrderMark(path);
     const QString reason = problem(path);
     if (reason.isEmpty())
         return QString();

@@ -12,15 +12,24 @@ class SettingsFileCheck
 public:
     // Empty when the file can be read whole (a missing file can); otherwise why it cannot.
     static QString problem(const QString &path);
+    // The same for a file that may be up to `sizeLimit` bytes long.
+    static QString problem(const QString &path, qint64 sizeLimit);
+
+    // Some editors put a UTF-8 byte-order mark first; Qt's INI reader takes it for text of the
+    // first line. The file is written again without it, its text read as the mark says (UTF-8).
+    // True when the file had one and now has none.
+    static bool dropByteOrderMark(const QString &path);
 
     // Moves an unusable file aside, next to it, so that the program starts with defaults
     // and the user's text is kept. Returns the new path, or empty when nothing was moved.
     static QString keepAside(const QString &path);
 
-    // problem() and, for an unusable file, keepAside(): the text to tell the user, empty
-    // when the file was usable.
+    // dropByteOrderMark(), problem() and, for an unusable file, keepAside(): the text to tell
+    // the user, empty when the file was usable.
     static QString keepAsideIfUnusable(const QString &path);
 
     // Files larger than this are no settings file of ours.
     static constexpr qint64 maximumSize = 8 * 1024 * 1024;
+    // Nor a document file (a chart with all its drawings) larger than this.
+    static constexpr qint64 maximumDocumentSize = 64 * 1024 * 1024;
 };

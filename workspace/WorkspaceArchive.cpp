@@ -1,5 +1,7 @@
 #include "workspace/WorkspaceArchive.h"
 
+#include "workspace/WorkspaceFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -209,6 +211,10 @@ QStringList scriptStudies(const QString &folder)
 {
     QStringList names;
     for (const QString &file : QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name)) {
+        // A file Qt cannot read whole (a value in it may throw) attaches nothing: its read
+        // sets it aside.
+        if (!WorkspaceFolder::unreadable(folder + QLatin1Char('/') + file).isEmpty())
+            continue;
         QSettings settings(folder + QLatin1Char('/') + file, QSettings::IniFormat);
         for (const QString &group : {QStringLiteral("indicators"), QStringLiteral("overlays")}) {
             settings.beginGroup(group);
@@ -229,6 +235,9 @@ bool removeScriptStudies(const QString &folder)
 {
     bool ok = true;
     for (const QString &file : QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name)) {
+        // Rewritten by Qt, such a file would lose what Qt cannot read; it is left as it came.
+        if (!WorkspaceFolder::unreadable(folder + QLatin1Char('/') + file).isEmpty())
+            continue;
         QSettings settings(folder + QLatin1Char('/') + file, QSettings::IniFormat);
         for (const QString &group : {QStringLiteral("indicators"), QStringLiteral("overlays")}) {
             settings.beginGroup(group);

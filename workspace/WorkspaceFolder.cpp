@@ -1,11 +1,16 @@
 #include "workspace/WorkspaceFolder.h"
 
+#include "shell/SettingsFileCheck.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSettings>
+
+#include <algorithm>
+#include <cctype>
 
 namespace WorkspaceFolder {
 
@@ -72,7 +77,76 @@ bool moveFiles(const QString &from, const QString &to, const QStringList &names,
     return true;
 }
 
+// A file cut short ends inside its last line, as Qt ends every line it writes. The cut shows
+// when the value there is one Qt writes in parentheses or quotes and it lacks its end; a cut
+// elsewhere leaves a shorter file that reads as one.
+bool endsInsideAValue(const QByteArray &data)
+{
+    if (data.isEmpty() || data.endsWith('\n') || data.endsWith('\r'))
+        return false;
+    const int start = std::max(data.lastIndexOf('\n'), data.lastIndexOf('\r')) + 1;
+    const QByteArray line = data.mid(start).trimmed();
+    const int equals = line.indexOf('=');
+    // A comment, or a line without a key that the INI check judges.
+    if (line.startsWith(';') || equals < 0)
+        return false;
+    const QByteArray value = line.mid(equals + 1).trimmed();
+    // @ByteArray(...), @Variant(...), @Point(...), @Size(...), @Rect(...)
+    if (value.startsWith('@') && !value.endsWith(')')) {
+        int i = 1;
+        while (i < value.size() && std::isalpha(uchar(value.at(i))))
+            ++i;
+        if (i > 1 && i < value.size() && value.at(i) == '(')
+            return true;
+    }
+    int quotes = 0;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value.at(i) == '\\')
+            ++i;
+        else if (value.at(i) == '"')
+            ++quotes;
+    }
+    return quotes % 2 == 1;
+}
+
 } // namespace
+
+QString unreadable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    if (info.isFile() && info.size() <= SettingsFileCheck::maximumDocumentSize) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray data = file.readAll();
+            if (data.contains('\0'))
+                return tr("it holds binary data");
+            if (endsInsideAValue(data))
+                return tr("it ends in the middle of a value");
+        }
+    }
+    const QString problem = SettingsFileCheck::problem(path, SettingsFileCheck::maximumDocumentSize);
+    if (!problem.isEmpty())
+        return problem;
+    // Checked whole above, so Qt can read it here.
+    if (QSettings(path, QSettings::IniFormat).allKeys().isEmpty())
+        return tr("it is empty");
+    return QString();
+}
+
+QString keepAsideIfUnreadable(const QString &path)
+{
+    SettingsFileCheck::dropByteOrderMark(path);
+    const QString reason = unreadable(path);
+    if (reason.isEmpty())
+        return QString();
+    const QString name = QFileInfo(path).fileName();
+    const QString aside = SettingsFileCheck::keepAside(path);
+    if (aside.isEmpty())
+        return tr("%1 cannot be read (%2) and could not be moved aside").arg(name, reason);
+    return tr("%1 cannot be read (%2); it was kept as %3").arg(name, reason, QFileInfo(aside).fileName());
+}
 
 QString suffix(Kind kind)
 {

@@ -45,6 +45,16 @@ struct PaneFile
 // kind in ascending name order ignoring case.
 QVector<PaneFile> paneFiles(const QString &folder);
 
+// Why a pane file cannot be read, empty when it can: it is empty (no settings at all), holds
+// binary data, is not in the INI form, holds a value that cannot be built, or ends in the
+// middle of a value (cut short). What Qt reads whole, such as a file of an older save or one
+// edited by hand, can be read.
+QString unreadable(const QString &path);
+// A pane file that cannot be read is moved aside, beside it under a name that no save or read
+// takes up, so that no save writes over it; a byte-order mark is dropped first. The text to
+// tell the user, empty when the file can be read.
+QString keepAsideIfUnreadable(const QString &path);
+
 // The screenshot scaled into 600 x 450, keeping its aspect ratio.
 QImage screenshotImage(const QImage &area);
 

@@ -189,6 +189,50 @@ private slots:
         QVERIFY2(isFortyHexDigits(changed.revision), qPrintable(changed.revision));
         QVERIFY(changed.revision != identifier.revision);
     }
+
+    // The digest is of the files' names as well as their contents: a file renamed or moved with
+    // the same content, or two files that swap names, give another identifier; put back, the
+    // tree has its first identifier again.
+    void renamingAFileChangesTheIdentifier_data()
+    {
+        QTest::addColumn<QStringList>("moves"); // from, to, from, to, ...
+        QTest::newRow("renamed in its folder") << QStringList{"docs/guide.md", "docs/guide.txt"};
+        QTest::newRow("moved to another folder") << QStringList{"docs/guide.md", "app/guide.md"};
+        QTest::newRow("case of a letter") << QStringList{"README.md", "ReadMe.md"};
+        QTest::newRow("two files swap names")
+            << QStringList{"app/a.cpp", "app/swap.tmp", "app/b.cpp", "app/a.cpp", "app/swap.tmp", "app/b.cpp"};
+    }
+    void renamingAFileChangesTheIdentifier()
+    {
+        QFETCH(QStringList, moves);
+        QTemporaryDir scratch(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("tree-XXXXXX")));
+        const QString tree = scratch.filePath(QStringLiteral("vantorel-3.8.12"));
+        const QList<QPair<QString, QByteArray>> files{{"CMakeLists.txt", "project(vantorel)\n"},
+                                                      {"README.md", "# Vantorel\n"},
+                                                      {"app/a.cpp", "int a;\n"},
+                                                      {"app/b.cpp", "int b;\n"},
+                                                      {"docs/guide.md", "Guide\n"}};
+        for (const auto &file : files) {
+            QVERIFY(QDir().mkpath(QFileInfo(tree + QLatin1Char('/') + file.first).path()));
+            writeFile(tree + QLatin1Char('/') + file.first, file.second);
+        }
+        const BuildIdentifier before = buildIdentifier(tree);
+        QCOMPARE(before.kind, QStringLiteral("tree"));
+        QVERIFY2(isFortyHexDigits(before.revision), qPrintable(before.revision));
+
+        auto move = [&](const QString &from, const QString &to) {
+            return QFile::rename(tree + QLatin1Char('/') + from, tree + QLatin1Char('/') + to);
+        };
+        for (int i = 0; i + 1 < moves.size(); i += 2)
+            QVERIFY(move(moves.at(i), moves.at(i + 1)));
+        const BuildIdentifier after = buildIdentifier(tree);
+        QVERIFY2(isFortyHexDigits(after.revision), qPrintable(after.revision));
+        QVERIFY(after.revision != before.revision);
+
+        for (int i = moves.size() - 2; i >= 0; i -= 2)
+            QVERIFY(move(moves.at(i + 1), moves.at(i)));
+        QCOMPARE(buildIdentifier(tree).revision, before.revision);
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_Build)

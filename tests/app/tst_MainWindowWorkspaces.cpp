@@ -9,7 +9,9 @@
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
+#include "chartwindow/ChartFile.h"
 #include "chartwindow/QTAChartChart.h"
+#include "log/LogItemModel.h"
 #include "shell/Folders.h"
 #include "shell/LinkSymbol.h"
 #include "tables/WatchListWidget.h"
@@ -28,6 +30,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -52,6 +56,50 @@ QStringList documentKinds(WorkspaceWidget *area)
             kinds << QStringLiteral("other");
     }
     return kinds;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// What the application log received since it held `from` rows.
+QStringList logSince(int from)
+{
+    QStringList lines;
+    const QAbstractItemModel *model = VantorelApplication::instance()->logModel();
+    for (int row = from; row < model->rowCount(); ++row)
+        lines << model->data(model->index(row, 1)).toString();
+    return lines;
+}
+
+int logRows()
+{
+    return VantorelApplication::instance()->logModel()->rowCount();
+}
+
+// A chart file that cannot be read, made from a good one as it is damaged in the field.
+QByteArray damaged(const QString &damage, const QByteArray &good)
+{
+    if (damage == QLatin1String("empty"))
+        return QByteArray("");
+    if (damage == QLatin1String("zeros"))
+        return QByteArray(4096, '\0');
+    if (damage == QLatin1String("binary"))
+        return good.left(100) + QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18);
+    if (damage == QLatin1String("cut inside a value"))
+        return good.left(good.indexOf("size=@Size(") + 13);
+    if (damage == QLatin1String("cut inside a key"))
+        return good.left(good.indexOf("symbolLink=") + 6);
+    return good;
 }
 
 } // namespace
@@ -165,6 +213,187 @@ private slots:
         QVERIFY(files(folder + "/backup").isEmpty());
         window->form()->actionWorkspaceRevert->trigger();
         QCOMPARE(documentKinds(window->workspace()), QStringList{"chart EUR/USD H1"});
+    }
+
+    // A chart file that cannot be read is kept aside, byte for byte, with a word in the log and
+    // the status bar; its document is not opened, and no later save writes over it. The other
+    // documents open as saved.
+    void unreadableChartFileIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("zeros") << "zeros";
+        QTest::newRow("binary") << "binary";
+        QTest::newRow("cut inside a value") << "cut inside a value";
+        QTest::newRow("cut inside a key") << "cut inside a key";
+    }
+    void unreadableChartFileIsKeptAside()
+    {
+        QFETCH(QString, damage);
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QString folder = root + QStringLiteral("/Desk");
+        const QString path = folder + QStringLiteral("/001eurusd-H1.chart");
+        const QByteArray bytes = damaged(damage, bytesOf(path));
+        QVERIFY(bytes != bytesOf(path));
+        writeBytes(path, bytes);
+
+        const int logged = logRows();
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"chart GBP/USD m5"});
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("001eurusd-H1.chart.*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(folder + QLatin1Char('/') + aside.first()), bytes);
+        const QString message = window->statusBar()->currentMessage();
+        QVERIFY2(message.contains(QStringLiteral("001eurusd-H1.chart")) && message.contains(aside.first()),
+                 qPrintable(message));
+        const QStringList loggedAside = logSince(logged).filter(aside.first());
+        QCOMPARE(loggedAside.size(), 1);
+        QVERIFY2(loggedAside.first().contains(QDir::toNativeSeparators(folder)), qPrintable(loggedAside.first()));
+
+        // Saves put a fresh file in place and leave what was kept aside as it is.
+        for (int save = 0; save < 2; ++save)
+            QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        QCOMPARE(bytesOf(folder + QLatin1Char('/') + aside.first()), bytes);
+        QCOMPARE(files(folder), (QStringList{aside.first(), "001gbpusd-m5.chart", "backup", "screenshot.png"}));
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"chart GBP/USD m5"});
+    }
+
+    // Every way a workspace is read checks its chart files: at start, when switched to, on
+    // revert and when imported from an archive.
+    void unreadableChartFileIsKeptAsideOnEveryWayIn_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("start-up") << "start-up";
+        QTest::newRow("switched to") << "switched to";
+        QTest::newRow("next") << "next";
+        QTest::newRow("revert") << "revert";
+        QTest::newRow("imported") << "imported";
+    }
+    void unreadableChartFileIsKeptAsideOnEveryWayIn()
+    {
+        QFETCH(QString, way);
+        // Two chart files as a save writes them, one then damaged.
+        QTemporaryDir made;
+        QTAChartChart *gbp = window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        QTAChartChart *eur = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        QVERIFY(ChartFile::writeToWorkspace(eur, made.path(), QStringLiteral("001")));
+        QVERIFY(ChartFile::writeToWorkspace(gbp, made.path(), QStringLiteral("002")));
+        window->workspace()->closeAllSubWindows();
+        const QByteArray good = bytesOf(made.filePath(QStringLiteral("002gbpusd-m5.chart")));
+        const QByteArray bad =
+            damaged(QStringLiteral("binary"), bytesOf(made.filePath(QStringLiteral("001eurusd-H1.chart"))));
+
+        auto fill = [&](const QString &folder) {
+            QVERIFY(QDir().mkpath(folder));
+            writeBytes(folder + QStringLiteral("/001eurusd-H1.chart"), bad);
+            writeBytes(folder + QStringLiteral("/002gbpusd-m5.chart"), good);
+        };
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        QString name = QStringLiteral("Desk");
+        if (way == QLatin1String("start-up")) {
+            fill(root + QStringLiteral("/Desk"));
+            QSettings(configFile(), QSettings::IniFormat).setValue(QStringLiteral("workspace/last"), name);
+            VantorelSettings *settings = VantorelApplication::instance()->globalSettings();
+            const bool previous = settings->autoloadWorkspace();
+            settings->setAutoloadWorkspace(true);
+            workspaces->openStartupWorkspace();
+            settings->setAutoloadWorkspace(previous);
+        } else if (way == QLatin1String("switched to")) {
+            activate(QStringLiteral("Other"));
+            fill(root + QStringLiteral("/Desk"));
+            workspaces->switchToWorkspace(root + QStringLiteral("/Desk"));
+        } else if (way == QLatin1String("next")) {
+            activate(QStringLiteral("A Desk"));
+            name = QStringLiteral("B Desk");
+            fill(root + QLatin1Char('/') + name);
+            WorkspaceModel *model = workspaces->model();
+            QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+            while (model->rowCount(model->rootIndex()) < 2)
+                QVERIFY(loaded.wait(5000));
+            model->sort(0);
+            window->form()->actionWorkspaceNext->trigger();
+        } else if (way == QLatin1String("revert")) {
+            activate(name);
+            fill(root + QLatin1Char('/') + name);
+            window->form()->actionWorkspaceRevert->trigger();
+        } else {
+            const QString source = made.filePath(QStringLiteral("source"));
+            fill(source);
+            const QString archive = made.filePath(QStringLiteral("Damaged.workspace"));
+            QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+            activate(QStringLiteral("Other"));
+            workspaces->setFileChooser([archive](bool, const QString &) { return archive; });
+            window->form()->actionImport_Workspace->trigger();
+            name = QStringLiteral("Damaged");
+        }
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), name);
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"chart GBP/USD m5"});
+        const QString folder = root + QLatin1Char('/') + name;
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("001eurusd-H1.chart.*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(folder + QLatin1Char('/') + aside.first()), bad);
+        QVERIFY(window->statusBar()->currentMessage().contains(aside.first()));
+    }
+
+    // Chart files of older saves and files edited by hand are read as they are.
+    void readableChartFilesOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbol and interval only") << QByteArray("[chart]\nsymbol=USD/CHF\ninterval=m15\n")
+                                                  << "chart USD/CHF m15";
+        QTest::newRow("by hand: mark, CRLF, comment, last line not ended")
+            << QByteArray("\xef\xbb\xbf; mine\r\n[chart]\r\nsymbol = AUD/USD\r\ninterval=D1\r\n"
+                          "[window]\r\nsize=@Size(500 300)")
+            << "chart AUD/USD D1";
+        QTest::newRow("no keys the reader knows") << QByteArray("[notes]\ntext=kept\n") << "chart  m5";
+    }
+    void readableChartFilesOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        const QString folder = root + QStringLiteral("/Desk");
+        QVERIFY(QDir().mkpath(folder));
+        writeBytes(folder + QStringLiteral("/001x.chart"), bytes);
+        const int logged = logRows();
+        activate(QStringLiteral("Desk"));
+        QCOMPARE(documentKinds(window->workspace()), QStringList{kind});
+        QCOMPARE(files(folder), QStringList{"001x.chart"});
+        QVERIFY(logSince(logged).filter(QStringLiteral("001x.chart")).isEmpty());
+    }
+
+    // A symbol far too long for a file name still saves, under a name of bounded length that
+    // stays the same from save to save and differs from another long symbol's.
+    void longSymbolsSave()
+    {
+        activate(QStringLiteral("Desk"));
+        const QString common(100000, QLatin1Char('Q'));
+        const QString first = common + QStringLiteral("/USD");
+        const QString second = common + QStringLiteral("/EUR");
+        window->charts()->createChart(first, QStringLiteral("H1"));
+        window->charts()->createChart(second, QStringLiteral("H1"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QString folder = root + QStringLiteral("/Desk");
+        const QStringList charts = QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name);
+        QCOMPARE(charts.size(), 3);
+        QCOMPARE(charts.at(2), QStringLiteral("003eurusd-H1.chart"));
+        for (const QString &chart : charts)
+            QVERIFY2(chart.toUtf8().size() < 200, qPrintable(chart));
+        QVERIFY(charts.at(0).mid(3) != charts.at(1).mid(3));
+
+        // Saved again: the same names, the earlier files in the backup.
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name), charts);
+        const QDir backup(folder + QStringLiteral("/backup"));
+        QCOMPARE(backup.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name), charts);
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()),
+                 (QStringList{"chart " + first + " H1", "chart " + second + " H1", "chart EUR/USD H1"}));
     }
 
     void firstStartCreatesTheDefaultWorkspace()

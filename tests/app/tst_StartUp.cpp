@@ -123,6 +123,10 @@ private slots:
                           + haverlund::brokerconnect::passwordProtectEncrypt("feed-pw", QStringLiteral("Other0Phrase1234"))
                           + "\n")
             << QByteArray();
+        // Some editors write a byte-order mark first: the file is read as it was meant.
+        QTest::newRow("byte-order mark from an editor")
+            << QByteArray("\xef\xbb\xbf[save]\r\nsaveInterval=25\r\n[drawings]\r\nmagnetEnabled=true\r\n")
+            << QByteArray();
         QTest::newRow("huge list among the saved logins")
             << QByteArray("[save]\nsaveInterval=25\n")
             << QByteArray("[VDEMO]\nloginId=VDEMO\nconnection=" + kHugeList + "\n");

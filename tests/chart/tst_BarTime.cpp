@@ -41,6 +41,9 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::newRow("between takes later") << 4000.0 << false << 3;
         QTest::newRow("exact") << 3000.0 << false << 2;
+        QTest::newRow("first bar exactly") << 1000.0 << false << 0;
+        QTest::newRow("first bar exactly, may extrapolate") << 1000.0 << true << 0;
+        QTest::newRow("last bar exactly") << 5000.0 << false << 3;
         QTest::newRow("after, no extrapolation") << 6000.0 << false << -1;
         QTest::newRow("after half gap rounds up") << 6000.0 << true << 4;
         QTest::newRow("after 1.5 gaps") << 8000.0 << true << 5;
@@ -68,6 +71,10 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<int>("index");
         QTest::newRow("inside") << times << 3000.0 << false << true << 2;
+        QTest::newRow("first bar exactly") << times << 1000.0 << false << true << 0;
+        QTest::newRow("first of two bars exactly") << QVector<double>{1000, 2000} << 1000.0 << true << true << 0;
+        QTest::newRow("first of bars sharing its time") << QVector<double>{1000, 1000, 2000, 3000} << 1000.0 << true
+                                                        << true << 0;
         QTest::newRow("one gap before is bar -1") << times << -1000.0 << true << true << -1;
         QTest::newRow("after, no extrapolation") << times << 6000.0 << false << false << 0;
         QTest::newRow("NaN") << times << std::numeric_limits<double>::quiet_NaN() << true << false << 0;

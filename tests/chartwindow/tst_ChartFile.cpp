@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -54,6 +55,57 @@ private slots:
         QCOMPARE(ChartFile::workspaceFileName(QStringLiteral("/w"), QString(), QStringLiteral("XAU/USD.x"),
                                               QStringLiteral("M1")),
                  QStringLiteral("/w/xauusd.x-M1.chart"));
+    }
+
+    // A symbol or interval too long for a file name gives a name of bounded length, the same on
+    // every save and apart from another long symbol's, however alike they begin.
+    void longNamesAreBounded()
+    {
+        const QString common(100000, QLatin1Char('X'));
+        const QString usd = ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("001"),
+                                                         common + QStringLiteral("/USD"), QStringLiteral("H1"));
+        const QString eur = ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("001"),
+                                                         common + QStringLiteral("/EUR"), QStringLiteral("H1"));
+        const QString interval = ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("001"),
+                                                              QStringLiteral("EUR/USD"), common);
+        QVERIFY(usd != eur);
+        QCOMPARE(ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("001"),
+                                              common + QStringLiteral("/USD"), QStringLiteral("H1")),
+                 usd);
+        for (const QString &path : {usd, eur, interval}) {
+            const QString name = QFileInfo(path).fileName();
+            // Room within the 143 bytes some file systems allow, with the scratch file's prefix.
+            QVERIFY2(name.toUtf8().size() <= 135, qPrintable(name));
+            QVERIFY(path.startsWith(QStringLiteral("/w/001")));
+            QVERIFY(name.endsWith(QStringLiteral(".chart")));
+        }
+        QVERIFY(usd.startsWith(QStringLiteral("/w/001xxxxxxxxxx")));
+        QVERIFY(usd.endsWith(QStringLiteral("-H1.chart")));
+        QVERIFY(interval.startsWith(QStringLiteral("/w/001eurusd-XXXXXXX~")));
+        // A long symbol of real use keeps the name it always had.
+        const QString real = QStringLiteral("Germany 40 Cash Index (per point) / Euro, Q4 rolling contract");
+        QString expected = real.toLower();
+        expected.remove(QLatin1Char('/'));
+        QCOMPARE(ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("002"), real, QStringLiteral("M1")),
+                 QStringLiteral("/w/002") + expected + QStringLiteral("-M1.chart"));
+    }
+
+    void longSymbolChartIsWritten()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString symbol = QString(100000, QLatin1Char('Z')) + QStringLiteral("/USD");
+        auto chart = f.makeChart(symbol, QStringLiteral("H1"));
+        QString error;
+        QVERIFY2(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001"), &error),
+                 qPrintable(error));
+        const QStringList written = QDir(dir.path()).entryList({QStringLiteral("*.chart")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QSettings file(dir.filePath(written.first()), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("chart/symbol")).toString(), symbol);
+        // Written again: the same file, replaced.
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001"), &error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), written);
     }
 
     void parameterKeys_data()

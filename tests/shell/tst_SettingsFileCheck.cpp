@@ -147,6 +147,62 @@ private slots:
             QFile::remove(m_dir.filePath(name));
     }
 
+    // A byte-order mark that an editor put first is dropped: the file is then usable as it
+    // was meant, its text beyond ASCII read as UTF-8, as the mark says.
+    void byteOrderMarkIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("intervalKey");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sameText");
+        QTest::newRow("ASCII") << QByteArray("\xef\xbb\xbf[save]\nsaveInterval=25\n[workspace]\nlast=Desk\n")
+                               << "save/saveInterval" << "Desk" << true;
+        QTest::newRow("keys before any group, CRLF, a comment")
+            << QByteArray("\xef\xbb\xbfsaveInterval=25\r\n; by hand\r\n[workspace]\r\nlast=Desk\r\n") << "saveInterval"
+            << "Desk" << true;
+        QTest::newRow("UTF-8 text")
+            << QByteArray("\xef\xbb\xbf[save]\nsaveInterval=25\n[workspace]\nlast=Caf\xc3\xa9 \xe6\x97\xa5\n")
+            << "save/saveInterval" << QString::fromUtf8("Caf\xc3\xa9 \xe6\x97\xa5") << false;
+    }
+    void byteOrderMarkIsDropped()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, intervalKey);
+        QFETCH(QString, name);
+        QFETCH(bool, sameText);
+        write(path(), bytes);
+        QCOMPARE(SettingsFileCheck::keepAsideIfUnusable(path()), QString());
+        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")}).isEmpty());
+        const QByteArray now = read(path());
+        QVERIFY(!now.startsWith("\xef\xbb\xbf"));
+        if (sameText)
+            QCOMPARE(now, bytes.mid(3));
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+        QSettings settings(path(), QSettings::IniFormat);
+        QCOMPARE(settings.value(intervalKey).toInt(), 25);
+        QCOMPARE(settings.value(QStringLiteral("workspace/last")).toString(), name);
+        // Nothing to drop a second time.
+        QVERIFY(!SettingsFileCheck::dropByteOrderMark(path()));
+    }
+
+    // Behind the mark, a file that cannot be used is kept aside as it was, mark and all.
+    void byteOrderMarkBeforeUnusableText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("huge list, UTF-8 text") << QByteArray("\xef\xbb\xbf[a]\nx=" + kHugeList + "\ny=\xc3\xa9\n");
+        QTest::newRow("binary, UTF-8 text") << QByteArray("\xef\xbb\xbf[a]\nx=1\n\x89PNG\r\n\x1a\n\xc3\xa9\xff\n");
+    }
+    void byteOrderMarkBeforeUnusableText()
+    {
+        QFETCH(QByteArray, bytes);
+        write(path(), bytes);
+        QVERIFY(!SettingsFileCheck::keepAsideIfUnusable(path()).isEmpty());
+        const QStringList aside = QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(read(m_dir.filePath(aside.first())), bytes);
+        QFile::remove(m_dir.filePath(aside.first()));
+    }
+
     void usableFileStaysInPlace()
     {
         write(path(), "[a]\nx=1\n");

@@ -229,6 +229,34 @@ private slots:
         QSettings chart(dir.path() + "/001eurusd-H1.chart", QSettings::IniFormat);
         QCOMPARE(chart.value("indicators/000/name").toString(), QStringLiteral("RSI"));
     }
+
+    // An imported chart file that Qt cannot read whole names no script study and is left as it
+    // came: its read sets it aside. (Read here, a value that cannot be built would throw.)
+    void scriptStudiesSkipUnreadableCharts_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray hugeList = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+        QTest::newRow("a list of 2^31 elements")
+            << QByteArray("[indicators]\n000\\name=Other.js\n000\\type=js\n000\\levels=" + hugeList + "\n");
+        QTest::newRow("binary after the studies")
+            << QByteArray("[indicators]\n000\\name=Other.js\n000\\type=js\n")
+                   + QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    }
+    void scriptStudiesSkipUnreadableCharts()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        {
+            QSettings chart(dir.path() + "/002gbpusd-m5.chart", QSettings::IniFormat);
+            chart.setValue("indicators/000/name", "Grab.js");
+            chart.setValue("indicators/000/type", "js");
+        }
+        writeFile(dir.path() + "/001eurusd-H1.chart", bytes);
+        QCOMPARE(WorkspaceArchive::scriptStudies(dir.path()), QStringList{"Grab.js"});
+        QVERIFY(WorkspaceArchive::removeScriptStudies(dir.path()));
+        QVERIFY(WorkspaceArchive::scriptStudies(dir.path()).isEmpty());
+        QCOMPARE(readFile(dir.path() + "/001eurusd-H1.chart"), bytes);
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_WorkspaceArchive)

@@ -57,6 +57,92 @@ QStringList names(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// A chart file as a save writes it (one study, no drawings).
+const QByteArray kChartFile =
+    "[General]\n"
+    "splitterSizes=@ByteArray(\\0\\0\\0\\xff\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\0\\x1\\xa4\\0\\0\\0x\\x1"
+    "\\xff\\xff\\xff\\xff\\x1\\0\\0\\0\\x2\\0)\n"
+    "toolbar=false\n"
+    "\n"
+    "[behavior]\n"
+    "trackRight=true\n"
+    "\n"
+    "[chart]\n"
+    "barWidth=5\n"
+    "bidAskSide=0\n"
+    "chartType=1\n"
+    "dataFeed=Haverlund\n"
+    "interval=H1\n"
+    "intervalLink=0\n"
+    "priceScale\\font=\"DejaVu Sans,9,-1,5,50,0,0,0,0,0\"\n"
+    "shift=false\n"
+    "showWeekendData=0\n"
+    "stackStudies=false\n"
+    "symbol=EUR/USD\n"
+    "symbolLink=1\n"
+    "timeScale\\font=\"DejaVu Sans,9,-1,5,50,0,0,0,0,0\"\n"
+    "\n"
+    "[display]\n"
+    "countdown=0\n"
+    "dataTips=true\n"
+    "grid=true\n"
+    "legend=false\n"
+    "sessionBreak=0\n"
+    "style=2\n"
+    "watermark=false\n"
+    "\n"
+    "[indicators]\n"
+    "000\\displayDigits=2\n"
+    "000\\levels=30 70\n"
+    "000\\name=RSI\n"
+    "000\\parameters\\period=14\n"
+    "000\\pens\\000\\color=#0000ff\n"
+    "000\\pens\\000\\width=1\n"
+    "000\\priceSource=0\n"
+    "000\\type=b\n"
+    "000\\yMax=100\n"
+    "000\\yMin=0\n"
+    "\n"
+    "[margins]\n"
+    "right=5\n"
+    "\n"
+    "[plot]\n"
+    "autoScale=true\n"
+    "displayDigits=5\n"
+    "leftPos=1765000800\n"
+    "lower=1.0812\n"
+    "upper=1.0934\n"
+    "\n"
+    "[scaling]\n"
+    "type=0\n"
+    "\n"
+    "[window]\n"
+    "pos=@Point(12 40)\n"
+    "size=@Size(640 480)\n";
+
+// The file cut just after the first `count` bytes of `text` in it.
+QByteArray cutAfter(const char *text, int count)
+{
+    const int at = kChartFile.indexOf(text);
+    return at < 0 ? QByteArray() : kChartFile.left(at + count);
+}
+
+// A stored list that claims 2^31 - 1 elements: Qt reserves room for all of them.
+const QByteArray kHugeList = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+
 } // namespace
 
 class tst_WorkspaceFolder : public QObject
@@ -175,6 +261,101 @@ private slots:
         QVERIFY(!save(dir.path() + "/absent", image(), {pane(Chart, "x")}, &error));
         QVERIFY(error.contains("absent"));
         QVERIFY(!QFile::exists(dir.path() + "/absent"));
+    }
+
+    // What Qt reads whole is no reason to set a file aside: older saves and hand edits.
+    void readablePaneFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("as a save writes it") << kChartFile << "EUR/USD";
+        QTest::newRow("last line not ended") << kChartFile.chopped(1) << "EUR/USD";
+        QTest::newRow("shorter: ends at a line's end") << cutAfter("[display]", 0) << "EUR/USD";
+        QTest::newRow("symbol and interval only") << QByteArray("[chart]\nsymbol=USD/CHF\ninterval=m15\n") << "USD/CHF";
+        QTest::newRow("older save without window, plot and drawings")
+            << QByteArray("[chart]\nsymbol=AUD/USD\ninterval=D1\nchartType=2\n\n[display]\ngrid=1\n") << "AUD/USD";
+        QTest::newRow("by hand: CRLF, comments, blanks, last line not ended")
+            << QByteArray("; mine\r\n\r\n[chart]\r\n  symbol = GBP/USD \r\ninterval=H4\r\n"
+                          "; note \"quoted\r\nbarWidth=3")
+            << "GBP/USD";
+        QTest::newRow("by hand: a quoted value over two lines, last")
+            << QByteArray("[chart]\nsymbol=EUR/GBP\nnote=\"first\nsecond\"") << "EUR/GBP";
+        QTest::newRow("by hand: an ended typed value last")
+            << QByteArray("[chart]\nsymbol=EUR/JPY\n[window]\nsize=@Size(640 480)") << "EUR/JPY";
+        QTest::newRow("text beyond ASCII") << QByteArray("[chart]\nsymbol=\xc9\n") << QString(QChar(0xc9));
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[chart]\r\nsymbol=NZD/USD\r\ninterval=H1\r\n")
+                                        << "NZD/USD";
+        QTest::newRow("byte-order mark, UTF-8 text")
+            << QByteArray("\xef\xbb\xbf[chart]\nsymbol=\xd0\x97\xd0\x9e\xd0\x9b\xd0\x9e\xd0\xa2\xd0\x9e\ninterval=H1\n")
+            << QString::fromUtf8("\xd0\x97\xd0\x9e\xd0\x9b\xd0\x9e\xd0\xa2\xd0\x9e");
+    }
+    void readablePaneFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, symbol);
+        QVERIFY(!bytes.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("001eurusd-H1.chart"));
+        writeBytes(path, bytes);
+        const bool marked = bytes.startsWith("\xef\xbb\xbf");
+        if (!marked)
+            QCOMPARE(unreadable(path), QString());
+        QCOMPARE(keepAsideIfUnreadable(path), QString());
+        QCOMPARE(names(dir.path()), QStringList{QStringLiteral("001eurusd-H1.chart")});
+        if (!marked)
+            QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(unreadable(path), QString());
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("chart/symbol")).toString(), symbol);
+    }
+
+    // Empty, binary, not INI, a value that cannot be built, or cut in the middle of a value:
+    // kept aside under a name no save or read takes up, byte for byte.
+    void unreadablePaneFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no bytes") << QByteArray("") << "empty";
+        QTest::newRow("blank lines and a comment") << QByteArray("\n\r\n; nothing here\n") << "empty";
+        QTest::newRow("groups without keys") << QByteArray("[chart]\n\n[window]\n") << "empty";
+        QTest::newRow("zeros, as a crash leaves them") << QByteArray(4096, '\0') << "binary";
+        QTest::newRow("the file and then zeros") << kChartFile + QByteArray(512, '\0') << "binary";
+        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x02\x80", 20) << "binary";
+        QTest::newRow("bytes that are no text") << QByteArray("\xde\xad\xbe\xef\x01\x02\xfe\xff\x7f\x80") << "INI form";
+        QTest::newRow("cut inside a key") << cutAfter("symbolLink=", 6) << "INI form";
+        QTest::newRow("cut inside a group name") << cutAfter("[window]", 4) << "INI form";
+        QTest::newRow("cut inside the last typed value") << cutAfter("size=@Size(", 14) << "middle of a value";
+        QTest::newRow("cut inside the splitter state") << cutAfter("@ByteArray(", 30) << "middle of a value";
+        QTest::newRow("cut inside a quoted font") << cutAfter("priceScale\\font=\"", 22) << "middle of a value";
+        QTest::newRow("a list of 2^31 elements")
+            << QByteArray("[chart]\nsymbol=EUR/USD\n[indicators]\n000\\name=" + kHugeList + "\n") << "cannot be built";
+    }
+    void unreadablePaneFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QVERIFY(!bytes.isNull());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("001eurusd-H1.chart"));
+        writeBytes(path, bytes);
+        const QString why = unreadable(path);
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QCOMPARE(bytesOf(path), bytes);
+
+        const QString notice = keepAsideIfUnreadable(path);
+        QVERIFY(!QFile::exists(path));
+        const QStringList aside = names(dir.path());
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(aside.first().startsWith(QStringLiteral("001eurusd-H1.chart.")));
+        QCOMPARE(bytesOf(dir.filePath(aside.first())), bytes);
+        QVERIFY2(notice.contains(QStringLiteral("001eurusd-H1.chart")) && notice.contains(aside.first())
+                     && notice.contains(why),
+                 qPrintable(notice));
+        // Neither read nor moved by a save: a save keeps it where it is.
+        QVERIFY(paneFiles(dir.path()).isEmpty());
+        QVERIFY(save(dir.path(), image(), {pane(Chart, "fresh", "eurusd-H1")}));
+        QVERIFY(save(dir.path(), image(), {pane(Chart, "fresher", "eurusd-H1")}));
+        QCOMPARE(bytesOf(dir.filePath(aside.first())), bytes);
+        QCOMPARE(tagOf(path), QStringLiteral("fresher"));
     }
 
     void otherFilesAreNotRead()
