@@ -44,6 +44,7 @@
 #include "studies/TaLibIndicatorPlot.h"
 #include "trading/OfferWidget.h"
 #include "trading/SymbolDialog.h"
+#include "workspace/WorkspaceFolder.h"
 
 #include <QAction>
 #include <QDebug>
@@ -435,6 +436,16 @@ void MainWindowCharts::loadChartTemplate(const QString &fileName)
     QTAChartChart *chart = activeChart();
     if (path.isEmpty() || !chart || !m_services.chartStudies)
         return;
+    // A template replaces the chart's studies: one that cannot be read whole would leave the
+    // chart without them, or hold values too large to build.
+    const QString problem = WorkspaceFolder::unreadable(path);
+    if (!problem.isEmpty()) {
+        const QString text =
+            tr("Cannot load the template %1: %2").arg(QDir::toNativeSeparators(path), problem);
+        qWarning("MainWindowCharts: %s", qPrintable(text));
+        m_window->logLabelMessageSet(text);
+        return;
+    }
     QSettings settings(path, QSettings::IniFormat);
     ChartStudyReader::applyTemplate(settings, chart, *m_services.chartStudies);
 }

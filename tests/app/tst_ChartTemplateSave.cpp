@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "DrawingWindowFixture.h"
+#include "chart/IndicatorPlot.h"
 #include "shell/Folders.h"
 #include "studies/StudyTemplateSaveDialog.h"
 
@@ -8,9 +9,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTimer>
 
-// Save Template asks the name in the template name dialog and lists the new template at once.
+// Save Template asks the name in the template name dialog and lists the new template at once;
+// a template that cannot be read leaves the chart as it was.
 class tst_ChartTemplateSave : public QObject, protected DrawingWindowFixture
 {
     Q_OBJECT
@@ -64,6 +68,47 @@ private slots:
         QVERIFY(saveTemplate(QStringLiteral("Kept out"), false));
         QVERIFY(saveTemplate(QString()));
         QVERIFY(QDir(dataDir(QStringLiteral("templates"))).entryList(QDir::Files).isEmpty());
+    }
+
+    void unreadableTemplateLeavesTheChartAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("binary") << QByteArray("[General]\nstudies=\0\x01\x02\xff", 16);
+        QTest::newRow("cut inside a value") << QByteArray("[General]\nvalue=@Variant(\\0\\0\\0\\x7f");
+        // A stored list claiming more elements than memory holds.
+        QTest::newRow("huge list") << QByteArray("[General]\nvalue=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+    }
+
+    void unreadableTemplateLeavesTheChartAlone()
+    {
+        QFETCH(QByteArray, content);
+        ui->actionMACD->trigger();
+        QCOMPARE(chart->indicatorPanes().size(), 1);
+        const QString path = QDir(dataDir(QStringLiteral("templates"))).filePath(QStringLiteral("Broken.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MainWindowCharts: Cannot load the template .*Broken\\.ini: ")));
+        window->charts()->loadChartTemplate(path);
+        QCOMPARE(chart->indicatorPanes().size(), 1);
+        QVERIFY2(window->statusBar()->currentMessage().startsWith(QStringLiteral("Cannot load the template")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QVERIFY(QFile::exists(path)); // the user's file is left where it is
+    }
+
+    // A template that reads whole replaces the chart's studies.
+    void readableTemplateReplacesTheStudies()
+    {
+        ui->actionMACD->trigger();
+        QVERIFY(saveTemplate(QStringLiteral("Macd")));
+        ui->actionRelativeStrengthIndex->trigger();
+        QCOMPARE(chart->indicatorPanes().size(), 2);
+        window->charts()->loadChartTemplate(QDir(dataDir(QStringLiteral("templates"))).filePath(QStringLiteral("Macd.ini")));
+        QCOMPARE(chart->indicatorPanes().size(), 1);
+        QCOMPARE(chart->indicatorPanes().first()->name(), QStringLiteral("MACD"));
     }
 };
 
