@@ -550,6 +550,7 @@ bool QHttpConnection::finishResponse()
     const bool keepAlive = response->keepsAlive() && !m_closing;
     m_response = nullptr;
     m_request = nullptr;
+    m_served = true;
 
     QPointer<QHttpConnection> self(this);
     response->emitDone();
