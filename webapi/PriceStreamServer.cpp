@@ -182,11 +182,16 @@ bool splitHost(const QString &value, QString *host, bool *literal)
         return true;
     if (value.at(i) != QLatin1Char(':'))
         return false;
+    // A port is one TCP can have; an empty one stands for none.
+    qint64 port = 0;
+    bool digits = false;
     for (++i; i < n; ++i) {
         if (value.at(i) < QLatin1Char('0') || value.at(i) > QLatin1Char('9'))
             return false;
+        port = qMin<qint64>(port * 10 + (value.at(i).unicode() - '0'), 65536);
+        digits = true;
     }
-    return true;
+    return !digits || (port >= 1 && port <= 65535);
 }
 
 // A name of DNS labels (letters, digits, hyphens) that is "localhost" or lies under it.
@@ -239,23 +244,22 @@ bool PriceStreamServer::isLoopbackHost(const QString &hostAndPort)
 bool PriceStreamServer::targetAuthority(const QByteArray &target, QString *authority)
 {
     authority->clear();
-    if (target.startsWith('/') && !target.startsWith("//"))
+    // A path, "//" at its start included: a page on a rebound name asking for
+    // "http://name:port//localhost/..." sends the target "//localhost/...", whose Host is the
+    // rebound name.
+    if (target.startsWith('/'))
         return false;
-    // "scheme://authority/..." or "//authority/...": the authority runs to the path, query or
-    // fragment. Any other form names no host of this machine: an empty authority.
+    // "scheme://authority/...": the authority runs to the path, query or fragment. Any other
+    // form names no host of this machine: an empty authority.
     int start = -1;
-    if (target.startsWith("//")) {
-        start = 2;
-    } else {
-        const int colon = target.indexOf("://");
-        bool scheme = colon > 0 && std::isalpha(static_cast<unsigned char>(target.at(0)));
-        for (int i = 1; scheme && i < colon; ++i) {
-            const char c = target.at(i);
-            scheme = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-        }
-        if (scheme)
-            start = colon + 3;
+    const int colon = target.indexOf("://");
+    bool scheme = colon > 0 && std::isalpha(static_cast<unsigned char>(target.at(0)));
+    for (int i = 1; scheme && i < colon; ++i) {
+        const char c = target.at(i);
+        scheme = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
     }
+    if (scheme)
+        start = colon + 3;
     if (start < 0)
         return true;
     int end = start;
@@ -269,14 +273,15 @@ bool PriceStreamServer::isLocalRequest(QHttpRequest *request) const
 {
     // Programs send the Host they connected to; a browser sends the page's Host and Origin,
     // which on a rebound name is not this machine. A target that names a host (absolute
-    // form) decides in place of the Host header.
+    // form) decides in place of the Host header; for a path the Host decides. Only HTTP/1.0
+    // may leave the Host out (HTTP/1.1 without one is refused before this); one that is there
+    // must name this machine, an empty one does not.
     QString authority;
     if (targetAuthority(request->rawTarget(), &authority)) {
         if (!isLoopbackHost(authority))
             return false;
-    } else {
-        const QString host = request->header(QStringLiteral("Host")).trimmed();
-        if (!host.isEmpty() && !isLoopbackHost(host))
+    } else if (request->hasHeader(QStringLiteral("Host"))) {
+        if (!isLoopbackHost(request->header(QStringLiteral("Host")).trimmed()))
             return false;
     }
     if (request->hasHeader(QStringLiteral("Origin"))) {

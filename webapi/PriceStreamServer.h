@@ -45,10 +45,11 @@ public:
     QString errorString() const;
 
     // Whether a Host (or Origin) names this machine: localhost, *.localhost or a loopback
-    // address, with or without a port.
+    // address, with or without a port (1 to 65535).
     static bool isLoopbackHost(const QString &host);
-    // Whether a request target names a host (absolute form, or "//" and a host), and its
-    // authority into *authority: empty for a target that is neither a path nor a URL with one.
+    // Whether a request target is other than a path (one that starts with "/", "//" included),
+    // and then its authority into *authority: the host of an absolute-form target, empty for a
+    // target that is neither a path nor a URL with one.
     static bool targetAuthority(const QByteArray &target, QString *authority);
 
 public slots:

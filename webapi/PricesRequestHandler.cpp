@@ -15,15 +15,13 @@ void PricesRequestHandler::handle(QHttpRequest *request, QHttpResponse *response
     const QUrlQuery query(request->url());
     const QStringList instruments = queryList(query, QStringLiteral("instruments"));
     const int format = dateTimeFormat(request);
+    // A since that does not read as a date filters nothing: the answer is only wider.
     QDateTime since;
-    const bool sinceValid = readDateTime(query, QStringLiteral("since"), format, &since);
+    if (!readDateTime(query, QStringLiteral("since"), format, &since))
+        since = QDateTime();
 
     if (answerMediatorOrFormatError(response, format))
         return;
-    if (!sinceValid) {
-        writeError(response, errors::invalidSince);
-        return;
-    }
     hvdata::IPriceHistoryMediator *mediator = priceHistoryMediator();
     const QList<hvdata::marketdata::QuoteSnapshot> quotes =
         mediator->quotes(decodeInstruments(instruments), since.isValid() ? since.toMSecsSinceEpoch() : 0);

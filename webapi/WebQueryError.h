@@ -15,10 +15,10 @@ namespace errors {
 constexpr WebQueryError invalidInterval{1, 400, "Invalid or malformed argument: interval"};
 constexpr WebQueryError invalidField{1, 400, "Invalid or malformed argument: field"};
 constexpr WebQueryError invalidIncludeWeekends{1, 400, "Invalid or malformed argument: includeWeekends"};
-// A date that does not read as one in the request's format, or that the broker cannot answer for.
+// A history bound that does not read as a date in the request's format, or that the broker
+// cannot answer for: answering another range would pass a failure off as the history asked for.
 constexpr WebQueryError invalidStart{1, 400, "Invalid or malformed argument: start"};
 constexpr WebQueryError invalidEnd{1, 400, "Invalid or malformed argument: end"};
-constexpr WebQueryError invalidSince{1, 400, "Invalid or malformed argument: since"};
 constexpr WebQueryError invalidIncludeSnapshot{1, 400, "Invalid or malformed argument: includeSnapshot"};
 constexpr WebQueryError missingInstrument{2, 400, "Missing required argument: instrument"};
 // An instrument the feed does not list: a bad argument like the others, not an outage.

@@ -49,6 +49,9 @@ bool WebQueryRequestHandler::readDateTime(const QUrlQuery &query, const QString 
         return true;
     // Fully decoded: an offset's "+" sent as %2B must still read as a date.
     const QString value = query.queryItemValue(name, QUrl::FullyDecoded).trimmed();
+    // "start=" sets no bound, as if left out.
+    if (value.isEmpty())
+        return true;
     if (format == UnixDateTime) {
         bool ok = false;
         const qint64 seconds = value.toLongLong(&ok);

@@ -45,8 +45,8 @@ public:
     // The header X-Accept-Datetime-Format: UnixDateTime, IsoDateTime (also when absent) or
     // InvalidDateTimeFormat.
     static int dateTimeFormat(QHttpRequest *request);
-    // A date parameter into *out (null when absent or, in UNIX form, 0); false when it is
-    // present but does not read as a date in the format.
+    // A date parameter into *out (null when absent, empty or, in UNIX form, 0); false when it
+    // has a value that does not read as a date in the format.
     static bool readDateTime(const QUrlQuery &query, const QString &name, int format, QDateTime *out);
     // Whether the broker can answer for a date: its dates run from 1899-12-30 (day 0 of its
     // day count) through the year 9999.

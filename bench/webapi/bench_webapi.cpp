@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,8 @@
 #ifdef __linux__
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -1109,5 +1112,258 @@ void BM_SlowHistoryReaders(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SlowHistoryReaders)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef __linux__
+// Another local program flooding the server with connections that never complete a request:
+// some send the start of a head and never the rest, the others send nothing. Each is opened
+// again at once when the server closes it. Raw non-blocking sockets on one epoll thread, so
+// that ten thousand of them cost the flooder little.
+class ConnectionFlood
+{
+public:
+    ConnectionFlood(quint16 port, int halfSent, int idle) : m_port(port)
+    {
+        m_thread = std::thread([this, halfSent, idle] { run(halfSent, idle); });
+    }
+    ~ConnectionFlood() { stop(); }
+
+    void stop()
+    {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Connections established now, and how many the server has closed.
+    int open() const { return m_open.load(); }
+    int reopened() const { return m_reopened.load(); }
+
+private:
+    struct Slot
+    {
+        bool used = false;
+        bool halfSent = false;
+        bool connected = false;
+    };
+
+    void run(int halfSent, int idle)
+    {
+        m_epoll = epoll_create1(EPOLL_CLOEXEC);
+        // Sockets that could not be made (descriptors run out) are tried again on each pass.
+        int missingHalfSent = halfSent;
+        int missingIdle = idle;
+        std::vector<epoll_event> events(1024);
+        while (!m_stopping.load()) {
+            while (missingHalfSent > 0 && connectOne(true))
+                --missingHalfSent;
+            while (missingIdle > 0 && connectOne(false))
+                --missingIdle;
+            const int n = epoll_wait(m_epoll, events.data(), int(events.size()), 20);
+            for (int i = 0; i < n; ++i) {
+                const int fd = events[size_t(i)].data.fd;
+                const uint32_t what = events[size_t(i)].events;
+                Slot &slot = m_slots[size_t(fd)];
+                if (!slot.used)
+                    continue;
+                if (!slot.connected && (what & EPOLLOUT) && !(what & (EPOLLERR | EPOLLHUP))) {
+                    int error = 0;
+                    socklen_t size = sizeof error;
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                    if (error != 0) {
+                        reopen(fd);
+                        continue;
+                    }
+                    slot.connected = true;
+                    ++m_open;
+                    if (slot.halfSent) {
+                        static const char head[] = "GET /v1/prices HTTP/1.1\r\nHost: localhost\r\nX-Slow: ";
+                        (void)::send(fd, head, sizeof head - 1, MSG_NOSIGNAL);
+                    }
+                    epoll_event change{};
+                    change.events = EPOLLIN | EPOLLRDHUP;
+                    change.data.fd = fd;
+                    epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &change);
+                    continue;
+                }
+                if (what & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) {
+                    reopen(fd);
+                    continue;
+                }
+                if (what & EPOLLIN) {
+                    char block[4096];
+                    const ssize_t got = ::recv(fd, block, sizeof block, 0);
+                    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                        reopen(fd);
+                }
+            }
+        }
+        for (size_t fd = 0; fd < m_slots.size(); ++fd) {
+            if (m_slots[fd].used)
+                ::close(int(fd));
+        }
+        ::close(m_epoll);
+    }
+
+    bool connectOne(bool halfSent)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            return false;
+        }
+        if (size_t(fd) >= m_slots.size())
+            m_slots.resize(size_t(fd) + 1024);
+        m_slots[size_t(fd)] = Slot{true, halfSent, false};
+        epoll_event event{};
+        event.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+        event.data.fd = fd;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+        return true;
+    }
+
+    void reopen(int fd)
+    {
+        Slot &slot = m_slots[size_t(fd)];
+        const bool halfSent = slot.halfSent;
+        if (slot.connected)
+            --m_open;
+        slot = Slot();
+        epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+        ::close(fd);
+        ++m_reopened;
+        // Back at once, as a program bent on holding its places would be.
+        connectOne(halfSent);
+    }
+
+    quint16 m_port;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_open{0};
+    std::atomic<int> m_reopened{0};
+    int m_epoll = -1;
+    std::vector<Slot> m_slots;
+};
+
+// Raises the limit on open descriptors as far as the system allows; returns the limit.
+int raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? 1 << 20 : int(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+// A normal keep-alive client asking for /v1/prices as fast as it is answered while another
+// local program floods the server with connections that never complete a request (200
+// half-sent, 10,000 idle; arguments 0 and 0: no flood). The client's requests a second and its
+// latency, a closed connection and the new one it then needs included; and how often its
+// connection was closed under it. BENCH_FLOOD_SECONDS sets the measuring time (default 10).
+void BM_ConnectionFlood(benchmark::State &state)
+{
+    const int limit = raiseDescriptorLimit();
+    const int halfSent = int(state.range(0));
+    // Room for the server's side of its connections and the process's own descriptors.
+    const int idle = std::max(0, std::min(int(state.range(1)), limit - halfSent - 1024));
+    const int seconds = qEnvironmentVariableIsSet("BENCH_FLOOD_SECONDS") ? qEnvironmentVariableIntValue("BENCH_FLOOD_SECONDS") : 10;
+    Api api;
+    for (int i = 0; i < 51; ++i) {
+        api.mediator.quoteList.append({QStringLiteral("SYM%1/USD").arg(i), 1577836800000 + i, 1.1 + i * 0.001,
+                                       1.1002 + i * 0.001, 1.2 + i * 0.001, 1.0 + i * 0.001, 0});
+    }
+    for (auto _ : state) {
+        std::unique_ptr<ConnectionFlood> flood;
+        if (halfSent + idle > 0) {
+            flood = std::make_unique<ConnectionFlood>(api.port(), halfSent, idle);
+            // Until the server is full and the flood turns over its places.
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const int reopenedBefore = flood ? flood->reopened() : 0;
+        std::vector<double> latencies;
+        latencies.reserve(size_t(seconds) * 50000);
+        std::atomic<int> remaining(1);
+        std::atomic<int> closedUnder(0);
+        std::atomic<int> failed(0);
+        QElapsedTimer wall;
+        wall.start();
+        std::thread client([&] {
+            QTcpSocket socket;
+            QByteArray buffer;
+            auto connectAgain = [&] {
+                socket.abort();
+                buffer.clear();
+                socket.connectToHost(QHostAddress::LocalHost, api.port());
+                return socket.waitForConnected(10000);
+            };
+            bool connected = connectAgain();
+            QElapsedTimer clock;
+            while (wall.elapsed() < seconds * 1000) {
+                clock.start();
+                bool answered = false;
+                // A request whose connection is closed under it is sent again on a new one.
+                for (int attempt = 0; attempt < 20 && !answered && wall.elapsed() < (seconds + 10) * 1000; ++attempt) {
+                    if (!connected || socket.state() != QAbstractSocket::ConnectedState) {
+                        if (connected)
+                            ++closedUnder;
+                        connected = connectAgain();
+                        if (!connected)
+                            continue;
+                    }
+                    socket.write("GET /v1/prices HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                    socket.flush();
+                    answered = readSizedResponse(socket, buffer) == 200;
+                    if (!answered) {
+                        ++closedUnder;
+                        connected = false;
+                    }
+                }
+                if (!answered) {
+                    ++failed;
+                    break;
+                }
+                latencies.push_back(double(clock.nsecsElapsed()) / 1e6);
+            }
+            --remaining;
+        });
+        runUntil(remaining);
+        const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+        client.join();
+        const int open = flood ? flood->open() : 0;
+        const int turnover = flood ? flood->reopened() - reopenedBefore : 0;
+        flood.reset();
+
+        const double rate = double(latencies.size()) / elapsed;
+        state.counters["requests_per_s"] = rate;
+        state.counters["p50_ms"] = percentile(latencies, 50);
+        state.counters["p99_ms"] = percentile(latencies, 99);
+        state.counters["connections_closed_under_it"] = closedUnder.load();
+        state.counters["failures"] = failed.load();
+        std::printf("flood: %d half-sent and %d idle connections (%d established at the end, %d closed by the server "
+                    "and opened again while measuring); one keep-alive client: %zu requests in %.2f s, %.0f requests/s, "
+                    "p50 %.2f ms, p99 %.2f ms, its connection closed under it %d times, %d failures; load average %.2f\n",
+                    halfSent, idle, open, turnover, latencies.size(), elapsed, rate, percentile(latencies, 50),
+                    percentile(latencies, 99), closedUnder.load(), failed.load(), loadAverage());
+    }
+}
+BENCHMARK(BM_ConnectionFlood)
+    ->ArgNames({"halfSent", "idle"})
+    ->Args({0, 0})
+    ->Args({200, 10000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 
 } // namespace

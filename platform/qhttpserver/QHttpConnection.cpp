@@ -5,6 +5,7 @@
 
 #include <QTcpSocket>
 #include <QTimerEvent>
+#include <QUrl>
 
 #include <chrono>
 
@@ -20,6 +21,32 @@ namespace {
 QHttpConnection *connectionOf(http_parser *parser)
 {
     return static_cast<QHttpConnection *>(parser->data);
+}
+
+// A target that starts with "/" is a path and a query (origin form), also when it starts with
+// "//": read as a URL, "//name/..." would make "name" its host and drop it from the path. Only
+// a target in absolute form ("http://name/...") names a host.
+QUrl targetUrl(const QByteArray &target)
+{
+    if (!target.startsWith('/'))
+        return QUrl::fromEncoded(target);
+    int pathEnd = target.size();
+    const int queryAt = target.indexOf('?');
+    const int fragmentAt = target.indexOf('#');
+    if (fragmentAt >= 0)
+        pathEnd = fragmentAt;
+    if (queryAt >= 0 && queryAt < pathEnd)
+        pathEnd = queryAt;
+    QUrl url;
+    url.setPath(QString::fromUtf8(target.constData(), pathEnd), QUrl::TolerantMode);
+    if (queryAt >= 0 && queryAt == pathEnd) {
+        const int queryEnd = fragmentAt > queryAt ? fragmentAt : target.size();
+        url.setQuery(QString::fromUtf8(target.constData() + queryAt + 1, queryEnd - queryAt - 1), QUrl::TolerantMode);
+    }
+    if (fragmentAt >= 0)
+        url.setFragment(QString::fromUtf8(target.constData() + fragmentAt + 1, target.size() - fragmentAt - 1),
+                        QUrl::TolerantMode);
+    return url;
 }
 
 // Per-header overhead on the wire: ": " and CRLF.
@@ -303,7 +330,7 @@ void QHttpConnection::dispatch()
     auto *request = new QHttpRequest(this);
     request->m_method = QString::fromLatin1(http_method_str(static_cast<http_method>(m_parser.method)));
     request->m_rawTarget = m_url;
-    request->m_url = QUrl::fromEncoded(m_url);
+    request->m_url = targetUrl(m_url);
     for (const auto &header : qAsConst(m_headers)) {
         QByteArray &value = request->m_headers[header.first.toLower()];
         if (!value.isEmpty())
@@ -523,6 +550,7 @@ bool QHttpConnection::finishResponse()
     const bool keepAlive = response->keepsAlive() && !m_closing;
     m_response = nullptr;
     m_request = nullptr;
+    m_served = true;
 
     QPointer<QHttpConnection> self(this);
     response->emitDone();

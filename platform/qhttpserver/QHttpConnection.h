@@ -43,6 +43,8 @@ public:
     qint64 readySinceMs() const { return m_readyAtMs; }
     // Whether part of a request has come, but not all of it.
     bool hasPartialRequest() const { return m_receivedSinceReady && !m_response && !m_closing && !m_closed; }
+    // Whether an answer has been sent whole on this connection.
+    bool hasBeenServed() const { return m_served; }
     // Reads and parses what has arrived, so that a request already sent is served rather than
     // counted as missing.
     void takeInput();
@@ -143,6 +145,7 @@ private:
     qint64 m_lingerBytes = 0;
     qint64 m_readyAtMs = 0;    // when the connection became ready for its next request
     bool m_receivedSinceReady = false;
+    bool m_served = false;     // an answer has been finished here
     qint64 m_requestStartMs = 0; // when the first byte of the request being read arrived
     qint64 m_lastProgressMs = 0;
 };

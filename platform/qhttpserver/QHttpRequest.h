@@ -20,7 +20,9 @@ public:
     ~QHttpRequest() override;
 
     QString method() const { return m_method; }
-    // The request target as sent ("/v1/prices?instruments=EUR%2FUSD"), or an absolute URL.
+    // The request target as sent ("/v1/prices?instruments=EUR%2FUSD"), or an absolute URL. A
+    // target that starts with "/" is a path and a query, with no host, also when it starts with
+    // "//" (the path "//name/a" stays that path).
     QUrl url() const { return m_url; }
     // The target's path without the query.
     QString path() const { return m_url.path(); }

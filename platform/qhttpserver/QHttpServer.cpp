@@ -9,6 +9,13 @@
 #include <QTcpSocket>
 #include <QTimerEvent>
 
+namespace {
+// Connections accepted in one pass of the event loop. A client that opens connections as fast
+// as they are closed would otherwise keep the loop accepting, and nothing else is read: the
+// rest wait in the listener until the next pass.
+constexpr int acceptsPerPass = 4;
+} // namespace
+
 QHttpServer::QHttpServer(QObject *parent) : QObject(parent)
 {
 }
@@ -27,6 +34,8 @@ bool QHttpServer::listen(const QHostAddress &address, quint16 port)
         delete listener;
         return false;
     }
+    // Beyond this many waiting to be taken, the listener stops accepting until one is taken.
+    listener->setMaxPendingConnections(acceptsPerPass);
     connect(listener, &QTcpServer::newConnection, this, [this, listener] { onNewConnection(listener); });
     m_listeners.append(listener);
     return true;
@@ -76,7 +85,20 @@ int QHttpServer::connectionCount() const
 
 void QHttpServer::onNewConnection(QTcpServer *listener)
 {
-    while (QTcpSocket *socket = listener->nextPendingConnection()) {
+    // Past the pass's share the connection waits in the listener, which stops accepting once
+    // it holds a few: the loop goes on to the connections it has, and the next pass takes
+    // the waiting ones.
+    if (m_acceptedThisPass >= acceptsPerPass) {
+        if (!m_acceptTimer.isActive())
+            m_acceptTimer.start(0, this);
+        return;
+    }
+    while (m_acceptedThisPass < acceptsPerPass) {
+        QTcpSocket *socket = listener->nextPendingConnection();
+        if (!socket)
+            break;
+        if (++m_acceptedThisPass == 1)
+            m_acceptTimer.start(0, this);
         auto *connection = new QHttpConnection(socket, m_limits, this);
         connect(connection, &QHttpConnection::newRequest, this, &QHttpServer::newRequest);
         const bool room = makeRoom();
@@ -99,20 +121,25 @@ bool QHttpServer::makeRoom()
     }
     if (open < m_limits.maxConnections)
         return true;
-    // The connection that has waited longest without a request gives way: a client holding
-    // many idle or half-sent connections cannot starve the others. Half-sent requests go
-    // before connections that have sent nothing yet (a new client's request may be on its
-    // way). One whose request has in fact arrived is served instead and the next one is tried.
+    // A connection that has never been served gives way before one that has: a client
+    // flooding the server with connections that never complete a request only turns those
+    // over, and a client that keeps using its connection keeps it. Within each kind half-sent
+    // requests go before connections that have sent nothing yet (a new client's request may
+    // be on its way), then the one that has waited longest. One whose request has in fact
+    // arrived is served instead and the next one is tried.
+    const auto givesWayBefore = [](const QHttpConnection *a, const QHttpConnection *b) {
+        if (a->hasBeenServed() != b->hasBeenServed())
+            return !a->hasBeenServed();
+        if (a->hasPartialRequest() != b->hasPartialRequest())
+            return a->hasPartialRequest();
+        return a->readySinceMs() < b->readySinceMs();
+    };
     for (;;) {
         QHttpConnection *oldest = nullptr;
         for (const auto &connection : qAsConst(m_connections)) {
             if (!connection || connection->isClosing() || connection->hasRequestInProgress())
                 continue;
-            if (!oldest)
-                oldest = connection;
-            else if (connection->hasPartialRequest() != oldest->hasPartialRequest())
-                oldest = connection->hasPartialRequest() ? connection.data() : oldest;
-            else if (connection->readySinceMs() < oldest->readySinceMs())
+            if (!oldest || givesWayBefore(connection, oldest))
                 oldest = connection;
         }
         if (!oldest)
@@ -155,6 +182,16 @@ int QHttpServer::sweepIntervalMs() const
 
 void QHttpServer::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_acceptTimer.timerId()) {
+        // A new pass: the connections left waiting in the last one are taken now.
+        m_acceptTimer.stop();
+        m_acceptedThisPass = 0;
+        for (QTcpServer *listener : qAsConst(m_listeners)) {
+            if (listener->hasPendingConnections())
+                onNewConnection(listener);
+        }
+        return;
+    }
     if (event->timerId() != m_sweepTimer.timerId()) {
         QObject::timerEvent(event);
         return;

@@ -58,5 +58,7 @@ private:
     QList<QPointer<QHttpConnection>> m_connections;
     QHttpServerLimits m_limits;
     QBasicTimer m_sweepTimer;
+    QBasicTimer m_acceptTimer;   // the end of this pass's accepting
+    int m_acceptedThisPass = 0;
     QString m_errorString;
 };

@@ -16,9 +16,10 @@ struct QHttpServerLimits
     // The head of a request must arrive within this time of its first byte: a client that
     // dribbles its head is cut long before one whose answer is streaming.
     int headTimeoutMs = 3 * 1000;
-    // Connections that may be open at once. At the limit the connection that has waited
-    // longest without a request in progress gives way to the new one; only when every
-    // connection has one is the new one refused.
+    // Connections that may be open at once. At the limit a connection without a request in
+    // progress gives way to the new one: one never served before one that has been, and of
+    // those the one that has waited longest; only when every connection has a request in
+    // progress is the new one refused.
     int maxConnections = 64;
     // Output the client has not taken yet; a reader that falls this far behind is dropped.
     qint64 maxPendingOutputBytes = 8 * 1024 * 1024;

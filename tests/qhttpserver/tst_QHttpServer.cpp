@@ -438,6 +438,55 @@ private slots:
         QCOMPARE(client.waitReply().body, QByteArray("/v1/prices"));
     }
 
+    // A target that starts with "/" is a path and a query, also when it starts with "//": no
+    // part of it is taken for a host. Only the absolute form names one.
+    void targetForms_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("path") << QByteArray("/v1/prices?instruments=EUR%2FUSD") << "/v1/prices" << QString()
+                              << "EUR%2FUSD";
+        QTest::newRow("two slashes and a name") << QByteArray("//localhost/v1/prices?instruments=EUR%2FUSD")
+                                                << "//localhost/v1/prices" << QString() << "EUR%2FUSD";
+        QTest::newRow("two slashes, name and port") << QByteArray("//localhost:5000/v1/prices?instruments=x")
+                                                    << "//localhost:5000/v1/prices" << QString() << "x";
+        QTest::newRow("two slashes and an address") << QByteArray("//[::1]/v1/ticks?instruments=x") << "//[::1]/v1/ticks"
+                                                    << QString() << "x";
+        QTest::newRow("three slashes") << QByteArray("///v1/prices?instruments=x") << "///v1/prices" << QString() << "x";
+        QTest::newRow("escapes kept as a path keeps them") << QByteArray("//a%20b/%2F?instruments=1%202")
+                                                           << "//a b//" << QString() << "1 2";
+        QTest::newRow("absolute form") << QByteArray("http://localhost:5000/v1/prices?instruments=x") << "/v1/prices"
+                                       << "localhost" << "x";
+    }
+
+    void targetForms()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QString, path);
+        QFETCH(QString, host);
+        QFETCH(QString, query);
+        ServerFixture f;
+        QString seenPath, seenHost, seenQuery;
+        QByteArray raw;
+        f.handler = [&](QHttpRequest *request, QHttpResponse *response) {
+            seenPath = request->path();
+            seenHost = request->url().host();
+            seenQuery = QUrlQuery(request->url()).queryItemValue(QStringLiteral("instruments"));
+            raw = request->rawTarget();
+            ServerFixture::echoPath(request, response);
+        };
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(client.waitReply().status, 200);
+        QCOMPARE(seenPath, path);
+        QCOMPARE(seenHost, host);
+        QCOMPARE(seenQuery, query);
+        QCOMPARE(raw, target);
+    }
+
     void listensOnSeveralAddresses()
     {
         QHttpServer server;

@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "ConnectionFlood.h"
 #include "HttpTestClient.h"
 #include "RawExchange.h"
 #include "ServerFixture.h"
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,75 @@ private slots:
         idle.get("/idle");
         QCOMPARE(idle.waitReply().body, QByteArray("/idle"));
         QCOMPARE(f.requests, 2);
+    }
+
+    // Connections that have never been served give way before one that has: a keep-alive
+    // client keeps its connection while another floods the server, also when it has waited
+    // longer than every one of the flood's.
+    void servedConnectionOutlastsAFlood_data()
+    {
+        QTest::addColumn<bool>("halfSent");
+        QTest::newRow("idle flood") << false;
+        QTest::newRow("half-sent flood") << true;
+    }
+
+    void servedConnectionOutlastsAFlood()
+    {
+        QFETCH(bool, halfSent);
+        QHttpServerLimits limits;
+        limits.maxConnections = 4;
+        ServerFixture f(limits);
+        HttpTestClient served(f.port());
+        QVERIFY(served.waitConnected());
+        served.get("/first");
+        QCOMPARE(served.waitReply().body, QByteArray("/first"));
+        // Every connection of the flood is newer than the served one's last answer.
+        QTest::qWait(20);
+
+        std::vector<std::unique_ptr<HttpTestClient>> flood;
+        for (int i = 0; i < 4 * limits.maxConnections; ++i) {
+            flood.push_back(std::make_unique<HttpTestClient>(f.port()));
+            QVERIFY(flood.back()->waitConnected());
+            if (halfSent)
+                flood.back()->send("GET /never HTTP/1.1\r\nHost: h\r\n");
+            // Beyond the limit, the flood's oldest makes way.
+            if (i >= limits.maxConnections - 1)
+                QVERIFY2(flood.at(size_t(i - limits.maxConnections + 1))->waitClosed(), qPrintable(QString::number(i)));
+            QTest::qWait(5);
+        }
+        QVERIFY(!served.isClosed());
+        served.get("/again");
+        QCOMPARE(served.waitReply().body, QByteArray("/again"));
+        QCOMPARE(f.requests, 2);
+    }
+
+    // A program that opens connections as fast as the server closes them neither keeps the
+    // server's loop accepting (a served client is answered while the flood goes on) nor takes
+    // the served client's connection.
+    void servedClientAnsweredDuringAFlood()
+    {
+        QHttpServerLimits limits;
+        limits.maxConnections = 8;
+        ServerFixture f(limits);
+        HttpTestClient served(f.port());
+        QVERIFY(served.waitConnected());
+        served.get("/before");
+        QCOMPARE(served.waitReply().body, QByteArray("/before"));
+
+        ConnectionFlood flood(f.port(), 64, false, 8000);
+        // Until the server has turned the flood's connections over many times.
+        QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 200 || !flood.running(), 10000);
+        for (int i = 0; i < 20; ++i) {
+            served.get("/during");
+            const HttpReply reply = served.waitReply(10000);
+            QVERIFY2(flood.running(), "the server answered nothing while the flood went on");
+            QCOMPARE(reply.body, QByteArray("/during"));
+            QVERIFY(!served.isClosed());
+            QTest::qWait(2);
+        }
+        QVERIFY(flood.reopened() > 200);
+        flood.stop();
+        QCOMPARE(f.requests, 21);
     }
 
     // The head time-out counts from the first byte of the request, not from the connection:

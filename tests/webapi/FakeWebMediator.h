@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 // The market-data front as the HTTP API sees it, with every call recorded and every answer
 // given by hand.
 class FakeWebMediator : public hvdata::IPriceHistoryMediator
@@ -32,6 +34,8 @@ public:
     mutable QList<qint64> quoteSince;
     mutable QList<QStringList> infoQueries;
     QMap<QString, int> subscriptions;
+    // Called with each history request as it is made.
+    std::function<void(const Request &)> onRequest;
 
     fx::DataFeed defaultDataFeed() const override { return fx::brokerDataFeed(); }
 
@@ -88,6 +92,8 @@ public:
         if (!refuseHistory)
             r.id = QStringLiteral("R%1").arg(requests.size() + 1);
         requests.append(r);
+        if (onRequest)
+            onRequest(r);
         return r.id;
     }
 

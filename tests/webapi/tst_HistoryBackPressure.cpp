@@ -4,6 +4,8 @@
 #include "SimBrokerApi.h"
 
 #include "marketdata/CandlePeriods.h"
+#include "platform/qhttpserver/QHttpResponse.h"
+#include "platform/qhttpserver/QHttpServer.h"
 #include "webapi/HistoryTextCache.h"
 #include "webapi/PriceHistoryResponder.h"
 
@@ -46,14 +48,38 @@ struct SlowRange
 
     bool ask(const QByteArray &path, qint64 start, qint64 end)
     {
+        return askFor(path + "?instrument=A&start=" + QByteArray::number(start) + "&end=" + QByteArray::number(end));
+    }
+
+    bool askFor(const QByteArray &target)
+    {
         if (!client.waitConnected())
             return false;
+        // Little in flight between the two: what the server has not sent stays its own.
+        client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8192);
         client.stopReading();
-        client.get(path + "?instrument=A&start=" + QByteArray::number(start) + "&end=" + QByteArray::number(end),
-                   "X-Accept-Datetime-Format: UNIX\r\n");
+        client.get(target, "X-Accept-Datetime-Format: UNIX\r\n");
         return QTest::qWaitFor([this] { return f.mediator.requests.size() == 1; }, 5000);
     }
+
+    // Output written for the answer and not yet taken by the network.
+    qint64 unsent() const
+    {
+        qint64 bytes = 0;
+        for (const QHttpResponse *response : f.server.httpServer()->findChildren<QHttpResponse *>())
+            bytes += response->pendingBytes();
+        return bytes;
+    }
 };
+
+// Times of `rows` rows a millisecond apart from `oldest` on, the first `tied` of them at `oldest`.
+QList<qint64> timesFrom(qint64 oldest, int rows, int tied)
+{
+    QList<qint64> times;
+    for (int i = 0; i < rows; ++i)
+        times.append(i < tied ? oldest : oldest + i);
+    return times;
+}
 
 } // namespace
 
@@ -223,6 +249,204 @@ private slots:
         QCOMPARE(reply.chunks.size(), 8001);
         QCOMPARE(f.mediator.requests.size(), 1);
         QVERIFY(f.mediator.cancelled.isEmpty());
+    }
+
+    // Ticks of one millisecond may lie in two pages before a pause: the rest is asked for with
+    // all of them counted as written, and none is written twice.
+    void tiedTicksAcrossTwoPages_data()
+    {
+        QTest::addColumn<int>("firstRows");
+        QTest::addColumn<int>("tiedInFirst"); // at the oldest millisecond of the first page
+        QTest::addColumn<int>("secondRows");  // all of them at that millisecond
+        QTest::newRow("a few in the second page") << 5000 << 2 << 3;
+        QTest::newRow("a whole page in one millisecond") << 3000 << 4 << 3000;
+    }
+
+    void tiedTicksAcrossTwoPages()
+    {
+        QFETCH(int, firstRows);
+        QFETCH(int, tiedInFirst);
+        QFETCH(int, secondRows);
+        SlowRange slowRange;
+        ApiFixture &f = slowRange.f;
+        const qint64 tie = base + 3600 * 1000;
+        QVERIFY(slowRange.ask("/v1/ticks", base / 1000, base / 1000 + 7200));
+        f.mediator.finish(QStringLiteral("R1"), rowsAt(timesFrom(tie, firstRows, tiedInFirst), 0), QStringLiteral("R1-2"));
+        f.mediator.finish(QStringLiteral("R1-2"), rowsAt(timesFrom(tie, secondRows, secondRows), firstRows),
+                          QStringLiteral("R1-3"));
+        QTRY_VERIFY(f.mediator.cancelled.contains(QStringLiteral("R1-3")));
+
+        slowRange.client.resumeReading();
+        QTRY_COMPARE_WITH_TIMEOUT(f.mediator.requests.size(), 2, 10000);
+        const FakeWebMediator::Request rest = f.mediator.requests.at(1);
+        QCOMPARE(rest.to.toMSecsSinceEpoch(), tie);
+        QCOMPARE(rest.deliveredAtTo, tiedInFirst + secondRows);
+        // The feed's answer ends with the tied ticks, one more than were written, and two older.
+        QList<qint64> times{tie - 2, tie - 1};
+        for (int i = 0; i <= tiedInFirst + secondRows; ++i)
+            times.append(tie);
+        f.mediator.finish(rest.id, rowsAt(times, 100000));
+        const HttpReply reply = slowRange.client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.chunks.size(), firstRows + secondRows + 3);
+        const QByteArray fresh = reply.chunks.at(firstRows + secondRows);
+        QCOMPARE(chunkTime(fresh).toLongLong(), tie);
+        QVERIFY2(fresh.contains("\"bid\":100002,"), fresh.constData());
+        QCOMPARE(chunkTime(reply.chunks.constLast()).toLongLong(), tie - 2);
+    }
+
+    // The rest of a paused answer is asked for only once what the client has not taken is back
+    // within a few kilobytes, not as soon as the last held page has been handed over.
+    void restAskedOnlyOnceDrained()
+    {
+        SlowRange slowRange;
+        ApiFixture &f = slowRange.f;
+        QVERIFY(slowRange.ask("/v1/candles", base / 1000, base / 1000 + 100 * 24 * 3600));
+        constexpr qint64 bound = 16 * 1024;
+        qint64 unsentAtRest = -1;
+        f.mediator.onRequest = [&](const FakeWebMediator::Request &) {
+            if (f.mediator.requests.size() > 1)
+                unsentAtRest = slowRange.unsent();
+        };
+        const qint64 newest = base + 100 * 24 * 3600 * 1000LL;
+        QList<qint64> newer, older;
+        for (int i = 3000; i > 0; --i)
+            newer.append(newest - i * minute);
+        for (int i = 3000; i > 0; --i)
+            older.append(newer.first() - i * minute);
+        f.mediator.finish(QStringLiteral("R1"), rowsAt(newer, 0), QStringLiteral("R1-2"));
+        f.mediator.finish(QStringLiteral("R1-2"), rowsAt(older, 3000), QStringLiteral("R1-3"));
+        QTRY_VERIFY(f.mediator.cancelled.contains(QStringLiteral("R1-3")));
+        // Nothing is asked for while the client takes nothing.
+        QTest::qWait(200);
+        QCOMPARE(f.mediator.requests.size(), 1);
+        QVERIFY2(slowRange.unsent() > bound, qPrintable(QString::number(slowRange.unsent())));
+
+        slowRange.client.resumeReading();
+        QTRY_COMPARE_WITH_TIMEOUT(f.mediator.requests.size(), 2, 10000);
+        QVERIFY2(unsentAtRest >= 0 && unsentAtRest <= bound, qPrintable(QString::number(unsentAtRest)));
+        f.mediator.finish(f.mediator.requests.at(1).id, rowsAt({older.first() - minute, older.first()}, 90000));
+        const HttpReply reply = slowRange.client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.chunks.size(), 6001);
+    }
+
+    // When the feed refuses the rest of a paused answer, or fails it, the client is left with a
+    // cut answer (no last chunk) and a closed connection, never a whole-looking shorter one.
+    // Only the feed's word that the range holds nothing more ends it whole.
+    void restRefusedLeavesTheAnswerCut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("refused when asked") << "refuse" << false;
+        QTest::newRow("failed afterwards") << "fail" << false;
+        QTest::newRow("nothing more in the range") << "no data" << true;
+    }
+
+    void restRefusedLeavesTheAnswerCut()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, whole);
+        SlowRange slowRange;
+        ApiFixture &f = slowRange.f;
+        QVERIFY(slowRange.ask("/v1/candles", base / 1000, base / 1000 + 100 * 24 * 3600));
+        const qint64 newest = base + 100 * 24 * 3600 * 1000LL;
+        QList<qint64> newer, older;
+        for (int i = 3000; i > 0; --i)
+            newer.append(newest - i * minute);
+        for (int i = 3000; i > 0; --i)
+            older.append(newer.first() - i * minute);
+        f.mediator.finish(QStringLiteral("R1"), rowsAt(newer, 0), QStringLiteral("R1-2"));
+        f.mediator.finish(QStringLiteral("R1-2"), rowsAt(older, 3000), QStringLiteral("R1-3"));
+        QTRY_VERIFY(f.mediator.cancelled.contains(QStringLiteral("R1-3")));
+
+        f.mediator.refuseHistory = how == QLatin1String("refuse");
+        slowRange.client.resumeReading();
+        QTRY_COMPARE_WITH_TIMEOUT(f.mediator.requests.size(), 2, 10000);
+        if (how == QLatin1String("fail"))
+            f.mediator.fail(f.mediator.requests.at(1).id, QStringLiteral("Connection to the price server lost"));
+        else if (how == QLatin1String("no data"))
+            f.mediator.fail(f.mediator.requests.at(1).id, QStringLiteral("No data found for specified range"));
+        const HttpReply reply = slowRange.client.waitReply(20000);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.chunks.size(), 6000);
+        QCOMPARE(reply.complete, whole);
+        if (!whole)
+            QVERIFY(slowRange.client.waitClosed());
+    }
+
+    // An answer asked for by count, without a start, is never paused: there is no range to
+    // ask the rest of, so the feed's pages go on however far the client is behind.
+    void countAloneNeverPaused_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("count alone") << QByteArray("/v1/ticks?instrument=A&count=5000");
+        QTest::newRow("count and end") << QByteArray("/v1/candles?instrument=A&count=5000&end=1600000000");
+    }
+
+    void countAloneNeverPaused()
+    {
+        QFETCH(QByteArray, target);
+        SlowRange slowRange;
+        ApiFixture &f = slowRange.f;
+        QVERIFY(slowRange.askFor(target));
+        QList<qint64> newer, older;
+        for (int i = 0; i < 3000; ++i) {
+            older.append(base + i * minute);
+            newer.append(base + (3000 + i) * minute);
+        }
+        f.mediator.finish(QStringLiteral("R1"), rowsAt(newer, 0), QStringLiteral("R1-2"));
+        f.mediator.finish(QStringLiteral("R1-2"), rowsAt(older, 3000), QStringLiteral("R1-3"));
+        QTest::qWait(200);
+        QVERIFY2(f.mediator.cancelled.isEmpty(), qPrintable(f.mediator.cancelled.join(QLatin1Char(' '))));
+        f.mediator.finish(QStringLiteral("R1-3"), rowsAt({base - 2 * minute, base - minute}, 6000));
+        slowRange.client.resumeReading();
+        const HttpReply reply = slowRange.client.waitReply(20000);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.chunks.size(), 6002);
+        QCOMPARE(f.mediator.requests.size(), 1);
+        QVERIFY(f.mediator.cancelled.isEmpty());
+    }
+
+    // A small page after large ones adds its own rows to the kept text, nothing more, whether
+    // it gets a new buffer or one of an earlier page's used again; and its text is its rows.
+    void smallPageAfterLargeOnes_data()
+    {
+        QTest::addColumn<int>("maxPages");
+        QTest::newRow("new buffer") << 16;
+        QTest::newRow("buffer used again") << 2;
+    }
+
+    void smallPageAfterLargeOnes()
+    {
+        QFETCH(int, maxPages);
+        using hvapi::web::HistoryTextCache;
+        HistoryTextCache cache(maxPages, 64 * 1024 * 1024);
+        qint64 largeBytes = 0;
+        for (int n = 0; n < 3; ++n) {
+            QList<qint64> times;
+            for (int i = 0; i < 5000; ++i)
+                times.append(base + (n * 5000 + i) * minute);
+            const QSharedPointer<TACandles> page = rowsAt(times, n * 5000);
+            const qint64 before = cache.keptBytes();
+            cache.pageText(HistoryTextCache::Candles, hvapi::web::IsoDateTime, *page, page->size(), 0, 0);
+            largeBytes = qMax(largeBytes, cache.keptBytes() - before);
+        }
+        constexpr int smallRows = 100;
+        QList<qint64> times;
+        for (int i = 0; i < smallRows; ++i)
+            times.append(base - (smallRows - i) * minute);
+        const QSharedPointer<TACandles> small = rowsAt(times, 90000);
+        const qint64 before = cache.keptBytes();
+        const QByteArray text = cache.pageText(HistoryTextCache::Candles, hvapi::web::IsoDateTime, *small, smallRows,
+                                               base - minute, 7);
+        const qint64 added = cache.keptBytes() - before;
+        HistoryTextCache fresh(1);
+        QCOMPARE(text, fresh.pageText(HistoryTextCache::Candles, hvapi::web::IsoDateTime, *small, smallRows, base - minute, 7));
+        QCOMPARE(text.count("\r\n\r\n"), smallRows);
+        // A row's text, columns and offsets take some 200 bytes; a large page took 5000 rows' worth.
+        QVERIFY2(added <= smallRows * 400, qPrintable(QStringLiteral("%1 bytes added, a large page %2").arg(added).arg(largeBytes)));
+        QVERIFY(largeBytes > 5000 * 100);
     }
 
     // The kept text of earlier answers stays within its bytes however many large pages pass,

@@ -106,6 +106,22 @@ private slots:
                                               << false << 0;
         QTest::newRow("widest range") << QByteArray("/v1/candles?instrument=A&start=1970-01-01T00:00:00Z&end=9999-12-31T23:59:59Z")
                                       << QByteArray() << "A" << "m1" << qint64(0) << qint64(253402300799000) << 300 << false << 0;
+        QTest::newRow("latest broker instant")
+            << QByteArray("/v1/ticks?instrument=A&end=9999-12-31T23:59:59.999Z") << QByteArray() << "A" << "t1" << qint64(-1)
+            << qint64(253402300799999) << 1000 << false << 0;
+        QTest::newRow("latest broker second, unix") << QByteArray("/v1/candles?instrument=A&end=253402300799") << unixFormat
+                                                    << "A" << "m1" << qint64(-1) << qint64(253402300799000) << 300 << false
+                                                    << 0;
+        // An empty bound is no bound, as if left out.
+        QTest::newRow("iso empty end") << QByteArray("/v1/candles?instrument=A&end=") << QByteArray() << "A" << "m1"
+                                       << qint64(-1) << qint64(-1) << 300 << false << 0;
+        QTest::newRow("iso empty start, end given")
+            << QByteArray("/v1/ticks?instrument=A&start=&end=2019-03-04T00:00:00Z") << QByteArray() << "A" << "t1"
+            << qint64(-1) << qint64(day) << 1000 << false << 0;
+        QTest::newRow("unix empty bounds") << QByteArray("/v1/candles?instrument=A&start=&end=") << unixFormat << "A" << "m1"
+                                           << qint64(-1) << qint64(-1) << 300 << false << 0;
+        QTest::newRow("blank start") << QByteArray("/v1/candles?instrument=A&start=%20&end=7200") << unixFormat << "A"
+                                     << "m1" << qint64(-1) << qint64(7200000) << 300 << false << 0;
         QTest::newRow("iso equal bounds") << QByteArray("/v1/candles?instrument=A&start=2019-03-04T00:00:00Z&end=2019-03-04T00:00:00Z")
                                           << QByteArray() << "A" << "m1" << qint64(day) << qint64(day) << 300 << false << 0;
         QTest::newRow("iso offset encoded") << QByteArray("/v1/candles?instrument=A&start=2019-03-04T02:00:00%2B02:00")
@@ -187,13 +203,14 @@ private slots:
         QTest::newRow("iso word") << QByteArray("/v1/candles?instrument=A&start=yesterday") << QByteArray() << 400 << badStart;
         QTest::newRow("iso out of range") << QByteArray("/v1/candles?instrument=A&start=2025-13-45T25:61:61Z") << QByteArray()
                                           << 400 << badStart;
-        QTest::newRow("iso empty") << QByteArray("/v1/candles?instrument=A&end=") << QByteArray() << 400 << badEnd;
         QTest::newRow("before the broker's dates") << QByteArray("/v1/candles?instrument=A&start=0001-01-01T00:00:00Z")
                                                    << QByteArray() << 400 << badStart;
         QTest::newRow("just before the broker's dates")
             << QByteArray("/v1/candles?instrument=A&start=1899-12-29T23:59:59Z") << QByteArray() << 400 << badStart;
         QTest::newRow("after the broker's dates") << QByteArray("/v1/candles?instrument=A&end=1700000000000")
                                                   << unixFormat << 400 << badEnd;
+        QTest::newRow("just after the broker's dates") << QByteArray("/v1/ticks?instrument=A&end=253402300800")
+                                                       << unixFormat << 400 << badEnd;
         QTest::newRow("unix word") << QByteArray("/v1/ticks?instrument=A&end=soon") << unixFormat << 400 << badEnd;
         QTest::newRow("date before instrument") << QByteArray("/v1/ticks?start=x") << QByteArray() << 400 << badStart;
         QTest::newRow("date after weekends") << QByteArray("/v1/candles?instrument=A&start=x&includeWeekends=x") << QByteArray()

@@ -116,26 +116,33 @@ private slots:
         }
     }
 
-    // A since that does not read as a date in the request's format is refused, not dropped.
-    void unreadableSinceRefused_data()
+    // A since that is empty or does not read as a date in the request's format filters
+    // nothing: every quote is answered, as without it.
+    void unreadableSinceIgnored_data()
     {
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<QByteArray>("headers");
         QTest::newRow("iso word") << QByteArray("since=yesterday") << QByteArray();
         QTest::newRow("iso out of range") << QByteArray("since=2025-13-45T25:61:61Z") << QByteArray();
         QTest::newRow("iso empty") << QByteArray("since=") << QByteArray();
+        QTest::newRow("iso blank") << QByteArray("since=%20") << QByteArray();
         QTest::newRow("unix word") << QByteArray("since=now") << QByteArray("X-Accept-Datetime-Format: unix\r\n");
+        QTest::newRow("unix empty") << QByteArray("since=") << QByteArray("X-Accept-Datetime-Format: unix\r\n");
+        QTest::newRow("unix beyond any date") << QByteArray("since=99999999999999999999")
+                                              << QByteArray("X-Accept-Datetime-Format: unix\r\n");
+        QTest::newRow("with an instrument") << QByteArray("instruments=EUR%2FUSD&since=soon") << QByteArray();
     }
 
-    void unreadableSinceRefused()
+    void unreadableSinceIgnored()
     {
         QFETCH(QByteArray, query);
         QFETCH(QByteArray, headers);
         ApiFixture f;
+        f.mediator.quoteList = {{QStringLiteral("EUR/USD"), quoteTime, 1.12345, 1.12355, 0, 0, 0}};
         const HttpReply reply = f.get("/v1/prices?" + query, headers);
-        QCOMPARE(reply.status, 400);
-        QCOMPARE(reply.body, QByteArray("{\n    \"code\" : 1,\n    \"message\" : \"Invalid or malformed argument: since\"\n}"));
-        QVERIFY(f.mediator.quoteQueries.isEmpty());
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(f.mediator.quoteSince, QList<qint64>{0});
+        QVERIFY2(reply.body.startsWith("{\"prices\":[{\"instrument\":\"EUR/USD\","), reply.body.constData());
     }
 
     void changedQuoteIsReformatted()

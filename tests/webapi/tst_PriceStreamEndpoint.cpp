@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("true") << QByteArray("includeSnapshot=True") << QList<QByteArray>{eur, gbp};
         QTest::newRow("false upper case") << QByteArray("includeSnapshot=FALSE") << QList<QByteArray>();
         QTest::newRow("one instrument") << QByteArray("instruments=GBP%2FUSD") << QList<QByteArray>{gbp};
+        // The stream takes no dates: whatever is sent as one is not looked at.
+        QTest::newRow("dates not looked at") << QByteArray("since=yesterday&start=x&end=") << QList<QByteArray>{eur, gbp};
     }
 
     void snapshot()

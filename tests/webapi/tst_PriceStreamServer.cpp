@@ -202,6 +202,15 @@ private slots:
         QTest::newRow("escaped name") << QByteArray("Host: local%68ost:5000\r\n") << 200;
         QTest::newRow("v6 origin") << QByteArray("Host: [::1]:5000\r\nOrigin: http://[::1]:3000\r\n") << 200;
         QTest::newRow("trailing dot") << QByteArray("Host: localhost.:5000\r\n") << 200;
+        // An empty Host names no machine; a port is one TCP can have.
+        QTest::newRow("empty host") << QByteArray("Host:\r\n") << 403;
+        QTest::newRow("blank host") << QByteArray("Host:   \r\n") << 403;
+        QTest::newRow("port zero") << QByteArray("Host: localhost:0\r\n") << 403;
+        QTest::newRow("port past the last") << QByteArray("Host: 127.0.0.1:65536\r\n") << 403;
+        QTest::newRow("port that wraps to a small one") << QByteArray("Host: localhost:4294967376\r\n") << 403;
+        QTest::newRow("v6 port past the last") << QByteArray("Host: [::1]:70000\r\n") << 403;
+        QTest::newRow("last port") << QByteArray("Host: localhost:65535\r\n") << 200;
+        QTest::newRow("first port, leading zeros") << QByteArray("Host: localhost:0001\r\n") << 200;
     }
 
     void hostCheck()
@@ -237,7 +246,9 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("foreign") << QByteArray("http://evil.com/v1/instruments") << QByteArray("localhost") << 403;
         QTest::newRow("foreign with port") << QByteArray("http://evil.com:5000/v1/instruments") << QByteArray("localhost") << 403;
-        QTest::newRow("network path") << QByteArray("//evil.com/v1/instruments") << QByteArray("localhost") << 403;
+        // A path that starts with "//" names no host: the Host decides, and the path is no
+        // endpoint's.
+        QTest::newRow("network path") << QByteArray("//evil.com/v1/instruments") << QByteArray("localhost") << 404;
         QTest::newRow("user part") << QByteArray("http://localhost@evil.com/v1/instruments") << QByteArray("localhost") << 403;
         // Not a target HTTP allows: the server refuses it.
         QTest::newRow("no authority") << QByteArray("http:/v1/instruments") << QByteArray("localhost") << 400;
@@ -262,6 +273,100 @@ private slots:
         const HttpReply reply = client.waitReply();
         QCOMPARE(reply.status, status);
         QCOMPARE(f.mediator.infoQueries.size(), status == 200 ? 1 : 0);
+    }
+
+    // A page on a rebound name that asks for "http://name:port//localhost/v1/prices" sends
+    // the target "//localhost/v1/prices" with its own name as Host: the Host decides, on both
+    // loopback listeners, and no endpoint answers such a path.
+    void doubleSlashTargetNamesNoHost_data()
+    {
+        QTest::addColumn<QByteArray>("target"); // PORT stands for the server's port
+        const QByteArray prices = "/v1/prices?instruments=EUR%2FUSD";
+        QTest::newRow("localhost") << "//localhost" + prices;
+        QTest::newRow("localhost with port") << "//localhost:PORT" + prices;
+        QTest::newRow("v4 loopback") << "//127.0.0.1" + prices;
+        QTest::newRow("v6 loopback") << "//[::1]" + prices;
+        QTest::newRow("three slashes") << "///" + prices.mid(1);
+        QTest::newRow("instruments") << QByteArray("//localhost/v1/instruments");
+        QTest::newRow("ticks") << QByteArray("//localhost/v1/ticks?instrument=EUR%2FUSD");
+        QTest::newRow("candles") << QByteArray("//127.0.0.1:PORT/v1/candles?instrument=EUR%2FUSD");
+        QTest::newRow("stream") << QByteArray("//localhost/v1/stream/prices?instruments=EUR%2FUSD");
+    }
+
+    void doubleSlashTargetNamesNoHost()
+    {
+        QFETCH(QByteArray, target);
+        ApiFixture f;
+        f.mediator.infos = {{QStringLiteral("EUR/USD"), QStringLiteral("EUR/USD"), 0.0001, 0.00001}};
+        f.mediator.quoteList = {{QStringLiteral("EUR/USD"), Q_INT64_C(1551675967089), 1.1, 1.2, 0, 0, 0}};
+        const QByteArray port = QByteArray::number(f.port());
+        target.replace("PORT", port);
+        QList<QHostAddress> listeners = f.server.httpServer()->serverAddresses();
+        QVERIFY(!listeners.isEmpty());
+        for (const QHostAddress &address : qAsConst(listeners)) {
+            const QByteArray where = address.toString().toLatin1();
+            // The rebound name as Host: refused.
+            HttpTestClient rebound(f.port(), address);
+            QVERIFY2(rebound.waitConnected(), where.constData());
+            rebound.send("GET " + target + " HTTP/1.1\r\nHost: rebind.attacker.example:" + port + "\r\n\r\n");
+            HttpReply reply = rebound.waitReply();
+            QVERIFY2(reply.status == 403, where + ": " + reply.head);
+            QVERIFY(reply.body.contains("\"code\" : 403"));
+            // A local Host: a path of no endpoint.
+            HttpTestClient local(f.port(), address);
+            QVERIFY2(local.waitConnected(), where.constData());
+            local.send("GET " + target + " HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n");
+            reply = local.waitReply();
+            QVERIFY2(reply.status == 404, where + ": " + reply.head);
+            QCOMPARE(reply.body, QByteArray("{\n    \"code\" : 38,\n    \"message\" : \"No matching handler for the request is found\"\n}"));
+        }
+        // No market data was read or asked for.
+        QVERIFY(f.mediator.quoteQueries.isEmpty());
+        QVERIFY(f.mediator.infoQueries.isEmpty());
+        QVERIFY(f.mediator.requests.isEmpty());
+        QCOMPARE(f.factory.openStreams(), 0);
+        // The same request without the leading name is refused as well: the Host decides.
+        HttpTestClient plain(f.port());
+        QVERIFY(plain.waitConnected());
+        plain.send("GET /v1/prices?instruments=EUR%2FUSD HTTP/1.1\r\nHost: rebind.attacker.example:" + port + "\r\n\r\n");
+        QCOMPARE(plain.waitReply().status, 403);
+    }
+
+    // HTTP/1.0 may leave the Host out: such a request, a stream's too, is served. An empty
+    // Host is still refused.
+    void http10WithoutHost_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("expected"); // in the body, when served
+        QTest::newRow("stream") << QByteArray("GET /v1/stream/prices?instruments=EUR%2FUSD HTTP/1.0\r\n\r\n") << 200
+                                << QByteArray("{\"tick\":{\"instrument\":\"EUR/USD\"");
+        QTest::newRow("stream, unix times") << QByteArray("GET /v1/stream/prices HTTP/1.0\r\nX-Accept-Datetime-Format: unix\r\n\r\n")
+                                            << 200 << QByteArray("\"time\":\"1551675967089\"");
+        QTest::newRow("prices") << QByteArray("GET /v1/prices HTTP/1.0\r\n\r\n") << 200
+                                << QByteArray("{\"prices\":[{\"instrument\":\"EUR/USD\"");
+        QTest::newRow("stream, empty host") << QByteArray("GET /v1/stream/prices HTTP/1.0\r\nHost:\r\n\r\n") << 403
+                                            << QByteArray();
+    }
+
+    void http10WithoutHost()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QByteArray, expected);
+        ApiFixture f;
+        f.mediator.quoteList = {{QStringLiteral("EUR/USD"), Q_INT64_C(1551675967089), 1.1, 1.2, 0, 0, 0}};
+        HttpTestClient client(f.port());
+        QVERIFY(client.waitConnected());
+        client.send(request);
+        QTRY_VERIFY(client.peekReply().headComplete || client.isClosed());
+        QCOMPARE(client.peekReply().status, status);
+        if (status == 200)
+            QVERIFY2(client.waitBuffer(expected), client.buffer().constData());
+        else
+            QCOMPARE(f.factory.openStreams(), 0);
+        f.server.shutdown();
+        QVERIFY(client.waitClosed());
     }
 
     void handlerLivesUntilItsResponseEnds()
@@ -356,6 +461,11 @@ private slots:
         QTest::newRow("escaped nul") << "localhost%00.evil.com" << false;
         QTest::newRow("escaped nul at the end") << "localhost%00" << false;
         QTest::newRow("raw nul") << QString::fromLatin1("localhost\0.evil.com", 19) << false;
+        QTest::newRow("port zero") << "localhost:0" << false;
+        QTest::newRow("first port") << "localhost:1" << true;
+        QTest::newRow("last port") << "[::1]:65535" << true;
+        QTest::newRow("port past the last") << "127.0.0.1:65536" << false;
+        QTest::newRow("port of many digits") << "localhost:18446744073709551617" << false;
     }
 
     void loopbackHostNames()
