@@ -99,6 +99,27 @@ const char kGuards[] = R"JS(
         }
     }.fill);
 
+    // Texts of array elements, one after the other: the text grows only while it stays within
+    // the bound, however long each element's text is.
+    function joined(what, o, length, separator, text) {
+        var result = '';
+        for (var k = 0; k < length; ++k) {
+            var element = o[k];
+            var part = element === undefined || element === null ? '' : text(element);
+            var size = result.length + (k > 0 ? separator.length : 0) + part.length;
+            if (size > max)
+                refuse(what, size);
+            result += k > 0 ? separator + part : part;
+        }
+        return result;
+    }
+    function elementText(element) {
+        return `${element}`;
+    }
+    function localeText(element) {
+        return `${apply(element.toLocaleString, element, [])}`;
+    }
+
     var nativeJoin = Array.prototype.join;
     replace(Array.prototype, 'join', {
         join(separator) {
@@ -111,9 +132,125 @@ const char kGuards[] = R"JS(
                 refuse('Array.prototype.join', length);
             if ((length - 1) * sep.length > max)
                 refuse('Array.prototype.join', (length - 1) * sep.length);
-            return apply(nativeJoin, o, [sep]);
+            return joined('Array.prototype.join', o, length, sep, elementText);
         }
     }.join);
+
+    var nativeToLocaleString = Array.prototype.toLocaleString;
+    replace(Array.prototype, 'toLocaleString', {
+        toLocaleString() {
+            if (refused(this))
+                return apply(nativeToLocaleString, this, []);
+            var o = Object(this);
+            var length = lengthOf(o);
+            if (length > max)
+                refuse('Array.prototype.toLocaleString', length);
+            return joined('Array.prototype.toLocaleString', o, length, ',', localeText);
+        }
+    }.toLocaleString);
+
+    // Replacements: the size of the result is counted match by match, before the built-in puts
+    // the result together. A replacement text that could not pass the bound goes to the built-in
+    // as it is; otherwise it is expanded here, as the built-in would.
+    var regExpGlobal = descriptor(RegExp.prototype, 'global').get;
+    function isRegExp(value) {
+        if ((typeof value !== 'object' || value === null) && typeof value !== 'function')
+            return false;
+        try {
+            apply(regExpGlobal, value, []);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+    var slice = String.prototype.slice;
+    var indexOf = String.prototype.indexOf;
+    function digit(c) {
+        return c >= '0' && c <= '9' && c.length === 1 ? +c : -1;
+    }
+    function substitution(template, matched, position, string, args, captures) {
+        var result = '';
+        function capture(k) {
+            var value = args[k];
+            result += value === undefined ? '' : `${value}`;
+        }
+        for (var i = 0, n = template.length; i < n; ++i) {
+            var c = template[i];
+            if (c !== '$' || i + 1 >= n) {
+                result += c;
+                continue;
+            }
+            var d = template[i + 1];
+            var one = digit(d);
+            var two = one >= 0 && i + 2 < n && digit(template[i + 2]) >= 0 ? one * 10 + digit(template[i + 2]) : -1;
+            if (d === '$') {
+                result += '$';
+                ++i;
+            } else if (d === '&') {
+                result += matched;
+                ++i;
+            } else if (d === '`') {
+                result += apply(slice, string, [0, position]);
+                ++i;
+            } else if (d === "'") {
+                result += apply(slice, string, [position + matched.length]);
+                ++i;
+            } else if (two >= 1 && two <= captures) {
+                capture(two);
+                i += 2;
+            } else if (one >= 1 && one <= captures) {
+                capture(one);
+                ++i;
+            } else {
+                result += '$';
+            }
+        }
+        return result;
+    }
+    function sized(what, string, replaceValue) {
+        var size = string.length;
+        function counted(matched, replacement) {
+            size += replacement.length - matched.length;
+            if (size > max && size > string.length)
+                refuse(what, size);
+            return replacement;
+        }
+        if (typeof replaceValue === 'function') {
+            return function (matched) {
+                return counted(`${matched}`, `${apply(replaceValue, undefined, arguments)}`);
+            };
+        }
+        var template = `${replaceValue}`;
+        var dollars = 0;
+        for (var at = apply(indexOf, template, ['$']); at >= 0; at = apply(indexOf, template, ['$', at + 1]))
+            ++dollars;
+        if (string.length + (string.length + 1) * (template.length + dollars * string.length) <= max)
+            return template;
+        return function (matched) {
+            var n = arguments.length;
+            return counted(matched, dollars === 0 ? template
+                                                  : substitution(template, matched, arguments[n - 2], string, arguments, n - 3));
+        };
+    }
+    var nativeReplace = String.prototype.replace;
+    replace(String.prototype, 'replace', {
+        replace(searchValue, replaceValue) {
+            if (refused(this, searchValue, replaceValue))
+                return apply(nativeReplace, this, [searchValue, replaceValue]);
+            var s = `${this}`;
+            var search = isRegExp(searchValue) ? searchValue : `${searchValue}`;
+            return apply(nativeReplace, s, [search, sized('String.prototype.replace', s, replaceValue)]);
+        }
+    }.replace);
+    var nativeSymbolReplace = RegExp.prototype[Symbol.replace];
+    replace(RegExp.prototype, Symbol.replace, {
+        [Symbol.replace](string, replaceValue) {
+            if ((typeof this !== 'object' || this === null) || typeof string === 'symbol' || typeof replaceValue === 'symbol')
+                return apply(nativeSymbolReplace, this, [string, replaceValue]);
+            var s = `${string}`;
+            return apply(nativeSymbolReplace, this, [s, sized('RegExp.prototype[Symbol.replace]', s, replaceValue)]);
+        }
+    }[Symbol.replace]);
 
     var nativeFrom = Array.from;
     replace(Array, 'from', {

@@ -9,7 +9,9 @@
 // window; the stopped run gives an Error object whose text says so, and the engine stays
 // interrupted until the outermost run has returned, however often the script catches. Runs may
 // nest (a formula reading another cell, a require inside a script): the limit covers the
-// outermost run. Built-ins that would make a huge string or array in one step refuse to.
+// outermost run, and so do the reactions of the promises it settles, which run before it
+// returns. Built-ins that would make a huge string or array in one step refuse to, and those
+// that would recurse past the stack throw a RangeError first.
 class ScriptEngine : public QJSEngine
 {
     Q_OBJECT
@@ -54,4 +56,5 @@ private:
     int m_depth = 0;
     quint64 m_ticket = 0;
     bool m_interrupted = false;
+    QJSValue m_promiseQueue;
 };
