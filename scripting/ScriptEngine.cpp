@@ -66,6 +66,14 @@ QJSValue ScriptEngine::run(const QString &program, const QString &fileName, int 
     return guarded([&] { return evaluate(text, fileName, lineNumber); });
 }
 
+QJSValue ScriptEngine::read(const std::function<void()> &reading)
+{
+    return guarded([&] {
+        reading();
+        return QJSValue();
+    });
+}
+
 QJSValue ScriptEngine::call(const QJSValue &function, const QJSValueList &args)
 {
     return guarded([&] {

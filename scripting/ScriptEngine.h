@@ -4,6 +4,8 @@
 #include <QJSValue>
 #include <QString>
 
+#include <functional>
+
 // The JavaScript engine of the terminal's scripts. Every run goes through run() or call(),
 // which stop a script that outlasts the engine's time limit, so that no script can freeze the
 // window; the stopped run gives an Error object whose text says so, and the engine stays
@@ -38,6 +40,10 @@ public:
     // code it makes with eval or the Function constructor.
     QJSValue run(const QString &program, const QString &fileName = QString(), int lineNumber = 1);
     QJSValue call(const QJSValue &function, const QJSValueList &args = QJSValueList());
+    // Runs C++ code that reads script values: a getter, toString or valueOf it meets runs script
+    // code, which the time limit covers as it covers a run (nested in a run, the run's). Gives
+    // the Error object of a stopped run, else undefined.
+    QJSValue read(const std::function<void()> &reading);
 
     bool isRunning() const { return m_depth > 0; }
     // True when the last outermost run was stopped by the time limit.

@@ -190,6 +190,19 @@ private slots:
         QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
     }
 
+    // The text of the result comes from its own toString, under the time limit.
+    void resultWhoseTextNeverEndsIsInterrupted()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.engine()->setTimeLimit(scriptingtest::kShortLimit);
+        const QString out = run(console, QStringLiteral("return { toString: function() { for (;;) {} } };"));
+        QVERIFY2(out.contains(scriptingtest::shortLimitStop()), qPrintable(out));
+        QCOMPARE(run(console, QStringLiteral("return { toString: function() { return 'own' } }")), QStringLiteral("own"));
+    }
+
     void debugLinesArriveWhileTheScriptRuns()
     {
         SessionFixture f;

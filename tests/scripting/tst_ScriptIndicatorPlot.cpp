@@ -445,6 +445,54 @@ private slots:
         QCOMPARE(run(*s, QStringLiteral("obj.name")).toString(), QStringLiteral("Bad"));
     }
 
+    // What obj declares and what exec returns are read under the time limit: getters, toString
+    // and proxies there run script code.
+    void endlessReadingIsStopped_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("atLoad");
+        QTest::newRow("name") << QStringLiteral("var obj = { get name() { for (;;) {} }, curves: [{}] };") << true;
+        QTest::newRow("curve title")
+            << QStringLiteral("var obj = { name: 'T', curves: [{ get title() { for (;;) {} } }] };") << true;
+        QTest::newRow("parameter") << QStringLiteral("var obj = { name: 'T', curves: [{}], parameters: [{ get name() { for (;;) {} } }] };")
+                                   << true;
+        QTest::newRow("result element")
+            << study(QStringLiteral("name: 'T', curves: [{}]"), QStringLiteral("return [new Proxy([1], { get: function() { for (;;) {} } })];"))
+            << false;
+        QTest::newRow("text of a returned error")
+            << study(QStringLiteral("name: 'T', curves: [{}]"),
+                     QStringLiteral("var e = new Error('x'); e.toString = function() { for (;;) {} }; return e;"))
+            << false;
+    }
+
+    void endlessReadingIsStopped()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, atLoad);
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(QStringLiteral("t.js"), program, new hvta::IndicatorAttributes, nullptr);
+        QCOMPARE(s->isStopped(), atLoad);
+        s->engine()->setTimeLimit(scriptingtest::kShortLimit);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(s->isStopped());
+        QCOMPARE(run(*s, QStringLiteral("6 * 7")).toInt(), 42);
+    }
+
+    // A column longer than a script may make is not read: the curve keeps its data.
+    void overlongColumnIsNotRead()
+    {
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(QString(), study(QStringLiteral("curves: [{}]"), QStringLiteral("return [new Array(1e9)];")),
+                                          new hvta::IndicatorAttributes, nullptr);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(!s->isStopped());
+        QCOMPARE(int(s->curves().at(0)->dataSize()), 0);
+    }
+
     void endlessLoadIsStopped()
     {
         QElapsedTimer timer;

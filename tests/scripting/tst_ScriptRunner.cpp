@@ -168,6 +168,15 @@ private slots:
         QCOMPARE(entries.at(1).text, QStringLiteral("Good"));
     }
 
+    // The text of the result comes from its own toString, under the time limit.
+    void resultWhoseTextNeverEndsIsInterrupted()
+    {
+        writeFile(path(QStringLiteral("t.js")), "return { toString: function() { for (;;) {} } };");
+        const ScriptRunner::Result result = ScriptRunner::run(path(QStringLiteral("t.js")), nullptr, scriptingtest::kShortLimit);
+        QVERIFY(result.error);
+        QCOMPARE(result.line, QStringLiteral("Script: t.js returned Error: ") + scriptingtest::shortLimitStop());
+    }
+
     void studiesForTheChart()
     {
         writeFile(path(QStringLiteral("closes.js")),

@@ -316,6 +316,18 @@ private slots:
         QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("3"));
     }
 
+    // The value of a formula is read within its time: a getter there runs script code.
+    void formulaWhoseValueNeverEndsIsInterrupted()
+    {
+        Spreadsheet sheet;
+        sheet.calculator()->engine()->setTimeLimit(scriptingtest::kShortLimit);
+        QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
+        fill(sheet, {{"A1", "=({ get a() { for (;;) {} } })"}});
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("#INVALID"));
+        QCOMPARE(reports.count(), 1);
+        QVERIFY(reports.at(0).at(0).toString().startsWith(QStringLiteral("Formula in A1: Script interrupted")));
+    }
+
     // One budget for all formulas of a recalculation: endless formulas do not add up.
     void endlessFormulasShareOneBudget()
     {
