@@ -102,19 +102,20 @@ const char kGuards[] = R"JS(
     // Texts of array elements, one after the other: the text grows only while it stays within
     // the bound, however long each element's text is.
     function joined(what, o, length, separator, text) {
-        var result = '';
+        var parts = [];
+        var size = 0;
         for (var k = 0; k < length; ++k) {
             var element = o[k];
             var part = element === undefined || element === null ? '' : text(element);
-            var size = result.length + (k > 0 ? separator.length : 0) + part.length;
+            size += (k > 0 ? separator.length : 0) + part.length;
             if (size > max)
                 refuse(what, size);
-            result += k > 0 ? separator + part : part;
+            parts[k] = part;
         }
-        return result;
+        return apply(nativeJoin, parts, [separator]);
     }
     function elementText(element) {
-        return `${element}`;
+        return typeof element === 'string' ? element : `${element}`;
     }
     function localeText(element) {
         return `${apply(element.toLocaleString, element, [])}`;

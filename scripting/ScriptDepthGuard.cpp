@@ -101,13 +101,12 @@ const char kGuards[] = R"JS(
     defineProperty(global, 'Proxy', proxy);
 
     // JSON.stringify: the engine's recursed in the engine alone. This one gives the same text
-    // from script functions, one call per level; strings and numbers are still written by the
-    // engine's.
+    // from script functions, one call per level; strings are still quoted by the engine's.
     var nativeStringify = JSON.stringify;
-    function primitive(value) {
-        return apply(nativeStringify, undefined, [value]);
-    }
+    var objectPrototype = Object.prototype;
     function unboxed(value) {
+        if (getPrototypeOf(value) === objectPrototype)
+            return value;
         var tag = apply(objectToString, value, []);
         if (tag === '[object Number]')
             return +value;
@@ -152,82 +151,99 @@ const char kGuards[] = R"JS(
             return apply(stringSlice, space, [0, 10]);
         return '';
     }
-    function written(value, replacer, space) {
-        var replacerFunction = typeof replacer === 'function' ? replacer : undefined;
-        var list = replacerFunction === undefined && isArray(replacer) ? propertyList(replacer) : undefined;
-        var gap = gapOf(space);
-        // The objects being written, from the outermost in.
-        var path = create(null);
-        var depth = 0;
-
-        function enter(value) {
-            for (var i = 0; i < depth; ++i) {
-                if (path[i] === value)
-                    throw new TypeError('JSON.stringify cannot write a cyclic structure.');
-            }
-            path[depth++] = value;
+    // One call's state: the replacer, the property list, the gap and the objects being written,
+    // from the outermost in.
+    function enter(state, value) {
+        var path = state.path;
+        for (var i = 0; i < state.depth; ++i) {
+            if (path[i] === value)
+                throw new TypeError('JSON.stringify cannot write a cyclic structure.');
         }
-        function item(separated, text, indent) {
-            return gap === '' ? (separated ? ',' + text : text) : (separated ? ',\n' : '\n') + indent + text;
-        }
-        function closed(open, text, close, stepback) {
-            return gap === '' ? open + text + close : open + text + '\n' + stepback + close;
-        }
-        function object(value, stepback) {
-            enter(value);
-            var indent = stepback + gap;
-            var names = list !== undefined ? list.names : keysOf(value);
-            var count = list !== undefined ? list.count : names.length;
-            var text = '';
-            var members = 0;
-            for (var i = 0; i < count; ++i) {
-                var name = names[i];
-                var member = property(value, name, indent);
-                if (member !== undefined)
-                    text += item(members++ > 0, primitive(name) + (gap === '' ? ':' : ': ') + member, indent);
-            }
-            path[--depth] = undefined;
-            return members === 0 ? '{}' : closed('{', text, '}', stepback);
-        }
-        function array(value, stepback) {
-            enter(value);
-            var indent = stepback + gap;
-            var length = toLength(value.length);
-            var text = '';
-            for (var i = 0; i < length; ++i) {
-                var member = property(value, `${i}`, indent);
-                text += item(i > 0, member === undefined ? 'null' : member, indent);
-            }
-            path[--depth] = undefined;
-            return length === 0 ? '[]' : closed('[', text, ']', stepback);
-        }
-        function property(holder, key, indent) {
-            var value = holder[key];
-            if (isObject(value)) {
-                var toJSON = value.toJSON;
-                if (typeof toJSON === 'function')
-                    value = apply(toJSON, value, [key]);
-            }
-            if (replacerFunction !== undefined)
-                value = apply(replacerFunction, holder, [key, value]);
-            if (typeof value === 'object' && value !== null && !isArray(value))
-                value = unboxed(value);
-            switch (typeof value) {
-            case 'string':
-            case 'number':
-                return primitive(value);
-            case 'boolean':
-                return value ? 'true' : 'false';
-            case 'object':
-                if (value === null)
-                    return 'null';
-                return isArray(value) ? array(value, indent) : object(value, indent);
-            }
-            return undefined;
-        }
-        return property({ '': value }, '', '');
+        path[state.depth++] = value;
     }
-    replace(JSON, 'stringify', { stringify(value, replacer, space) { return written(value, replacer, space); } }.stringify);
+    function leave(state) {
+        state.path[--state.depth] = undefined;
+    }
+    function writeObject(state, value, stepback) {
+        enter(state, value);
+        var gap = state.gap;
+        var indent = stepback + gap;
+        var list = state.list;
+        var names = list !== undefined ? list.names : keysOf(value);
+        var count = list !== undefined ? list.count : names.length;
+        var text = '';
+        var members = 0;
+        for (var i = 0; i < count; ++i) {
+            var name = names[i];
+            var member = writeProperty(state, value, name, indent);
+            if (member === undefined)
+                continue;
+            member = nativeStringify(name) + (gap === '' ? ':' : ': ') + member;
+            text += gap === '' ? (members++ > 0 ? ',' + member : member) : (members++ > 0 ? ',\n' : '\n') + indent + member;
+        }
+        leave(state);
+        if (members === 0)
+            return '{}';
+        return gap === '' ? '{' + text + '}' : '{' + text + '\n' + stepback + '}';
+    }
+    function writeArray(state, value, stepback) {
+        enter(state, value);
+        var gap = state.gap;
+        var indent = stepback + gap;
+        var length = toLength(value.length);
+        var text = '';
+        for (var i = 0; i < length; ++i) {
+            var member = writeProperty(state, value, `${i}`, indent);
+            if (member === undefined)
+                member = 'null';
+            text += gap === '' ? (i > 0 ? ',' + member : member) : (i > 0 ? ',\n' : '\n') + indent + member;
+        }
+        leave(state);
+        if (length === 0)
+            return '[]';
+        return gap === '' ? '[' + text + ']' : '[' + text + '\n' + stepback + ']';
+    }
+    function writeProperty(state, holder, key, indent) {
+        var value = holder[key];
+        if ((typeof value === 'object' && value !== null) || typeof value === 'function') {
+            var toJSON = value.toJSON;
+            if (typeof toJSON === 'function')
+                value = apply(toJSON, value, [key]);
+        }
+        if (state.replacer !== undefined)
+            value = apply(state.replacer, holder, [key, value]);
+        if (typeof value === 'object' && value !== null) {
+            if (isArray(value))
+                return writeArray(state, value, indent);
+            value = unboxed(value);
+            if (typeof value === 'object')
+                return writeObject(state, value, indent);
+        }
+        switch (typeof value) {
+        case 'string':
+            return nativeStringify(value);
+        case 'number':
+            return value === value && value !== Infinity && value !== -Infinity ? `${value}` : 'null';
+        case 'boolean':
+            return value ? 'true' : 'false';
+        case 'object':
+            return 'null';
+        }
+        return undefined;
+    }
+    replace(JSON, 'stringify', {
+        stringify(value, replacer, space) {
+            var replacerFunction = typeof replacer === 'function' ? replacer : undefined;
+            var state = {
+                replacer: replacerFunction,
+                list: replacerFunction === undefined && isArray(replacer) ? propertyList(replacer) : undefined,
+                gap: gapOf(space),
+                path: create(null),
+                depth: 0
+            };
+            return writeProperty(state, { '': value }, '', '');
+        }
+    }.stringify);
 
     // Regular expressions: the engine compiles a pattern's groups recursively.
     function refuseDepth(what, depth) {
