@@ -208,30 +208,98 @@ const char kGuards[] = R"JS(
         }
         return result;
     }
-    function sized(what, string, replaceValue) {
-        var size = string.length;
-        function counted(matched, replacement) {
-            size += replacement.length - matched.length;
-            if (size > max && size > string.length)
-                refuse(what, size);
-            return replacement;
+    var nativeExec = RegExp.prototype.exec;
+    var charCodeAt = String.prototype.charCodeAt;
+    function checked(what, size, string) {
+        if (size > max && size > string.length)
+            refuse(what, size);
+    }
+    function advance(string, index, unicode) {
+        if (!unicode || index + 1 >= string.length)
+            return index + 1;
+        var c = apply(charCodeAt, string, [index]);
+        var d = apply(charCodeAt, string, [index + 1]);
+        return c >= 0xD800 && c <= 0xDBFF && d >= 0xDC00 && d <= 0xDFFF ? index + 2 : index + 1;
+    }
+    // The text put in place of one match: the function's result, or the template expanded.
+    function replacement(replaceValue, template, dollars, matched, position, string, result, captures) {
+        if (template === undefined) {
+            var args = [matched];
+            for (var k = 1; k <= captures; ++k)
+                args[k] = result[k];
+            args[captures + 1] = position;
+            args[captures + 2] = string;
+            return `${apply(replaceValue, undefined, args)}`;
         }
-        if (typeof replaceValue === 'function') {
-            return function (matched) {
-                return counted(`${matched}`, `${apply(replaceValue, undefined, arguments)}`);
-            };
+        return dollars === 0 ? template : substitution(template, matched, position, string, result, captures);
+    }
+    // A replacement whose result the bound may not hold is made here, match by match, and
+    // refused as soon as the part made passes the bound (the engine's own replacement leaks
+    // its matches when a function it calls throws).
+    function replaceMatches(what, rx, string, replaceValue, template, dollars, native) {
+        var global = !!rx.global;
+        var unicode = !!rx.unicode;
+        // A template without $ over all matches: the engine's replacements by nothing and by one
+        // character, never longer than twice the text, give the length of the matches and
+        // their number, and so the size of the result before it is made.
+        if (template !== undefined && dollars === 0 && global) {
+            var unmatched = apply(nativeReplace, string, [rx, '']).length;
+            var matches = apply(nativeReplace, string, [rx, '-']).length - unmatched;
+            checked(what, unmatched + matches * template.length, string);
+            return native === nativeReplace ? apply(nativeReplace, string, [rx, template]) : apply(native, rx, [string, template]);
         }
+        if (global)
+            rx.lastIndex = 0;
+        var parts = [];
+        var count = 0;
+        var size = 0;
+        var next = 0;
+        for (;;) {
+            var result = apply(nativeExec, rx, [string]);
+            if (result === null)
+                break;
+            var matched = `${result[0]}`;
+            var position = integer(result.index);
+            position = position < 0 ? 0 : position > string.length ? string.length : position;
+            var captures = lengthOf(result) - 1;
+            var text = replacement(replaceValue, template, dollars, matched, position, string, result, captures < 0 ? 0 : captures);
+            if (position >= next) {
+                var piece = apply(slice, string, [next, position]) + text;
+                size += piece.length;
+                checked(what, size, string);
+                parts[count++] = piece;
+                next = position + matched.length;
+            }
+            if (!global)
+                break;
+            if (matched === '') {
+                var lastIndex = integer(rx.lastIndex);
+                rx.lastIndex = advance(string, lastIndex > 0 ? lastIndex : 0, unicode);
+            }
+        }
+        var rest = apply(slice, string, [next]);
+        checked(what, size + rest.length, string);
+        parts[count++] = rest;
+        return apply(nativeJoin, parts, ['']);
+    }
+    function replaceText(what, string, search, replaceValue, template, dollars) {
+        var position = apply(indexOf, string, [search]);
+        if (position < 0)
+            return string;
+        var text = replacement(replaceValue, template, dollars, search, position, string, [search], 0);
+        checked(what, string.length - search.length + text.length, string);
+        return apply(slice, string, [0, position]) + text + apply(slice, string, [position + search.length]);
+    }
+    // The template, or undefined when the replacement is to be made here.
+    function templateOf(string, replaceValue) {
+        if (typeof replaceValue === 'function')
+            return undefined;
         var template = `${replaceValue}`;
         var dollars = 0;
         for (var at = apply(indexOf, template, ['$']); at >= 0; at = apply(indexOf, template, ['$', at + 1]))
             ++dollars;
-        if (string.length + (string.length + 1) * (template.length + dollars * string.length) <= max)
-            return template;
-        return function (matched) {
-            var n = arguments.length;
-            return counted(matched, dollars === 0 ? template
-                                                  : substitution(template, matched, arguments[n - 2], string, arguments, n - 3));
-        };
+        return { text: template, dollars: dollars,
+                 small: string.length + (string.length + 1) * (template.length + dollars * string.length) <= max };
     }
     var nativeReplace = String.prototype.replace;
     replace(String.prototype, 'replace', {
@@ -239,17 +307,29 @@ const char kGuards[] = R"JS(
             if (refused(this, searchValue, replaceValue))
                 return apply(nativeReplace, this, [searchValue, replaceValue]);
             var s = `${this}`;
-            var search = isRegExp(searchValue) ? searchValue : `${searchValue}`;
-            return apply(nativeReplace, s, [search, sized('String.prototype.replace', s, replaceValue)]);
+            var regExp = isRegExp(searchValue);
+            var search = regExp ? searchValue : `${searchValue}`;
+            var template = templateOf(s, replaceValue);
+            if (template !== undefined && template.small)
+                return apply(nativeReplace, s, [search, template.text]);
+            var text = template === undefined ? undefined : template.text;
+            var dollars = template === undefined ? 0 : template.dollars;
+            return regExp ? replaceMatches('String.prototype.replace', search, s, replaceValue, text, dollars, nativeReplace)
+                          : replaceText('String.prototype.replace', s, search, replaceValue, text, dollars);
         }
     }.replace);
     var nativeSymbolReplace = RegExp.prototype[Symbol.replace];
     replace(RegExp.prototype, Symbol.replace, {
         [Symbol.replace](string, replaceValue) {
-            if ((typeof this !== 'object' || this === null) || typeof string === 'symbol' || typeof replaceValue === 'symbol')
+            if (!isRegExp(this) || typeof string === 'symbol' || typeof replaceValue === 'symbol')
                 return apply(nativeSymbolReplace, this, [string, replaceValue]);
             var s = `${string}`;
-            return apply(nativeSymbolReplace, this, [s, sized('RegExp.prototype[Symbol.replace]', s, replaceValue)]);
+            var template = templateOf(s, replaceValue);
+            if (template !== undefined && template.small)
+                return apply(nativeSymbolReplace, this, [s, template.text]);
+            return replaceMatches('RegExp.prototype[Symbol.replace]', this, s, replaceValue,
+                                  template === undefined ? undefined : template.text, template === undefined ? 0 : template.dollars,
+                                  nativeSymbolReplace);
         }
     }[Symbol.replace]);
 

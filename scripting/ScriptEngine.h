@@ -6,12 +6,12 @@
 
 #include <functional>
 
-// The JavaScript engine of the terminal's scripts. Every run goes through run() or call(),
-// which stop a script that outlasts the engine's time limit, so that no script can freeze the
-// window; the stopped run gives an Error object whose text says so, and the engine stays
-// interrupted until the outermost run has returned, however often the script catches. Runs may
-// nest (a formula reading another cell, a require inside a script): the limit covers the
-// outermost run, and so do the reactions of the promises it settles, which run before it
+// The JavaScript engine of the terminal's scripts. Every run goes through run(), call() or
+// read(), which stop a script that outlasts the engine's time limit, so that no script can
+// freeze the window; the stopped run gives an Error object whose text says so, and the engine
+// stays interrupted until the outermost run has returned, however often the script catches.
+// Runs may nest (a formula reading another cell, a require inside a script): the limit covers
+// the outermost run, and so do the reactions of the promises it settles, which run before it
 // returns. Built-ins that would make a huge string or array in one step refuse to, and those
 // that would recurse past the stack throw a RangeError first.
 class ScriptEngine : public QJSEngine

@@ -12,8 +12,8 @@ class QJSEngine;
 // call at the top of each handler makes it leave at once.
 //
 // The same rewriting keeps strict code from making tail calls, which the engine runs without
-// checking the interruption, and puts a regular expression literal too deep for the engine to
-// compile behind a call that throws (ScriptDepthGuard).
+// checking the interruption, and replaces a regular expression literal too deep for the engine
+// to compile by a call that throws (ScriptDepthGuard).
 //
 // Code made at run time is guarded too: the text of a direct eval(...) passes through the guard
 // before eval sees it, and the Function constructors guard the text they are given.

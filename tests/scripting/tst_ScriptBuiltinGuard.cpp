@@ -51,14 +51,14 @@ private slots:
             << refused("Array.prototype.toLocaleString", 6000001);
         // Replacements refused at the first match that takes the result past the bound.
         QTest::newRow("replacement that multiplies")
-            << QStringLiteral("'x'.repeat(4194304).replace(/x/g, 'y'.repeat(1000))") << refused("String.prototype.replace", 4195303);
+            << QStringLiteral("'x'.repeat(4194304).replace(/x/g, 'y'.repeat(1000))") << refused("String.prototype.replace", 4194304000LL);
         QTest::newRow("replacement with the match")
             << QStringLiteral("'x'.repeat(3000000).replace(/x+/, '$&$&')") << refused("String.prototype.replace", 6000000);
         QTest::newRow("replacement with the text after the match")
-            << QStringLiteral("'ab'.repeat(2000000).replace(/a/g, \"$'\")") << refused("String.prototype.replace", 7999998);
+            << QStringLiteral("'ab'.repeat(2000000).replace(/a/g, \"$'\")") << refused("String.prototype.replace", 7999997);
         QTest::newRow("replacement by a function")
             << QStringLiteral("'x'.repeat(5000).replace(/x/g, function() { return 'y'.repeat(1000); })")
-            << refused("String.prototype.replace", 4194806);
+            << refused("String.prototype.replace", 4195000);
         QTest::newRow("replacement of a text")
             << QStringLiteral("'x'.repeat(3000000).replace('x', '$\\'$\\'')") << refused("String.prototype.replace", 8999997);
         QTest::newRow("Symbol.replace called itself")
