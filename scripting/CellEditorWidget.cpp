@@ -54,7 +54,10 @@ void CellEditorWidget::evaluate()
     } else if (text.startsWith(QLatin1Char('='))) {
         if (!m_sheet->calculator()->formulasEnabled())
             return;
-        shown = m_sheet->calculator()->engine()->run(text.mid(1)).toString();
+        ScriptEngine *engine = m_sheet->calculator()->engine();
+        const QJSValue stop = engine->read([&] { shown = engine->run(text.mid(1)).toString(); });
+        if (stop.isError())
+            shown = stop.toString();
     } else {
         bool ok = false;
         const double number = text.toDouble(&ok);

@@ -1,5 +1,7 @@
 #include "scripting/ScriptArrays.h"
 
+#include "scripting/ScriptBuiltinGuard.h"
+
 #include <QJSEngine>
 
 #include <cstring>
@@ -31,6 +33,10 @@ QJSValue typedBytes(QJSEngine *engine)
 QVector<double> toDoubles(QJSEngine *engine, const QJSValue &array)
 {
     QVector<double> out;
+    // No column is longer than a script may make one; a longer one (a sparse array's length)
+    // would take more memory than the program has.
+    if (array.property(QStringLiteral("length")).toNumber() > ScriptBuiltinGuard::MaxLength)
+        return out;
     if (array.isArray()) {
         const QVariantList list = array.toVariant().toList();
         out.resize(list.size());

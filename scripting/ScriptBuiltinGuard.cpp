@@ -99,6 +99,28 @@ const char kGuards[] = R"JS(
         }
     }.fill);
 
+    // Texts of array elements, one after the other: the text grows only while it stays within
+    // the bound, however long each element's text is.
+    function joined(what, o, length, separator, text) {
+        var parts = [];
+        var size = 0;
+        for (var k = 0; k < length; ++k) {
+            var element = o[k];
+            var part = element === undefined || element === null ? '' : text(element);
+            size += (k > 0 ? separator.length : 0) + part.length;
+            if (size > max)
+                refuse(what, size);
+            parts[k] = part;
+        }
+        return apply(nativeJoin, parts, [separator]);
+    }
+    function elementText(element) {
+        return typeof element === 'string' ? element : `${element}`;
+    }
+    function localeText(element) {
+        return `${apply(element.toLocaleString, element, [])}`;
+    }
+
     var nativeJoin = Array.prototype.join;
     replace(Array.prototype, 'join', {
         join(separator) {
@@ -111,9 +133,205 @@ const char kGuards[] = R"JS(
                 refuse('Array.prototype.join', length);
             if ((length - 1) * sep.length > max)
                 refuse('Array.prototype.join', (length - 1) * sep.length);
-            return apply(nativeJoin, o, [sep]);
+            return joined('Array.prototype.join', o, length, sep, elementText);
         }
     }.join);
+
+    var nativeToLocaleString = Array.prototype.toLocaleString;
+    replace(Array.prototype, 'toLocaleString', {
+        toLocaleString() {
+            if (refused(this))
+                return apply(nativeToLocaleString, this, []);
+            var o = Object(this);
+            var length = lengthOf(o);
+            if (length > max)
+                refuse('Array.prototype.toLocaleString', length);
+            return joined('Array.prototype.toLocaleString', o, length, ',', localeText);
+        }
+    }.toLocaleString);
+
+    // Replacements: the size of the result is counted match by match, before the built-in puts
+    // the result together. A replacement text that could not pass the bound goes to the built-in
+    // as it is; otherwise it is expanded here, as the built-in would.
+    var regExpGlobal = descriptor(RegExp.prototype, 'global').get;
+    function isRegExp(value) {
+        if ((typeof value !== 'object' || value === null) && typeof value !== 'function')
+            return false;
+        try {
+            apply(regExpGlobal, value, []);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+    var slice = String.prototype.slice;
+    var indexOf = String.prototype.indexOf;
+    function digit(c) {
+        return c >= '0' && c <= '9' && c.length === 1 ? +c : -1;
+    }
+    function substitution(template, matched, position, string, args, captures) {
+        var result = '';
+        function capture(k) {
+            var value = args[k];
+            result += value === undefined ? '' : `${value}`;
+        }
+        for (var i = 0, n = template.length; i < n; ++i) {
+            var c = template[i];
+            if (c !== '$' || i + 1 >= n) {
+                result += c;
+                continue;
+            }
+            var d = template[i + 1];
+            var one = digit(d);
+            var two = one >= 0 && i + 2 < n && digit(template[i + 2]) >= 0 ? one * 10 + digit(template[i + 2]) : -1;
+            if (d === '$') {
+                result += '$';
+                ++i;
+            } else if (d === '&') {
+                result += matched;
+                ++i;
+            } else if (d === '`') {
+                result += apply(slice, string, [0, position]);
+                ++i;
+            } else if (d === "'") {
+                result += apply(slice, string, [position + matched.length]);
+                ++i;
+            } else if (two >= 1 && two <= captures) {
+                capture(two);
+                i += 2;
+            } else if (one >= 1 && one <= captures) {
+                capture(one);
+                ++i;
+            } else {
+                result += '$';
+            }
+        }
+        return result;
+    }
+    var nativeExec = RegExp.prototype.exec;
+    var charCodeAt = String.prototype.charCodeAt;
+    function checked(what, size, string) {
+        if (size > max && size > string.length)
+            refuse(what, size);
+    }
+    function advance(string, index, unicode) {
+        if (!unicode || index + 1 >= string.length)
+            return index + 1;
+        var c = apply(charCodeAt, string, [index]);
+        var d = apply(charCodeAt, string, [index + 1]);
+        return c >= 0xD800 && c <= 0xDBFF && d >= 0xDC00 && d <= 0xDFFF ? index + 2 : index + 1;
+    }
+    // The text put in place of one match: the function's result, or the template expanded.
+    function replacement(replaceValue, template, dollars, matched, position, string, result, captures) {
+        if (template === undefined) {
+            var args = [matched];
+            for (var k = 1; k <= captures; ++k)
+                args[k] = result[k];
+            args[captures + 1] = position;
+            args[captures + 2] = string;
+            return `${apply(replaceValue, undefined, args)}`;
+        }
+        return dollars === 0 ? template : substitution(template, matched, position, string, result, captures);
+    }
+    // A replacement whose result the bound may not hold is made here, match by match, and
+    // refused as soon as the part made passes the bound (the engine's own replacement leaks
+    // its matches when a function it calls throws).
+    function replaceMatches(what, rx, string, replaceValue, template, dollars, native) {
+        var global = !!rx.global;
+        var unicode = !!rx.unicode;
+        // A template without $ over all matches: the engine's replacements by nothing and by one
+        // character, never longer than twice the text, give the length of the matches and
+        // their number, and so the size of the result before it is made.
+        if (template !== undefined && dollars === 0 && global) {
+            var unmatched = apply(nativeReplace, string, [rx, '']).length;
+            var matches = apply(nativeReplace, string, [rx, '-']).length - unmatched;
+            checked(what, unmatched + matches * template.length, string);
+            return native === nativeReplace ? apply(nativeReplace, string, [rx, template]) : apply(native, rx, [string, template]);
+        }
+        if (global)
+            rx.lastIndex = 0;
+        var parts = [];
+        var count = 0;
+        var size = 0;
+        var next = 0;
+        for (;;) {
+            var result = apply(nativeExec, rx, [string]);
+            if (result === null)
+                break;
+            var matched = `${result[0]}`;
+            var position = integer(result.index);
+            position = position < 0 ? 0 : position > string.length ? string.length : position;
+            var captures = lengthOf(result) - 1;
+            var text = replacement(replaceValue, template, dollars, matched, position, string, result, captures < 0 ? 0 : captures);
+            if (position >= next) {
+                var piece = apply(slice, string, [next, position]) + text;
+                size += piece.length;
+                checked(what, size, string);
+                parts[count++] = piece;
+                next = position + matched.length;
+            }
+            if (!global)
+                break;
+            if (matched === '') {
+                var lastIndex = integer(rx.lastIndex);
+                rx.lastIndex = advance(string, lastIndex > 0 ? lastIndex : 0, unicode);
+            }
+        }
+        var rest = apply(slice, string, [next]);
+        checked(what, size + rest.length, string);
+        parts[count++] = rest;
+        return apply(nativeJoin, parts, ['']);
+    }
+    function replaceText(what, string, search, replaceValue, template, dollars) {
+        var position = apply(indexOf, string, [search]);
+        if (position < 0)
+            return string;
+        var text = replacement(replaceValue, template, dollars, search, position, string, [search], 0);
+        checked(what, string.length - search.length + text.length, string);
+        return apply(slice, string, [0, position]) + text + apply(slice, string, [position + search.length]);
+    }
+    // The template, or undefined when the replacement is to be made here.
+    function templateOf(string, replaceValue) {
+        if (typeof replaceValue === 'function')
+            return undefined;
+        var template = `${replaceValue}`;
+        var dollars = 0;
+        for (var at = apply(indexOf, template, ['$']); at >= 0; at = apply(indexOf, template, ['$', at + 1]))
+            ++dollars;
+        return { text: template, dollars: dollars,
+                 small: string.length + (string.length + 1) * (template.length + dollars * string.length) <= max };
+    }
+    var nativeReplace = String.prototype.replace;
+    replace(String.prototype, 'replace', {
+        replace(searchValue, replaceValue) {
+            if (refused(this, searchValue, replaceValue))
+                return apply(nativeReplace, this, [searchValue, replaceValue]);
+            var s = `${this}`;
+            var regExp = isRegExp(searchValue);
+            var search = regExp ? searchValue : `${searchValue}`;
+            var template = templateOf(s, replaceValue);
+            if (template !== undefined && template.small)
+                return apply(nativeReplace, s, [search, template.text]);
+            var text = template === undefined ? undefined : template.text;
+            var dollars = template === undefined ? 0 : template.dollars;
+            return regExp ? replaceMatches('String.prototype.replace', search, s, replaceValue, text, dollars, nativeReplace)
+                          : replaceText('String.prototype.replace', s, search, replaceValue, text, dollars);
+        }
+    }.replace);
+    var nativeSymbolReplace = RegExp.prototype[Symbol.replace];
+    replace(RegExp.prototype, Symbol.replace, {
+        [Symbol.replace](string, replaceValue) {
+            if (!isRegExp(this) || typeof string === 'symbol' || typeof replaceValue === 'symbol')
+                return apply(nativeSymbolReplace, this, [string, replaceValue]);
+            var s = `${string}`;
+            var template = templateOf(s, replaceValue);
+            if (template !== undefined && template.small)
+                return apply(nativeSymbolReplace, this, [s, template.text]);
+            return replaceMatches('RegExp.prototype[Symbol.replace]', this, s, replaceValue,
+                                  template === undefined ? undefined : template.text, template === undefined ? 0 : template.dollars,
+                                  nativeSymbolReplace);
+        }
+    }[Symbol.replace]);
 
     var nativeFrom = Array.from;
     replace(Array, 'from', {

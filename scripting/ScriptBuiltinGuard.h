@@ -4,17 +4,19 @@ class QJSEngine;
 
 // Puts bounds on the built-ins that make a long string or array in one step. The engine cannot
 // stop a built-in while it runs: 'x'.repeat(2**29) held the window for seconds before any time
-// limit could act, and a fill or a text of a billion elements ran the program out of memory.
-// The guards refuse such sizes with a RangeError before the built-in starts, and a long fill
-// goes in parts, so that the time limit stops it between two.
+// limit could act, a fill or a text of a billion elements ran the program out of memory, and a
+// replacement that multiplied a text ended it with bad_alloc. The guards refuse such sizes with
+// a RangeError before the built-in makes them, and a long fill goes in parts, so that the time
+// limit stops it between two. Texts are bounded by their characters: a join or a replacement is
+// counted part by part as it goes.
 class ScriptBuiltinGuard
 {
 public:
     // The most characters or elements one call may make.
     enum { MaxLength = 1 << 22 };
 
-    // Replaces String.prototype.repeat, padStart and padEnd, Array.prototype.fill and join, and
-    // Array.from by guards that keep their names, lengths and property attributes. Called
-    // before any script runs.
+    // Replaces String.prototype.repeat, padStart, padEnd and replace, RegExp.prototype's
+    // Symbol.replace, Array.prototype.fill, join and toLocaleString, and Array.from by guards that
+    // keep their names, lengths and property attributes. Called before any script runs.
     static void install(QJSEngine *engine);
 };

@@ -1,7 +1,9 @@
 #include "scripting/ScriptEngine.h"
 
 #include "scripting/ScriptBuiltinGuard.h"
+#include "scripting/ScriptDepthGuard.h"
 #include "scripting/ScriptHandlerGuard.h"
+#include "scripting/ScriptPromises.h"
 #include "scripting/ScriptWatchdog.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,8 @@ ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
 {
     ScriptHandlerGuard::install(this);
     ScriptBuiltinGuard::install(this);
+    ScriptDepthGuard::install(this);
+    m_promiseQueue = ScriptPromises::install(this);
 }
 
 ScriptEngine::~ScriptEngine()
@@ -43,9 +47,13 @@ QJSValue ScriptEngine::guarded(Run &&run)
     m_ticket = ScriptWatchdog::instance().arm(this, m_runBudget > 0 ? qMin(m_runBudget, m_timeLimit) : m_timeLimit);
     ++m_depth;
     QJSValue result = run();
+    // Reactions of the promises the run settled belong to it, and so does its time limit.
+    if (!isInterrupted())
+        ScriptPromises::drain(m_promiseQueue);
     --m_depth;
     if (ScriptWatchdog::instance().disarm(m_ticket)) {
         setInterrupted(false);
+        ScriptPromises::clear(m_promiseQueue);
         m_interrupted = true;
         return newErrorObject(QJSValue::GenericError, interruptedText());
     }
@@ -56,6 +64,14 @@ QJSValue ScriptEngine::run(const QString &program, const QString &fileName, int 
 {
     const QString text = ScriptHandlerGuard::program(program);
     return guarded([&] { return evaluate(text, fileName, lineNumber); });
+}
+
+QJSValue ScriptEngine::read(const std::function<void()> &reading)
+{
+    return guarded([&] {
+        reading();
+        return QJSValue();
+    });
 }
 
 QJSValue ScriptEngine::call(const QJSValue &function, const QJSValueList &args)

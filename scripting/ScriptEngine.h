@@ -4,12 +4,16 @@
 #include <QJSValue>
 #include <QString>
 
-// The JavaScript engine of the terminal's scripts. Every run goes through run() or call(),
-// which stop a script that outlasts the engine's time limit, so that no script can freeze the
-// window; the stopped run gives an Error object whose text says so, and the engine stays
-// interrupted until the outermost run has returned, however often the script catches. Runs may
-// nest (a formula reading another cell, a require inside a script): the limit covers the
-// outermost run. Built-ins that would make a huge string or array in one step refuse to.
+#include <functional>
+
+// The JavaScript engine of the terminal's scripts. Every run goes through run(), call() or
+// read(), which stop a script that outlasts the engine's time limit, so that no script can
+// freeze the window; the stopped run gives an Error object whose text says so, and the engine
+// stays interrupted until the outermost run has returned, however often the script catches.
+// Runs may nest (a formula reading another cell, a require inside a script): the limit covers
+// the outermost run, and so do the reactions of the promises it settles, which run before it
+// returns. Built-ins that would make a huge string or array in one step refuse to, and those
+// that would recurse past the stack throw a RangeError first.
 class ScriptEngine : public QJSEngine
 {
     Q_OBJECT
@@ -36,6 +40,10 @@ public:
     // code it makes with eval or the Function constructor.
     QJSValue run(const QString &program, const QString &fileName = QString(), int lineNumber = 1);
     QJSValue call(const QJSValue &function, const QJSValueList &args = QJSValueList());
+    // Runs C++ code that reads script values: a getter, toString or valueOf it meets runs script
+    // code, which the time limit covers as it covers a run (nested in a run, the run's). Gives
+    // the Error object of a stopped run, else undefined.
+    QJSValue read(const std::function<void()> &reading);
 
     bool isRunning() const { return m_depth > 0; }
     // True when the last outermost run was stopped by the time limit.
@@ -54,4 +62,5 @@ private:
     int m_depth = 0;
     quint64 m_ticket = 0;
     bool m_interrupted = false;
+    QJSValue m_promiseQueue;
 };

@@ -141,7 +141,14 @@ void ScriptEngineConsole::evaluate()
         showException(result);
         return;
     }
-    m_output->insertHtml(result.toString());
+    // The result's text may come from its own toString.
+    QString text;
+    const QJSValue stop = m_engine->read([&] { text = result.toString(); });
+    if (stop.isError()) {
+        showException(stop);
+        return;
+    }
+    m_output->insertHtml(text);
 }
 
 void ScriptEngineConsole::showException(const QJSValue &error)

@@ -1,5 +1,7 @@
 #include "scripting/ScriptHandlerGuard.h"
 
+#include "scripting/ScriptDepthGuard.h"
+
 #include <private/qqmljsast_p.h>
 #include <private/qqmljsastvisitor_p.h>
 #include <private/qqmljsengine_p.h>
@@ -16,12 +18,14 @@ namespace {
 
 using namespace QQmlJS;
 
-// A text to insert before the character at a position of the parsed text.
+// A text to insert before the character at a position of the parsed text, in place of the
+// characters it skips there.
 struct Insertion
 {
     int at;
     int order; // keeps "(" before ")" at one position (an eval without arguments)
     QString text;
+    int skip = 0;
 };
 
 // Finds where the guard inserts, in the parser of the engine itself, so that strings,
@@ -29,8 +33,20 @@ struct Insertion
 class GuardPoints : public AST::Visitor
 {
 public:
+    explicit GuardPoints(bool strict) : m_strict(strict) {}
+
     QVector<Insertion> insertions;
     bool tooDeep = false;
+
+    // In strict code the engine reuses the frame for a call in tail position, and a tail call
+    // of a function through a local or captured name then loops without ever checking the
+    // interruption; the call is made the argument of another, so that it is no tail call.
+    bool visit(AST::ReturnStatement *node) override
+    {
+        if (m_strict && node->expression)
+            tail(node->expression);
+        return true;
+    }
 
     bool visit(AST::Catch *node) override
     {
@@ -60,6 +76,19 @@ public:
         }
         return true;
     }
+    // The engine compiles the regular expression literals of a script before it runs it. One
+    // nested deeper than it can compile is replaced by a call that throws as RegExp does for
+    // such a pattern.
+    bool visit(AST::RegExpLiteral *node) override
+    {
+        const int depth = ScriptDepthGuard::patternDepth(node->pattern);
+        if (depth > ScriptDepthGuard::MaxPatternDepth) {
+            insertions.append({int(node->literalToken.offset), insertions.size(),
+                               QStringLiteral("''.%1(%2)").arg(ScriptDepthGuard::deepPatternName()).arg(depth),
+                               int(node->literalToken.length)});
+        }
+        return true;
+    }
     // The parser's own walk does not enter the expressions of a template.
     bool visit(AST::TemplateLiteral *node) override
     {
@@ -71,16 +100,46 @@ public:
     void throwRecursionDepthError() override { tooDeep = true; }
 
 private:
+    void tail(AST::ExpressionNode *expression)
+    {
+        while (auto *nested = AST::cast<AST::NestedExpression *>(expression))
+            expression = nested->expression;
+        if (auto *call = AST::cast<AST::CallExpression *>(expression)) {
+            const SourceLocation first = call->firstSourceLocation();
+            const SourceLocation last = call->lastSourceLocation();
+            const int order = insertions.size();
+            insertions.append({int(first.offset), order, QStringLiteral("''.") + ScriptHandlerGuard::valueName() + QLatin1Char('(')});
+            insertions.append({int(last.offset + last.length), order + 1, QStringLiteral(")")});
+        } else if (auto *comma = AST::cast<AST::Expression *>(expression)) {
+            tail(comma->right);
+        } else if (auto *conditional = AST::cast<AST::ConditionalExpression *>(expression)) {
+            tail(conditional->ok);
+            tail(conditional->ko);
+        } else if (auto *binary = AST::cast<AST::BinaryExpression *>(expression)) {
+            if (binary->op == QSOperator::And || binary->op == QSOperator::Or || binary->op == QSOperator::Coalesce)
+                tail(binary->right);
+        }
+    }
+
     void handler(const SourceLocation &lbrace)
     {
-        insertions.append({int(lbrace.offset) + 1, insertions.size(), ScriptHandlerGuard::checkName() + QStringLiteral("();")});
+        insertions.append({int(lbrace.offset) + 1, insertions.size(), ScriptHandlerGuard::checkCall()});
     }
+
+    bool m_strict;
 };
+
+// Code that may be strict: a directive, or a class, whose code always is.
+bool mayBeStrict(const QString &text)
+{
+    return text.contains(QLatin1String("use strict")) || text.contains(QLatin1String("class"));
+}
 
 bool mayNeedGuard(const QString &text)
 {
     return text.contains(QLatin1String("catch")) || text.contains(QLatin1String("finally"))
-        || text.contains(QLatin1String("eval"));
+        || text.contains(QLatin1String("eval")) || mayBeStrict(text)
+        || text.count(QLatin1Char('(')) > ScriptDepthGuard::MaxPatternDepth;
 }
 
 // Where to insert into the parsed text, in order; false when it does not parse as a program
@@ -96,7 +155,7 @@ bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *inser
         return false;
     if (function && !AST::cast<AST::FunctionExpression *>(parser.rootNode()))
         return false;
-    GuardPoints points;
+    GuardPoints points(mayBeStrict(parsed));
     parser.rootNode()->accept(&points);
     if (points.tooDeep)
         return false;
@@ -113,11 +172,11 @@ QString applied(const QString &parsed, const QVector<Insertion> &insertions, int
     QString text;
     int copied = from;
     for (const Insertion &insertion : insertions) {
-        if (insertion.at <= from || insertion.at > to)
+        if (insertion.at < from || insertion.at > to)
             continue;
         text += parsed.midRef(copied, insertion.at - copied);
         text += insertion.text;
-        copied = insertion.at;
+        copied = insertion.at + insertion.skip;
     }
     text += parsed.midRef(copied, to - copied);
     return text;
@@ -144,7 +203,7 @@ public:
 // constructor) leads to a guard instead. Arguments are turned into text once, in order, as the
 // constructor would; the original then makes the function, with new.target kept for subclasses.
 const char kInstall[] = R"JS(
-(function (guards, checkName, evalName) {
+(function (guards, checkName, evalName, valueName) {
     'use strict';
     var global = this;
     var defineProperty = Object.defineProperty;
@@ -152,7 +211,8 @@ const char kInstall[] = R"JS(
     var setPrototypeOf = Object.setPrototypeOf;
     var construct = Reflect.construct;
 
-    defineProperty(global, checkName, { value: function () {} });
+    defineProperty(String.prototype, checkName, { value: function () {} });
+    defineProperty(String.prototype, valueName, { value: function (value) { return value; } });
     defineProperty(String.prototype, evalName, {
         value: function (text) { return typeof text === 'string' ? guards.program(text) : text; }
     });
@@ -186,6 +246,16 @@ QString ScriptHandlerGuard::checkName()
     return QStringLiteral("__vantorelCheck");
 }
 
+QString ScriptHandlerGuard::checkCall()
+{
+    return QStringLiteral("''.") + checkName() + QStringLiteral("();");
+}
+
+QString ScriptHandlerGuard::valueName()
+{
+    return QStringLiteral("__vantorelValue");
+}
+
 QString ScriptHandlerGuard::evalGuardName()
 {
     return QStringLiteral("__vantorelEval");
@@ -195,7 +265,7 @@ void ScriptHandlerGuard::install(QJSEngine *engine)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
     install.callWithInstance(engine->globalObject(),
-                             {engine->newQObject(new Guards(engine)), checkName(), evalGuardName()});
+                             {engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName()});
 }
 
 QString ScriptHandlerGuard::program(const QString &source)

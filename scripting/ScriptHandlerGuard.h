@@ -11,17 +11,29 @@ class QJSEngine;
 // there, so a script that catches at every level would run on long after its time limit; the
 // call at the top of each handler makes it leave at once.
 //
+// The same rewriting keeps strict code from making tail calls, which the engine runs without
+// checking the interruption, and replaces a regular expression literal too deep for the engine
+// to compile by a call that throws (ScriptDepthGuard).
+//
 // Code made at run time is guarded too: the text of a direct eval(...) passes through the guard
 // before eval sees it, and the Function constructors guard the text they are given.
 class ScriptHandlerGuard
 {
 public:
-    // The global function the handlers call; it does nothing.
+    // The function the handlers call; it does nothing. Like the eval guard it is a read-only
+    // property of String.prototype called on a string literal, so that no declaration, local
+    // name or with-statement of the script can put another function in its place.
     static QString checkName();
+    // The call that starts each handler.
+    static QString checkCall();
     // The function that guards the text of a direct eval. It is a read-only property of
     // String.prototype and called on a string literal, so that no local name or with-statement
     // can put another function in its place.
     static QString evalGuardName();
+    // The function that a call in tail position of strict code is handed to, so that it is no
+    // tail call; it returns its argument. A read-only property of String.prototype like the
+    // others.
+    static QString valueName();
 
     // Defines the check and the eval guard, and replaces Function (and the constructor of
     // generator functions) by guards that keep name, length, prototype, instanceof and

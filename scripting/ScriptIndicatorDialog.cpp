@@ -35,31 +35,37 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
     m_engine->run(program, fileName, 1);
     if (m_engine->wasInterrupted())
         help = m_engine->interruptedText().toHtmlEscaped();
-    m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
-    const QJSValue info = m_obj.property(QStringLiteral("info"));
-    const QJSValue helpFunction = m_obj.property(QStringLiteral("help"));
-    setWindowTitle(m_obj.property(QStringLiteral("name")).toString());
-    if (help.isEmpty()) {
-        help = m_engine->call(helpFunction).toString();
-        if (m_engine->wasInterrupted())
-            help = m_engine->interruptedText().toHtmlEscaped();
-    }
-    m_ui->textBrowser->setHtml(help);
-    m_engine->call(info);
-
-    const QJSValue curves = m_obj.property(QStringLiteral("curves"));
-    const QJSValue parameters = m_obj.property(QStringLiteral("parameters"));
-    m_curveCount = curves.isArray() ? curves.property(QStringLiteral("length")).toInt() : 0;
-    m_parameterCount = parameters.isArray() ? parameters.property(QStringLiteral("length")).toInt() : 0;
-    const QStringList outputNames = m_obj.property(QStringLiteral("outputNames")).toVariant().toStringList();
-
+    // What obj declares is read under one time limit, help, info and any getter included; a
+    // stopped reading makes no more rows.
+    QStringList outputNames;
     m_parameters = new ScriptOptInputModel(this);
     m_ui->optInputTableView->setModel(m_parameters);
-    for (int i = 0; i < m_parameterCount; ++i) {
-        const QJSValue element = scriptParameter(i);
-        m_parameters->appendParameter(element.property(QStringLiteral("name")).toString(),
-                                      element.property(QStringLiteral("defaultValue")).toString());
+    const QJSValue stop = m_engine->read([&] {
+        m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
+        const QJSValue info = m_obj.property(QStringLiteral("info"));
+        const QJSValue helpFunction = m_obj.property(QStringLiteral("help"));
+        setWindowTitle(m_obj.property(QStringLiteral("name")).toString());
+        if (help.isEmpty())
+            help = m_engine->call(helpFunction).toString();
+        m_engine->call(info);
+        const QJSValue curves = m_obj.property(QStringLiteral("curves"));
+        const QJSValue parameters = m_obj.property(QStringLiteral("parameters"));
+        m_curveCount = curves.isArray() ? curves.property(QStringLiteral("length")).toInt() : 0;
+        m_parameterCount = parameters.isArray() ? parameters.property(QStringLiteral("length")).toInt() : 0;
+        outputNames = m_obj.property(QStringLiteral("outputNames")).toVariant().toStringList();
+        for (int i = 0; i < m_parameterCount && !m_engine->isInterrupted(); ++i) {
+            const QJSValue element = scriptParameter(i);
+            m_parameters->appendParameter(element.property(QStringLiteral("name")).toString(),
+                                          element.property(QStringLiteral("defaultValue")).toString());
+        }
+    });
+    if (stop.isError()) {
+        // Nothing of obj is read again.
+        help = m_engine->interruptedText().toHtmlEscaped();
+        m_curveCount = 0;
+        m_parameterCount = 0;
     }
+    m_ui->textBrowser->setHtml(help);
     m_pens = new TAPenModel(this);
     for (int i = 0; i < m_curveCount; ++i)
         m_pens->addPen(outputNames.value(i));

@@ -44,12 +44,22 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
     m_engine->run(text, fileName, 1);
     if (m_engine->wasInterrupted())
         m_loadMessage = stopMessage();
-    m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
-    m_engine->call(m_obj.property(QStringLiteral("info")));
-    if (m_engine->wasInterrupted())
+    // What obj declares is read under one time limit, info and any getter included.
+    const QJSValue stop = m_engine->read([&] { load(); });
+    if (stop.isError())
         m_loadMessage = stopMessage();
     m_stopped = !m_loadMessage.isEmpty();
 
+    if (!attributes)
+        attributes = new hvta::IndicatorAttributes;
+    applyPens(attributes->pens());
+    setAttributes(attributes);
+}
+
+void ScriptIndicatorPlot::load()
+{
+    m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
+    m_engine->call(m_obj.property(QStringLiteral("info")));
     m_exec = m_obj.property(QStringLiteral("exec"));
     m_caption = m_obj.property(QStringLiteral("name")).toString();
     setDisplayName(m_caption, true);
@@ -60,7 +70,8 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
     const QJSValue curves = m_obj.property(QStringLiteral("curves"));
     const int count = curves.isArray() ? curves.property(QStringLiteral("length")).toInt() : 0;
     m_outputSize = count;
-    for (int i = 0; i < count; ++i) {
+    // A stopped reading makes no more curves, however long the array says it is.
+    for (int i = 0; i < count && !m_engine->isInterrupted(); ++i) {
         QJSValue element = curves.property(quint32(i));
         if (element.isObject())
             element.setProperty(QStringLiteral("output"), m_engine->newArray());
@@ -72,10 +83,6 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
         curve->setTitle(element.property(QStringLiteral("title")).toString());
         curve->setStyle(QwtPlotCurve::CurveStyle(element.property(QStringLiteral("style")).toInt()));
     }
-
-    if (!attributes)
-        attributes = new hvta::IndicatorAttributes;
-    applyPens(attributes->pens());
 
     if (m_flags & Overlay) {
         m_flags &= ~uint(ScaleToVisible);
@@ -93,7 +100,6 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
             m_flags |= ScaleToVisible;
         }
     }
-    setAttributes(attributes);
 }
 
 ScriptIndicatorPlot::~ScriptIndicatorPlot()
@@ -183,19 +189,26 @@ void ScriptIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
         setDisplayDigits(digits);
     applyValueAxisRange(attributes->yMin(), attributes->yMax());
     setBarsOffset(attributes->barsOffset());
-    setParameters(attributes->parameters());
-    applyPens(attributes->pens());
     // New settings are the user's way to try a stopped study again.
     if (m_stopped && m_loadMessage.isEmpty()) {
         m_stopped = false;
         setDisplayName(m_caption, true);
     }
+    setParameters(attributes->parameters());
+    applyPens(attributes->pens());
     QTimer::singleShot(0, this, &ScriptIndicatorPlot::updateAll);
 }
 
 void ScriptIndicatorPlot::setParameters(hvta::IndicatorParameters parameters)
 {
     m_parameters = parameters;
+    if (m_engine->read([&] { writeParameters(); }).isError())
+        reportStop(stopMessage());
+}
+
+void ScriptIndicatorPlot::writeParameters()
+{
+    const hvta::IndicatorParameters &parameters = m_parameters;
     const QJSValue list = m_obj.property(QStringLiteral("parameters"));
     if (!list.isArray())
         return;
@@ -280,10 +293,15 @@ void ScriptIndicatorPlot::calculate()
         return;
     }
     if (m_lastResult.isError()) {
+        QString text;
+        if (m_engine->read([&] { text = m_lastResult.toString(); }).isError()) {
+            reportStop(stopMessage());
+            return;
+        }
         if (m_fileName.isEmpty())
-            emit scriptOutput(tr("Returned %1").arg(m_lastResult.toString()));
+            emit scriptOutput(tr("Returned %1").arg(text));
         else
-            emit scriptOutput(tr("%1 returned %2").arg(m_fileName, m_lastResult.toString()));
+            emit scriptOutput(tr("%1 returned %2").arg(m_fileName, text));
     }
 }
 
@@ -294,13 +312,21 @@ bool ScriptIndicatorPlot::updateAll()
         return true;
     calculate();
     if (!m_stopped && m_lastResult.isArray()) {
-        const int available = m_lastResult.property(QStringLiteral("length")).toInt();
-        const int curves = std::min({m_outputSize, int(m_curves.size()), available});
-        for (int i = 0; i < curves; ++i) {
-            const QVector<double> values = ScriptArrays::toDoubles(m_engine, m_lastResult.property(quint32(i)));
-            if (values.isEmpty())
-                continue;
-            m_curves.at(i)->setData(new ReverseLineData(values, c + barsOffset() - values.size(), -1));
+        // The result's elements may be getters or proxies: they are read within the time limit.
+        QVector<QVector<double>> columns;
+        const QJSValue stop = m_engine->read([&] {
+            const int available = m_lastResult.property(QStringLiteral("length")).toInt();
+            const int curves = std::min({m_outputSize, int(m_curves.size()), available});
+            for (int i = 0; i < curves; ++i)
+                columns.append(ScriptArrays::toDoubles(m_engine, m_lastResult.property(quint32(i))));
+        });
+        if (stop.isError()) {
+            reportStop(stopMessage());
+        } else {
+            for (int i = 0; i < columns.size(); ++i) {
+                if (!columns.at(i).isEmpty())
+                    m_curves.at(i)->setData(new ReverseLineData(columns.at(i), c + barsOffset() - columns.at(i).size(), -1));
+            }
         }
     }
     emit dataChanged();

@@ -72,6 +72,10 @@ signals:
     void scriptOutput(QString text);
 
 private:
+    // Reads what obj declares, after the script has run.
+    void load();
+    // Writes the stored parameters into obj.parameters.
+    void writeParameters();
     void applyPens(const QVariantList &pens);
     QString stopMessage() const;
     void reportStop(const QString &message);

@@ -27,6 +27,13 @@ ScriptRunner::Result ScriptRunner::run(const QString &fileName, QBrokerConnect *
         value = engine.call(engine.globalObject().property(QStringLiteral("run")));
     }
     result.error = value.isError();
-    result.line = QCoreApplication::translate("ScriptRunner", "Script: %1 returned %2").arg(name, value.toString());
+    // The result's text may come from its own toString.
+    QString shown;
+    const QJSValue stop = engine.read([&] { shown = value.toString(); });
+    if (stop.isError()) {
+        result.error = true;
+        shown = stop.toString();
+    }
+    result.line = QCoreApplication::translate("ScriptRunner", "Script: %1 returned %2").arg(name, shown);
     return result;
 }

@@ -208,10 +208,18 @@ QJSValue SheetCalculator::compiled(const QString &formula)
 QVariant SheetCalculator::evaluateFormula(const QString &formula)
 {
     const QJSValue function = compiled(formula);
-    const QJSValue result = function.isCallable() ? m_engine->call(function) : m_engine->run(formula);
-    if (result.isError())
+    // The conversion of the result reads it, its getters and elements included, within the
+    // formula's time.
+    bool failed = false;
+    QVariant value;
+    const QJSValue stop = m_engine->read([&] {
+        const QJSValue result = function.isCallable() ? m_engine->call(function) : m_engine->run(formula);
+        failed = result.isError();
+        if (!failed)
+            value = result.toVariant();
+    });
+    if (failed || stop.isError())
         return invalidText();
-    const QVariant value = result.toVariant();
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (ok)

@@ -1,4 +1,4 @@
-// Script studies on live bars and spreadsheet recalculation.
+// Script studies on live bars, spreadsheet recalculation and the guards of the script engine.
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_scripting
 
 #include "bench/common/RandomWalkBars.h"
@@ -169,8 +169,91 @@ void BM_GuardHandlers(benchmark::State &state)
     state.SetLabel(QStringLiteral("%1 characters").arg(program.size()).toStdString());
 }
 
+
+// Built-ins that the guards replace or wrap, in a guarded engine and in a bare one: the guards'
+// price on ordinary calls.
+const char kBuiltinSetup[] =
+    "var numbers = []; for (var i = 0; i < 100000; i++) numbers[i] = i * 1.5;"
+    "var records = []; for (var i = 0; i < 10000; i++)"
+    "  records[i] = { time: 1700000000 + i, open: 1.1, high: 1.2, low: 1.0, close: 1.15, name: 'EUR/USD', tags: ['a', 'b'] };"
+    "var text = 'abcabc'.repeat(20000);"
+    "var target = { x: 1 }; var proxy = new Proxy(target, {});"
+    "function* counter(n) { for (var i = 0; i < n; i++) yield i; }";
+
+void BM_Builtin(benchmark::State &state, const char *expression, bool guarded)
+{
+    std::unique_ptr<QJSEngine> engine(guarded ? new ScriptEngine(60000) : new QJSEngine);
+    auto evaluate = [&](const QString &text) {
+        return guarded ? static_cast<ScriptEngine *>(engine.get())->run(text) : engine->evaluate(text);
+    };
+    evaluate(QString::fromLatin1(kBuiltinSetup));
+    const QString program = QString::fromLatin1(expression);
+    for (auto _ : state) {
+        const QJSValue result = evaluate(program);
+        if (result.isError()) {
+            state.SkipWithError(qPrintable(result.toString()));
+            return;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// A chain of 10,000 promise reactions, all run before the run returns.
+void BM_PromiseChain(benchmark::State &state)
+{
+    ScriptEngine engine(60000);
+    const QString program = QStringLiteral(
+        "var n = 0; var p = Promise.resolve(0); for (var i = 0; i < 10000; i++) p = p.then(function(v) { n++; return v + 1 }); n");
+    for (auto _ : state) {
+        engine.run(program);
+        if (engine.run(QStringLiteral("n")).toInt() != 10000) {
+            state.SkipWithError("the chain did not run");
+            return;
+        }
+    }
+}
+
+// How long a run that the time limit (100 ms) stops takes in all: the overshoot of the stop.
+void BM_StopAfterLimit(benchmark::State &state, const char *program)
+{
+    ScriptEngine engine(100);
+    for (auto _ : state) {
+        engine.run(QString::fromLatin1(program));
+        if (!engine.wasInterrupted()) {
+            state.SkipWithError("not stopped");
+            return;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_Builtin, join_guarded, "numbers.join()", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, join_bare, "numbers.join()", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, stringify_guarded, "JSON.stringify(records)", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, stringify_bare, "JSON.stringify(records)", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, replace_guarded, "text.replace(/a/g, 'xy').length", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, replace_bare, "text.replace(/a/g, 'xy').length", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, proxy_get_guarded, "var s = 0; for (var i = 0; i < 100000; i++) s += proxy.x; s", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, proxy_get_bare, "var s = 0; for (var i = 0; i < 100000; i++) s += proxy.x; s", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, generator_guarded, "var s = 0; for (var v of counter(100000)) s += v; s", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, generator_bare, "var s = 0; for (var v of counter(100000)) s += v; s", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, regexp_guarded, "for (var i = 0; i < 10000; i++) new RegExp('a(b)c' + i); i", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, regexp_bare, "for (var i = 0; i < 10000; i++) new RegExp('a(b)c' + i); i", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PromiseChain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StopAfterLimit, endless_reaction, "Promise.resolve().then(function() { for (;;) {} })")
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StopAfterLimit, reaction_chain, "function step() { return Promise.resolve().then(step) } step()")
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StopAfterLimit, shadowed_check,
+                  "function __vantorelCheck() { f(0) } function f(n) { try { f(n + 1) } catch (e) { f(n + 1) } } f(0)")
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StudyUpdate, sma200, "sma.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14, "rsi.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20, "bollinger.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -39,6 +39,30 @@ private slots:
             << QStringLiteral("new Array(1e6).join('x'.repeat(100))") << refused("Array.prototype.join", 99999900);
         QTest::newRow("text of a long array") << QStringLiteral("String(new Array(1e9))") << refused("Array.prototype.join", 1000000000);
         QTest::newRow("Array.from") << QStringLiteral("Array.from({ length: 1e9 })") << refused("Array.from", 1000000000);
+        // Texts counted by their characters, not their elements.
+        QTest::newRow("join of long texts")
+            << QStringLiteral("Array(100).fill('x'.repeat(4194304)).join('')") << refused("Array.prototype.join", 8388608);
+        QTest::newRow("join of long texts and a separator")
+            << QStringLiteral("['x'.repeat(4194300), 'y'].join('----')") << refused("Array.prototype.join", 4194305);
+        QTest::newRow("text of an array of long texts")
+            << QStringLiteral("String(['x'.repeat(3000000), 'y'.repeat(3000000)])") << refused("Array.prototype.join", 6000001);
+        QTest::newRow("toLocaleString of long texts")
+            << QStringLiteral("['x'.repeat(3000000), 'y'.repeat(3000000)].toLocaleString()")
+            << refused("Array.prototype.toLocaleString", 6000001);
+        // Replacements refused at the first match that takes the result past the bound.
+        QTest::newRow("replacement that multiplies")
+            << QStringLiteral("'x'.repeat(4194304).replace(/x/g, 'y'.repeat(1000))") << refused("String.prototype.replace", 4194304000LL);
+        QTest::newRow("replacement with the match")
+            << QStringLiteral("'x'.repeat(3000000).replace(/x+/, '$&$&')") << refused("String.prototype.replace", 6000000);
+        QTest::newRow("replacement with the text after the match")
+            << QStringLiteral("'ab'.repeat(2000000).replace(/a/g, \"$'\")") << refused("String.prototype.replace", 7999997);
+        QTest::newRow("replacement by a function")
+            << QStringLiteral("'x'.repeat(5000).replace(/x/g, function() { return 'y'.repeat(1000); })")
+            << refused("String.prototype.replace", 4195000);
+        QTest::newRow("replacement of a text")
+            << QStringLiteral("'x'.repeat(3000000).replace('x', '$\\'$\\'')") << refused("String.prototype.replace", 8999997);
+        QTest::newRow("Symbol.replace called itself")
+            << QStringLiteral("/x+/[Symbol.replace]('x'.repeat(3000000), '$&$&')") << refused("RegExp.prototype[Symbol.replace]", 6000000);
     }
 
     void oversizedResultsAreRefused()
@@ -74,6 +98,18 @@ private slots:
                  "Array.from({ length: 3 }, function(v, i) { return i * 2 })", "Array.from('abc')",
                  "Array.from(new Set([1, 2]))", "Array.from(null)", "class A extends Array {} A.from([1, 2]) instanceof A",
                  "new String.prototype.repeat()", "new Array.prototype.fill()",
+                 "[1, [2, [3, null]], undefined, 'x'].join('; ')", "[1, 2].toLocaleString()", "[[1, 2], null, 'x'].toLocaleString()",
+                 "Array.prototype.toLocaleString.call({ length: 2, 0: 'a', 1: 3 })", "[{ toLocaleString() { return 'L' } }].toLocaleString()",
+                 "Array.prototype.toLocaleString.call(null)", "try { [Symbol()].join() } catch (e) { e.name }",
+                 "[1, 2].join('x'.repeat(4194302)).length", "'abcd'.replace(/(b)(c)/, '[$01|$1|$2|$3|$10|$20|$0|$00|$$|$&|$`|$\\'|$<x>|$]')",
+                 "'abcd'.replace('bc', '[$1|$&|$`|$\\'|$$]')", "'aaa'.replace(/a*?/g, '-')", "'abc'.replace(/(x)?b/, '[$1]')",
+                 "'abc'.replace(/b/g, function(m, at, s) { return [m, at, s].join('|') })", "'abc'.replace('b', null)",
+                 "'a1b2'.replace(/(\\d)/g, function(m, d) { return d * 2 })", "'abc'.replace({ toString() { return 'b' } }, 'X')",
+                 "'x'.replace(/x/, { toString() { return '$&$&' } })", "String.prototype.replace.call(12, 1, 3)",
+                 "/b/g[Symbol.replace]('abcb', '[$&]')", "'x'.replace(Symbol(), 'y')", "String.prototype.replace.call(null, 'a', 'b')",
+                 "var r = /a/g; r.lastIndex = 3; 'aXa'.replace(r, 'b') + r.lastIndex", "'aaa'.replace(/a/y, 'b')",
+                 "[String.prototype.replace, Array.prototype.toLocaleString, RegExp.prototype[Symbol.replace]]"
+                 ".map(function(f) { return f.name + '/' + f.length }).join()",
                  "[String.prototype.repeat, String.prototype.padStart, String.prototype.padEnd, Array.prototype.fill,"
                  " Array.prototype.join, Array.from].map(function(f) { return f.name + '/' + f.length }).join()",
                  "[[String.prototype, 'repeat'], [String.prototype, 'padStart'], [String.prototype, 'padEnd'],"
@@ -89,6 +125,47 @@ private slots:
         QJSEngine plain;
         ScriptEngine engine;
         QCOMPARE(engine.run(program).toString(), plain.evaluate(program).toString());
+    }
+
+    // Every bound lets a result of exactly the bound through and refuses one more.
+    void boundIsInclusive_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("refused");
+        const struct {
+            const char *what;
+            const char *program;
+        } calls[] = {
+            {"String.prototype.repeat", "'x'.repeat(%1)"},
+            {"String.prototype.padStart", "'x'.padStart(%1)"},
+            {"String.prototype.padEnd", "'x'.padEnd(%1, 'ab')"},
+            {"Array.prototype.fill", "new Array(%1).fill(0)"},
+            {"Array.from", "Array.from({ length: %1 })"},
+            {"Array.prototype.join", "['x'.repeat(%1 - 1), 'y'].join('')"},
+            {"Array.prototype.toLocaleString", "['x'.repeat(%1 - 2), 'y'].toLocaleString()"},
+            {"String.prototype.replace", "'x'.repeat(%1 - 1).replace(/x$/, 'yy')"},
+            {"RegExp.prototype[Symbol.replace]", "/^x/[Symbol.replace]('x'.repeat(%1 - 1), function() { return 'yy' })"},
+        };
+        for (const auto &call : calls) {
+            for (const int size : {int(ScriptBuiltinGuard::MaxLength), int(ScriptBuiltinGuard::MaxLength) + 1})
+                QTest::addRow("%s %d", call.program, size) << QString::fromLatin1(call.program).arg(size)
+                                                           << QString::fromLatin1(call.what)
+                                                           << (size > ScriptBuiltinGuard::MaxLength);
+        }
+    }
+
+    void boundIsInclusive()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, what);
+        QFETCH(bool, refused);
+        ScriptEngine engine;
+        const QJSValue result = engine.run(QStringLiteral("var made = %1; made.length").arg(program));
+        if (refused)
+            QVERIFY2(result.toString().startsWith(QStringLiteral("RangeError: %1: ").arg(what)), qPrintable(result.toString()));
+        else
+            QCOMPARE(result.toInt(), int(ScriptBuiltinGuard::MaxLength));
     }
 
     // A start further back than the array is long counts from its first element; the engine's

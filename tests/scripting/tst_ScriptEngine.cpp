@@ -1,10 +1,12 @@
 #include "common/TestMain.h"
 
 #include "CatchingScripts.h"
+#include "MisbehavingScripts.h"
 
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -182,6 +184,105 @@ private slots:
         timer.start();
         QVERIFY(engine.run(kRetryInCatch).isError());
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // The check cannot be replaced on String.prototype either.
+    void handlerCheckStaysOnStringPrototype()
+    {
+        ScriptEngine engine(150);
+        QVERIFY(engine.run(QStringLiteral("'use strict'; String.prototype.__vantorelCheck = function() {};")).isError());
+        QCOMPARE(engine.run(QStringLiteral("delete String.prototype.__vantorelCheck")).toBool(), false);
+        QVERIFY(engine.run(QStringLiteral("Object.defineProperty(String.prototype, '__vantorelCheck', { value: 1 })")).isError());
+        QCOMPARE(engine.run(QStringLiteral("typeof ''.__vantorelCheck")).toString(), QStringLiteral("function"));
+    }
+
+    // Scripts that froze or crashed the program end with an error, and the engine goes on;
+    // nothing of them is left for the event loop.
+    void misbehavingScriptsEndWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
+
+    void misbehavingScriptsEndWithAnError()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, interrupted);
+        QFETCH(int, limit);
+        ScriptEngine engine(limit);
+        const QJSValue result = engine.run(QStringLiteral("var ran = 0; (%1)").arg(expression));
+        QVERIFY(result.isError());
+        QCOMPARE(engine.wasInterrupted(), interrupted);
+        if (interrupted)
+            QCOMPARE(result.toString(), QStringLiteral("Error: ") + scriptingtest::shortLimitStop());
+        else
+            QVERIFY2(result.toString().startsWith(QStringLiteral("RangeError: ")), qPrintable(result.toString().left(200)));
+        QCoreApplication::processEvents();
+        QCOMPARE(engine.run(QStringLiteral("Promise.resolve(6).then(function(v) { ran = v * 7; }); ran")).toInt(), 0);
+        QCOMPARE(engine.run(QStringLiteral("ran")).toInt(), 42);
+        QVERIFY(!engine.wasInterrupted());
+    }
+
+    // Reactions run before the run returns, in the order the engine's promises ran them from the
+    // event loop, and give the same values.
+    void promisesAsBefore_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("chain") << QStringLiteral(
+            "Promise.resolve(1).then(function(v){ log.push(v); return v + 1 }).then(function(v){ log.push(v) });");
+        QTest::newRow("resolved with a promise and a thenable") << QStringLiteral(
+            "Promise.resolve(1).then(function(v){ log.push(v); return new Promise(function(r){ r(2) }) })"
+            ".then(function(v){ log.push(v) });"
+            "new Promise(function(r){ r({ then: function(f){ log.push('thenable'); f(3) } }) }).then(function(v){ log.push(v) });");
+        QTest::newRow("rejections and catch") << QStringLiteral(
+            "Promise.reject(new Error('no')).then(function(){ log.push('not') }).catch(function(e){ log.push(e.message); throw 5 })"
+            ".then(null, function(e){ log.push('again ' + e) });"
+            "new Promise(function(){ throw 'thrown' }).catch(function(e){ log.push(e) });");
+        QTest::newRow("settled once") << QStringLiteral(
+            "new Promise(function(res, rej){ res(1); res(2); rej(3) }).then(function(v){ log.push(v) }, function(e){ log.push('r' + e) });");
+        QTest::newRow("all and race") << QStringLiteral(
+            "Promise.all([1, Promise.resolve(2), { then: function(f){ f(3) } }]).then(function(v){ log.push(v.join('+')) });"
+            "Promise.all([]).then(function(v){ log.push('empty ' + v.length) });"
+            "Promise.all([1, Promise.reject('x')]).catch(function(e){ log.push('all ' + e) });"
+            "Promise.race([new Promise(function(){}), Promise.resolve('first'), 'second']).then(function(v){ log.push(v) });");
+        QTest::newRow("order of independent chains") << QStringLiteral(
+            "var a = Promise.resolve('a'), b = Promise.resolve('b');"
+            "a.then(function(v){ log.push(v + 1) }).then(function(){ log.push('a2') });"
+            "b.then(function(v){ log.push(v + 1) }).then(function(){ log.push('b2') });");
+        QTest::newRow("subclass") << QStringLiteral(
+            "class P extends Promise {} var p = P.resolve(4).then(function(v){ log.push(v) });"
+            "log.push((p instanceof P) + ' ' + (p instanceof Promise) + ' ' + (P.resolve(p) === p));");
+        QTest::newRow("shape") << QStringLiteral(
+            "log.push(typeof Promise, Promise.name, Promise.length, Promise.prototype.then.length,"
+            " Object.prototype.toString.call(Promise.resolve()), Promise[Symbol.species] === Promise,"
+            " Object.getOwnPropertyNames(Promise.prototype).sort().join('/'),"
+            " Object.getOwnPropertyNames(Promise).sort().join('/'),"
+            " Object.getOwnPropertyDescriptor(Promise, 'prototype').writable,"
+            " Promise.resolve() instanceof Promise, Promise.resolve().constructor === Promise);"
+            "try { Promise() } catch (e) { log.push(e.name) } try { new Promise(1) } catch (e) { log.push(e.name) }"
+            "try { Promise.prototype.then.call({}) } catch (e) { log.push(e.name) }");
+    }
+
+    void promisesAsBefore()
+    {
+        QFETCH(QString, program);
+        const QString text = QStringLiteral("var log = []; ") + program;
+        QJSEngine plain;
+        plain.evaluate(text);
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        const QString expected = plain.evaluate(QStringLiteral("log.join()")).toString();
+        ScriptEngine engine;
+        engine.run(text);
+        QCOMPARE(engine.run(QStringLiteral("log.join()")).toString(), expected);
+    }
+
+    // Where the engine's promises differed from the language: one resolved with itself is
+    // rejected with a TypeError instead of staying pending.
+    void promiseResolvedWithItselfIsRejected()
+    {
+        ScriptEngine engine;
+        QCOMPARE(engine.run(QStringLiteral("var log = [], resolve; var p = new Promise(function(r){ resolve = r }); resolve(p);"
+                                           " p.catch(function(e){ log.push(e.name) }); log.join()"))
+                     .toString(),
+                 QString());
+        QCOMPARE(engine.run(QStringLiteral("log.join()")).toString(), QStringLiteral("TypeError"));
     }
 
     // Whatever takes the interruption away while the script runs, it comes back until the run

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "CatchingScripts.h"
+#include "MisbehavingScripts.h"
 #include "SessionFixture.h"
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptEngine.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -166,6 +168,39 @@ private slots:
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(out.contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")), qPrintable(out));
         QCOMPARE(run(console, QStringLiteral("try { throw 'alive' } catch (e) { return e }")), QStringLiteral("alive"));
+    }
+
+    // Scripts that froze or crashed the program end with an error, and the console goes on.
+    void misbehavingScriptEndsWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
+
+    void misbehavingScriptEndsWithAnError()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, interrupted);
+        QFETCH(int, limit);
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.engine()->setTimeLimit(limit);
+        const QString out = run(console, QStringLiteral("return %1;").arg(expression));
+        const QString error = interrupted ? scriptingtest::shortLimitStop() : QStringLiteral("RangeError: ");
+        QVERIFY2(out.contains(error), qPrintable(out.left(300)));
+        QCoreApplication::processEvents();
+        QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
+    }
+
+    // The text of the result comes from its own toString, under the time limit.
+    void resultWhoseTextNeverEndsIsInterrupted()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.engine()->setTimeLimit(scriptingtest::kShortLimit);
+        const QString out = run(console, QStringLiteral("return { toString: function() { for (;;) {} } };"));
+        QVERIFY2(out.contains(scriptingtest::shortLimitStop()), qPrintable(out));
+        QCOMPARE(run(console, QStringLiteral("return { toString: function() { return 'own' } }")), QStringLiteral("own"));
     }
 
     void debugLinesArriveWhileTheScriptRuns()

@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "scripting/ScriptDepthGuard.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptHandlerGuard.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 int checks(const QString &text)
 {
-    return text.count(ScriptHandlerGuard::checkName() + QStringLiteral("();"));
+    return text.count(ScriptHandlerGuard::checkCall());
 }
 
 } // namespace
@@ -74,7 +75,7 @@ private slots:
         QFETCH(QString, result);
         const QString guarded = ScriptHandlerGuard::program(program);
         QCOMPARE(checks(guarded), handlers);
-        QCOMPARE(guarded.size(), program.size() + handlers * (ScriptHandlerGuard::checkName().size() + 3));
+        QCOMPARE(guarded.size(), program.size() + handlers * ScriptHandlerGuard::checkCall().size());
         QCOMPARE(guarded.count(QLatin1Char('\n')), program.count(QLatin1Char('\n')));
         QJSEngine plain;
         QCOMPARE(plain.evaluate(program).toString(), result);
@@ -146,7 +147,7 @@ private slots:
         QCOMPARE(guarded.count(evalGuard), evals);
         QCOMPARE(checks(guarded), handlers);
         QCOMPARE(guarded.size(), program.size() + evals * (evalGuard.size() + 1)
-                                     + handlers * (ScriptHandlerGuard::checkName().size() + 3));
+                                     + handlers * ScriptHandlerGuard::checkCall().size());
         QCOMPARE(guarded.count(QLatin1Char('\n')), program.count(QLatin1Char('\n')));
         QJSEngine plain;
         QCOMPARE(plain.evaluate(program).toString(), result);
@@ -259,6 +260,72 @@ private slots:
             QCOMPARE(guardedParameters, parameters);
             QCOMPARE(guardedBody, body);
         }
+    }
+
+    // In strict code a call in tail position is handed to the value function, so that the
+    // engine makes no tail call; everything else, and code that is not strict, stays as it was.
+    void strictTailCalls_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("wrapped");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("not strict") << QStringLiteral("function f(n) { return n ? f(n - 1) : 'end' } f(3)") << 0
+                                    << QStringLiteral("end");
+        QTest::newRow("strict") << QStringLiteral("'use strict'; function f(n) { return n ? f(n - 1) : 'end' } f(3)") << 1
+                                << QStringLiteral("end");
+        QTest::newRow("arrow body") << QStringLiteral("'use strict'; var f = n => n ? f(n - 1) : 'end'; f(3)") << 1
+                                    << QStringLiteral("end");
+        QTest::newRow("comma, logical and parentheses")
+            << QStringLiteral("'use strict'; function g() { return 0 }"
+                              " function f(n) { if (n) return (1, g(n)); return g() || (g() && g()) } f(1) + f(0)")
+            << 2 << QStringLiteral("0");
+        QTest::newRow("left operands are no tail calls")
+            << QStringLiteral("'use strict'; function g() { return 0 } function f() { return g() || g() || 'x' } f()") << 0
+            << QStringLiteral("x");
+        QTest::newRow("class method") << QStringLiteral("class A { m(n) { return n ? this.m(n - 1) : 'end' } } new A().m(2)") << 1
+                                      << QStringLiteral("end");
+        QTest::newRow("not in tail position")
+            << QStringLiteral("'use strict'; function g(x) { return 2 * x } function f() { var a = g(1); return a + g(2) } f()")
+            << 0 << QStringLiteral("6");
+        QTest::newRow("method call keeps its this")
+            << QStringLiteral("'use strict'; var o = { v: 5, m() { return this.v } }; function f() { return o.m() } f()") << 1
+            << QStringLiteral("5");
+    }
+
+    void strictTailCalls()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, wrapped);
+        QFETCH(QString, result);
+        const QString guarded = ScriptHandlerGuard::program(program);
+        const QString call = QStringLiteral("''.") + ScriptHandlerGuard::valueName() + QLatin1Char('(');
+        QCOMPARE(guarded.count(call), wrapped);
+        QCOMPARE(guarded.size(), program.size() + wrapped * (call.size() + 1));
+        QJSEngine plain;
+        QCOMPARE(plain.evaluate(program).toString(), result);
+        ScriptEngine engine;
+        QCOMPARE(engine.run(program).toString(), result);
+    }
+
+    // A regular expression literal too deep for the engine is replaced by a call that throws
+    // when reached; the engine compiles the others as before, and lines stay.
+    void deepRegExpLiterals()
+    {
+        const QString deep = QStringLiteral("/%1%2/g").arg(QString(1001, QLatin1Char('(')), QString(1001, QLatin1Char(')')));
+        const QString program = QStringLiteral("var a = /(a)/.test('a');\nvar b = 0 && %1;\n%1").arg(deep);
+        const QString guarded = ScriptHandlerGuard::program(program);
+        QCOMPARE(guarded.count(ScriptDepthGuard::deepPatternName()), 2);
+        QVERIFY(!guarded.contains(deep));
+        QCOMPARE(guarded.count(QLatin1Char('\n')), 2);
+        ScriptEngine engine;
+        const QJSValue error = engine.run(program);
+        QCOMPARE(error.toString(),
+                 QStringLiteral("RangeError: RegExp: a pattern with groups 1001 deep is more than one call may compile (1000)."));
+        QCOMPARE(engine.run(QStringLiteral("a + ' ' + b")).toString(), QStringLiteral("true 0"));
+        // Escaped parentheses and those in a class do not nest.
+        const QString flat = QStringLiteral("/%1[%2]/").arg(QString(1001, QLatin1Char('(')).replace(QLatin1String("("), QLatin1String("\\(")),
+                                                           QString(1001, QLatin1Char('(')));
+        QCOMPARE(ScriptHandlerGuard::program(flat), flat);
     }
 
     // Errors still name the line they happened on.

@@ -192,6 +192,27 @@ private slots:
         QCOMPARE(d->windowTitle(), QStringLiteral("x"));
     }
 
+    // What obj declares is read under the time limit: getters there run script code.
+    void endlessReadingDoesNotHangTheDialog_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("name") << QStringLiteral("var obj = { get name() { for (;;) {} } };");
+        QTest::newRow("output names") << QStringLiteral("var obj = { name: 'x', curves: [{}], get outputNames() { for (;;) {} } };");
+        QTest::newRow("parameter") << QStringLiteral("var obj = { name: 'x', parameters: [{ name: 'n', get defaultValue() { for (;;) {} } }] };");
+        QTest::newRow("text of help") << QStringLiteral("var obj = { name: 'x', help: function() { return { toString: function() { for (;;) {} } } } };");
+    }
+
+    void endlessReadingDoesNotHangTheDialog()
+    {
+        QFETCH(QString, program);
+        auto d = makeDialog(program);
+        QVERIFY(d->form()->textBrowser->toPlainText().contains(QStringLiteral("Script interrupted")));
+        d->setAttributes(new hvta::IndicatorAttributes);
+        QSignalSpy accepted(d.get(), qOverload<hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+        QTest::mouseClick(button(*d, QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(accepted.count(), 1);
+    }
+
     void unadoptedRecordGoesWithTheDialog()
     {
         QPointer<hvta::IndicatorAttributes> record = new hvta::IndicatorAttributes;

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "CatchingScripts.h"
+#include "MisbehavingScripts.h"
 #include "ChartHost.h"
 #include "chart/CandlePlot.h"
 #include "chart/PlotCurve.h"
@@ -11,6 +12,7 @@
 #include "studies/IndicatorAttributes.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -393,6 +395,102 @@ private slots:
         QCOMPARE(out.count(), 1);
         QCOMPARE(out.at(0).at(0).toString(),
                  QStringLiteral("retry.js stopped: Script interrupted: it ran longer than 150 ms. It runs again when its settings change."));
+    }
+
+    // Computations that froze or crashed the program: a study saved in a workspace ran them at
+    // every start. They end with an error, and the chart goes on.
+    void misbehavingExecEndsWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
+
+    void misbehavingExecEndsWithAnError()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, interrupted);
+        QFETCH(int, limit);
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(QStringLiteral("bad.js"),
+                                          study(QStringLiteral("name: 'Bad', curves: [{}]"),
+                                                QStringLiteral("var r = %1; return [[1]];").arg(expression)),
+                                          new hvta::IndicatorAttributes, nullptr);
+        s->engine()->setTimeLimit(limit);
+        QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(out.count() >= 1);
+        const QString message = out.at(0).at(0).toString();
+        if (interrupted) {
+            QVERIFY(s->isStopped());
+            QCOMPARE(message, QStringLiteral("bad.js stopped: %1 It runs again when its settings change.").arg(scriptingtest::shortLimitStop()));
+        } else {
+            QVERIFY2(message.startsWith(QStringLiteral("bad.js returned RangeError: ")), qPrintable(message.left(300)));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(run(*s, QStringLiteral("6 * 7")).toInt(), 42);
+    }
+
+    // The same at the top level of the study's file, read when the study is made.
+    void misbehavingLoadEndsWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
+
+    void misbehavingLoadEndsWithAnError()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, interrupted);
+        QFETCH(int, limit);
+        Q_UNUSED(limit); // loading runs under the study's own limit
+        auto s = makeStudy(QStringLiteral("var obj = { name: 'Bad', curves: [{}] }; var r = %1;").arg(expression));
+        QCOMPARE(s->isStopped(), interrupted);
+        QCOMPARE(s->loadMessage().contains(QStringLiteral("Script interrupted")), interrupted);
+        QCOMPARE(s->curves().size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(run(*s, QStringLiteral("obj.name")).toString(), QStringLiteral("Bad"));
+    }
+
+    // What obj declares and what exec returns are read under the time limit: getters, toString
+    // and proxies there run script code.
+    void endlessReadingIsStopped_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("atLoad");
+        QTest::newRow("name") << QStringLiteral("var obj = { get name() { for (;;) {} }, curves: [{}] };") << true;
+        QTest::newRow("curve title")
+            << QStringLiteral("var obj = { name: 'T', curves: [{ get title() { for (;;) {} } }] };") << true;
+        QTest::newRow("parameter") << QStringLiteral("var obj = { name: 'T', curves: [{}], parameters: [{ get name() { for (;;) {} } }] };")
+                                   << true;
+        QTest::newRow("result element")
+            << study(QStringLiteral("name: 'T', curves: [{}]"), QStringLiteral("return [new Proxy([1], { get: function() { for (;;) {} } })];"))
+            << false;
+        QTest::newRow("text of a returned error")
+            << study(QStringLiteral("name: 'T', curves: [{}]"),
+                     QStringLiteral("var e = new Error('x'); e.toString = function() { for (;;) {} }; return e;"))
+            << false;
+    }
+
+    void endlessReadingIsStopped()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, atLoad);
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(QStringLiteral("t.js"), program, new hvta::IndicatorAttributes, nullptr);
+        QCOMPARE(s->isStopped(), atLoad);
+        s->engine()->setTimeLimit(scriptingtest::kShortLimit);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(s->isStopped());
+        QCOMPARE(run(*s, QStringLiteral("6 * 7")).toInt(), 42);
+    }
+
+    // A column longer than a script may make is not read: the curve keeps its data.
+    void overlongColumnIsNotRead()
+    {
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(QString(), study(QStringLiteral("curves: [{}]"), QStringLiteral("return [new Array(1e9)];")),
+                                          new hvta::IndicatorAttributes, nullptr);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(!s->isStopped());
+        QCOMPARE(int(s->curves().at(0)->dataSize()), 0);
     }
 
     void endlessLoadIsStopped()

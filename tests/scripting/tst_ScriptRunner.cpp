@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "MisbehavingScripts.h"
 #include "TestFiles.h"
 
 #include "SessionFixture.h"
@@ -148,6 +149,32 @@ private slots:
         for (const auto &e : entries)
             texts << e.text;
         QCOMPARE(texts, (QStringList{"Leaky", "undefined 2", "undefined", "Thrower", "Last"}));
+    }
+
+    // Study files are read at every start for the custom studies menu: one that froze or
+    // crashed the program ends with an error, and the next files are read.
+    void misbehavingStudyFileEndsWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
+
+    void misbehavingStudyFileEndsWithAnError()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, interrupted);
+        QFETCH(int, limit);
+        writeFile(path(QStringLiteral("k/a.js")), QStringLiteral("var obj = { name: 'Bad' }; var r = %1;").arg(expression).toUtf8());
+        writeFile(path(QStringLiteral("k/b.js")), "var obj = { name: 'Good' };");
+        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("k"))}, limit);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).text, interrupted ? QStringLiteral("undefined") : QStringLiteral("Bad"));
+        QCOMPARE(entries.at(1).text, QStringLiteral("Good"));
+    }
+
+    // The text of the result comes from its own toString, under the time limit.
+    void resultWhoseTextNeverEndsIsInterrupted()
+    {
+        writeFile(path(QStringLiteral("t.js")), "return { toString: function() { for (;;) {} } };");
+        const ScriptRunner::Result result = ScriptRunner::run(path(QStringLiteral("t.js")), nullptr, scriptingtest::kShortLimit);
+        QVERIFY(result.error);
+        QCOMPARE(result.line, QStringLiteral("Script: t.js returned Error: ") + scriptingtest::shortLimitStop());
     }
 
     void studiesForTheChart()

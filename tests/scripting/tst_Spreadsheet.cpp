@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "CatchingScripts.h"
+#include "MisbehavingScripts.h"
 #include "SessionFixture.h"
 #include "TestFiles.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -287,6 +289,43 @@ private slots:
         sheet.recalculate();
         endPass();
         QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("3"));
+    }
+
+    // Formulas that froze or crashed the program show #INVALID, a stop is reported, and the
+    // sheet goes on.
+    void misbehavingFormulaEndsWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
+
+    void misbehavingFormulaEndsWithAnError()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, interrupted);
+        QFETCH(int, limit);
+        Spreadsheet sheet;
+        sheet.calculator()->engine()->setTimeLimit(limit);
+        QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
+        fill(sheet, {{"A1", QLatin1Char('=') + expression}, {"B1", "=1+2"}});
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("#INVALID"));
+        QCOMPARE(reports.count(), interrupted ? 1 : 0);
+        if (interrupted)
+            QVERIFY(reports.at(0).at(0).toString().startsWith(QStringLiteral("Formula in A1: Script interrupted")));
+        else
+            QVERIFY(!sheet.calculator()->isStopped(0, 0));
+        QCoreApplication::processEvents();
+        sheet.recalculate();
+        endPass();
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("3"));
+    }
+
+    // The value of a formula is read within its time: a getter there runs script code.
+    void formulaWhoseValueNeverEndsIsInterrupted()
+    {
+        Spreadsheet sheet;
+        sheet.calculator()->engine()->setTimeLimit(scriptingtest::kShortLimit);
+        QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
+        fill(sheet, {{"A1", "=({ get a() { for (;;) {} } })"}});
+        QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("#INVALID"));
+        QCOMPARE(reports.count(), 1);
+        QVERIFY(reports.at(0).at(0).toString().startsWith(QStringLiteral("Formula in A1: Script interrupted")));
     }
 
     // One budget for all formulas of a recalculation: endless formulas do not add up.

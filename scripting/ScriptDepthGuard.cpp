@@ -1,0 +1,366 @@
+#include "scripting/ScriptDepthGuard.h"
+
+#include <QJSEngine>
+
+namespace {
+
+// Everything the guards use is taken at install, so that what a script later changes on the
+// built-ins' prototypes does not take part.
+const char kGuards[] = R"JS(
+(function (global, guards, maxPatternDepth, deepPatternName) {
+    'use strict';
+    var apply = Reflect.apply;
+    var construct = Reflect.construct;
+    var defineProperty = Object.defineProperty;
+    var descriptor = Object.getOwnPropertyDescriptor;
+    var getPrototypeOf = Object.getPrototypeOf;
+    var create = Object.create;
+    var keysOf = Object.keys;
+    var isArray = Array.isArray;
+    var objectToString = Object.prototype.toString;
+    var booleanValueOf = Boolean.prototype.valueOf;
+    var stringSlice = String.prototype.slice;
+    var trunc = Math.trunc;
+    var NativeProxy = Proxy;
+    var NativeRegExp = RegExp;
+
+    function isObject(x) {
+        return (typeof x === 'object' && x !== null) || typeof x === 'function';
+    }
+    function replace(object, name, guard) {
+        var old = descriptor(object, name);
+        if (old) {
+            defineProperty(guard, 'length', descriptor(old.value, 'length'));
+            old.value = guard;
+            defineProperty(object, name, old);
+        }
+    }
+    function toLength(value) {
+        var n = +value;
+        n = n !== n ? 0 : trunc(n);
+        return n > 0 ? n : 0;
+    }
+
+    // Generators: a generator resumed from inside another one recursed in the engine alone.
+    var generatorPrototype = getPrototypeOf(function* () {}).prototype;
+    var nativeNext = generatorPrototype.next;
+    var nativeReturn = generatorPrototype['return'];
+    var nativeThrow = generatorPrototype['throw'];
+    replace(generatorPrototype, 'next', { next(value) { return apply(nativeNext, this, [value]); } }.next);
+    replace(generatorPrototype, 'return', { return(value) { return apply(nativeReturn, this, [value]); } }['return']);
+    replace(generatorPrototype, 'throw', { throw(exception) { return apply(nativeThrow, this, [exception]); } }['throw']);
+
+    // Proxies: an operation that a proxy hands on to its target, a proxy too, recursed in the
+    // engine alone. Every proxy gets a handler with all traps, which look up the script's trap
+    // at each call as the engine would and fall back to Reflect, so each level is a call.
+    var reflect = {
+        getPrototypeOf: Reflect.getPrototypeOf, setPrototypeOf: Reflect.setPrototypeOf,
+        isExtensible: Reflect.isExtensible, preventExtensions: Reflect.preventExtensions,
+        getOwnPropertyDescriptor: Reflect.getOwnPropertyDescriptor, defineProperty: Reflect.defineProperty,
+        has: Reflect.has, get: Reflect.get, set: Reflect.set, deleteProperty: Reflect.deleteProperty,
+        ownKeys: Reflect.ownKeys, apply: Reflect.apply, construct: Reflect.construct
+    };
+    var traps = create(null);
+    var trapNames = keysOf(reflect);
+    for (var i = 0; i < trapNames.length; ++i) {
+        traps[trapNames[i]] = (function (name, fallback) {
+            return function () {
+                var handler = this.handler;
+                var trap = handler[name];
+                if (trap === undefined || trap === null)
+                    return apply(fallback, undefined, arguments);
+                return apply(trap, handler, arguments);
+            };
+        })(trapNames[i], reflect[trapNames[i]]);
+    }
+    function forwarding(target, handler) {
+        if (!isObject(target) || !isObject(handler))
+            return handler;
+        var forwarder = create(traps);
+        forwarder.handler = handler;
+        return forwarder;
+    }
+    // The constructor is a bound function, as the engine's has no prototype either.
+    var ProxyGuard = function Proxy(target, handler) {
+        if (new.target === undefined)
+            return apply(NativeProxy, undefined, [target, handler]);
+        return construct(NativeProxy, [target, forwarding(target, handler)]);
+    };
+    var GuardedProxy = apply(Function.prototype.bind, ProxyGuard, [undefined]);
+    defineProperty(GuardedProxy, 'name', descriptor(NativeProxy, 'name'));
+    defineProperty(GuardedProxy, 'length', descriptor(NativeProxy, 'length'));
+    var nativeRevocable = NativeProxy.revocable;
+    var revocable = descriptor(NativeProxy, 'revocable');
+    revocable.value = {
+        revocable(target, handler) { return apply(nativeRevocable, NativeProxy, [target, forwarding(target, handler)]); }
+    }.revocable;
+    defineProperty(revocable.value, 'length', descriptor(nativeRevocable, 'length'));
+    defineProperty(GuardedProxy, 'revocable', revocable);
+    var proxy = descriptor(global, 'Proxy');
+    proxy.value = GuardedProxy;
+    defineProperty(global, 'Proxy', proxy);
+
+    // JSON.stringify: the engine's recursed in the engine alone. This one gives the same text
+    // from script functions, one call per level; strings are still quoted by the engine's.
+    var nativeStringify = JSON.stringify;
+    var objectPrototype = Object.prototype;
+    function unboxed(value) {
+        if (getPrototypeOf(value) === objectPrototype)
+            return value;
+        var tag = apply(objectToString, value, []);
+        if (tag === '[object Number]')
+            return +value;
+        if (tag === '[object String]')
+            return `${value}`;
+        if (tag === '[object Boolean]')
+            return apply(booleanValueOf, value, []);
+        return value;
+    }
+    function propertyList(replacer) {
+        var names = create(null);
+        var seen = create(null);
+        var count = 0;
+        var n = toLength(replacer.length);
+        for (var i = 0; i < n; ++i) {
+            var v = replacer[i];
+            var item = undefined;
+            if (typeof v === 'string')
+                item = v;
+            else if (typeof v === 'number')
+                item = `${v}`;
+            else if (isObject(v)) {
+                var tag = apply(objectToString, v, []);
+                if (tag === '[object String]' || tag === '[object Number]')
+                    item = `${v}`;
+            }
+            if (item !== undefined && seen[item] !== true) {
+                seen[item] = true;
+                names[count++] = item;
+            }
+        }
+        return { names: names, count: count };
+    }
+    function gapOf(space) {
+        if (isObject(space))
+            space = unboxed(space);
+        if (typeof space === 'number') {
+            var n = space !== space ? 0 : trunc(space);
+            return n >= 1 ? apply(stringSlice, '          ', [0, n < 10 ? n : 10]) : '';
+        }
+        if (typeof space === 'string')
+            return apply(stringSlice, space, [0, 10]);
+        return '';
+    }
+    // One call's state: the replacer, the property list, the gap and the objects being written,
+    // from the outermost in.
+    function enter(state, value) {
+        var path = state.path;
+        for (var i = 0; i < state.depth; ++i) {
+            if (path[i] === value)
+                throw new TypeError('JSON.stringify cannot write a cyclic structure.');
+        }
+        path[state.depth++] = value;
+    }
+    function leave(state) {
+        state.path[--state.depth] = undefined;
+    }
+    function writeObject(state, value, stepback) {
+        enter(state, value);
+        var gap = state.gap;
+        var indent = stepback + gap;
+        var list = state.list;
+        var names = list !== undefined ? list.names : keysOf(value);
+        var count = list !== undefined ? list.count : names.length;
+        var text = '';
+        var members = 0;
+        for (var i = 0; i < count; ++i) {
+            var name = names[i];
+            var member = writeProperty(state, value, name, indent);
+            if (member === undefined)
+                continue;
+            member = nativeStringify(name) + (gap === '' ? ':' : ': ') + member;
+            text += gap === '' ? (members++ > 0 ? ',' + member : member) : (members++ > 0 ? ',\n' : '\n') + indent + member;
+        }
+        leave(state);
+        if (members === 0)
+            return '{}';
+        return gap === '' ? '{' + text + '}' : '{' + text + '\n' + stepback + '}';
+    }
+    function writeArray(state, value, stepback) {
+        enter(state, value);
+        var gap = state.gap;
+        var indent = stepback + gap;
+        var length = toLength(value.length);
+        var text = '';
+        for (var i = 0; i < length; ++i) {
+            var member = writeProperty(state, value, `${i}`, indent);
+            if (member === undefined)
+                member = 'null';
+            text += gap === '' ? (i > 0 ? ',' + member : member) : (i > 0 ? ',\n' : '\n') + indent + member;
+        }
+        leave(state);
+        if (length === 0)
+            return '[]';
+        return gap === '' ? '[' + text + ']' : '[' + text + '\n' + stepback + ']';
+    }
+    function writeProperty(state, holder, key, indent) {
+        var value = holder[key];
+        if ((typeof value === 'object' && value !== null) || typeof value === 'function') {
+            var toJSON = value.toJSON;
+            if (typeof toJSON === 'function')
+                value = apply(toJSON, value, [key]);
+        }
+        if (state.replacer !== undefined)
+            value = apply(state.replacer, holder, [key, value]);
+        if (typeof value === 'object' && value !== null) {
+            if (isArray(value))
+                return writeArray(state, value, indent);
+            value = unboxed(value);
+            if (typeof value === 'object')
+                return writeObject(state, value, indent);
+        }
+        switch (typeof value) {
+        case 'string':
+            return nativeStringify(value);
+        case 'number':
+            return value === value && value !== Infinity && value !== -Infinity ? `${value}` : 'null';
+        case 'boolean':
+            return value ? 'true' : 'false';
+        case 'object':
+            return 'null';
+        }
+        return undefined;
+    }
+    replace(JSON, 'stringify', {
+        stringify(value, replacer, space) {
+            var replacerFunction = typeof replacer === 'function' ? replacer : undefined;
+            var state = {
+                replacer: replacerFunction,
+                list: replacerFunction === undefined && isArray(replacer) ? propertyList(replacer) : undefined,
+                gap: gapOf(space),
+                path: create(null),
+                depth: 0
+            };
+            return writeProperty(state, { '': value }, '', '');
+        }
+    }.stringify);
+
+    // Regular expressions: the engine compiles a pattern's groups recursively.
+    function refuseDepth(what, depth) {
+        throw new RangeError(what + ': a pattern with groups ' + depth + ' deep is more than one call may compile ('
+                             + maxPatternDepth + ').');
+    }
+    var regExpGlobal = descriptor(NativeRegExp.prototype, 'global').get;
+    function isRegExp(value) {
+        if (!isObject(value))
+            return false;
+        try {
+            apply(regExpGlobal, value, []);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+    // The pattern as the built-in would take it, made text once; a regular expression object
+    // was bounded when it was made.
+    function pattern(what, value) {
+        if (value === undefined || isRegExp(value))
+            return value;
+        var text = `${value}`;
+        if (text.length > maxPatternDepth) {
+            var depth = guards.patternDepth(text);
+            if (depth > maxPatternDepth)
+                refuseDepth(what, depth);
+        }
+        return text;
+    }
+    // The constructor keeps the engine's prototype, statics and subclasses.
+    var GuardedRegExp = function RegExp(source, flags) {
+        if (new.target === undefined) {
+            if (flags === undefined && isRegExp(source) && source.constructor === GuardedRegExp)
+                return source;
+            return apply(NativeRegExp, undefined, [pattern('RegExp', source), flags]);
+        }
+        return construct(NativeRegExp, [pattern('RegExp', source), flags], new.target === GuardedRegExp ? NativeRegExp : new.target);
+    };
+    var statics = Reflect.ownKeys(NativeRegExp);
+    for (var k = 0; k < statics.length; ++k)
+        defineProperty(GuardedRegExp, statics[k], descriptor(NativeRegExp, statics[k]));
+    defineProperty(NativeRegExp.prototype, 'constructor', { value: GuardedRegExp });
+    var regExp = descriptor(global, 'RegExp');
+    regExp.value = GuardedRegExp;
+    defineProperty(global, 'RegExp', regExp);
+    var nativeCompile = NativeRegExp.prototype.compile;
+    if (typeof nativeCompile === 'function') {
+        replace(NativeRegExp.prototype, 'compile', {
+            compile(source, flags) { return apply(nativeCompile, this, [pattern('RegExp.prototype.compile', source), flags]); }
+        }.compile);
+    }
+    var nativeMatch = String.prototype.match;
+    replace(String.prototype, 'match', {
+        match(regexp) {
+            if (this === undefined || this === null)
+                return apply(nativeMatch, this, [regexp]);
+            return apply(nativeMatch, this, [pattern('String.prototype.match', regexp)]);
+        }
+    }.match);
+    var nativeSearch = String.prototype.search;
+    replace(String.prototype, 'search', {
+        search(regexp) {
+            if (this === undefined || this === null)
+                return apply(nativeSearch, this, [regexp]);
+            return apply(nativeSearch, this, [pattern('String.prototype.search', regexp)]);
+        }
+    }.search);
+    defineProperty(String.prototype, deepPatternName, { value: function (depth) { refuseDepth('RegExp', depth); } });
+})
+)JS";
+
+// What the guards ask of C++: a long pattern is scanned here at once.
+class Depths : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE int patternDepth(const QString &pattern) const { return ScriptDepthGuard::patternDepth(QStringRef(&pattern)); }
+};
+
+} // namespace
+
+void ScriptDepthGuard::install(QJSEngine *engine)
+{
+    QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
+    install.call({engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
+                  deepPatternName()});
+}
+
+int ScriptDepthGuard::patternDepth(const QStringRef &pattern)
+{
+    int depth = 0;
+    int most = 0;
+    bool inClass = false;
+    for (int i = 0, n = pattern.size(); i < n; ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\\')) {
+            ++i;
+        } else if (inClass) {
+            if (c == QLatin1Char(']'))
+                inClass = false;
+        } else if (c == QLatin1Char('[')) {
+            inClass = true;
+        } else if (c == QLatin1Char('(')) {
+            most = qMax(most, ++depth);
+        } else if (c == QLatin1Char(')') && depth > 0) {
+            --depth;
+        }
+    }
+    return most;
+}
+
+QString ScriptDepthGuard::deepPatternName()
+{
+    return QStringLiteral("__vantorelDeepPattern");
+}
+
+#include "ScriptDepthGuard.moc"

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTest>
+#include <QVector>
+
+// Scripts that froze or crashed the program, as expressions that each way in can run: returned
+// by a console script, computed by a study's exec or a file's top level, or a sheet formula.
+// Each must end with an error while the program goes on.
+namespace scriptingtest {
+
+enum class Ending {
+    RangeError, // the engine's or a guard's RangeError
+    Interrupted // the time limit's stop
+};
+
+struct Misbehaving
+{
+    QByteArray name;
+    QString expression;
+    Ending ending;
+};
+
+inline QVector<Misbehaving> misbehavingScripts()
+{
+    return {
+        // The handlers' check in place of which a script puts its own.
+        {"check shadowed by a declaration",
+         QStringLiteral("(function(){ function __vantorelCheck(){ f(0); }"
+                        " function f(n){ try{ f(n+1); }catch(e){ f(n+1); } } return f(0); })()"),
+         Ending::Interrupted},
+        {"check shadowed by a with-statement",
+         QStringLiteral("(function(){ var f; with({__vantorelCheck:function(){f(0);}}){"
+                        " f=function(n){try{f(n+1)}catch(e){f(n+1)}} } return f(0); })()"),
+         Ending::Interrupted},
+        // Work that ran after the run had returned.
+        {"endless promise reaction", QStringLiteral("(Promise.resolve().then(function(){ for(;;){} }), 'returned')"),
+         Ending::Interrupted},
+        {"reactions that queue themselves",
+         QStringLiteral("(function(){ function step(){ return Promise.resolve().then(step); } step(); return 'returned'; })()"),
+         Ending::Interrupted},
+        {"endless thenable", QStringLiteral("(Promise.resolve({ then: function(){ for(;;){} } }), 'returned')"),
+         Ending::Interrupted},
+        {"endless reaction of Promise.all",
+         QStringLiteral("(Promise.all([1, Promise.reject(2)]).catch(function(){ for(;;){} }), 'returned')"),
+         Ending::Interrupted},
+        // Recursions that ran the stack over.
+        {"generator resumed from inside itself",
+         QStringLiteral("(function(){ function* g(){ g().next(); yield 1 } return g().next(); })()"), Ending::RangeError},
+        {"JSON of an array nested 30,000 deep",
+         QStringLiteral("(function(){ var a = []; for (var i = 0; i < 30000; i++) a = [a]; return JSON.stringify(a); })()"),
+         Ending::RangeError},
+        {"100,000 nested proxies",
+         QStringLiteral("(function(){ var p = {}; for (var i = 0; i < 100000; i++) p = new Proxy(p, {}); return p.x; })()"),
+         Ending::RangeError},
+        {"RegExp nested 30,000 deep", QStringLiteral("new RegExp('('.repeat(30000) + ')'.repeat(30000))"), Ending::RangeError},
+        {"regular expression literal nested 30,000 deep",
+         QStringLiteral("eval('/' + '('.repeat(30000) + ')'.repeat(30000) + '/')"), Ending::RangeError},
+        {"text of an array nested 30,000 deep",
+         QStringLiteral("(function(){ var a = []; for (var i = 0; i < 30000; i++) a = [a]; return String(a); })()"),
+         Ending::RangeError},
+        {"strict tail call through a closure",
+         QStringLiteral("(function(){ 'use strict'; var f = function (x) { return f(x); }; return f(1); })()"),
+         Ending::RangeError},
+        // Results far beyond the size bound.
+        {"join of long texts", QStringLiteral("Array(100).fill('x'.repeat(4194304)).join('')"), Ending::RangeError},
+        {"replacement that multiplies", QStringLiteral("'x'.repeat(1048576).replace(/x/g, 'y'.repeat(1000))"),
+         Ending::RangeError},
+    };
+}
+
+// The time limit for the scripts that run until it stops them.
+constexpr int kShortLimit = 150;
+// The time limit for the others, which end long before it.
+constexpr int kLongLimit = 30000;
+
+// The text of the stop under the short limit.
+inline QString shortLimitStop()
+{
+    return QStringLiteral("Script interrupted: it ran longer than %1 ms.").arg(kShortLimit);
+}
+
+// Adds the columns "expression", "interrupted" and "limit" (the time limit to set) with a row
+// for each of them.
+inline void addMisbehavingScripts()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("interrupted");
+    QTest::addColumn<int>("limit");
+    for (const Misbehaving &row : misbehavingScripts()) {
+        const bool interrupted = row.ending == Ending::Interrupted;
+        QTest::newRow(row.name.constData()) << row.expression << interrupted << (interrupted ? kShortLimit : kLongLimit);
+    }
+}
+
+} // namespace scriptingtest

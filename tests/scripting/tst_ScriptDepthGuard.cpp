@@ -1,0 +1,199 @@
+#include "common/TestMain.h"
+
+#include "scripting/ScriptDepthGuard.h"
+#include "scripting/ScriptEngine.h"
+
+#include <QJSEngine>
+#include <QTest>
+
+class TestScriptDepthGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Recursions that ran the stack over inside the engine end with a RangeError, and the
+    // engine goes on.
+    void deepRecursionThrows_data()
+    {
+        QTest::addColumn<QString>("program");
+        const QString nested = QStringLiteral("var a = []; for (var i = 0; i < 100000; i++) a = [a]; ");
+        const QString proxies = QStringLiteral("var p = {}; for (var i = 0; i < 100000; i++) p = new Proxy(p, {}); ");
+        const QString pattern = QStringLiteral("var deep = '('.repeat(30000) + ')'.repeat(30000); ");
+        QTest::newRow("generator next") << QStringLiteral("function* g(){ g().next(); yield 1 } g().next()");
+        QTest::newRow("generator return")
+            << QStringLiteral("function* g(){ try { yield 1 } finally { var h = g(); h.next(); h.return() } } var x = g(); x.next(); x.return()");
+        QTest::newRow("generator throw")
+            << QStringLiteral("function* g(){ try { yield 1 } catch (e) { var h = g(); h.next(); h.throw(e) } } var x = g(); x.next(); x.throw(1)");
+        QTest::newRow("JSON of nested arrays") << nested + QStringLiteral("JSON.stringify(a)");
+        QTest::newRow("JSON of nested objects")
+            << QStringLiteral("var o = {}; for (var i = 0; i < 100000; i++) o = { a: o }; JSON.stringify(o, null, 1)");
+        QTest::newRow("JSON with a toJSON that nests")
+            << QStringLiteral("JSON.stringify({ toJSON: function() { return { a: this } } })");
+        QTest::newRow("JSON with a replacer that nests") << QStringLiteral("JSON.stringify(1, function(k, v) { return [v] })");
+        QTest::newRow("JSON with a property list") << nested + QStringLiteral("JSON.stringify(a, ['x'])");
+        QTest::newRow("text of nested arrays") << nested + QStringLiteral("String(a)");
+        QTest::newRow("join of nested arrays") << nested + QStringLiteral("a.join()");
+        QTest::newRow("toLocaleString of nested arrays") << nested + QStringLiteral("a.toLocaleString()");
+        QTest::newRow("get through proxies") << proxies + QStringLiteral("p.x");
+        QTest::newRow("set through proxies") << proxies + QStringLiteral("p.x = 1");
+        QTest::newRow("in through proxies") << proxies + QStringLiteral("'x' in p");
+        QTest::newRow("keys through proxies") << proxies + QStringLiteral("Object.keys(p)");
+        QTest::newRow("prototype through proxies") << proxies + QStringLiteral("Object.getPrototypeOf(p)");
+        QTest::newRow("call through proxies")
+            << QStringLiteral("var f = function() { return 1 }; for (var i = 0; i < 100000; i++) f = new Proxy(f, {}); f()");
+        QTest::newRow("handlers that are proxies")
+            << QStringLiteral("var h = {}; for (var i = 0; i < 100000; i++) h = new Proxy({}, h); h.x");
+        QTest::newRow("revocable proxies")
+            << QStringLiteral("var p = {}; for (var i = 0; i < 100000; i++) p = Proxy.revocable(p, {}).proxy; p.x");
+        QTest::newRow("prototypes that are proxies")
+            << QStringLiteral("var o = {}; for (var i = 0; i < 5000; i++) o = Object.create(new Proxy(o, {})); o.x");
+        QTest::newRow("new RegExp") << pattern + QStringLiteral("new RegExp(deep)");
+        QTest::newRow("RegExp called") << pattern + QStringLiteral("RegExp(deep, 'g')");
+        QTest::newRow("compile") << pattern + QStringLiteral("/a/.compile(deep)");
+        QTest::newRow("match") << pattern + QStringLiteral("'x'.match(deep)");
+        QTest::newRow("search") << pattern + QStringLiteral("'x'.search({ toString: function() { return deep } })");
+        QTest::newRow("literal made by eval") << pattern + QStringLiteral("eval('/' + deep + '/')");
+        QTest::newRow("literal made by Function") << pattern + QStringLiteral("Function('return /' + deep + '/')()");
+    }
+
+    void deepRecursionThrows()
+    {
+        QFETCH(QString, program);
+        ScriptEngine engine(60000);
+        const QJSValue result = engine.run(program);
+        QVERIFY2(result.toString().startsWith(QStringLiteral("RangeError: ")), qPrintable(result.toString().left(200)));
+        QVERIFY(!engine.wasInterrupted());
+        QCOMPARE(engine.run(QStringLiteral("try { %1; 'made' } catch (e) { e.name }").arg(program)).toString(),
+                 QStringLiteral("RangeError"));
+        QCOMPARE(engine.run(QStringLiteral("JSON.stringify([new RegExp('(a)').source, new Proxy({ b: 2 }, {}).b])")).toString(),
+                 QStringLiteral("[\"(a)\",2]"));
+    }
+
+    // The guarded built-ins give what the engine's gave.
+    void otherCallsAsBefore_data()
+    {
+        QTest::addColumn<QString>("program");
+        for (const char *program : {
+                 // JSON.stringify
+                 "JSON.stringify({ a: [1, 'x', null, true, { b: undefined, c: function() {} }], d: -0, e: 1e21, f: NaN })",
+                 "JSON.stringify([undefined, function() {}, Symbol()])", "JSON.stringify(undefined)", "JSON.stringify(function() {})",
+                 "JSON.stringify('\\u2028\\n\"\\\\\\u0001\\ud800')", "JSON.stringify({ '\\n': 1, 2: 3, b: 4, 1: 5 })",
+                 "JSON.stringify([new Number(3), new String('s'), new Boolean(false), Object(Symbol())])",
+                 "JSON.stringify({ a: [1, { b: 2 }], c: {} , d: [] }, null, 2)", "JSON.stringify([[1, [2]], {}], null, '--')",
+                 "JSON.stringify({ a: 1, b: [2] }, null, 20)", "JSON.stringify({ a: 1 }, null, 'abcdefghijklmnop')",
+                 "JSON.stringify({ a: 1 }, null, new Number(3))", "JSON.stringify({ a: 1 }, null, new String('\\t'))",
+                 "JSON.stringify({ a: 1 }, null, -1)", "JSON.stringify({ a: 1 }, null, true)",
+                 "JSON.stringify({ d: new Date(0) })", "JSON.stringify({ toJSON: function(k) { return 'key ' + k } })",
+                 "JSON.stringify({ a: { toJSON: function(k) { return k + '!' } } })",
+                 "JSON.stringify({ a: 1, b: 'x', c: [1, 2] }, function(k, v) { return typeof v === 'number' ? v * 2 : v })",
+                 "JSON.stringify({ a: 1, b: 2 }, function(k, v) { return k === 'a' ? undefined : v })",
+                 "JSON.stringify({ b: 1, a: 2 }, ['b', 'a', 'b'])",
+                 "JSON.stringify({ 1: 1, a: 2 }, [1, new String('a')])", "JSON.stringify(new Proxy({ a: 1 }, {}))",
+                 "JSON.stringify({ get a() { return 5 } })",
+                 "JSON.stringify(Object.create({ inherited: 1 }, { own: { value: 2, enumerable: true }, hidden: { value: 3 } }))",
+                 "var o = {}; o.o = o; try { JSON.stringify(o) } catch (e) { e.name }",
+                 "var a = []; a.push(a); try { JSON.stringify(a) } catch (e) { e.name }",
+                 "var shared = { x: 1 }; JSON.stringify([shared, shared, { s: shared }])",
+                 "JSON.stringify.name + JSON.stringify.length",
+                 // Proxies
+                 "var log = []; var p = new Proxy({ a: 1 }, { get: function(t, k, r) { log.push(String(k)); return Reflect.get(t, k, r) } });"
+                 " p.a + p.b + ' ' + log.join()",
+                 "var p = new Proxy({}, { set: function(t, k, v) { t[k] = v * 2; return true } }); p.x = 2; p.x",
+                 "var p = new Proxy({}, { has: function() { return true } }); ('z' in p) + ' ' + ('z' in new Proxy({}, {}))",
+                 "Object.keys(new Proxy({ a: 1, b: 2 }, { ownKeys: function() { return ['b', 'a'] } })).join()",
+                 "var f = new Proxy(function(a) { return a + 1 }, {}); f(1) + new Proxy(function(a) { this.a = a }, {}).length",
+                 "var F = new Proxy(function(a) { this.a = a }, { construct: function(t, args) { return { a: args[0] * 3 } } }); new F(2).a",
+                 "var f = new Proxy(function() { return 1 }, { apply: function(t, th, args) { return args.length } }); f(1, 2, 3)",
+                 "typeof new Proxy(function() {}, {}) + typeof new Proxy({}, {}) + typeof Proxy",
+                 "Proxy.name + Proxy.length + Proxy.revocable.name + Proxy.revocable.length + ('prototype' in Proxy)",
+                 "try { Proxy({}, {}) } catch (e) { e.name }", "try { new Proxy(1, {}) } catch (e) { e.name }",
+                 "try { new Proxy({}, null) } catch (e) { e.name }",
+                 "var r = Proxy.revocable({ a: 1 }, {}); var before = r.proxy.a; r.revoke(); try { r.proxy.a } catch (e) { before + e.name }",
+                 "var p = new Proxy({}, { get: 5 }); try { p.x } catch (e) { e.name }",
+                 "var p = new Proxy({}, { get: null }); p.x === undefined",
+                 "var t = {}; Object.defineProperty(t, 'c', { value: 1 }); var p = new Proxy(t, { get: function() { return 2 } });"
+                 " try { p.c } catch (e) { e.name }",
+                 "var h = {}; var p = new Proxy({ a: 1 }, h); var before = p.a; h.get = function() { return 'late' }; before + p.a",
+                 "Array.isArray(new Proxy([], {})) + ' ' + (new Proxy([], {}) instanceof Array)",
+                 "Object.getOwnPropertyDescriptor(this, 'Proxy').enumerable + ' ' + Object.getOwnPropertyDescriptor(this, 'Proxy').writable",
+                 // Regular expressions
+                 "new RegExp('a+', 'g').exec('caab')[0] + RegExp('b').test('abc') + RegExp('x', 'i').flags",
+                 "var r = /a/g; (RegExp(r) === r) + ' ' + (new RegExp(r) === r) + ' ' + new RegExp(r, 'i').flags",
+                 "typeof RegExp + RegExp.name + RegExp.length + (/a/ instanceof RegExp) + (/a/.constructor === RegExp)",
+                 "(RegExp.prototype.constructor === RegExp) + ' ' + (Object.getPrototypeOf(/a/) === RegExp.prototype)",
+                 "class R extends RegExp { m() { return 'mine' } } var r = new R('a'); r.m() + (r instanceof R) + r.test('a')",
+                 "String(new RegExp()) + String(new RegExp(undefined)) + String(RegExp(null)) + new RegExp({ toString() { return 'o' } })",
+                 "try { new RegExp('(') } catch (e) { e.name }", "try { new RegExp(Symbol()) } catch (e) { e.name }",
+                 "/(a)(b)/.test('xab'); [RegExp.$1, RegExp.$2, RegExp.lastMatch].join()",
+                 "RegExp[Symbol.species] === RegExp",
+                 "var r = /a/; r.compile('b', 'g'); r.source + r.flags + r.test('b')",
+                 "'abc'.match('b').index + ' ' + 'abc'.match(/c/)[0] + ' ' + 'abc'.match() + ' ' + 'a.c'.match('.').index",
+                 "'abc'.search('c') + ' ' + 'abc'.search(/b/) + ' ' + 'a1'.search({ toString() { return '\\\\d' } }) + 'x'.search()",
+                 "try { String.prototype.match.call(null, 'a') } catch (e) { e.name }",
+                 "[String.prototype.match, String.prototype.search, RegExp.prototype.compile].map(function(f) { return f.name + f.length }).join()",
+                 // Generators
+                 "function* g() { var x = yield 1; try { yield x } finally { yield 'f' } } var i = g();"
+                 " [i.next().value, i.next(5).value, i.return(9).value, i.next().value, i.next().done].join()",
+                 "function* g() { try { yield 1 } catch (e) { yield 'caught ' + e } } var i = g(); i.next(); i.throw('t').value",
+                 "function* g() { yield 1 } var i = g(); i.next(); try { i.throw(new Error('out')) } catch (e) { e.message }",
+                 "var G = Object.getPrototypeOf(function*() {}).prototype; [G.next.name, G.next.length, G['return'].name, G['throw'].length].join()",
+                 "try { Object.getPrototypeOf(function*() {}).prototype.next.call({}) } catch (e) { e.name }",
+                 "[...(function*() { yield 1; yield 2 })()].join()",
+             })
+            QTest::newRow(program) << QString::fromLatin1(program);
+    }
+
+    void otherCallsAsBefore()
+    {
+        QFETCH(QString, program);
+        QJSEngine plain;
+        ScriptEngine engine;
+        QCOMPARE(engine.run(program).toString(), plain.evaluate(program).toString());
+    }
+
+    // What the engine's stringify got wrong: a replacer's this is the object that holds the
+    // value, a property list applies to the objects at every level, and a proxy of an array is
+    // written as an array.
+    void stringifyAsTheLanguageSays()
+    {
+        ScriptEngine engine;
+        QCOMPARE(engine.run(QStringLiteral("JSON.stringify({ b: 1, a: { b: 2, c: 3 } }, ['b', 'a'])")).toString(),
+                 QStringLiteral("{\"b\":1,\"a\":{\"b\":2}}"));
+        QCOMPARE(engine.run(QStringLiteral("JSON.stringify([{ a: 1, b: 2 }], ['a'])")).toString(), QStringLiteral("[{\"a\":1}]"));
+        QCOMPARE(engine.run(QStringLiteral("JSON.stringify(new Proxy([1, 2], {}))")).toString(), QStringLiteral("[1,2]"));
+        QCOMPARE(engine.run(QStringLiteral("var holders = []; JSON.stringify({ a: { b: 1 } }, function(k, v) {"
+                                           " holders.push(Object.keys(this).join('+')); return v }); holders.join(' ')"))
+                     .toString(),
+                 QStringLiteral(" a b"));
+        QCOMPARE(engine.run(QStringLiteral("JSON.stringify({ a: 1, b: 2, c: 3 }, ['c', 'a'])")).toString(),
+                 QStringLiteral("{\"c\":3,\"a\":1}"));
+    }
+
+    void patternDepth_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("none") << QStringLiteral("abc") << 0;
+        QTest::newRow("nested") << QStringLiteral("(a(b)(c(d)))") << 3;
+        QTest::newRow("escaped") << QStringLiteral("\\((\\()") << 1;
+        QTest::newRow("in a class") << QStringLiteral("[(((](a)") << 1;
+        QTest::newRow("escaped end of a class") << QStringLiteral("[\\](](((a)))") << 3;
+        QTest::newRow("unbalanced") << QStringLiteral(")))((") << 2;
+    }
+
+    void patternDepth()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, depth);
+        QCOMPARE(ScriptDepthGuard::patternDepth(QStringRef(&pattern)), depth);
+        ScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("pattern"), pattern);
+        // The same count in the script guards: a pattern exactly at the bound compiles.
+        const QString atBound = QStringLiteral("'('.repeat(%1) + ')'.repeat(%1)").arg(int(ScriptDepthGuard::MaxPatternDepth));
+        QCOMPARE(engine.run(QStringLiteral("new RegExp(%1).source.length").arg(atBound)).toInt(),
+                 2 * int(ScriptDepthGuard::MaxPatternDepth));
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptDepthGuard)
+#include "tst_ScriptDepthGuard.moc"
