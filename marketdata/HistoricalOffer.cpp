@@ -358,8 +358,11 @@ QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
             start = utcToOle(periodStart(oleToUtc(start), record->interval));
         if (end != 0) {
             const QDateTime e = oleToUtc(end);
-            if (periodStart(e, record->interval) != e)
-                end = utcToOle(periodEnd(e, record->interval));
+            const QDateTime periodAfter = periodEnd(e, record->interval);
+            // Up to the last millisecond of the period: the end is inclusive, and rows at the
+            // next period's start would make a bar after the range and could fill the answer.
+            if (periodStart(e, record->interval) != e && periodAfter > e)
+                end = utcToOle(periodAfter.addMSecs(-1));
         }
     }
     factory->fillMarketDataSnapshotRequestTime(request, start, end, record->includeWeekends,
@@ -530,10 +533,19 @@ void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode
             // Rows that gave no sample (non-trading time) mark only their own stretch as empty;
             // an hour back could pass over samples. Without rows the whole range up to `to` is
             // empty, and an hour back is safe.
-            if (record->answerRows > 0 && record->answerFirstMs <= oleDateToMs(record->to))
+            const qint64 toMs = oleDateToMs(record->to);
+            if (record->answerRows > 0 && record->answerFirstMs <= toMs) {
                 record->to = msToOleDate(record->answerFirstMs - 1);
-            else
+            } else if (record->answerRows > 0) {
+                // Only rows after `to`, in the rest of its period that a finer source covers:
+                // more of them than an answer holds, so the period cannot be had. The history
+                // goes on before it.
+                const QDateTime start = periodStart(QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC), record->interval);
+                const qint64 startMs = start.toMSecsSinceEpoch();
+                record->to = startMs < toMs ? msToOleDate(startMs - 1) : record->to - kOneHour;
+            } else {
                 record->to -= kOneHour;
+            }
         }
         record->edgeRows = 0;
         if (!record->isComplete()) {

@@ -79,19 +79,19 @@ bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge
     QVector<TACandle> repeats = repeatsEdge || !m_format->isTick() ? m_edge : QVector<TACandle>();
     const bool afterAPage = !m_edge.isEmpty();
     const double edgeTime = afterAPage ? m_edge.constFirst().timestamp : 0;
+    // The range's end, or the edge of the pages before.
+    const double bound = double(m_endBound.toMSecsSinceEpoch());
     for (int i = page.size() - 1; i >= 0; --i) {
         const TACandle sample = page.at(i);
-        if (afterAPage) {
-            // Newer than the edge: the pages before covered that time.
-            if (sample.timestamp > edgeTime)
+        // Newer than the bound: after the range, or a time the pages before covered.
+        if (sample.timestamp > bound)
+            continue;
+        if (afterAPage && sample.timestamp == edgeTime) {
+            // A bar of that time is the same bar; a tick only when it is the same tick.
+            const int at = m_format->isTick() ? repeats.indexOf(sample) : (repeats.isEmpty() ? -1 : 0);
+            if (at >= 0) {
+                repeats.remove(at);
                 continue;
-            if (sample.timestamp == edgeTime) {
-                // A bar of that time is the same bar; a tick only when it is the same tick.
-                const int at = m_format->isTick() ? repeats.indexOf(sample) : (repeats.isEmpty() ? -1 : 0);
-                if (at >= 0) {
-                    repeats.remove(at);
-                    continue;
-                }
             }
         }
         m_stream << m_format->line(sample);
@@ -125,9 +125,10 @@ void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer
         return;
     }
     const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(samples->timestamp.first()), Qt::LocalTime);
-    // Ticks of the edge's millisecond that the pages before did not hold may still come.
-    const bool olderTicksOfTheEdge = !repeatsEdge && m_format->isTick() && first == m_endBound;
-    if (first >= m_endBound && !olderTicksOfTheEdge) {
+    // The range's end is in it: before anything is written, samples at the end bound are new.
+    // Later, ticks of the edge's millisecond that the pages before did not hold may still come.
+    const bool newAtTheBound = m_written == 0 || (!repeatsEdge && m_format->isTick());
+    if (first > m_endBound || (first == m_endBound && !newAtTheBound)) {
         if (m_mediator && !nextRequestId.isEmpty())
             m_mediator->cancelRequest(nextRequestId);
         end();
@@ -146,11 +147,12 @@ void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer
     emit pageWritten(first, QDateTime::fromMSecsSinceEpoch(qint64(samples->timestamp.last()), Qt::LocalTime),
                      written);
     m_endBound = first;
-    // Older ticks of the start's millisecond may still come on the market data's next page. A
-    // page of our own that holds only the repeat makes no progress.
+    // Older ticks of the start's millisecond may still come on the market data's next page.
+    // However few samples a page holds, the pages go on until the start: a page of our own
+    // that brings nothing older than the bound has ended the download above.
     const bool more = m_request.from < m_endBound
                       || (m_format->isTick() && m_request.from == m_endBound && !nextRequestId.isEmpty());
-    if (more && (samples->size() > 1 || !repeatsEdge)) {
+    if (more) {
         m_followingPages = !nextRequestId.isEmpty();
         if (nextRequestId.isEmpty()) {
             m_requestId = m_mediator ? m_mediator->requestDefaultFeedHistory(

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDevice>
+#include <QTextCodec>
+#include <QTextDecoder>
 #include <QThread>
 #include <QThreadPool>
 #include <QXmlStreamReader>
@@ -15,7 +17,9 @@
 #include <functional>
 #include <vector>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -94,6 +98,96 @@ QVariant convertRef(const QStringRef &text, ReportParser::CellType type)
         break;
     }
     return copyOf(text);
+}
+
+// Whether the reader decodes the document as UTF-8: no byte-order mark or zero bytes of UTF-16
+// or UTF-32 at its start, and no encoding declared but UTF-8.
+bool readAsUtf8(const QByteArray &d)
+{
+    if (d.startsWith("\xFE\xFF") || d.startsWith("\xFF\xFE") || d.left(4).contains('\0'))
+        return false;
+    const int start = d.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (d.mid(start, 5) != "<?xml")
+        return true;
+    const int end = d.indexOf("?>", start);
+    const QByteArray prolog = d.mid(start, end < 0 ? 200 : end - start);
+    const int encoding = prolog.indexOf("encoding");
+    if (encoding < 0)
+        return true;
+    const int open = prolog.indexOf('=', encoding);
+    QByteArray name = open < 0 ? QByteArray() : prolog.mid(open + 1).trimmed();
+    if (name.isEmpty() || (name.at(0) != '"' && name.at(0) != '\''))
+        return false;
+    const int close = name.indexOf(name.at(0), 1);
+    return close > 0 && name.mid(1, close - 1).toLower() == "utf-8";
+}
+
+// The length of a UTF-8 sequence that starts at `p` (at most `left` bytes there), or 0 when the
+// bytes are no well-formed UTF-8.
+int sequenceLength(const unsigned char *p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0; // overlong
+        else if (c == 0xED)
+            high = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90; // overlong
+        else if (c == 0xF4)
+            high = 0x8F; // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (left < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// The bytes of a document up to its first one that does not decode (its size when all do).
+// The reader rejects a whole block of bytes around such a byte, so where it stops would depend
+// on how the bytes are handed to it; read up to the byte, the document ends exactly there.
+qsizetype decodableLength(const QByteArray &document)
+{
+    if (!readAsUtf8(document))
+        return document.size();
+    const auto *p = reinterpret_cast<const unsigned char *>(document.constData());
+    const qsizetype size = document.size();
+    qsizetype i = 0;
+    while (i < size) {
+        // Plain ASCII 32 bytes at a time.
+        if (i + 32 <= size) {
+            quint64 words[4];
+            std::memcpy(words, p + i, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+                i += 32;
+                continue;
+            }
+        }
+        const int length = sequenceLength(p + i, size - i);
+        if (length == 0)
+            break;
+        i += length;
+    }
+    if (i >= size)
+        return size;
+    // The reader's own decoder must reject the sequence too (one cut short by the document's
+    // end it does not: that is left to the reader).
+    QTextDecoder decoder(QTextCodec::codecForName("UTF-8"));
+    decoder.toUnicode(document.constData() + i, int(std::min<qsizetype>(4, size - i)));
+    return decoder.hasFailure() ? i : size;
 }
 
 } // namespace
@@ -414,8 +508,11 @@ void ReportParser::run()
     read(m_document);
 }
 
-void ReportParser::read(const QByteArray &document)
+void ReportParser::read(const QByteArray &whole)
 {
+    const qsizetype decodable = decodableLength(whole);
+    const QByteArray document =
+        decodable < whole.size() ? QByteArray::fromRawData(whole.constData(), int(decodable)) : whole;
     std::unique_ptr<RowsAhead> ahead;
     if (m_pieceBytes > 0 && document.size() >= 2 * m_pieceBytes)
         ahead = RowsAhead::read(document, m_pieceBytes, m_channel.get());

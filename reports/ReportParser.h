@@ -20,7 +20,8 @@ class ReportParseChannel;
 // pass by one reader, which decides the tables, the parameters and any error. For a big plain
 // document (see ReportDocumentLayout) other threads first read the rows of its tables in
 // pieces; in place of each piece that read well on its own (balanced, without error) the pass
-// takes the piece's rows, and it reads everything else itself.
+// takes the piece's rows, and it reads everything else itself. A document read whole ends
+// exactly at its first byte that does not decode, whichever way it is read.
 class ReportParser : public QRunnable
 {
 public:
@@ -56,7 +57,7 @@ private:
     class Recorder;
     class RowsAhead;
 
-    void read(const QByteArray &document);
+    void read(const QByteArray &whole);
     // One pass over the document; with rows read ahead, true when they matched the pass.
     bool readOnce(const QByteArray &document, RowsAhead *ahead);
     void parseReport(QXmlStreamReader &reader);

@@ -1,7 +1,8 @@
 // The account statement at scale: a generated statement of 60,000 activity rows and 20,000
-// closed trades (about 30 MB) read off the GUI thread into the trade-analysis window, each
-// analysis plot over it, and the quotes export of 100,000 ticks in pages of 300. Reports the
-// time, the longest the GUI thread went without processing events, and the peak memory.
+// closed trades (about 30 MB) read off the GUI thread into the trade-analysis window, the
+// parser alone over statements of about 30 MB and 200 MB, each analysis plot over it, and the
+// quotes export of 100,000 ticks in pages of 300. Reports the time, the longest the GUI thread
+// went without processing events, and the peak memory.
 
 #include "marketdata/IPriceHistoryMediator.h"
 #include "platform/simbroker/AccountStatement.h"
@@ -27,11 +28,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 #include <sys/resource.h>
 #include <random>
@@ -127,7 +130,7 @@ void resetPeakMemory()
 }
 
 // A statement of one account with the given number of postings and closed trades.
-QByteArray generateStatement()
+QByteArray generateStatement(int activityRows = kActivityRows, int closedTrades = kClosedTrades)
 {
     simbroker::SimConfig config;
     const char *const names[] = {"EUR/USD", "USD/JPY", "GBP/USD", "AUD/USD", "USD/CHF", "EUR/JPY", "XAU/USD", "US30"};
@@ -150,9 +153,9 @@ QByteArray generateStatement()
     books.accountId = "BENCH1";
     const qint64 start = QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     const qint64 step = 15 * 60 * 1000;
-    for (int i = 0; i < kActivityRows - kClosedTrades; ++i)
+    for (int i = 0; i < activityRows - closedTrades; ++i)
         books.deposits.append({start + qint64(i) * 2 * step, i % 3 == 2 ? -500.0 : 1000.0});
-    for (int i = 0; i < kClosedTrades; ++i) {
+    for (int i = 0; i < closedTrades; ++i) {
         simbroker::ClosedTradeState c;
         c.tradeId = QByteArray::number(20000000 + i);
         c.accountId = "BENCH1";
@@ -171,7 +174,7 @@ QByteArray generateStatement()
         c.closeOrderId = QByteArray::number(10000001 + 2 * i);
         books.closedTrades.append(c);
     }
-    books.nowMs = start + qint64(kClosedTrades) * 6 * step + step;
+    books.nowMs = start + qint64(std::max(closedTrades, (activityRows - closedTrades) / 3)) * 6 * step + step;
     return simbroker::StatementWriter::xml(simbroker::AccountStatement::build(books, 0, 0));
 }
 
@@ -196,7 +199,8 @@ struct Fixture
     }
 
     // Reads the statement into the window; the time, the longest GUI stall and the peak RSS.
-    void load(benchmark::State &state)
+    void load(benchmark::State &state) { load(state, file); }
+    void load(benchmark::State &state, const QString &path)
     {
         resetPeakMemory();
         const long before = readStatusKb("VmRSS:");
@@ -207,7 +211,7 @@ struct Fixture
         const double cpuBefore = cpuMs();
         QElapsedTimer timer;
         timer.start();
-        window->report()->loadFile(file);
+        window->report()->loadFile(path);
         loop.exec();
         state.counters["cpu_ms"] = cpuMs() - cpuBefore;
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -261,6 +265,94 @@ void BM_ReaderAlone(benchmark::State &state)
 
 BENCHMARK(BM_ParseStatement)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderAlone)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A statement file of about `megabytes` MB (30: the fixture's 60,000 postings and 20,000
+// closed trades; larger ones in proportion), written once by a child process.
+QString statementFile(int megabytes)
+{
+    static QTemporaryDir dir;
+    static QHash<int, QString> made;
+    auto it = made.find(megabytes);
+    if (it != made.end())
+        return it.value();
+    const double scale = megabytes / 30.0;
+    const QString path = dir.filePath(QStringLiteral("statement-%1.xml").arg(megabytes));
+    QProcess::execute(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--generate"), path, QString::number(int(kActivityRows * scale)),
+                       QString::number(int(kClosedTrades * scale))});
+    return made.insert(megabytes, path).value();
+}
+
+const QByteArray &statementBytes(int megabytes)
+{
+    static QHash<int, QByteArray> read;
+    auto it = read.find(megabytes);
+    if (it == read.end()) {
+        QFile f(statementFile(megabytes));
+        f.open(QIODevice::ReadOnly);
+        it = read.insert(megabytes, f.readAll());
+    }
+    return it.value();
+}
+
+// Opening a statement of about 30 MB or 200 MB in the trade-analysis window, from the file to
+// the last table in its models.
+void BM_StatementIntoWindow(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString path = statementFile(int(state.range(0)));
+    for (auto _ : state)
+        f.load(state, path);
+    // The peak of the last load (the window still held the statement before it).
+    state.counters["peak_rss_MB"] = double(readStatusKb("VmHWM:")) / 1024.0;
+    state.counters.erase("rss_before_MB");
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    state.counters["activity_rows"] = f.window->report()->accountActivityModel()->rowCount();
+    state.counters["closed_rows"] = f.window->report()->closedTradeModel()->rowCount();
+}
+BENCHMARK(BM_StatementIntoWindow)
+    ->ArgName("MB")
+    ->Arg(30)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The parser alone over a statement's bytes: in one pass, or with the rows of its big tables
+// read in pieces on other threads first. Wall time, and the CPU time of all threads.
+void BM_ReadStatement(benchmark::State &state)
+{
+    const QByteArray &bytes = statementBytes(int(state.range(0)));
+    const bool pieces = state.range(1) != 0;
+    double cpu = 0;
+    int readAhead = 0;
+    for (auto _ : state) {
+        ReportAnalyticDownloader receiver;
+        auto channel = std::make_shared<ReportParseChannel>(&receiver);
+        ReportParser parser(channel, bytes);
+        parser.setPieceBytes(pieces ? ReportParser::defaultPieceBytes : 0);
+        const double cpuBefore = cpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        parser.run();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        cpu += cpuMs() - cpuBefore;
+        readAhead = parser.rowsReadAhead();
+        // What the parse queued for the receiver goes unread.
+        channel->detach();
+        QCoreApplication::processEvents();
+    }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    state.counters["file_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["rows_read_ahead"] = readAhead;
+    state.SetLabel(pieces ? "pieces" : "one pass");
+}
+BENCHMARK(BM_ReadStatement)
+    ->ArgNames({"MB", "pieces"})
+    ->ArgsProduct({{30, 200}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // calculate() and its replot on the shown window, per chart and grouping.
 void BM_Plot(benchmark::State &state)
@@ -368,10 +460,11 @@ BENCHMARK(BM_ExportTicks)->Arg(100000)->UseManualTime()->Iterations(3)->Unit(ben
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--generate") == 0) {
+    if ((argc == 3 || argc == 5) && qstrcmp(argv[1], "--generate") == 0) {
         QCoreApplication app(argc, argv);
         QFile f(QString::fromLocal8Bit(argv[2]));
-        return f.open(QIODevice::WriteOnly) && f.write(generateStatement()) > 0 ? 0 : 1;
+        const QByteArray statement = argc == 5 ? generateStatement(atoi(argv[3]), atoi(argv[4])) : generateStatement();
+        return f.open(QIODevice::WriteOnly) && f.write(statement) > 0 ? 0 : 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

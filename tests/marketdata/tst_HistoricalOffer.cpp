@@ -367,6 +367,71 @@ private slots:
         QVERIFY(session->answers > 10);
     }
 
+    void secondsBeforeAnInstantOfMoreTicksThanAnAnswer_data()
+    {
+        QTest::addColumn<qint64>("toAfterBoundary");
+        QTest::addColumn<qint64>("crowdedAfterBoundary");
+        QTest::newRow("at the range's end") << qint64(0) << qint64(0);
+        QTest::newRow("after the range's end, in its period") << qint64(2000) << qint64(3000);
+    }
+
+    // A no-weekend answer of nothing but the ticks of one instant (it holds more than an
+    // answer) makes no five-second bar, as the first bar of an answer has no close before it to
+    // open at. The pages after it step back over that instant's period only and bring the bars
+    // of the seconds before it, not of an hour further back.
+    void secondsBeforeAnInstantOfMoreTicksThanAnAnswer()
+    {
+        QFETCH(qint64, toAfterBoundary);
+        QFETCH(qint64, crowdedAfterBoundary);
+        const int depth = 12;
+        const qint64 boundary = kStartMs - 3600000; // a five-second boundary
+        const qint64 from = boundary - 120000;
+        const qint64 to = boundary + toAfterBoundary;
+        QVector<FakeSnapshotReader::Row> script;
+        auto add = [&script](qint64 t) {
+            FakeSnapshotReader::Row row;
+            row.time = t;
+            row.bidClose = 1.1 + script.size() * 0.00001;
+            row.askClose = row.bidClose + 0.0002;
+            script.append(row);
+        };
+        for (qint64 t = from - 30000; t < boundary + crowdedAfterBoundary; t += 1000)
+            add(t);
+        for (int k = 0; k < depth + 3; ++k)
+            add(boundary + crowdedAfterBoundary);
+        BCPtr<ScriptedTickSession> session(new ScriptedTickSession(h->session, script, depth));
+        HistoricalOffer scripted(session.get());
+        const QString id = scripted.requestHistory(
+            QStringLiteral("EUR/USD"), QStringLiteral("s5"), QDateTime::fromMSecsSinceEpoch(from, Qt::UTC),
+            QDateTime::fromMSecsSinceEpoch(to, Qt::UTC), 10, false, HistoricalOffer::Bid, false);
+        QList<Page> pages;
+        QString error;
+        QVERIFY2(collect(scripted, id, pages, &error), qPrintable(error));
+        QVERIFY(pages.first().samples->isEmpty());
+        QVERIFY(!pages.first().next.isEmpty());
+        QVector<double> before, closes;
+        for (int p = pages.size() - 1; p >= 0; --p) {
+            const TACandles &page = *pages.at(p).samples;
+            for (int i = 0; i < page.size(); ++i) {
+                if (page.timestamp.at(i) < boundary) {
+                    before.append(page.timestamp.at(i));
+                    closes.append(page.close.at(i));
+                }
+            }
+        }
+        // The bar at `from` has no close before it in the range. Each bar is whole: it closes
+        // at the last tick of its five seconds.
+        QVector<double> want, wantCloses;
+        for (qint64 t = from + 5000; t < boundary; t += 5000) {
+            want.append(double(t));
+            for (const FakeSnapshotReader::Row &row : script)
+                if (row.time == t + 4000)
+                    wantCloses.append(row.bidClose);
+        }
+        QCOMPARE(before, want);
+        QCOMPARE(closes, wantCloses);
+    }
+
     void rangePages()
     {
         const QDateTime to = QDateTime::fromMSecsSinceEpoch(kStartMs, Qt::UTC).addDays(-1);

@@ -227,10 +227,14 @@ private slots:
         QTest::addColumn<QStringList>("cancelled");
         QTest::newRow("empty page, more to come") << QVector<qint64>() << "next-1" << 0 << 0 << QStringList();
         QTest::newRow("empty last page") << QVector<qint64>() << QString() << 1 << 0 << QStringList();
-        // A page that does not go back beyond the end bound ends it, unwritten.
-        QTest::newRow("page at the end bound") << QVector<qint64>{minute(10), minute(11)} << "next-1" << 1 << 0
-                                               << QStringList{"next-1"};
-        QTest::newRow("one sample") << QVector<qint64>{minute(4)} << "next-1" << 1 << 1 << QStringList{"next-1"};
+        // A page after the end bound ends it, unwritten.
+        QTest::newRow("page after the end bound") << QVector<qint64>{minute(11), minute(12)} << "next-1" << 1 << 0
+                                                  << QStringList{"next-1"};
+        // The end bound is the range's end, which is in it: its sample is written (the one after
+        // it is not), and the pages go on.
+        QTest::newRow("page at the end bound") << QVector<qint64>{minute(10), minute(11)} << "next-1" << 0 << 1
+                                               << QStringList();
+        QTest::newRow("one sample, more to come") << QVector<qint64>{minute(4)} << "next-1" << 0 << 1 << QStringList();
         QTest::newRow("first date reached") << QVector<qint64>{minute(0), minute(1)} << "next-1" << 1 << 2
                                             << QStringList{"next-1"};
     }
@@ -253,6 +257,52 @@ private slots:
             d.mediator.answer(next, {minute(0), minute(3)});
             QCOMPARE(d.finished.count(), 1);
         }
+    }
+
+    void fewSamplesAPage_data()
+    {
+        QTest::addColumn<QVector<QVector<int>>>("pages"); // minutes of each page's samples
+        QTest::addColumn<QStringList>("nexts");           // each page's next id
+        QTest::addColumn<QVector<int>>("written");        // minutes of the file's lines
+        QTest::newRow("an empty first page, then one sample, then more")
+            << QVector<QVector<int>>{{}, {7}, {4, 5, 6}, {0, 1, 2, 3}} << QStringList{"next-1", "next-2", "next-3", ""}
+            << QVector<int>{7, 6, 5, 4, 3, 2, 1, 0};
+        QTest::newRow("one sample first, more to come")
+            << QVector<QVector<int>>{{9}, {5, 6, 7, 8}, {}, {0}} << QStringList{"next-1", "next-2", "next-3", ""}
+            << QVector<int>{9, 8, 7, 6, 5, 0};
+        // Requests of the download's own repeat the edge: pages of the edge and one more.
+        QTest::newRow("one new sample a page of our own")
+            << QVector<QVector<int>>{{9}, {8, 9}, {7, 8}, {0, 7}} << QStringList{"", "", "", ""}
+            << QVector<int>{9, 8, 7, 0};
+        QTest::newRow("first page at the range's end")
+            << QVector<QVector<int>>{{10}, {2, 6, 9}, {1, 2}, {0, 1}} << QStringList{"next-1", "", "", ""}
+            << QVector<int>{10, 9, 6, 2, 1, 0};
+    }
+
+    // Pages of one sample or none, of the market data's paging or of the download's own
+    // requests: the download goes on until the range's start, and the file holds every sample.
+    void fewSamplesAPage()
+    {
+        QFETCH(QVector<QVector<int>>, pages);
+        QFETCH(QStringList, nexts);
+        QFETCH(QVector<int>, written);
+        Download d;
+        QVERIFY(d.start(0, 10));
+        for (int i = 0; i < pages.size(); ++i) {
+            QVERIFY2(d.download->isRunning(), qPrintable(QStringLiteral("ended before page %1").arg(i + 1)));
+            QVector<qint64> times;
+            for (int m : pages.at(i))
+                times.append(minute(m));
+            d.mediator.answer(i > 0 && !nexts.at(i - 1).isEmpty() ? nexts.at(i - 1) : d.current(), times, nexts.at(i));
+        }
+        QCOMPARE(d.finished.count(), 1);
+        QCOMPARE(d.failed.count(), 0);
+        QStringList want;
+        for (int m : written)
+            want.append(utc(minute(m)));
+        QCOMPARE(times(fileLines(d.path)), want);
+        QCOMPARE(d.download->samplesWritten(), qint64(written.size()));
+        QVERIFY(d.mediator.cancelled.isEmpty());
     }
 
     void answersToOthersAreIgnored()

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 const QString kSymbol = QStringLiteral("EUR/USD");
@@ -30,10 +33,20 @@ QDateTime utc(int day, int hour, int minute = 0)
 
 struct BrokerFeed : SimBrokerFeed
 {
-    explicit BrokerFeed(int ticksPerInstant = 1)
-        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"),
-                                   smallAnswersSharingInstants(ticksPerInstant)))
+    explicit BrokerFeed(int ticksPerInstant = 1) : BrokerFeed(smallAnswersSharingInstants(ticksPerInstant)) {}
+
+    explicit BrokerFeed(const std::function<void(simbroker::SimConfig &)> &adjust)
+        : SimBrokerFeed(configFile(QStringLiteral(VANTOREL_TEST_DATA "/reports.json"), adjust))
     {
+    }
+
+    // Tick answers of `depth`, `ticksPerInstant` ticks in each second.
+    static std::function<void(simbroker::SimConfig &)> tickAnswers(int depth, int ticksPerInstant = 1)
+    {
+        return [depth, ticksPerInstant](simbroker::SimConfig &config) {
+            smallAnswersSharingInstants(ticksPerInstant)(config);
+            config.settings.queryDepth.insert("t1", depth);
+        };
     }
 
     bool init() { return login(); }
@@ -73,6 +86,19 @@ QStringList fileTimes(const QString &path)
     for (const QByteArray &line : file.readAll().split('\n'))
         if (!line.isEmpty())
             got.append(QString::fromLatin1(line.left(line.indexOf(','))));
+    return got;
+}
+
+// One comma-separated field of every line of a file.
+QStringList fileFields(const QString &path, int field)
+{
+    QStringList got;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return got;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            got.append(QString::fromLatin1(line.split(',').value(field)));
     return got;
 }
 
@@ -147,6 +173,129 @@ private slots:
         QVERIFY2(want.size() > minLines, qPrintable(QString::number(want.size())));
         const QStringList got = fileTimes(path);
         QCOMPARE(download.samplesWritten(), qint64(got.size()));
+        const QString difference = firstDifference(got, want);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void fewSamplesAPage_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QDateTime>("lastBar");
+        QTest::addColumn<int>("firstPageSamples");
+        // Answers of six ticks, one a second, make one five-second bar each (an answer's first
+        // bar has no close before it), and the pages between them hold none.
+        QTest::newRow("one bar first, more to come") << utc(8, 9) << utc(8, 9, 2).addSecs(3) << utc(8, 9, 2) << 1;
+        QTest::newRow("the first bar at the range's end") << utc(8, 9) << utc(8, 9, 2) << utc(8, 9, 2) << 1;
+        // Friday 11 December closes at 22:00: the first answers hold weekend ticks alone.
+        QTest::newRow("empty first pages, then one bar a page")
+            << utc(11, 21, 58) << utc(11, 22).addSecs(30) << utc(11, 21, 59).addSecs(55) << 0;
+    }
+
+    // Five-second bars from answers of six ticks: pages of one bar or none, the first of them
+    // a download's own. The file holds every bar of the range, newest first, each whole.
+    void fewSamplesAPage()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QDateTime, lastBar);
+        QFETCH(int, firstPageSamples);
+        BrokerFeed feed(BrokerFeed::tickAnswers(6));
+        QVERIFY(feed.init());
+        QList<int> pageSizes;
+        QStringList nexts;
+        connect(&feed.mediator, &hvdata::IPriceHistoryMediator::requestFinished, this,
+                [&](QString, QSharedPointer<TACandles> samples, QString next, double, double) {
+                    pageSizes.append(samples ? samples->size() : 0);
+                    nexts.append(next);
+                });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("seconds.csv"));
+        HistoricalQuotesDownload download(&feed.mediator);
+        QSignalSpy finished(&download, &HistoricalQuotesDownload::finished);
+        QSignalSpy failed(&download, &HistoricalQuotesDownload::failed);
+        HistoricalQuotesDownload::Request r;
+        r.symbol = kSymbol;
+        r.interval = QStringLiteral("s5");
+        r.from = from;
+        r.to = to;
+        r.timeSpec = Qt::UTC;
+        r.milliseconds = true;
+        r.digits = 5;
+        r.pageSize = 10;
+        QString error;
+        QVERIFY2(download.start(r, path, &error), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000));
+        disconnect(&feed.mediator, nullptr, this, nullptr);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+        bool ok = false;
+        QHash<qint64, double> bids;
+        for (const simbroker::SimTick &t : feed.broker->ticks(kSymbol.toLatin1(), msToOleDate(from.toMSecsSinceEpoch()),
+                                                              msToOleDate(to.toMSecsSinceEpoch()), 100000, &ok, &error))
+            bids.insert(oleDateToMs(t.date), t.bid);
+        QVERIFY(ok);
+        QStringList want, wantCloses;
+        for (QDateTime t = lastBar; t > from; t = t.addSecs(-5)) {
+            want.append(t.toString(kTimeFormat));
+            // A bar of five whole seconds closes at the last of its ticks.
+            if (t.addSecs(5) <= to)
+                wantCloses.append(QString::number(bids.value(t.addSecs(4).toMSecsSinceEpoch()), 'f', 5));
+        }
+        const QStringList got = fileTimes(path);
+        const QString difference = firstDifference(got, want);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QStringList closes = fileFields(path, 4);
+        closes = closes.mid(closes.size() - wantCloses.size());
+        QCOMPARE(closes, wantCloses);
+        // The pages were as this test means them.
+        QVERIFY(pageSizes.size() > 20);
+        QCOMPARE(pageSizes.first(), firstPageSamples);
+        QVERIFY(!nexts.first().isEmpty());
+        QCOMPARE(*std::max_element(pageSizes.cbegin(), pageSizes.cend()), 1);
+    }
+
+    // 400 ticks in each second, answers of 300, a range that ends on a second: the first page
+    // holds nothing but ticks at the range's end. They are written, and so are the newest 300
+    // of every second before it (the rest of a second cannot be asked for).
+    void ticksOfBusySeconds()
+    {
+        const int depth = 300, perInstant = 400;
+        BrokerFeed feed(BrokerFeed::tickAnswers(depth, perInstant));
+        QVERIFY(feed.init());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ticks.csv"));
+        HistoricalQuotesDownload download(&feed.mediator);
+        QSignalSpy finished(&download, &HistoricalQuotesDownload::finished);
+        QSignalSpy failed(&download, &HistoricalQuotesDownload::failed);
+        HistoricalQuotesDownload::Request r;
+        r.symbol = kSymbol;
+        r.interval = QStringLiteral("t1");
+        r.from = utc(8, 9);
+        r.to = r.from.addSecs(20);
+        r.timeSpec = Qt::UTC;
+        r.milliseconds = true;
+        r.digits = 5;
+        r.pageSize = depth;
+        QString error;
+        QVERIFY2(download.start(r, path, &error), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+
+        bool ok = false;
+        const QVector<simbroker::SimTick> all =
+            feed.broker->ticks(kSymbol.toLatin1(), msToOleDate(r.from.toMSecsSinceEpoch()),
+                               msToOleDate(r.to.toMSecsSinceEpoch()), 100000, &ok, &error);
+        QVERIFY(ok);
+        QCOMPARE(all.size(), 21 * perInstant);
+        QStringList want;
+        for (int i = all.size() - 1; i >= 0; --i)
+            if (i % perInstant >= perInstant - depth)
+                want.append(QDateTime::fromMSecsSinceEpoch(oleDateToMs(all.at(i).date), Qt::UTC).toString(kTimeFormat)
+                            + QLatin1Char(',') + QString::number(all.at(i).bid, 'f', 5));
+        QStringList got;
+        const QStringList times = fileTimes(path), bids = fileFields(path, 1);
+        for (int i = 0; i < times.size(); ++i)
+            got.append(times.at(i) + QLatin1Char(',') + bids.value(i));
         const QString difference = firstDifference(got, want);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }

@@ -95,6 +95,34 @@ struct Spies
     QSignalSpy tables, status, parameters, loaded, failed, started;
 };
 
+// A statement of about `bytes` bytes: the parameters, a small table of open positions, then
+// the account's activity (about 1.4 MB) and its closed trades (the rest).
+QByteArray statement(int bytes)
+{
+    QByteArray d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report name=\"Account Statement\">\n"
+                   "<parameters><parameter name=\"from\">2025-03-01 00:00:00</parameter>"
+                   "<parameter name=\"till\">2025-03-31 23:59:59</parameter></parameters>\n"
+                   "<table name=\"account_info_user\"><head><column name=\"u\"/></head><row><cell name=\"u\">me"
+                   "</cell></row></table>\n";
+    const auto table = [&d](const QByteArray &name, int rows) {
+        d += "<table name=\"" + name + "\">\n<head><column name=\"n\" type=\"INTEGER\"/>"
+             "<column name=\"date\" type=\"DATE\"/><column name=\"amount\" type=\"DOUBLE\"/>"
+             "<column name=\"note\"/></head>\n";
+        for (int i = 0; i < rows; ++i)
+            d += "<row><cell name=\"n\">" + QByteArray::number(i) + "</cell><cell name=\"date\">2025-03-"
+                 + QByteArray::number(10 + i % 20) + " 10:00:00</cell><cell name=\"amount\">"
+                 + QByteArray::number(i * 0.25) + "</cell><cell name=\"note\">" + name + " r\xC3\xA9" "f " + QByteArray::number(i)
+                 + "</cell></row>\n";
+        d += "</table>\n";
+    };
+    table("open_positions", 20);
+    table("account_activity", 8000);
+    const int closed = std::max(0, bytes - d.size()) / 170;
+    table("closed_trades", closed);
+    d += "</report>\n";
+    return d;
+}
+
 QString document(const QByteArray &table)
 {
     return QString::fromUtf8("<?xml version=\"1.0\"?><report><table name=\"" + table
@@ -272,6 +300,147 @@ private slots:
         reporttest::settle();
         QCOMPARE(s.failed.count(), 0);
         QCOMPARE(texts(s.tables), (QStringList{"closed_trades", "orders"}));
+    }
+
+    void aBadByteEndsTheDocumentAlikeEveryWay_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // the bad byte goes just before this text,
+        QTest::addColumn<QByteArray>("after");  // the first one this far after this text
+        QTest::addColumn<int>("skip");
+        QTest::addColumn<QStringList>("steps");
+        const QStringList upToActivity{"parameters", "Reading table open_positions", "table open_positions",
+                                       "Reading table account_activity"};
+        const QByteArray firstActivity("account_activity r\xC3\xA9" "f 0<");
+        QTest::newRow("in an early table, past its first MB")
+            << QByteArray("<row>") << firstActivity << (1 << 20) << upToActivity + QStringList{"XML error, oops", "loaded"};
+        QTest::newRow("in an early table") << QByteArray("<row>") << firstActivity << 20000
+                                           << upToActivity + QStringList{"XML error, oops", "loaded"};
+        QTest::newRow("just after a table") << QByteArray("<table name=\"account_activity\">") << QByteArray("<report")
+                                            << 0
+                                            << QStringList{"parameters", "Reading table open_positions",
+                                                           "table open_positions", "XML error, oops", "loaded"};
+        QTest::newRow("in the last table") << QByteArray("<row>") << QByteArray("closed_trades r\xC3\xA9" "f 0<")
+                                           << 600000
+                                           << upToActivity + QStringList{"table account_activity",
+                                                                         "Reading table closed_trades",
+                                                                         "XML error, oops", "loaded"};
+    }
+
+    // A statement of 2.8 MB with an invalid byte (0xFF, never UTF-8): downloaded or opened from
+    // a file, it delivers the same: the tables whose end comes before the byte, then the error.
+    void aBadByteEndsTheDocumentAlikeEveryWay()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, skip);
+        QFETCH(QStringList, steps);
+        QByteArray doc = statement(2800000);
+        const int at = doc.indexOf(before, doc.indexOf(after) + skip);
+        QVERIFY(at > 0);
+        doc.insert(at, '\xFF');
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("statement.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(doc) == doc.size());
+        file.close();
+        simbroker::LocalHttpListener server([&doc](const QByteArray &, const QUrl &) {
+            simbroker::LocalHttpListener::Reply reply;
+            reply.contentType = "text/xml";
+            reply.body = doc;
+            return reply;
+        });
+        QVERIFY(server.listen(0, false, nullptr));
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+
+        // Everything a way of reading announces, in order, and the rows of each table.
+        const auto read = [&](bool download, QStringList *seen, QList<int> *rows) {
+            ReportAnalyticDownloader downloader;
+            downloader.setNetworkAccessManager(&network);
+            Spies s(&downloader);
+            QStringList order;
+            connect(&downloader, &ReportAnalyticDownloader::statusUpdate, [&](QString text) { order << text; });
+            connect(&downloader, &ReportAnalyticDownloader::finishedTable,
+                    [&](QString name, QList<VariantCell> data, QList<StringCell>) {
+                        order << QStringLiteral("table ") + name;
+                        rows->append(data.size());
+                    });
+            connect(&downloader, &ReportAnalyticDownloader::parameters, [&] { order << QStringLiteral("parameters"); });
+            connect(&downloader, &ReportAnalyticDownloader::tablesLoaded, [&] { order << QStringLiteral("loaded"); });
+            if (download)
+                downloader.load(QStringLiteral("http://127.0.0.1:%1/report").arg(server.port()));
+            else
+                downloader.loadFile(path);
+            QTRY_VERIFY_WITH_TIMEOUT(s.loaded.count() + s.failed.count() > 0, 30000);
+            reporttest::settle();
+            // What the document itself gave, after the way's own texts.
+            for (const QString &text : order)
+                if (!text.startsWith(QLatin1String("Starting download")) && !text.contains(QLatin1String("bytes"))
+                    && text != QLatin1String("Download finished") && text != QLatin1String("Loading document"))
+                    seen->append(text);
+        };
+        QStringList fromFile, downloaded;
+        QList<int> fileRows, downloadedRows;
+        read(false, &fromFile, &fileRows);
+        read(true, &downloaded, &downloadedRows);
+        QVERIFY2(fromFile == steps, qPrintable(fromFile.join(QStringLiteral(" | "))));
+        QVERIFY2(downloaded == steps, qPrintable(downloaded.join(QStringLiteral(" | "))));
+        QCOMPARE(downloadedRows, fileRows);
+        QCOMPARE(fileRows.value(0), 20);
+    }
+
+    void undecodableBytesEndTheDocumentThere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // in the second table's cell
+        QTest::addColumn<QByteArray>("prolog");
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<QString>("end");
+        const QByteArray utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        const QStringList first{"a"};
+        QTest::newRow("0xFF") << QByteArray("x\xFFy") << utf8 << first << "XML error, oops";
+        QTest::newRow("0xFF, no declaration") << QByteArray("x\xFFy") << QByteArray() << first << "XML error, oops";
+        QTest::newRow("a lone continuation byte") << QByteArray("x\x80y") << utf8 << first << "XML error, oops";
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << utf8 << first << "XML error, oops";
+        QTest::newRow("overlong in three bytes") << QByteArray("\xE0\x80\xAF") << utf8 << first << "XML error, oops";
+        QTest::newRow("a surrogate") << QByteArray("\xED\xA0\x80") << utf8 << first << "XML error, oops";
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << utf8 << first << "XML error, oops";
+        QTest::newRow("cut short before a tag") << QByteArray("\xE2\x82") << utf8 << first << "XML error, oops";
+        QTest::newRow("two, three and four bytes")
+            << QByteArray("\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xEF\xBF\xBD") << utf8 << QStringList{"a", "b", "c"}
+            << "Done";
+        QTest::newRow("Latin-1 declared") << QByteArray("x\xFFy") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                                          << QStringList{"a", "b", "c"} << "Done";
+    }
+
+    // Bytes that do not decode end the document where they stand, however close to the tables
+    // before them: those are delivered, the one that holds the bytes and those after are not.
+    void undecodableBytesEndTheDocumentThere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, prolog);
+        QFETCH(QStringList, tables);
+        QFETCH(QString, end);
+        const auto table = [](const QByteArray &name, const QByteArray &text) {
+            return "<table name=\"" + name + "\"><head><column name=\"v\"/></head><row><cell name=\"v\">" + text
+                   + "</cell></row></table>\n";
+        };
+        const QByteArray doc = prolog + "<report>" + table("a", "1") + table("b", bytes) + table("c", "3") + "</report>";
+        ReportAnalyticDownloader downloader;
+        Spies s(&downloader);
+        auto channel = std::make_shared<ReportParseChannel>(&downloader);
+        ReportParser parser(channel, doc);
+        parser.run();
+        QCoreApplication::processEvents();
+        QCOMPARE(texts(s.tables), tables);
+        QCOMPARE(texts(s.status).last(), end);
+        QCOMPARE(s.loaded.count(), 1);
+        if (end == QLatin1String("Done") && !prolog.contains("ISO-8859-1"))
+            QCOMPARE(s.tables.at(1).at(1).value<QList<VariantCell>>().first().value("v").toString(),
+                     QString::fromUtf8(bytes));
+        if (prolog.contains("ISO-8859-1"))
+            QCOMPARE(s.tables.at(1).at(1).value<QList<VariantCell>>().first().value("v").toString(),
+                     QString::fromLatin1(bytes));
     }
 
     void cancellingStopsTheTablesNotYetFinished()

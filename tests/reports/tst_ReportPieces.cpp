@@ -163,6 +163,21 @@ private slots:
         broken.replace(broken.indexOf("<row><cell name=\"n\">2500"), 5, "<row><row>");
         QTest::newRow("a broken row") << broken << false;
         QTest::newRow("broken after the tables") << twoTables(500).replace("</parameters>", "</parameter>") << false;
+        // A byte that does not decode ends the document there, far from the start or close to it
+        // once the pieces before it are taken out.
+        const QList<QPair<const char *, QByteArray>> badBytes{
+            {"an undecodable byte deep in a big table", "<row><cell name=\"n\">2500"},
+            {"an undecodable byte 40 kB into a big table", "<row><cell name=\"n\">400<"},
+            {"an undecodable byte early in a big table", "<row><cell name=\"n\">5<"},
+            {"an undecodable byte in the last table", "<cell name=\"q\">-1000<"},
+            {"an undecodable byte in the parameters", "<parameters>"}};
+        for (const auto &bad : badBytes) {
+            QByteArray document = twoTables(3000);
+            document.insert(document.indexOf("<table name=\"account_activity\">"),
+                            "<table name=\"open_positions\"><row><cell name=\"p\">1</cell></row></table>\n");
+            document.insert(document.indexOf(bad.second) + 5, '\xFF');
+            QTest::newRow(bad.first) << document << false;
+        }
     }
 
     void theOutcomeIsTheOneOfASinglePass()
@@ -225,6 +240,14 @@ private slots:
                           "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC</cell></row><row><cell name=\"b\">\xE6\x97\xA5</cell></row>"
                           "</table></report>")
             << "Done";
+        QTest::newRow("an undecodable byte in a table that is read")
+            << QByteArray("<report>" + t + "<table name=\"u\"><row><cell name=\"a\">1\xFF</cell></row></table>" + t
+                          + "</report>")
+            << "XML error, oops";
+        QTest::newRow("an undecodable byte in account details")
+            << QByteArray("<report>" + t + "<table name=\"account_info_user\"><row><cell name=\"u\">\xC3(</cell></row>"
+                          "</table>" + t + "</report>")
+            << "XML error, oops";
         QTest::newRow("cut short inside a row")
             << QByteArray("<report>" + t + "<table name=\"u\"><row><cell name=\"a\">1</cell></row><row><cell name=\"a\">2")
             << "XML error, oops";
