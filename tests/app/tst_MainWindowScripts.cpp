@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
@@ -59,12 +60,6 @@ QStringList texts(const QMenu *menu)
     for (const QAction *a : actions)
         out << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(QLatin1Char('&')));
     return out;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What the open dialog of an install command offered, and the file it was given.

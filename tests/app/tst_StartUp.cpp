@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
@@ -27,12 +28,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A stored list that claims 2^31 - 1 elements: Qt reserves room for all of them.
 const QByteArray kHugeList = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";

@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 
 #include "workspace/WorkspaceArchive.h"
@@ -18,12 +19,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList files(const QString &folder)
@@ -78,7 +73,7 @@ private slots:
         QDir().mkpath(target);
         QCOMPARE(importWorkspaceArchive(archive, target), int(WorkspaceArchiveDone));
         QCOMPARE(files(target), (QStringList{"001eurusd-H1.chart", "003gbpusd-m5.chart", "screenshot.png"}));
-        QCOMPARE(readFile(target + "/003gbpusd-m5.chart"), QByteArray("[chart]\nsymbol=GBP/USD\n"));
+        QCOMPARE(bytesOf(target + "/003gbpusd-m5.chart"), QByteArray("[chart]\nsymbol=GBP/USD\n"));
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 
@@ -111,12 +106,12 @@ private slots:
                  int(WorkspaceArchiveCannotCreate));
         const QString archive = dir.path() + "/Desk.workspace";
         QCOMPARE(exportWorkspaceArchive(source, archive), 0);
-        const QByteArray before = readFile(archive);
+        const QByteArray before = bytesOf(archive);
         // The fresh database cannot be made beside the archive: the old archive stays whole.
         QDir().mkpath(archive + ".new/inside");
         writeFile(source + "/002eurusd-m5.chart", "two");
         QVERIFY(exportWorkspaceArchive(source, archive) != WorkspaceArchiveDone);
-        QCOMPARE(readFile(archive), before);
+        QCOMPARE(bytesOf(archive), before);
         QVERIFY(QDir(archive + ".new").removeRecursively());
         // A chart that cannot be read fails the export as a whole.
         QDir().mkpath(source + "/003x-H1.chart");
@@ -126,7 +121,7 @@ private slots:
         if (unreadable.open(QIODevice::ReadOnly))
             QSKIP("files stay readable for this user");
         QCOMPARE(exportWorkspaceArchive(source, archive), int(WorkspaceArchiveWriteFailed));
-        QCOMPARE(readFile(archive), before);
+        QCOMPARE(bytesOf(archive), before);
     }
 
     void importRefusesUnsafeEntries_data()
@@ -154,7 +149,7 @@ private slots:
         QCOMPARE(importWorkspaceArchive(archive, target), 0);
         QCOMPARE(files(target), QStringList{"001eurusd-H1.chart"});
         QCOMPARE(files(dir.path() + "/inner"), QStringList{"Imported"});
-        QVERIFY(!QFile::exists("/tmp/x.chart") || readFile("/tmp/x.chart") != "bad");
+        QVERIFY(!QFile::exists("/tmp/x.chart") || bytesOf("/tmp/x.chart") != "bad");
     }
 
     void importRefusesOversizedEntries()
@@ -199,7 +194,7 @@ private slots:
         QVERIFY(!QFile::exists(dir.path() + "/absent.workspace"));
         writeFile(dir.path() + "/text.workspace", "not a database at all, just some text of some length");
         QCOMPARE(importWorkspaceArchive(dir.path() + "/text.workspace", dir.path()), int(WorkspaceArchiveIncompatible));
-        QCOMPARE(readFile(dir.path() + "/text.workspace"),
+        QCOMPARE(bytesOf(dir.path() + "/text.workspace"),
                  QByteArray("not a database at all, just some text of some length"));
     }
 
@@ -255,7 +250,7 @@ private slots:
         QCOMPARE(WorkspaceArchive::scriptStudies(dir.path()), QStringList{"Grab.js"});
         QVERIFY(WorkspaceArchive::removeScriptStudies(dir.path()));
         QVERIFY(WorkspaceArchive::scriptStudies(dir.path()).isEmpty());
-        QCOMPARE(readFile(dir.path() + "/001eurusd-H1.chart"), bytes);
+        QCOMPARE(bytesOf(dir.path() + "/001eurusd-H1.chart"), bytes);
     }
 };
 
