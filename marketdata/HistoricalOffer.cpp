@@ -352,7 +352,8 @@ QString HistoricalOffer::sendSnapshotRequest(const RequestPtr &record)
 
     double start = record->from;
     double end = record->to;
-    if (plan.source != record->interval) {
+    record->wholePeriods = plan.source != record->interval;
+    if (record->wholePeriods) {
         // The finer source must cover whole periods of the requested interval.
         if (start != 0)
             start = utcToOle(periodStart(oleToUtc(start), record->interval));
@@ -534,15 +535,17 @@ void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode
             // an hour back could pass over samples. Without rows the whole range up to `to` is
             // empty, and an hour back is safe.
             const qint64 toMs = oleDateToMs(record->to);
-            if (record->answerRows > 0 && record->answerFirstMs <= toMs) {
-                record->to = msToOleDate(record->answerFirstMs - 1);
-            } else if (record->answerRows > 0) {
-                // Only rows after `to`, in the rest of its period that a finer source covers:
-                // more of them than an answer holds, so the period cannot be had. The history
-                // goes on before it.
-                const QDateTime start = periodStart(QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC), record->interval);
-                const qint64 startMs = start.toMSecsSinceEpoch();
-                record->to = startMs < toMs ? msToOleDate(startMs - 1) : record->to - kOneHour;
+            if (record->answerRows > 0) {
+                // Rows after `to` lie in the rest of its period, which a finer source covers.
+                qint64 firstMs = std::min(record->answerFirstMs, toMs);
+                // From a finer source, rows that made no bar fill the answer of their period
+                // (one instant holds more rows than an answer): the period cannot be had whole,
+                // and a page ending inside it would be widened to its end again. The history goes
+                // on before it.
+                if (record->wholePeriods)
+                    firstMs = std::min(firstMs, periodStart(QDateTime::fromMSecsSinceEpoch(firstMs, Qt::UTC),
+                                                            record->interval).toMSecsSinceEpoch());
+                record->to = msToOleDate(firstMs - 1);
             } else {
                 record->to -= kOneHour;
             }

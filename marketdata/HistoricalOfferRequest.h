@@ -20,6 +20,7 @@ public:
     QString symbol;
     QString interval;        // the requested code, never the source code
     bool resample = false;
+    bool wholePeriods = false; // a finer source asked up to the end of the period that holds `to`
     int count = 0;           // bars of interval still wanted
     int queryDepth = 0;      // most bars one snapshot answer of the source holds
     bool includeWeekends = false;

@@ -534,6 +534,63 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    void periodsOfMoreTicksThanAnAnswerHolds_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("barsFit");
+        // 400 ticks in each second.
+        QTest::newRow("seconds that fit an answer") << "s1" << 700 << true;
+        QTest::newRow("seconds of more ticks than an answer") << "s1" << 300 << false;
+        QTest::newRow("five seconds of more ticks than an answer") << "s5" << 1300 << false;
+    }
+    // Bars of seconds are built from the broker's ticks, one answer a page. A bar whose period
+    // holds more ticks than an answer cannot be built whole: the paging steps back over its
+    // period, one page each, and ends, in place of asking for the same period again without
+    // end. Bars that fit arrive, each closing at the newest tick of its period, in at most two
+    // pages a bar (a page ending at a bar's start holds only that bar, delivered already).
+    void periodsOfMoreTicksThanAnAnswerHolds()
+    {
+        QFETCH(QString, interval);
+        QFETCH(int, depth);
+        QFETCH(bool, barsFit);
+        const int perInstant = 400;
+        PagingFeed f(crowdedInstants(perInstant, depth));
+        QString error;
+        QVERIFY2(f.init(&error), qPrintable(error));
+        // The range ends three seconds into a period.
+        const QDateTime from = utc(8, 9, 59), to = utc(8, 10).addSecs(3);
+        const int seconds = interval == QLatin1String("s1") ? 1 : 5;
+        const int periods = int(from.secsTo(to)) / seconds + 1;
+        TACandles got;
+        int pages = 0;
+        const bool answered = f.history(interval, from, to, 0, &got, &pages, &error, false, 2 * periods + 2);
+        QVERIFY2(answered || error == IPriceHistoryMediator::noDataError(), qPrintable(error));
+        QVERIFY2(pages <= (barsFit ? 2 : 1) * periods + 1, qPrintable(QString::number(pages)));
+        if (!barsFit) {
+            QCOMPARE(got.size(), 0);
+            return;
+        }
+        bool ok = false;
+        const QVector<simbroker::SimTick> ticks =
+            f.broker->ticks(kSymbol.toLatin1(), msToOleDate(from.toMSecsSinceEpoch()),
+                            msToOleDate(to.toMSecsSinceEpoch()), 100000, &ok, &error);
+        QVERIFY(ok);
+        QHash<qint64, double> newest; // ascending: the last tick of an instant is its newest
+        for (const simbroker::SimTick &tick : ticks)
+            newest.insert(oleDateToMs(tick.date), tick.bid);
+        // The bar at `from` may lack a close before it; every bar after it is there.
+        QVERIFY(!got.isEmpty());
+        QVERIFY(got.timestamp.first() <= from.toMSecsSinceEpoch() + 1000 * seconds);
+        QVector<double> want, wantCloses;
+        for (qint64 t = qint64(got.timestamp.first()); t <= to.toMSecsSinceEpoch(); t += 1000 * seconds) {
+            want.append(double(t));
+            wantCloses.append(newest.value(t + 1000 * (seconds - 1)));
+        }
+        QCOMPARE(got.timestamp, want);
+        QCOMPARE(got.close, wantCloses);
+    }
+
     void instantsOfMoreTicksThanAnAnswerHolds_data()
     {
         QTest::addColumn<int>("count");
