@@ -72,8 +72,11 @@ QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-    file.close();
+    return problemOfText(data);
+}
 
+QString SettingsFileCheck::problemOfText(const QByteArray &data, int *keyCount)
+{
     // Parse everything on a scratch copy: a value that throws leaves Qt's cached state of
     // that file broken, and the copy is never used again. Qt reports lines it cannot parse
     // (and would drop at the next write) as a format error once every group is parsed.
@@ -87,9 +90,11 @@ QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
     copy.close();
     try {
         QSettings settings(copyPath, QSettings::IniFormat);
-        settings.allKeys(); // parses every group, and so builds every stored variant
+        const int keys = settings.allKeys().size(); // parses every group, and so builds every stored variant
         if (settings.status() != QSettings::NoError)
             return QStringLiteral("it is not in the INI form");
+        if (keyCount)
+            *keyCount = keys;
     } catch (const std::exception &) {
         return QStringLiteral("a stored value cannot be built");
     }

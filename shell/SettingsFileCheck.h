@@ -14,6 +14,9 @@ public:
     static QString problem(const QString &path);
     // The same for a file that may be up to `sizeLimit` bytes long.
     static QString problem(const QString &path, qint64 sizeLimit);
+    // The same for a file's text, read already; the number of its keys into *keyCount when
+    // it can be read.
+    static QString problemOfText(const QByteArray &data, int *keyCount = nullptr);
 
     // Some editors put a UTF-8 byte-order mark first; Qt's INI reader takes it for text of the
     // first line. The file is written again without it, its text read as the mark says (UTF-8).

@@ -56,11 +56,6 @@ QUrl CrashReportSender::configuredEndpoint(const QSettings &settings)
                                                "crash collector's address");
 }
 
-bool CrashReportSender::isCollectorAddress(const QUrl &url)
-{
-    return tlm::CollectorAddress::isAcceptable(url);
-}
-
 QString CrashReportSender::problem() const
 {
     if (m_product.isEmpty() || m_version.isEmpty() || m_guid.isEmpty())
@@ -77,7 +72,7 @@ QString CrashReportSender::problem() const
     if (verdict != MinidumpFileCheck::Valid)
         return tr("The crash report %1 cannot be sent: %2.")
             .arg(shown, MinidumpFileCheck::describe(verdict, maximumDumpSize));
-    if (!isCollectorAddress(m_endpoint))
+    if (!tlm::CollectorAddress::isAcceptable(m_endpoint))
         return tr("The crash collector's address \"%1\" is not an http or https address.")
             .arg(tlm::CollectorAddress::withoutUserInfo(m_endpoint.toString()));
     return QString();

@@ -53,7 +53,6 @@ public:
     bool isComplete() const;
     // Why the report cannot be sent, as the user reads it; empty when it can.
     QString problem() const;
-    static bool isCollectorAddress(const QUrl &url);
     bool isStarted() const { return m_started; }
     bool isFinished() const { return m_finished; }
     bool succeeded() const { return m_succeeded; }

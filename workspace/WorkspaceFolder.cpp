@@ -116,21 +116,23 @@ QString unreadable(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return QString();
-    if (info.isFile() && info.size() <= SettingsFileCheck::maximumDocumentSize) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray data = file.readAll();
-            if (data.contains('\0'))
-                return tr("it holds binary data");
-            if (endsInsideAValue(data))
-                return tr("it ends in the middle of a value");
-        }
-    }
-    const QString problem = SettingsFileCheck::problem(path, SettingsFileCheck::maximumDocumentSize);
+    if (!info.isFile() || info.size() > SettingsFileCheck::maximumDocumentSize)
+        return SettingsFileCheck::problem(path, SettingsFileCheck::maximumDocumentSize);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("it cannot be opened (%1)").arg(file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return tr("it cannot be read (%1)").arg(file.errorString());
+    if (data.contains('\0'))
+        return tr("it holds binary data");
+    if (endsInsideAValue(data))
+        return tr("it ends in the middle of a value");
+    int keys = 0;
+    const QString problem = SettingsFileCheck::problemOfText(data, &keys);
     if (!problem.isEmpty())
         return problem;
-    // Checked whole above, so Qt can read it here.
-    if (QSettings(path, QSettings::IniFormat).allKeys().isEmpty())
+    if (keys == 0)
         return tr("it is empty");
     return QString();
 }
