@@ -538,13 +538,15 @@ void HistoricalOffer::parseCandlesRequestFailed(QString requestId, int errorCode
             if (record->answerRows > 0) {
                 // Rows after `to` lie in the rest of its period, which a finer source covers.
                 qint64 firstMs = std::min(record->answerFirstMs, toMs);
-                // From a finer source, rows that made no bar fill the answer of their period
-                // (one instant holds more rows than an answer): the period cannot be had whole,
-                // and a page ending inside it would be widened to its end again. The history goes
-                // on before it.
-                if (record->wholePeriods)
-                    firstMs = std::min(firstMs, periodStart(QDateTime::fromMSecsSinceEpoch(firstMs, Qt::UTC),
-                                                            record->interval).toMSecsSinceEpoch());
+                // A finer source was asked up to the end of the period that holds `to`. An answer
+                // inside that period that does not reach its start holds fewer rows than the
+                // period: asked again, the page would be widened to the same end without end.
+                // The period cannot be had whole; the history goes on before it.
+                if (record->wholePeriods) {
+                    const qint64 periodMs =
+                        periodStart(QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC), record->interval).toMSecsSinceEpoch();
+                    firstMs = std::min(firstMs, periodMs);
+                }
                 record->to = msToOleDate(firstMs - 1);
             } else {
                 record->to -= kOneHour;
