@@ -113,6 +113,37 @@ QString firstDifference(const QStringList &got, const QStringList &want)
     return QString();
 }
 
+// A download of the broker's series as the tests ask for it: UTC, with milliseconds and five
+// digits.
+HistoricalQuotesDownload::Request exportRequest(const QString &interval, const QDateTime &from, const QDateTime &to,
+                                                int pageSize)
+{
+    HistoricalQuotesDownload::Request r;
+    r.symbol = kSymbol;
+    r.interval = interval;
+    r.from = from;
+    r.to = to;
+    r.timeSpec = Qt::UTC;
+    r.milliseconds = true;
+    r.digits = 5;
+    r.pageSize = pageSize;
+    return r;
+}
+
+// Runs a download into `path` to its end: empty when it finished, else why not.
+QString runDownload(HistoricalQuotesDownload &download, const HistoricalQuotesDownload::Request &r,
+                    const QString &path)
+{
+    QSignalSpy finished(&download, &HistoricalQuotesDownload::finished);
+    QSignalSpy failed(&download, &HistoricalQuotesDownload::failed);
+    QString error;
+    if (!download.start(r, path, &error))
+        return error;
+    if (!QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000))
+        return QStringLiteral("not finished in time");
+    return failed.isEmpty() ? QString() : failed.first().first().toString();
+}
+
 } // namespace
 
 class tst_QuoteExportPaging : public QObject
@@ -149,24 +180,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("quotes.csv"));
         HistoricalQuotesDownload download(&feed.mediator);
-        QSignalSpy finished(&download, &HistoricalQuotesDownload::finished);
-        QSignalSpy failed(&download, &HistoricalQuotesDownload::failed);
         QSignalSpy pages(&download, &HistoricalQuotesDownload::pageWritten);
-        HistoricalQuotesDownload::Request r;
-        r.symbol = kSymbol;
-        r.interval = interval;
-        r.from = from;
-        r.to = to;
-        r.timeSpec = Qt::UTC;
-        r.milliseconds = true;
-        r.digits = 5;
         // As the dialog asks: one answer's worth a page.
-        r.pageSize = feed.facade->timeframeDepth(interval);
+        const HistoricalQuotesDownload::Request r =
+            exportRequest(interval, from, to, feed.facade->timeframeDepth(interval));
         QVERIFY(r.pageSize > 0 && r.pageSize < 100);
-        QString error;
-        QVERIFY2(download.start(r, path, &error), qPrintable(error));
-        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+        const QString error = runDownload(download, r, path);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(pages.count() > 20, qPrintable(QString::number(pages.count())));
 
         const QStringList want = feed.series(interval, from, to, kTimeFormat);
@@ -212,22 +232,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("seconds.csv"));
         HistoricalQuotesDownload download(&feed.mediator);
-        QSignalSpy finished(&download, &HistoricalQuotesDownload::finished);
-        QSignalSpy failed(&download, &HistoricalQuotesDownload::failed);
-        HistoricalQuotesDownload::Request r;
-        r.symbol = kSymbol;
-        r.interval = QStringLiteral("s5");
-        r.from = from;
-        r.to = to;
-        r.timeSpec = Qt::UTC;
-        r.milliseconds = true;
-        r.digits = 5;
-        r.pageSize = 10;
-        QString error;
-        QVERIFY2(download.start(r, path, &error), qPrintable(error));
-        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000));
+        QString error = runDownload(download, exportRequest(QStringLiteral("s5"), from, to, 10), path);
         disconnect(&feed.mediator, nullptr, this, nullptr);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         bool ok = false;
         QHash<qint64, double> bids;
         for (const simbroker::SimTick &t : feed.broker->ticks(kSymbol.toLatin1(), msToOleDate(from.toMSecsSinceEpoch()),
@@ -265,21 +272,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ticks.csv"));
         HistoricalQuotesDownload download(&feed.mediator);
-        QSignalSpy finished(&download, &HistoricalQuotesDownload::finished);
-        QSignalSpy failed(&download, &HistoricalQuotesDownload::failed);
-        HistoricalQuotesDownload::Request r;
-        r.symbol = kSymbol;
-        r.interval = QStringLiteral("t1");
-        r.from = utc(8, 9);
-        r.to = r.from.addSecs(20);
-        r.timeSpec = Qt::UTC;
-        r.milliseconds = true;
-        r.digits = 5;
-        r.pageSize = depth;
-        QString error;
-        QVERIFY2(download.start(r, path, &error), qPrintable(error));
-        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+        const HistoricalQuotesDownload::Request r =
+            exportRequest(QStringLiteral("t1"), utc(8, 9), utc(8, 9).addSecs(20), depth);
+        QString error = runDownload(download, r, path);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
 
         bool ok = false;
         const QVector<simbroker::SimTick> all =
