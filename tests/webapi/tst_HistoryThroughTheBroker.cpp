@@ -11,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 
 namespace {
@@ -107,6 +108,64 @@ private slots:
             QVERIFY2(got.at(i) == want, qPrintable(QStringLiteral("tick %1: %2, want %3").arg(i).arg(got.at(i), want)));
         }
         QCOMPARE(got.size(), ticks.size());
+    }
+
+    void targetsAndHostsOverTheBroker_data()
+    {
+        QTest::addColumn<QByteArray>("request"); // PATH and PORT stand for the ticks query and the port
+        QTest::addColumn<int>("status");
+        QTest::newRow("a path, a local Host") << QByteArray("GET PATH HTTP/1.1\r\nHost: localhost:PORT\r\n") << 200;
+        QTest::newRow("HTTP/1.0 without Host") << QByteArray("GET PATH HTTP/1.0\r\n") << 200;
+        QTest::newRow("absolute form, its own host decides")
+            << QByteArray("GET http://127.0.0.1:PORTPATH HTTP/1.1\r\nHost: rebind.attacker.example\r\n") << 200;
+        QTest::newRow("a path, a rebound name") << QByteArray("GET PATH HTTP/1.1\r\nHost: rebind.attacker.example:PORT\r\n")
+                                               << 403;
+        QTest::newRow("//localhost, a rebound name")
+            << QByteArray("GET //localhost:PORTPATH HTTP/1.1\r\nHost: rebind.attacker.example:PORT\r\n") << 403;
+        QTest::newRow("//localhost, a local Host") << QByteArray("GET //localhostPATH HTTP/1.1\r\nHost: localhost\r\n")
+                                                  << 404;
+        QTest::newRow("an empty Host") << QByteArray("GET PATH HTTP/1.1\r\nHost:\r\n") << 403;
+        QTest::newRow("port 0") << QByteArray("GET PATH HTTP/1.1\r\nHost: localhost:0\r\n") << 403;
+        QTest::newRow("port 65536") << QByteArray("GET PATH HTTP/1.1\r\nHost: 127.0.0.1:65536\r\n") << 403;
+    }
+
+    // The host checks in front of a history over the broker: a request let through gets every
+    // tick of the range over many pages, newest first; one refused, or a path no endpoint
+    // has, asks the broker for nothing.
+    void targetsAndHostsOverTheBroker()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        SimBrokerApi api(QHttpServerLimits(), kBrokerJson);
+        QVERIFY(api.start());
+        const QDateTime start(QDate(2026, 12, 8), QTime(12, 0), Qt::UTC);
+        const QDateTime end = start.addSecs(20 * 60);
+        const QByteArray path = "/v1/ticks?instrument=EUR%2FUSD&start=" + QByteArray::number(start.toSecsSinceEpoch())
+                                + "&end=" + QByteArray::number(end.toSecsSinceEpoch());
+        request.replace("PATH", path).replace("PORT", QByteArray::number(api.port()));
+        QSignalSpy asked(&api.mediator, &hvdata::IPriceHistoryMediator::requestFinished);
+        HttpTestClient client(api.port());
+        QVERIFY(client.waitConnected());
+        client.send(request + "X-Accept-Datetime-Format: UNIX\r\n\r\n");
+        const HttpReply reply = client.waitReply(60000);
+        QCOMPARE(reply.status, status);
+        if (status != 200) {
+            QTest::qWait(50);
+            QCOMPARE(asked.count(), 0);
+            return;
+        }
+        QVERIFY(reply.complete);
+        QString error;
+        bool ok = false;
+        const QVector<simbroker::SimTick> ticks =
+            api.broker->ticks("EUR/USD", msToOleDate(start.toMSecsSinceEpoch()), msToOleDate(end.toMSecsSinceEpoch()),
+                              100000, &ok, &error);
+        QVERIFY2(ok, qPrintable(error));
+        QVector<double> dates;
+        for (const simbroker::SimTick &tick : ticks)
+            dates.append(tick.date);
+        QCOMPARE(answerTimes(reply), newestFirst(dates));
+        QVERIFY2(asked.count() > 10, qPrintable(QString::number(asked.count()))); // many pages
     }
 
     void rangeFromTheWeekend_data()
