@@ -21,17 +21,21 @@ QList<int> ChartSplitter::fittedSizes(const QList<int> &own, int total)
         studies += own.at(i);
     }
     // The price pane takes the change alone while it keeps twice the studies' height (or its
-    // own, when that is less); a shorter chart shares the rest in that proportion.
+    // own, when that is less).
     const qint64 floor = std::min<qint64>(own.first(), 2 * studies);
     QList<int> fitted = own;
     if (total - studies >= floor) {
         fitted[0] = int(total - studies);
         return fitted;
     }
-    const qint64 reference = floor + studies;
+    // Below that the price pane keeps the larger part: up to two thirds of the chart, never
+    // more than its own height and never less than its share; the studies share the rest in
+    // the proportion of their own heights.
+    const qint64 share = floor * total / (floor + studies);
+    const qint64 price = std::max(share, std::min(floor, 2 * qint64(total) / 3));
     int shared = 0;
     for (int i = 1; i < fitted.size(); ++i) {
-        fitted[i] = int(qint64(own.at(i)) * total / reference);
+        fitted[i] = studies > 0 ? int(qint64(own.at(i)) * (total - price) / studies) : 0;
         shared += fitted.at(i);
     }
     // The rounding goes to the price pane.

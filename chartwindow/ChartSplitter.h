@@ -6,9 +6,9 @@
 // The chart's vertical splitter: the price pane on top, the study panes (or their tabs) below.
 // The study panes keep their own heights while the price pane, taking every change, stays at
 // least twice as tall as they are together (or as tall as it was, when less); a chart shorter
-// than that shrinks every pane in that proportion, so the price pane keeps the larger part
-// instead of being squeezed flat. Heights set by the user, by code or by a restored state are
-// the new own heights.
+// than that shrinks every pane, the price pane keeping the larger part (up to two thirds, never
+// more than its own height nor less than its share) instead of being squeezed flat. Heights
+// set by the user, by code or by a restored state are the new own heights.
 class ChartSplitter : public QSplitter
 {
     Q_OBJECT

@@ -167,9 +167,11 @@ private slots:
         QTest::newRow("shorter: the price pane takes it") << QList<int>{615, 185} << 700 << QList<int>{515, 185};
         QTest::newRow("down to twice the study") << QList<int>{615, 185} << 555 << QList<int>{370, 185};
         QTest::newRow("shorter still: shared") << QList<int>{615, 185} << 300 << QList<int>{200, 100};
-        QTest::newRow("smaller price pane: shared at once") << QList<int>{300, 200} << 400 << QList<int>{240, 160};
-        QTest::newRow("rounding to the price pane") << QList<int>{500, 150, 150} << 401 << QList<int>{251, 75, 75};
-        QTest::newRow("user's larger study") << QList<int>{200, 400} << 300 << QList<int>{100, 200};
+        QTest::newRow("smaller price pane: shared at once") << QList<int>{300, 200} << 400 << QList<int>{266, 134};
+        QTest::newRow("rounding to the price pane") << QList<int>{500, 150, 150} << 401 << QList<int>{267, 67, 67};
+        QTest::newRow("user's larger study: the price pane keeps its own") << QList<int>{200, 400} << 300 << QList<int>{200, 100};
+        QTest::newRow("a study taller than the price pane, shorter still") << QList<int>{135, 185} << 110 << QList<int>{73, 37};
+        QTest::newRow("a small price pane keeps no less than its share") << QList<int>{40, 300} << 200 << QList<int>{40, 160};
         QTest::newRow("collapsed study") << QList<int>{800, 0} << 400 << QList<int>{400, 0};
         QTest::newRow("one pane") << QList<int>{800} << 400 << QList<int>{};
         QTest::newRow("no price pane height") << QList<int>{0, 300} << 400 << QList<int>{};
@@ -259,7 +261,10 @@ private slots:
         QCOMPARE(set, (QList<int>{space - 300, 300}));
 
         mdi.window->resize(640, 400);
-        QCOMPARE(splitter->sizes().at(1), 300 * total(splitter->sizes()) / space);
+        // Shared from the heights set: the study keeps its part, the price pane the larger one.
+        QCOMPARE(splitter->sizes(), ChartSplitter::fittedSizes(set, total(splitter->sizes())));
+        QVERIFY(splitter->sizes().at(1) < 300 * total(splitter->sizes()) / space + 1);
+        QVERIFY(splitter->sizes().at(0) >= 2 * splitter->sizes().at(1) - 2);
         mdi.window->resize(640, 800);
         QCOMPARE(splitter->sizes(), set);
 
