@@ -6,26 +6,38 @@
 #include "ReportTestUtil.h"
 
 #include "reports/AccountActivityModel.h"
+#include "reports/AccountSummaryModel.h"
 #include "reports/ClosedTradeModel.h"
 #include "reports/OpenPositionModel.h"
+#include "reports/OutstandingOrderModel.h"
+#include "reports/ReportDocumentLayout.h"
+#include "reports/ReportParseChannel.h"
+#include "reports/ReportParser.h"
 #include "reports/ReportPlot.h"
 #include "reports/TradeAnalysisMainWindow.h"
 #include "reports/WinnersLosersPlot.h"
+
+#include "platform/simbroker/AccountStore.h"
+#include "platform/simbroker/SimClock.h"
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_multi_barchart.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include <cmath>
 
 using reporttest::SessionFixture;
 using reporttest::waitFor;
@@ -49,9 +61,123 @@ QDateTime urlDate(const QString &url, const char *key)
     return t;
 }
 
+// Keeps the bytes of the last answer it fetched, as they were before anyone read them.
+class RecordingNetwork : public QNetworkAccessManager
+{
+public:
+    QByteArray lastBody;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        // Connected before the caller's own handler, so the body is still unread here.
+        connect(reply, &QNetworkReply::finished, this,
+                [this, reply] { lastBody = reply->peek(reply->bytesAvailable()); });
+        return reply;
+    }
+};
+
+// The closed trades of a long-traded D100, each closed `spacing` after the one before, the
+// last well before now; the accounts are the configuration's, D100's balance moved by every
+// trade's P/L, booked in cents as the broker books it.
+simbroker::SimBook tradedBook(const simbroker::SimConfig &config, int count, qint64 spacingMs)
+{
+    simbroker::SimBook book;
+    const qint64 firstClose =
+        QDateTime::currentMSecsSinceEpoch() / 1000 * 1000 - (count + 24) * spacingMs;
+    double balance = 0;
+    for (const simbroker::SimAccount &a : config.accounts)
+        if (a.id == "D100")
+            balance = a.balance;
+    for (int i = 0; i < count; ++i) {
+        simbroker::ClosedTradeState c;
+        c.tradeId = QByteArray::number(30000000 + i); // one width: the broker's order is by text
+        c.accountId = "D100";
+        c.accountName = "D100";
+        c.accountKind = "32";
+        const bool yen = i % 3 == 2;
+        c.offerId = yen ? "2" : "1";
+        c.instrument = yen ? "USD/JPY" : "EUR/USD";
+        c.buySell = i % 2 ? "S" : "B";
+        c.amount = 1000 * (1 + i % 47);
+        c.openRate = yen ? 110.0 + (i % 500) * 0.01 : 1.2 + (i % 500) * 1e-4;
+        c.closeRate = c.openRate + ((i % 9) - 4) * (yen ? 0.01 : 1e-4);
+        c.pl = (i % 9) - 4;
+        c.grossPl = double((qint64(i) * 7919) % 50001 - 25000) / 100;
+        c.commission = i % 5 == 0 ? 0.35 : 0;
+        c.rolloverInterest = i % 11 == 0 ? -0.12 : 0;
+        const qint64 close = firstClose + i * spacingMs;
+        c.closeTime = simbroker::msToOle(close);
+        c.openTime = simbroker::msToOle(close - (i % 40 + 1) * 60000);
+        c.openOrderId = QByteArray::number(40000000 + 2 * i);
+        c.closeOrderId = QByteArray::number(40000001 + 2 * i);
+        balance = std::round((balance + c.grossPl) * 100) / 100;
+        book.closedTrades.append(c);
+    }
+    for (const simbroker::SimAccount &a : config.accounts) {
+        simbroker::AccountState account;
+        account.accountId = a.id;
+        account.accountName = a.name;
+        account.accountKind = a.kind;
+        account.balance = a.id == "D100" ? balance : a.balance;
+        book.accounts.append(account);
+    }
+    return book;
+}
+
+// Where two models of one table first differ, empty when they hold the same.
+QString difference(const ReportTableModel &a, const ReportTableModel &b)
+{
+    if (a.columnNames() != b.columnNames())
+        return QStringLiteral("%1: columns %2 and %3")
+            .arg(a.tableName(), a.columnNames().join(QLatin1Char(',')), b.columnNames().join(QLatin1Char(',')));
+    if (a.rowCount() != b.rowCount())
+        return QStringLiteral("%1: %2 rows and %3").arg(a.tableName()).arg(a.rowCount()).arg(b.rowCount());
+    for (int row = 0; row < a.rowCount(); ++row)
+        for (int column = 0; column < a.columnCount(); ++column)
+            if (a.data(a.index(row, column)) != b.data(b.index(row, column)))
+                return QStringLiteral("%1: row %2, %3: %4 and %5")
+                    .arg(a.tableName())
+                    .arg(row)
+                    .arg(a.columnNames().at(column), a.stringAt(row, column), b.stringAt(row, column));
+    if (a.parameters() != b.parameters())
+        return QStringLiteral("%1: other parameters").arg(a.tableName());
+    return QString();
+}
+
+// A statement's tables read in one pass, and what a read in pieces took from its pieces.
+struct OnePassRead
+{
+    ReportAnalyticDownloader receiver;
+    AccountActivityModel activity{&receiver};
+    AccountSummaryModel summary{&receiver};
+    ClosedTradeModel closed{&receiver};
+    OpenPositionModel positions{&receiver};
+    OutstandingOrderModel orders{&receiver};
+    QStringList statuses;
+    int rowsReadAhead = 0;
+
+    explicit OnePassRead(const QByteArray &document)
+    {
+        QObject::connect(&receiver, &ReportAnalyticDownloader::statusUpdate, [this](QString s) { statuses << s; });
+        ReportParser once(std::make_shared<ReportParseChannel>(&receiver), document);
+        once.setPieceBytes(0);
+        once.run();
+        QCoreApplication::processEvents();
+
+        // The same bytes as the window had them read, only to learn how much came from pieces.
+        ReportAnalyticDownloader elsewhere;
+        ReportParser inPieces(std::make_shared<ReportParseChannel>(&elsewhere), document);
+        inPieces.run();
+        rowsReadAhead = inPieces.rowsReadAhead();
+        QCoreApplication::processEvents();
+    }
+};
+
 struct Window
 {
-    QNetworkAccessManager network;
+    RecordingNetwork network;
     QTemporaryDir downloads;
     std::unique_ptr<TradeAnalysisMainWindow> window;
 
@@ -149,6 +275,106 @@ private slots:
             for (double count : plot->multiBarChart()->sample(int(i)).set)
                 trades += count;
         QCOMPARE(trades, 2.0);
+    }
+
+    // A statement of thousands of trades, big enough to be read in pieces, comes whole into
+    // the window: every closed trade of the broker once, in order, as a single pass reads it.
+    void downloadsABigStatementWhole()
+    {
+        const int trades = 4000;
+        SessionFixture f;
+        const QString path = vantorel::test::scratchDir() + QStringLiteral("/big-statement-accounts.json");
+        QFile::remove(path);
+        QString error;
+        QVERIFY2(simbroker::AccountStore::write(path, tradedBook(f.config, trades, 20 * 60000), &error),
+                 qPrintable(error));
+        QCOMPARE(f.broker->keepAccountsIn(path), QString());
+        const QVector<simbroker::ClosedTradeState> booked = f.broker->closedTrades();
+        QCOMPARE(booked.size(), trades);
+        double accountBalance = 0;
+        for (const auto &a : f.broker->accounts())
+            if (a.accountId == "D100")
+                accountBalance = a.balance;
+        QVERIFY(f.login());
+
+        Window w(f.facade.get());
+        QComboBox *range = w.combo("dateRange");
+        range->setCurrentIndex(range->findData(0)); // "All of Time"
+        QVERIFY(w.download());
+        QCOMPARE(child<QLabel>(w.window.get(), "statusUpdate")->text(), QStringLiteral("Done"));
+
+        // Big enough that the window read it in pieces, several to a table.
+        const QByteArray statement = w.network.lastBody;
+        QVERIFY2(statement.size() >= 2 * ReportParser::defaultPieceBytes, qPrintable(QString::number(statement.size())));
+        ReportDocumentLayout layout;
+        QVERIFY(ReportDocumentLayout::split(statement, ReportParser::defaultPieceBytes, &layout));
+        int pieces = 0;
+        for (const ReportDocumentLayout::Table &table : qAsConst(layout.tables))
+            pieces = qMax(pieces, table.chunks.size());
+        QVERIFY2(pieces >= 2, qPrintable(QString::number(pieces)));
+        OnePassRead once(statement);
+        QCOMPARE(once.statuses.value(once.statuses.size() - 1), QStringLiteral("Done"));
+        // Every row of the statement comes from the pieces.
+        QCOMPARE(once.rowsReadAhead, once.activity.rowCount() + once.summary.rowCount() + once.closed.rowCount()
+                                         + once.positions.rowCount() + once.orders.rowCount());
+
+        // Every closed trade once, in the broker's order, with its amounts.
+        ClosedTradeModel *closed = w->report()->closedTradeModel();
+        QCOMPARE(closed->rowCount(), trades + 1); // and the total
+        const int ticket = closed->columnIndex(QStringLiteral("ticket_id"));
+        const int symbol = closed->columnIndex(QStringLiteral("symbol"));
+        const int quantity = closed->columnIndex(QStringLiteral("quantity"));
+        const int gross = closed->columnIndex(QStringLiteral("gross_pl"));
+        const int net = closed->columnIndex(QStringLiteral("net_pl"));
+        const int closeDate = closed->columnIndex(QStringLiteral("close_date"));
+        const int grouping = closed->columnIndex(QStringLiteral("grouping_type"));
+        auto cents = [](double v) { return qRound64(v * 100); };
+        qint64 grossCents = 0;
+        for (int i = 0; i < trades; ++i) {
+            const simbroker::ClosedTradeState &c = booked.at(i);
+            // As local time is written: a time of an hour that comes twice reads back as either.
+            const QString closedAt = QDateTime::fromMSecsSinceEpoch(simbroker::oleToMs(c.closeTime), Qt::LocalTime)
+                                         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            const bool same = QByteArray::number(closed->intAt(i, ticket)) == c.tradeId
+                && closed->stringAt(i, symbol) == QString::fromLatin1(c.instrument)
+                && closed->intAt(i, quantity) == (c.buySell == "B" ? c.amount : -c.amount)
+                && cents(closed->doubleAt(i, gross)) == cents(c.grossPl)
+                && cents(closed->doubleAt(i, net)) == cents(c.grossPl - c.commission + c.rolloverInterest)
+                && closed->dateTimeAt(i, closeDate).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) == closedAt
+                && closed->intAt(i, grouping) == 2;
+            QVERIFY2(same, qPrintable(QStringLiteral("row %1: ticket %2, broker's %3")
+                                          .arg(i)
+                                          .arg(closed->intAt(i, ticket))
+                                          .arg(QString::fromLatin1(c.tradeId))));
+            grossCents += cents(c.grossPl);
+        }
+        QCOMPARE(closed->intAt(trades, grouping), 3);
+        QCOMPARE(cents(closed->doubleAt(trades, gross)), grossCents);
+
+        // The account's activity: the first deposit, then every trade's P/L in the same order,
+        // ending at the account's balance.
+        AccountActivityModel *activity = w->report()->accountActivityModel();
+        QCOMPARE(activity->rowCount(), trades + 2);
+        const int postedTicket = activity->columnIndex(QStringLiteral("ticket_id"));
+        const int amount = activity->columnIndex(QStringLiteral("amount"));
+        for (int i = 0; i < trades; ++i) {
+            const simbroker::ClosedTradeState &c = booked.at(i);
+            QVERIFY2(QByteArray::number(activity->intAt(i + 1, postedTicket)) == c.tradeId
+                         && cents(activity->doubleAt(i + 1, amount)) == cents(c.grossPl),
+                     qPrintable(QStringLiteral("posting %1: ticket %2, broker's %3")
+                                    .arg(i + 1)
+                                    .arg(activity->intAt(i + 1, postedTicket))
+                                    .arg(QString::fromLatin1(c.tradeId))));
+        }
+        const int balance = activity->columnIndex(QStringLiteral("balance"));
+        QCOMPARE(cents(activity->doubleAt(trades, balance)), cents(accountBalance));
+
+        // Read in one pass the same bytes give the same tables.
+        QCOMPARE(difference(*closed, once.closed), QString());
+        QCOMPARE(difference(*activity, once.activity), QString());
+        QCOMPARE(difference(*w->report()->accountSummaryModel(), once.summary), QString());
+        QCOMPARE(difference(*w->report()->openPositionModel(), once.positions), QString());
+        QCOMPARE(difference(*w->report()->outstandingOrderModel(), once.orders), QString());
     }
 
     void thePeriodOfTheDownload_data()
