@@ -36,16 +36,18 @@ struct Harness
     std::shared_ptr<simbroker::SimBroker> broker;
     BCPtr<IBCSession> session;
 
-    static bool config(simbroker::SimConfig *config, QString *error)
+    static bool config(simbroker::SimConfig *config, QString *error,
+                       const QString &path = QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"))
     {
-        return simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), config, error);
+        return simbroker::SimConfig::load(path, config, error);
     }
 
-    // With `accountsPath`, the broker keeps its accounts in that file.
-    bool init(QString *error, const QString &accountsPath = QString())
+    // With `accountsPath`, the broker keeps its accounts in that file; `configPath` names
+    // another configuration than the usual three instruments.
+    bool init(QString *error, const QString &accountsPath = QString(), const QString &configPath = QString())
     {
         simbroker::SimConfig config;
-        if (!Harness::config(&config, error))
+        if (configPath.isEmpty() ? !Harness::config(&config, error) : !Harness::config(&config, error, configPath))
             return false;
         clock = std::make_shared<simbroker::VirtualClock>(kStartMs);
         // A session released while its callback thread still has work ends there, later, and
