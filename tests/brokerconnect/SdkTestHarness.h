@@ -7,9 +7,12 @@
 #include "platform/simbroker/SimBroker.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTest>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -25,6 +28,19 @@ Container deepCopy(const Container &c)
     Container copy = c;
     copy.detach();
     return copy;
+}
+
+// Runs the event loop until the condition holds; false when it still fails after the time-out.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 // Wednesday 15 January 2025, 14:00 UTC.

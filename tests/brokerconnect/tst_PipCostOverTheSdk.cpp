@@ -4,23 +4,10 @@
 #include <QtTest>
 
 #include <cmath>
-#include <functional>
 
 using namespace sdktest;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 double mid(IBCOfferTableRow *row) { return (row->getBid() + row->getAsk()) / 2; }
 
@@ -50,7 +37,7 @@ private slots:
         h.session->subscribeResponse(responses);
         h.session->useTableManager(TableManagerModeYes, tables);
         QVERIFY(h.session->login("tester", "test-pass", "", "Demo"));
-        QVERIFY(waitUntil([&] { return status->last() == IBCSessionStatus::Connected && tables->statuses().size() == 2; }));
+        QVERIFY(waitFor([&] { return status->last() == IBCSessionStatus::Connected && tables->statuses().size() == 2; }));
         BCPtr<IBCTableManager> manager(h.session->getTableManager());
         QCOMPARE(manager->getStatus(), TablesLoaded);
         BCPtr<IBCOffersTable> offers(static_cast<IBCOffersTable *>(manager->getTable(Offers)));
@@ -88,7 +75,7 @@ private slots:
         BCPtr<IBCRequest> order(factory->createOrderRequest(map));
         QVERIFY2(order, factory->getLastError());
         h.session->sendRequest(order);
-        QVERIFY(waitUntil([&] { return trades->size() == 1; }));
+        QVERIFY(waitFor([&] { return trades->size() == 1; }));
         IBCTableIterator it;
         IBCTradeTableRow *raw = nullptr;
         QVERIFY(trades->getNextRow(it, raw));
@@ -111,7 +98,7 @@ private slots:
                    && t->getGrossPL() == cents(t->getPL() * a->getPipCost())
                    && near(t->getUsedMargin(), 1000 * t->getOpenRate() * a->getPipCost() / 10 / 50);
         };
-        QVERIFY(waitUntil(settled));
+        QVERIFY(waitFor(settled));
         const double moved = mid(BCPtr<IBCOfferTableRow>(offers->findRow("2")));
         bool told = false;
         for (const auto &e : offerEvents->events()) {
@@ -122,7 +109,7 @@ private slots:
 
         offers->unsubscribeUpdate(Update, offerEvents);
         h.session->logout();
-        QVERIFY(waitUntil([&] { return status->last() == IBCSessionStatus::Disconnected; }));
+        QVERIFY(waitFor([&] { return status->last() == IBCSessionStatus::Disconnected; }));
         h.session->unsubscribeSessionStatus(status);
         h.session->unsubscribeResponse(responses);
         h.session->useTableManager(TableManagerModeNo, nullptr);

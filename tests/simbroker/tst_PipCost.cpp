@@ -32,7 +32,7 @@ const char kConfig[] = R"({
   "logins": [{"userId": "u", "password": "p"}]
 })";
 
-SimConfig config(const QByteArray &accountCurrency)
+SimConfig configFor(const QByteArray &accountCurrency)
 {
     SimConfig c;
     QString error;
@@ -61,11 +61,25 @@ QVector<TradingEngine::Quote> quotes(const SimConfig &c, const QHash<QByteArray,
     return out;
 }
 
-const OfferState *offerNamed(const TradingEngine &engine, const SimConfig &c, const QByteArray &name)
+// An engine on the quotes of `mid`; change it and move() sends the new quotes.
+struct Market
 {
-    const SimInstrument *in = c.instrumentByName(name);
-    return in ? engine.offer(in->offerId) : nullptr;
-}
+    explicit Market(const QByteArray &accountCurrency) : config(configFor(accountCurrency)), engine(config)
+    {
+        engine.initQuotes(quotes(config, mid), now, true);
+    }
+    QVector<TableEvent> move(qint64 afterMs) { return engine.applyQuotes(quotes(config, mid), now + afterMs); }
+    const OfferState *offer(const QByteArray &name) const
+    {
+        const SimInstrument *in = config.instrumentByName(name);
+        return in ? engine.offer(in->offerId) : nullptr;
+    }
+
+    const SimConfig config;
+    TradingEngine engine;
+    const qint64 now = simtest::wednesdayMs();
+    QHash<QByteArray, double> mid = mids();
+};
 
 bool near(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); }
 
@@ -102,10 +116,8 @@ private slots:
         QFETCH(QByteArray, account);
         QFETCH(QByteArray, instrument);
         QFETCH(double, pipCost);
-        const SimConfig c = config(account);
-        TradingEngine engine(c);
-        engine.initQuotes(quotes(c, mids()), simtest::wednesdayMs(), true);
-        const OfferState *o = offerNamed(engine, c, instrument);
+        const Market m(account);
+        const OfferState *o = m.offer(instrument);
         QVERIFY(o);
         QVERIFY2(near(o->pipCost, pipCost), qPrintable(QString::number(o->pipCost, 'g', 12)));
     }
@@ -114,19 +126,16 @@ private slots:
     // = 0.114 USD, -0.11 in cents (the configured 0.0636 gave -0.12). Open, closed and booked alike.
     void crossProfitAtTheConversionRate()
     {
-        const SimConfig c = config("USD");
-        TradingEngine engine(c);
-        const qint64 now = simtest::wednesdayMs();
-        QHash<QByteArray, double> mid = mids();
-        engine.initQuotes(quotes(c, mid), now, true);
-        const RequestResult opened = engine.execute(marketOrder("B", 1000, "A1", "7"), now);
+        Market m("USD");
+        TradingEngine &engine = m.engine;
+        const RequestResult opened = engine.execute(marketOrder("B", 1000, "A1", "7"), m.now);
         QVERIFY2(opened.ok, qPrintable(opened.error));
         QCOMPARE(engine.trades().size(), 1);
         QCOMPARE(engine.trades().first().openRate, 97.255);
 
         // The bid falls to 1.9 pips under the opening ask.
-        mid["AUD/JPY"] = 97.241;
-        engine.applyQuotes(quotes(c, mid), now + 1000);
+        m.mid["AUD/JPY"] = 97.241;
+        m.move(1000);
         const TradeState t = engine.trades().first();
         QVERIFY2(near(t.pl, -1.9), qPrintable(QString::number(t.pl)));
         QCOMPARE(t.grossPl, -0.11);
@@ -137,7 +146,7 @@ private slots:
         close.requestId = "R2";
         close.setString(KeyCommand, "CreateOrder").setString(KeyOrderType, "CM").setString(KeyAccountId, "A1")
             .setString(KeyOfferId, "7").setString(KeyTradeId, t.tradeId).setInt(KeyAmount, 1000).setString(KeyBuySell, "S");
-        const RequestResult closed = engine.execute(close, now + 2000);
+        const RequestResult closed = engine.execute(close, m.now + 2000);
         QVERIFY2(closed.ok, qPrintable(closed.error));
         QCOMPARE(engine.closedTrades().first().grossPl, -0.11);
         QCOMPARE(engine.accounts().first().balance, 50000 - 0.11);
@@ -147,20 +156,17 @@ private slots:
     // cost, and the position's P/L and margin follow it.
     void pipCostAndMarginFollowTheConversionPair()
     {
-        const SimConfig c = config("USD");
-        TradingEngine engine(c);
-        const qint64 now = simtest::wednesdayMs();
-        QHash<QByteArray, double> mid = mids();
-        engine.initQuotes(quotes(c, mid), now, true);
-        QVERIFY(engine.execute(marketOrder("B", 10000, "A1", "7"), now).ok);
-        mid["AUD/JPY"] = 97.241;
-        engine.applyQuotes(quotes(c, mid), now + 1000);
+        Market m("USD");
+        TradingEngine &engine = m.engine;
+        QVERIFY(engine.execute(marketOrder("B", 10000, "A1", "7"), m.now).ok);
+        m.mid["AUD/JPY"] = 97.241;
+        m.move(1000);
         // Margin: 10K AUD at the opening rate in JPY, in USD at USD/JPY, over the leverage of 50.
         QVERIFY(std::fabs(engine.trades().first().usedMargin - 10000 * 97.255 / 166.41 / 50) < 1e-9);
         QCOMPARE(engine.trades().first().grossPl, std::round(-1.9 * 10 * 10 / 166.41 * 100) / 100);
 
-        mid["USD/JPY"] = 150.0;
-        const QVector<TableEvent> events = engine.applyQuotes(quotes(c, mid), now + 2000);
+        m.mid["USD/JPY"] = 150.0;
+        const QVector<TableEvent> events = m.move(2000);
         const quint64 pipCostBit = quint64(1) << PipCostColumn;
         QHash<QByteArray, quint64> offerMasks;
         const TradeState *tradeUpdate = nullptr;
@@ -181,7 +187,7 @@ private slots:
         QVERIFY(offerMasks.value("JPN225") & pipCostBit);
         QVERIFY(!(offerMasks.value("AUD/JPY") & (quint64(1) << BidColumn)));
         QVERIFY(!(offerMasks.value("EUR/USD") & pipCostBit));
-        QVERIFY(near(offerNamed(engine, c, "AUD/JPY")->pipCost, 10 / 150.0));
+        QVERIFY(near(m.offer("AUD/JPY")->pipCost, 10 / 150.0));
 
         QVERIFY2(tradeUpdate, "the position is worth more in USD");
         QCOMPARE(tradeUpdate->grossPl, std::round(-1.9 * 10 * 10 / 150.0 * 100) / 100);
