@@ -28,7 +28,7 @@ private:
     struct Leg
     {
         int instrument = -1;
-        bool divide = false;   // the currency converted is the pair's base: divide by its rate
+        bool divide = false;   // the pair quotes the currency converted (USD/JPY for JPY): divide by its rate
     };
     struct Conversion
     {
