@@ -17,7 +17,10 @@ struct SimInstrument
     int digits = 5;              // decimals of a quote
     double pointSize = 0.0001;   // one pip in price units
     // Account money for a move of one pip on one lot of `lotSize` units. A position's P/L is
-    // pips * pipCost * amount / lotSize.
+    // pips * pip cost * amount / lotSize, with the pip cost the offer shows now: it follows the
+    // rate of the pair that converts the quote currency (see PipCostTable). This value stands
+    // where no pair does; for instruments other than currency pairs it is the pip cost at the
+    // base prices.
     double pipCost = 0.1;
     int lotSize = 1000;          // units the pip cost refers to; also the trading base unit
     QByteArray contractCurrency; // "EUR"

@@ -158,7 +158,7 @@ bool isEntryType(const QByteArray &type) { return type == "LE" || type == "SE"; 
 
 } // namespace
 
-TradingEngine::TradingEngine(const SimConfig &config) : m_config(config)
+TradingEngine::TradingEngine(const SimConfig &config) : m_config(config), m_pipCosts(config)
 {
     for (int i = 0; i < config.instruments.size(); ++i) {
         const SimInstrument &in = config.instruments.at(i);
@@ -219,6 +219,34 @@ void TradingEngine::initQuotes(const QVector<Quote> &quotes, qint64 nowMs, bool 
         o.tradingStatus = (open && in.tradingStatus == "O") ? "O" : "C";
         o.valueDate = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).toString(QStringLiteral("yyyyMMdd")).toLatin1();
     }
+    updatePipCosts();
+}
+
+QSet<QByteArray> TradingEngine::updatePipCosts()
+{
+    QVector<double> mids(m_config.instruments.size(), 0.0);
+    for (int i = 0; i < mids.size(); ++i) {
+        const OfferState &o = m_offers[m_config.instruments.at(i).offerId];
+        if (o.bid > 0 && o.ask > 0)
+            mids[i] = (o.bid + o.ask) / 2.0;
+    }
+    const auto mid = [&mids](int i) { return mids.at(i); };
+    QSet<QByteArray> changed;
+    for (int i = 0; i < mids.size(); ++i) {
+        OfferState &o = m_offers[m_config.instruments.at(i).offerId];
+        const double cost = m_pipCosts.pipCost(i, mid);
+        if (cost != o.pipCost) {
+            o.pipCost = cost;
+            changed.insert(o.offerId);
+        }
+    }
+    return changed;
+}
+
+double TradingEngine::pipCost(const SimInstrument &instrument) const
+{
+    const OfferState *o = offer(instrument.offerId);
+    return o ? o->pipCost : instrument.pipCost;
 }
 
 const OfferState *TradingEngine::offer(const QByteArray &offerId) const
@@ -289,7 +317,7 @@ double TradingEngine::marginFor(const SimInstrument &in, const SimAccount &accou
         return in.mmr * double(amount) / double(in.lotSize);
     // Notional in account money: the pip cost per unit over the pip size is the value of one
     // unit of the quote currency.
-    const double notional = double(amount) * price * in.pipCost / (double(in.lotSize) * in.pointSize);
+    const double notional = double(amount) * price * pipCost(in) / (double(in.lotSize) * in.pointSize);
     return notional / std::max(1.0, account.leverage);
 }
 
@@ -361,7 +389,7 @@ void TradingEngine::fillTradeColumns(TradeState &t) const
     t.close = closePrice(t.offerId, t.buySell);
     const double dir = t.buySell == "B" ? 1.0 : -1.0;
     t.pl = std::round((t.close - t.openRate) * dir / in->pointSize * 10.0) / 10.0;
-    t.grossPl = std::round(t.pl * in->pipCost * double(t.amount) / double(in->lotSize) * 100.0) / 100.0;
+    t.grossPl = std::round(t.pl * pipCost(*in) * double(t.amount) / double(in->lotSize) * 100.0) / 100.0;
     if (const SimAccount *a = m_config.account(t.accountId))
         t.usedMargin = marginFor(*in, *a, t.amount, t.openRate);
 }
@@ -1142,7 +1170,7 @@ void TradingEngine::closeTrade(Ctx &ctx, const QByteArray &tradeId, int amount, 
     TradeState t = it.value();
     const double dir = t.buySell == "B" ? 1.0 : -1.0;
     const double pips = std::round((rate - t.openRate) * dir / in->pointSize * 10.0) / 10.0;
-    const double gross = std::round(pips * in->pipCost * double(amount) / double(in->lotSize) * 100.0) / 100.0;
+    const double gross = std::round(pips * pipCost(*in) * double(amount) / double(in->lotSize) * 100.0) / 100.0;
 
     ClosedTradeState c;
     c.tradeId = t.tradeId;
@@ -1620,6 +1648,7 @@ QVector<TableEvent> TradingEngine::applyQuotes(const QVector<Quote> &quotes, qin
         m_dayRealised.clear();
     }
     QSet<QByteArray> moved;
+    QVector<QPair<QByteArray, quint64>> updates; // offer id, columns carried
     for (const Quote &q : quotes) {
         const SimInstrument &in = m_config.instruments.at(q.instrument);
         OfferState &o = m_offers[in.offerId];
@@ -1642,12 +1671,23 @@ QVector<TableEvent> TradingEngine::applyQuotes(const QVector<Quote> &quotes, qin
         o.volume = q.volume;
         o.time = ctx.ole;
         o.quoteId = QByteArray::number(nowMs);
-        // Offers that are not subscribed get no price updates (their row is sent whole again
-        // when they are subscribed).
-        if (o.subscriptionStatus != "D")
-            emitEvent(ctx, OffersTable, RowUpdated, o.offerId, o, mask);
+        updates.append({o.offerId, mask});
         if (priceChanged)
             moved.insert(o.offerId);
+    }
+    // A pip cost moves with the pair that converts its instrument's quote currency. It goes out
+    // with the offer's own update: every tick quotes every instrument, and an offer update
+    // without a quote would reach the price stream as a repeated tick.
+    const QSet<QByteArray> repriced = updatePipCosts();
+    for (auto &u : updates)
+        if (repriced.contains(u.first))
+            u.second |= quint64(1) << PipCostColumn;
+    // Offers that are not subscribed get no updates (their row is sent whole again when they
+    // are subscribed).
+    for (const auto &u : qAsConst(updates)) {
+        const OfferState &o = m_offers[u.first];
+        if (o.subscriptionStatus != "D")
+            emitEvent(ctx, OffersTable, RowUpdated, o.offerId, o, u.second);
     }
     if (!m_marketOpen)
         return events;
@@ -1657,15 +1697,16 @@ QVector<TableEvent> TradingEngine::applyQuotes(const QVector<Quote> &quotes, qin
     // Positions, summaries and accounts follow the new prices.
     QSet<QByteArray> accounts;
     for (auto it = m_trades.begin(); it != m_trades.end(); ++it) {
-        if (!moved.contains(it->offerId))
+        if (!moved.contains(it->offerId) && !repriced.contains(it->offerId))
             continue;
         const TradeState before = it.value();
         fillTradeColumns(it.value());
-        if (before.close != it->close || before.grossPl != it->grossPl || before.pl != it->pl)
+        if (before.close != it->close || before.grossPl != it->grossPl || before.pl != it->pl
+            || before.usedMargin != it->usedMargin)
             emitEvent(ctx, TradesTable, RowUpdated, it.key(), it.value());
         accounts.insert(it->accountId);
     }
-    for (const QByteArray &offerId : qAsConst(moved))
+    for (const QByteArray &offerId : moved + repriced)
         if (m_summaries.contains(offerId))
             updateSummary(ctx, offerId);
     for (const QByteArray &a : qAsConst(accounts))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/simbroker/PipCostTable.h"
 #include "platform/simbroker/SimBook.h"
 #include "platform/simbroker/SimConfig.h"
 #include "platform/simbroker/SimRequest.h"
@@ -80,6 +81,7 @@ public:
     void postMessage(const QByteArray &subject, const QByteArray &text, qint64 nowMs);
 
     const OfferState *offer(const QByteArray &offerId) const;
+    // In account money, at the instrument's current pip cost.
     double marginFor(const SimInstrument &instrument, const SimAccount &account, int amount, double price) const;
     int baseUnit(const SimInstrument &instrument, const SimAccount &account) const;
 
@@ -131,12 +133,16 @@ private:
                         const QByteArray &side, int amount);
     QByteArray nextId(qint64 *counter);
     void fillTradeColumns(TradeState &t) const;
+    // The offers' pip costs follow the current rates; returns the offers whose pip cost changed.
+    QSet<QByteArray> updatePipCosts();
+    double pipCost(const SimInstrument &instrument) const;
 
     void initAccounts();
     void emitEvent(Ctx &ctx, int table, int kind, const QByteArray &id, const AnyRow &row,
                    quint64 mask = ~quint64(0));
 
     const SimConfig &m_config;
+    PipCostTable m_pipCosts;
     QVector<QByteArray> m_allowedAccounts;
     bool m_marketOpen = true;
     QMap<QByteArray, OfferState> m_offers;

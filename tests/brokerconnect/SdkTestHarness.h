@@ -7,9 +7,12 @@
 #include "platform/simbroker/SimBroker.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTest>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,6 +30,19 @@ Container deepCopy(const Container &c)
     return copy;
 }
 
+// Runs the event loop until the condition holds; false when it still fails after the time-out.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
 // Wednesday 15 January 2025, 14:00 UTC.
 constexpr qint64 kStartMs = 1736949600000LL;
 
@@ -36,16 +52,18 @@ struct Harness
     std::shared_ptr<simbroker::SimBroker> broker;
     BCPtr<IBCSession> session;
 
-    static bool config(simbroker::SimConfig *config, QString *error)
+    static bool config(simbroker::SimConfig *config, QString *error,
+                       const QString &path = QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"))
     {
-        return simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/simbroker-test.json"), config, error);
+        return simbroker::SimConfig::load(path, config, error);
     }
 
-    // With `accountsPath`, the broker keeps its accounts in that file.
-    bool init(QString *error, const QString &accountsPath = QString())
+    // With `accountsPath`, the broker keeps its accounts in that file; `configPath` names
+    // another configuration than the usual three instruments.
+    bool init(QString *error, const QString &accountsPath = QString(), const QString &configPath = QString())
     {
         simbroker::SimConfig config;
-        if (!Harness::config(&config, error))
+        if (configPath.isEmpty() ? !Harness::config(&config, error) : !Harness::config(&config, error, configPath))
             return false;
         clock = std::make_shared<simbroker::VirtualClock>(kStartMs);
         // A session released while its callback thread still has work ends there, later, and

@@ -27,18 +27,6 @@ bool advanceUntil(Harness &h, const std::function<bool()> &condition, int steps 
     return condition();
 }
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 QByteArray sendOrder(IBCSession *session, const std::function<void(IBCValueMap *)> &fill, QString *buildError)
 {
     BCPtr<IBCRequestFactory> factory(session->getRequestFactory());
