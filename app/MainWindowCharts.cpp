@@ -565,15 +565,12 @@ void MainWindowCharts::pageSetup()
 {
     if (!hasPrintablePanes())
         return;
-    if (m_runPageSetup) {
-        m_runPageSetup(printer());
-        return;
-    }
-    // The dialog sets the shared printer's page when accepted; Print and Print Preview use it.
-    auto *dialog = new QPageSetupDialog(printer(), m_window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Print and Print Preview use the shared printer's page. Qt copies the dialog's choice to
+    // the printer only inside exec(), not when the dialog is opened with open().
+    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(printer(), m_window);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+    dialog->exec();
+    delete dialog;
 }
 
 bool MainWindowCharts::hasPrintablePanes() const

@@ -56,8 +56,6 @@ public:
     ChartOutlinerWidget *outliner() const { return m_outliner; }
     // The printer that Page Setup, Print and Print Preview share, made on first use.
     QPrinter *printer();
-    // Replaces the page-setup dialog (tests): gets the shared printer to set its page on.
-    void setPageSetupRunner(std::function<void(QPrinter *)> runner) { m_runPageSetup = std::move(runner); }
     // Replaces the wave-size menu (tests): returns the degree chosen, or -1 when dismissed.
     void setWaveDegreeChooser(std::function<int(int drawingType)> chooser);
     // The print commands print the whole MDI area; they are enabled while it holds a pane.
@@ -119,7 +117,6 @@ private:
     QtaChartDataWindow *m_dataWindow = nullptr;
     QPointer<ChartOutlinerWidget> m_outliner;
     std::shared_ptr<QPrinter> m_printer;
-    std::function<void(QPrinter *)> m_runPageSetup;
     std::function<int(int drawingType)> m_chooseWaveDegree;
     FormatBarSync *m_formatBar = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/MainWindowWorkspaces.h"
 
 #include "app/ExportToImageDialog.h"
+#include "app/KeptAsideWarning.h"
 #include "app/MainWindowCharts.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
@@ -238,6 +239,7 @@ void MainWindowWorkspaces::reportKeptAside(const QString &name, const QString &f
         qWarning().noquote() << text;
         if (app && app->log())
             app->log()->error(text);
+        m_parts.window->keptAsideWarning()->add(text);
     }
     m_parts.window->alertMessage(
         notices.size() == 1

@@ -9,6 +9,7 @@
 #include "shell/Folders.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
+#include "app/KeptAsideWarning.h"
 #include "app/VantorelMainWindow.h"
 #include "app/MainWindowWorkspaces.h"
 #include "app/StudyEditorChart.h"
@@ -117,10 +118,12 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
     // run begins with defaults.
     if (!m_profileInUse)
         m_settingsNotice = SettingsFileCheck::keepAsideIfUnusable(configFile());
-    if (!m_settingsNotice.isEmpty()) {
-        m_log->error(m_settingsNotice);
-        qWarning("VantorelApplication: %s", qPrintable(m_settingsNotice));
-    }
+    if (!m_settingsNotice.isEmpty())
+        reportKeptAside(m_settingsNotice);
+    // The saved logins are read by the first window's login prompt; set aside here, the
+    // window's warning can tell of them.
+    if (!m_profileInUse)
+        reportKeptAside(SettingsFileCheck::keepAsideIfUnusable(configFile(QStringLiteral("accounts.ini"))));
     if (!m_profileInUse) {
         std::unique_ptr<QSettings> file;
         if (SettingsFileCheck::problem(configFile()).isEmpty())
@@ -253,7 +256,7 @@ void VantorelApplication::initialise()
     CBCTransport::setBrokerAccountsPath((dataDir(QStringLiteral("simbroker")) + QStringLiteral("/accounts.json")).toStdString());
     m_brokerConnect = new QBrokerConnect(m_log, this);
     if (const std::string notice = CBCTransport::brokerNotice(); !notice.empty())
-        m_log->error(QString::fromStdString(notice));
+        reportKeptAside(QString::fromStdString(notice));
     QBrokerConnect::setApplicationID(applicationName());
     qRegisterMetaType<hvdata::session::SessionState>("hvdata::session::SessionState");
 
@@ -307,6 +310,12 @@ void VantorelApplication::initialise()
     m_priceAlertModel =
         new PriceAlertModel(m_priceHistoryMediator, configFile(QStringLiteral("alarms.ini")), this);
     m_priceAlertNotifier = new PriceAlertNotifier(m_priceAlertModel, [this] { playEventSound(2); }, this);
+    connect(m_priceAlertModel, &PriceAlertModel::fileKeptAside, this, &VantorelApplication::reportKeptAside);
+    connect(m_priceAlertModel, &PriceAlertModel::fileError, this, [this](const QString &error) {
+        m_log->error(error);
+        for (VantorelMainWindow *window : mainWindows())
+            window->alertMessage(error);
+    });
     OverlayServices &overlays = m_services.overlays;
     overlays.orders = m_ordersMediator;
     overlays.positions = m_positionsMediator;
@@ -529,6 +538,9 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
         QTimer::singleShot(0, window, &VantorelMainWindow::loginFirst);
         if (!m_settingsNotice.isEmpty())
             window->alertMessage(m_settingsNotice);
+        for (const QString &notice : qAsConst(m_keptAsideNotices))
+            window->keptAsideWarning()->add(notice);
+        m_keptAsideNotices.clear();
     }
     m_mainWindows.prepend(window);
     QTimer::singleShot(0, window->workspaces(), &MainWindowWorkspaces::delayedInitialize);
@@ -541,6 +553,20 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
     window->raise();
     window->activateWindow();
     return window;
+}
+
+void VantorelApplication::reportKeptAside(const QString &notice)
+{
+    if (notice.isEmpty())
+        return;
+    if (m_log)
+        m_log->error(notice);
+    qWarning("VantorelApplication: %s", qPrintable(notice));
+    const QList<VantorelMainWindow *> windows = mainWindows();
+    if (windows.isEmpty())
+        m_keptAsideNotices.append(notice);
+    else
+        windows.last()->keptAsideWarning()->add(notice);
 }
 
 QList<VantorelMainWindow *> VantorelApplication::mainWindows()

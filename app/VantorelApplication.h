@@ -117,6 +117,9 @@ public:
     void writeSettings();
     // Why config.ini was kept aside at start, empty when it was usable.
     QString settingsNotice() const { return m_settingsNotice; }
+    // Tells of a user's file that could not be read and was set aside: in the log, and in the
+    // warning of the first main window (of the next one made, when there is none yet).
+    void reportKeptAside(const QString &notice);
 
     static bool soundEnabled();
     static void setSoundEnabled(bool enabled);
@@ -182,6 +185,8 @@ private:
     bool m_profileInUse = false;
     bool m_closingOnRequest = false;
     QString m_settingsNotice;
+    // Files set aside before there was a window to tell of them.
+    QStringList m_keptAsideNotices;
     // An older pass phrase config.ini names, read with the file's check; handed to the key of
     // saved passwords.
     QString m_configPassphrase;

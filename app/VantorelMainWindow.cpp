@@ -1,5 +1,6 @@
 #include "app/VantorelMainWindow.h"
 
+#include "app/KeptAsideWarning.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowWorkspaces.h"
 #include "chartwindow/ChartOutlinerWidget.h"
@@ -126,6 +127,7 @@ VantorelMainWindow::VantorelMainWindow(QBrokerConnect *session, QWidget *parent)
     m_toolBars->setup();
     updateWindowTitle();
     setupMenus();
+    m_keptAside = new KeptAsideWarning(this);
     m_charts = new MainWindowCharts(this, ui, m_workspace, m_toolBars, m_offerWidget, m_services);
     m_workspaces = new MainWindowWorkspaces({this, ui, m_workspace, m_charts, m_innerSplitter, m_outerSplitter,
                                              m_toolBars->workspaceButton(), m_services});

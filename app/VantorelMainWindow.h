@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class KeptAsideWarning;
 class LinkSymbol;
 class MainWindowCharts;
 class MainWindowToolBars;
@@ -67,6 +68,8 @@ public:
     MainWindowCharts *charts() const { return m_charts; }
     // The workspace model, autosaver, save and read, switching and the window settings.
     MainWindowWorkspaces *workspaces() const { return m_workspaces; }
+    // Tells of files that could not be read and were set aside, in a warning that stays.
+    KeptAsideWarning *keptAsideWarning() const { return m_keptAside; }
     QActionGroup *intervalGroup() const { return m_intervalGroup; }
     QLabel *sessionStatusLabel() const { return m_sessionStatusLabel; }
     QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
@@ -236,6 +239,7 @@ private:
     MainWindowToolBars *m_toolBars = nullptr;
     MainWindowCharts *m_charts = nullptr;
     MainWindowWorkspaces *m_workspaces = nullptr;
+    KeptAsideWarning *m_keptAside = nullptr;
     QActionGroup *m_intervalGroup = nullptr;
 
     QLabel *m_sessionStatusLabel = nullptr;

@@ -47,12 +47,12 @@ void PriceAlertModel::readAlarms()
 {
     m_loaded = true;
     QVector<PriceAlertItem *> stored;
-    QString error;
-    if (!m_filePath.isEmpty() && !PriceAlertFile::read(m_filePath, &stored, &error)) {
-        // Never overwrite a file that could not be read: the user's alerts are in it.
-        m_writable = false;
-        qWarning("PriceAlertModel: %s", qPrintable(error));
-        emit fileError(error);
+    // A file that cannot be read is moved aside, not written over: the user's alerts are in it.
+    const QString notice =
+        m_filePath.isEmpty() ? QString() : PriceAlertFile::keepAsideIfUnreadable(m_filePath, &stored, &m_writable);
+    if (!notice.isEmpty()) {
+        qWarning("PriceAlertModel: %s", qPrintable(notice));
+        emit fileKeptAside(notice);
     }
     for (PriceAlertItem *item : qAsConst(stored)) {
         if (m_byId.contains(item->id))

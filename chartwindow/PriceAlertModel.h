@@ -81,9 +81,12 @@ signals:
     void priceAlertUpdated(PriceAlertId id);
     void priceAlertRemoved(PriceAlertId id);
     void priceAlertTriggered(PriceAlertEvent event);
-    // After the alert file has been written, or with the reason it could not be read or written.
+    // After the alert file has been written, or with the reason it could not be written.
     void saved();
     void fileError(QString error);
+    // The alert file could not be read and was set aside (or, when it could not be moved, is
+    // left alone and not written this run): the text to tell the user.
+    void fileKeptAside(QString notice);
 
 private slots:
     void delayedInitialize();

@@ -17,7 +17,7 @@ static const bool applicationRegistered = vantorel::test::registerApplicationFac
         const QString folder = !profile.isEmpty()
                                    ? profile
                                    : QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Haverlund/Vantorel");
-        for (const char *name : {"config.ini", "accounts.ini"}) {
+        for (const char *name : {"config.ini", "accounts.ini", "alarms.ini"}) {
             const QString source = QString::fromLocal8Bit(qgetenv("VANTOREL_TEST_START_DIR")) + QLatin1Char('/')
                                    + QLatin1String(name);
             if (!qEnvironmentVariableIsEmpty("VANTOREL_TEST_START_DIR") && QFile::exists(source)) {

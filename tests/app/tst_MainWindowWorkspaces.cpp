@@ -1,6 +1,7 @@
 #include "common/FileBytes.h"
 #include "common/TestMain.h"
 
+#include "app/KeptAsideWarning.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowToolBars.h"
 #include "app/MainWindowWorkspaces.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -325,6 +327,10 @@ private slots:
         QCOMPARE(aside.size(), 1);
         QCOMPARE(bytesOf(folder + QLatin1Char('/') + aside.first()), bad);
         QVERIFY(window->statusBar()->currentMessage().contains(aside.first()));
+        // The status bar's next message replaces it: a warning over the window names it as well.
+        QTRY_VERIFY(window->keptAsideWarning()->box() && window->keptAsideWarning()->box()->isVisible());
+        QVERIFY(window->keptAsideWarning()->box()->informativeText().contains(aside.first()));
+        QCOMPARE(window->keptAsideWarning()->notices().size(), 1);
     }
 
     // Chart files of older saves and files edited by hand are read as they are.

@@ -2,9 +2,11 @@
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
+#include "app/KeptAsideWarning.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelSettings.h"
+#include "chartwindow/PriceAlertModel.h"
 #include "session/PasswordCipher.h"
 #include "session/StoredPassword.h"
 #include "shell/Folders.h"
@@ -105,35 +107,44 @@ private slots:
     {
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QByteArray>("accounts");
+        QTest::addColumn<QByteArray>("alarms");
         QTest::newRow("huge list as the locale")
-            << QByteArray("[internationalization]\nlocalization\\name=" + kHugeList + "\n") << QByteArray();
+            << QByteArray("[internationalization]\nlocalization\\name=" + kHugeList + "\n") << QByteArray()
+            << QByteArray();
         QTest::newRow("huge list in a group read at quit")
-            << QByteArray("[save]\nsaveInterval=25\n[window]\nstate=" + kHugeList + "\n") << QByteArray();
-        QTest::newRow("binary garbage")
-            << QByteArray("[save]\nsaveInterval=25\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 40) << QByteArray();
+            << QByteArray("[save]\nsaveInterval=25\n[window]\nstate=" + kHugeList + "\n") << QByteArray()
+            << QByteArray();
+        QTest::newRow("binary garbage") << kUnusableConfig << QByteArray() << QByteArray();
         // A saved password under the pass phrase an older config.ini names is re-stored under
         // the user's key at start.
         QTest::newRow("pass phrase named by config.ini")
             << QByteArray("[save]\nsaveInterval=25\n[session]\npassphrase=Other0Phrase1234\n[dataFeed]\npassword="
                           + haverlund::brokerconnect::passwordProtectEncrypt("feed-pw", QStringLiteral("Other0Phrase1234"))
                           + "\n")
-            << QByteArray();
+            << QByteArray() << QByteArray();
         // Some editors write a byte-order mark first: the file is read as it was meant.
         QTest::newRow("byte-order mark from an editor")
             << QByteArray("\xef\xbb\xbf[save]\r\nsaveInterval=25\r\n[drawings]\r\nmagnetEnabled=true\r\n")
-            << QByteArray();
+            << QByteArray() << QByteArray("[0]\nsymbol=EUR/USD\nenabled=true\nrepeat=1\ny2=1.5\n");
         QTest::newRow("huge list among the saved logins")
             << QByteArray("[save]\nsaveInterval=25\n")
-            << QByteArray("[VDEMO]\nloginId=VDEMO\nconnection=" + kHugeList + "\n");
+            << QByteArray("[VDEMO]\nloginId=VDEMO\nconnection=" + kHugeList + "\n") << QByteArray();
+        QTest::newRow("price alerts cut, then binary")
+            << QByteArray("[save]\nsaveInterval=25\n") << QByteArray() << QByteArray("[abc\n\x89PNG\r\n\x1a\n\xff\n", 15);
+        QTest::newRow("every file unusable") << kUnusableConfig
+                                             << QByteArray("[VDEMO]\nconnection=" + kHugeList + "\n")
+                                             << QByteArray("[0]\nenabled=true\n");
     }
 
     void startsWithHostileFiles()
     {
         QFETCH(QByteArray, config);
         QFETCH(QByteArray, accounts);
+        QFETCH(QByteArray, alarms);
         QTemporaryDir start;
         for (const auto &file : {qMakePair(QStringLiteral("config.ini"), config),
-                                 qMakePair(QStringLiteral("accounts.ini"), accounts)}) {
+                                 qMakePair(QStringLiteral("accounts.ini"), accounts),
+                                 qMakePair(QStringLiteral("alarms.ini"), alarms)}) {
             if (file.second.isEmpty())
                 continue;
             QFile out(start.filePath(file.first));
@@ -256,6 +267,7 @@ private slots:
         auto *app = VantorelApplication::instance();
         const QByteArray config = given("config.ini");
         const QByteArray accounts = given("accounts.ini");
+        const QByteArray alarms = given("alarms.ini");
         const bool configUnusable = config.contains("@Variant") || config.contains("PNG");
 
         // The constructor kept an unusable config.ini aside, byte for byte, and said so.
@@ -285,6 +297,29 @@ private slots:
         QTRY_COMPARE(keptAside("accounts.ini").size(), accounts.isEmpty() ? 0 : 1);
         if (!accounts.isEmpty())
             QCOMPARE(bytesOf(dataDir() + QLatin1Char('/') + keptAside("accounts.ini").first()), accounts);
+        // Price alerts that are no alerts are kept aside as well; readable ones are loaded.
+        const bool alarmsUnusable = !alarms.isEmpty() && !alarms.contains("symbol=");
+        QTRY_VERIFY(VantorelApplication::priceAlertModel()->isLoaded());
+        QCOMPARE(keptAside("alarms.ini").size(), alarmsUnusable ? 1 : 0);
+        QCOMPARE(VantorelApplication::priceAlertModel()->rowCount(), alarms.contains("symbol=") ? 1 : 0);
+        if (alarmsUnusable)
+            QCOMPARE(bytesOf(dataDir() + QLatin1Char('/') + keptAside("alarms.ini").first()), alarms);
+
+        // One warning over the window names every file set aside, and stays until closed.
+        QStringList setAside = keptAside("config.ini") + keptAside("accounts.ini") + keptAside("alarms.ini");
+        KeptAsideWarning *warning = window->keptAsideWarning();
+        if (setAside.isEmpty()) {
+            QCoreApplication::processEvents();
+            QVERIFY(!warning->box());
+            QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+        } else {
+            QTRY_VERIFY(warning->box() && warning->box()->isVisible());
+            QCOMPARE(window->findChildren<QMessageBox *>().size(), 1);
+            QCOMPARE(warning->box()->icon(), QMessageBox::Warning);
+            QCOMPARE(warning->notices().size(), setAside.size());
+            for (const QString &name : setAside)
+                QVERIFY2(warning->box()->informativeText().contains(name), qPrintable(name));
+        }
 
         // Quit: the settings are written to a fresh file, and what was kept aside stays.
         window->close();

@@ -44,6 +44,7 @@
 #include "tables/TradeTableProxyModel.h"
 
 #include <QActionGroup>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QRadioButton>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -77,6 +80,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtPlugin>
+
+#include <functional>
 
 #include <cmath>
 
@@ -200,6 +205,26 @@ void loadEurUsd(TestTableSession &tables)
     eur.digits = 5;
     eur.instrumentType = 1;
     tables.offers->slotInsert(eur);
+}
+
+// Answers the page-setup dialog once it is open among the windows; `answer` closes it.
+void answerPageSetup(const std::function<void(QPageSetupDialog *)> &answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QPageSetupDialog *open = nullptr;
+        (void)QTest::qWaitFor(
+            [&open] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    auto *dialog = qobject_cast<QPageSetupDialog *>(widget);
+                    if (dialog && dialog->isVisible())
+                        open = dialog;
+                }
+                return open != nullptr;
+            },
+            5000);
+        if (open)
+            answer(open);
+    });
 }
 
 } // namespace
@@ -534,7 +559,8 @@ private slots:
         QCOMPARE(active->geometry(), tab);
     }
 
-    // The page chosen in Page Setup is the page Print Preview renders the workspace onto.
+    // The page chosen in the Page Setup dialog is the page of the next Print and Print Preview,
+    // and the dialog opens again on it.
     void pageSetupReachesThePrintPath()
     {
         Ui::VantorelMainWindow *ui = window->form();
@@ -544,15 +570,46 @@ private slots:
         addProbePane(QRect(0, 0, 300, 250));
         QVERIFY(ui->actionPageSetup->isEnabled());
 
-        const QPageLayout chosen(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(20, 15, 10, 5),
-                                 QPageLayout::Millimeter);
+        // Chosen as the user does: on the dialog's own widgets, then OK.
         int asked = 0;
-        window->charts()->setPageSetupRunner([&](QPrinter *printer) {
+        QString letter;
+        answerPageSetup([&](QPageSetupDialog *dialog) {
             ++asked;
-            QVERIFY(printer->setPageLayout(chosen));
+            auto *sizes = dialog->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+            auto *portrait = dialog->findChild<QRadioButton *>(QStringLiteral("portrait"));
+            for (int i = 0; sizes && i < sizes->count(); ++i) {
+                if (sizes->itemData(i).value<QPageSize>().id() == QPageSize::Letter) {
+                    sizes->setCurrentIndex(i);
+                    letter = sizes->itemText(i);
+                }
+            }
+            if (portrait)
+                portrait->click();
+            dialog->accept();
         });
         ui->actionPageSetup->trigger();
-        QCOMPARE(asked, 1);
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(!letter.isEmpty());
+        QPrinter *printer = window->charts()->printer();
+        QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::Letter);
+        QCOMPARE(printer->pageLayout().orientation(), QPageLayout::Portrait);
+
+        // Opened again, the dialog shows the choice; cancelled, it changes nothing.
+        QString shownSize;
+        bool shownPortrait = false;
+        answerPageSetup([&](QPageSetupDialog *dialog) {
+            ++asked;
+            if (auto *sizes = dialog->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
+                shownSize = sizes->currentText();
+            if (auto *portrait = dialog->findChild<QRadioButton *>(QStringLiteral("portrait")))
+                shownPortrait = portrait->isChecked();
+            dialog->reject();
+        });
+        ui->actionPageSetup->trigger();
+        QTRY_COMPARE(asked, 2);
+        QCOMPARE(shownSize, letter);
+        QVERIFY(shownPortrait);
+        QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::Letter);
 
         QPageLayout rendered;
         ui->actionPrintPreview->trigger();
@@ -560,22 +617,30 @@ private slots:
         QVERIFY(preview);
         connect(preview, &QPrintPreviewDialog::paintRequested, this,
                 [&](QPrinter *target) { rendered = target->pageLayout(); });
-        QCOMPARE(preview->printer(), window->charts()->printer());
+        QCOMPARE(preview->printer(), printer);
         // The first pages were painted as it opened; paint them again to see where.
         auto *pages = preview->findChild<QPrintPreviewWidget *>();
         QVERIFY(pages);
         pages->updatePreview();
         QTRY_VERIFY(rendered.isValid());
-        QVERIFY(rendered.pageSize().isEquivalentTo(chosen.pageSize()));
+        QCOMPARE(rendered.pageSize().id(), QPageSize::Letter);
         QCOMPARE(rendered.orientation(), QPageLayout::Portrait);
-        QCOMPARE(rendered.margins(QPageLayout::Millimeter), chosen.margins());
         preview->close();
+
+        ui->actionPrint->trigger();
+        auto *print = window->findChild<QPrintDialog *>();
+        QVERIFY(print);
+        QCOMPARE(print->printer(), printer);
+        QCOMPARE(print->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+        QCOMPARE(print->printer()->pageLayout().orientation(), QPageLayout::Portrait);
+        print->reject();
 
         // Nothing printable: no page to set up either.
         window->workspace()->closeAllSubWindows();
         QTRY_VERIFY(!ui->actionPageSetup->isEnabled());
         ui->actionPageSetup->trigger();
-        QCOMPARE(asked, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked, 2);
     }
 
     // Commands whose feature has landed answer a click.

@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 
 #include "chartwindow/PriceAlertFile.h"
@@ -7,7 +8,9 @@
 #include "marketdata/PriceHistoryMediator.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -584,6 +587,92 @@ private slots:
         QVERIFY(AlertFixture::load(m.get()));
         QCOMPARE(m->rowCount(), 3);
         QCOMPARE(cell(*m, 0, PriceAlertModel::SymbolColumn).toString(), QStringLiteral("USD/JPY"));
+    }
+
+    // A file that is no alert file is not read as alerts nor written over: it is kept aside,
+    // byte for byte, the user is told, and this run's alerts are saved and read back as usual.
+    void unreadableFileIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray random(4096, '\0');
+        // Bytes that Qt parses without a format error, into groups that are no alerts.
+        QRandomGenerator generator(978);
+        for (char &byte : random)
+            byte = char(generator.bounded(256));
+        const char cut[] = "[abc\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe=\x01\n";
+        QTest::newRow("cut group name, then binary") << QByteArray(cut, sizeof cut - 1);
+        QTest::newRow("random bytes") << random;
+        QTest::newRow("group without a symbol") << QByteArray("[0]\nenabled=true\nrepeat=1\ny2=1.2\n");
+        QTest::newRow("level that is no number")
+            << QByteArray("[0]\nsymbol=EUR/USD\nenabled=true\nrepeat=1\ny2=1.2.3\n");
+        QTest::newRow("repeat that is no number") << QByteArray("[0]\nsymbol=EUR/USD\nenabled=true\nrepeat=x\n");
+        QTest::newRow("enabled that is no truth value")
+            << QByteArray("[0]\nsymbol=EUR/USD\nenabled=maybe\nrepeat=1\n");
+        QTest::newRow("keys outside any alert") << QByteArray("junk=1\n[0]\nsymbol=EUR/USD\n");
+    }
+    void unreadableFileIsKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        AlertFixture f;
+        writeBytes(f.path(), bytes);
+        PriceAlertId added;
+        {
+            auto m = f.model();
+            QSignalSpy keptAside(m.get(), &PriceAlertModel::fileKeptAside);
+            QVERIFY(AlertFixture::load(m.get()));
+            QCOMPARE(m->rowCount(), 0);
+            QCOMPARE(keptAside.count(), 1);
+            const QStringList aside = QDir(f.dir.path()).entryList({QStringLiteral("alarms.ini.unreadable-*")});
+            QCOMPARE(aside.size(), 1);
+            QVERIFY(QRegularExpression(QStringLiteral("^alarms\\.ini\\.unreadable-\\d{8}-\\d{6}$"))
+                        .match(aside.first())
+                        .hasMatch());
+            QCOMPARE(bytesOf(f.dir.filePath(aside.first())), bytes);
+            const QString notice = keptAside.first().first().toString();
+            QVERIFY2(notice.contains(QStringLiteral("alarms.ini")) && notice.contains(aside.first()),
+                     qPrintable(notice));
+
+            // An alert added after start is written soon, without waiting for the end.
+            PriceAlertItem *item = alert(QStringLiteral("EUR/USD"), 3, 0, 1.25, 1.25);
+            added = item->id;
+            QSignalSpy saved(m.get(), &PriceAlertModel::saved);
+            m->addAlarm(item);
+            QVERIFY(saved.wait(5000));
+        }
+        auto m = f.model();
+        QSignalSpy keptAside(m.get(), &PriceAlertModel::fileKeptAside);
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(keptAside.count(), 0);
+        QCOMPARE(m->rowCount(), 1);
+        QVERIFY(m->alertById(added));
+        QCOMPARE(m->alertById(added)->y2, 1.25);
+        const QStringList aside = QDir(f.dir.path()).entryList({QStringLiteral("alarms.ini.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(f.dir.filePath(aside.first())), bytes);
+    }
+
+    // The file as the program writes it is read without question, an alert still without a
+    // symbol (a new one from addAlarm()) among them.
+    void writtenFileIsNeverKeptAside()
+    {
+        AlertFixture f;
+        {
+            auto m = f.model();
+            QVERIFY(AlertFixture::load(m.get()));
+            m->addAlarm();
+            PriceAlertItem *item = alert(QStringLiteral("EUR/USD"), 5, 3, 1.1, 1.3, 4, false, QStringLiteral("Other"));
+            item->comment = QStringLiteral("a, b; \"c\" = d\n[0]");
+            m->addAlarm(item);
+            QVERIFY(m->saveNow());
+        }
+        auto m = f.model();
+        QSignalSpy keptAside(m.get(), &PriceAlertModel::fileKeptAside);
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(keptAside.count(), 0);
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(cell(*m, 0, PriceAlertModel::SymbolColumn).toString(), QString());
+        QCOMPARE(cell(*m, 1, PriceAlertModel::CommentColumn).toString(), QStringLiteral("a, b; \"c\" = d\n[0]"));
+        QVERIFY(QDir(f.dir.path()).entryList({QStringLiteral("alarms.ini.*")}).isEmpty());
     }
 
     void missingFileGivesNoAlerts()

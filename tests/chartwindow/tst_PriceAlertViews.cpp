@@ -431,10 +431,53 @@ private slots:
         QCOMPARE(item->condition, 0);
         QCOMPARE(item->y2, 0.0);
         QCOMPARE(item->y3, 0.0);
-        QCOMPARE(item->repeat, 0);
+        QCOMPARE(item->repeat, 1);
         QCOMPARE(item->id.size(), 32);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+    }
+
+    // A new alert starts with the model's repeat of 1: made with the dialog's other defaults and
+    // enabled, it fires once. A repeat of 0 stays a choice, and editing keeps it.
+    void newAlertFiresOnce()
+    {
+        OverlayFixture o(false);
+        QVERIFY(loaded(o));
+        auto *dialog = new PriceAlertDialog(o.services);
+        dialog->setCurrentIndex(QModelIndex());
+        auto *repeat = field<QSpinBox>(dialog, "repeat");
+        QCOMPARE(repeat->value(), 1);
+        QCOMPARE(repeat->minimum(), 0);
+        field<QCheckBox>(dialog, "enabled")->setChecked(true);
+        dialog->accept();
+        QCOMPARE(o.alerts.rowCount(), 1);
+        QSignalSpy triggered(&o.alerts, &PriceAlertModel::priceAlertTriggered);
+        price(o, 1.1);
+        price(o, 1.2);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(o.alerts.index(0, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("T"));
+        QCOMPARE(o.alerts.index(0, PriceAlertModel::RepeatColumn).data().toInt(), 0);
+    }
+
+    void repeatOfZeroIsKept()
+    {
+        OverlayFixture o(false);
+        QVERIFY(loaded(o));
+        auto *chosen = new PriceAlertDialog(o.services);
+        chosen->setCurrentIndex(QModelIndex());
+        field<QSpinBox>(chosen, "repeat")->setValue(0);
+        chosen->accept();
+        const PriceAlertId id = o.alerts.index(0, 0).data(PriceAlertModel::IdRole).value<PriceAlertId>();
+        QCOMPARE(o.alerts.alertById(id)->repeat, 0);
+
+        auto *edited = new PriceAlertDialog(o.services);
+        edited->setCurrentIndex(o.alerts.index(0, 0));
+        QCOMPARE(field<QSpinBox>(edited, "repeat")->value(), 0);
+        field<QPlainTextEdit>(edited, "comment")->setPlainText(QStringLiteral("spent"));
+        edited->accept();
+        QCOMPARE(o.alerts.rowCount(), 1);
+        QCOMPARE(o.alerts.alertById(id)->repeat, 0);
+        QCOMPARE(o.alerts.alertById(id)->comment, QStringLiteral("spent"));
     }
 
     void editedAlertMovesToTheTop()
