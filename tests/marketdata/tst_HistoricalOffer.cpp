@@ -137,6 +137,25 @@ private:
     BCPtr<Readers> m_readers{new Readers};
 };
 
+// Ticks a second apart from `first` on, before `crowdedAt`, then `crowd` ticks all at
+// `crowdedAt`; each a little above the one before.
+QVector<FakeSnapshotReader::Row> ticksUpToACrowdedInstant(qint64 first, qint64 crowdedAt, int crowd)
+{
+    QVector<FakeSnapshotReader::Row> script;
+    auto add = [&script](qint64 t) {
+        FakeSnapshotReader::Row row;
+        row.time = t;
+        row.bidClose = 1.1 + script.size() * 0.00001;
+        row.askClose = row.bidClose + 0.0002;
+        script.append(row);
+    };
+    for (qint64 t = first; t < crowdedAt; t += 1000)
+        add(t);
+    for (int k = 0; k < crowd; ++k)
+        add(crowdedAt);
+    return script;
+}
+
 } // namespace
 
 class tst_HistoricalOffer : public QObject
@@ -393,18 +412,8 @@ private slots:
         const qint64 boundary = kStartMs - 3600000; // a five-second boundary
         const qint64 from = boundary - 120000;
         const qint64 to = boundary + toAfterBoundary;
-        QVector<FakeSnapshotReader::Row> script;
-        auto add = [&script](qint64 t) {
-            FakeSnapshotReader::Row row;
-            row.time = t;
-            row.bidClose = 1.1 + script.size() * 0.00001;
-            row.askClose = row.bidClose + 0.0002;
-            script.append(row);
-        };
-        for (qint64 t = from - 30000; t < boundary + crowdedAfterBoundary; t += 1000)
-            add(t);
-        for (int k = 0; k < depth + 3; ++k)
-            add(boundary + crowdedAfterBoundary);
+        const QVector<FakeSnapshotReader::Row> script =
+            ticksUpToACrowdedInstant(from - 30000, boundary + crowdedAfterBoundary, depth + 3);
         BCPtr<ScriptedTickSession> session(new ScriptedTickSession(h->session, script, depth));
         HistoricalOffer scripted(session.get());
         const QString id = scripted.requestHistory(
@@ -466,18 +475,8 @@ private slots:
         const qint64 boundary = kStartMs - 3600000; // a ten-second boundary
         const qint64 from = boundary - 60000;
         const qint64 to = boundary + toAfterBoundary;
-        QVector<FakeSnapshotReader::Row> script;
-        auto add = [&script](qint64 t) {
-            FakeSnapshotReader::Row row;
-            row.time = t;
-            row.bidClose = 1.1 + script.size() * 0.00001;
-            row.askClose = row.bidClose + 0.0002;
-            script.append(row);
-        };
-        for (qint64 t = from - 30000; t < boundary + crowdedAfterBoundary; t += 1000)
-            add(t);
-        for (int k = 0; k < depth + 3; ++k)
-            add(boundary + crowdedAfterBoundary);
+        const QVector<FakeSnapshotReader::Row> script =
+            ticksUpToACrowdedInstant(from - 30000, boundary + crowdedAfterBoundary, depth + 3);
         BCPtr<ScriptedTickSession> session(new ScriptedTickSession(h->session, script, depth));
         session->lateMs = lateMs;
         HistoricalOffer scripted(session.get());

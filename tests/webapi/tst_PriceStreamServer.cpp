@@ -74,6 +74,23 @@ public:
     QList<QUrl> urls;
 };
 
+// A server of handlers that answer "/answer" alone, on an ephemeral loopback port.
+struct SilentServer
+{
+    explicit SilentServer(const QHttpServerLimits &limits = QHttpServerLimits())
+    {
+        server.setRequestHandlerFactory(&factory);
+        server.setLimits(limits);
+        server.setPort(0);
+        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
+        listening = server.start();
+    }
+
+    SilentFactory factory;
+    PriceStreamServer server;
+    bool listening = false;
+};
+
 // Counts the connections a server takes on, each made its child, and those its listeners
 // accept from the system, each made a listener's child until taken.
 class AcceptCounter : public QObject
@@ -428,17 +445,13 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, a);
         QFETCH(QString, fragment);
-        SilentFactory factory;
-        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
-        PriceStreamServer server;
-        server.setRequestHandlerFactory(&factory);
-        server.setPort(0);
-        QVERIFY(server.start());
-        HttpTestClient client(server.serverPort());
+        SilentServer silent;
+        QVERIFY(silent.listening);
+        HttpTestClient client(silent.server.serverPort());
         QVERIFY(client.waitConnected());
         client.get(target);
-        QTRY_COMPARE(factory.urls.size(), 1);
-        const QUrl url = factory.urls.first();
+        QTRY_COMPARE(silent.factory.urls.size(), 1);
+        const QUrl url = silent.factory.urls.first();
         QCOMPARE(url.path(), path);
         QCOMPARE(url.hasQuery(), !a.isNull());
         if (!a.isNull()) {
@@ -466,13 +479,9 @@ private slots:
         const int burst = 40;
         QHttpServerLimits limits;
         limits.maxConnections = maxConnections;
-        SilentFactory factory;
-        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
-        PriceStreamServer server;
-        server.setRequestHandlerFactory(&factory);
-        server.setLimits(limits);
-        server.setPort(0);
-        QVERIFY(server.start());
+        SilentServer silent(limits);
+        QVERIFY(silent.listening);
+        PriceStreamServer &server = silent.server;
         AcceptCounter counter(server.httpServer());
         // Connected by the kernel while the server's loop stands still.
         std::vector<std::unique_ptr<QTcpSocket>> clients;
@@ -514,12 +523,10 @@ private slots:
 
     void handlerLivesUntilItsResponseEnds()
     {
-        SilentFactory factory;
-        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
-        PriceStreamServer server;
-        server.setRequestHandlerFactory(&factory);
-        server.setPort(0);
-        QVERIFY(server.start());
+        SilentServer silent;
+        QVERIFY(silent.listening);
+        SilentFactory &factory = silent.factory;
+        PriceStreamServer &server = silent.server;
 
         // Answered: deleted after done.
         {
