@@ -245,8 +245,7 @@ void MainWindowWorkspaces::reportKeptAside(const QString &name, const QString &f
         notices.size() == 1
             ? tr("Workspace \"%1\": %2; its document is not opened").arg(name, notices.first())
             : tr("Workspace \"%1\": %2 document files cannot be read and were kept aside; the log names them")
-                  .arg(name)
-                  .arg(notices.size()));
+                  .arg(name, QString::number(notices.size())));
 }
 
 void MainWindowWorkspaces::readChart(QSettings &settings)

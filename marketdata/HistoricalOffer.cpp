@@ -474,6 +474,12 @@ void HistoricalOffer::parseCandledRequestFinished(QString requestId, QSharedPoin
 void HistoricalOffer::advance(HistoricalOfferRequest &record, TACandles *samples)
 {
     const qint64 toMs = record.to != 0 ? oleDateToMs(record.to) : 0;
+    // Rows after `to` were not asked for: the pages before brought them, or they lie past the
+    // range. A page taken up from them would end later than the one before.
+    if (record.to != 0 && samples) {
+        while (!samples->isEmpty() && qint64(samples->timestamp.constLast()) > toMs)
+            samples->removeAt(samples->size() - 1);
+    }
     // `to` is inclusive: the answer ends with the rows of that instant the pages before
     // delivered. Ticks may share a millisecond, so exactly that many go, and no more.
     if (record.continuation && record.to != 0 && samples) {

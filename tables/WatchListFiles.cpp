@@ -73,7 +73,7 @@ QString WatchListFiles::uniqueName(const QString &name) const
     if (!exists(name))
         return name;
     for (int counter = 2;; ++counter) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(counter);
+        const QString candidate = QStringLiteral("%1 (%2)").arg(name, QString::number(counter));
         if (!exists(candidate))
             return candidate;
     }

@@ -26,6 +26,22 @@ QString CollectorAddress::withoutUserInfo(const QString &text)
     return text.left(kept) + text.mid(at + 1);
 }
 
+QString CollectorAddress::withoutUserInfo(const QString &message, const QUrl &url)
+{
+    if (url.userInfo().isEmpty())
+        return message;
+    QString shown = message;
+    for (const QUrl::ComponentFormattingOption format : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
+        shown.replace(url.toString(format), url.toString(format | QUrl::RemoveUserInfo));
+    // Should the password show in some other form, it goes all the same.
+    for (const QUrl::ComponentFormattingOption format : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded}) {
+        const QString password = url.password(format);
+        if (!password.isEmpty())
+            shown.replace(password, QStringLiteral("…"));
+    }
+    return shown;
+}
+
 QUrl CollectorAddress::fromSettings(const QSettings &settings, const QString &key, const QUrl &fallback,
                                     const char *owner, const char *what)
 {

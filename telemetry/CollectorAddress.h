@@ -17,6 +17,9 @@ public:
     // The text as a warning may show it: whatever could be a user name or password, everything
     // before the last "@" after the scheme, is left out.
     static QString withoutUserInfo(const QString &text);
+    // A message of the network layer about `url`, which names the address whole, password
+    // included: the address as it shows there without its user name and password.
+    static QString withoutUserInfo(const QString &message, const QUrl &url);
     // The address that `settings` holds under `key` when it is acceptable; `fallback` when the
     // key is absent, and also when it is not, then with a warning that begins with `owner` and
     // calls the setting `what`.

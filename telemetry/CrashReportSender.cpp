@@ -138,7 +138,7 @@ void CrashReportSender::uploadFinished(QNetworkReply *reply)
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        fail(reply->errorString());
+        fail(tlm::CollectorAddress::withoutUserInfo(reply->errorString(), reply->url()));
         return;
     }
     if (status < 200 || status > 299) {

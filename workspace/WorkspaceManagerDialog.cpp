@@ -64,10 +64,10 @@ void WorkspaceManagerDialog::selectWorkspace(const QString &name)
 
 QString WorkspaceManagerDialog::freeName(const QString &name, int counter) const
 {
-    QString candidate = counter <= 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(counter);
+    QString candidate = counter <= 1 ? name : QStringLiteral("%1 (%2)").arg(name, QString::number(counter));
     int next = counter <= 1 ? 2 : counter + 1;
     while (QFileInfo::exists(m_model->workspacePath(candidate)))
-        candidate = QStringLiteral("%1 (%2)").arg(name).arg(next++);
+        candidate = QStringLiteral("%1 (%2)").arg(name, QString::number(next++));
     return candidate;
 }
 

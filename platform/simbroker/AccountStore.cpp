@@ -428,7 +428,7 @@ QString AccountStore::keepAside(const QString &path, QString *error)
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString target = QStringLiteral("%1.unreadable-%2").arg(path, stamp);
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = QStringLiteral("%1.unreadable-%2-%3").arg(path, stamp).arg(n);
+        target = QStringLiteral("%1.unreadable-%2-%3").arg(path, stamp, QString::number(n));
     if (!QFile::rename(path, target)) {
         if (error)
             *error = QStringLiteral("%1: could not be renamed to %2").arg(path, target);

@@ -301,9 +301,7 @@ bool SimConfig::readJsonObject(const QByteArray &json, const QString &sourceName
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
             *error = QStringLiteral("%1: not valid JSON at offset %2: %3")
-                         .arg(sourceName)
-                         .arg(parseError.offset)
-                         .arg(parseError.errorString());
+                         .arg(sourceName, QString::number(parseError.offset), parseError.errorString());
         return false;
     }
     if (!doc.isObject()) {

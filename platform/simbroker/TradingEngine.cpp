@@ -1240,9 +1240,8 @@ void TradingEngine::closeTrade(Ctx &ctx, const QByteArray &tradeId, int amount, 
     message(ctx, reason,
             QStringLiteral("Trade %1: %2 %3 %4 closed at %5, P/L %6 pips, %7 %8.")
                 .arg(latin(tradeId), t.buySell == "B" ? QStringLiteral("Buy") : QStringLiteral("Sell"),
-                     amountText(amount), latin(t.instrument), QString::number(rate, 'f', in->digits))
-                .arg(pips)
-                .arg(money(gross), latin(m_config.settings.baseCurrency))
+                     amountText(amount), latin(t.instrument), QString::number(rate, 'f', in->digits),
+                     QString::number(pips), money(gross), latin(m_config.settings.baseCurrency))
                 .toLatin1());
 }
 

@@ -252,6 +252,25 @@ private slots:
         QCOMPARE(documentKinds(window->workspace()), QStringList{"chart GBP/USD m5"});
     }
 
+    // Several files kept aside are counted in one notice; signs such as "%1" in the workspace's
+    // name are the user's text, no place for the count.
+    void filesKeptAsideAreCounted()
+    {
+        const QString name = QStringLiteral("Desk %1 %2");
+        activate(name);
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QString folder = root + QLatin1Char('/') + name;
+        writeBytes(folder + QStringLiteral("/001eurusd-H1.chart"), damaged(QStringLiteral("empty"), QByteArray()));
+        writeBytes(folder + QStringLiteral("/002gbpusd-m5.chart"), damaged(QStringLiteral("empty"), QByteArray()));
+        window->form()->actionWorkspaceRevert->trigger();
+        QVERIFY(documentKinds(window->workspace()).isEmpty());
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("Workspace \"Desk %1 %2\": 2 document files cannot be read and were kept aside; the "
+                                "log names them"));
+    }
+
     // Every way a workspace is read checks its chart files: at start, when switched to, on
     // revert and when imported from an archive.
     void unreadableChartFileIsKeptAsideOnEveryWayIn_data()

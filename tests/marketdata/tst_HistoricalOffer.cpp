@@ -96,6 +96,10 @@ public:
     }
 
     int answers = 0;
+    // The end each tick request asked for, in order.
+    QVector<qint64> ends;
+    // A broker that also answers ticks up to this long after a request's end.
+    qint64 lateMs = 0;
 
     IBCResponseReaderFactory *getResponseReaderFactory() override
     {
@@ -112,10 +116,12 @@ public:
         }
         const qint64 from = r->from != 0 ? oleDateToMs(r->from) : std::numeric_limits<qint64>::min();
         const qint64 to = r->to != 0 ? oleDateToMs(r->to) : std::numeric_limits<qint64>::max();
+        ends.append(to);
+        const qint64 answeredTo = to < std::numeric_limits<qint64>::max() - lateMs ? to + lateMs : to;
         BCPtr<FakeSnapshotReader> reader(new FakeSnapshotReader);
         reader->bars = false;
         for (int i = m_ticks.size() - 1; i >= 0 && reader->rows.size() < std::min(r->maxBars, m_depth); --i)
-            if (m_ticks.at(i).time >= from && m_ticks.at(i).time <= to)
+            if (m_ticks.at(i).time >= from && m_ticks.at(i).time <= answeredTo)
                 reader->rows.prepend(m_ticks.at(i));
         BCPtr<Answer> answer(new Answer);
         answer->id = r->id();
@@ -130,6 +136,25 @@ private:
     int m_depth;
     BCPtr<Readers> m_readers{new Readers};
 };
+
+// Ticks a second apart from `first` on, before `crowdedAt`, then `crowd` ticks all at
+// `crowdedAt`; each a little above the one before.
+QVector<FakeSnapshotReader::Row> ticksUpToACrowdedInstant(qint64 first, qint64 crowdedAt, int crowd)
+{
+    QVector<FakeSnapshotReader::Row> script;
+    auto add = [&script](qint64 t) {
+        FakeSnapshotReader::Row row;
+        row.time = t;
+        row.bidClose = 1.1 + script.size() * 0.00001;
+        row.askClose = row.bidClose + 0.0002;
+        script.append(row);
+    };
+    for (qint64 t = first; t < crowdedAt; t += 1000)
+        add(t);
+    for (int k = 0; k < crowd; ++k)
+        add(crowdedAt);
+    return script;
+}
 
 } // namespace
 
@@ -387,18 +412,8 @@ private slots:
         const qint64 boundary = kStartMs - 3600000; // a five-second boundary
         const qint64 from = boundary - 120000;
         const qint64 to = boundary + toAfterBoundary;
-        QVector<FakeSnapshotReader::Row> script;
-        auto add = [&script](qint64 t) {
-            FakeSnapshotReader::Row row;
-            row.time = t;
-            row.bidClose = 1.1 + script.size() * 0.00001;
-            row.askClose = row.bidClose + 0.0002;
-            script.append(row);
-        };
-        for (qint64 t = from - 30000; t < boundary + crowdedAfterBoundary; t += 1000)
-            add(t);
-        for (int k = 0; k < depth + 3; ++k)
-            add(boundary + crowdedAfterBoundary);
+        const QVector<FakeSnapshotReader::Row> script =
+            ticksUpToACrowdedInstant(from - 30000, boundary + crowdedAfterBoundary, depth + 3);
         BCPtr<ScriptedTickSession> session(new ScriptedTickSession(h->session, script, depth));
         HistoricalOffer scripted(session.get());
         const QString id = scripted.requestHistory(
@@ -430,6 +445,57 @@ private slots:
         }
         QCOMPARE(before, want);
         QCOMPARE(closes, wantCloses);
+    }
+
+    void pagesAfterAnAnswerPastTheirEnd_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<qint64>("lateMs");
+        QTest::addColumn<qint64>("toAfterBoundary");
+        QTest::addColumn<qint64>("crowdedAfterBoundary");
+        QTest::newRow("seconds, ticks after the end in its period") << "s5" << qint64(0) << qint64(2000) << qint64(3000);
+        QTest::newRow("seconds, the end's last millisecond") << "s5" << qint64(0) << qint64(1000) << qint64(4999);
+        QTest::newRow("ten seconds") << "s10" << qint64(0) << qint64(1000) << qint64(6000);
+        QTest::newRow("seconds, a broker that answers a little past the end")
+            << "s5" << qint64(3) << qint64(2000) << qint64(5001);
+        QTest::newRow("ticks, a broker that answers a little past the end")
+            << "t1" << qint64(3) << qint64(0) << qint64(2);
+    }
+
+    // An answer whose rows all lie after the end its page asked for: the page after it ends
+    // earlier, and no page ends later than the one before, so the history goes back to the
+    // range's start and brings nothing from beyond its end.
+    void pagesAfterAnAnswerPastTheirEnd()
+    {
+        QFETCH(QString, interval);
+        QFETCH(qint64, lateMs);
+        QFETCH(qint64, toAfterBoundary);
+        QFETCH(qint64, crowdedAfterBoundary);
+        const int depth = 12;
+        const qint64 boundary = kStartMs - 3600000; // a ten-second boundary
+        const qint64 from = boundary - 60000;
+        const qint64 to = boundary + toAfterBoundary;
+        const QVector<FakeSnapshotReader::Row> script =
+            ticksUpToACrowdedInstant(from - 30000, boundary + crowdedAfterBoundary, depth + 3);
+        BCPtr<ScriptedTickSession> session(new ScriptedTickSession(h->session, script, depth));
+        session->lateMs = lateMs;
+        HistoricalOffer scripted(session.get());
+        const QString id = scripted.requestHistory(
+            QStringLiteral("EUR/USD"), interval, QDateTime::fromMSecsSinceEpoch(from, Qt::UTC),
+            QDateTime::fromMSecsSinceEpoch(to, Qt::UTC), 10, false, HistoricalOffer::Bid, false);
+        QList<Page> pages;
+        QString error;
+        QVERIFY2(collect(scripted, id, pages, &error), qPrintable(error));
+        const QVector<qint64> ends = session->ends;
+        QVERIFY(ends.size() >= 3);
+        QVERIFY2(ends.at(1) < ends.at(0), qPrintable(QStringLiteral("%1 after %2").arg(ends.at(1)).arg(ends.at(0))));
+        for (int i = 1; i < ends.size(); ++i)
+            QVERIFY2(ends.at(i) <= ends.at(i - 1),
+                     qPrintable(QStringLiteral("page %1 ends at %2 after %3").arg(i).arg(ends.at(i)).arg(ends.at(i - 1))));
+        const TACandles all = joined(pages);
+        QVERIFY(!all.isEmpty());
+        QVERIFY2(all.timestamp.constLast() <= to, qPrintable(QString::number(all.timestamp.constLast() - to)));
+        QVERIFY(all.timestamp.constFirst() <= from + 10000);
     }
 
     void rangePages()

@@ -146,6 +146,10 @@ private slots:
         QCOMPARE(files.uniqueName(QStringLiteral("Majors")), QStringLiteral("Majors (3)"));
         const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
         QCOMPARE(files.duplicateName(QStringLiteral("Majors"), when), QStringLiteral("Majors from 2026-03-04 050607.089"));
+        // Signs such as "%1" in a name are the user's text.
+        QVERIFY(files.write(QStringLiteral("Rate %1 %2"), {}));
+        QCOMPARE(files.uniqueName(QStringLiteral("Rate %1 %2")), QStringLiteral("Rate %1 %2 (2)"));
+        QCOMPARE(files.duplicateName(QStringLiteral("Rate %2"), when), QStringLiteral("Rate %2 from 2026-03-04 050607.089"));
     }
 
     void filesAreUtf8AndEmptyListsStayEmpty()

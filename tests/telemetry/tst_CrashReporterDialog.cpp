@@ -6,6 +6,7 @@
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/CrashReportSender.h"
 #include "telemetry/CrashReporterDialog.h"
+#include "telemetry/GoogleAnalytics.h"
 #include "shell/Folders.h"
 
 #include <QCheckBox>
@@ -522,6 +523,83 @@ private slots:
                                                              QRegularExpression::escape(endpoint.toString()))));
         QCOMPARE(CrashReportSender::configuredEndpoint(settings), endpoint);
         QCOMPARE(CrashReportSender::endpointKey(), QStringLiteral("telemetry/crashReportEndpoint"));
+    }
+
+    void collectorPasswordsHoldingAt_data()
+    {
+        QTest::addColumn<QString>("text"); // HOST stands for the collector's host and port
+        QTest::newRow("http") << "http://usr5:Xq7@Zr9@Kv3@HOST/";
+        QTest::newRow("https with a path") << "https://usr5:Xq7@Zr9@Kv3@HOST/submit";
+        QTest::newRow("no scheme") << "usr5:Xq7@Zr9@Kv3@HOST";
+        QTest::newRow("no slashes") << "http:usr5:Xq7@Zr9@Kv3@HOST";
+        QTest::newRow("ftp") << "ftp://usr5:Xq7@Zr9@Kv3@HOST/";
+        QTest::newRow("no password, a name holding @") << "http://usr5@Xq7@Zr9@Kv3@HOST/";
+        QTest::newRow("@ and /") << "http://usr5:Xq7@Zr9/Kv3@HOST/";
+        QTest::newRow("@ and #") << "http://usr5:Xq7@Zr9#Kv3@HOST/";
+        QTest::newRow("@ and ?") << "http://usr5:Xq7@Zr9?Kv3@HOST/";
+        QTest::newRow("@ and a blank") << "http://usr5:Xq7@Zr9 Kv3@HOST/";
+        QTest::newRow("@ escaped") << "http://usr5:Xq7%40Zr9%40Kv3@HOST/";
+    }
+
+    // A user name or password in the collector's address, however many "@" it holds, shows in
+    // no warning and nowhere in the crash dialog: not when the address is refused, not when
+    // the report cannot be sent to it.
+    void collectorPasswordsHoldingAt()
+    {
+        QFETCH(QString, text);
+        Fixture f;
+        f.collector.setResponse("/", HttpResponse::error(500));
+        f.collector.setResponse("/submit", HttpResponse::error(500));
+        const QUrl collector = f.collector.url(QStringLiteral("/"));
+        text.replace(QStringLiteral("HOST"), collector.host() + QLatin1Char(':') + QString::number(collector.port()));
+        const QStringList secrets{QStringLiteral("usr5"), QStringLiteral("Xq7"), QStringLiteral("Zr9"),
+                                  QStringLiteral("Kv3")};
+        const auto shows = [&secrets](const QString &shown) {
+            for (const QString &secret : secrets) {
+                if (shown.contains(secret))
+                    return true;
+            }
+            return false;
+        };
+
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("config.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[telemetry]\ntrackingId=UA-12345-1\nendpoint=" + text.toUtf8() + "\ncrashReportEndpoint="
+                   + text.toUtf8() + "\n");
+        file.close();
+        const QSettings settings(file.fileName(), QSettings::IniFormat);
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { warnings.append(message); });
+        const QUrl endpoint = CrashReportSender::configuredEndpoint(settings);
+        tlm::GoogleAnalytics::configuredEndpoint(settings);
+        qInstallMessageHandler(previous);
+        for (const QString &warning : qAsConst(warnings))
+            QVERIFY2(!shows(warning), qPrintable(warning));
+
+        // As the program sets it, and as any caller might.
+        for (const QUrl &url : {endpoint, QUrl(text), QUrl(text, QUrl::StrictMode)}) {
+            f.open();
+            CrashReportSender *sender = f.dialog->reportSender();
+            sender->setEndpoint(url);
+            f.dialog->show();
+            QVERIFY2(!shows(f.message()->text()), qPrintable(f.message()->text()));
+            QVERIFY2(!shows(sender->problem()), qPrintable(sender->problem()));
+            // Sent only to the collector of this test.
+            if (sender->isComplete() && url.port() == collector.port()) {
+                f.consent()->setChecked(true);
+                f.clickClose();
+                QTRY_VERIFY(sender->isFinished());
+                QVERIFY(!sender->succeeded());
+                QVERIFY(f.message()->isVisible());
+                QVERIFY2(!shows(f.message()->text()), qPrintable(f.message()->text()));
+                QVERIFY2(!shows(sender->errorString()), qPrintable(sender->errorString()));
+            }
+            delete f.dialog;
+            f.dialog = nullptr;
+        }
     }
 
     void incompleteProductFields_data()

@@ -12,6 +12,13 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace hvapi::web;
 
@@ -60,9 +67,54 @@ public:
         auto *handler = new SilentHandler;
         handler->answer = request->path() == QLatin1String("/answer");
         handlers.append(handler);
+        urls.append(request->url());
         return handler;
     }
     QList<QPointer<SilentHandler>> handlers;
+    QList<QUrl> urls;
+};
+
+// A server of handlers that answer "/answer" alone, on an ephemeral loopback port.
+struct SilentServer
+{
+    explicit SilentServer(const QHttpServerLimits &limits = QHttpServerLimits())
+    {
+        server.setRequestHandlerFactory(&factory);
+        server.setLimits(limits);
+        server.setPort(0);
+        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
+        listening = server.start();
+    }
+
+    SilentFactory factory;
+    PriceStreamServer server;
+    bool listening = false;
+};
+
+// Counts the connections a server takes on, each made its child, and those its listeners
+// accept from the system, each made a listener's child until taken.
+class AcceptCounter : public QObject
+{
+public:
+    explicit AcceptCounter(QObject *server) : m_server(server)
+    {
+        server->installEventFilter(this);
+        for (QTcpServer *listener : server->findChildren<QTcpServer *>())
+            listener->installEventFilter(this);
+    }
+    int taken = 0;
+    int accepted = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            ++(watched == m_server ? taken : accepted);
+        return false;
+    }
+
+private:
+    QObject *m_server;
 };
 
 } // namespace
@@ -369,14 +421,112 @@ private slots:
         QVERIFY(client.waitClosed());
     }
 
+    // The path, the query and the fragment of a target are taken apart at the first "?" and
+    // the first "#" after the path: none runs into another.
+    void targetPartsApart_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("a"); // the query item a; null: no query
+        QTest::addColumn<QString>("fragment"); // null: none
+        const QString none;
+        QTest::newRow("path, query and fragment") << QByteArray("/p?a=1#f") << "/p" << "1" << "f";
+        QTest::newRow("longer parts") << QByteArray("/v1/x?b=2&a=12#frag") << "/v1/x" << "12" << "frag";
+        QTest::newRow("path and query") << QByteArray("/p?a=1") << "/p" << "1" << none;
+        QTest::newRow("path and fragment") << QByteArray("/p#f") << "/p" << none << "f";
+        QTest::newRow("a ? in the fragment") << QByteArray("/p#f?a=1") << "/p" << none << "f?a=1";
+        QTest::newRow("an escaped # in the query") << QByteArray("/p?a=1%232#f") << "/p" << "1#2" << "f";
+        QTest::newRow("two slashes") << QByteArray("//h/p?a=1#f") << "//h/p" << "1" << "f";
+    }
+
+    void targetPartsApart()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QString, path);
+        QFETCH(QString, a);
+        QFETCH(QString, fragment);
+        SilentServer silent;
+        QVERIFY(silent.listening);
+        HttpTestClient client(silent.server.serverPort());
+        QVERIFY(client.waitConnected());
+        client.get(target);
+        QTRY_COMPARE(silent.factory.urls.size(), 1);
+        const QUrl url = silent.factory.urls.first();
+        QCOMPARE(url.path(), path);
+        QCOMPARE(url.hasQuery(), !a.isNull());
+        if (!a.isNull()) {
+            QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded), a);
+            QCOMPARE(QUrlQuery(url).queryItems(QUrl::FullyDecoded).size(), target.count('&') + 1);
+        }
+        QCOMPARE(url.hasFragment(), !fragment.isNull());
+        QCOMPARE(url.fragment(QUrl::FullyDecoded), fragment.isNull() ? QString() : fragment);
+        QVERIFY(url.host().isEmpty());
+    }
+
+    void acceptsAFewPerPass_data()
+    {
+        QTest::addColumn<int>("maxConnections");
+        QTest::newRow("under the connection limit") << 1000;
+        QTest::newRow("far above the connection limit") << 4;
+    }
+
+    // A burst of connections is taken on a few per pass of the event loop, so that what else
+    // waits (requests of open connections, timers) runs in between. Passes are made one by
+    // one here: no time is measured.
+    void acceptsAFewPerPass()
+    {
+        QFETCH(int, maxConnections);
+        const int burst = 40;
+        QHttpServerLimits limits;
+        limits.maxConnections = maxConnections;
+        SilentServer silent(limits);
+        QVERIFY(silent.listening);
+        PriceStreamServer &server = silent.server;
+        AcceptCounter counter(server.httpServer());
+        // Connected by the kernel while the server's loop stands still.
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < burst; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+            QVERIFY(clients.back()->waitForConnected(5000));
+        }
+        QCOMPARE(counter.accepted, 0);
+        bool zeroTimerRan = false;
+        int takenBeforeTimer = -1;
+        QTimer::singleShot(0, &server, [&] {
+            zeroTimerRan = true;
+            takenBeforeTimer = counter.taken;
+        });
+        // Taken on and accepted from the system in each pass.
+        QList<QPair<int, int>> passes;
+        QString shown;
+        for (int pass = 0; pass < 1000 && counter.taken < burst; ++pass) {
+            const int taken = counter.taken;
+            const int accepted = counter.accepted;
+            QCoreApplication::processEvents();
+            passes.append({counter.taken - taken, counter.accepted - accepted});
+            shown += QStringLiteral("%1/%2 ").arg(passes.last().first).arg(passes.last().second);
+        }
+        QCOMPARE(counter.taken, burst);
+        QCOMPARE(counter.accepted, burst);
+        QVERIFY(zeroTimerRan);
+        QVERIFY2(takenBeforeTimer < burst, qPrintable(QString::number(takenBeforeTimer)));
+        int passesTaking = 0;
+        for (const auto &pass : qAsConst(passes)) {
+            QVERIFY2(pass.first <= 4, qPrintable(shown));
+            // The listener stops once a few wait to be taken.
+            QVERIFY2(pass.second <= 8, qPrintable(shown));
+            passesTaking += pass.first > 0;
+        }
+        QVERIFY2(passesTaking >= burst / 4, qPrintable(shown));
+    }
+
     void handlerLivesUntilItsResponseEnds()
     {
-        SilentFactory factory;
-        ScopedEnv noOverride("VANTOREL_WEBQUERY_PORT", QByteArray());
-        PriceStreamServer server;
-        server.setRequestHandlerFactory(&factory);
-        server.setPort(0);
-        QVERIFY(server.start());
+        SilentServer silent;
+        QVERIFY(silent.listening);
+        SilentFactory &factory = silent.factory;
+        PriceStreamServer &server = silent.server;
 
         // Answered: deleted after done.
         {

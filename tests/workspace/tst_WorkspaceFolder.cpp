@@ -270,6 +270,10 @@ private slots:
             << QByteArray("[chart]\nsymbol=EUR/GBP\nnote=\"first\nsecond\"") << "EUR/GBP";
         QTest::newRow("by hand: an ended typed value last")
             << QByteArray("[chart]\nsymbol=EUR/JPY\n[window]\nsize=@Size(640 480)") << "EUR/JPY";
+        QTest::newRow("by hand: an ended value holding an escaped quote, last")
+            << QByteArray("[chart]\nsymbol=EUR/CHF\nnote=\"a \\\"b\"") << "EUR/CHF";
+        QTest::newRow("by hand: an ended value ending in an escaped backslash, last")
+            << QByteArray("[chart]\nsymbol=CHF/JPY\nnote=\"a \\\\\"") << "CHF/JPY";
         QTest::newRow("text beyond ASCII") << QByteArray("[chart]\nsymbol=\xc9\n") << QString(QChar(0xc9));
         QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[chart]\r\nsymbol=NZD/USD\r\ninterval=H1\r\n")
                                         << "NZD/USD";
@@ -314,6 +318,12 @@ private slots:
         QTest::newRow("cut inside the last typed value") << cutAfter("size=@Size(", 14) << "middle of a value";
         QTest::newRow("cut inside the splitter state") << cutAfter("@ByteArray(", 30) << "middle of a value";
         QTest::newRow("cut inside a quoted font") << cutAfter("priceScale\\font=\"", 22) << "middle of a value";
+        QTest::newRow("cut after an escaped quote") << kChartFile + "note=\"a \\\"b" << "middle of a value";
+        QTest::newRow("cut just after an escaped quote") << kChartFile + "note=\"a \\\"" << "middle of a value";
+        QTest::newRow("cut after an escaped backslash and quote") << kChartFile + "note=\"a \\\\\\\"b"
+                                                                   << "middle of a value";
+        QTest::newRow("cut after an escaped quote, second of a list") << kChartFile + "note=x, \"a \\\"b"
+                                                                      << "middle of a value";
         QTest::newRow("a list of 2^31 elements")
             << QByteArray("[chart]\nsymbol=EUR/USD\n[indicators]\n000\\name=" + kHugeList + "\n") << "cannot be built";
     }

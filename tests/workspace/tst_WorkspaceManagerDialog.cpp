@@ -121,6 +121,20 @@ private slots:
         delete dialog;
     }
 
+    // A name is the user's text: signs such as "%1" in it are no place for the counter.
+    void freeNamesKeepTheNamesText()
+    {
+        const QString name = QStringLiteral("Rate %1 %2 %3");
+        QDir(root).mkpath(name);
+        WorkspaceManagerDialog *dialog = newDialog();
+        dialog->createNewWorkspace(name);
+        QCOMPARE(entries(root), (QStringList{name, name + " (2)"}));
+        dialog->selectWorkspace(name);
+        button(dialog, "cloneBtn")->click();
+        QCOMPARE(entries(root), (QStringList{name, name + " (2)", name + " (3)"}));
+        delete dialog;
+    }
+
     void importNamesTheWorkspaceAfterTheFile()
     {
         const QString source = root + "/My Setup";
