@@ -19,6 +19,7 @@ public:
 
     // Replaces String.prototype.repeat, padStart, padEnd and replace, RegExp.prototype's
     // Symbol.replace, Array.prototype.fill, join and toLocaleString, and Array.from by guards that
-    // keep their names, lengths and property attributes. Called before any script runs, with ScriptGuardPrelude's helpers.
+    // keep their names, lengths and property attributes. Called before any script runs, with
+    // ScriptGuardPrelude's helpers.
     static void install(QJSEngine *engine, const QJSValue &prelude);
 };
