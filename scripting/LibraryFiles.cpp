@@ -19,7 +19,8 @@ QString cloneTarget(const QString &folder, const QString &name, bool isFolder)
         }
     }
     for (int k = 2;; ++k) {
-        const QString candidate = QStringLiteral("%1/%2 (%3)%4").arg(folder, base).arg(k).arg(suffix);
+        // One arg() call: a % in the name is no place for the number.
+        const QString candidate = QStringLiteral("%1/%2 (%3)%4").arg(folder, base, QString::number(k), suffix);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

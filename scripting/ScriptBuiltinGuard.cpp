@@ -10,11 +10,13 @@ namespace {
 // no constructors; the engine binds a method's own name inside it, so the originals are kept
 // under other names.
 const char kGuards[] = R"JS(
-(function (max) {
+(function (h, max) {
     'use strict';
-    var apply = Reflect.apply;
-    var defineProperty = Object.defineProperty;
-    var descriptor = Object.getOwnPropertyDescriptor;
+    var apply = h.apply;
+    var descriptor = h.descriptor;
+    var replace = h.replace;
+    var toText = h.toText;
+    var isObject = h.isObject;
     var trunc = Math.trunc;
     var min = Math.min;
     var part = 65536;
@@ -40,15 +42,6 @@ const char kGuards[] = R"JS(
     function refuse(what, size) {
         throw new RangeError(what + ': ' + size + ' is more than one call may make (' + max + ').');
     }
-    function replace(object, name, guard) {
-        var old = descriptor(object, name);
-        if (old) {
-            defineProperty(guard, 'length', descriptor(old.value, 'length'));
-            old.value = guard;
-            defineProperty(object, name, old);
-        }
-    }
-
     var nativeRepeat = String.prototype.repeat;
     replace(String.prototype, 'repeat', {
         repeat(count) {
@@ -101,12 +94,12 @@ const char kGuards[] = R"JS(
 
     // Texts of array elements, one after the other: the text grows only while it stays within
     // the bound, however long each element's text is.
-    function joined(what, o, length, separator, text) {
+    function joined(what, o, length, separator, textOf) {
         var parts = [];
         var size = 0;
         for (var k = 0; k < length; ++k) {
             var element = o[k];
-            var part = element === undefined || element === null ? '' : text(element);
+            var part = element === undefined || element === null ? '' : textOf(element);
             size += (k > 0 ? separator.length : 0) + part.length;
             if (size > max)
                 refuse(what, size);
@@ -114,11 +107,8 @@ const char kGuards[] = R"JS(
         }
         return apply(nativeJoin, parts, [separator]);
     }
-    function elementText(element) {
-        return typeof element === 'string' ? element : `${element}`;
-    }
     function localeText(element) {
-        return `${apply(element.toLocaleString, element, [])}`;
+        return toText(apply(element.toLocaleString, element, []));
     }
 
     var nativeJoin = Array.prototype.join;
@@ -133,7 +123,7 @@ const char kGuards[] = R"JS(
                 refuse('Array.prototype.join', length);
             if ((length - 1) * sep.length > max)
                 refuse('Array.prototype.join', (length - 1) * sep.length);
-            return joined('Array.prototype.join', o, length, sep, elementText);
+            return joined('Array.prototype.join', o, length, sep, toText);
         }
     }.join);
 
@@ -173,7 +163,7 @@ const char kGuards[] = R"JS(
         var result = '';
         function capture(k) {
             var value = args[k];
-            result += value === undefined ? '' : `${value}`;
+            result += value === undefined ? '' : toText(value);
         }
         for (var i = 0, n = template.length; i < n; ++i) {
             var c = template[i];
@@ -208,7 +198,18 @@ const char kGuards[] = R"JS(
         }
         return result;
     }
+    // The regular expression's own exec when it has one, as RegExp.prototype[Symbol.replace]
+    // calls it (the engine's String.prototype.replace calls its own).
     var nativeExec = RegExp.prototype.exec;
+    function exec(rx, string) {
+        var own = rx.exec;
+        if (typeof own !== 'function')
+            return apply(nativeExec, rx, [string]);
+        var result = apply(own, rx, [string]);
+        if (result !== null && !isObject(result))
+            throw new TypeError('The exec of a regular expression gave neither an object nor null.');
+        return result;
+    }
     var charCodeAt = String.prototype.charCodeAt;
     function checked(what, size, string) {
         if (size > max && size > string.length)
@@ -226,10 +227,10 @@ const char kGuards[] = R"JS(
         if (template === undefined) {
             var args = [matched];
             for (var k = 1; k <= captures; ++k)
-                args[k] = result[k];
+                args[k] = result[k] === undefined ? undefined : toText(result[k]);
             args[captures + 1] = position;
             args[captures + 2] = string;
-            return `${apply(replaceValue, undefined, args)}`;
+            return toText(apply(replaceValue, undefined, args));
         }
         return dollars === 0 ? template : substitution(template, matched, position, string, result, captures);
     }
@@ -255,10 +256,10 @@ const char kGuards[] = R"JS(
         var size = 0;
         var next = 0;
         for (;;) {
-            var result = apply(nativeExec, rx, [string]);
+            var result = native === nativeReplace ? apply(nativeExec, rx, [string]) : exec(rx, string);
             if (result === null)
                 break;
-            var matched = `${result[0]}`;
+            var matched = toText(result[0]);
             var position = integer(result.index);
             position = position < 0 ? 0 : position > string.length ? string.length : position;
             var captures = lengthOf(result) - 1;
@@ -294,7 +295,7 @@ const char kGuards[] = R"JS(
     function templateOf(string, replaceValue) {
         if (typeof replaceValue === 'function')
             return undefined;
-        var template = `${replaceValue}`;
+        var template = toText(replaceValue);
         var dollars = 0;
         for (var at = apply(indexOf, template, ['$']); at >= 0; at = apply(indexOf, template, ['$', at + 1]))
             ++dollars;
@@ -302,13 +303,14 @@ const char kGuards[] = R"JS(
                  small: string.length + (string.length + 1) * (template.length + dollars * string.length) <= max };
     }
     var nativeReplace = String.prototype.replace;
+    var symbolReplace = Symbol.replace;
     replace(String.prototype, 'replace', {
         replace(searchValue, replaceValue) {
             if (refused(this, searchValue, replaceValue))
                 return apply(nativeReplace, this, [searchValue, replaceValue]);
-            var s = `${this}`;
+            var s = toText(this);
             var regExp = isRegExp(searchValue);
-            var search = regExp ? searchValue : `${searchValue}`;
+            var search = regExp ? searchValue : toText(searchValue);
             var template = templateOf(s, replaceValue);
             if (template !== undefined && template.small)
                 return apply(nativeReplace, s, [search, template.text]);
@@ -318,12 +320,12 @@ const char kGuards[] = R"JS(
                           : replaceText('String.prototype.replace', s, search, replaceValue, text, dollars);
         }
     }.replace);
-    var nativeSymbolReplace = RegExp.prototype[Symbol.replace];
-    replace(RegExp.prototype, Symbol.replace, {
-        [Symbol.replace](string, replaceValue) {
+    var nativeSymbolReplace = RegExp.prototype[symbolReplace];
+    replace(RegExp.prototype, symbolReplace, {
+        [symbolReplace](string, replaceValue) {
             if (!isRegExp(this) || typeof string === 'symbol' || typeof replaceValue === 'symbol')
                 return apply(nativeSymbolReplace, this, [string, replaceValue]);
-            var s = `${string}`;
+            var s = toText(string);
             var template = templateOf(s, replaceValue);
             if (template !== undefined && template.small)
                 return apply(nativeSymbolReplace, this, [s, template.text]);
@@ -331,7 +333,7 @@ const char kGuards[] = R"JS(
                                   template === undefined ? undefined : template.text, template === undefined ? 0 : template.dollars,
                                   nativeSymbolReplace);
         }
-    }[Symbol.replace]);
+    }[symbolReplace]);
 
     var nativeFrom = Array.from;
     replace(Array, 'from', {
@@ -346,8 +348,8 @@ const char kGuards[] = R"JS(
 
 } // namespace
 
-void ScriptBuiltinGuard::install(QJSEngine *engine)
+void ScriptBuiltinGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
-    install.call({QJSValue(int(MaxLength))});
+    install.call({prelude, QJSValue(int(MaxLength))});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJSValue>
+
 class QJSEngine;
 
 // Puts bounds on the built-ins that make a long string or array in one step. The engine cannot
@@ -17,6 +19,7 @@ public:
 
     // Replaces String.prototype.repeat, padStart, padEnd and replace, RegExp.prototype's
     // Symbol.replace, Array.prototype.fill, join and toLocaleString, and Array.from by guards that
-    // keep their names, lengths and property attributes. Called before any script runs.
-    static void install(QJSEngine *engine);
+    // keep their names, lengths and property attributes. Called before any script runs, with
+    // ScriptGuardPrelude's helpers.
+    static void install(QJSEngine *engine, const QJSValue &prelude);
 };

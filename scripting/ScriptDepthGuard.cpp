@@ -7,16 +7,19 @@ namespace {
 // Everything the guards use is taken at install, so that what a script later changes on the
 // built-ins' prototypes does not take part.
 const char kGuards[] = R"JS(
-(function (global, guards, maxPatternDepth, deepPatternName) {
+(function (h, global, guards, maxPatternDepth, deepPatternName) {
     'use strict';
-    var apply = Reflect.apply;
-    var construct = Reflect.construct;
-    var defineProperty = Object.defineProperty;
-    var descriptor = Object.getOwnPropertyDescriptor;
-    var getPrototypeOf = Object.getPrototypeOf;
-    var create = Object.create;
-    var keysOf = Object.keys;
-    var isArray = Array.isArray;
+    var apply = h.apply;
+    var construct = h.construct;
+    var defineProperty = h.defineProperty;
+    var descriptor = h.descriptor;
+    var getPrototypeOf = h.getPrototypeOf;
+    var create = h.create;
+    var keysOf = h.keys;
+    var isArray = h.isArray;
+    var isObject = h.isObject;
+    var replace = h.replace;
+    var toText = h.toText;
     var objectToString = Object.prototype.toString;
     var booleanValueOf = Boolean.prototype.valueOf;
     var stringSlice = String.prototype.slice;
@@ -24,17 +27,6 @@ const char kGuards[] = R"JS(
     var NativeProxy = Proxy;
     var NativeRegExp = RegExp;
 
-    function isObject(x) {
-        return (typeof x === 'object' && x !== null) || typeof x === 'function';
-    }
-    function replace(object, name, guard) {
-        var old = descriptor(object, name);
-        if (old) {
-            defineProperty(guard, 'length', descriptor(old.value, 'length'));
-            old.value = guard;
-            defineProperty(object, name, old);
-        }
-    }
     function toLength(value) {
         var n = +value;
         n = n !== n ? 0 : trunc(n);
@@ -111,7 +103,7 @@ const char kGuards[] = R"JS(
         if (tag === '[object Number]')
             return +value;
         if (tag === '[object String]')
-            return `${value}`;
+            return toText(value);
         if (tag === '[object Boolean]')
             return apply(booleanValueOf, value, []);
         return value;
@@ -127,11 +119,11 @@ const char kGuards[] = R"JS(
             if (typeof v === 'string')
                 item = v;
             else if (typeof v === 'number')
-                item = `${v}`;
+                item = toText(v);
             else if (isObject(v)) {
                 var tag = apply(objectToString, v, []);
                 if (tag === '[object String]' || tag === '[object Number]')
-                    item = `${v}`;
+                    item = toText(v);
             }
             if (item !== undefined && seen[item] !== true) {
                 seen[item] = true;
@@ -193,7 +185,7 @@ const char kGuards[] = R"JS(
         var length = toLength(value.length);
         var text = '';
         for (var i = 0; i < length; ++i) {
-            var member = writeProperty(state, value, `${i}`, indent);
+            var member = writeProperty(state, value, toText(i), indent);
             if (member === undefined)
                 member = 'null';
             text += gap === '' ? (i > 0 ? ',' + member : member) : (i > 0 ? ',\n' : '\n') + indent + member;
@@ -223,7 +215,7 @@ const char kGuards[] = R"JS(
         case 'string':
             return nativeStringify(value);
         case 'number':
-            return value === value && value !== Infinity && value !== -Infinity ? `${value}` : 'null';
+            return value === value && value !== Infinity && value !== -Infinity ? toText(value) : 'null';
         case 'boolean':
             return value ? 'true' : 'false';
         case 'object':
@@ -266,7 +258,7 @@ const char kGuards[] = R"JS(
     function pattern(what, value) {
         if (value === undefined || isRegExp(value))
             return value;
-        var text = `${value}`;
+        var text = toText(value);
         if (text.length > maxPatternDepth) {
             var depth = guards.patternDepth(text);
             if (depth > maxPatternDepth)
@@ -283,7 +275,7 @@ const char kGuards[] = R"JS(
         }
         return construct(NativeRegExp, [pattern('RegExp', source), flags], new.target === GuardedRegExp ? NativeRegExp : new.target);
     };
-    var statics = Reflect.ownKeys(NativeRegExp);
+    var statics = h.ownKeys(NativeRegExp);
     for (var k = 0; k < statics.length; ++k)
         defineProperty(GuardedRegExp, statics[k], descriptor(NativeRegExp, statics[k]));
     defineProperty(NativeRegExp.prototype, 'constructor', { value: GuardedRegExp });
@@ -328,10 +320,10 @@ public:
 
 } // namespace
 
-void ScriptDepthGuard::install(QJSEngine *engine)
+void ScriptDepthGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
-    install.call({engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
+    install.call({prelude, engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
                   deepPatternName()});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJSValue>
 #include <QString>
 
 class QJSEngine;
@@ -20,8 +21,8 @@ public:
     // Wraps the generators' next, return and throw, gives every proxy a handler whose traps are
     // script functions, replaces JSON.stringify by a script of the same result, and bounds the
     // patterns that RegExp, RegExp.prototype.compile, String.prototype.match and search compile.
-    // Called before any script runs.
-    static void install(QJSEngine *engine);
+    // Called before any script runs, with ScriptGuardPrelude's helpers.
+    static void install(QJSEngine *engine, const QJSValue &prelude);
 
     // How deep the groups of a pattern nest (escapes and character classes do not count).
     static int patternDepth(const QStringRef &pattern);

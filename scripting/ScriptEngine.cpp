@@ -2,6 +2,7 @@
 
 #include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptDepthGuard.h"
+#include "scripting/ScriptGuardPrelude.h"
 #include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptPromises.h"
 #include "scripting/ScriptWatchdog.h"
@@ -11,10 +12,11 @@
 ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
     : QJSEngine(parent), m_timeLimit(timeLimit)
 {
-    ScriptHandlerGuard::install(this);
-    ScriptBuiltinGuard::install(this);
-    ScriptDepthGuard::install(this);
-    m_promiseQueue = ScriptPromises::install(this);
+    const QJSValue prelude = ScriptGuardPrelude::install(this);
+    ScriptHandlerGuard::install(this, prelude);
+    ScriptBuiltinGuard::install(this, prelude);
+    ScriptDepthGuard::install(this, prelude);
+    m_promiseQueue = ScriptPromises::install(this, prelude);
 }
 
 ScriptEngine::~ScriptEngine()

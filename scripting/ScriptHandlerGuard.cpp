@@ -203,13 +203,14 @@ public:
 // constructor) leads to a guard instead. Arguments are turned into text once, in order, as the
 // constructor would; the original then makes the function, with new.target kept for subclasses.
 const char kInstall[] = R"JS(
-(function (guards, checkName, evalName, valueName) {
+(function (h, guards, checkName, evalName, valueName) {
     'use strict';
     var global = this;
-    var defineProperty = Object.defineProperty;
-    var getPrototypeOf = Object.getPrototypeOf;
-    var setPrototypeOf = Object.setPrototypeOf;
-    var construct = Reflect.construct;
+    var defineProperty = h.defineProperty;
+    var getPrototypeOf = h.getPrototypeOf;
+    var setPrototypeOf = h.setPrototypeOf;
+    var construct = h.construct;
+    var toText = h.toText;
 
     defineProperty(String.prototype, checkName, { value: function () {} });
     defineProperty(String.prototype, valueName, { value: function (value) { return value; } });
@@ -222,8 +223,8 @@ const char kInstall[] = R"JS(
             var n = arguments.length;
             var parameters = '';
             for (var i = 0; i + 1 < n; ++i)
-                parameters += (i > 0 ? ',' : '') + `${arguments[i]}`;
-            var texts = guards.function(parameters, n > 0 ? `${arguments[n - 1]}` : '', generator);
+                parameters += (i > 0 ? ',' : '') + toText(arguments[i]);
+            var texts = guards.function(parameters, n > 0 ? toText(arguments[n - 1]) : '', generator);
             return construct(original, [texts[0], texts[1]], new.target === undefined ? original : new.target);
         };
         defineProperty(wrapper, 'name', { value: original.name });
@@ -261,11 +262,11 @@ QString ScriptHandlerGuard::evalGuardName()
     return QStringLiteral("__vantorelEval");
 }
 
-void ScriptHandlerGuard::install(QJSEngine *engine)
+void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
     install.callWithInstance(engine->globalObject(),
-                             {engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName()});
+                             {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName()});
 }
 
 QString ScriptHandlerGuard::program(const QString &source)

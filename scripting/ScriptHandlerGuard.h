@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJSValue>
 #include <QString>
 
 class QJSEngine;
@@ -37,8 +38,8 @@ public:
 
     // Defines the check and the eval guard, and replaces Function (and the constructor of
     // generator functions) by guards that keep name, length, prototype, instanceof and
-    // fn.constructor === Function. Called before any script runs.
-    static void install(QJSEngine *engine);
+    // fn.constructor === Function. Called before any script runs, with ScriptGuardPrelude's helpers.
+    static void install(QJSEngine *engine, const QJSValue &prelude);
 
     // The script with its handlers guarded and the argument of each direct eval call passed
     // through the eval guard; unchanged when it does not parse (the engine then reports the

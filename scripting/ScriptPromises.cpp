@@ -10,20 +10,54 @@ namespace {
 // Jobs run in the order they were queued; an exception that a job lets through is dropped, as
 // the engine did.
 const char kPromises[] = R"JS(
-(function (global) {
+(function (h, global) {
     'use strict';
-    var apply = Reflect.apply;
-    var construct = Reflect.construct;
-    var defineProperty = Object.defineProperty;
-    var create = Object.create;
-    var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+    var apply = h.apply;
+    var construct = h.construct;
+    var defineProperty = h.defineProperty;
+    var create = h.create;
+    var getOwnPropertyDescriptor = h.descriptor;
+    var isObject = h.isObject;
+    var symbolIterator = Symbol.iterator;
     var stateKey = Symbol('state');
     var PENDING = 0, FULFILLED = 1, REJECTED = 2;
     var jobs = create(null);
     var head = 0, tail = 0;
 
-    function isObject(x) {
-        return (typeof x === 'object' && x !== null) || typeof x === 'function';
+    // The functions a promise hands out are arrow functions, which like the built-in ones are no
+    // constructors and have no prototype; passed through here they get no name either.
+    function unnamed(f) {
+        return f;
+    }
+    // Calls step with each value of an iterable, and closes the iterator when step throws. The
+    // engine's own for-of ends the program when the iterator's return is no function.
+    function forEachOf(iterable, step) {
+        var method = iterable[symbolIterator];
+        if (typeof method !== 'function')
+            throw new TypeError('Promise.all and Promise.race take an iterable.');
+        var iterator = apply(method, iterable, []);
+        if (!isObject(iterator))
+            throw new TypeError('The iterator of an iterable is no object.');
+        var next = iterator.next;
+        for (;;) {
+            var result = apply(next, iterator, []);
+            if (!isObject(result))
+                throw new TypeError('The result of an iterator is no object.');
+            if (result.done)
+                return;
+            var value = result.value;
+            try {
+                step(value);
+            } catch (e) {
+                try {
+                    var close = iterator['return'];
+                    if (close !== undefined && close !== null)
+                        apply(close, iterator, []);
+                } catch (ignored) {
+                }
+                throw e;
+            }
+        }
     }
     function enqueue(run, a, b, c) {
         jobs[tail++] = { run: run, a: a, b: b, c: c };
@@ -68,18 +102,18 @@ const char kPromises[] = R"JS(
     function resolvingFunctions(promise, state) {
         var done = false;
         return {
-            resolve: function (resolution) {
+            resolve: unnamed((resolution) => {
                 if (done)
                     return;
                 done = true;
                 resolveWith(promise, state, resolution);
-            },
-            reject: function (reason) {
+            }),
+            reject: unnamed((reason) => {
                 if (done)
                     return;
                 done = true;
                 settle(state, REJECTED, reason);
-            }
+            })
         };
     }
     function thenableJob(promise, state, job) {
@@ -107,18 +141,25 @@ const char kPromises[] = R"JS(
         apply(fulfilled ? capability.resolve : capability.reject, undefined, [result]);
     }
 
-    var Promise = function Promise(executor) {
-        if (new.target === undefined)
-            throw new TypeError('Promise must be called with new.');
-        if (typeof executor !== 'function')
-            throw new TypeError('The executor of a Promise must be a function.');
-        var fns = resolvingFunctions(this, newState(this));
-        try {
-            executor(fns.resolve, fns.reject);
-        } catch (e) {
-            fns.reject(e);
+    // The constructor of a derived class makes its object only when told to, so the executor is
+    // checked before the prototype of new.target is read, as in the built-in. Its prototypes are
+    // then those of the built-in. Called without new it throws a TypeError.
+    class Promise extends Object {
+        constructor(executor) {
+            if (typeof executor !== 'function')
+                throw new TypeError('The executor of a Promise must be a function.');
+            var proto = new.target.prototype;
+            var promise = create(isObject(proto) ? proto : prototype);
+            var fns = resolvingFunctions(promise, newState(promise));
+            try {
+                executor(fns.resolve, fns.reject);
+            } catch (e) {
+                fns.reject(e);
+            }
+            return promise;
         }
-    };
+    }
+    h.setPrototypeOf(Promise, Function.prototype);
     var prototype = Promise.prototype;
 
     function newCapability(C) {
@@ -128,12 +169,12 @@ const char kPromises[] = R"JS(
             return { promise: promise, resolve: fns.resolve, reject: fns.reject };
         }
         var capability = { promise: undefined, resolve: undefined, reject: undefined };
-        var executor = function (resolve, reject) {
+        var executor = unnamed((resolve, reject) => {
             if (capability.resolve !== undefined || capability.reject !== undefined)
                 throw new TypeError('The executor of a promise capability was called twice.');
             capability.resolve = resolve;
             capability.reject = reject;
-        };
+        });
         var made = construct(C, [executor]);
         if (typeof capability.resolve !== 'function' || typeof capability.reject !== 'function')
             throw new TypeError('The constructor of a promise did not give resolve and reject functions.');
@@ -209,22 +250,22 @@ const char kPromises[] = R"JS(
                 var index = 0;
                 var element = function (i) {
                     var called = false;
-                    return function (x) {
+                    return unnamed((x) => {
                         if (called)
                             return;
                         called = true;
                         defineProperty(values, i, { value: x, writable: true, enumerable: true, configurable: true });
                         if (--remaining === 0)
                             apply(capability.resolve, undefined, [values]);
-                    };
+                    });
                 };
-                for (var value of iterable) {
+                forEachOf(iterable, function (value) {
                     defineProperty(values, index, { value: undefined, writable: true, enumerable: true, configurable: true });
                     var next = apply(resolve, C, [value]);
                     ++remaining;
                     next.then(element(index), capability.reject);
                     ++index;
-                }
+                });
                 if (--remaining === 0)
                     apply(capability.resolve, undefined, [values]);
             } catch (e) {
@@ -239,8 +280,9 @@ const char kPromises[] = R"JS(
                 var resolve = C.resolve;
                 if (typeof resolve !== 'function')
                     throw new TypeError('Promise.race needs a resolve function.');
-                for (var value of iterable)
+                forEachOf(iterable, function (value) {
                     apply(resolve, C, [value]).then(capability.resolve, capability.reject);
+                });
             } catch (e) {
                 apply(capability.reject, undefined, [e]);
             }
@@ -256,10 +298,10 @@ const char kPromises[] = R"JS(
     define(Promise, 'all', statics.all);
     define(Promise, 'race', statics.race);
     defineProperty(Promise, Symbol.species, {
-        get: Object.getOwnPropertyDescriptor({ get [Symbol.species]() { return this; } }, Symbol.species).get,
+        get: getOwnPropertyDescriptor({ get [Symbol.species]() { return this; } }, Symbol.species).get,
         configurable: true
     });
-    defineProperty(Promise, 'prototype', { writable: false });
+    defineProperty(Promise, 'prototype', { writable: false, configurable: false });
     define(global, 'Promise', Promise);
 
     return {
@@ -285,10 +327,10 @@ const char kPromises[] = R"JS(
 
 } // namespace
 
-QJSValue ScriptPromises::install(QJSEngine *engine)
+QJSValue ScriptPromises::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kPromises));
-    return install.call({engine->globalObject()});
+    return install.call({prelude, engine->globalObject()});
 }
 
 void ScriptPromises::drain(const QJSValue &queue)

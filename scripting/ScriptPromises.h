@@ -14,9 +14,9 @@ class QJSEngine;
 class ScriptPromises
 {
 public:
-    // Replaces the global Promise. Called before any script runs; the value returned is the
-    // engine's queue, for drain and clear.
-    static QJSValue install(QJSEngine *engine);
+    // Replaces the global Promise. Called before any script runs, with ScriptGuardPrelude's
+    // helpers; the value returned is the engine's queue, for drain and clear.
+    static QJSValue install(QJSEngine *engine, const QJSValue &prelude);
 
     // Runs the queued reactions, and those they queue, until none is left or the engine is
     // interrupted.

@@ -198,6 +198,15 @@ void BM_Builtin(benchmark::State &state, const char *expression, bool guarded)
     }
 }
 
+// What a new engine costs, bare and with the guards installed, up to its first run.
+void BM_NewEngine(benchmark::State &state, bool guarded)
+{
+    for (auto _ : state) {
+        std::unique_ptr<QJSEngine> engine(guarded ? new ScriptEngine(ScriptEngine::LoadLimit) : new QJSEngine);
+        benchmark::DoNotOptimize(engine->evaluate(QStringLiteral("1")));
+    }
+}
+
 // A chain of 10,000 promise reactions, all run before the run returns.
 void BM_PromiseChain(benchmark::State &state)
 {
@@ -246,6 +255,8 @@ BENCHMARK_CAPTURE(BM_Builtin, regexp_guarded, "for (var i = 0; i < 10000; i++) n
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Builtin, regexp_bare, "for (var i = 0; i < 10000; i++) new RegExp('a(b)c' + i); i", false)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NewEngine, bare, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NewEngine, guarded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PromiseChain)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StopAfterLimit, endless_reaction, "Promise.resolve().then(function() { for (;;) {} })")
     ->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -63,6 +63,11 @@ inline QVector<Misbehaving> misbehavingScripts()
         {"strict tail call through a closure",
          QStringLiteral("(function(){ 'use strict'; var f = function (x) { return f(x); }; return f(1); })()"),
          Ending::RangeError},
+        // A recursion with no end, retried when the stack runs out.
+        {"strict tail call in the else branch",
+         QStringLiteral("(function(){ 'use strict'; function f(n){ return n ? 'x' : f(n); }"
+                        " for (;;) { try { f(0); } catch (e) {} } })()"),
+         Ending::Interrupted},
         // Results far beyond the size bound.
         {"join of long texts", QStringLiteral("Array(100).fill('x'.repeat(4194304)).join('')"), Ending::RangeError},
         {"replacement that multiplies", QStringLiteral("'x'.repeat(1048576).replace(/x/g, 'y'.repeat(1000))"),

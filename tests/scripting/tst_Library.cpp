@@ -84,6 +84,10 @@ private slots:
         QTest::newRow("no suffix") << QStringList{"notes"} << "notes" << false << "notes (2)";
         QTest::newRow("last suffix only") << QStringList{"x.tar.gz"} << "x.tar.gz" << false << "x.tar (2).gz";
         QTest::newRow("folder") << QStringList{} << "old.d" << true << "old.d (2)";
+        // Percent signs in a name are text, not places for the number or the suffix.
+        QTest::newRow("%3 in a name") << QStringList{"rate %3.js"} << "rate %3.js" << false << "rate %3 (2).js";
+        QTest::newRow("%4 in a name") << QStringList{"a%4b.js"} << "a%4b.js" << false << "a%4b (2).js";
+        QTest::newRow("%2 in a folder name") << QStringList{} << "x%2" << true << "x%2 (2)";
     }
 
     void cloneNames()

@@ -108,6 +108,31 @@ private slots:
                  "'x'.replace(/x/, { toString() { return '$&$&' } })", "String.prototype.replace.call(12, 1, 3)",
                  "/b/g[Symbol.replace]('abcb', '[$&]')", "'x'.replace(Symbol(), 'y')", "String.prototype.replace.call(null, 'a', 'b')",
                  "var r = /a/g; r.lastIndex = 3; 'aXa'.replace(r, 'b') + r.lastIndex", "'aaa'.replace(/a/y, 'b')",
+                 // Texts made as the language makes them: toString before valueOf.
+                 "[{ valueOf() { return '+' } }].join()", "[{ valueOf() { return 1 }, toString() { return 't' } }, 2].join('-')",
+                 "[{ toLocaleString() { return { valueOf() { return 'v' }, toString() { return 't' } } } }].toLocaleString()",
+                 "'abc'.replace(/b/, { valueOf() { return 'V' }, toString() { return 'T' } })",
+                 "'abc'.replace({ valueOf() { return 'a' }, toString() { return 'c' } }, 'X')",
+                 "'abc'.replace(/(b)/, function(m, g) { return { valueOf() { return 'V' }, toString() { return 'T' + g } } })",
+                 "/b/[Symbol.replace]({ valueOf() { return 'xbx' }, toString() { return 'abc' } }, '[$&]')",
+                 "Function({ valueOf() { return 'a' }, toString() { return 'b' } }, 'return b')(5)",
+                 "new RegExp({ valueOf() { return 'a' }, toString() { return 'b' } }).source",
+                 "var s = new String('s'); s.valueOf = function() { return 'v' }; JSON.stringify([s])",
+                 // $n and $nn for the last and the highest groups, on texts long enough for the guard to
+                 // expand the template itself.
+                 "('abcdefghijkl' + 'x'.repeat(3000)).replace(/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)/,"
+                 " '[$12|$11|$13|$120|$1|$10|$9|$01|$012|$00|$0|$]').slice(0, 80)",
+                 "('abc' + 'x'.repeat(3000) + 'abc').replace(/(a)(b)(c)/g, '[$3|$4|$30|$03|$33|$2$1]').slice(-60)",
+                 "/(a)(b)(c)/[Symbol.replace]('abc' + 'x'.repeat(3000), '[$3|$4|$03|$2$1]').slice(0, 40)",
+                 "('ab' + 'x'.repeat(3000)).replace(/(a)(b)?(c)?/, '[$1|$2|$3|$10|$4]').slice(0, 40)",
+                 // The regular expression's own exec.
+                 "var r = /./; r.exec = function() { return { length: 2, 0: 'b', 1: 7, index: 1 } };"
+                 " r[Symbol.replace]('abc', function(m, g, at) { return [m, typeof g, g, at].join('|') })",
+                 "var r = /b/g; var calls = 0; r.exec = function(s) { return calls++ ? null : RegExp.prototype.exec.call(this, s) };"
+                 " r[Symbol.replace]('abcb', function(m) { return m.toUpperCase() }) + calls",
+                 "var r = /b/g; var calls = 0; r.exec = function(s) { return calls++ ? null : RegExp.prototype.exec.call(this, s) };"
+                 " 'abcb'.replace(r, function(m) { return m.toUpperCase() }) + calls",
+
                  "[String.prototype.replace, Array.prototype.toLocaleString, RegExp.prototype[Symbol.replace]]"
                  ".map(function(f) { return f.name + '/' + f.length }).join()",
                  "[String.prototype.repeat, String.prototype.padStart, String.prototype.padEnd, Array.prototype.fill,"

@@ -234,6 +234,9 @@ private slots:
             "Promise.reject(new Error('no')).then(function(){ log.push('not') }).catch(function(e){ log.push(e.message); throw 5 })"
             ".then(null, function(e){ log.push('again ' + e) });"
             "new Promise(function(){ throw 'thrown' }).catch(function(e){ log.push(e) });");
+        QTest::newRow("catch that returns a value") << QStringLiteral(
+            "Promise.reject(1).catch(e => 2).then(function(v){ log.push('fulfilled ' + v) }, function(e){ log.push('rejected ' + e) });"
+            "Promise.reject(3).then(null, function(e){ return e + 1 }).then(function(v){ log.push('fulfilled ' + v) });");
         QTest::newRow("settled once") << QStringLiteral(
             "new Promise(function(res, rej){ res(1); res(2); rej(3) }).then(function(v){ log.push(v) }, function(e){ log.push('r' + e) });");
         QTest::newRow("all and race") << QStringLiteral(
@@ -271,6 +274,49 @@ private slots:
         ScriptEngine engine;
         engine.run(text);
         QCOMPARE(engine.run(QStringLiteral("log.join()")).toString(), expected);
+    }
+
+    // The functions a promise hands out are built-ins: no constructors, no prototype, no name.
+    void handedOutFunctionsAreNoConstructors_data()
+    {
+        QTest::addColumn<QString>("capture");
+        QTest::newRow("resolve") << QStringLiteral("new Promise(function(res) { f = res })");
+        QTest::newRow("reject") << QStringLiteral("new Promise(function(res, rej) { f = rej })");
+        QTest::newRow("capability executor")
+            << QStringLiteral("Promise.resolve.call(function(e) { f = e; e(function() {}, function() {}) }, 1)");
+        QTest::newRow("element of Promise.all")
+            << QStringLiteral("var C = function(e) { return new Promise(e) };"
+                              " C.resolve = function() { return { then: function(g) { f = g } } }; Promise.all.call(C, [1])");
+    }
+
+    void handedOutFunctionsAreNoConstructors()
+    {
+        QFETCH(QString, capture);
+        ScriptEngine engine;
+        const QString program = QStringLiteral("var f; %1; var made; try { new f(); made = 'made' } catch (e) { made = e.name }"
+                                               " [typeof f, 'prototype' in f, f.name, made].join()")
+                                    .arg(capture);
+        QCOMPARE(engine.run(program).toString(), QStringLiteral("function,false,,TypeError"));
+    }
+
+    // A constructor called with an executor that is no function throws before it reads the
+    // prototype of new.target.
+    void executorCheckedBeforeNewTarget()
+    {
+        ScriptEngine engine;
+        QCOMPARE(engine.run(QStringLiteral("var read = false; var target = function() {}.bind();"
+                                           " Object.defineProperty(target, 'prototype', { get() { read = true; return {} } });"
+                                           " var error; try { Reflect.construct(Promise, [1], target) } catch (e) { error = e.name }"
+                                           " error + ' ' + read"))
+                     .toString(),
+                 QStringLiteral("TypeError false"));
+        // With an executor the prototype is read, and taken.
+        QCOMPARE(engine.run(QStringLiteral("var proto = Object.create(Promise.prototype); target = function() {}.bind();"
+                                           " Object.defineProperty(target, 'prototype', { get() { read = true; return proto } });"
+                                           " var p = Reflect.construct(Promise, [function() {}], target);"
+                                           " (Object.getPrototypeOf(p) === proto) + ' ' + read"))
+                     .toString(),
+                 QStringLiteral("true true"));
     }
 
     // Where the engine's promises differed from the language: one resolved with itself is

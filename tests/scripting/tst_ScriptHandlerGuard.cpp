@@ -279,6 +279,10 @@ private slots:
             << QStringLiteral("'use strict'; function g() { return 0 }"
                               " function f(n) { if (n) return (1, g(n)); return g() || (g() && g()) } f(1) + f(0)")
             << 2 << QStringLiteral("0");
+        QTest::newRow("both branches of ?:")
+            << QStringLiteral("'use strict'; function f(n) { return n ? f(n - 1) : g(n) } function g(n) { return n ? 'x' : f(1) }"
+                              " function h() { return true ? 'then' : f(0) } h()")
+            << 4 << QStringLiteral("then");
         QTest::newRow("left operands are no tail calls")
             << QStringLiteral("'use strict'; function g() { return 0 } function f() { return g() || g() || 'x' } f()") << 0
             << QStringLiteral("x");

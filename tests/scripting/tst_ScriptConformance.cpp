@@ -1,0 +1,102 @@
+#include "common/TestMain.h"
+
+#include "Test262Suite.h"
+
+#include <QDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Where the suite lies: the folder shared beside the source tree.
+QString suiteRoot()
+{
+    return QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_DIR));
+}
+
+// Tests that the guarded engine fails for want of what the engine offers (see the README):
+// - defining a property through a proxy whose target is a proxy: the engine hands a trap no
+//   descriptor for {} and a completed one for others, and every guarded proxy has the trap;
+// - strict tail calls 100,000 deep: the guard makes them ordinary calls, since the engine does
+//   not check its interruption in a tail call.
+const char *const kEngineLimited[] = {
+    "test/built-ins/Proxy/defineProperty/trap-is-null-target-is-proxy.js",
+    "test/built-ins/Proxy/defineProperty/trap-is-undefined-target-is-proxy.js",
+    "test/language/statements/try/tco-catch-finally.js",
+    "test/language/statements/try/tco-catch.js",
+    "test/language/statements/try/tco-finally.js",
+};
+
+bool engineLimited(const QString &name)
+{
+    return std::find(std::begin(kEngineLimited), std::end(kEngineLimited), name) != std::end(kEngineLimited);
+}
+
+struct Outcomes
+{
+    QVector<QString> plain;
+    QVector<QString> guarded;
+};
+
+// Every run on both engines, on a few threads; each run has engines of its own, so the order
+// the threads take them in changes nothing.
+Outcomes runAll(const Test262Suite &suite, const QVector<Test262Suite::Run> &runs)
+{
+    Outcomes outcomes{QVector<QString>(runs.size()), QVector<QString>(runs.size())};
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < runs.size(); i = next++) {
+            outcomes.plain[i] = suite.outcome(runs.at(i), false);
+            outcomes.guarded[i] = suite.outcome(runs.at(i), true);
+        }
+    };
+    std::vector<std::thread> threads;
+    const int count = qBound(1, QThread::idealThreadCount() / 2, 4);
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back(work);
+    for (std::thread &thread : threads)
+        thread.join();
+    return outcomes;
+}
+
+} // namespace
+
+class TestScriptConformance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The guards of the terminal's engine leave the language as it is: every conformance test
+    // that passes on a plain engine passes on the guarded one, but for the few above.
+    void guardsKeepTheLanguage()
+    {
+        const Test262Suite suite(suiteRoot());
+        if (!suite.isValid())
+            QSKIP(qPrintable(QStringLiteral("No test262 suite in %1.").arg(suiteRoot())));
+        const QVector<Test262Suite::Run> runs = suite.runs();
+        const Outcomes outcomes = runAll(suite, runs);
+        int plainPasses = 0, guardedPasses = 0;
+        QStringList strayed;
+        for (int i = 0; i < runs.size(); ++i) {
+            const bool plain = outcomes.plain.at(i).isEmpty();
+            const bool guarded = outcomes.guarded.at(i).isEmpty();
+            plainPasses += plain;
+            guardedPasses += guarded;
+            if (plain && !guarded && !engineLimited(suite.cases().at(runs.at(i).index).name))
+                strayed.append(suite.runName(runs.at(i)) + QStringLiteral(": ") + outcomes.guarded.at(i).left(300));
+        }
+        qInfo("%d tests, %d runs: %d pass on a plain engine, %d on the guarded one", suite.cases().size(), runs.size(),
+              plainPasses, guardedPasses);
+        for (const QString &run : qAsConst(strayed))
+            qWarning("Passes on a plain engine only: %s", qPrintable(run));
+        QVERIFY2(strayed.isEmpty(), qPrintable(QStringLiteral("%1 runs pass on a plain engine only").arg(strayed.size())));
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptConformance)
+#include "tst_ScriptConformance.moc"
