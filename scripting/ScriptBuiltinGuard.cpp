@@ -1,5 +1,7 @@
 #include "scripting/ScriptBuiltinGuard.h"
 
+#include "scripting/ScriptHandlerGuard.h"
+
 #include <QJSEngine>
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 // no constructors; the engine binds a method's own name inside it, so the originals are kept
 // under other names.
 const char kGuards[] = R"JS(
-(function (h, max) {
+(function (h, max, iterableName) {
     'use strict';
     var apply = h.apply;
     var descriptor = h.descriptor;
@@ -335,11 +337,21 @@ const char kGuards[] = R"JS(
         }
     }[symbolReplace]);
 
+    // An iterable goes through the handler guard's guard of its iterator's return, which
+    // Array.from calls when a mapping function throws.
     var nativeFrom = Array.from;
+    var iterable = String.prototype[iterableName];
+    var iteratorSymbol = Symbol.iterator;
     replace(Array, 'from', {
         from(items, mapFn, thisArg) {
             if (items !== undefined && items !== null && lengthOf(Object(items)) > max)
                 refuse('Array.from', lengthOf(Object(items)));
+            if (items === undefined || items === null || (mapFn !== undefined && typeof mapFn !== 'function'))
+                return apply(nativeFrom, this, arguments);
+            // The built-in takes an undefined mapFn it is handed for one, so the arguments stay.
+            var start = items[iteratorSymbol];
+            if (start !== undefined && start !== null)
+                arguments[0] = apply(iterable, '', [items, start]);
             return apply(nativeFrom, this, arguments);
         }
     }.from);
@@ -351,5 +363,5 @@ const char kGuards[] = R"JS(
 void ScriptBuiltinGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
-    install.call({prelude, QJSValue(int(MaxLength))});
+    install.call({prelude, QJSValue(int(MaxLength)), ScriptHandlerGuard::iterableName()});
 }

@@ -97,9 +97,60 @@ public:
                 part->expression->accept(this);
         return false;
     }
+    // The engine crashes when it closes an iterator early (a break out of for-of, destructuring
+    // that takes fewer values than there are) whose return is there but no function. The
+    // iterables of for-of, array destructuring and yield* are handed to a guard whose iterator
+    // forwards to the original and gives the engine only a function or nothing as its return.
+    bool visit(AST::ForEachStatement *node) override
+    {
+        if (node->type == AST::ForEachType::Of && node->expression)
+            iterable(node->expression->firstSourceLocation().offset, node->rparenToken.offset);
+        return true;
+    }
+    bool visit(AST::PatternElement *node) override
+    {
+        if (node->initializer && AST::cast<AST::ArrayPattern *>(node->bindingTarget))
+            iterable(node->initializer);
+        return true;
+    }
+    bool visit(AST::PatternProperty *node) override
+    {
+        return visit(static_cast<AST::PatternElement *>(node));
+    }
+    bool visit(AST::BinaryExpression *node) override
+    {
+        // The assignment gives its right side, not the guard.
+        if (node->op == QSOperator::Assign && AST::cast<AST::ArrayPattern *>(node->left)) {
+            const SourceLocation last = node->right->lastSourceLocation();
+            const int order = insertions.size();
+            insertions.append({int(node->left->firstSourceLocation().offset), order,
+                               QStringLiteral("''.") + ScriptHandlerGuard::iteratedName() + QLatin1Char('(')});
+            insertions.append({int(last.offset + last.length), order + 1, QStringLiteral(")")});
+            iterable(node->right);
+        }
+        return true;
+    }
+    bool visit(AST::YieldExpression *node) override
+    {
+        if (node->isYieldStar && node->expression)
+            iterable(node->expression);
+        return true;
+    }
     void throwRecursionDepthError() override { tooDeep = true; }
 
 private:
+    void iterable(AST::ExpressionNode *expression)
+    {
+        const SourceLocation last = expression->lastSourceLocation();
+        iterable(expression->firstSourceLocation().offset, last.offset + last.length);
+    }
+    void iterable(quint32 from, quint32 to)
+    {
+        const int order = insertions.size();
+        insertions.append({int(from), order, QStringLiteral("''.") + ScriptHandlerGuard::iterableName() + QLatin1Char('(')});
+        insertions.append({int(to), order + 1, QStringLiteral(")")});
+    }
+
     void tail(AST::ExpressionNode *expression)
     {
         while (auto *nested = AST::cast<AST::NestedExpression *>(expression))
@@ -139,7 +190,9 @@ bool mayNeedGuard(const QString &text)
 {
     return text.contains(QLatin1String("catch")) || text.contains(QLatin1String("finally"))
         || text.contains(QLatin1String("eval")) || mayBeStrict(text)
-        || text.count(QLatin1Char('(')) > ScriptDepthGuard::MaxPatternDepth;
+        || text.count(QLatin1Char('(')) > ScriptDepthGuard::MaxPatternDepth
+        || text.contains(QLatin1String("of")) || text.contains(QLatin1String("yield"))
+        || (text.contains(QLatin1Char('[')) && text.contains(QLatin1Char('=')));
 }
 
 // Where to insert into the parsed text, in order; false when it does not parse as a program
@@ -203,7 +256,7 @@ public:
 // constructor) leads to a guard instead. Arguments are turned into text once, in order, as the
 // constructor would; the original then makes the function, with new.target kept for subclasses.
 const char kInstall[] = R"JS(
-(function (h, guards, checkName, evalName, valueName) {
+(function (h, guards, checkName, evalName, valueName, iterableName, iteratedName) {
     'use strict';
     var global = this;
     var defineProperty = h.defineProperty;
@@ -216,6 +269,68 @@ const char kInstall[] = R"JS(
     defineProperty(String.prototype, valueName, { value: function (value) { return value; } });
     defineProperty(String.prototype, evalName, {
         value: function (text) { return typeof text === 'string' ? guards.program(text) : text; }
+    });
+
+    var apply = h.apply;
+    var create = h.create;
+    var isObject = h.isObject;
+    var get = Reflect.get;
+    var NativeTypeError = TypeError;
+    var iteratorSymbol = Symbol.iterator;
+    // The guard of a method, read when the engine asks for it, as the language reads it:
+    // nothing for undefined or null, a TypeError for what is no function.
+    function guarded(original, iterator, name) {
+        if (original === undefined || original === null)
+            return undefined;
+        if (typeof original !== 'function')
+            throw new NativeTypeError('The iterator\'s ' + name + ' is not a function');
+        return function () { return apply(original, iterator, arguments); };
+    }
+    function method(iterator, name) {
+        return function () { return guarded(iterator[name], iterator, name); };
+    }
+    // The built-in iterator of arrays keeps its own next, which the engine runs without a call
+    // into script code; only its return goes through the guard. It is sealed, so that a script
+    // handed it (by a getter of next on a prototype) cannot give it a return of its own.
+    var arrayValues = Array.prototype[iteratorSymbol];
+    var arrayIteratorPrototype = h.getPrototypeOf(apply(arrayValues, [], []));
+    var guardedArrayIteratorPrototype = Object.freeze(create(null, {
+        next: { get: function () { return get(arrayIteratorPrototype, 'next', this); } },
+        'return': { get: function () { return guarded(get(arrayIteratorPrototype, 'return', this), this, 'return'); } },
+        'throw': { get: function () { return guarded(get(arrayIteratorPrototype, 'throw', this), this, 'throw'); } }
+    }));
+    var preventExtensions = Object.preventExtensions;
+    var originalKey = Symbol('original');
+    // The iterator is made at once, as the statement would; its next is read once. A caller
+    // that has read the value's iterator method already hands it over.
+    defineProperty(String.prototype, iterableName, {
+        value: function (value, iteratorMethod) {
+            var start = arguments.length > 1 ? iteratorMethod : value[iteratorSymbol];
+            var iterable = create(null);
+            defineProperty(iterable, originalKey, { value: value });
+            if (start === arrayValues) {
+                var plain = apply(arrayValues, value, []);
+                setPrototypeOf(plain, guardedArrayIteratorPrototype);
+                preventExtensions(plain);
+                defineProperty(iterable, iteratorSymbol, { value: function () { return plain; } });
+                return iterable;
+            }
+            if (typeof start !== 'function')
+                throw new NativeTypeError('The value is not iterable');
+            var iterator = apply(start, value, []);
+            if (!isObject(iterator))
+                throw new NativeTypeError('The iterator is not an object');
+            var next = iterator.next;
+            defineProperty(iterable, iteratorSymbol, { value: function () { return iterable; } });
+            defineProperty(iterable, 'next', { value: function () { return apply(next, iterator, arguments); } });
+            defineProperty(iterable, 'return', { get: method(iterator, 'return') });
+            defineProperty(iterable, 'throw', { get: method(iterator, 'throw') });
+            return iterable;
+        }
+    });
+
+    defineProperty(String.prototype, iteratedName, {
+        value: function (iterable) { return isObject(iterable) ? iterable[originalKey] : iterable; }
     });
 
     function guard(original, generator) {
@@ -257,6 +372,16 @@ QString ScriptHandlerGuard::valueName()
     return QStringLiteral("__vantorelValue");
 }
 
+QString ScriptHandlerGuard::iterableName()
+{
+    return QStringLiteral("__vantorelIterable");
+}
+
+QString ScriptHandlerGuard::iteratedName()
+{
+    return QStringLiteral("__vantorelIterated");
+}
+
 QString ScriptHandlerGuard::evalGuardName()
 {
     return QStringLiteral("__vantorelEval");
@@ -266,7 +391,8 @@ void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
     install.callWithInstance(engine->globalObject(),
-                             {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName()});
+                             {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName(),
+                              iterableName(), iteratedName()});
 }
 
 QString ScriptHandlerGuard::program(const QString &source)

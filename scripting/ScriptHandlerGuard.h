@@ -14,7 +14,8 @@ class QJSEngine;
 //
 // The same rewriting keeps strict code from making tail calls, which the engine runs without
 // checking the interruption, and replaces a regular expression literal too deep for the engine
-// to compile by a call that throws (ScriptDepthGuard).
+// to compile by a call that throws (ScriptDepthGuard), and hands iterables to a guard of their
+// iterator's return (iterableName).
 //
 // Code made at run time is guarded too: the text of a direct eval(...) passes through the guard
 // before eval sees it, and the Function constructors guard the text they are given.
@@ -35,6 +36,14 @@ public:
     // tail call; it returns its argument. A read-only property of String.prototype like the
     // others.
     static QString valueName();
+    // The function that the iterable of a for-of, of an array destructuring and of a yield* is
+    // handed to; a read-only property of String.prototype like the others. It gives the engine
+    // an iterator whose return (and throw) is a function or nothing, as the engine crashes when
+    // it closes an iterator whose return is anything else.
+    static QString iterableName();
+    // The function that an array destructuring assignment is handed to, so that it gives the
+    // original right side instead of the guard.
+    static QString iteratedName();
 
     // Defines the check and the eval guard, and replaces Function (and the constructor of
     // generator functions) by guards that keep name, length, prototype, instanceof and

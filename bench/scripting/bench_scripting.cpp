@@ -222,6 +222,23 @@ void BM_PromiseChain(benchmark::State &state)
     }
 }
 
+// A for-of loop over an array of 1e6 elements, and over an iterator of a script's own, whose
+// close the guard watches.
+void BM_ForOf(benchmark::State &state, const char *iterable)
+{
+    ScriptEngine engine(60000);
+    engine.run(QStringLiteral("var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
+                              "function own() { var i = 0; return { [Symbol.iterator]() { return this; },"
+                              " next() { return { done: i >= 1000000, value: i++ }; } }; }"));
+    const QString program = QStringLiteral("var s = 0; for (var x of %1) s += x; s").arg(QLatin1String(iterable));
+    for (auto _ : state) {
+        if (engine.run(program).toNumber() != 499999500000.0) {
+            state.SkipWithError("the loop did not run");
+            return;
+        }
+    }
+}
+
 // How long a run that the time limit (100 ms) stops takes in all: the overshoot of the stop.
 void BM_StopAfterLimit(benchmark::State &state, const char *program)
 {
@@ -258,6 +275,8 @@ BENCHMARK_CAPTURE(BM_Builtin, regexp_bare, "for (var i = 0; i < 10000; i++) new 
 BENCHMARK_CAPTURE(BM_NewEngine, bare, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NewEngine, guarded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PromiseChain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ForOf, array, "a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ForOf, own_iterator, "own()")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StopAfterLimit, endless_reaction, "Promise.resolve().then(function() { for (;;) {} })")
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_StopAfterLimit, reaction_chain, "function step() { return Promise.resolve().then(step) } step()")

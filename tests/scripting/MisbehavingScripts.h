@@ -12,6 +12,7 @@ namespace scriptingtest {
 
 enum class Ending {
     RangeError, // the engine's or a guard's RangeError
+    TypeError, // the language's TypeError
     Interrupted // the time limit's stop
 };
 
@@ -72,6 +73,35 @@ inline QVector<Misbehaving> misbehavingScripts()
         {"join of long texts", QStringLiteral("Array(100).fill('x'.repeat(4194304)).join('')"), Ending::RangeError},
         {"replacement that multiplies", QStringLiteral("'x'.repeat(1048576).replace(/x/g, 'y'.repeat(1000))"),
          Ending::RangeError},
+        // Iterators closed early whose return is there but no function.
+        {"break out of for-of, return 5",
+         QStringLiteral("(function(){ for (var x of {[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: 5}) break; })()"),
+         Ending::TypeError},
+        {"throw out of for-of, return null",
+         QStringLiteral("(function(){ for (var x of {[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: null})"
+                        " throw new RangeError('out'); })()"),
+         Ending::RangeError},
+        {"return out of for-of, return a text",
+         QStringLiteral("(function(){ for (var x of {[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: 'r'}) return 1; })()"),
+         Ending::TypeError},
+        {"declaration that takes fewer, return 5",
+         QStringLiteral("(function(){ var [a] = {[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: 5}; })()"),
+         Ending::TypeError},
+        {"assignment that throws, return null",
+         QStringLiteral("(function(){ var o = { set a(v) { throw new RangeError('out') } };"
+                        " [o.a] = {[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: null}; })()"),
+         Ending::RangeError},
+        {"parameter default that takes fewer, return 5",
+         QStringLiteral("(function([a] = {[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: 5}){ })()"),
+         Ending::TypeError},
+        {"yield* thrown into, return null",
+         QStringLiteral("(function(){ var g = (function*(){ yield* {[Symbol.iterator](){ return this }, next(){ return {done: false} },"
+                        " return: null} })(); g.next(); g.throw(1); })()"),
+         Ending::TypeError},
+        {"Array.from whose mapping throws, return null",
+         QStringLiteral("Array.from({[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: null},"
+                        " function(){ throw new RangeError('out') })"),
+         Ending::RangeError},
     };
 }
 
@@ -86,16 +116,18 @@ inline QString shortLimitStop()
     return QStringLiteral("Script interrupted: it ran longer than %1 ms.").arg(kShortLimit);
 }
 
-// Adds the columns "expression", "interrupted" and "limit" (the time limit to set) with a row
-// for each of them.
+// Adds the columns "expression", "interrupted", "limit" (the time limit to set) and "error" (the
+// start of the error's text when not interrupted) with a row for each of them.
 inline void addMisbehavingScripts()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<bool>("interrupted");
     QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("error");
     for (const Misbehaving &row : misbehavingScripts()) {
         const bool interrupted = row.ending == Ending::Interrupted;
-        QTest::newRow(row.name.constData()) << row.expression << interrupted << (interrupted ? kShortLimit : kLongLimit);
+        const QString error = row.ending == Ending::TypeError ? QStringLiteral("TypeError: ") : QStringLiteral("RangeError: ");
+        QTest::newRow(row.name.constData()) << row.expression << interrupted << (interrupted ? kShortLimit : kLongLimit) << error;
     }
 }
 

@@ -205,6 +205,7 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(bool, interrupted);
         QFETCH(int, limit);
+        QFETCH(QString, error);
         ScriptEngine engine(limit);
         const QJSValue result = engine.run(QStringLiteral("var ran = 0; (%1)").arg(expression));
         QVERIFY(result.isError());
@@ -212,7 +213,7 @@ private slots:
         if (interrupted)
             QCOMPARE(result.toString(), QStringLiteral("Error: ") + scriptingtest::shortLimitStop());
         else
-            QVERIFY2(result.toString().startsWith(QStringLiteral("RangeError: ")), qPrintable(result.toString().left(200)));
+            QVERIFY2(result.toString().startsWith(error), qPrintable(result.toString().left(200)));
         QCoreApplication::processEvents();
         QCOMPARE(engine.run(QStringLiteral("Promise.resolve(6).then(function(v) { ran = v * 7; }); ran")).toInt(), 0);
         QCOMPARE(engine.run(QStringLiteral("ran")).toInt(), 42);

@@ -178,14 +178,14 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(bool, interrupted);
         QFETCH(int, limit);
+        QFETCH(QString, error);
         SessionFixture f;
         QVERIFY(f.login());
         ScriptEngineConsole console;
         console.setSession(f.facade.get());
         console.engine()->setTimeLimit(limit);
         const QString out = run(console, QStringLiteral("return %1;").arg(expression));
-        const QString error = interrupted ? scriptingtest::shortLimitStop() : QStringLiteral("RangeError: ");
-        QVERIFY2(out.contains(error), qPrintable(out.left(300)));
+        QVERIFY2(out.contains(interrupted ? scriptingtest::shortLimitStop() : error), qPrintable(out.left(300)));
         QCoreApplication::processEvents();
         QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
     }

@@ -155,6 +155,103 @@ private slots:
         QCOMPARE(engine.run(program).toString(), result);
     }
 
+    // Iterators that are closed early give what the language says: a return that is a function
+    // is called once, with no arguments; undefined and null are no return; anything else is a
+    // TypeError, unless an error already leaves. Where the bare engine survives the script, it
+    // gives the same.
+    void iteratorsCloseAsTheLanguageSays_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("bareToo");
+        const auto row = [](const char *name, const char *body, const char *result, bool bareToo) {
+            QTest::newRow(name) << QString::fromUtf8(body) << QString::fromUtf8(result) << bareToo;
+        };
+        row("for-of to the end", "var s = 0; for (var x of it(closer)) s += x; return s;", "6|n0,n0,n0,n0", true);
+        row("break, return a function", "for (var x of it(closer)) break; return 'ok';", "ok|n0,r0", true);
+        row("break, return undefined", "for (var x of it(undefined)) break; return 'ok';", "ok|n0", true);
+        row("break, return null", "for (var x of it(null)) break; return 'ok';", "ok|n0", false);
+        row("break, return 5", "for (var x of it(5)) break; return 'ok';", "TypeError|n0", false);
+        row("break, return a text", "for (var x of it('r')) break; return 'ok';", "TypeError|n0", false);
+        row("break, return an object", "for (var x of it({})) break; return 'ok';", "TypeError|n0", false);
+        row("break, return gives no object", "for (var x of it(function () { return 1; })) break;", "TypeError|n0", true);
+        row("return out of a function", "for (var x of it(closer)) return x;", "1|n0,r0", true);
+        row("throw, return a function", "for (var x of it(closer)) throw new RangeError();", "RangeError|n0,r0", true);
+        row("throw, return 5", "for (var x of it(5)) throw new RangeError();", "RangeError|n0", false);
+        row("throw, return null", "for (var x of it(null)) throw new RangeError();", "RangeError|n0", false);
+        row("getter of return throws",
+            "var i = it(null); Object.defineProperty(i, 'return', { get: function () { throw new SyntaxError(); } });"
+            " for (var x of i) break;", "SyntaxError|n0", true);
+        row("next read once", "var i = it(closer), s = 0; for (var x of i) { i.next = null; s += x; } return s;",
+            "6|n0,n0,n0,n0", false);
+        row("continue and labels", "var s = 0; a: for (var x of it(closer)) { for (var y of it(null)) { if (y > 1) continue a; s += y; } } return s;",
+            "3|n0,n0,n0,n0,n0,n0,n0,n0,n0,n0", false);
+        row("text", "var s = ''; for (var c of 'ab') s = c + s; return s;", "ba|", true);
+        row("not iterable", "for (var x of 5) ; return 'ok';", "TypeError|", true);
+        row("null", "for (var x of null) ; return 'ok';", "TypeError|", true);
+        row("generator", "function* g() { try { yield 1; yield 2; } finally { log.push('f'); } }"
+            " for (var x of g()) break; return x;", "1|f", true);
+        row("array", "var s = 0; for (var x of [1, 2, 3]) s += x; return s;", "6|", true);
+        row("array iterator given a return",
+            "var p = Object.getPrototypeOf([][Symbol.iterator]()); p.return = closer;"
+            " try { for (var x of [1, 2]) break; } finally { delete p.return; } return x;", "1|r0", true);
+        row("array iterator given a return 5 in the loop",
+            "try { for (var x of [1, 2]) { Object.prototype.return = 5; break; } } finally { delete Object.prototype.return; }",
+            "TypeError|", false);
+        row("array iterator with next replaced",
+            "var p = Object.getPrototypeOf([][Symbol.iterator]()), n = p.next; p.next = function () { log.push('m'); return n.call(this); };"
+            " try { for (var x of [1]) ; } finally { p.next = n; } return x;", "1|m,m", true);
+        row("declaration takes fewer", "var [a] = it(closer); return a;", "1|n0,r0", true);
+        row("declaration, return null", "let [a] = it(null); return a;", "1|n0", false);
+        row("declaration, return 5", "const [a] = it(5); return a;", "TypeError|n0", false);
+        row("declaration to the end", "var [a, b, c, d] = it(closer); return [a, b, c, d].join();", "1,2,3,|n0,n0,n0,n0", true);
+        row("declaration with rest", "var [a, ...b] = it(null); return a + b.join();", "12,3|n0,n0,n0,n0", true);
+        row("target that throws, return null", "var o = { set x(v) { throw new RangeError(); } }; [o.x] = it(null);",
+            "RangeError|n0", false);
+        row("assignment gives its right side", "var a, i = it(null); return (([a] = i) === i) + ' ' + a;", "true 1|n0", false);
+        row("assignment, return 5", "var a; [a] = it(5); return a;", "TypeError|n0", false);
+        row("assignment in an array pattern", "var a, b; [[a], b] = [it(closer), 2]; return a + b;", "3|n0,r0", true);
+        row("parameter default", "return (function ([a] = it(5)) { return a; })();", "TypeError|n0", false);
+        row("object pattern's array", "var { p: [a] = it(null) } = {}; return a;", "1|n0", false);
+        row("yield* passes values", "function* g() { return yield* it(closer); } var s = g(); s.next(); s.next(7); s.next(8);"
+            " return JSON.stringify(s.next(9));", "{\"value\":4,\"done\":true}|n1,n1,n1,n1", true);
+        row("yield*, generator returns, return null", "function* g() { yield* it(null); } var s = g(); s.next();"
+            " return s.return(5).done;", "true|n1", false);
+        row("yield*, generator throws, no throw, return null",
+            "function* g() { yield* it(null); } var s = g(); s.next(); s.throw(new RangeError());", "TypeError|n1", false);
+        row("yield*, throw forwarded",
+            "function* g() { return yield* it(null, 3, function (e) { log.push('t'); return { done: true, value: e }; }); }"
+            " var s = g(); s.next(); return s.throw(9).value;", "9|n1,t", true);
+        row("Array.from, mapping throws, return 5",
+            "Array.from(it(5), function () { throw new RangeError(); });", "RangeError|n0", false);
+        row("Array.from, mapping throws, return a function",
+            "Array.from(it(closer), function () { throw new RangeError(); });", "RangeError|n0,r0", true);
+        row("Array.from to the end", "return Array.from(it(null), function (x) { return x * 2; }).join();", "2,4,6|n0,n0,n0,n0", true);
+    }
+
+    void iteratorsCloseAsTheLanguageSays()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, result);
+        QFETCH(bool, bareToo);
+        // it(ret, n, thr): an iterator of 1..n (3) whose return is ret, logging next
+        // ("n" and the number of arguments) and the closer's call ("r" likewise); thr is its throw.
+        const QString script = QStringLiteral(
+            "var log = [];"
+            "function it(ret, n, thr) { var i = 0; var o = { [Symbol.iterator]() { return this; },"
+            "  next() { log.push('n' + arguments.length); ++i; return { done: i > (n === undefined ? 3 : n), value: i }; },"
+            "  return: ret }; if (thr) o.throw = thr; return o; }"
+            "function closer() { log.push('r' + arguments.length); return {}; }"
+            "(function () { try { return (function () { %1 })() + '|' + log.join(); }"
+            " catch (e) { return e.name + '|' + log.join(); } })()").arg(program);
+        ScriptEngine engine;
+        QCOMPARE(engine.run(script).toString(), result);
+        if (bareToo) {
+            QJSEngine bare;
+            QCOMPARE(bare.evaluate(script).toString(), result);
+        }
+    }
+
     // The guarded Function constructors work as the originals did.
     void functionConstructorsBehave_data()
     {

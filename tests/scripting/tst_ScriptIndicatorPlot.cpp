@@ -406,6 +406,7 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(bool, interrupted);
         QFETCH(int, limit);
+        QFETCH(QString, error);
         ChartHost host;
         host.setBars(ChartHost::randomWalk(30));
         auto *s = new ScriptIndicatorPlot(QStringLiteral("bad.js"),
@@ -422,7 +423,7 @@ private slots:
             QVERIFY(s->isStopped());
             QCOMPARE(message, QStringLiteral("bad.js stopped: %1 It runs again when its settings change.").arg(scriptingtest::shortLimitStop()));
         } else {
-            QVERIFY2(message.startsWith(QStringLiteral("bad.js returned RangeError: ")), qPrintable(message.left(300)));
+            QVERIFY2(message.startsWith(QStringLiteral("bad.js returned ") + error), qPrintable(message.left(300)));
         }
         QCoreApplication::processEvents();
         QCOMPARE(run(*s, QStringLiteral("6 * 7")).toInt(), 42);
