@@ -100,6 +100,15 @@ private slots:
         QCOMPARE(c.settings.seed, quint64(99)); // untouched on failure
     }
 
+    // A "%1" in the file's name stays in the message as it is.
+    void fileNameWithPercentInTheMessage()
+    {
+        SimConfig c;
+        QString error;
+        QVERIFY(!SimConfig::parse(QByteArray("{ nope"), QStringLiteral("rates %1 %2.json"), &c, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("rates %1 %2.json: not valid JSON at offset ")), qPrintable(error));
+    }
+
     void everyShippedInstrumentHasSaneHistory()
     {
         SimConfig c;
