@@ -69,13 +69,6 @@ IBCAccountRow *loginAccountRow(IBCSession *session, const QByteArray &accountId)
     return nullptr;
 }
 
-IBCAccountRow *liveAccountRow(IBCSession *session, const QByteArray &accountId)
-{
-    BCPtr<IBCTableManager> manager = session ? session->getTableManager() : nullptr;
-    BCPtr<IBCAccountsTable> table = manager ? static_cast<IBCAccountsTable *>(manager->getTable(Accounts)) : nullptr;
-    return table ? table->findRow(accountId.constData()) : nullptr;
-}
-
 } // namespace
 
 EditEntryOrderDialog::EditEntryOrderDialog(QWidget *parent)
@@ -217,11 +210,8 @@ void EditEntryOrderDialog::updatePipValueLabel()
     IBCSession *session = m_brokerConnect->rawSession();
     BCPtr<IBCLoginRules> rules = session ? session->getLoginRules() : nullptr;
     BCPtr<IBCTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
-    double a = 0, b = 0, mmr = 0;
+    double b = 0, mmr = 0;
     if (settings) {
-        BCPtr<IBCAccountRow> live = liveAccountRow(session, order->accountId);
-        if (live)
-            a = settings->getBaseUnitSize(order->instrument.constData(), live);
         BCPtr<IBCAccountRow> login = loginAccountRow(session, order->accountId);
         if (login) {
             b = settings->getBaseUnitSize(order->instrument.constData(), login);
@@ -229,7 +219,8 @@ void EditEntryOrderDialog::updatePipValueLabel()
         }
     }
     const double amount = m_amount->value();
-    m_pipValue->setText(TicketMath::moneyRatio(locale(), amount * offer->pipCost, a, currency));
+    const int pipCostUnits = TicketMath::pipCostUnits(m_brokerConnect, QString::fromLatin1(order->instrument));
+    m_pipValue->setText(TicketMath::money(locale(), TicketMath::pipValue(amount, offer->pipCost, pipCostUnits), currency));
     m_usedMargin->setText(TicketMath::moneyRatio(locale(), amount * mmr, b, currency));
 }
 

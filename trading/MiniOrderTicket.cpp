@@ -383,9 +383,10 @@ void MiniOrderTicket::updateRiskLabel()
     if (!m_offerRow.isValid() || !m_accountRow.isValid() || !accounts)
         return;
     const QLocale loc = locale();
-    const double perPip = m_amount->value() * 1000 * 0.001 * m_pipCost;
+    const QString instrument = m_offerRow.data(role(ColInstrument)).toString();
+    const double perPip = TicketMath::pipValue(m_amount->value() * 1000.0, m_pipCost,
+                                               TicketMath::pipCostUnits(m_brokerConnect, instrument));
     const double risk = perPip * m_stopLossPips->value();
-    const double reward = perPip * m_takeProfitPips->value();
     const QString currency = TicketMath::accountCurrency(m_brokerConnect);
     const double balance = accounts->balance(QVariant::fromValue(QModelIndex(m_accountRow)));
     QString text;
@@ -397,8 +398,9 @@ void MiniOrderTicket::updateRiskLabel()
                    .arg(TicketMath::money(loc, risk, currency), TicketMath::percentOf(loc, risk, balance));
     m_low->setText(loc.toString(m_offerRow.data(role(ColLow)).toDouble(), 'f', qMax(0, m_displayDigits)));
     m_high->setText(loc.toString(m_offerRow.data(role(ColHigh)).toDouble(), 'f', qMax(0, m_displayDigits)));
-    if (risk != 0 && reward != 0)
-        text += tr("R:R %1:1").arg(loc.toString(reward / risk, 'g', 2));
+    // Reward over risk is take-profit pips over stop pips, known even when the money is not.
+    if (perPip != 0 && m_stopLossPips->value() != 0 && m_takeProfitPips->value() != 0)
+        text += tr("R:R %1:1").arg(loc.toString(double(m_takeProfitPips->value()) / m_stopLossPips->value(), 'g', 2));
     m_riskLabel->setText(text);
 }
 

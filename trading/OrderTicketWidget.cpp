@@ -445,20 +445,23 @@ void OrderTicketWidget::updateRiskLabel()
     }
     const QModelIndex account(m_accountRow);
     const double units = m_amount->value() * 1000.0;
-    const double pipCost = m_offerRow.isValid() ? m_offerRow.sibling(m_offerRow.row(), ColPipCost).data().toDouble() : 0.0;
+    double perPip = 0;
+    if (m_offerRow.isValid()) {
+        const double pipCost = m_offerRow.sibling(m_offerRow.row(), ColPipCost).data().toDouble();
+        const QString instrument = m_offerRow.sibling(m_offerRow.row(), ColInstrument).data().toString();
+        perPip = TicketMath::pipValue(units, pipCost, TicketMath::pipCostUnits(m_brokerConnect, instrument));
+    }
     const double balance = accounts->balance(QVariant::fromValue(account));
-    const double baseUnit = accounts->baseUnitSize(QVariant::fromValue(account));
     const QString currency = TicketMath::accountCurrency(m_brokerConnect);
     const QLocale loc = locale();
-    QString text = tr("<b>Per Pip</b> ") + TicketMath::moneyRatio(loc, units * pipCost, baseUnit, currency)
-        + QStringLiteral("<br>");
+    QString text = tr("<b>Per Pip</b> ") + TicketMath::money(loc, perPip, currency) + QStringLiteral("<br>");
     if (m_useStopLoss->isChecked() && s != 0) {
-        const double risk = units * 0.001 * pipCost * s;
+        const double risk = perPip * s;
         text += tr("Account Risk: %1 (%2%). ")
                     .arg(TicketMath::money(loc, risk, currency), TicketMath::percentOf(loc, risk, balance));
-        const double reward = units * 0.001 * pipCost * l;
-        if (m_useLimit->isChecked() && risk != 0 && reward != 0)
-            text += tr("R:R %1:1").arg(loc.toString(reward / risk, 'g', 2));
+        // Reward over risk is limit pips over stop pips, known even when the money is not.
+        if (m_useLimit->isChecked() && perPip != 0 && l != 0)
+            text += tr("R:R %1:1").arg(loc.toString(l / s, 'g', 2));
     } else {
         text += tr("<b>Unlimited Risk</b>. ");
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A session facade on a simulated broker of its own (data/orderentry.json: login VDEMO /
-// vantorel-demo on "Demo", two accounts, fixed prices), with the trading tables' models and
+// vantorel-demo on "Demo", two accounts, fixed prices; or a configuration and clock a test
+// gives), with the trading tables' models and
 // the order requests as the facade's children, fed from its record stores, and the user data
 // files in a fresh folder per fixture.
 
@@ -69,13 +70,22 @@ struct Fixture {
     QString previousDataDir;
     QTemporaryDir userData{QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("userdata-XXXXXX"))};
 
-    Fixture()
+    static simbroker::SimConfig loadConfig(const QString &path)
     {
         simbroker::SimConfig config;
         QString error;
-        if (!simbroker::SimConfig::load(QStringLiteral(VANTOREL_TEST_DATA "/orderentry.json"), &config, &error))
+        if (!simbroker::SimConfig::load(path, &config, &error))
             qFatal("%s", qPrintable(error));
-        broker = std::make_shared<simbroker::SimBroker>(config, &clock);
+        return config;
+    }
+
+    Fixture() : Fixture(loadConfig(QStringLiteral(VANTOREL_TEST_DATA "/orderentry.json")), &clock) {}
+
+    // A broker of `config` on `brokerClock`, which must outlive it (a test's virtual clock
+    // moves the prices only when the test moves it).
+    Fixture(const simbroker::SimConfig &config, const simbroker::SimClock *brokerClock)
+    {
+        broker = std::make_shared<simbroker::SimBroker>(config, brokerClock);
         BCPtr<IBCSession> inner = CBCTransport::createSession(broker);
         session = new ForwardingSession(inner.get());
         facade.reset(new QBrokerConnect(log, session.get()));
