@@ -15,7 +15,7 @@ constexpr int maximumSide = 16384;
 QString filePath();
 // Where a new plate is copied before it takes the place of the old one.
 QString stagingFilePath();
-// Makes a copy of the file the plate. The copy goes to the staging file first, so a copy that
+// Makes the plate a copy of `source`. The copy goes to the staging file first, so a copy that
 // fails leaves the plate as it was, and the plate itself may be chosen again. False with the
 // reason when the plate was not replaced.
 bool replace(const QString &source, QString *error = nullptr);
