@@ -396,6 +396,12 @@ void MainWindowWorkspaces::openStartupWorkspace()
         m_model->setActiveWorkspace(last);
         return;
     }
+    // A file under the root was never a workspace (an earlier run could take one for it):
+    // nothing of it is restored, and no workspace is made up from its name.
+    if (QFileInfo::exists(m_model->workspacePath(last))) {
+        m_model->setActiveWorkspace(first);
+        return;
+    }
     const QString cleaned = FileNameValidator::cleanedName(last);
     if (m_model->workspaceExists(cleaned))
         m_model->setActiveWorkspace(cleaned);

@@ -119,8 +119,9 @@ void OptionDialog::writeSettings()
     // Only an image that loads becomes the identity plate.
     if (!m_pendingIdentityPlate.isEmpty() && QFile::exists(m_pendingIdentityPlate)
         && !IdentityPlate::load(m_pendingIdentityPlate).isNull()) {
-        QFile::remove(IdentityPlate::filePath());
-        QFile::copy(m_pendingIdentityPlate, IdentityPlate::filePath());
+        QString error;
+        if (!IdentityPlate::replace(m_pendingIdentityPlate, &error))
+            qWarning("OptionDialog: the identity plate was not replaced: %s", qPrintable(error));
     }
     if (s) {
         s->setFontSize(ui->useFontSize->isChecked() ? ui->fontSizeSpinBox->value() : 0);

@@ -3,6 +3,9 @@
 #include "shell/Folders.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cmath>
@@ -12,6 +15,42 @@ namespace IdentityPlate {
 QString filePath()
 {
     return QStringLiteral("%1/%2").arg(dataDir(QStringLiteral("assets")), QStringLiteral("identity-plate.png"));
+}
+
+QString stagingFilePath()
+{
+    return filePath() + QStringLiteral(".new");
+}
+
+bool replace(const QString &source, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QString target = filePath();
+    const QString staging = stagingFilePath();
+    // A copy cut short earlier may have left its part.
+    if (QFileInfo::exists(staging) && !QFile::remove(staging))
+        return fail(QCoreApplication::translate("IdentityPlate", "Cannot remove %1")
+                        .arg(QDir::toNativeSeparators(staging)));
+    QFile from(source);
+    if (!from.copy(staging)) {
+        QFile::remove(staging);
+        return fail(QCoreApplication::translate("IdentityPlate", "Cannot copy %1 to %2: %3")
+                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(staging), from.errorString()));
+    }
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        QFile::remove(staging);
+        return fail(QCoreApplication::translate("IdentityPlate", "Cannot replace %1")
+                        .arg(QDir::toNativeSeparators(target)));
+    }
+    QFile staged(staging);
+    if (!staged.rename(target))
+        return fail(QCoreApplication::translate("IdentityPlate", "Cannot rename %1 to %2: %3")
+                        .arg(QDir::toNativeSeparators(staging), QDir::toNativeSeparators(target), staged.errorString()));
+    return true;
 }
 
 QString defaultImagePath()

@@ -2,8 +2,9 @@
 
 #include "shell/FileNameValidator.h"
 
-#include <QCollator>
 #include <QDir>
+
+#include <algorithm>
 
 WorkspaceModel::WorkspaceModel(QObject *parent) : QFileSystemModel(parent)
 {
@@ -29,7 +30,12 @@ QString WorkspaceModel::workspacePath(const QString &name) const
 
 bool WorkspaceModel::workspaceExists(const QString &name) const
 {
-    return !name.isEmpty() && QFileInfo::exists(workspacePath(name));
+    // One folder directly under the root: a file (nothing could be saved into it), the root
+    // itself and folders elsewhere are no workspace.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || QDir::fromNativeSeparators(name).contains(QLatin1Char('/')))
+        return false;
+    return QFileInfo(workspacePath(name)).isDir();
 }
 
 bool WorkspaceModel::hasWorkspaces() const
@@ -53,7 +59,11 @@ QModelIndex WorkspaceModel::createWorkspace(const QString &name)
 
 void WorkspaceModel::setActiveWorkspace(const QModelIndex &index)
 {
-    if (!index.isValid() || index == m_activeIndex)
+    if (!index.isValid() || index.model() != this || index == m_activeIndex)
+        return;
+    // Made active, a file would take the place of the workspace on screen without ever
+    // holding its documents: every save of them would go nowhere.
+    if (index.parent() != QModelIndex(m_rootIndex) || !QFileInfo(filePath(index)).isDir())
         return;
     m_activeIndex = index;
     m_activeName = index.data(Qt::DisplayRole).toString();
@@ -80,16 +90,25 @@ void WorkspaceModel::activatePreviousWorkspace()
 
 void WorkspaceModel::activateSibling(int step)
 {
-    if (!m_activeIndex.isValid())
+    if (m_activeName.isEmpty())
         return;
-    const QModelIndex parent = m_activeIndex.parent();
-    const int rows = rowCount(parent);
-    if (rows <= 0)
+    // The workspaces as the menu lists them, not the model's rows, which hold files as well.
+    const QStringList names = workspaceNames();
+    if (names.isEmpty())
         return;
-    const int row = (m_activeIndex.row() + step + rows) % rows;
-    const QModelIndex next = index(row, 0, parent);
-    if (next.isValid())
-        setActiveWorkspace(next);
+    const QString current = m_activeIndex.isValid() ? fileName(m_activeIndex) : m_activeName;
+    int position = names.indexOf(current);
+    int next = 0;
+    if (position >= 0) {
+        next = (position + step + names.size()) % names.size();
+    } else {
+        // The active folder is gone or renamed: go on from where it stood in that order.
+        const QString key = current.toLower();
+        position = int(std::count_if(names.cbegin(), names.cend(),
+                                     [&key](const QString &name) { return name.toLower().compare(key) < 0; }));
+        next = step > 0 ? position % names.size() : (position - 1 + names.size()) % names.size();
+    }
+    setActiveWorkspace(names.at(next));
 }
 
 QVariant WorkspaceModel::data(const QModelIndex &index, int role) const

@@ -19,6 +19,7 @@ public:
     QModelIndex rootIndex() const { return m_rootIndex; }
 
     QString workspacePath(const QString &name) const;
+    // Whether a folder of that name lies under the root (a file of that name is no workspace).
     bool workspaceExists(const QString &name) const;
     // Whether the root holds at least one folder (files do not count).
     bool hasWorkspaces() const;
@@ -27,6 +28,7 @@ public:
     QStringList workspaceNames() const;
     QModelIndex createWorkspace(const QString &name);
 
+    // Only a folder becomes the active workspace; anything else changes nothing.
     void setActiveWorkspace(const QModelIndex &index);
     void setActiveWorkspace(const QString &name);
     QString activeWorkspaceName() const { return m_activeName; }
@@ -42,6 +44,7 @@ signals:
     void activeWorkspaceChanged(QModelIndex index);
 
 public slots:
+    // The next or previous of workspaceNames(), wrapping around: the order of the menu.
     void activateNextWorkspace();
     void activatePreviousWorkspace();
 

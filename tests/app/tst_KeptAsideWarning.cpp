@@ -1,10 +1,18 @@
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 
 #include "app/KeptAsideWarning.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelMainWindow.h"
+#include "chartwindow/PriceAlertModel.h"
+#include "shell/Folders.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -68,5 +76,85 @@ private slots:
     }
 };
 
+// The files a start sets aside, with two main windows open: a program of its own, so that its
+// application reads the files of a profile made for it.
+class tst_KeptAsideNotices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void withTwoWindowsOneWarningTellsOfThem()
+    {
+        QTemporaryDir scratch;
+        const QString profile = scratch.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile));
+        // Saved logins set aside before any window is made, price alerts once both are open.
+        writeBytes(profile + QStringLiteral("/accounts.ini"),
+                   "[VDEMO]\nconnection=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+        writeBytes(profile + QStringLiteral("/alarms.ini"), "[0]\nenabled=true\nrepeat=1\n");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+        env.insert(QStringLiteral("TMPDIR"), scratch.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_KeptAsideNoticesRun")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : tst_KeptAsideNoticesRun::oneWarningOverTheFirstWindow()"),
+                 output.constData());
+    }
+};
+
+// The run inside that process (skipped in the ordinary test run).
+class tst_KeptAsideNoticesRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VANTOREL_TEST_PROFILE_DIR"))
+            QSKIP("runs in a process of its own, started by tst_KeptAsideNotices");
+    }
+
+    // The notices go to the first main window, the one a start shows: all of them in its one
+    // warning, each once, and none in the second window.
+    void oneWarningOverTheFirstWindow()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        VantorelMainWindow *first = app->createVantorelMainWindow();
+        VantorelMainWindow *second = app->createVantorelMainWindow();
+        QCOMPARE(app->mainWindows(), (QList<VantorelMainWindow *>{second, first}));
+        QTRY_VERIFY(VantorelApplication::priceAlertModel()->isLoaded());
+        const QStringList setAside = QDir(dataDir()).entryList(
+            {QStringLiteral("accounts.ini.unreadable-*"), QStringLiteral("alarms.ini.unreadable-*")});
+        QCOMPARE(setAside.size(), 2);
+
+        KeptAsideWarning *warning = first->keptAsideWarning();
+        QTRY_VERIFY(warning->box() && warning->box()->isVisible());
+        QCOMPARE(warning->box()->parentWidget(), first);
+        QCOMPARE(warning->notices().size(), 2);
+        const QString listed = warning->box()->informativeText();
+        for (const QString &name : setAside)
+            QVERIFY2(listed.count(name) == 1, qPrintable(name + QStringLiteral(" in: ") + listed));
+        QCOMPARE(first->findChildren<QMessageBox *>().size(), 1);
+
+        QCoreApplication::processEvents();
+        QVERIFY(second->keptAsideWarning()->notices().isEmpty());
+        QVERIFY(!second->keptAsideWarning()->box());
+        QVERIFY(second->findChildren<QMessageBox *>().isEmpty());
+
+        second->close();
+        first->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app->shutdown();
+    }
+};
+
 VANTOREL_TEST_CLASS(tst_KeptAsideWarning)
+VANTOREL_TEST_CLASS(tst_KeptAsideNotices)
+VANTOREL_TEST_CLASS(tst_KeptAsideNoticesRun)
 #include "tst_KeptAsideWarning.moc"

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -491,6 +492,70 @@ private slots:
         QCOMPARE(documentKinds(window->workspace()), QStringList{"chart AUD/USD D1"});
         window->form()->actionWorkspacePrevious->trigger();
         QCOMPARE(model->activeWorkspaceName(), QStringLiteral("B"));
+    }
+
+    // A file in the workspaces folder is no stop of Next and Previous: the edits made after
+    // each switch are saved into the workspace on screen and come back with it, and the last
+    // workspace written at close is a folder.
+    void nextAndPreviousPassAStrayFileOver()
+    {
+        writeBytes(root + QStringLiteral("/notes.txt"), "kept by the user\n");
+        activate(QStringLiteral("A"));
+        activate(QStringLiteral("B"));
+        window->newWatchList();
+        WorkspaceModel *model = window->workspaces()->model();
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        while (model->rowCount(model->rootIndex()) < 3)
+            QVERIFY(loaded.wait(5000));
+        model->sort(0);
+        QSignalSpy failed(window->workspaces(), &MainWindowWorkspaces::saveFailed);
+
+        // B is the last folder: Next wraps around to A, past the file.
+        window->form()->actionWorkspaceNext->trigger();
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("A"));
+        QVERIFY(window->workspace()->paneList().isEmpty());
+        window->charts()->createChart(QStringLiteral("AUD/USD"), QStringLiteral("D1"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        // A is the first: Previous wraps around to B, past the file.
+        window->form()->actionWorkspacePrevious->trigger();
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("B"));
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"watchlist"});
+        window->form()->actionWorkspacePrevious->trigger();
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("A"));
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"chart AUD/USD D1"});
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(files(root + "/B").contains("001.watchlist"));
+
+        window->workspaces()->windowClosing(true);
+        QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("workspace/last").toString(), QStringLiteral("A"));
+        QCOMPARE(bytesOf(root + QStringLiteral("/notes.txt")), QByteArray("kept by the user\n"));
+    }
+
+    // A "last" that names a file (written by a run that took it for a workspace) restores
+    // nothing of it: the first workspace opens, and no workspace is made from the name.
+    void lastNamingAFileOpensTheFirstWorkspace_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::newRow("file") << "notes.txt";
+        QTest::newRow("file without a dot") << "README";
+    }
+    void lastNamingAFileOpensTheFirstWorkspace()
+    {
+        QFETCH(QString, last);
+        QVERIFY(QDir(root).mkdir(QStringLiteral("Beta")));
+        QVERIFY(QDir(root).mkdir(QStringLiteral("alpha")));
+        writeBytes(root + QLatin1Char('/') + last, "");
+        QSettings(configFile(), QSettings::IniFormat).setValue(QStringLiteral("workspace/last"), last);
+        VantorelSettings *settings = VantorelApplication::instance()->globalSettings();
+        const bool previous = settings->autoloadWorkspace();
+        const auto restore = qScopeGuard([settings, previous] { settings->setAutoloadWorkspace(previous); });
+        settings->setAutoloadWorkspace(true);
+        window->workspaces()->openStartupWorkspace();
+        QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("alpha"));
+        QVERIFY(window->workspace()->paneList().isEmpty());
+        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+                 (QStringList{"alpha", "Beta"}));
+        QVERIFY(QFileInfo(root + QLatin1Char('/') + last).isFile());
     }
 
     void workspaceMenuListsTheWorkspaces()

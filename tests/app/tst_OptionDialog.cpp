@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 
 #include "app/OptionDialog.h"
@@ -13,10 +14,14 @@
 #include "ui_ConfigProxyWidget.h"
 #include "ui_OptionDialog.h"
 
+#include <QColor>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -170,6 +175,57 @@ private slots:
         QVERIFY(second.form()->identityPlatePreview->text().isEmpty());
         second.accept();
         QVERIFY(QFile::exists(IdentityPlate::filePath()));
+    }
+
+    // The plate chosen again as the new plate stays the plate.
+    void choosingThePlateItselfKeepsIt()
+    {
+        QImage image(300, 80, QImage::Format_ARGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(IdentityPlate::filePath()));
+        const QByteArray before = bytesOf(IdentityPlate::filePath());
+        QVERIFY(!before.isEmpty());
+        OptionDialog dialog;
+        dialog.setPendingIdentityPlate(IdentityPlate::filePath());
+        dialog.accept();
+        QCOMPARE(bytesOf(IdentityPlate::filePath()), before);
+        QVERIFY(!QFile::exists(IdentityPlate::stagingFilePath()));
+        // Apply on a dialog opened on it does the same.
+        OptionDialog again;
+        again.setPendingIdentityPlate(IdentityPlate::filePath());
+        again.form()->buttonBox->button(QDialogButtonBox::Apply)->click();
+        QCOMPARE(bytesOf(IdentityPlate::filePath()), before);
+    }
+
+    // A copy that fails (here its staging name is taken by a folder, which stops any user)
+    // leaves the old plate as it was; once the copy can be made, the new image replaces it.
+    void failedCopyKeepsTheOldPlate()
+    {
+        QImage old(300, 80, QImage::Format_ARGB32);
+        old.fill(Qt::darkGreen);
+        QVERIFY(old.save(IdentityPlate::filePath()));
+        const QByteArray before = bytesOf(IdentityPlate::filePath());
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("new.png"));
+        QImage fresh(120, 40, QImage::Format_ARGB32);
+        fresh.fill(Qt::blue);
+        QVERIFY(fresh.save(picture));
+        QVERIFY(QDir().mkpath(IdentityPlate::stagingFilePath() + QStringLiteral("/in-the-way")));
+        const auto unblock = qScopeGuard([] { QDir(IdentityPlate::stagingFilePath()).removeRecursively(); });
+
+        OptionDialog dialog;
+        dialog.setPendingIdentityPlate(picture);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("identity plate was not replaced")));
+        dialog.accept();
+        QCOMPARE(bytesOf(IdentityPlate::filePath()), before);
+        QCOMPARE(IdentityPlate::load(IdentityPlate::filePath()).pixelColor(5, 5), QColor(Qt::darkGreen));
+
+        QVERIFY(QDir(IdentityPlate::stagingFilePath()).removeRecursively());
+        OptionDialog second;
+        second.setPendingIdentityPlate(picture);
+        second.accept();
+        QCOMPARE(bytesOf(IdentityPlate::filePath()), bytesOf(picture));
+        QVERIFY(!QFile::exists(IdentityPlate::stagingFilePath()));
     }
 
     void cancelDropsTheLocaleChoiceWithoutRebuildingTheList()

@@ -6,6 +6,15 @@
 #include "chart/PlotMarker.h"
 #include "chartwindow/ChartContextMenu.h"
 #include "chartwindow/ChartDropText.h"
+#include "chartwindow/OverlayServices.h"
+#include "chartwindow/PriceAlertChartService.h"
+#include "chartwindow/PriceAlertDialog.h"
+#include "chartwindow/PriceAlertItem.h"
+#include "chartwindow/PriceAlertModel.h"
+#include "chartwindow/PriceAlertProxyModel.h"
+#include "chartwindow/PriceAlertTableWidget.h"
+#include "tables/DecimalPrecisionItemDelegate.h"
+#include "tables/TableView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,6 +231,126 @@ private slots:
         find(menu.get(), QStringLiteral("Create At Market Entry"))->trigger();
         QCOMPARE(orders.last().at(2).toInt(), int(hvdata::trading::Market));
         QCOMPARE(orders.last().at(3).toInt(), 0);
+    }
+
+    // The price the price axis offers is the one its menu shows, to the instrument's digits:
+    // the order entries carry it, and the alert made there holds it in the list, the table and
+    // the alert dialog, and fires at it.
+    void priceAxisEntriesHoldTheShownPrice_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<double>("last");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<double>("tick");
+        QTest::addColumn<double>("pip");
+        QTest::newRow("EUR/USD above the last price") << "EUR/USD" << 1.1 << 7 << 4 << 0.00001 << 0.0001;
+        QTest::newRow("EUR/USD below the last price") << "EUR/USD" << 1.1 << 433 << 4 << 0.00001 << 0.0001;
+        QTest::newRow("USD/JPY below the last price") << "USD/JPY" << 150.0 << 401 << 2 << 0.001 << 0.01;
+    }
+    void priceAxisEntriesHoldTheShownPrice()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(double, last);
+        QFETCH(int, y);
+        QFETCH(int, digits);
+        QFETCH(double, tick);
+        QFETCH(double, pip);
+        registerPriceAlertMetaTypes();
+        ChartFixture f;
+        f.session.setLoaded();
+        PriceAlertModel alerts(&f.mediator, QString());
+        PriceAlertChartService service(&alerts);
+        f.services.alerts = &service;
+        std::unique_ptr<QTAChartChart> chart = f.makeChart(symbol);
+        chart->resize(800, 600);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        QVERIFY(QTest::qWaitFor([&] { return alerts.isLoaded(); }, 5000));
+        // Bars some 40 pips high around the last price.
+        auto bars = QSharedPointer<TACandles>::create();
+        for (int i = 99; i >= 0; --i) {
+            const double o = last + pip * ((100 - i) % 37 - 20);
+            bars->append(TACandle(o, o + 5 * pip, o - 5 * pip, o + 2 * pip, 10, 0,
+                                  double(ChartFixture::baseTime() - i * 300000)));
+        }
+        f.answer(bars);
+        f.tick(last, ChartFixture::baseTime() + 60000, symbol);
+        QCOMPARE(chart->candleStream()->displayDigits(), digits);
+
+        QWidget *axis = chart->pricePane()->axisWidget(QwtPlot::yRight);
+        const QPoint at(10, y * axis->height() / 600);
+        const double raw = chart->pricePane()->invTransform(QwtPlot::yRight, at.y());
+        std::unique_ptr<QMenu> menu(ChartContextMenu(chart.get()).build(axis->mapToGlobal(at), axis));
+        QAction *alarm = find(menu.get(), QStringLiteral("Create Alarm at "));
+        QVERIFY(alarm);
+        const QString text = alarm->text().mid(QStringLiteral("Create Alarm at ").size());
+        bool ok = false;
+        const double shown = chart->locale().toDouble(text, &ok);
+        QVERIFY2(ok, qPrintable(text));
+        QCOMPARE(text, QTAChartChart::formatNumber(chart->locale(), raw, digits));
+        // The pointer lies between two shown prices, as it nearly always does.
+        QVERIFY(raw != shown);
+        const bool above = shown > chart->candleStream()->lastPrice();
+        QCOMPARE(above, y < 100);
+
+        // Orders: the ticket gets the shown price.
+        QSignalSpy orders(chart.get(), &QTAChartChart::newEntryStopLimitOrder);
+        for (const char *entry : {"Create Limit Entry at ", "Create Stop Entry at ", "Create At Market Entry"}) {
+            QAction *a = find(menu.get(), QString::fromLatin1(entry));
+            QVERIFY(a);
+            if (a->text().contains(QLatin1String(" at ")))
+                QCOMPARE(a->text(), QString::fromLatin1(entry) + text);
+            a->trigger();
+        }
+        QCOMPARE(orders.count(), 3);
+        for (const QList<QVariant> &order : qAsConst(orders)) {
+            QCOMPARE(order.at(0).toString(), symbol);
+            QCOMPARE(order.at(1).toDouble(), shown);
+        }
+
+        // The alert: both levels are the shown price.
+        alarm->trigger();
+        QCOMPARE(alerts.rowCount(), 1);
+        const PriceAlertId id = alerts.index(0, 0).data(PriceAlertModel::IdRole).value<PriceAlertId>();
+        PriceAlertItem *item = alerts.alertById(id);
+        QVERIFY(item);
+        QCOMPARE(item->condition, int(above ? PriceAlertItem::Above : PriceAlertItem::Below));
+        QCOMPARE(item->y2, shown);
+        QCOMPARE(item->y3, shown);
+
+        // The table shows that level with every digit the instrument quotes.
+        OverlayServices services;
+        services.session = &f.session;
+        services.alerts = &alerts;
+        services.mediator = &f.mediator;
+        PriceAlertTableWidget table(services);
+        const QModelIndex cell = table.proxyModel()->index(0, PriceAlertModel::Y2Column);
+        auto *delegate = qobject_cast<DecimalPrecisionItemDelegate *>(table.tableView()->itemDelegate(cell));
+        QVERIFY(delegate);
+        QStyleOptionViewItem option;
+        option.locale = QLocale::c();
+        const QString tableText = delegate->cellText(option, cell);
+        QCOMPARE(QLocale::c().toDouble(tableText), shown);
+        QVERIFY(tableText.startsWith(QLocale::c().toString(shown, 'f', digits)));
+
+        // OK in the alert dialog, with nothing changed, keeps the level.
+        auto *dialog = new PriceAlertDialog(services);
+        dialog->setCurrentIndex(alerts.index(0, 0));
+        dialog->accept();
+        item = alerts.alertById(id);
+        QVERIFY(item);
+        QCOMPARE(item->y2, shown);
+        QCOMPARE(item->y3, shown);
+
+        // A bid one tick short of the level leaves it waiting; the level itself fires it.
+        QSignalSpy fired(&alerts, &PriceAlertModel::priceAlertTriggered);
+        f.tick(above ? shown - tick : shown + tick, ChartFixture::baseTime() + 61000, symbol);
+        QCOMPARE(fired.count(), 0);
+        f.tick(shown, ChartFixture::baseTime() + 62000, symbol);
+        QCOMPARE(fired.count(), 1);
+        QCOMPARE(fired.first().first().value<PriceAlertEvent>().y2, shown);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void removeAllDrawingsKeepsOtherSymbols()

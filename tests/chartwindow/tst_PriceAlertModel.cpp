@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -649,6 +650,154 @@ private slots:
         const QStringList aside = QDir(f.dir.path()).entryList({QStringLiteral("alarms.ini.unreadable-*")});
         QCOMPARE(aside.size(), 1);
         QCOMPARE(bytesOf(f.dir.filePath(aside.first())), bytes);
+    }
+
+    // An unreadable file that cannot be moved aside stays as it is: the user is told that this
+    // run's alerts are not saved, and no write is tried, however many alerts are added.
+    void unreadableFileThatCannotBeMovedAside_data()
+    {
+        QTest::addColumn<QString>("block");
+        // Every user: the kept-aside name is longer than a file name may be.
+        QTest::newRow("kept-aside name too long") << "long name";
+        // A user the permissions stop (root is not stopped, and this row is skipped then).
+        QTest::newRow("folder read-only") << "read-only folder";
+    }
+    void unreadableFileThatCannotBeMovedAside()
+    {
+        QFETCH(QString, block);
+        AlertFixture f;
+        const QString folder = f.dir.filePath(QStringLiteral("user"));
+        QVERIFY(QDir().mkpath(folder));
+        // 240 characters: with ".unreadable-<date>-<time>" beyond the 255 a file name may have.
+        const QString name = block == QLatin1String("long name")
+                                 ? QStringLiteral("alarms-") + QString(229, QLatin1Char('x')) + QStringLiteral(".ini")
+                                 : QStringLiteral("alarms.ini");
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray bytes("[0]\nenabled=true\nrepeat=1\ny2=1.2\n");
+        writeBytes(path, bytes);
+        const auto writable = qScopeGuard([folder] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (block == QLatin1String("read-only folder")) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser
+                                                      | QFile::ExeUser));
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.close();
+                probe.remove();
+                QSKIP("this user writes into read-only folders");
+            }
+        } else {
+            QFile probe(path + QStringLiteral(".unreadable-20240101-000000"));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.close();
+                probe.remove();
+                QSKIP("this file system takes names of more than 255 characters");
+            }
+        }
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(entries, QStringList{name});
+        {
+            auto m = std::make_unique<PriceAlertModel>(&f.mediator, path);
+            QSignalSpy keptAside(m.get(), &PriceAlertModel::fileKeptAside);
+            QSignalSpy saved(m.get(), &PriceAlertModel::saved);
+            QSignalSpy failed(m.get(), &PriceAlertModel::fileError);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be moved aside")));
+            QVERIFY(AlertFixture::load(m.get()));
+            QCOMPARE(m->rowCount(), 0);
+            QCOMPARE(keptAside.count(), 1);
+            const QString notice = keptAside.first().first().toString();
+            QVERIFY2(notice.startsWith(name + QStringLiteral(" cannot be read (group [0] is no alert: it has no symbol)")),
+                     qPrintable(notice));
+            QVERIFY2(notice.endsWith(QStringLiteral(
+                         "and could not be moved aside; the price alerts of this run are not saved")),
+                     qPrintable(notice));
+
+            m->addAlarm(alert(QStringLiteral("EUR/USD"), 3, 0, 1.25, 1.25));
+            m->addAlarm(alert(QStringLiteral("GBP/USD"), 3, 1, 1.3, 1.3));
+            QCOMPARE(m->rowCount(), 2);
+            QVERIFY(m->hasUnsavedChanges());
+            // Past the time a change is written in.
+            QVERIFY(!saved.wait(1500));
+            QVERIFY(!m->saveNow());
+            QVERIFY(m->hasUnsavedChanges());
+            QCOMPARE(saved.count(), 0);
+            QCOMPARE(failed.count(), 0);
+            QCOMPARE(bytesOf(path), bytes);
+        }
+        // Nor when the model goes.
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    }
+
+    // A file an editor saved with a byte-order mark first, line ends of CR LF and text beyond
+    // ASCII (a comment line and an alert's comment) holds alerts like any other: they load, the
+    // file is not set aside, and what is saved reads back.
+    void fileWithAByteOrderMarkLoads()
+    {
+        AlertFixture f;
+        const QString comment = QStringLiteral("Zone d'achat \u2014 r\u00e9union \u00e0 9h \u2713");
+        const QByteArray bytes = QByteArray("\xef\xbb\xbf; Alertes \xc3\xa9" "dit\xc3\xa9" "es \xe2\x80\x94 prix \xe2\x89\xa5 1,08\r\n"
+                                            "[0]\r\n"
+                                            "id=0123456789abcdef0123456789abcdef\r\n"
+                                            "enabled=true\r\n"
+                                            "y1=3\r\n"
+                                            "symbol=EUR/USD\r\n"
+                                            "condition=1\r\n"
+                                            "y2=1.0823\r\n"
+                                            "y3=1.0823\r\n"
+                                            "repeat=2\r\n"
+                                            "comment=")
+                                 + comment.toUtf8()
+                                 + QByteArray("\r\n"
+                                              "\r\n"
+                                              "[1]\r\n"
+                                              "enabled=false\r\n"
+                                              "symbol=Other:USD/JPY\r\n"
+                                              "condition=0\r\n"
+                                              "y2=151.25\r\n"
+                                              "y3=151.25\r\n"
+                                              "repeat=1\r\n");
+        writeBytes(f.path(), bytes);
+        {
+            auto m = f.model();
+            QSignalSpy keptAside(m.get(), &PriceAlertModel::fileKeptAside);
+            QVERIFY(AlertFixture::load(m.get()));
+            QCOMPARE(keptAside.count(), 0);
+            QVERIFY(QDir(f.dir.path()).entryList({QStringLiteral("alarms.ini.*")}).isEmpty());
+            QCOMPARE(m->rowCount(), 2);
+            const PriceAlertItem *first = m->alertById("0123456789abcdef0123456789abcdef");
+            QVERIFY(first);
+            QCOMPARE(m->rowOf(first->id), 0);
+            QVERIFY(first->enabled);
+            QCOMPARE(int(first->y1), 3);
+            QCOMPARE(first->chartSymbol, fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
+            QCOMPARE(first->condition, 1);
+            QCOMPARE(first->y2, 1.0823);
+            QCOMPARE(first->repeat, 2);
+            QCOMPARE(first->comment, comment);
+            const PriceAlertItem *second = m->alertById(m->index(1, 0).data(PriceAlertModel::IdRole).value<PriceAlertId>());
+            QCOMPARE(second->chartSymbol, fx::ChartSymbol(QStringLiteral("USD/JPY"), QStringLiteral("Other")));
+            QCOMPARE(second->y2, 151.25);
+            QVERIFY(!second->enabled);
+
+            // A change is saved, and everything reads back as it was.
+            m->addAlarm(alert(QStringLiteral("GBP/USD"), 4, 0, 1.3, 1.3));
+            QVERIFY(m->saveNow());
+        }
+        auto m = f.model();
+        QSignalSpy keptAside(m.get(), &PriceAlertModel::fileKeptAside);
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(keptAside.count(), 0);
+        QCOMPARE(m->rowCount(), 3);
+        const PriceAlertItem *first = m->alertById("0123456789abcdef0123456789abcdef");
+        QVERIFY(first);
+        QCOMPARE(first->comment, comment);
+        QCOMPARE(first->y2, 1.0823);
+        QCOMPARE(first->repeat, 2);
+        QCOMPARE(cell(*m, 1, PriceAlertModel::SymbolColumn).toString(), QStringLiteral("USD/JPY"));
+        QCOMPARE(cell(*m, 2, PriceAlertModel::SymbolColumn).toString(), QStringLiteral("GBP/USD"));
+        QVERIFY(QDir(f.dir.path()).entryList({QStringLiteral("alarms.ini.*")}).isEmpty());
     }
 
     // The file as the program writes it is read without question, an alert still without a

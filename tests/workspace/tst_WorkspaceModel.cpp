@@ -11,18 +11,24 @@
 
 namespace {
 
-// A model over a root with the given folders, filled (directoryLoaded) before it is used.
+// A model over a root with the given folders and files, filled (directoryLoaded) before it is
+// used.
 struct Root {
     QTemporaryDir dir;
     WorkspaceModel model;
 
-    explicit Root(const QStringList &folders)
+    explicit Root(const QStringList &folders, const QStringList &files = {})
     {
         for (const QString &name : folders)
             QDir(dir.path()).mkdir(name);
+        for (const QString &name : files) {
+            QFile file(dir.path() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a workspace\n");
+        }
         QSignalSpy loaded(&model, &QFileSystemModel::directoryLoaded);
         model.setRootPath(dir.path());
-        while (model.rowCount(model.rootIndex()) < folders.size())
+        while (model.rowCount(model.rootIndex()) < folders.size() + files.size())
             QVERIFY(loaded.wait(5000));
         model.sort(0);
     }
@@ -66,6 +72,89 @@ private slots:
         QCOMPARE(root.model.activeWorkspaceName(), QStringLiteral("C"));
         root.model.activatePreviousWorkspace();
         QCOMPARE(root.model.activeWorkspaceName(), QStringLiteral("B"));
+    }
+
+    // Files among the folders are rows of the model but no workspaces: Next and Previous pass
+    // them over, as the Workspaces menu does, whatever row they have.
+    void nextAndPreviousPassFilesOver_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("one file") << QStringList{"notes.txt"};
+        QTest::newRow("files around the folders") << QStringList{"0 readme.txt", "Beta.bak", "zz.txt"};
+    }
+    void nextAndPreviousPassFilesOver()
+    {
+        QFETCH(QStringList, files);
+        Root root({"Alpha", "Beta"}, files);
+        QCOMPARE(root.model.rowCount(root.model.rootIndex()), 2 + files.size());
+        QSignalSpy changed(&root.model, qOverload<QModelIndex>(&WorkspaceModel::activeWorkspaceChanged));
+        root.model.setActiveWorkspace(QStringLiteral("Beta"));
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            root.model.activateNextWorkspace();
+            visited << root.model.activeWorkspaceName();
+        }
+        for (int i = 0; i < 4; ++i) {
+            root.model.activatePreviousWorkspace();
+            visited << root.model.activeWorkspaceName();
+        }
+        QCOMPARE(visited, (QStringList{"Alpha", "Beta", "Alpha", "Beta", "Alpha", "Beta", "Alpha", "Beta"}));
+        // Every step was a change to a folder of the root.
+        QCOMPARE(changed.count(), 9);
+        for (const QList<QVariant> &signal : qAsConst(changed))
+            QVERIFY(root.model.isDir(signal.at(0).toModelIndex()));
+    }
+
+    // A name or row that is no folder of the root never becomes the active workspace.
+    void onlyFoldersOfTheRootBecomeActive()
+    {
+        Root root({"Desk"}, {"notes.txt"});
+        QSignalSpy changed(&root.model, qOverload<QString>(&WorkspaceModel::activeWorkspaceChanged));
+        QVERIFY(!root.model.workspaceExists(QStringLiteral("notes.txt")));
+        QVERIFY(!root.model.workspaceExists(QStringLiteral("..")));
+        QVERIFY(!root.model.workspaceExists(QStringLiteral(".")));
+        QVERIFY(!root.model.workspaceExists(QStringLiteral("Desk/..")));
+        const QModelIndex file = root.model.index(root.model.workspacePath(QStringLiteral("notes.txt")));
+        QVERIFY(file.isValid());
+        root.model.setActiveWorkspace(file);
+        root.model.setActiveWorkspace(QStringLiteral("notes.txt"));
+        root.model.setActiveWorkspace(root.model.index(root.dir.path()));
+        root.model.setActiveWorkspace(root.model.index(root.model.workspacePath(QStringLiteral(".."))));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(root.model.activeWorkspaceName().isEmpty());
+        // With no workspace active, Next and Previous have nowhere to start from.
+        root.model.activateNextWorkspace();
+        root.model.activatePreviousWorkspace();
+        QCOMPARE(changed.count(), 0);
+        root.model.setActiveWorkspace(QStringLiteral("Desk"));
+        QCOMPARE(root.model.activeWorkspaceName(), QStringLiteral("Desk"));
+        // The only workspace: Next and Previous stay on it.
+        root.model.activateNextWorkspace();
+        root.model.activatePreviousWorkspace();
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // The active folder removed behind the model's back: Next and Previous go on from where it
+    // stood in the menu's order.
+    void nextAfterTheActiveFolderWentAway_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("next") << true << "c";
+        QTest::newRow("previous") << false << "A";
+    }
+    void nextAfterTheActiveFolderWentAway()
+    {
+        QFETCH(bool, forward);
+        QFETCH(QString, expected);
+        Root root({"A", "B", "c"});
+        root.model.setActiveWorkspace(QStringLiteral("B"));
+        QVERIFY(QDir(root.dir.path()).rmdir(QStringLiteral("B")));
+        if (forward)
+            root.model.activateNextWorkspace();
+        else
+            root.model.activatePreviousWorkspace();
+        QCOMPARE(root.model.activeWorkspaceName(), expected);
     }
 
     void filesDoNotCountAsWorkspaces()
