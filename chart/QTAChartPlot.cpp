@@ -761,6 +761,11 @@ void QTAChartPlot::updateAxisMaxMajor(int axisId, bool forceUpdate)
         int h = 0;
         for (double v : ticks)
             h = std::max(h, int(std::ceil(sd->labelSize(font, v).height())));
+        // A pane laid out a few pixels high gets a tick step wider than its range, often with no
+        // tick in it: a label of the range is measured then, or the pane would keep that step
+        // (and show no labels) once it has room.
+        if (h == 0)
+            h = int(std::ceil(sd->labelSize(font, axisScaleDiv(axisId).upperBound()).height()));
         int e = 0;
         if (axisEnabled(QwtPlot::xBottom))
             e += int(axisScaleDraw(QwtPlot::xBottom)->extent(axisWidget(QwtPlot::xBottom)->font()));

@@ -217,7 +217,7 @@ void readSettings(QTAChartChart *chart, QSettings &settings)
     CandleStream *stream = chart->candleStream();
 
     if (settings.contains(QStringLiteral("splitterSizes")))
-        chart->splitter()->restoreState(settings.value(QStringLiteral("splitterSizes")).toByteArray());
+        chart->splitter()->restorePanes(settings.value(QStringLiteral("splitterSizes")).toByteArray());
     chart->splitter()->setHandleWidth(1);
     if (settings.contains(QStringLiteral("toolbar"))) {
         const bool visible = boolValue(settings, QStringLiteral("toolbar"), false);

@@ -6,8 +6,12 @@
 #include "chartwindow/QTAChartChart.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,13 +32,18 @@ DataTipWidget::DataTipWidget(QTAChartChart *chart)
       m_dateRow(new DataTipRowWidget(this)),
       m_timeRow(new DataTipRowWidget(this)),
       m_draggable(new haverlund::Draggable(this)),
-      m_rowLayout(new QVBoxLayout(this))
+      m_rowLayout(new QVBoxLayout),
+      m_columnLayout(new QHBoxLayout(this))
 {
     setAutoFillBackground(true);
     setFrameShape(QFrame::Box);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+    m_columnLayout->setSizeConstraint(QLayout::SetFixedSize);
+    m_columnLayout->addLayout(m_rowLayout);
+    m_columnLayout->setAlignment(m_rowLayout, Qt::AlignTop);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
-    m_rowLayout->setSizeConstraint(QLayout::SetFixedSize);
     m_rowLayout->addStrut(150);
     m_rowLayout->addWidget(m_dateRow);
     m_rowLayout->addWidget(m_timeRow);
@@ -42,9 +51,29 @@ DataTipWidget::DataTipWidget(QTAChartChart *chart)
     m_timeRow->nameLabel()->hide();
     setMouseTracking(true);
     m_draggable->setEnabled(true);
+    watchPaneArea();
 }
 
 DataTipWidget::~DataTipWidget() = default;
+
+void DataTipWidget::setChart(QTAChartChart *chart)
+{
+    m_chart = chart;
+    watchPaneArea();
+}
+
+void DataTipWidget::watchPaneArea()
+{
+    QWidget *area = m_chart ? m_chart->splitter() : nullptr;
+    if (area == m_paneArea)
+        return;
+    if (m_paneArea)
+        m_paneArea->removeEventFilter(this);
+    m_paneArea = area;
+    // The panes' area changes with the chart and with its toolbar.
+    if (m_paneArea)
+        m_paneArea->installEventFilter(this);
+}
 
 void DataTipWidget::setPointerInside(bool inside)
 {
@@ -162,4 +191,104 @@ void DataTipWidget::updateRows()
     }
     for (int i = reused; i < spare.size(); ++i)
         delete spare.at(i);
+    m_columnHeight = -1;
+    layOutColumns();
+}
+
+QRect DataTipWidget::chartArea() const
+{
+    if (m_paneArea && m_paneArea->parentWidget() == parentWidget())
+        return m_paneArea->geometry();
+    return parentWidget() ? parentWidget()->rect() : QRect();
+}
+
+void DataTipWidget::layOutColumns()
+{
+    const int height = chartArea().height() - 2 * frameWidth();
+    if (height == m_columnHeight)
+        return;
+    m_columnHeight = height;
+    QVector<DataTipRowWidget *> rows{m_dateRow, m_timeRow};
+    rows += m_valueRows;
+    for (DataTipRowWidget *row : qAsConst(rows)) {
+        m_rowLayout->removeWidget(row);
+        for (QVBoxLayout *column : qAsConst(m_moreColumns))
+            column->removeWidget(row);
+    }
+    const auto isHeader = [this](DataTipRowWidget *row) {
+        return m_valueRows.contains(row) && row->valueLabel()->isHidden();
+    };
+    // Each column as tall as the panes allow; a study that does not fit below the others
+    // starts the next column, header and all.
+    QVector<int> starts{0};
+    int used = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int h = rows.at(i)->sizeHint().height();
+        if (height > 0 && used > 0 && used + h > height) {
+            int start = i;
+            for (int k = i; k > starts.last(); --k) {
+                if (isHeader(rows.at(k))) {
+                    start = k;
+                    break;
+                }
+            }
+            starts.append(start);
+            used = 0;
+            for (int j = start; j <= i; ++j)
+                used += rows.at(j)->sizeHint().height();
+        } else {
+            used += h;
+        }
+    }
+    while (m_moreColumns.size() < starts.size() - 1) {
+        auto *column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_columnLayout->addLayout(column);
+        m_columnLayout->setAlignment(column, Qt::AlignTop);
+        m_moreColumns.append(column);
+    }
+    while (m_moreColumns.size() > starts.size() - 1)
+        delete m_moreColumns.takeLast();
+    for (int c = 0; c < starts.size(); ++c) {
+        QVBoxLayout *column = c == 0 ? m_rowLayout : m_moreColumns.at(c - 1);
+        const int end = c + 1 < starts.size() ? starts.at(c + 1) : rows.size();
+        for (int i = starts.at(c); i < end; ++i)
+            column->addWidget(rows.at(i));
+    }
+    // The size now, not at the next pass of the event loop: the tip is placed by it.
+    m_columnLayout->activate();
+    keepInside();
+}
+
+void DataTipWidget::keepInside()
+{
+    const QRect area = chartArea();
+    if (area.isEmpty())
+        return;
+    const int x = std::max(area.left(), std::min(pos().x(), area.right() + 1 - width()));
+    const int y = std::max(area.top(), std::min(pos().y(), area.bottom() + 1 - height()));
+    if (QPoint(x, y) != pos())
+        move(x, y);
+}
+
+bool DataTipWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_paneArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        layOutColumns();
+        keepInside();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void DataTipWidget::moveEvent(QMoveEvent *event)
+{
+    QFrame::moveEvent(event);
+    keepInside();
+}
+
+void DataTipWidget::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    keepInside();
 }

@@ -1339,7 +1339,7 @@ void QTAChartChart::addIndicator(IndicatorPlot *indicator)
         m_studyTabs->addTab(indicator, indicator->displayName()->text().text());
         showStudyTabs();
     } else {
-        m_splitter->addWidget(indicator);
+        m_splitter->addPane(indicator);
     }
     if (QwtTextLabel *title = indicator->titleLabel()) {
         title->installEventFilter(this);
@@ -1515,7 +1515,7 @@ void QTAChartChart::onShowStudiesTabbedChanged(bool b)
     }
     for (IndicatorPlot *pane : qAsConst(m_indicatorPanes)) {
         pane->enableAxis(QwtPlot::xBottom, false);
-        m_splitter->addWidget(pane);
+        m_splitter->addPane(pane);
     }
     if (!m_indicatorPanes.isEmpty())
         m_indicatorPanes.last()->enableAxis(QwtPlot::xBottom, true);

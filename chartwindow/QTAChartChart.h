@@ -4,6 +4,7 @@
 #include "chart/ColorScheme.h"
 #include "chart/DataTipData.h"
 #include "chartwindow/ChartServices.h"
+#include "chartwindow/ChartSplitter.h"
 #include "chartwindow/SessionBreakCache.h"
 #include "marketdata/ChartSymbol.h"
 #include "marketdata/DataFeed.h"
@@ -38,7 +39,6 @@ class QActionGroup;
 class QComboBox;
 class QPainter;
 class QSettings;
-class QSplitter;
 class QTabWidget;
 class QTAChartPlot;
 class QTimer;
@@ -101,7 +101,7 @@ public:
     CandlePlot *candlePlot() const { return m_pricePane; }
     QVector<IndicatorPlot *> indicatorPanes() const { return m_indicatorPanes; }
     QVector<IndicatorPlot *> overlayIndicators() const { return m_overlayIndicators; }
-    QSplitter *splitter() const { return m_splitter; }
+    ChartSplitter *splitter() const { return m_splitter; }
     QTabWidget *studyTabs() const { return m_studyTabs; }
     QToolBar *toolBar() const { return m_toolBar; }
     QComboBox *symbolCombo() const { return m_symbolCombo; }
@@ -385,7 +385,7 @@ private:
     QAction *m_reloadAction = nullptr;
     QTimer *m_axisTimer = nullptr;
     QActionGroup *m_timeFrameGroup = nullptr;
-    QSplitter *m_splitter = nullptr;
+    ChartSplitter *m_splitter = nullptr;
     QComboBox *m_symbolCombo = nullptr;
     QComboBox *m_intervalCombo = nullptr;
     LinkSymbolComboBox *m_symbolLinkCombo = nullptr;

@@ -121,6 +121,32 @@ private slots:
         QVERIFY2(std::abs(before - after) <= 1, qPrintable(QStringLiteral("%1 ticks before, %2 after").arg(before).arg(after)));
     }
 
+    // A price pane laid out a few pixels high has one tick step wider than its prices and no
+    // tick among them; given room again it spaces its price labels for its height.
+    void priceTicksComeBackWithRoom()
+    {
+        QVector<double> open, high, low, close;
+        for (int i = 0; i < 200; ++i) {
+            // Between 1.2506 and 1.2544: no multiple of 0.005 among them.
+            const double o = 1.2510 + 0.0015 * (1 + std::sin(i / 20.0));
+            open << o;
+            high << o + 0.0004;
+            low << o - 0.0004;
+            close << o + 0.0002;
+        }
+        ChartHost host(QSize(600, 400));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.setBars(ChartHost::fromPrices(open, high, low, close));
+        CandlePlot *pane = host.pricePane();
+        const auto ticks = [pane] { return pane->axisScaleDiv(QwtPlot::yRight).ticks(QwtScaleDiv::MajorTick).size(); };
+        QTRY_VERIFY(ticks() >= 5);
+        host.resize(600, 30);
+        QTRY_COMPARE(ticks(), 0);
+        host.resize(600, 400);
+        QTRY_VERIFY2(ticks() >= 5, qPrintable(QString::number(ticks())));
+    }
+
     void timeLabels()
     {
         TimeScaleDraw tsd;

@@ -3,7 +3,11 @@
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
 #include "chart/CandlePlot.h"
+#include "chart/IchimokuStudy.h"
+#include "chart/MacdPlot.h"
 #include "chart/NumberFormat.h"
+#include "chart/RelativeStrengthIndexPlot.h"
+#include "chartwindow/ActivityIndicatorView.h"
 #include "chartwindow/DataTipRowWidget.h"
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/Draggable.h"
@@ -24,8 +28,40 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qwt_plot_canvas.h>
 
 namespace {
+
+// The tip's rows that cannot be seen in a picture of the chart: outside its panes or showing
+// none of their own text colour where their value is drawn.
+QStringList unseenTipRows(QTAChartChart *chart)
+{
+    DataTipWidget *tip = chart->dataTipWidget();
+    const QRect area = chart->splitter()->geometry();
+    const QImage picture = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QStringList unseen;
+    QVector<DataTipRowWidget *> rows{tip->dateRow(), tip->timeRow()};
+    rows += tip->valueRows();
+    for (DataTipRowWidget *row : qAsConst(rows)) {
+        QLabel *label = row->valueLabel()->isHidden() ? row->nameLabel() : row->valueLabel();
+        const QRect r(label->mapTo(chart, QPoint(0, 0)), label->size());
+        const QColor ink = row->palette().color(QPalette::WindowText);
+        int inked = 0;
+        if (area.contains(r)) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c(picture.pixel(x, y));
+                    inked += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                                     + std::abs(c.blue() - ink.blue()) < 90
+                                 ? 1
+                                 : 0;
+                }
+        }
+        if (!row->isVisible() || inked < 3)
+            unseen.append(row->nameLabel()->text() + QLatin1Char(' ') + label->text());
+    }
+    return unseen;
+}
 
 // The properties dialog's controls by their object names.
 struct Form
@@ -316,6 +352,65 @@ private slots:
         chart->resize(700, 450);
         QCoreApplication::processEvents();
         QCOMPARE(tip->pos(), chart->pricePane()->canvas()->mapTo(chart.get(), QPoint(0, 0)) + QPoint(10, 50));
+    }
+
+    // With many studies attached the data tip stays whole inside the chart's panes: moved up
+    // from the bottom edge, or running on in a second column where the panes are not tall
+    // enough for its rows; dragged down or with the chart made shorter, it stays so.
+    void dataTipStaysInsideTheChart_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("moved up") << 520 << 1;
+        QTest::newRow("two columns") << 330 << 2;
+    }
+
+    void dataTipStaysInsideTheChart()
+    {
+        QFETCH(int, height);
+        QFETCH(int, columns);
+        ChartFixture f;
+        auto chart = f.makeChart(QStringLiteral("EUR/USD"), QStringLiteral("D1"));
+        chart->resize(640, height);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 120, 86400000));
+        chart->addOverlayIndicator(new IchimokuStudy);
+        chart->addOverlayIndicator(new ProbeStudy(QStringLiteral("Band"), true));
+        chart->addIndicator(new ProbeStudy(QStringLiteral("Script A")));
+        chart->addIndicator(new ProbeStudy(QStringLiteral("Script B")));
+        chart->addIndicator(new RelativeStrengthIndexPlot);
+        chart->addIndicator(new MacdPlot);
+        QTRY_VERIFY(!chart->activityIndicator()->isVisible());
+        chart->setShowDataTips(1);
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->setPointerInside(true);
+        tip->setBarIndex(100);
+        QVERIFY(tip->valueRows().size() >= 20);
+        const QRect area = chart->splitter()->geometry();
+        // Where the chart puts it, the rows would run past the bottom.
+        const QPoint corner = chart->pricePane()->canvas()->mapTo(chart.get(), QPoint(0, 0)) + QPoint(10, 50);
+        QVERIFY(tip->height() > area.bottom() - corner.y());
+        QVERIFY2(area.contains(tip->geometry()), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                .arg(tip->x()).arg(tip->y())
+                                                                .arg(tip->width()).arg(tip->height())));
+        QCOMPARE(tip->columnCount(), columns);
+        QCOMPARE(unseenTipRows(chart.get()), QStringList());
+
+        // Dragged down past the bottom.
+        QTest::mousePress(tip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(tip->mapToGlobal(QPoint(45, 305))), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tip, &move);
+        QTest::mouseRelease(tip, Qt::LeftButton, Qt::NoModifier, QPoint(45, 305));
+        QVERIFY(area.contains(tip->geometry()));
+        QCOMPARE(unseenTipRows(chart.get()), QStringList());
+
+        // A shorter chart, and another bar.
+        chart->resize(640, height - 60);
+        tip->setBarIndex(90);
+        QVERIFY(chart->splitter()->geometry().contains(tip->geometry()));
+        QCOMPARE(unseenTipRows(chart.get()), QStringList());
     }
 
     void dataWindowValues()

@@ -1,8 +1,10 @@
 #include "common/TestMain.h"
 
 #include "ChartFixture.h"
+#include "ProbeStudy.h"
 #include "chart/CandlePlot.h"
 #include "chart/MacdPlot.h"
+#include "chart/QuoteScaleDraw.h"
 #include "chart/RelativeStrengthIndexPlot.h"
 #include "chartwindow/ChartSplitter.h"
 
@@ -10,13 +12,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <qwt_plot_canvas.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -45,6 +52,30 @@ struct MdiChart
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 400, step));
     }
 
+    // Bars between 1.2527 and 1.2589, as EUR/USD moved in the hours of the fault: a price
+    // pane scaled to a few pixels gets a tick step of 0.01, and no tick in that range.
+    static QSharedPointer<TACandles> waveBars()
+    {
+        auto c = QSharedPointer<TACandles>::create();
+        for (int i = 399; i >= 0; --i) {
+            const double o = 1.2535 + 0.0025 * (1 + std::sin(i / 20.0));
+            c->append(TACandle(o, o + 0.0004, o - 0.0004, o + 0.0002, 10, 0,
+                               double(ChartFixture::baseTime() - i * 300000)));
+        }
+        return c;
+    }
+
+    void loadWaveBars() { f.answer(waveBars()); }
+
+    // Live prices inside the last bar.
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            f.tick(1.2550 + 0.0001 * (i % 5), ChartFixture::baseTime() + 1000 * (i + 1));
+            QTest::qWait(5);
+        }
+    }
+
     // What the chart does on its own once the user has looked at it for a second: the label
     // density for its width and the passes queued after a resize.
     void settle()
@@ -62,6 +93,14 @@ struct MdiChart
         return image;
     }
 };
+
+QString sizesText(const QList<int> &sizes)
+{
+    QStringList parts;
+    for (int size : sizes)
+        parts.append(QString::number(size));
+    return parts.join(QLatin1Char(' '));
+}
 
 int total(const QList<int> &sizes)
 {
@@ -86,6 +125,40 @@ int drawnSpan(QTAChartPlot *pane)
         }
     }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// The labels the price axis shows: its major ticks beside which the axis picture holds text,
+// leaving out those the last-price box covers.
+int drawnPriceLabels(QTAChartPlot *pane)
+{
+    QwtScaleWidget *axis = pane->axisWidget(QwtPlot::yRight);
+    const QImage image = axis->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const QwtScaleDraw *draw = axis->scaleDraw();
+    const int labelHeight = int(draw->labelSize(axis->font(), 1.0).height());
+    const auto *quotes = dynamic_cast<const QuoteScaleDraw *>(draw);
+    const double lastY = quotes && quotes->lastPrice() != 0 ? draw->scaleMap().transform(quotes->lastPrice()) : -1e6;
+    const int left = int(draw->maxTickLength()) + 2;
+    int labels = 0;
+    for (double tick : pane->axisScaleDiv(QwtPlot::yRight).ticks(QwtScaleDiv::MajorTick)) {
+        const int y = qRound(draw->scaleMap().transform(tick));
+        if (y < 2 || y > image.height() - 3 || std::abs(y - lastY) < labelHeight)
+            continue;
+        int ink = 0;
+        for (int row = y - 2; row <= y + 2; ++row)
+            for (int x = left; x < image.width(); ++x)
+                ink += qAbs(qGray(image.pixel(x, row)) - qGray(background)) > 60 ? 1 : 0;
+        if (ink >= 4)
+            ++labels;
+    }
+    return labels;
 }
 
 } // namespace
@@ -187,6 +260,175 @@ private slots:
         QCOMPARE(ChartSplitter::fittedSizes(own, total), fitted);
     }
 
+    void ownSizesWithPane_data()
+    {
+        QTest::addColumn<QList<int>>("own");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QList<int>>("sized");
+        QTest::newRow("room: taken from the price pane") << QList<int>{770} << 1 << 211 << QList<int>{559, 211};
+        QTest::newRow("the price pane keeps the studies' height") << QList<int>{559, 211} << 2 << 211
+                                                                   << QList<int>{422, 211, 211};
+        QTest::newRow("a short chart") << QList<int>{391} << 1 << 211 << QList<int>{211, 211};
+        QTest::newRow("between two") << QList<int>{600, 100} << 1 << 150 << QList<int>{450, 150, 100};
+        QTest::newRow("beyond the end: at the bottom") << QList<int>{600, 100} << 9 << 150 << QList<int>{450, 100, 150};
+        QTest::newRow("nothing known") << QList<int>{} << 1 << 150 << QList<int>{};
+        QTest::newRow("no price pane height") << QList<int>{0, 100} << 2 << 150 << QList<int>{};
+    }
+
+    void ownSizesWithPane()
+    {
+        QFETCH(QList<int>, own);
+        QFETCH(int, index);
+        QFETCH(int, height);
+        QFETCH(QList<int>, sized);
+        QCOMPARE(ChartSplitter::ownSizesWithPane(own, index, height), sized);
+    }
+
+    void saneOwnSizes_data()
+    {
+        QTest::addColumn<QList<int>>("found");
+        QTest::addColumn<QList<int>>("sane");
+        QTest::newRow("squeezed to a strip") << QList<int>{1, 194, 194} << QList<int>{388, 194, 194};
+        QTest::newRow("under a third") << QList<int>{130, 270} << QList<int>{270, 270};
+        QTest::newRow("a third: chosen so") << QList<int>{200, 400} << QList<int>{200, 400};
+        QTest::newRow("the larger part") << QList<int>{500, 150, 150} << QList<int>{500, 150, 150};
+        QTest::newRow("one pane") << QList<int>{30} << QList<int>{30};
+    }
+
+    void saneOwnSizes()
+    {
+        QFETCH(QList<int>, found);
+        QFETCH(QList<int>, sane);
+        QCOMPARE(ChartSplitter::saneOwnSizes(found), sane);
+    }
+
+    // A maximized chart over the Mini Blotter gets RSI, then MACD (or a study of its own): the
+    // price pane keeps the larger part and its price labels; the tables hidden, it gets the
+    // room and keeps the labels, also after many ticks; shown again, the panes share as before.
+    void paneAddedToAShortChartLeavesThePricePaneTheLargerPart_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("height");
+        QTest::newRow("MACD, short") << QStringLiteral("MACD") << 420;
+        QTest::newRow("a study, short") << QStringLiteral("study") << 420;
+        QTest::newRow("MACD, tall") << QStringLiteral("MACD") << 800;
+    }
+
+    void paneAddedToAShortChartLeavesThePricePaneTheLargerPart()
+    {
+        QFETCH(QString, second);
+        QFETCH(int, height);
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 1000, height);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        QSplitter *splitter = mdi.chart->splitter();
+        QTAChartPlot *price = mdi.chart->pricePane();
+        mdi.chart->addIndicator(new RelativeStrengthIndexPlot);
+        QTest::qWait(20);
+        QVERIFY2(2 * splitter->sizes().first() > total(splitter->sizes()), qPrintable(sizesText(splitter->sizes())));
+        if (second == QLatin1String("MACD"))
+            mdi.chart->addIndicator(new MacdPlot);
+        else
+            mdi.chart->addIndicator(new ProbeStudy);
+        QTest::qWait(20);
+        const QList<int> added = splitter->sizes();
+        QCOMPARE(added.size(), 3);
+        QVERIFY2(2 * added.first() > total(added), qPrintable(sizesText(added)));
+        QVERIFY(added.at(1) > 0 && added.at(2) > 0);
+        QTRY_VERIFY2(drawnPriceLabels(price) >= 3, qPrintable(QString::number(drawnPriceLabels(price))));
+
+        // The tables hidden: taller.
+        mdi.window->resize(1000, height + 380);
+        mdi.ticks(30);
+        const QList<int> tall = splitter->sizes();
+        QVERIFY2(2 * tall.first() > total(tall), qPrintable(sizesText(tall)));
+        QVERIFY(tall.first() > added.first());
+        QTRY_VERIFY2(drawnPriceLabels(price) >= 5, qPrintable(QString::number(drawnPriceLabels(price))));
+
+        mdi.window->resize(1000, height);
+        QCOMPARE(splitter->sizes(), added);
+    }
+
+    // A price pane once laid out a few pixels high shows its price labels again as soon as
+    // it has room, also while prices tick.
+    void priceLabelsComeBackWhenThePaneGrows()
+    {
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 1000, 500);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        mdi.chart->addIndicator(new RelativeStrengthIndexPlot);
+        QTAChartPlot *price = mdi.chart->pricePane();
+        QTRY_VERIFY(drawnPriceLabels(price) >= 3);
+        // So short that one tick step spans the prices, and no tick falls among them.
+        mdi.window->resize(1000, 110);
+        QTRY_VERIFY(price->axisScaleDiv(QwtPlot::yRight).ticks(QwtScaleDiv::MajorTick).isEmpty());
+        mdi.window->resize(1000, 700);
+        mdi.ticks(20);
+        QTRY_VERIFY2(drawnPriceLabels(price) >= 5, qPrintable(QString::number(drawnPriceLabels(price))));
+    }
+
+    // A chart file that kept a price pane squeezed to a strip comes back with the price pane
+    // the larger part and its labels, read into a shown chart or into one shown later.
+    void squeezedChartFileComesBackSane_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("shown later") << false;
+    }
+
+    void squeezedChartFileComesBackSane()
+    {
+        QFETCH(bool, shown);
+        QByteArray squeezed;
+        {
+            MdiChart old;
+            old.window->setGeometry(0, 0, 1000, 420);
+            QVERIFY(QTest::qWaitForWindowExposed(&old.area));
+            old.chart->addIndicator(new RelativeStrengthIndexPlot);
+            old.chart->addIndicator(new MacdPlot);
+            const int space = total(old.chart->splitter()->sizes());
+            old.chart->splitter()->setSizes({1, space / 2, space - space / 2 - 1});
+            squeezed = old.chart->splitter()->saveState();
+        }
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("c.chart")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("splitterSizes"), squeezed);
+
+        ChartFixture f;
+        QMdiArea area;
+        area.resize(1400, 900);
+        QTAChartChart *chart = f.makeChart().release();
+        QMdiSubWindow *window = area.addSubWindow(chart);
+        window->setGeometry(0, 0, 1000, 420);
+        if (shown) {
+            area.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&area));
+        }
+        f.answer(MdiChart::waveBars());
+        chart->addIndicator(new RelativeStrengthIndexPlot);
+        chart->addIndicator(new MacdPlot);
+        chart->readSettings(settings);
+        if (!shown) {
+            area.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&area));
+        }
+        QTest::qWait(20);
+        const QList<int> sizes = chart->splitter()->sizes();
+        QCOMPARE(sizes.size(), 3);
+        QVERIFY2(2 * sizes.first() > total(sizes), qPrintable(sizesText(sizes)));
+        QTRY_VERIFY2(drawnPriceLabels(chart->pricePane()) >= 3,
+                     qPrintable(QString::number(drawnPriceLabels(chart->pricePane()))));
+        // Taller, the study panes have the heights they were saved with.
+        window->resize(1000, 900);
+        QTest::qWait(20);
+        const QList<int> tall = chart->splitter()->sizes();
+        QVERIFY(tall.first() > sizes.first());
+        QVERIFY(2 * tall.first() > total(tall));
+    }
+
     // A chart made shorter (the Mini Blotter shown below the workspace) keeps a price pane of
     // its share, candles and all; made tall again it has its panes as before.
     void pricePaneKeepsItsShareWhenTheChartGetsShorter_data()
@@ -236,11 +478,16 @@ private slots:
 
         mdi.window->resize(640, 800);
         QCOMPARE(splitter->sizes(), tall);
-        // Taller than ever: the study panes keep their own heights.
-        mdi.window->resize(640, 900);
+        // Taller than ever: the study panes keep their own heights (which two of them reach
+        // only once the price pane has as much as they).
+        mdi.window->resize(640, 1000);
         const QList<int> taller = splitter->sizes();
-        QCOMPARE(taller.mid(1), tall.mid(1));
-        QCOMPARE(taller.first(), tall.first() + 100);
+        for (int i = 1; i < taller.size(); ++i)
+            QVERIFY(taller.at(i) >= tall.at(i));
+        mdi.window->resize(640, 1100);
+        const QList<int> tallest = splitter->sizes();
+        QCOMPARE(tallest.mid(1), taller.mid(1));
+        QCOMPARE(tallest.first(), taller.first() + 100);
     }
 
     // Heights set by the user (or a restored state) at full height are kept there, and are
