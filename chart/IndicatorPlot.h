@@ -42,6 +42,9 @@ public:
     virtual QVector<QPen> pens() const;
     virtual int sampleCount() const;
     virtual void removeIndicatorPlotItems();
+    // True while the pane's digits wait to be fitted to its first values (nothing gave them):
+    // they are then not worth keeping.
+    virtual bool displayDigitsPending() const { return false; }
 
     QVariantMap valuesAt(int index) override;
     QVector<DataTipValue> dataTipValues(int index) override;

@@ -745,7 +745,19 @@ void QTAChartPlot::updateAxisMaxMajor(int axisId, bool forceUpdate)
         if (axisId == QwtPlot::xBottom || axisId == QwtPlot::xTop)
             setMinimumHeight(2 * axisWidget(axisId)->height());
     }
+    const bool horizontal = axisId == QwtPlot::xBottom || axisId == QwtPlot::xTop;
+    const int n = fittingMaxMajor(axisId, horizontal ? canvas()->width() : canvas()->height());
+    if (n > 0)
+        setAxisMaxMajor(axisId, n);
+    if (!enabled)
+        QwtPlot::enableAxis(axisId, false);
+}
+
+int QTAChartPlot::fittingMaxMajor(int axisId, int canvasLength) const
+{
     const QwtScaleDraw *sd = axisScaleDraw(axisId);
+    if (!sd)
+        return 0;
     const QFont font = axisWidget(axisId)->font();
     const QList<double> ticks = axisScaleDiv(axisId).ticks(QwtScaleDiv::MajorTick);
     if (axisId == QwtPlot::xBottom || axisId == QwtPlot::xTop) {
@@ -755,27 +767,22 @@ void QTAChartPlot::updateAxisMaxMajor(int axisId, bool forceUpdate)
         // No bars yet, so no labels: space the ticks for the labels to come.
         if (w == 0 && timeScaleDraw())
             w = int(std::ceil(QwtText(timeScaleDraw()->typicalLabel()).textSize(font).width()));
-        if (w != 0)
-            setAxisMaxMajor(axisId, canvas()->width() / (w + kMinimumLabelDistance));
-    } else {
-        int h = 0;
-        for (double v : ticks)
-            h = std::max(h, int(std::ceil(sd->labelSize(font, v).height())));
-        // A pane laid out a few pixels high gets a tick step wider than its range, often with no
-        // tick in it: a label of the range is measured then, or the pane would keep that step
-        // (and show no labels) once it has room.
-        if (h == 0)
-            h = int(std::ceil(sd->labelSize(font, axisScaleDiv(axisId).upperBound()).height()));
-        int e = 0;
-        if (axisEnabled(QwtPlot::xBottom))
-            e += int(axisScaleDraw(QwtPlot::xBottom)->extent(axisWidget(QwtPlot::xBottom)->font()));
-        if (axisEnabled(QwtPlot::xTop))
-            e += int(axisScaleDraw(QwtPlot::xTop)->extent(axisWidget(QwtPlot::xTop)->font()));
-        if (h != 0)
-            setAxisMaxMajor(axisId, std::max(1, (canvas()->height() - e) / (h + 16)));
+        return w != 0 ? std::max(1, canvasLength / (w + kMinimumLabelDistance)) : 0;
     }
-    if (!enabled)
-        QwtPlot::enableAxis(axisId, false);
+    int h = 0;
+    for (double v : ticks)
+        h = std::max(h, int(std::ceil(sd->labelSize(font, v).height())));
+    // A pane laid out a few pixels high gets a tick step wider than its range, often with no
+    // tick in it: a label of the range is measured then, or the pane would keep that step
+    // (and show no labels) once it has room.
+    if (h == 0)
+        h = int(std::ceil(sd->labelSize(font, axisScaleDiv(axisId).upperBound()).height()));
+    int e = 0;
+    if (axisEnabled(QwtPlot::xBottom))
+        e += int(axisScaleDraw(QwtPlot::xBottom)->extent(axisWidget(QwtPlot::xBottom)->font()));
+    if (axisEnabled(QwtPlot::xTop))
+        e += int(axisScaleDraw(QwtPlot::xTop)->extent(axisWidget(QwtPlot::xTop)->font()));
+    return h != 0 ? std::max(1, (canvasLength - e) / (h + 16)) : 0;
 }
 
 void QTAChartPlot::updateLayout()

@@ -67,6 +67,10 @@ public:
     void enableAxis(int axisId, bool on = true);
     bool setAutoMaxMajor(int axisId, bool on);
     bool autoMaxMajor(int axisId) const;
+    // The most major ticks whose labels keep clear of each other along a canvas `canvasLength`
+    // pixels long (its width for a time axis, its height for a value axis), measured on the
+    // labels of the axis's ticks now; 0 when there is nothing to measure.
+    int fittingMaxMajor(int axisId, int canvasLength) const;
     TimeScaleDraw *timeScaleDraw() const;
     ScaleDraw *priceScaleDraw() const;
     QwtPlotGrid *grid() const { return m_grid; }

@@ -31,7 +31,10 @@ ChartStudyRecord ChartStudyRecord::fromStudy(const IndicatorPlot *study)
     r.type = study->type();
     r.priceSource = int(study->priceSource());
     r.levels = study->levels();
-    r.displayDigits = QString::number(study->displayDigits());
+    // Digits still waiting for the study's first values are none yet: stored, they would hold
+    // the pane's default of 0 for good.
+    if (!study->displayDigitsPending())
+        r.displayDigits = QString::number(study->displayDigits());
     if (!(study->flags() & IndicatorPlot::ScaleToVisible)) {
         const QwtScaleDiv &div = study->axisScaleDiv(QwtPlot::yRight);
         r.yMax = QString::number(div.upperBound(), 'g', 17);
@@ -49,7 +52,9 @@ void ChartStudyRecord::write(QSettings &settings) const
     settings.setValue(QStringLiteral("type"), type);
     settings.setValue(QStringLiteral("priceSource"), priceSource);
     settings.setValue(QStringLiteral("levels"), levels);
-    settings.setValue(QStringLiteral("displayDigits"), displayDigits.toInt());
+    // Empty digits read back as none, so the study fits its own.
+    settings.setValue(QStringLiteral("displayDigits"),
+                      displayDigits.isEmpty() ? QVariant(QString()) : QVariant(displayDigits.toInt()));
     if (!yMax.isEmpty() || !yMin.isEmpty()) {
         settings.setValue(QStringLiteral("yMax"), yMax.toDouble());
         settings.setValue(QStringLiteral("yMin"), yMin.toDouble());

@@ -4,6 +4,7 @@
 #include "chart/CandlePlot.h"
 #include "chart/IndicatorPlot.h"
 #include "chart/NumberFormat.h"
+#include "chart/PictureAxes.h"
 #include "chart/PlotCurve.h"
 #include "chart/PlotDisplayName.h"
 #include "chart/PlotItemTypes.h"
@@ -1895,7 +1896,11 @@ void QTAChartChart::renderPlots(QPainter *painter, const QSize &size, const QPoi
             margins[axis] = pane->plotLayout()->canvasMargin(axis);
         pane->displayName()->setVisible(true);
         const QRectF target(origin.x(), qRound(top), qRound((width + dW) * sx), qRound(height * sy));
-        renderer.render(pane, painter, target);
+        {
+            // The screen's ticks drawn on a narrower page would run into each other.
+            const PictureAxes axes(pane, painter, target);
+            renderer.render(pane, painter, target);
+        }
         pane->displayName()->setVisible(false);
         for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
             pane->plotLayout()->setCanvasMargin(margins[axis], axis);

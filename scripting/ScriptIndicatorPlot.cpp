@@ -124,6 +124,12 @@ hvta::IndicatorParameters ScriptIndicatorPlot::parameters() const
     return m_parameters;
 }
 
+bool ScriptIndicatorPlot::displayDigitsPending() const
+{
+    // An overlay shows the price pane's digits.
+    return m_digits.pending() && !(m_flags & Overlay);
+}
+
 QString ScriptIndicatorPlot::readTextFile(const QString &path)
 {
     return ScriptFiles::read(path);
@@ -187,6 +193,7 @@ void ScriptIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
     const int digits = attributes->displayDigits().toInt(&ok, 10);
     if (ok)
         setDisplayDigits(digits);
+    m_digits.recordApplied(ok);
     applyValueAxisRange(attributes->yMin(), attributes->yMax());
     setBarsOffset(attributes->barsOffset());
     // New settings are the user's way to try a stopped study again.
@@ -323,9 +330,16 @@ bool ScriptIndicatorPlot::updateAll()
         if (stop.isError()) {
             reportStop(stopMessage());
         } else {
+            double largest = 0;
             for (int i = 0; i < columns.size(); ++i) {
                 if (!columns.at(i).isEmpty())
                     m_curves.at(i)->setData(new ReverseLineData(columns.at(i), c + barsOffset() - columns.at(i).size(), -1));
+                largest = FittedDigits::largestMagnitude(columns.at(i).constData(), columns.at(i).size(), largest);
+            }
+            if (displayDigitsPending()) {
+                const int digits = m_digits.fit(largest);
+                if (digits >= 0)
+                    setDisplayDigits(digits);
             }
         }
     }

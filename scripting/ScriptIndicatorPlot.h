@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/FittedDigits.h"
 #include "chart/IndicatorPlot.h"
 
 #include <QJSValue>
@@ -32,6 +33,7 @@ public:
     QString name() const override;
     QString type() const override;
     hvta::IndicatorParameters parameters() const override;
+    bool displayDigitsPending() const override;
 
     // The settings record with the current pens, parameters and bars offset written in; null
     // without one.
@@ -94,4 +96,7 @@ private:
     QString m_caption;
     QString m_loadMessage;
     bool m_stopped = false;
+    // A pane of its own shows its values with four significant digits until its settings
+    // give digits.
+    FittedDigits m_digits;
 };

@@ -106,11 +106,9 @@ void TaLibIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
         setLevels(attributes->levels());
     bool ok = false;
     const int digits = attributes->displayDigits().toInt(&ok, 10);
-    if (ok) {
-        m_autoDigits = false;
+    if (ok)
         setDisplayDigits(digits);
-    }
-    m_fitDigits = m_autoDigits;
+    m_digits.recordApplied(ok);
 
     applyValueAxisRange(attributes->yMin(), attributes->yMax());
 
@@ -273,7 +271,7 @@ bool TaLibIndicatorPlot::updateAll()
     calculate();
     if (m_lastRunOk) {
         showOutputs(-1);
-        if (m_fitDigits && !(m_flags & Overlay))
+        if (m_digits.pending() && !(m_flags & Overlay))
             fitDisplayDigits();
     } else {
         // The curves show the last good run again, over the bars it covered; its marks stay.
@@ -362,15 +360,16 @@ void TaLibIndicatorPlot::fitDisplayDigits()
     for (int i = 0; i < m_curves.size(); ++i) {
         if (m_function->outputType(i) != TAOutputParamInfo::Real)
             continue;
-        const double *v = m_function->realOutput(i).constData();
-        for (int k = 0; k < m_function->outNbElement(); ++k)
-            if (std::isfinite(v[k]))
-                largest = std::max(largest, std::abs(v[k]));
+        largest = FittedDigits::largestMagnitude(m_function->realOutput(i).constData(), m_function->outNbElement(),
+                                                 largest);
     }
-    if (largest <= 0)
-        return;
-    m_fitDigits = false;
-    // Four significant digits of the largest value: 2 for an RSI, 6 for a MACD of a currency pair.
-    const int digits = 3 - int(std::floor(std::log10(largest)));
-    setDisplayDigits(std::max(0, std::min(8, digits)));
+    const int digits = m_digits.fit(largest);
+    if (digits >= 0)
+        setDisplayDigits(digits);
+}
+
+bool TaLibIndicatorPlot::displayDigitsPending() const
+{
+    // What draws on the price pane shows the prices' digits.
+    return m_digits.pending() && !drawsOnPricePane();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/FittedDigits.h"
 #include "chart/IndicatorPlot.h"
 
 #include <QMap>
@@ -37,6 +38,7 @@ public:
     QString type() const override;
     hvta::IndicatorParameters parameters() const override;
     bool update(bool refreshLast) override;
+    bool displayDigitsPending() const override;
 
     // The adopted record, first brought up to date with the pane's pens, parameters and bars
     // offset; null when none was adopted.
@@ -85,6 +87,5 @@ private:
     bool m_lastRunOk = false;
     bool m_updateQueued = false;
     bool m_tailUpdated = false;
-    bool m_autoDigits = true;
-    bool m_fitDigits = true;
+    FittedDigits m_digits;
 };

@@ -2,6 +2,7 @@
 #include "tables/RecordVector.h"
 #include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/PercentItemDelegate.h"
+#include "tables/SignificantDigitsItemDelegate.h"
 
 #include <QAbstractItemView>
 
@@ -273,6 +274,8 @@ void OfferTableProxyModel::installRateDelegates(QAbstractItemView *view)
     for (int column : {3, 4, 5, 6, 22, 23})
         view->setItemDelegateForColumn(column, decimals);
     view->setItemDelegateForColumn(24, new PercentItemDelegate(view));
+    // A pip cost worked out from a rate has seventeen digits: five say what it costs.
+    view->setItemDelegateForColumn(21, new SignificantDigitsItemDelegate(view, 5));
 }
 
 int OfferTableProxyModel::displayDigits(const QModelIndex &index) const

@@ -72,7 +72,7 @@ public:
     // Symbols of a pasted or dropped text: line breaks, tabs, "|" and "," separate.
     static QStringList splitSymbolList(const QString &text);
     // Gives a view of offers its rate columns (bid, ask, low, high, open, change) with each
-    // row's digits and the % change as a percentage.
+    // row's digits, the % change as a percentage and the pip cost with five significant digits.
     static void installRateDelegates(QAbstractItemView *view);
     // Lines of a text, empty ones dropped.
     static QStringList splitLines(const QString &text);

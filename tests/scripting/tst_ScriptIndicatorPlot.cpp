@@ -3,6 +3,9 @@
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
 #include "ChartHost.h"
+#include "common/TextRecorder.h"
+#include "chart/DataTipValue.h"
+#include "chart/NumberFormat.h"
 #include "chart/CandlePlot.h"
 #include "chart/PlotCurve.h"
 #include "scripting/ScriptEngine.h"
@@ -14,11 +17,14 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <qwt_plot_marker.h>
+#include <qwt_plot_renderer.h>
 #include <qwt_scale_div.h>
 
 #include <cmath>
@@ -549,6 +555,99 @@ private slots:
         QVERIFY(red);
         const QColor away = image.pixelColor(ChartHost::mapToImage(s, x, 8));
         QVERIFY(!(away.red() > 200 && away.green() < 60));
+    }
+
+    // A pane of its own whose settings give no digits shows its values with four significant
+    // digits of the largest: on its axis, in its last-value tag and in the data tip. Digits
+    // the settings give are kept.
+    void paneDigitsFitTheValues_data()
+    {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("digits");
+        // Close minus the close 10 bars before, on prices about 1.1: some 0.03 either way.
+        QTest::newRow("momentum of a currency pair") << "0.03 * Math.sin(k / 7) - 0.004" << "" << 5;
+        QTest::newRow("oscillator about 50") << "50 + 30 * Math.sin(k / 7)" << "" << 2;
+        QTest::newRow("volume in thousands") << "12000 + 5000 * Math.sin(k / 7)" << "" << 0;
+        QTest::newRow("tiny") << "0.00012 * Math.sin(k / 7)" << "" << 7;
+        QTest::newRow("settings give 2") << "0.03 * Math.sin(k / 7) - 0.004" << "2" << 2;
+        QTest::newRow("settings give 0") << "50 + 30 * Math.sin(k / 7)" << "0" << 0;
+    }
+
+    void paneDigitsFitTheValues()
+    {
+        QFETCH(QString, values);
+        QFETCH(QString, settings);
+        QFETCH(int, digits);
+        // Tall enough for the study's pane to show several value labels.
+        ChartHost host(QSize(700, 1100));
+        host.show();
+        host.setBars(ChartHost::randomWalk(200));
+        auto *attributes = new hvta::IndicatorAttributes;
+        attributes->setDisplayDigits(settings);
+        auto *s = new ScriptIndicatorPlot(
+            QString(),
+            study(QStringLiteral("name: 'Momentum', overlay: false, curves: [{title: 'Value'}]"),
+                  QStringLiteral("var a = []; for (var k = 0; k < 200; ++k) a.push(%1); return [a];").arg(values)),
+            attributes, nullptr);
+        QVERIFY(s->displayDigitsPending() == settings.isEmpty());
+        host.addIndicator(s);
+        QTRY_COMPARE(int(s->curves().at(0)->dataSize()), 200);
+
+        // What the pane draws: the labels of its value axis and the tag of the last value.
+        QTest::qWait(20);
+        s->updateAxisMaxMajor(QwtPlot::yRight);
+        ChartHost::render(s);
+        TextRecorder recorder(s->size());
+        {
+            QPainter painter(&recorder);
+            QwtPlotRenderer().render(s, &painter, QRectF(QPointF(0, 0), QSizeF(s->size())));
+        }
+        const QLocale locale;
+        const QRegularExpression number(QStringLiteral("^[-\\x{2212}]?[0-9%1]+(%2[0-9]+)?$")
+                                            .arg(QRegularExpression::escape(locale.groupSeparator()),
+                                                 QRegularExpression::escape(locale.decimalPoint())));
+        const QList<TextRecorder::Text> drawn = recorder.matching(number);
+        QVERIFY2(drawn.size() >= 3, qPrintable(TextRecorder::describe(recorder.texts)));
+        for (const TextRecorder::Text &t : drawn) {
+            const int point = t.text.indexOf(locale.decimalPoint());
+            const int decimals = point < 0 ? 0 : t.text.size() - point - 1;
+            QVERIFY2(decimals == digits, qPrintable(TextRecorder::describe(drawn)));
+        }
+        const double last = s->curves().at(0)->sample(s->curves().at(0)->dataSize() - 1).y();
+        const QString tag = formatNumber(locale, last, digits);
+        bool tagged = false;
+        for (const TextRecorder::Text &t : drawn)
+            tagged = tagged || t.text == tag;
+        QVERIFY2(tagged, qPrintable(tag + QStringLiteral(" in ") + TextRecorder::describe(drawn)));
+
+        // The data tip's rows of the study, as the chart's tip writes them.
+        for (int bar : {20, 120, 199}) {
+            const QVector<DataTipValue> rows = s->dataTipValues(bar);
+            QCOMPARE(rows.size(), 1);
+            QVERIFY(rows.first().hasValue());
+            QCOMPARE(rows.first().precision(), digits);
+            QCOMPARE(formatNumber(locale, rows.first().value(), rows.first().precision()),
+                     locale.toString(rows.first().value(), 'f', digits));
+        }
+        QCOMPARE(s->displayDigits(), digits);
+        QVERIFY(!s->displayDigitsPending());
+    }
+
+    // A study drawn over the prices shows them with the price pane's digits: it fits none.
+    void overlayFitsNoDigits()
+    {
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(60));
+        auto *s = new ScriptIndicatorPlot(
+            QString(), study(QStringLiteral("overlay: true, curves: [{}]"), QStringLiteral("return [Plot.close()];")),
+            new hvta::IndicatorAttributes, nullptr);
+        host.pricePane()->setDisplayDigits(5);
+        host.addOverlayIndicator(s);
+        s->setDisplayDigits(5);
+        QTRY_COMPARE(int(s->curves().at(0)->dataSize()), 60);
+        QVERIFY(!s->displayDigitsPending());
+        QCOMPARE(s->displayDigits(), 5);
     }
 
     void overlayGoesOnThePricePane()

@@ -2,6 +2,7 @@
 // record stores as the facade feeds them, commands carried out by the trade manager.
 
 #include "common/TestMain.h"
+#include "common/TextRecorder.h"
 
 #include "session/TradingFixture.h"
 
@@ -16,6 +17,8 @@
 #include "session/TradeManagerCommands.h"
 #include "tables/TradeTableProxyModel.h"
 #include "tables/TradeTableWidget.h"
+#include "tables/TableView.h"
+#include "tables/WatchListWidget.h"
 
 #include "session/AccountTableModel.h"
 #include "session/ClosedTradeTableModel.h"
@@ -23,8 +26,15 @@
 #include "session/OfferTableModel.h"
 #include "session/SummaryTableModel.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QSortFilterProxyModel>
+
+#include <cmath>
 
 using namespace haverlund::brokerconnect;
 using namespace hvdata::trading;
@@ -126,6 +136,60 @@ private slots:
         pane.tableClicked(pane.proxy()->index(0, 21));
         QTRY_COMPARE_WITH_TIMEOUT(pane.proxy()->rowCount(), 0, tradingtest::kWait);
         QCOMPARE(f.storedTrades(), 0);
+    }
+
+    // The broker works a cross's pip cost out from the rate of the pair that converts its
+    // quote currency, a number of seventeen digits. The watch list shows it with five
+    // significant digits, in full at the column's width.
+    void watchListShowsTheWorkedOutPipCost()
+    {
+        tradingtest::Fixture f;
+        SimTableSession tables(f);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("watchlists"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile list(folder + QStringLiteral("/Crosses"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("EUR/USD\nEUR/GBP\nUS30\n");
+        list.close();
+        WatchListWidget widget(&tables, nullptr, folder);
+        widget.resize(1900, 300);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(f.login());
+        TableView *view = widget.tableView();
+        QAbstractItemModel *rows = widget.proxy();
+        const auto rowOf = [&](const char *instrument) {
+            for (int row = 0; row < rows->rowCount(); ++row)
+                if (rows->index(row, 1).data().toByteArray() == instrument)
+                    return row;
+            return -1;
+        };
+        QTRY_VERIFY(rowOf("EUR/GBP") >= 0);
+        const QModelIndex cross = rows->index(rowOf("EUR/GBP"), 21);
+        // Worked out from GBP/USD once its rate is there: the full double has many digits.
+        const auto raw = [&] { return QString::number(cross.data().toDouble(), 'g', 17); };
+        QTRY_VERIFY_WITH_TIMEOUT(raw().size() > 12, tradingtest::kWait);
+        QVERIFY(!view->isColumnHidden(21));
+        view->scrollTo(cross, QAbstractItemView::PositionAtCenter);
+
+        // What the view draws in the cell: the value with five significant digits, not cut.
+        TextRecorder drawn(view->viewport()->size());
+        view->viewport()->render(&drawn);
+        const QRect cell = view->visualRect(cross);
+        QStringList inCell;
+        for (const TextRecorder::Text &t : qAsConst(drawn.texts))
+            if (cell.contains(t.rect.center().toPoint()))
+                inCell << t.text;
+        const QLocale locale = view->locale();
+        const double value = cross.data().toDouble();
+        const int decimals = 4 - int(std::floor(std::log10(value)));
+        QString expected = locale.toString(value, 'f', decimals);
+        while (expected.endsWith(QLatin1Char('0')))
+            expected.chop(1);
+        QCOMPARE(inCell, QStringList{expected});
+        QVERIFY2(view->columnWidth(21) >= view->fontMetrics().horizontalAdvance(expected),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(view->columnWidth(21)).arg(expected)));
     }
 
     void changeStopEntriesMoveTheStop()

@@ -6,7 +6,9 @@
 #include "tables/DecimalPrecisionItemDelegate.h"
 #include "tables/EmptyModelViewLabel.h"
 #include "tables/PercentItemDelegate.h"
+#include "tables/OfferTableProxyModel.h"
 #include "tables/ProfitNumberItemDelegate.h"
+#include "tables/SignificantDigitsItemDelegate.h"
 #include "tables/StyledItemDelegate.h"
 #include "tables/TableView.h"
 
@@ -252,6 +254,45 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 green += QColor(image.pixel(x, y)) == ProfitNumberItemDelegate::profitColor();
         QVERIFY2(green > 100, qPrintable(QString::number(green)));
+    }
+
+    // A pip cost is shown with five significant digits, as an amount is read: no run of
+    // seventeen digits, no exponent, no trailing zeros.
+    void pipCostText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("worked out from a rate") << 0.060110603510459236 << "C" << "0.060111";
+        QTest::newRow("configured") << 0.1 << "C" << "0.1";
+        QTest::newRow("per lot of an index") << 12.5 << "C" << "12.5";
+        QTest::newRow("rounds up a digit") << 9.999996 << "C" << "10";
+        QTest::newRow("large, no exponent") << 123456.7 << "C" << "123457";
+        QTest::newRow("tiny, no exponent") << 0.000012345678 << "C" << "0.000012346";
+        QTest::newRow("zero") << 0.0 << "C" << "0";
+        QTest::newRow("German") << 0.060110603510459236 << "de_DE" << "0,060111";
+        QTest::newRow("German, large") << 123456.7 << "de_DE" << "123.457";
+    }
+
+    void pipCostText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const QLocale l(locale);
+        QCOMPARE(SignificantDigitsItemDelegate::text(value, l, 5), expected);
+        // The column of an offers view gets it, and shows the model's value so.
+        OfferTableProxyModel model;
+        auto offer = fixtures::offer("1", "EUR/GBP", 0.85, 0.8502);
+        offer.pipCost = value;
+        model.slotInsert(offer);
+        QCOMPARE(model.index(0, 21).data().toDouble(), value);
+        TableView view;
+        view.setModel(&model);
+        OfferTableProxyModel::installRateDelegates(&view);
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(view.itemDelegateForColumn(21));
+        QVERIFY(delegate);
+        QCOMPARE(delegate->displayText(model.index(0, 21).data(), l), expected);
     }
 
     // Close buttons of rates show the instrument's digits.

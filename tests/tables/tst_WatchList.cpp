@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/TextRecorder.h"
 
 #include "FakeTableSession.h"
 #include "shell/LinkSymbol.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,6 +451,62 @@ private slots:
         QCOMPARE(text("USD/JPY", 3), QStringLiteral("135.250"));
         QCOMPARE(text("USD/JPY", 23), QStringLiteral("0.250"));
         QCOMPARE(text("USD/JPY", 5), QStringLiteral("0.000"));
+    }
+
+    // The list sizes its columns when the offers arrive; a pip cost worked out from a rate
+    // later (0.060110603510459236 where 0.1 was) is drawn in full in the column as it is, with
+    // five significant digits, not cut to "0...." or run over seventeen digits. The printed
+    // list draws it the same.
+    void pipCostFitsTheColumnItWasGiven()
+    {
+        Fixture f;
+        writeFile(f.path("Yen"), "USD/JPY\nEUR/USD");
+        auto yen = fixtures::offer("4", "USD/JPY", 166.35, 166.37, 0.01, 3);
+        yen.pipCost = 0.1;
+        f.session.offers->slotUpdate(yen);
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        widget.resize(1600, 300);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        TableView *view = widget.tableView();
+        QVERIFY(!view->isColumnHidden(21));
+        const int width = view->columnWidth(21);
+        yen.pipCost = 0.060110603510459236;
+        f.session.offers->slotUpdate(yen);
+        QCOMPARE(view->columnWidth(21), width);
+
+        int row = -1;
+        for (int r = 0; r < widget.proxy()->rowCount(); ++r)
+            if (widget.proxy()->index(r, 1).data().toString() == QLatin1String("USD/JPY"))
+                row = r;
+        QVERIFY(row >= 0);
+        const QModelIndex cell = widget.proxy()->index(row, 21);
+        QCOMPARE(cell.data().toDouble(), 0.060110603510459236);
+        view->scrollTo(cell);
+        const QString expected = view->locale().toString(0.060111, 'f', 6);
+        const auto textIn = [](const TextRecorder &drawn, const QRect &rect) {
+            QStringList in;
+            for (const TextRecorder::Text &t : drawn.texts)
+                if (rect.contains(t.rect.center().toPoint()))
+                    in << t.text;
+            return in;
+        };
+        TextRecorder screen(view->viewport()->size());
+        view->viewport()->render(&screen);
+        QCOMPARE(textIn(screen, view->visualRect(cell)), QStringList{expected});
+
+        // On a page: the print copy of the list, cells below a caption line.
+        TextRecorder page(QSize(1600, 300));
+        {
+            QPainter painter(&page);
+            view->renderPrint(&painter, QSize(1600, 300));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(std::any_of(page.texts.cbegin(), page.texts.cend(),
+                             [&](const TextRecorder::Text &t) { return t.text == expected; }),
+                 qPrintable(TextRecorder::describe(page.texts)));
+        for (const TextRecorder::Text &t : qAsConst(page.texts))
+            QVERIFY2(!t.text.startsWith(QStringLiteral("0.0601106")), qPrintable(t.text));
     }
 
     // Before the folder is read the chooser shows the list's name, not the file system's root.
