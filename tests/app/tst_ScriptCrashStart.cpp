@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -178,13 +179,16 @@ bool reportRunStarted(const ProgramHome &home)
 }
 
 // A run of this test program that starts the application on `profile` and checks what it
-// shows: `setAside` the study it must have set aside, empty when none.
-bool checkedStart(const QString &profile, const QString &scratch, const QString &setAside, QByteArray *output)
+// shows: `setAside` the study it must have set aside, empty when none, and `told` what the
+// warning says of it.
+bool checkedStart(const QString &profile, const QString &scratch, const QString &setAside, QByteArray *output,
+                  const QString &told = QStringLiteral("crashed while the script"))
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
     env.insert(QStringLiteral("VANTOREL_TEST_SET_ASIDE"), setAside.isEmpty() ? QStringLiteral("-") : setAside);
+    env.insert(QStringLiteral("VANTOREL_TEST_TOLD"), told);
     env.insert(QStringLiteral("TMPDIR"), scratch);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -367,6 +371,39 @@ private slots:
         QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), checked.constData());
         QCOMPARE(bytesOf(looping), kLoopingStudy);
     }
+
+    // Without a crash handler (this test program has none) a run that ends while a script runs
+    // cannot say whether it crashed: the script is set aside, and the warning says so.
+    void endWithoutACrashHandlerSetsTheScriptAside()
+    {
+        QTemporaryDir scratch;
+        const QString profile = scratch.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/indicators")));
+        writeBytes(profile + QStringLiteral("/indicators/looping.js"), kLoopingStudy);
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+        env.insert(QStringLiteral("TMPDIR"), scratch.path());
+        holder.setProcessEnvironment(env);
+        holder.setProcessChannelMode(QProcess::MergedChannels);
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_ScriptCrashHoldRun")});
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += holder.readAll(), output.contains("HOLDING"))
+                                     || holder.state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(output.contains("HOLDING"), output.constData());
+        holder.kill();
+        QVERIFY(holder.waitForFinished(30000));
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(profile + QStringLiteral("/running-script"));
+        QCOMPARE(left.script, profile + QStringLiteral("/indicators/looping.js"));
+        QVERIFY(!left.crashed);
+        QVERIFY(!left.crashHandlerArmed);
+
+        QByteArray checked;
+        QVERIFY2(checkedStart(profile, scratch.path(), QStringLiteral("looping.js"), &checked,
+                              QStringLiteral("ended without quitting while the script")),
+                 checked.constData());
+    }
 #endif
 };
 
@@ -420,7 +457,7 @@ private slots:
             const QString told = warning->box()->informativeText();
             QVERIFY2(told.contains(QDir::toNativeSeparators(indicators.filePath(setAside))) && told.contains(aside.first()),
                      qPrintable(told));
-            QVERIFY(told.contains(QStringLiteral("crashed")));
+            QVERIFY2(told.contains(qEnvironmentVariable("VANTOREL_TEST_TOLD")), qPrintable(told));
             // A chart that uses it opens without it, with its other study.
             if (QDir(dataDir() + QStringLiteral("/workspaces/Desk")).exists()) {
                 QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QTAChartChart *>().size(), 1, 30000);
@@ -440,6 +477,33 @@ private slots:
     }
 };
 
+// A run that holds a study's name in its record until it is killed (skipped in the ordinary
+// test run).
+class tst_ScriptCrashHoldRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VANTOREL_TEST_PROFILE_DIR"))
+            QSKIP("runs in a process of its own, started by tst_ScriptCrashStart");
+    }
+
+    void holdUntilKilled()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        const RunningScriptRecord::Scope running(
+            app->runningScripts(), RunningScriptRecord::nameOf(dataDir() + QStringLiteral("/indicators/looping.js")));
+        std::fputs("HOLDING\n", stdout);
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+    }
+};
+
 VANTOREL_TEST_CLASS(tst_ScriptCrashStart)
 VANTOREL_TEST_CLASS(tst_ScriptCrashStartRun)
+VANTOREL_TEST_CLASS(tst_ScriptCrashHoldRun)
 #include "tst_ScriptCrashStart.moc"

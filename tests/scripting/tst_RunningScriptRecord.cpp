@@ -394,8 +394,9 @@ private slots:
     void menuReadingNamesEachFile()
     {
         const QString endless = path(QStringLiteral("indicators/a-endless.js"));
+        const QString calm = path(QStringLiteral("indicators/b-calm.js"));
         writeFile(endless, kEndless);
-        writeFile(path(QStringLiteral("indicators/b-calm.js")), "var obj = { name: 'Calm' };");
+        writeFile(calm, "var obj = { name: 'Calm' };");
         RecordWatcher watcher(m_record->fileName());
         watcher.start();
         const QVector<ScriptMenus::Entry> entries =
@@ -403,7 +404,9 @@ private slots:
         watcher.stopAndWait();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(1).text, QStringLiteral("Calm"));
-        QCOMPARE(watcher.seen(), QStringList(endless));
+        // The quick one is named for too short a time to be seen every time.
+        const QStringList seen = watcher.seen();
+        QVERIFY2(seen == QStringList(endless) || seen == QStringList({endless, calm}), qPrintable(seen.join(QLatin1Char(','))));
         QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
     }
 
