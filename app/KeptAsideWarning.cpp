@@ -46,7 +46,7 @@ void KeptAsideWarning::showWarning()
     if (m_box || m_notices.isEmpty() || !m_window->isVisible())
         return;
     m_box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                            tr("Files that could not be read were set aside; %1 goes on without them.")
+                            tr("Files that could not be used were set aside; %1 goes on without them.")
                                 .arg(QCoreApplication::applicationName()),
                             QMessageBox::Ok, m_window);
     m_box->setAttribute(Qt::WA_DeleteOnClose);

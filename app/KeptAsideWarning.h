@@ -8,7 +8,8 @@
 class QWidget;
 
 // Files the program could not read and set aside (workspace documents, config.ini, the saved
-// logins, the demo account, the price alerts): told in one warning over the window, shown once
+// logins, the demo account, the price alerts) and a script that ended the last run: told in
+// one warning over the window, shown once
 // the window is, that stays until the user closes it. A status-bar message is soon replaced by
 // the next, and the log is seldom in view.
 class KeptAsideWarning : public QObject

@@ -35,6 +35,7 @@
 #include "session/PositionsMediator.h"
 #include "session/QBrokerConnect.h"
 #include "platform/brokerconnect/CBCTransport.h"
+#include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptStudies.h"
 #include "studies/IndicatorAttributes.h"
@@ -48,6 +49,7 @@
 #include "shell/CheckedSettings.h"
 #include "shell/ProfileLock.h"
 #include "shell/SettingsFileCheck.h"
+#include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/GoogleAnalytics.h"
 #include "session/FileKeyStore.h"
 #include "session/KeychainKeyStore.h"
@@ -203,6 +205,10 @@ VantorelApplication::~VantorelApplication()
     }
     for (const QPointer<VantorelMainWindow> &window : qAsConst(m_mainWindows))
         delete window.data();
+    // A clean end: the record of running scripts goes, with the studies that wrote to it.
+    if (m_crashHandler)
+        m_crashHandler->setCrashMark(nullptr);
+    m_runningScripts.reset();
     if (NetworkAccessManager::exists())
         NetworkAccessManager::destroy();
     m_heartbeatTimer.stop();
@@ -234,6 +240,9 @@ void VantorelApplication::initialise()
     if (m_initialised)
         return;
     m_initialised = true;
+
+    // Before anything runs a script: one that ended the last run does not run again.
+    openRunningScriptRecord();
 
     // The user's key of saved passwords must be known before any is read; values under an
     // older key or in the older plain form are re-stored under it at once.
@@ -288,6 +297,7 @@ void VantorelApplication::initialise()
     m_services.scripting.dataDir = [](const QString &folder) { return dataDir(folder); };
     m_services.scripting.colorScheme = &VantorelApplication::colorScheme;
     m_services.scripting.assignAccelerators = &AutoAltKeyAccelerator::assignAccelerators;
+    m_services.scripting.runningScripts = m_runningScripts.get();
 
     // The local HTTP market-data API; it listens only once delayedInitialize() finds it enabled.
     m_priceStreamServer = new hvapi::web::PriceStreamServer(this);
@@ -331,8 +341,11 @@ void VantorelApplication::initialise()
     // Script studies: named by chart files, edited through their own dialog, tried in the study
     // editor on a chart of its own.
     QBrokerConnect *session = m_brokerConnect;
-    m_services.chartStudies->setScriptCreator([session](const QString &path, const ChartStudyRecord &record) {
-        return static_cast<IndicatorPlot *>(ScriptStudies::create(path, ChartStudyFactory::attributesOf(record), session));
+    RunningScriptRecord *runningScripts = m_runningScripts.get();
+    m_services.chartStudies->setScriptCreator([session, runningScripts](const QString &path,
+                                                                        const ChartStudyRecord &record) {
+        return static_cast<IndicatorPlot *>(
+            ScriptStudies::create(path, ChartStudyFactory::attributesOf(record), session, runningScripts));
     });
     m_services.charts.editStudy = &ScriptStudies::openEditDialog;
     const ChartServices charts = m_services.charts;
@@ -394,6 +407,64 @@ void VantorelApplication::delayedInitialize()
                              .arg(m_priceStreamServer->port())
                              .arg(m_priceStreamServer->errorString()));
     }
+}
+
+QString VantorelApplication::runningScriptRecordPath()
+{
+    return dataDir() + QStringLiteral("/running-script");
+}
+
+void VantorelApplication::openRunningScriptRecord()
+{
+    const QString path = runningScriptRecordPath();
+    const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(path);
+    const QString culprit = left.culprit();
+    if (!culprit.isEmpty()) {
+        reportKeptAside(setAsideScript(culprit, left.crashed));
+    } else if (!left.script.isEmpty()) {
+        m_log->info(tr("The last run ended without quitting, not by a crash, while the script %1 ran; it is kept "
+                       "where it is.")
+                        .arg(QDir::toNativeSeparators(left.script)));
+    } else if (left.found) {
+        m_log->info(left.crashed ? tr("The last run crashed while no script ran.")
+                                 : tr("The last run ended without quitting while no script ran."));
+    }
+
+    m_runningScripts = std::make_unique<RunningScriptRecord>(path);
+    if (!m_runningScripts->isOpen()) {
+        const QString text = tr("%1 cannot be written (%2): a script that ends the program is not set aside at the "
+                                "next start.")
+                                 .arg(QDir::toNativeSeparators(path), m_runningScripts->errorString());
+        m_log->error(text);
+        qWarning("VantorelApplication: %s", qPrintable(text));
+        return;
+    }
+    // Without a crash handler the next start cannot tell a crash from a kill.
+    if (m_crashHandler && m_crashHandler->isInstalled()) {
+        m_crashHandler->setCrashMark(m_runningScripts->crashMark());
+        m_runningScripts->setCrashHandlerArmed(true);
+    }
+}
+
+QString VantorelApplication::setAsideScript(const QString &script, bool crashed)
+{
+    const QString shown = QDir::toNativeSeparators(script);
+    // Renamed or removed since: nothing runs it again.
+    if (!QFileInfo(script).isFile()) {
+        m_log->info(tr("The last run ended while the script %1 ran; the file is no longer there.").arg(shown));
+        return QString();
+    }
+    const QString how = crashed ? tr("%1 crashed while the script %2 ran").arg(applicationName(), shown)
+                                : tr("%1 ended without quitting while the script %2 ran (a crash, or the process "
+                                     "was ended)")
+                                      .arg(applicationName(), shown);
+    const QString aside = SettingsFileCheck::keepAside(script);
+    if (aside.isEmpty())
+        return tr("%1, and it could not be moved aside: it runs again wherever it is used until it is moved or "
+                  "removed.")
+            .arg(how);
+    return tr("%1; it was kept as %2 and does not run again (charts that use it as a study open without it).")
+        .arg(how, QFileInfo(aside).fileName());
 }
 
 void VantorelApplication::timerEvent(QTimerEvent *event)

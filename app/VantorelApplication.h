@@ -18,6 +18,7 @@
 
 class ApplicationActions;
 class CheckedSettings;
+class CrashExceptionHandler;
 class OrderEditDialogs;
 class PriceAlertChartService;
 class PriceAlertModel;
@@ -26,6 +27,7 @@ class ProfileLock;
 class ColorScheme;
 class QBrokerConnect;
 class RssChannelModel;
+class RunningScriptRecord;
 class VantorelMainWindow;
 class VantorelSettings;
 
@@ -75,8 +77,15 @@ public:
     // Tells the user that the program is already running; the exit code of this run.
     int refuseSecondStart();
 
+    // The crash handler the run installed, handed over before initialise(): a crash then marks
+    // the record of running scripts, which tells the next start a crash from a kill.
+    void setCrashHandler(CrashExceptionHandler *handler) { m_crashHandler = handler; }
     void initialise();
     bool isInitialised() const { return m_initialised; }
+    // Which script file runs now, kept for the next start (null before initialise).
+    RunningScriptRecord *runningScripts() const { return m_runningScripts.get(); }
+    // Where that record lies in the user data folder.
+    static QString runningScriptRecordPath();
 
     std::shared_ptr<yarlow::Log> log() const { return m_log; }
     yarlow::LogItemModel *logModel() const { return m_logModel; }
@@ -158,6 +167,10 @@ private:
     // Takes the user profile's lock; false when another run holds it.
     bool lockProfile();
     void reportSettingProblems(const CheckedSettings &config);
+    // Sets aside a script that ended the last run, then starts this run's record.
+    void openRunningScriptRecord();
+    // Moves a script that ended the last run beside itself; the text to tell the user.
+    QString setAsideScript(const QString &script, bool crashed);
 
     std::shared_ptr<yarlow::Log> m_log;
     yarlow::LogItemModel *m_logModel = nullptr;
@@ -180,6 +193,8 @@ private:
     tlm::GoogleAnalytics *m_telemetry = nullptr;
     RssChannelModel *m_newsChannels = nullptr;
     ProfileLock *m_profileLock = nullptr;
+    CrashExceptionHandler *m_crashHandler = nullptr;
+    std::unique_ptr<RunningScriptRecord> m_runningScripts;
 
     bool m_initialised = false;
     bool m_profileInUse = false;

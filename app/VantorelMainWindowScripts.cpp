@@ -87,7 +87,8 @@ void VantorelMainWindow::runScriptFromFile(QString fileName)
         if (fileName.isEmpty())
             return;
     }
-    const ScriptRunner::Result result = ScriptRunner::run(fileName, m_session, ScriptEngine::ConsoleLimit);
+    const ScriptRunner::Result result =
+        ScriptRunner::run(fileName, m_session, ScriptEngine::ConsoleLimit, m_services.scripting.runningScripts);
     if (!result.read)
         return;
     if (!result.exception.isEmpty())
@@ -104,7 +105,8 @@ void VantorelMainWindow::runScriptFromFile(QString fileName)
 
 void VantorelMainWindow::createScriptIndicatorsMenu()
 {
-    const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries(indicatorPaths(), ScriptEngine::LoadLimit);
+    const QVector<ScriptMenus::Entry> entries =
+        ScriptMenus::studyEntries(indicatorPaths(), ScriptEngine::LoadLimit, m_services.scripting.runningScripts);
     for (const ScriptMenus::Entry &entry : entries) {
         QAction *action = ui->menuCustomStudies->addAction(entry.text);
         action->setData(entry.program);
@@ -149,7 +151,8 @@ void VantorelMainWindow::attachScriptIndicatorAction()
 
 void VantorelMainWindow::scriptIndicatorParameters(QString program, QString fileName)
 {
-    ScriptIndicatorDialog *dialog = ScriptStudies::openInsertDialog(program, fileName, this);
+    ScriptIndicatorDialog *dialog =
+        ScriptStudies::openInsertDialog(program, fileName, this, m_services.scripting.runningScripts);
     connect(dialog, qOverload<QString, hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), this,
             [this](const QString &file, hvta::IndicatorAttributes *attributes) { attachScriptIndicator(file, attributes); });
 }
@@ -165,7 +168,8 @@ void VantorelMainWindow::attachScriptIndicator(QString fileName, hvta::Indicator
             delete attributes;
         return;
     }
-    ScriptIndicatorPlot *study = ScriptStudies::create(fileName, attributes, m_session);
+    ScriptIndicatorPlot *study =
+        ScriptStudies::create(fileName, attributes, m_session, m_services.scripting.runningScripts);
     if (study->flags() & IndicatorPlot::Overlay)
         chart->addOverlayIndicator(study);
     else
@@ -218,6 +222,7 @@ void VantorelMainWindow::newSpreadsheet()
 {
     auto *sheet = new QTASheetWidget;
     sheet->setScriptsFolder(dataDir(QStringLiteral("scripts")));
+    sheet->setRunningScripts(m_services.scripting.runningScripts);
     ScriptVantorelObject::install(sheet->spreadsheet()->engine(), m_session);
     sheet->show();
     sheet->raise();

@@ -59,9 +59,9 @@ int main(int argc, char *argv[])
         return app.exec();
     }
 
-    // Installed for the rest of the process.
-    static const CrashExceptionHandler *crashHandler = new CrashExceptionHandler;
-    (void)crashHandler;
+    // Installed for the rest of the process; a crash also marks the record of running scripts.
+    static CrashExceptionHandler *crashHandler = new CrashExceptionHandler;
+    app.setCrashHandler(crashHandler);
     app.initialise();
     app.createVantorelMainWindow();
     terminationSignals.watch();

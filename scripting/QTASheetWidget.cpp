@@ -95,6 +95,11 @@ void QTASheetWidget::setScriptsFolder(const QString &folder)
     m_sheet->calculator()->setScriptsFolder(folder);
 }
 
+void QTASheetWidget::setRunningScripts(RunningScriptRecord *record)
+{
+    m_sheet->calculator()->setRunningScripts(record);
+}
+
 QWidget *QTASheetWidget::confirmationBar() const
 {
     return m_confirmBar;
@@ -140,6 +145,7 @@ void QTASheetWidget::newFile()
 {
     m_fileName.clear();
     m_sheet->calculator()->setSheetFolder(QString());
+    m_sheet->calculator()->setSheetFiles(QString(), QString());
     m_sheet->clearCells();
     m_formulaEditor->clearContents();
     setScriptsAllowed(true);
@@ -183,6 +189,8 @@ void QTASheetWidget::readCsv(QString fileName)
     else
         m_formulaEditor->clearContents();
     m_sheet->calculator()->setSheetFolder(QFileInfo(fileName).absolutePath());
+    const SheetFile::Paths paths = SheetFile::pathsFor(fileName);
+    m_sheet->calculator()->setSheetFiles(paths.tab, content.hasScript ? paths.js : QString());
     QTimer::singleShot(0, m_sheet, &Spreadsheet::recalculate);
     m_fileName = fileName;
     updateWindowTitle();
@@ -214,6 +222,8 @@ void QTASheetWidget::writeCsv(QString fileName)
     }
     showMessage(QString());
     m_sheet->calculator()->setSheetFolder(QFileInfo(fileName).absolutePath());
+    const SheetFile::Paths paths = SheetFile::pathsFor(fileName);
+    m_sheet->calculator()->setSheetFiles(paths.tab, QFileInfo::exists(paths.js) ? paths.js : QString());
     m_fileName = fileName;
     updateWindowTitle();
 }

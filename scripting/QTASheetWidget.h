@@ -7,6 +7,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QTabWidget;
+class RunningScriptRecord;
 class SheetFormulaEditorWidget;
 class Spreadsheet;
 
@@ -27,6 +28,8 @@ public:
     QString fileName() const { return m_fileName; }
     // require() looks in the sheet's folder and this one.
     void setScriptsFolder(const QString &folder);
+    // Where the sheet's formulas and script name their files while they run.
+    void setRunningScripts(RunningScriptRecord *record);
 
     // The bar asking before a sheet from a file runs, and its button.
     QWidget *confirmationBar() const;

@@ -1,5 +1,6 @@
 #include "scripting/ScriptIndicatorDialog.h"
 
+#include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptOptInputModel.h"
 #include "studies/ColorItemDelegate.h"
@@ -9,9 +10,12 @@
 
 #include <QPushButton>
 
-ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent)
+ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent,
+                                             RunningScriptRecord *runningScripts)
     : QDialog(parent),
       m_ui(new Ui::ScriptIndicatorDialog),
+      m_runningScripts(runningScripts),
+      m_runningName(RunningScriptRecord::nameOf(fileName)),
       m_engine(new ScriptEngine(ScriptEngine::LoadLimit, this)),
       m_program(program),
       m_fileName(fileName)
@@ -32,6 +36,7 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
     m_ui->textBrowser->setOpenLinks(false);
 
     QString help;
+    const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
     m_engine->run(program, fileName, 1);
     if (m_engine->wasInterrupted())
         help = m_engine->interruptedText().toHtmlEscaped();
@@ -89,6 +94,12 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
 
 ScriptIndicatorDialog::~ScriptIndicatorDialog()
 {
+    {
+        // The engine's end collects what the script left.
+        const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
+        delete m_engine;
+        m_engine = nullptr;
+    }
     delete m_ui;
 }
 

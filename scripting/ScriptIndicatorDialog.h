@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QAbstractButton;
+class RunningScriptRecord;
 class ScriptEngine;
 class ScriptOptInputModel;
 class TAPenModel;
@@ -19,13 +20,15 @@ class ScriptIndicatorDialog;
 
 // The settings of a script study before it is attached, or of an attached one (apply mode):
 // parameters, pens, value axis, levels, digits and bars offset, read from the script itself in
-// a private engine without the program's objects and written into a settings record.
+// a private engine without the program's objects and written into a settings record. While the
+// script runs, its file is named in the record of running scripts, when one is given.
 class ScriptIndicatorDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent = nullptr);
+    ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent = nullptr,
+                          RunningScriptRecord *runningScripts = nullptr);
     ~ScriptIndicatorDialog() override;
 
     void setApplyMode(bool on);
@@ -59,6 +62,8 @@ private:
     Ui::ScriptIndicatorDialog *m_ui;
     QPointer<hvta::IndicatorAttributes> m_attributes;
     bool m_applyMode = false;
+    RunningScriptRecord *m_runningScripts;
+    QByteArray m_runningName;
     ScriptEngine *m_engine;
     QJSValue m_obj;
     QString m_program;

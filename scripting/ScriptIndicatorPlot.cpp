@@ -5,6 +5,7 @@
 #include "scripting/ScriptArrays.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
+#include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptPlotObject.h"
 #include "scripting/ScriptVantorelObject.h"
 #include "studies/DefaultSwatches.h"
@@ -26,12 +27,17 @@ QPen swatchPen(const QString &color)
 } // namespace
 
 ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta::IndicatorAttributes *attributes,
-                                         QBrokerConnect *session, QWidget *parent)
-    : IndicatorPlot(parent), m_fileName(fileName)
+                                         QBrokerConnect *session, RunningScriptRecord *runningScripts,
+                                         QWidget *parent)
+    : IndicatorPlot(parent),
+      m_runningScripts(runningScripts),
+      m_runningName(RunningScriptRecord::nameOf(fileName)),
+      m_fileName(fileName)
 {
     const QString text = program.isEmpty() ? readTextFile(fileName) : program;
     if (text.isEmpty())
         setEnabled(false);
+    const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
 
     m_engine = new ScriptEngine(ScriptEngine::StudyLimit, this);
     m_plot = new ScriptPlotObject(m_engine);
@@ -104,7 +110,9 @@ void ScriptIndicatorPlot::load()
 
 ScriptIndicatorPlot::~ScriptIndicatorPlot()
 {
-    // The engine goes first, while the study its objects point at is still whole.
+    // The engine goes first, while the study its objects point at is still whole. Its end
+    // collects what the script left, which is the script's doing.
+    const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
     delete m_engine;
     m_engine = nullptr;
 }
@@ -209,6 +217,7 @@ void ScriptIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
 void ScriptIndicatorPlot::setParameters(hvta::IndicatorParameters parameters)
 {
     m_parameters = parameters;
+    const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
     if (m_engine->read([&] { writeParameters(); }).isError())
         reportStop(stopMessage());
 }
@@ -294,6 +303,7 @@ void ScriptIndicatorPlot::calculate()
 {
     if (m_stopped)
         return;
+    const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
     m_lastResult = m_engine->call(m_exec);
     if (m_engine->wasInterrupted()) {
         reportStop(stopMessage());
@@ -321,6 +331,7 @@ bool ScriptIndicatorPlot::updateAll()
     if (!m_stopped && m_lastResult.isArray()) {
         // The result's elements may be getters or proxies: they are read within the time limit.
         QVector<QVector<double>> columns;
+        const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
         const QJSValue stop = m_engine->read([&] {
             const int available = m_lastResult.property(QStringLiteral("length")).toInt();
             const int curves = std::min({m_outputSize, int(m_curves.size()), available});

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QBrokerConnect;
+class RunningScriptRecord;
 class ScriptEngine;
 class ScriptPlotObject;
 
@@ -20,14 +21,17 @@ class IndicatorAttributes;
 // array per curve, element k being the value k bars back from the last bar. The study has an
 // engine of its own with Plot, Vantorel and (once the tables are loaded) Order and the table
 // globals. A computation that outlasts the engine's limit is stopped, reported, and not run
-// again until the study's settings change, so a looping study cannot freeze the chart.
+// again until the study's settings change, so a looping study cannot freeze the chart. While
+// its script runs (loading, each computation, the engine's end) the study's file is named in
+// the record of running scripts, when one is given.
 class ScriptIndicatorPlot : public IndicatorPlot
 {
     Q_OBJECT
 
 public:
     ScriptIndicatorPlot(QString fileName, QString program, hvta::IndicatorAttributes *attributes,
-                        QBrokerConnect *session, QWidget *parent = nullptr);
+                        QBrokerConnect *session, RunningScriptRecord *runningScripts = nullptr,
+                        QWidget *parent = nullptr);
     ~ScriptIndicatorPlot() override;
 
     QString name() const override;
@@ -44,6 +48,7 @@ public:
     static QString readTextFile(const QString &path);
 
     ScriptEngine *engine() const { return m_engine; }
+    RunningScriptRecord *runningScripts() const { return m_runningScripts; }
     ScriptPlotObject *plotObject() const { return m_plot; }
     int outputSize() const { return m_outputSize; }
     QString studyTitle() const { return m_studyTitle; }
@@ -83,6 +88,9 @@ private:
     void reportStop(const QString &message);
 
     QPointer<hvta::IndicatorAttributes> m_attributes;
+    RunningScriptRecord *m_runningScripts;
+    // The file's name as the record takes it.
+    QByteArray m_runningName;
     ScriptEngine *m_engine;
     QJSValue m_obj;
     QJSValue m_exec;

@@ -1,5 +1,6 @@
 #include "scripting/ScriptMenus.h"
 
+#include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
 
@@ -38,7 +39,7 @@ QVector<Entry> scriptEntries(const QStringList &folders)
     return entries;
 }
 
-QVector<Entry> studyEntries(const QStringList &folders, int timeLimit)
+QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningScriptRecord *runningScripts)
 {
     QVector<Entry> entries;
     // One engine for all the files: an engine a file is costly with many studies. Each file runs
@@ -55,6 +56,7 @@ QVector<Entry> studyEntries(const QStringList &folders, int timeLimit)
             const QString program = ScriptFiles::read(file.absoluteFilePath(), &ok);
             if (!ok)
                 continue;
+            const RunningScriptRecord::Scope running(runningScripts, RunningScriptRecord::nameOf(file.absoluteFilePath()));
             global.setProperty(obj, QJSValue());
             global.deleteProperty(obj);
             const QJSValue name = engine.run(
@@ -63,6 +65,10 @@ QVector<Entry> studyEntries(const QStringList &folders, int timeLimit)
                 file.absoluteFilePath());
             entries.append({engine.wasInterrupted() ? QStringLiteral("undefined") : name.toString(),
                             file.absoluteFilePath(), program});
+            // What the file left is collected while it is named: a collection that its objects
+            // bring down is its doing, not the next file's.
+            global.setProperty(obj, QJSValue());
+            engine.collectGarbage();
         }
     }
     return entries;

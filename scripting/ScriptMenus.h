@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+class RunningScriptRecord;
+
 // The entries of the main window's Scripts menu and of its custom studies menu, read from the
 // user's script and indicator folders.
 namespace ScriptMenus {
@@ -18,8 +20,9 @@ struct Entry {
 // after the file without its extension.
 QVector<Entry> scriptEntries(const QStringList &folders);
 // One entry per readable "*.js" file of each folder, named by the study's own obj.name, read in
-// an engine without program objects that stops a file running longer than timeLimit.
-QVector<Entry> studyEntries(const QStringList &folders, int timeLimit);
+// an engine without program objects that stops a file running longer than timeLimit. The file
+// that runs is named in runningScripts, when given.
+QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningScriptRecord *runningScripts = nullptr);
 // A file name with every ".<extension>" removed.
 QString scriptText(const QString &fileName);
 

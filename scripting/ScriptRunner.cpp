@@ -1,5 +1,6 @@
 #include "scripting/ScriptRunner.h"
 
+#include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptEngineConsole.h"
 #include "scripting/ScriptFiles.h"
@@ -8,13 +9,16 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-ScriptRunner::Result ScriptRunner::run(const QString &fileName, QBrokerConnect *session, int timeLimit)
+ScriptRunner::Result ScriptRunner::run(const QString &fileName, QBrokerConnect *session, int timeLimit,
+                                       RunningScriptRecord *runningScripts)
 {
     Result result;
     const QString text = ScriptFiles::read(fileName, &result.read);
     if (!result.read)
         return result;
     const QString name = QFileInfo(fileName).fileName();
+    // Named until the engine's end, which collects what the script left.
+    const RunningScriptRecord::Scope running(runningScripts, RunningScriptRecord::nameOf(fileName));
     ScriptEngine engine(timeLimit);
     ScriptVantorelObject::install(&engine, session);
     const QJSValue compiled = engine.run(ScriptEngineConsole::wrap(text), QString(), 0);

@@ -3,10 +3,11 @@
 #include <QString>
 
 class QBrokerConnect;
+class RunningScriptRecord;
 
 // Runs a script file once, as the Scripts menu does: the file is the body of a function run()
 // in a fresh engine with Vantorel (and Order and the tables once loaded), stopped when it runs
-// too long.
+// too long. While it runs, the file is named in the record of running scripts, when given.
 class ScriptRunner
 {
 public:
@@ -17,5 +18,6 @@ public:
         bool error = false;   // the line reports an error (log it as one)
     };
 
-    static Result run(const QString &fileName, QBrokerConnect *session, int timeLimit);
+    static Result run(const QString &fileName, QBrokerConnect *session, int timeLimit,
+                      RunningScriptRecord *runningScripts = nullptr);
 };

@@ -6,14 +6,17 @@
 
 namespace ScriptStudies {
 
-ScriptIndicatorPlot *create(const QString &filePath, hvta::IndicatorAttributes *attributes, QBrokerConnect *session)
+ScriptIndicatorPlot *create(const QString &filePath, hvta::IndicatorAttributes *attributes, QBrokerConnect *session,
+                            RunningScriptRecord *runningScripts)
 {
-    return new ScriptIndicatorPlot(filePath, QString(), attributes ? attributes : new hvta::IndicatorAttributes, session);
+    return new ScriptIndicatorPlot(filePath, QString(), attributes ? attributes : new hvta::IndicatorAttributes, session,
+                                   runningScripts);
 }
 
-ScriptIndicatorDialog *openInsertDialog(const QString &program, const QString &fileName, QWidget *parent)
+ScriptIndicatorDialog *openInsertDialog(const QString &program, const QString &fileName, QWidget *parent,
+                                        RunningScriptRecord *runningScripts)
 {
-    auto *dialog = new ScriptIndicatorDialog(program, fileName, parent);
+    auto *dialog = new ScriptIndicatorDialog(program, fileName, parent, runningScripts);
     dialog->setAttributes(new hvta::IndicatorAttributes);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
@@ -27,7 +30,7 @@ bool openEditDialog(IndicatorPlot *study, QWidget *parent)
     auto *script = qobject_cast<ScriptIndicatorPlot *>(study);
     if (!script)
         return false;
-    auto *dialog = new ScriptIndicatorDialog(script->program(), script->fileName(), parent);
+    auto *dialog = new ScriptIndicatorDialog(script->program(), script->fileName(), parent, script->runningScripts());
     dialog->setAttributes(script->attributes());
     dialog->setApplyMode(true);
     QObject::connect(dialog, qOverload<hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), script,

@@ -8,6 +8,7 @@
 
 class QBrokerConnect;
 class QWidget;
+class RunningScriptRecord;
 class StudyChart;
 
 // What the scripting windows need of the program around them; the application fills it. Every
@@ -24,6 +25,9 @@ struct ScriptingServices
     std::function<ColorScheme()> colorScheme;
     // Gives the entries of a menu bar or menu unique Alt-key accelerators.
     std::function<void(QWidget *menu)> assignAccelerators;
+    // Where the script file that runs now is kept, so that the next start can set aside one
+    // that ended the program.
+    RunningScriptRecord *runningScripts = nullptr;
 
     QString folder(const QString &subFolder) const { return dataDir ? dataDir(subFolder) : QString(); }
 };

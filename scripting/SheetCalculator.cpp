@@ -1,5 +1,6 @@
 #include "scripting/SheetCalculator.h"
 
+#include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
 #include "scripting/ScriptSheetObject.h"
@@ -205,8 +206,15 @@ QJSValue SheetCalculator::compiled(const QString &formula)
     return function;
 }
 
+void SheetCalculator::setSheetFiles(const QString &grid, const QString &script)
+{
+    m_gridName = RunningScriptRecord::nameOf(grid);
+    m_scriptName = RunningScriptRecord::nameOf(script);
+}
+
 QVariant SheetCalculator::evaluateFormula(const QString &formula)
 {
+    const RunningScriptRecord::Scope running(m_runningScripts, m_gridName);
     const QJSValue function = compiled(formula);
     // The conversion of the result reads it, its getters and elements included, within the
     // formula's time.
@@ -301,8 +309,10 @@ void SheetCalculator::require(const QString &filePath)
             return;
         }
         const QString text = ScriptFiles::read(canonical);
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
+            const RunningScriptRecord::Scope running(m_runningScripts, RunningScriptRecord::nameOf(canonical));
             m_engine->run(text);
+        }
         return;
     }
 }
@@ -311,6 +321,7 @@ QJSValue SheetCalculator::runScript(const QString &script)
 {
     invalidate();
     const bool outermost = !m_engine->isRunning();
+    const RunningScriptRecord::Scope running(m_runningScripts, m_scriptName);
     const QJSValue result = m_engine->run(script);
     if (outermost && m_engine->wasInterrupted())
         emit interrupted(tr("Sheet script: ") + m_engine->interruptedText());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class RunningScriptRecord;
 class ScriptEngine;
 class ScriptSheetObject;
 
@@ -76,6 +77,12 @@ public:
     // Evaluates a script in the engine (the sheet script); the cached values go.
     QJSValue runScript(const QString &script);
 
+    // While formulas run, the sheet's grid file is named in the record of running scripts;
+    // while the sheet script runs, its script file; while require() runs a file, that file.
+    // A sheet without files names none: it has nothing to set aside.
+    void setRunningScripts(RunningScriptRecord *record) { m_runningScripts = record; }
+    void setSheetFiles(const QString &grid, const QString &script);
+
     static QString cellName(int row, int column);
     // Row and column of a name such as "B12" (case-insensitive letter); false when it is none.
     static bool parseCellName(const QString &name, int *row, int *column);
@@ -111,4 +118,7 @@ private:
     bool m_formulasEnabled = true;
     QString m_sheetFolder;
     QString m_scriptsFolder;
+    RunningScriptRecord *m_runningScripts = nullptr;
+    QByteArray m_gridName;
+    QByteArray m_scriptName;
 };

@@ -22,7 +22,7 @@ struct CrashExceptionHandler::Writer {
         google_breakpad::MinidumpDescriptor descriptor(folder);
         descriptor.set_size_limit(CrashExceptionHandler::dumpWriterSizeLimit);
         handler = std::make_unique<google_breakpad::ExceptionHandler>(
-            descriptor, nullptr, &crashMinidumpCallback, context, /*install_handler*/ true,
+            descriptor, &crashFilterCallback, &crashMinidumpCallback, context, /*install_handler*/ true,
             /*server_fd: dump in this process*/ -1);
     }
 };
@@ -45,7 +45,17 @@ bool crashMinidumpCallback(const google_breakpad::MinidumpDescriptor &descriptor
     return succeeded;
 }
 
-#else
+#endif
+
+bool crashFilterCallback(void *context)
+{
+    const auto *handler = static_cast<const CrashExceptionHandler::Context *>(context);
+    if (handler && handler->crashMark)
+        *handler->crashMark = 1;
+    return true;
+}
+
+#if !defined(VANTOREL_HAVE_BREAKPAD)
 
 struct CrashExceptionHandler::Writer {
     Writer(const std::string &, void *) {}
@@ -95,4 +105,9 @@ bool CrashExceptionHandler::isInstalled() const
 QString CrashExceptionHandler::dumpFolder() const
 {
     return m_dumpFolder;
+}
+
+void CrashExceptionHandler::setCrashMark(volatile char *mark)
+{
+    m_context.crashMark = mark;
 }

@@ -42,10 +42,17 @@ public:
     bool isInstalled() const;
     QString dumpFolder() const;
 
-    // What the crash callback reads: only the prepared characters, nothing that allocates.
+    // A byte that a crash sets to 1, first of all, before the dump is written: a record kept
+    // outside the process (a mapped file) then tells a crash from a kill. Null sets nothing.
+    // It must stay writable while it is set.
+    void setCrashMark(volatile char *mark);
+
+    // What the crash callbacks read: only the prepared characters and the mark, nothing that
+    // allocates.
     struct Context {
         std::string executable;
         const char *executableChars = nullptr;
+        volatile char *crashMark = nullptr;
     };
 
 private:
@@ -55,6 +62,10 @@ private:
     QString m_dumpFolder;
     std::unique_ptr<Writer> m_writer;
 };
+
+// Breakpad's filter, called on a crash before the dump is written: sets the context's crash
+// mark. Only a store, safe in the crashed process. Returns true: the dump is written.
+bool crashFilterCallback(void *context);
 
 // Breakpad's minidump callback: restarts the program in crash-report mode for the dump just
 // written (or that failed to be: the dialog then finds nothing to send). Runs inside the

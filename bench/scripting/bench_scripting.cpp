@@ -3,6 +3,7 @@
 
 #include "bench/common/RandomWalkBars.h"
 #include "marketdata/TACandles.h"
+#include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptIndicatorPlot.h"
@@ -155,6 +156,37 @@ void BM_StudyMenuEngineEachFile(benchmark::State &state)
     }
 }
 
+// Entering and leaving a study's run in the record of running scripts, as each computation (every
+// tick) does: the study's name copied into the mapped record, and the outer one (none) back.
+void BM_RunningScriptScope(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    RunningScriptRecord record(dir.filePath(QStringLiteral("running-script")));
+    const QByteArray name =
+        RunningScriptRecord::nameOf(QStringLiteral("/home/trader/.config/Haverlund/Vantorel/indicators/bollinger.js"));
+    if (!record.isOpen())
+        state.SkipWithError("no record");
+    for (auto _ : state) {
+        const RunningScriptRecord::Scope scope(&record, name);
+        benchmark::ClobberMemory();
+    }
+}
+
+// A run nested in another: a study's update around its computation (the same name, nothing
+// written) and a file a sheet script requires (another name, written and the outer one back).
+void BM_RunningScriptScopeNested(benchmark::State &state, bool sameName)
+{
+    QTemporaryDir dir;
+    RunningScriptRecord record(dir.filePath(QStringLiteral("running-script")));
+    const QByteArray outer = RunningScriptRecord::nameOf(QStringLiteral("/home/trader/sheets/portfolio.js"));
+    const QByteArray inner = sameName ? outer : RunningScriptRecord::nameOf(QStringLiteral("/home/trader/sheets/lib.js"));
+    for (auto _ : state) {
+        const RunningScriptRecord::Scope a(&record, outer);
+        const RunningScriptRecord::Scope b(&record, inner);
+        benchmark::ClobberMemory();
+    }
+}
+
 // What a run pays to find the handlers of a script that has some: N functions with a try,
 // a catch and a finally each (about 100 characters a function).
 void BM_GuardHandlers(benchmark::State &state)
@@ -292,6 +324,9 @@ BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14_plain, "rsi.js", true)->Arg(5000)->Unit(
 BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20_plain, "bollinger.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudyMenuEntries)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudyMenuEngineEachFile)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunningScriptScope);
+BENCHMARK_CAPTURE(BM_RunningScriptScopeNested, same_name, true);
+BENCHMARK_CAPTURE(BM_RunningScriptScopeNested, other_name, false);
 BENCHMARK(BM_SheetRunningTotals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetFibonacci)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRangeRows)->Unit(benchmark::kMillisecond);

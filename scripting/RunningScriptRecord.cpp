@@ -1,0 +1,142 @@
+#include "scripting/RunningScriptRecord.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+const char kMark[8] = {'V', 'T', 'R', 'S', 'C', 'R', '1', '\n'};
+constexpr int kCrashed = 8;
+constexpr int kArmed = 9;
+constexpr int kLength = 12;
+
+quint32 lengthAt(const uchar *bytes)
+{
+    quint32 length = 0;
+    std::memcpy(&length, bytes + kLength, sizeof length);
+    return length;
+}
+
+} // namespace
+
+QString RunningScriptRecord::LeftOver::culprit() const
+{
+    if (!found || script.isEmpty())
+        return QString();
+    // Killed, or the machine went off: a crash handler that would have told is no crash.
+    if (!crashed && crashHandlerArmed)
+        return QString();
+    return script;
+}
+
+RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
+{
+    LeftOver left;
+    QFile file(path);
+    if (!file.exists())
+        return left;
+    left.found = true;
+    if (!file.open(QIODevice::ReadOnly))
+        return left;
+    const QByteArray bytes = file.read(fileSize + 1);
+    if (bytes.size() != fileSize || std::memcmp(bytes.constData(), kMark, sizeof kMark) != 0)
+        return left;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    left.crashed = data[kCrashed] != 0;
+    left.crashHandlerArmed = data[kArmed] != 0;
+    const quint32 length = lengthAt(data);
+    if (length <= quint32(nameCapacity))
+        left.script = QString::fromUtf8(bytes.constData() + headerSize, int(length));
+    return left;
+}
+
+RunningScriptRecord::RunningScriptRecord(const QString &path) : m_file(path)
+{
+    // Over whatever the last run left: read() has been asked already. Written out rather than
+    // sized, so that the disk has its blocks: a store into a page the disk has no room for
+    // would end the process.
+    QByteArray empty(fileSize, '\0');
+    std::memcpy(empty.data(), kMark, sizeof kMark);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate) || m_file.write(empty) != fileSize
+        || !m_file.flush()) {
+        m_error = m_file.errorString();
+        m_file.close();
+        m_file.remove();
+        return;
+    }
+    // Shared: what is stored here is the file's, also after the process ends.
+    m_map = m_file.map(0, fileSize);
+    if (!m_map) {
+        m_error = m_file.errorString();
+        m_file.close();
+        m_file.remove();
+    }
+}
+
+RunningScriptRecord::~RunningScriptRecord()
+{
+    if (!m_map)
+        return;
+    m_file.unmap(m_map);
+    m_map = nullptr;
+    m_file.close();
+    m_file.remove();
+}
+
+volatile char *RunningScriptRecord::crashMark()
+{
+    return m_map ? reinterpret_cast<volatile char *>(m_map + kCrashed) : nullptr;
+}
+
+void RunningScriptRecord::setCrashHandlerArmed(bool armed)
+{
+    if (m_map)
+        m_map[kArmed] = armed ? 1 : 0;
+}
+
+QByteArray RunningScriptRecord::nameOf(const QString &filePath)
+{
+    if (filePath.isEmpty())
+        return QByteArray();
+    const QByteArray name = QFileInfo(filePath).absoluteFilePath().toUtf8();
+    return name.size() <= nameCapacity ? name : QByteArray();
+}
+
+void RunningScriptRecord::write(const QByteArray &name)
+{
+    m_current = name;
+    if (!m_map)
+        return;
+    // No name while the bytes change: a process that ends in between names no script rather
+    // than a mix of two. The fences keep the compiler to this order; the process's own stores
+    // reach the page in it.
+    const quint32 none = 0;
+    std::memcpy(m_map + kLength, &none, sizeof none);
+    const quint32 length = quint32(name.size());
+    if (length == 0)
+        return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(m_map + headerSize, name.constData(), length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(m_map + kLength, &length, sizeof length);
+}
+
+RunningScriptRecord::Scope::Scope(RunningScriptRecord *record, const QByteArray &name) : m_record(record)
+{
+    if (!record)
+        return;
+    m_outer = record->m_current;
+    // A nested run of the same script (a study's update and its computation) writes nothing.
+    if (name.constData() != m_outer.constData() || name.size() != m_outer.size())
+        record->write(name);
+}
+
+RunningScriptRecord::Scope::~Scope()
+{
+    if (!m_record)
+        return;
+    if (m_outer.constData() != m_record->m_current.constData() || m_outer.size() != m_record->m_current.size())
+        m_record->write(m_outer);
+}

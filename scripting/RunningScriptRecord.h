@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Which script file runs now, kept where the end of the process cannot take it: a small file
+// of the user data folder mapped shared into memory, whose pages the system keeps when the
+// process dies. The next start reads what it holds (read()) before it makes its own record: a
+// script named there ended the program, and is set aside so that it cannot do so at every
+// start. Entering and leaving a script (Scope) copies its prepared name into the mapping, with
+// no system call and no allocation, cheap enough for every tick a study computes. A clean end
+// removes the file. GUI thread only; the crash mark is the one byte another context may set.
+class RunningScriptRecord
+{
+public:
+    // What a run left in its record.
+    struct LeftOver {
+        // There was a record: that run did not end cleanly.
+        bool found = false;
+        // The script file that ran when it ended; empty when none did (or one without a file).
+        QString script;
+        // Its crash handler ran.
+        bool crashed = false;
+        // It had a crash handler, which would have set `crashed` on a crash.
+        bool crashHandlerArmed = false;
+
+        // The script to set aside: one that ran when the program crashed, or when it ended
+        // without quitting and no crash handler could tell a crash from a kill. Empty otherwise.
+        QString culprit() const;
+    };
+    // What the record at `path` holds; not found when there is none. A record that is not
+    // whole (cut short, another file) names no script.
+    static LeftOver read(const QString &path);
+
+    // Starts this run's record at `path`, over any there. When it cannot be made (isOpen()
+    // false) the scopes record nothing.
+    explicit RunningScriptRecord(const QString &path);
+    // A clean end: the file goes.
+    ~RunningScriptRecord();
+
+    RunningScriptRecord(const RunningScriptRecord &) = delete;
+    RunningScriptRecord &operator=(const RunningScriptRecord &) = delete;
+
+    bool isOpen() const { return m_map != nullptr; }
+    QString fileName() const { return m_file.fileName(); }
+    QString errorString() const { return m_error; }
+
+    // The byte a crash handler sets to 1 from its callback; null when the record is not open.
+    // Valid while the record lives.
+    volatile char *crashMark();
+    // Tells the next start that a crash would have set the mark: set once a crash handler
+    // holds it.
+    void setCrashHandlerArmed(bool armed);
+
+    // A script file's name as a scope writes it, made once per file (the absolute path in
+    // UTF-8). Empty for no file, and for a path too long for the record.
+    static QByteArray nameOf(const QString &filePath);
+    // The script file running now; empty when none.
+    QString running() const { return QString::fromUtf8(m_current); }
+
+    // While it lives, the script `name` runs; the one it interrupted (a nested run) is named
+    // again after it. An empty name is a script without a file (a console line, a new sheet):
+    // nothing to set aside. Does nothing without a record.
+    class Scope
+    {
+    public:
+        Scope(RunningScriptRecord *record, const QByteArray &name);
+        ~Scope();
+
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        RunningScriptRecord *m_record;
+        // Shared, not copied: taking and dropping it allocates nothing.
+        QByteArray m_outer;
+    };
+
+    // The record file: a mark of its own, the crash byte, whether a crash handler was armed,
+    // the name's length and the name.
+    static constexpr int fileSize = 4096;
+    static constexpr int headerSize = 16;
+    static constexpr int nameCapacity = fileSize - headerSize;
+
+private:
+    void write(const QByteArray &name);
+
+    QFile m_file;
+    uchar *m_map = nullptr;
+    QByteArray m_current;
+    QString m_error;
+};

@@ -1,0 +1,509 @@
+#include "common/FileBytes.h"
+#include "common/TestMain.h"
+
+#include "app/KeptAsideWarning.h"
+#include "app/VantorelApplication.h"
+#include "app/VantorelMainWindow.h"
+#include "chartwindow/QTAChartChart.h"
+#include "scripting/RunningScriptRecord.h"
+#include "scripting/ScriptIndicatorPlot.h"
+#include "shell/FolderCopy.h"
+#include "shell/Folders.h"
+#include "telemetry/CrashExceptionHandler.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/types.h>
+#endif
+
+namespace {
+
+// A study that runs until the time limit of its reading stops it (a second in the custom
+// studies menu): the moment a test makes its crash happen in.
+const QByteArray kLoopingStudy("var obj = { name: 'Looping', curves: [{}], exec: function() { return [[1]]; } };\n"
+                               "for (;;) {}\n");
+const QByteArray kCalmStudy("var obj = { name: 'Calm', curves: [{}], exec: function() { return [[1]]; } };\n");
+
+// A chart of a workspace with the looping study and RSI in panes of their own.
+const QByteArray kChartWithStudies("[chart]\nsymbol=EUR/USD\ninterval=m5\ndataFeed=Haverlund\n"
+                                   "[indicators]\n000\\name=looping.js\n000\\type=js\n001\\name=RSI\n001\\type=talib\n");
+
+#ifdef Q_OS_LINUX
+
+// A user of the program of its own: home and XDG folders in a temporary folder.
+struct ProgramHome {
+    QTemporaryDir dir;
+
+    QString profile() const { return dir.filePath(QStringLiteral("config/Haverlund/Vantorel")); }
+    QString indicators() const { return profile() + QStringLiteral("/indicators"); }
+    QString record() const { return profile() + QStringLiteral("/running-script"); }
+    QString workspace() const { return profile() + QStringLiteral("/workspaces/Default"); }
+
+    QProcessEnvironment environment() const
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The sanitizers' own fault handlers would take the crash from the program's.
+        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!asan.isEmpty())
+            asan += QLatin1Char(':');
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+                                         "use_sigaltstack=0"));
+        return env;
+    }
+};
+
+std::unique_ptr<QProcess> startProgram(const ProgramHome &home)
+{
+    auto run = std::make_unique<QProcess>();
+    run->setProcessEnvironment(home.environment());
+    run->setProcessChannelMode(QProcess::MergedChannels);
+    run->start(QStringLiteral(VANTOREL_PROGRAM), QStringList());
+    return run;
+}
+
+// The state letter of a process ('T' when stopped), 0 when there is none.
+char processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
+}
+
+// Stops the program (SIGSTOP) at a moment its record names `script` (empty: names no script).
+// False when no such moment came.
+bool stopWhenNamed(QProcess *run, const QString &record, const QString &script, int timeoutMs)
+{
+    const pid_t pid = pid_t(run->processId());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs && run->state() == QProcess::Running) {
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(record);
+        if (left.found && left.script == script) {
+            ::kill(pid, SIGSTOP);
+            QElapsedTimer stopping;
+            stopping.start();
+            while (processState(pid) != 'T' && stopping.elapsed() < 10000)
+                QTest::qSleep(1);
+            // Still there once it stands still: nothing runs between now and the signal.
+            const RunningScriptRecord::LeftOver now = RunningScriptRecord::read(record);
+            if (processState(pid) == 'T' && now.found && now.script == script)
+                return true;
+            ::kill(pid, SIGCONT);
+        }
+        run->waitForFinished(2);
+    }
+    return false;
+}
+
+// Sends the stopped program `signalNumber`, which it takes as it goes on.
+void endStopped(QProcess *run, int signalNumber)
+{
+    const pid_t pid = pid_t(run->processId());
+    ::kill(pid, signalNumber);
+    ::kill(pid, SIGCONT);
+}
+
+// The crash-report runs that a crash started (the program with "--minidump" and a dump of the
+// home's cache folder).
+QList<pid_t> reportRuns(const ProgramHome &home)
+{
+    QList<pid_t> pids;
+    const QString cache = home.dir.filePath(QStringLiteral("cache"));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        const QList<QByteArray> args = bytesOf(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0');
+        if (args.size() >= 3 && args.at(1) == "--minidump" && QFile::decodeName(args.at(2)).startsWith(cache)
+            && processState(pid) != 'Z')
+            pids.append(pid);
+    }
+    return pids;
+}
+
+// Ends the crash-report runs of a home, which wait for the user's answer; at the end of the
+// test whatever happened in it.
+struct ReportRunsEnder {
+    const ProgramHome &home;
+    void endAll() const
+    {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const QList<pid_t> runs = reportRuns(home);
+            if (runs.isEmpty())
+                return;
+            for (pid_t pid : runs)
+                ::kill(pid, SIGKILL);
+            QTest::qSleep(10);
+        }
+    }
+    ~ReportRunsEnder() { endAll(); }
+};
+
+// Waits for the crash report that a crash started: the crash handler ran.
+bool reportRunStarted(const ProgramHome &home)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        if (!reportRuns(home).isEmpty())
+            return true;
+        QTest::qSleep(20);
+    }
+    return false;
+}
+
+// A run of this test program that starts the application on `profile` and checks what it
+// shows: `setAside` the study it must have set aside, empty when none, and `told` what the
+// warning says of it.
+bool checkedStart(const QString &profile, const QString &scratch, const QString &setAside, QByteArray *output,
+                  const QString &told = QStringLiteral("crashed while the script"))
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+    env.insert(QStringLiteral("VANTOREL_TEST_SET_ASIDE"), setAside.isEmpty() ? QStringLiteral("-") : setAside);
+    env.insert(QStringLiteral("VANTOREL_TEST_TOLD"), told);
+    env.insert(QStringLiteral("TMPDIR"), scratch);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_ScriptCrashStartRun")});
+    if (!child.waitForFinished(180000)) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    *output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+           && output->contains("PASS   : tst_ScriptCrashStartRun::startsAfterTheEnd()");
+}
+
+#endif
+
+} // namespace
+
+// The program itself, in a process of its own, ended while a script of the indicators folder
+// runs (the custom studies menu reads each one at start): by a crash, the crash handler sets
+// that script aside at the next start and names it; by a kill, or by a crash outside any script,
+// nothing is set aside. A crash is made with SIGSEGV, which the crash handler takes as a fault.
+class tst_ScriptCrashStart : public QObject
+{
+    Q_OBJECT
+
+#ifdef Q_OS_LINUX
+    // A start of the program that crashes while the custom studies menu reads looping.js (the
+    // indicators folder also holds calm.js): the crash handler marks the record and starts the
+    // crash report, which is ended. Gives the study's path.
+    static QString crashInLoopingStudy(const ProgramHome &home, const ReportRunsEnder &reports)
+    {
+        [&] {
+            QVERIFY(QDir().mkpath(home.indicators()));
+            writeBytes(home.indicators() + QStringLiteral("/looping.js"), kLoopingStudy);
+            writeBytes(home.indicators() + QStringLiteral("/calm.js"), kCalmStudy);
+        }();
+        const QString looping = home.indicators() + QStringLiteral("/looping.js");
+        [&] {
+            std::unique_ptr<QProcess> first = startProgram(home);
+            QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
+            QVERIFY2(stopWhenNamed(first.get(), home.record(), looping, 120000), first->readAll().constData());
+            endStopped(first.get(), SIGSEGV);
+            QVERIFY(first->waitForFinished(60000));
+            QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+            QCOMPARE(first->exitCode(), int(SIGSEGV));
+            const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
+            QCOMPARE(left.script, looping);
+            QVERIFY(left.crashed);
+            QVERIFY(left.crashHandlerArmed);
+            QVERIFY(reportRunStarted(home));
+            reports.endAll();
+        }();
+        return looping;
+    }
+#endif
+
+private slots:
+    void initTestCase()
+    {
+#if !defined(Q_OS_LINUX) || !defined(VANTOREL_PROGRAM)
+        QSKIP("the program is ended by signals, and found in /proc, on Linux");
+#endif
+        if (!CrashExceptionHandler::isSupported())
+            QSKIP("no crash handler in this build");
+    }
+
+#ifdef Q_OS_LINUX
+    // Started twice: the first start ends with a crash while the study runs; the second shows
+    // the main window, keeps the study's bytes aside, names it in the log and quits leaving no
+    // record.
+    void scriptThatCrashesTheProgramIsSetAside()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        const QString looping = crashInLoopingStudy(home, reports);
+        if (QTest::currentTestFailed())
+            return;
+
+        std::unique_ptr<QProcess> second = startProgram(home);
+        QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
+        QByteArray output;
+        // The first window has opened its workspace: three charts on a profile that had none.
+        QTRY_VERIFY_WITH_TIMEOUT((output += second->readAll(),
+                                  QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
+                                      || second->state() == QProcess::NotRunning),
+                                 120000);
+        QVERIFY2(second->state() == QProcess::Running, output.constData());
+        const QStringList aside = QDir(home.indicators()).entryList({QStringLiteral("looping.js.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(home.indicators() + QLatin1Char('/') + aside.first()), kLoopingStudy);
+        QVERIFY(!QFile::exists(looping));
+        QCOMPARE(bytesOf(home.indicators() + QStringLiteral("/calm.js")), kCalmStudy);
+        // The log names it.
+        QVERIFY2(output.contains(QFile::encodeName(looping)) && output.contains(aside.first().toUtf8()),
+                 output.constData());
+        const RunningScriptRecord::LeftOver running = RunningScriptRecord::read(home.record());
+        QVERIFY(running.found && running.script.isEmpty() && !running.crashed && running.crashHandlerArmed);
+
+        QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
+        QVERIFY(second->waitForFinished(60000));
+        output += second->readAll();
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, output.constData());
+        // A clean quit leaves no record behind, and no crash report.
+        QVERIFY(!QFile::exists(home.record()));
+        QVERIFY(reportRuns(home).isEmpty());
+        QVERIFY(QDir(home.indicators()).exists(aside.first()));
+    }
+
+    // The start after such a crash shows one warning that names the study, the custom studies
+    // menu without it, and a chart of the workspace that used it open without it.
+    void startAfterTheCrashWarnsAndOpensTheChart()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        QVERIFY(QDir().mkpath(home.profile() + QStringLiteral("/workspaces/Desk")));
+        writeBytes(home.profile() + QStringLiteral("/workspaces/Desk/001eurusd-m5.chart"), kChartWithStudies);
+        crashInLoopingStudy(home, reports);
+        if (QTest::currentTestFailed())
+            return;
+        QByteArray checked;
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("looping.js"), &checked),
+                 checked.constData());
+    }
+
+    // A crash while no script runs (the main window up, every study read) sets nothing aside.
+    void crashOutsideAnyScriptSetsNothingAside()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        QVERIFY(QDir().mkpath(home.indicators()));
+        writeBytes(home.indicators() + QStringLiteral("/calm.js"), kCalmStudy);
+
+        std::unique_ptr<QProcess> run = startProgram(home);
+        QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
+                                     || run->state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), QString(), 60000), run->readAll().constData());
+        endStopped(run.get(), SIGSEGV);
+        QVERIFY(run->waitForFinished(60000));
+        QCOMPARE(run->exitStatus(), QProcess::CrashExit);
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
+        QVERIFY(left.found);
+        QVERIFY(left.crashed);
+        QCOMPARE(left.script, QString());
+        QVERIFY(reportRunStarted(home));
+        reports.endAll();
+
+        QByteArray checked;
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), checked.constData());
+    }
+
+    // Killed while a study runs (the machine going down, a user's kill): the crash handler
+    // would have marked a crash, so this is none, and the study stays where it is.
+    void killWhileAScriptRunsSetsNothingAside()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        QVERIFY(QDir().mkpath(home.indicators()));
+        const QString looping = home.indicators() + QStringLiteral("/looping.js");
+        writeBytes(looping, kLoopingStudy);
+
+        std::unique_ptr<QProcess> run = startProgram(home);
+        QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), run->readAll().constData());
+        ::kill(pid_t(run->processId()), SIGKILL);
+        QVERIFY(run->waitForFinished(60000));
+        QCOMPARE(run->exitCode(), int(SIGKILL));
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
+        QCOMPARE(left.script, looping);
+        QVERIFY(!left.crashed);
+        QVERIFY(left.crashHandlerArmed);
+        QVERIFY(reportRuns(home).isEmpty());
+
+        QByteArray checked;
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), checked.constData());
+        QCOMPARE(bytesOf(looping), kLoopingStudy);
+    }
+
+    // Without a crash handler (this test program has none) a run that ends while a script runs
+    // cannot say whether it crashed: the script is set aside, and the warning says so.
+    void endWithoutACrashHandlerSetsTheScriptAside()
+    {
+        QTemporaryDir scratch;
+        const QString profile = scratch.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/indicators")));
+        writeBytes(profile + QStringLiteral("/indicators/looping.js"), kLoopingStudy);
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+        env.insert(QStringLiteral("TMPDIR"), scratch.path());
+        holder.setProcessEnvironment(env);
+        holder.setProcessChannelMode(QProcess::MergedChannels);
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_ScriptCrashHoldRun")});
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += holder.readAll(), output.contains("HOLDING"))
+                                     || holder.state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(output.contains("HOLDING"), output.constData());
+        holder.kill();
+        QVERIFY(holder.waitForFinished(30000));
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(profile + QStringLiteral("/running-script"));
+        QCOMPARE(left.script, profile + QStringLiteral("/indicators/looping.js"));
+        QVERIFY(!left.crashed);
+        QVERIFY(!left.crashHandlerArmed);
+
+        QByteArray checked;
+        QVERIFY2(checkedStart(profile, scratch.path(), QStringLiteral("looping.js"), &checked,
+                              QStringLiteral("ended without quitting while the script")),
+                 checked.constData());
+    }
+#endif
+};
+
+// The start after the end, in a process of its own (skipped in the ordinary test run): the
+// main window comes up, and the warning over it names the study set aside, if any.
+class tst_ScriptCrashStartRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VANTOREL_TEST_SET_ASIDE"))
+            QSKIP("runs in a process of its own, started by tst_ScriptCrashStart");
+    }
+
+    void startsAfterTheEnd()
+    {
+        QString setAside = qEnvironmentVariable("VANTOREL_TEST_SET_ASIDE");
+        if (setAside == QLatin1String("-"))
+            setAside.clear();
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        VantorelMainWindow *window = app->createVantorelMainWindow();
+        QTRY_VERIFY(window->isVisible());
+
+        const QDir indicators(dataDir(QStringLiteral("indicators")));
+        const QStringList aside = indicators.entryList({QStringLiteral("*.unreadable-*")});
+        KeptAsideWarning *warning = window->keptAsideWarning();
+        // The files of the custom studies menu.
+        QStringList studies;
+        for (const QAction *action : window->findChild<QMenu *>(QStringLiteral("menuCustomStudies"))->actions())
+            studies << QFileInfo(action->property("filename").toString()).fileName();
+        QVERIFY2(studies.contains(QStringLiteral("calm.js")) || !indicators.exists(QStringLiteral("calm.js")),
+                 qPrintable(studies.join(QLatin1Char(','))));
+        if (setAside.isEmpty()) {
+            QVERIFY2(aside.isEmpty(), qPrintable(aside.join(QLatin1Char(','))));
+            QTest::qWait(200);
+            QVERIFY(!warning->box());
+            QCOMPARE(studies.contains(QStringLiteral("looping.js")), indicators.exists(QStringLiteral("looping.js")));
+        } else {
+            // Kept beside itself, byte for byte, and not read again.
+            QCOMPARE(aside.size(), 1);
+            QVERIFY2(aside.first().startsWith(setAside + QStringLiteral(".unreadable-")), qPrintable(aside.first()));
+            QVERIFY(!indicators.exists(setAside));
+            QCOMPARE(bytesOf(indicators.filePath(aside.first())), kLoopingStudy);
+            QVERIFY(!studies.contains(setAside));
+            // One warning names it and where it was kept.
+            QTRY_VERIFY(warning->box() && warning->box()->isVisible());
+            QCOMPARE(warning->notices().size(), 1);
+            const QString told = warning->box()->informativeText();
+            QVERIFY2(told.contains(QDir::toNativeSeparators(indicators.filePath(setAside))) && told.contains(aside.first()),
+                     qPrintable(told));
+            QVERIFY2(told.contains(qEnvironmentVariable("VANTOREL_TEST_TOLD")), qPrintable(told));
+            // A chart that uses it opens without it, with its other study.
+            if (QDir(dataDir() + QStringLiteral("/workspaces/Desk")).exists()) {
+                QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QTAChartChart *>().size(), 1, 30000);
+                const QTAChartChart *chart = window->findChildren<QTAChartChart *>().first();
+                QStringList panes;
+                for (const IndicatorPlot *pane : chart->indicatorPanes() + chart->overlayIndicators())
+                    panes << pane->name();
+                QCOMPARE(panes, QStringList(QStringLiteral("RSI")));
+            }
+        }
+        // This run's record names no script while none runs.
+        const RunningScriptRecord::LeftOver running = RunningScriptRecord::read(VantorelApplication::runningScriptRecordPath());
+        QVERIFY(running.found);
+        QCOMPARE(running.script, QString());
+        window->close();
+        app->shutdown();
+    }
+};
+
+// A run that holds a study's name in its record until it is killed (skipped in the ordinary
+// test run).
+class tst_ScriptCrashHoldRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VANTOREL_TEST_PROFILE_DIR"))
+            QSKIP("runs in a process of its own, started by tst_ScriptCrashStart");
+    }
+
+    void holdUntilKilled()
+    {
+        auto *app = VantorelApplication::instance();
+        app->initialise();
+        const RunningScriptRecord::Scope running(
+            app->runningScripts(), RunningScriptRecord::nameOf(dataDir() + QStringLiteral("/indicators/looping.js")));
+        std::fputs("HOLDING\n", stdout);
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_ScriptCrashStart)
+VANTOREL_TEST_CLASS(tst_ScriptCrashStartRun)
+VANTOREL_TEST_CLASS(tst_ScriptCrashHoldRun)
+#include "tst_ScriptCrashStart.moc"

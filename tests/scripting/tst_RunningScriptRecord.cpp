@@ -1,0 +1,472 @@
+#include "common/TestMain.h"
+
+#include "ChartHost.h"
+#include "TestFiles.h"
+
+#include "scripting/RunningScriptRecord.h"
+#include "scripting/ScriptIndicatorDialog.h"
+#include "scripting/ScriptIndicatorPlot.h"
+#include "scripting/ScriptMenus.h"
+#include "scripting/ScriptRunner.h"
+#include "scripting/SheetCalculator.h"
+#include "studies/IndicatorAttributes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+using namespace scriptingtest;
+
+namespace {
+
+// What a run would leave if it ended now: the record's file as it stands, read back.
+RunningScriptRecord::LeftOver leftNow(const RunningScriptRecord &record)
+{
+    return RunningScriptRecord::read(record.fileName());
+}
+
+QString absolute(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// Reads a record's file from another thread while the GUI thread runs scripts, as the next
+// start would find it at any moment, and keeps every script it saw named, in order.
+class RecordWatcher : public QThread
+{
+public:
+    explicit RecordWatcher(const QString &path) : m_path(path) {}
+    ~RecordWatcher() override { stopAndWait(); }
+
+    void stopAndWait()
+    {
+        m_stop = true;
+        wait();
+    }
+    QStringList seen() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_seen;
+    }
+
+protected:
+    void run() override
+    {
+        while (!m_stop) {
+            const QString script = RunningScriptRecord::read(m_path).script;
+            if (!script.isEmpty()) {
+                QMutexLocker lock(&m_mutex);
+                if (m_seen.isEmpty() || m_seen.last() != script)
+                    m_seen.append(script);
+            }
+            QThread::msleep(1);
+        }
+    }
+
+private:
+    QString m_path;
+    std::atomic<bool> m_stop{false};
+    mutable QMutex m_mutex;
+    QStringList m_seen;
+};
+
+// A script that runs until its engine's time limit stops it.
+const QByteArray kEndless("var obj = { name: 'Endless', curves: [], exec: function() { return []; } };\n"
+                          "for (;;) {}\n");
+
+// The grid of a sheet; reading a cell notes which script the record names at that moment.
+class RecordingCells : public SheetCells
+{
+public:
+    explicit RecordingCells(const RunningScriptRecord *record) : m_record(record) {}
+    bool cellText(int row, int column, QString *text) const override
+    {
+        if (row != 0 || column != 1)
+            return false;
+        namedWhileRead.append(m_record->running());
+        namedInFileWhileRead.append(RunningScriptRecord::read(m_record->fileName()).script);
+        *text = QStringLiteral("41");
+        return true;
+    }
+    mutable QStringList namedWhileRead;
+    mutable QStringList namedInFileWhileRead;
+
+private:
+    const RunningScriptRecord *m_record;
+};
+
+} // namespace
+
+// The record itself: what a run leaves for the next start, at every moment.
+class TestRunningScriptRecord : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("record-XXXXXX")));
+        QVERIFY(m_dir->isValid());
+    }
+
+    void noFileIsACleanEnd()
+    {
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(path(QStringLiteral("none")));
+        QVERIFY(!left.found);
+        QVERIFY(left.script.isEmpty());
+        QVERIFY(left.culprit().isEmpty());
+    }
+
+    // Which script is named, and whether it is to be set aside, for each way a run ends.
+    void whatTheNextStartFinds_data()
+    {
+        QTest::addColumn<bool>("inScript");
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<bool>("crashed");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("crash in a script") << true << true << true << true;
+        QTest::newRow("killed in a script, crash handler armed") << true << true << false << false;
+        QTest::newRow("ended in a script, no crash handler") << true << false << false << true;
+        QTest::newRow("crash outside any script") << false << true << true << false;
+        QTest::newRow("killed outside any script") << false << true << false << false;
+        QTest::newRow("ended outside any script, no crash handler") << false << false << false << false;
+    }
+
+    void whatTheNextStartFinds()
+    {
+        QFETCH(bool, inScript);
+        QFETCH(bool, armed);
+        QFETCH(bool, crashed);
+        QFETCH(bool, setAside);
+        const QString script = path(QStringLiteral("indicators/study.js"));
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        QVERIFY2(record.isOpen(), qPrintable(record.errorString()));
+        record.setCrashHandlerArmed(armed);
+        const QByteArray name = RunningScriptRecord::nameOf(script);
+        std::unique_ptr<RunningScriptRecord::Scope> scope;
+        if (inScript)
+            scope = std::make_unique<RunningScriptRecord::Scope>(&record, name);
+        if (crashed)
+            *record.crashMark() = 1;
+        const RunningScriptRecord::LeftOver left = leftNow(record);
+        QVERIFY(left.found);
+        QCOMPARE(left.script, inScript ? script : QString());
+        QCOMPARE(left.crashed, crashed);
+        QCOMPARE(left.crashHandlerArmed, armed);
+        QCOMPARE(left.culprit(), setAside ? script : QString());
+    }
+
+    // Runs nest (a formula read by the sheet script, a require): the inner one is named while
+    // it runs, the outer one again after it, none after both.
+    void nestedRunsNameTheInnerOneThenTheOuterOne()
+    {
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        const QString outer = path(QStringLiteral("a.js"));
+        const QString inner = path(QStringLiteral("b.js"));
+        const QByteArray outerName = RunningScriptRecord::nameOf(outer);
+        {
+            const RunningScriptRecord::Scope a(&record, outerName);
+            QCOMPARE(leftNow(record).script, outer);
+            {
+                const RunningScriptRecord::Scope b(&record, RunningScriptRecord::nameOf(inner));
+                QCOMPARE(leftNow(record).script, inner);
+                QCOMPARE(record.running(), inner);
+                {
+                    // A script without a file (a console line) names none while it runs.
+                    const RunningScriptRecord::Scope line(&record, QByteArray());
+                    QCOMPARE(leftNow(record).script, QString());
+                }
+                QCOMPARE(leftNow(record).script, inner);
+            }
+            QCOMPARE(leftNow(record).script, outer);
+            {
+                // The same script again (a study's update around its computation).
+                const RunningScriptRecord::Scope again(&record, outerName);
+                QCOMPARE(leftNow(record).script, outer);
+            }
+            QCOMPARE(leftNow(record).script, outer);
+        }
+        QCOMPARE(leftNow(record).script, QString());
+        QCOMPARE(record.running(), QString());
+    }
+
+    // A longer name followed by a shorter one: nothing of the longer is left in the name.
+    void aShorterNameReplacesALongerOneWhole()
+    {
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        const QString longer = path(QStringLiteral("a-rather-long-study-name.js"));
+        const QString shorter = path(QStringLiteral("s.js"));
+        const RunningScriptRecord::Scope a(&record, RunningScriptRecord::nameOf(longer));
+        const RunningScriptRecord::Scope b(&record, RunningScriptRecord::nameOf(shorter));
+        QCOMPARE(leftNow(record).script, shorter);
+    }
+
+    void namesBeyondAsciiAndRelativePaths()
+    {
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        const QString script = path(QString::fromUtf8("\xc3\xa9tude \xe2\x82\xac.js"));
+        {
+            const RunningScriptRecord::Scope scope(&record, RunningScriptRecord::nameOf(script));
+            QCOMPARE(leftNow(record).script, script);
+        }
+        // A relative name is the absolute path of the file it names now.
+        QCOMPARE(RunningScriptRecord::nameOf(QStringLiteral("x.js")), absolute(QStringLiteral("x.js")).toUtf8());
+        QCOMPARE(RunningScriptRecord::nameOf(QString()), QByteArray());
+    }
+
+    // A name that does not fit is no name: nothing wrong is set aside, and the outer one comes back.
+    void aNameTooLongForTheRecordNamesNone()
+    {
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        const QString fits = QStringLiteral("/") + QString(RunningScriptRecord::nameCapacity - 1, QLatin1Char('f'));
+        const QString tooLong = QStringLiteral("/") + QString(RunningScriptRecord::nameCapacity, QLatin1Char('l'));
+        QCOMPARE(RunningScriptRecord::nameOf(fits).size(), RunningScriptRecord::nameCapacity);
+        QVERIFY(RunningScriptRecord::nameOf(tooLong).isEmpty());
+        const QString outer = path(QStringLiteral("a.js"));
+        const RunningScriptRecord::Scope a(&record, RunningScriptRecord::nameOf(outer));
+        {
+            const RunningScriptRecord::Scope b(&record, RunningScriptRecord::nameOf(fits));
+            QCOMPARE(leftNow(record).script, fits);
+            const RunningScriptRecord::Scope c(&record, RunningScriptRecord::nameOf(tooLong));
+            QCOMPARE(leftNow(record).script, QString());
+        }
+        QCOMPARE(leftNow(record).script, outer);
+    }
+
+    // A clean end leaves nothing; a record made over an old one starts empty.
+    void cleanEndRemovesTheFileAndANewRecordStartsEmpty()
+    {
+        const QString file = path(QStringLiteral("running"));
+        {
+            RunningScriptRecord first(file);
+            const RunningScriptRecord::Scope scope(&first, RunningScriptRecord::nameOf(path(QStringLiteral("a.js"))));
+            *first.crashMark() = 1;
+            first.setCrashHandlerArmed(true);
+            QVERIFY(QFile::copy(file, path(QStringLiteral("left"))));
+        }
+        QVERIFY(!QFile::exists(file));
+        // Put back as a run that ended would leave it.
+        QVERIFY(QFile::copy(path(QStringLiteral("left")), file));
+        QCOMPARE(RunningScriptRecord::read(file).culprit(), path(QStringLiteral("a.js")));
+        RunningScriptRecord second(file);
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(file);
+        QVERIFY(left.found);
+        QVERIFY(left.script.isEmpty());
+        QVERIFY(!left.crashed);
+        QVERIFY(!left.crashHandlerArmed);
+    }
+
+    // A file that is no whole record (cut short by the machine going off, another program's)
+    // names no script.
+    void aFileThatIsNoRecordNamesNoScript_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray whole = [] {
+            QTemporaryDir dir;
+            RunningScriptRecord record(dir.filePath(QStringLiteral("r")));
+            const RunningScriptRecord::Scope scope(&record, QByteArrayLiteral("/home/u/indicators/a.js"));
+            *record.crashMark() = 1;
+            return bytesOf(record.fileName());
+        }();
+        QCOMPARE(whole.size(), RunningScriptRecord::fileSize);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << whole.left(100);
+        QTest::newRow("longer") << whole + QByteArray("x");
+        QTest::newRow("zeros") << QByteArray(RunningScriptRecord::fileSize, '\0');
+        QByteArray otherMark = whole;
+        otherMark[0] = 'X';
+        QTest::newRow("another mark") << otherMark;
+        QByteArray hugeLength = whole;
+        hugeLength[12] = '\xff';
+        hugeLength[13] = '\xff';
+        QTest::newRow("length past the name's room") << hugeLength;
+    }
+
+    void aFileThatIsNoRecordNamesNoScript()
+    {
+        QFETCH(QByteArray, bytes);
+        writeFile(path(QStringLiteral("running")), bytes);
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(path(QStringLiteral("running")));
+        QVERIFY(left.found);
+        QVERIFY(left.script.isEmpty());
+        QVERIFY(left.culprit().isEmpty());
+    }
+
+    // Where no record can be made the scopes do nothing, and nothing fails.
+    void noRecordWhereItCannotBeWritten()
+    {
+        RunningScriptRecord record(path(QStringLiteral("no-such-folder/running")));
+        QVERIFY(!record.isOpen());
+        QVERIFY(!record.errorString().isEmpty());
+        QVERIFY(record.crashMark() == nullptr);
+        record.setCrashHandlerArmed(true);
+        {
+            const RunningScriptRecord::Scope scope(&record, RunningScriptRecord::nameOf(path(QStringLiteral("a.js"))));
+            QCOMPARE(record.running(), path(QStringLiteral("a.js")));
+        }
+        QCOMPARE(record.running(), QString());
+        const RunningScriptRecord::Scope none(nullptr, QByteArrayLiteral("/a.js"));
+    }
+};
+
+// The places that run a user's script file name it in the record while it runs.
+class TestRunningScriptPlaces : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningScriptRecord> m_record;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+private slots:
+    void initTestCase() { Q_INIT_RESOURCE(vantorel); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("places-XXXXXX")));
+        QVERIFY(m_dir->isValid());
+        m_record = std::make_unique<RunningScriptRecord>(path(QStringLiteral("running")));
+        QVERIFY(m_record->isOpen());
+    }
+
+    void cleanup() { m_record.reset(); }
+
+    // A study is named while it loads, while it computes (each tick) and while its engine ends;
+    // between those, none is.
+    void studyLoadAndComputation()
+    {
+        const QString file = path(QStringLiteral("indicators/study.js"));
+        writeFile(file, "var obj = { name: 'S', curves: [{}], exec: function() { debug('exec'); return [[1, 2]]; } };\n");
+        QStringList named;
+        auto *study = new ScriptIndicatorPlot(file, QString(), new hvta::IndicatorAttributes, nullptr, m_record.get());
+        connect(study, &ScriptIndicatorPlot::scriptOutput, this, [&](const QString &text) {
+            named << text + QLatin1Char(' ') + RunningScriptRecord::read(m_record->fileName()).script;
+        });
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+        study->setSamples(ChartHost::randomWalk(20));
+        study->updateAll();
+        study->updateAll();
+        QCOMPARE(named, QStringList({QStringLiteral("exec ") + file, QStringLiteral("exec ") + file}));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+        delete study;
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+
+    void studyLoadIsNamed()
+    {
+        const QString file = path(QStringLiteral("indicators/loading.js"));
+        writeFile(file, kEndless);
+        RecordWatcher watcher(m_record->fileName());
+        watcher.start();
+        ScriptIndicatorPlot study(file, QString(), new hvta::IndicatorAttributes, nullptr, m_record.get());
+        watcher.stopAndWait();
+        QVERIFY(study.isStopped());
+        QCOMPARE(watcher.seen(), QStringList(file));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+
+    // A study without a file (the study editor's) names none, also inside another's run.
+    void studyWithoutAFileNamesNone()
+    {
+        const QString outer = path(QStringLiteral("outer.js"));
+        const RunningScriptRecord::Scope running(m_record.get(), RunningScriptRecord::nameOf(outer));
+        QStringList named;
+        ScriptIndicatorPlot study(QString(), QStringLiteral("var obj = { curves: [{}], exec: function() { debug('x'); return [[1]]; } };"),
+                                  new hvta::IndicatorAttributes, nullptr, m_record.get());
+        connect(&study, &ScriptIndicatorPlot::scriptOutput, this,
+                [&] { named << RunningScriptRecord::read(m_record->fileName()).script; });
+        study.setSamples(ChartHost::randomWalk(5));
+        study.updateAll();
+        QCOMPARE(named, QStringList(QString()));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, outer);
+    }
+
+    // The custom studies menu reads every file of the indicators folder at start.
+    void menuReadingNamesEachFile()
+    {
+        const QString endless = path(QStringLiteral("indicators/a-endless.js"));
+        const QString calm = path(QStringLiteral("indicators/b-calm.js"));
+        writeFile(endless, kEndless);
+        writeFile(calm, "var obj = { name: 'Calm' };");
+        RecordWatcher watcher(m_record->fileName());
+        watcher.start();
+        const QVector<ScriptMenus::Entry> entries =
+            ScriptMenus::studyEntries({path(QStringLiteral("indicators"))}, 1500, m_record.get());
+        watcher.stopAndWait();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(1).text, QStringLiteral("Calm"));
+        // The quick one is named for too short a time to be seen every time.
+        const QStringList seen = watcher.seen();
+        QVERIFY2(seen == QStringList(endless) || seen == QStringList({endless, calm}), qPrintable(seen.join(QLatin1Char(','))));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+
+    void scriptsMenuRunIsNamed()
+    {
+        const QString file = path(QStringLiteral("scripts/endless.js"));
+        writeFile(file, "for (;;) {}");
+        RecordWatcher watcher(m_record->fileName());
+        watcher.start();
+        const ScriptRunner::Result result = ScriptRunner::run(file, nullptr, 1500, m_record.get());
+        watcher.stopAndWait();
+        QVERIFY(result.error);
+        QCOMPARE(watcher.seen(), QStringList(file));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+
+    void studySettingsDialogIsNamed()
+    {
+        const QString file = path(QStringLiteral("indicators/endless.js"));
+        RecordWatcher watcher(m_record->fileName());
+        watcher.start();
+        {
+            ScriptIndicatorDialog dialog(QString::fromUtf8(kEndless), file, nullptr, m_record.get());
+        }
+        watcher.stopAndWait();
+        QCOMPARE(watcher.seen(), QStringList(file));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+
+    // A sheet's formulas name its grid file, its script its script file, a file it requires that
+    // file; a sheet without files names none.
+    void sheetFormulasScriptAndRequire()
+    {
+        const QString grid = path(QStringLiteral("sheets/s.tab"));
+        const QString script = path(QStringLiteral("sheets/s.js"));
+        const QString library = path(QStringLiteral("sheets/lib.js"));
+        writeFile(library, "var fromLibrary = $('B1');");
+        RecordingCells cells(m_record.get());
+        SheetCalculator calculator(&cells);
+        calculator.setRunningScripts(m_record.get());
+        calculator.setSheetFolder(path(QStringLiteral("sheets")));
+
+        // A new sheet: no file.
+        QCOMPARE(calculator.valueOfText(QStringLiteral("=$('B1') + 1"), 0, 0).toDouble(), 42.0);
+        QCOMPARE(cells.namedInFileWhileRead, QStringList(QString()));
+
+        calculator.setSheetFiles(grid, script);
+        calculator.invalidate();
+        cells.namedInFileWhileRead.clear();
+        QCOMPARE(calculator.valueOfText(QStringLiteral("=$('B1') + 1"), 0, 0).toDouble(), 42.0);
+        calculator.runScript(QStringLiteral("$('B1');"));
+        // The library reads the cell first; the script's own read finds its value computed.
+        calculator.runScript(QStringLiteral("require('lib.js'); $('B1');"));
+        const QString required = QFileInfo(library).canonicalFilePath();
+        QCOMPARE(cells.namedInFileWhileRead, QStringList({grid, script, required}));
+        QCOMPARE(cells.namedWhileRead, QStringList({QString(), grid, script, required}));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+};
+
+VANTOREL_TEST_CLASS(TestRunningScriptRecord)
+VANTOREL_TEST_CLASS(TestRunningScriptPlaces)
+#include "tst_RunningScriptRecord.moc"
