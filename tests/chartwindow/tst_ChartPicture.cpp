@@ -26,8 +26,9 @@ using Texts = QList<TextRecorder::Text>;
 
 // The labels of each pane's value axis, top to bottom. A pane draws its caption first (the
 // captions are given in pane order), then its axes: of the numbers drawn after the caption, the
-// axis labels are those that share one left edge (a last-value tag sits further right in its
-// box).
+// axis labels are those that share one left edge, the price pane's axis the column with the most
+// of them. The panes' value axes line up, so a study pane's labels share the price axis's left
+// edge; its last-value tags sit further right in their boxes, and may be more than its labels.
 QList<Texts> valueAxes(const Texts &texts, const QStringList &captions)
 {
     static const QRegularExpression number(QStringLiteral("^-?[0-9.,]+$"));
@@ -39,14 +40,24 @@ QList<Texts> valueAxes(const Texts &texts, const QStringList &captions)
             panes.last().append(t);
     }
     QList<Texts> axes;
+    int axisLeft = 0;
     for (const Texts &pane : qAsConst(panes)) {
         QMap<int, Texts> byLeft;
         for (const TextRecorder::Text &t : pane)
             byLeft[qRound(t.rect.left())].append(t);
         Texts axis;
-        for (const Texts &column : qAsConst(byLeft))
-            if (column.size() > axis.size())
-                axis = column;
+        if (axes.isEmpty()) {
+            for (auto column = byLeft.cbegin(); column != byLeft.cend(); ++column) {
+                if (column.value().size() > axis.size()) {
+                    axis = column.value();
+                    axisLeft = column.key();
+                }
+            }
+        } else {
+            for (auto column = byLeft.cbegin(); column != byLeft.cend(); ++column)
+                if (std::abs(column.key() - axisLeft) <= 1)
+                    axis += column.value();
+        }
         std::sort(axis.begin(), axis.end(), [](const auto &a, const auto &b) { return a.rect.top() < b.rect.top(); });
         axes.append(axis);
     }
