@@ -42,6 +42,16 @@ namespace orderentrytest {
 
 constexpr int kWait = 8000;
 
+// A named child of a form; a missing one ends the test run, as no test could go on without it.
+template <typename T>
+T *child(QObject *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qFatal("no child %s", name);
+    return w;
+}
+
 template <typename Store, typename Model>
 void feed(Store *store, Model *model)
 {

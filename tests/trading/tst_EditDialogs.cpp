@@ -26,15 +26,6 @@ class tst_EditDialogs : public QObject
 {
     Q_OBJECT
 
-    template <typename T>
-    static T *child(QObject *parent, const char *name)
-    {
-        T *w = parent->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-
     static QByteArray openTrade(Fixture &f, hvdata::trading::BuySell side)
     {
         const int before = f.trades->rowCount();

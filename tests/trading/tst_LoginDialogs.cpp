@@ -31,15 +31,6 @@ class tst_LoginDialogs : public QObject
     Q_OBJECT
 
 private:
-    template <typename T>
-    static T *child(QObject *parent, const char *name)
-    {
-        T *w = parent->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-
     static void pressOk(QDialog *dialog)
     {
         QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -25,15 +25,6 @@ class tst_OrderTicket : public QObject
 {
     Q_OBJECT
 
-    template <typename T>
-    static T *child(QObject *parent, const char *name)
-    {
-        T *w = parent->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-
 private slots:
     void marketOrderWithStopAndLimitRates()
     {

@@ -28,15 +28,6 @@ class tst_TicketPipValue : public QObject
 {
     Q_OBJECT
 
-    template <typename T>
-    static T *child(QObject *parent, const char *name)
-    {
-        T *w = parent->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-
     // Prices move only when a test moves this clock; one for the run, as the SDK's threads may
     // still read it after a fixture has gone.
     static inline simbroker::VirtualClock clock{0};
