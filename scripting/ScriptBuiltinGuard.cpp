@@ -12,9 +12,10 @@ namespace {
 // no constructors; the engine binds a method's own name inside it, so the originals are kept
 // under other names.
 const char kGuards[] = R"JS(
-(function (h, max, iterableName) {
+(function (h, globalObject, max, iterableName) {
     'use strict';
     var apply = h.apply;
+    var construct = h.construct;
     var descriptor = h.descriptor;
     var replace = h.replace;
     var toText = h.toText;
@@ -337,11 +338,23 @@ const char kGuards[] = R"JS(
         }
     }[symbolReplace]);
 
-    // An iterable goes through the handler guard's guard of its iterator's return, which
-    // Array.from calls when a mapping function throws.
-    var nativeFrom = Array.from;
+    // Iterables go through the handler guard's guard of their iterator's return, which the
+    // built-ins call when a mapping function, an adder or an entry fails. The guard makes the
+    // iterator only when the built-in asks for it, after what the built-in does first (calls the
+    // constructor, reads the adder).
     var iterable = String.prototype[iterableName];
     var iteratorSymbol = Symbol.iterator;
+    var create = h.create;
+    var defineProperty = h.defineProperty;
+    function guardedLater(items, start) {
+        var later = create(null);
+        defineProperty(later, iteratorSymbol, {
+            value: function () { return apply(iterable, '', start === undefined ? [items] : [items, start])[iteratorSymbol](); }
+        });
+        return later;
+    }
+
+    var nativeFrom = Array.from;
     replace(Array, 'from', {
         from(items, mapFn, thisArg) {
             if (items !== undefined && items !== null && lengthOf(Object(items)) > max)
@@ -351,10 +364,32 @@ const char kGuards[] = R"JS(
             // The built-in takes an undefined mapFn it is handed for one, so the arguments stay.
             var start = items[iteratorSymbol];
             if (start !== undefined && start !== null)
-                arguments[0] = apply(iterable, '', [items, start]);
+                arguments[0] = guardedLater(items, start);
             return apply(nativeFrom, this, arguments);
         }
     }.from);
+
+    // The Map and Set constructors: the same functions to scripts (name, length, prototype,
+    // statics, subclasses), with the iterable guarded.
+    function guardConstructor(Native) {
+        var Guard = {
+            [Native.name]: function () {
+                if (new.target === undefined)
+                    return apply(Native, undefined, arguments);
+                var items = arguments[0];
+                return construct(Native, items === undefined || items === null ? [] : [guardedLater(items)], new.target);
+            }
+        }[Native.name];
+        var statics = h.ownKeys(Native);
+        for (var k = 0; k < statics.length; ++k)
+            defineProperty(Guard, statics[k], descriptor(Native, statics[k]));
+        defineProperty(Native.prototype, 'constructor', { value: Guard });
+        var global = descriptor(globalObject, Native.name);
+        global.value = Guard;
+        defineProperty(globalObject, Native.name, global);
+    }
+    guardConstructor(Map);
+    guardConstructor(Set);
 })
 )JS";
 
@@ -363,5 +398,5 @@ const char kGuards[] = R"JS(
 void ScriptBuiltinGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
-    install.call({prelude, QJSValue(int(MaxLength)), ScriptHandlerGuard::iterableName()});
+    install.call({prelude, engine->globalObject(), QJSValue(int(MaxLength)), ScriptHandlerGuard::iterableName()});
 }

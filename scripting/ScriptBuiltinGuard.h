@@ -19,7 +19,8 @@ public:
 
     // Replaces String.prototype.repeat, padStart, padEnd and replace, RegExp.prototype's
     // Symbol.replace, Array.prototype.fill, join and toLocaleString, and Array.from by guards that
-    // keep their names, lengths and property attributes. Called before any script runs, with
-    // ScriptGuardPrelude's helpers.
+    // keep their names, lengths and property attributes, and the Map and Set constructors by
+    // ones that hand their iterable to the handler guard's guard of its iterator's return.
+    // Called before any script runs, after ScriptHandlerGuard, with ScriptGuardPrelude's helpers.
     static void install(QJSEngine *engine, const QJSValue &prelude);
 };

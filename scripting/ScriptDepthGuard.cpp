@@ -52,19 +52,52 @@ const char kGuards[] = R"JS(
         has: Reflect.has, get: Reflect.get, set: Reflect.set, deleteProperty: Reflect.deleteProperty,
         ownKeys: Reflect.ownKeys, apply: Reflect.apply, construct: Reflect.construct
     };
+    // The keys the guards hide never reach the script's traps: the operation goes on to the
+    // target. Nor are they in the keys of a proxy: the engine checks none of a target's symbols
+    // against the keys a trap gives, and refuses any symbol among them when the target is not
+    // extensible.
+    var isHidden = h.isHidden;
+    var hidden = h.hidden;
+    var visibleKeys = h.visibleKeys;
+    var nativeOwnKeys = reflect.ownKeys;
+    var probed = false;
+    var keyedTraps = { getOwnPropertyDescriptor: true, defineProperty: true, has: true, get: true, set: true, deleteProperty: true };
     var traps = create(null);
     var trapNames = keysOf(reflect);
     for (var i = 0; i < trapNames.length; ++i) {
-        traps[trapNames[i]] = (function (name, fallback) {
-            return function () {
+        traps[trapNames[i]] = (function (name, fallback, keyed) {
+            return function (target, key) {
+                if (keyed && typeof key === 'symbol' && isHidden(key)) {
+                    if (key === hidden.probe)
+                        probed = true;
+                    return apply(fallback, undefined, arguments);
+                }
                 var handler = this.handler;
                 var trap = handler[name];
                 if (trap === undefined || trap === null)
                     return apply(fallback, undefined, arguments);
                 return apply(trap, handler, arguments);
             };
-        })(trapNames[i], reflect[trapNames[i]]);
+        })(trapNames[i], reflect[trapNames[i]], keyedTraps[trapNames[i]] === true);
     }
+    traps.ownKeys = function (target) {
+        var handler = this.handler;
+        var trap = handler.ownKeys;
+        if (trap === undefined || trap === null)
+            return visibleKeys(nativeOwnKeys(target));
+        return apply(trap, handler, arguments);
+    };
+    // True for a proxy (they are all made here): the probe key reaches a trap of ours, and a
+    // revoked proxy throws.
+    h.isProxy = function (value) {
+        probed = false;
+        try {
+            descriptor(value, hidden.probe);
+        } catch (e) {
+            return true;
+        }
+        return probed;
+    };
     function forwarding(target, handler) {
         if (!isObject(target) || !isObject(handler))
             return handler;

@@ -6,6 +6,7 @@
 #include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptPromises.h"
 #include "scripting/ScriptWatchdog.h"
+#include "scripting/ScriptWeakCollections.h"
 
 #include <QCoreApplication>
 
@@ -16,7 +17,9 @@ ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
     ScriptHandlerGuard::install(this, prelude);
     ScriptBuiltinGuard::install(this, prelude);
     ScriptDepthGuard::install(this, prelude);
+    ScriptWeakCollections::install(this, prelude);
     m_promiseQueue = ScriptPromises::install(this, prelude);
+    ScriptGuardPrelude::hideKeys(this, prelude);
 }
 
 ScriptEngine::~ScriptEngine()

@@ -13,7 +13,8 @@
 // Runs may nest (a formula reading another cell, a require inside a script): the limit covers
 // the outermost run, and so do the reactions of the promises it settles, which run before it
 // returns. Built-ins that would make a huge string or array in one step refuse to, and those
-// that would recurse past the stack throw a RangeError first.
+// that would recurse past the stack throw a RangeError first. WeakMap and WeakSet are the
+// guards' own, which the garbage collector copes with.
 class ScriptEngine : public QJSEngine
 {
     Q_OBJECT

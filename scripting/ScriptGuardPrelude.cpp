@@ -14,7 +14,52 @@ const char kPrelude[] = R"JS(
     var defineProperty = Object.defineProperty;
     var descriptor = Object.getOwnPropertyDescriptor;
     var NativeString = String;
+    var NativeTypeError = TypeError;
+    var iteratorSymbol = Symbol.iterator;
+    function isObject(x) {
+        return (typeof x === 'object' && x !== null) || typeof x === 'function';
+    }
+    // Keys the guards put on the script's objects: no listing shows them and no proxy trap of
+    // the script's is asked about them. The probe is on no object.
+    var hidden = {
+        weakTable: Symbol('weak entries'),
+        weakCollection: Symbol('weak collection'),
+        iteration: Symbol('iteration'),
+        emptyIteration: Symbol('empty iteration'),
+        promise: Symbol('promise'),
+        probe: Symbol('probe')
+    };
+    var hiddenKeys = [hidden.weakTable, hidden.weakCollection, hidden.iteration, hidden.emptyIteration, hidden.promise];
+    function isHidden(key) {
+        if (typeof key !== 'symbol')
+            return false;
+        for (var i = 0; i < hiddenKeys.length; ++i) {
+            if (key === hiddenKeys[i])
+                return true;
+        }
+        return key === hidden.probe;
+    }
     return {
+        hidden: hidden,
+        hiddenKeys: hiddenKeys,
+        isHidden: isHidden,
+        // A list of keys the engine made without the hidden ones; the list itself when it has
+        // none, as it mostly does.
+        visibleKeys: function (keys) {
+            var n = keys.length;
+            for (var i = 0; i < n; ++i) {
+                if (!isHidden(keys[i]))
+                    continue;
+                var list = [];
+                var count = 0;
+                for (var k = 0; k < n; ++k) {
+                    if (!isHidden(keys[k]))
+                        defineProperty(list, count++, { value: keys[k], writable: true, enumerable: true, configurable: true });
+                }
+                return list;
+            }
+            return keys;
+        },
         apply: apply,
         construct: Reflect.construct,
         defineProperty: defineProperty,
@@ -25,8 +70,37 @@ const char kPrelude[] = R"JS(
         keys: Object.keys,
         ownKeys: Reflect.ownKeys,
         isArray: Array.isArray,
-        isObject: function (x) {
-            return (typeof x === 'object' && x !== null) || typeof x === 'function';
+        isObject: isObject,
+        // Calls step with each value of an iterable, and closes the iterator when step throws,
+        // as the language does: the error of step stands, whatever return does. (The engine
+        // ends the program when it closes an iterator whose return is no function.)
+        forEachOf: function (iterable, what, step) {
+            var method = iterable[iteratorSymbol];
+            if (typeof method !== 'function')
+                throw new NativeTypeError(what + ' takes an iterable.');
+            var iterator = apply(method, iterable, []);
+            if (!isObject(iterator))
+                throw new NativeTypeError('The iterator of an iterable is no object.');
+            var next = iterator.next;
+            for (;;) {
+                var result = apply(next, iterator, []);
+                if (!isObject(result))
+                    throw new NativeTypeError('The result of an iterator is no object.');
+                if (result.done)
+                    return;
+                var value = result.value;
+                try {
+                    step(value);
+                } catch (e) {
+                    try {
+                        var close = iterator['return'];
+                        if (close !== undefined && close !== null)
+                            apply(close, iterator, []);
+                    } catch (ignored) {
+                    }
+                    throw e;
+                }
+            }
         },
         // Puts the guard in place of the built-in, with its length and property attributes.
         replace: function (object, name, guard) {
@@ -46,9 +120,43 @@ const char kPrelude[] = R"JS(
 })
 )JS";
 
+// The listings of own keys leave out the keys the guards hide; the common case, a listing
+// without any, is given as the engine made it.
+const char kHiding[] = R"JS(
+(function (h) {
+    'use strict';
+    var visible = h.visibleKeys;
+    var replace = h.replace;
+    // A method's own name is bound inside it, so the originals have other names.
+    var nativeOwnKeys = Reflect.ownKeys;
+    replace(Reflect, 'ownKeys', { ownKeys(target) { return visible(nativeOwnKeys(target)); } }.ownKeys);
+    var ownSymbols = Object.getOwnPropertySymbols;
+    replace(Object, 'getOwnPropertySymbols', {
+        getOwnPropertySymbols(o) { return visible(ownSymbols(o)); }
+    }.getOwnPropertySymbols);
+    var hiddenKeys = h.hiddenKeys;
+    var ownDescriptors = Object.getOwnPropertyDescriptors;
+    if (typeof ownDescriptors === 'function') {
+        replace(Object, 'getOwnPropertyDescriptors', {
+            getOwnPropertyDescriptors(o) {
+                var descriptors = ownDescriptors(o);
+                for (var k = 0; k < hiddenKeys.length; ++k)
+                    delete descriptors[hiddenKeys[k]];
+                return descriptors;
+            }
+        }.getOwnPropertyDescriptors);
+    }
+})
+)JS";
+
 } // namespace
 
 QJSValue ScriptGuardPrelude::install(QJSEngine *engine)
 {
     return engine->evaluate(QString::fromUtf8(kPrelude)).call();
+}
+
+void ScriptGuardPrelude::hideKeys(QJSEngine *engine, const QJSValue &prelude)
+{
+    engine->evaluate(QString::fromUtf8(kHiding)).call({prelude});
 }

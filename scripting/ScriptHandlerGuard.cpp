@@ -105,12 +105,25 @@ public:
     {
         if (node->type == AST::ForEachType::Of && node->expression)
             iterable(node->expression->firstSourceLocation().offset, node->rparenToken.offset);
+        if (auto *pattern = AST::cast<AST::ArrayPattern *>(node->lhs))
+            keyed(pattern);
         return true;
     }
+    // A declaration's array pattern takes its initializer, which is handed to the guard. Any
+    // other array pattern (a parameter, with or without a default, one nested in another, the
+    // head of a for-of, a catch) takes a value that comes from elsewhere: it becomes the
+    // property of an object pattern whose key's getter, on Object.prototype, hands the value
+    // to the guard. So does an empty declaration, which the engine does not close. A rest
+    // element's value is an array of the engine's.
     bool visit(AST::PatternElement *node) override
     {
-        if (node->initializer && AST::cast<AST::ArrayPattern *>(node->bindingTarget))
+        auto *pattern = AST::cast<AST::ArrayPattern *>(node->bindingTarget);
+        if (!pattern || node->type == AST::PatternElement::RestElement)
+            return true;
+        if (node->initializer && node->isVariableDeclaration() && !node->isForDeclaration && pattern->elements)
             iterable(node->initializer);
+        else
+            keyed(pattern);
         return true;
     }
     bool visit(AST::PatternProperty *node) override
@@ -143,6 +156,15 @@ private:
     {
         const SourceLocation last = expression->lastSourceLocation();
         iterable(expression->firstSourceLocation().offset, last.offset + last.length);
+    }
+    // An empty pattern has a key of its own, whose getter closes the iterator: the engine does
+    // not close it for an empty pattern in another.
+    void keyed(AST::ArrayPattern *pattern)
+    {
+        const int order = insertions.size();
+        const QString key = pattern->elements ? ScriptHandlerGuard::iterationKeyName() : ScriptHandlerGuard::emptyIterationKeyName();
+        insertions.append({int(pattern->lbracketToken.offset), order, QStringLiteral("{[''.") + key + QStringLiteral("]:")});
+        insertions.append({int(pattern->rbracketToken.offset + pattern->rbracketToken.length), order + 1, QStringLiteral("}")});
     }
     void iterable(quint32 from, quint32 to)
     {
@@ -192,7 +214,7 @@ bool mayNeedGuard(const QString &text)
         || text.contains(QLatin1String("eval")) || mayBeStrict(text)
         || text.count(QLatin1Char('(')) > ScriptDepthGuard::MaxPatternDepth
         || text.contains(QLatin1String("of")) || text.contains(QLatin1String("yield"))
-        || (text.contains(QLatin1Char('[')) && text.contains(QLatin1Char('=')));
+        || text.contains(QLatin1Char('['));
 }
 
 // Where to insert into the parsed text, in order; false when it does not parse as a program
@@ -256,7 +278,8 @@ public:
 // constructor) leads to a guard instead. Arguments are turned into text once, in order, as the
 // constructor would; the original then makes the function, with new.target kept for subclasses.
 const char kInstall[] = R"JS(
-(function (h, guards, checkName, evalName, valueName, iterableName, iteratedName) {
+(function (h, guards, checkName, evalName, valueName, iterableName, iteratedName, iterationKeyName,
+          emptyIterationKeyName) {
     'use strict';
     var global = this;
     var defineProperty = h.defineProperty;
@@ -333,6 +356,27 @@ const char kInstall[] = R"JS(
         value: function (iterable) { return isObject(iterable) ? iterable[originalKey] : iterable; }
     });
 
+    // The key of the object pattern that an array pattern is put in: its getter hands the
+    // value destructured to the guard. Values whose prototypes do not lead to Object.prototype
+    // have no such getter. The key of an empty pattern closes the iterator at once, as the
+    // language does.
+    var guardIterable = String.prototype[iterableName];
+    defineProperty(String.prototype, iterationKeyName, { value: h.hidden.iteration });
+    defineProperty(Object.prototype, h.hidden.iteration, { get: function () { return guardIterable(this); } });
+    var done = Object.freeze(create(null, { done: { value: true, enumerable: true } }));
+    var exhausted = Object.freeze(create(null, { next: { value: function () { return done; } } }));
+    var empty = Object.freeze(create(null, { [iteratorSymbol]: { value: function () { return exhausted; } } }));
+    defineProperty(String.prototype, emptyIterationKeyName, { value: h.hidden.emptyIteration });
+    defineProperty(Object.prototype, h.hidden.emptyIteration, {
+        get: function () {
+            var iterator = guardIterable(this)[iteratorSymbol]();
+            var close = iterator['return'];
+            if (close !== undefined && !isObject(apply(close, iterator, [])))
+                throw new NativeTypeError('The iterator\'s return gave no object');
+            return empty;
+        }
+    });
+
     function guard(original, generator) {
         var wrapper = function (body) {
             var n = arguments.length;
@@ -382,6 +426,16 @@ QString ScriptHandlerGuard::iteratedName()
     return QStringLiteral("__vantorelIterated");
 }
 
+QString ScriptHandlerGuard::iterationKeyName()
+{
+    return QStringLiteral("__vantorelIterationKey");
+}
+
+QString ScriptHandlerGuard::emptyIterationKeyName()
+{
+    return QStringLiteral("__vantorelEmptyIterationKey");
+}
+
 QString ScriptHandlerGuard::evalGuardName()
 {
     return QStringLiteral("__vantorelEval");
@@ -392,7 +446,7 @@ void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
     QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
     install.callWithInstance(engine->globalObject(),
                              {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName(),
-                              iterableName(), iteratedName()});
+                              iterableName(), iteratedName(), iterationKeyName(), emptyIterationKeyName()});
 }
 
 QString ScriptHandlerGuard::program(const QString &source)

@@ -15,7 +15,8 @@ class QJSEngine;
 // The same rewriting keeps strict code from making tail calls, which the engine runs without
 // checking the interruption, and replaces a regular expression literal too deep for the engine
 // to compile by a call that throws (ScriptDepthGuard), and hands iterables to a guard of their
-// iterator's return (iterableName).
+// iterator's return (iterableName): those of for-of, yield* and declarations directly, and the
+// values of other array patterns through a getter (iterationKeyName).
 //
 // Code made at run time is guarded too: the text of a direct eval(...) passes through the guard
 // before eval sees it, and the Function constructors guard the text they are given.
@@ -44,6 +45,12 @@ public:
     // The function that an array destructuring assignment is handed to, so that it gives the
     // original right side instead of the guard.
     static QString iteratedName();
+    // The read-only property of String.prototype that holds the key of the object pattern an
+    // array pattern is put in when its value comes from elsewhere (a parameter, a nested
+    // pattern, the head of a for-of): the key's getter hands the value to the guard.
+    static QString iterationKeyName();
+    // The same for an empty array pattern: the getter closes the iterator.
+    static QString emptyIterationKeyName();
 
     // Defines the check and the eval guard, and replaces Function (and the constructor of
     // generator functions) by guards that keep name, length, prototype, instanceof and

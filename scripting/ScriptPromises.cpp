@@ -4,9 +4,9 @@
 
 namespace {
 
-// The promises keep their state under a symbol of the closure's, read-only (the engine's
-// WeakMap does not hold many keys), and use only what they took at install: what a script later puts on Array.prototype,
-// Object.prototype or Reflect does not take part. The queue is an object without a prototype.
+// The promises keep their state under a key the guards hide, read-only, and use only what they
+// took at install: what a script later puts on Array.prototype, Object.prototype or Reflect does
+// not take part. The queue is an object without a prototype.
 // Jobs run in the order they were queued; an exception that a job lets through is dropped, as
 // the engine did.
 const char kPromises[] = R"JS(
@@ -18,8 +18,8 @@ const char kPromises[] = R"JS(
     var create = h.create;
     var getOwnPropertyDescriptor = h.descriptor;
     var isObject = h.isObject;
-    var symbolIterator = Symbol.iterator;
-    var stateKey = Symbol('state');
+    var forEachOf = h.forEachOf;
+    var stateKey = h.hidden.promise;
     var PENDING = 0, FULFILLED = 1, REJECTED = 2;
     var jobs = create(null);
     var head = 0, tail = 0;
@@ -28,36 +28,6 @@ const char kPromises[] = R"JS(
     // constructors and have no prototype; passed through here they get no name either.
     function unnamed(f) {
         return f;
-    }
-    // Calls step with each value of an iterable, and closes the iterator when step throws. The
-    // engine's own for-of ends the program when the iterator's return is no function.
-    function forEachOf(iterable, step) {
-        var method = iterable[symbolIterator];
-        if (typeof method !== 'function')
-            throw new TypeError('Promise.all and Promise.race take an iterable.');
-        var iterator = apply(method, iterable, []);
-        if (!isObject(iterator))
-            throw new TypeError('The iterator of an iterable is no object.');
-        var next = iterator.next;
-        for (;;) {
-            var result = apply(next, iterator, []);
-            if (!isObject(result))
-                throw new TypeError('The result of an iterator is no object.');
-            if (result.done)
-                return;
-            var value = result.value;
-            try {
-                step(value);
-            } catch (e) {
-                try {
-                    var close = iterator['return'];
-                    if (close !== undefined && close !== null)
-                        apply(close, iterator, []);
-                } catch (ignored) {
-                }
-                throw e;
-            }
-        }
     }
     function enqueue(run, a, b, c) {
         jobs[tail++] = { run: run, a: a, b: b, c: c };
@@ -259,7 +229,7 @@ const char kPromises[] = R"JS(
                             apply(capability.resolve, undefined, [values]);
                     });
                 };
-                forEachOf(iterable, function (value) {
+                forEachOf(iterable, 'Promise.all', function (value) {
                     defineProperty(values, index, { value: undefined, writable: true, enumerable: true, configurable: true });
                     var next = apply(resolve, C, [value]);
                     ++remaining;
@@ -280,7 +250,7 @@ const char kPromises[] = R"JS(
                 var resolve = C.resolve;
                 if (typeof resolve !== 'function')
                     throw new TypeError('Promise.race needs a resolve function.');
-                forEachOf(iterable, function (value) {
+                forEachOf(iterable, 'Promise.race', function (value) {
                     apply(resolve, C, [value]).then(capability.resolve, capability.reject);
                 });
             } catch (e) {

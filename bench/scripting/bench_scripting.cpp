@@ -29,15 +29,17 @@ QString dataFile(const char *name)
 }
 
 // The study's text, its curves in Float64Arrays as written or, when plain, in ordinary arrays
-// (which the engine keeps on its collected heap).
+// (which the engine keeps on its collected heap), and a WeakMap as written or, when plain, a Map.
 QString studyText(const char *name, bool plain)
 {
     QFile file(dataFile(name));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QString text = QString::fromUtf8(file.readAll());
-    if (plain)
+    if (plain) {
         text.replace(QStringLiteral("new Float64Array("), QStringLiteral("new Array("));
+        text.replace(QStringLiteral("new WeakMap("), QStringLiteral("new Map("));
+    }
     return text;
 }
 
@@ -60,7 +62,7 @@ void BM_StudyUpdate(benchmark::State &state, const char *file, bool plain)
         study.update(true);
     }
     state.SetLabel(QStringLiteral("%1%2, %3 bars")
-                       .arg(QLatin1String(file), plain ? QStringLiteral(" in plain arrays") : QString())
+                       .arg(QLatin1String(file), plain ? QStringLiteral(" in plain arrays (and a Map for a WeakMap)") : QString())
                        .arg(bars->size())
                        .toStdString());
 }
@@ -271,6 +273,35 @@ void BM_ForOf(benchmark::State &state, const char *iterable)
     }
 }
 
+// WeakMap.set or get, WeakSet.add or has, of N keys that an array holds, on the guarded engine
+// (the guards' own collections) and on a bare one (the engine's own, whose time grows with its
+// size: capped at 30,000 keys, as 1,000,000 would take hours). A set makes a new collection.
+void BM_WeakCollection(benchmark::State &state, const char *kind, const char *operation, bool guarded)
+{
+    std::unique_ptr<QJSEngine> engine(guarded ? new ScriptEngine(600000) : new QJSEngine);
+    auto evaluate = [&](const QString &text) {
+        return guarded ? static_cast<ScriptEngine *>(engine.get())->run(text) : engine->evaluate(text);
+    };
+    const int n = int(state.range(0));
+    const bool isMap = qstrcmp(kind, "WeakMap") == 0;
+    const QString fill = isMap ? QStringLiteral("for (var i = 0; i < keys.length; i++) c.set(keys[i], i);")
+                               : QStringLiteral("for (var i = 0; i < keys.length; i++) c.add(keys[i]);");
+    evaluate(QStringLiteral("var keys = []; for (var i = 0; i < %1; i++) keys.push({ i: i }); var c = new %2(); %3")
+                 .arg(n).arg(QLatin1String(kind), fill));
+    const bool filling = qstrcmp(operation, "set") == 0;
+    const QString program = filling ? QStringLiteral("c = new %1(); %2 1").arg(QLatin1String(kind), fill)
+                                    : isMap ? QStringLiteral("var s = 0; for (var i = 0; i < keys.length; i++) s += c.get(keys[i]); s === %1 * (%1 - 1) / 2 ? 1 : 0").arg(n)
+                                            : QStringLiteral("var s = 0; for (var i = 0; i < keys.length; i++) s += c.has(keys[i]); s === %1 ? 1 : 0").arg(n);
+    for (auto _ : state) {
+        const QJSValue result = evaluate(program);
+        if (result.toInt() != 1) {
+            state.SkipWithError(qPrintable(result.toString()));
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 // How long a run that the time limit (100 ms) stops takes in all: the overshoot of the stop.
 void BM_StopAfterLimit(benchmark::State &state, const char *program)
 {
@@ -322,6 +353,16 @@ BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20, "bollinger.js", false)->Arg(5000)
 BENCHMARK_CAPTURE(BM_StudyUpdate, sma200_plain, "sma.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StudyUpdate, rsi14_plain, "rsi.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StudyUpdate, bollinger20_plain, "bollinger.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, atr14_weakmap, "atr_weakmap.js", false)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyUpdate, atr14_map, "atr_weakmap.js", true)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakmap_set_guarded, "WeakMap", "set", true)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakmap_get_guarded, "WeakMap", "get", true)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakset_add_guarded, "WeakSet", "set", true)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakset_has_guarded, "WeakSet", "get", true)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakmap_set_engine, "WeakMap", "set", false)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakmap_get_engine, "WeakMap", "get", false)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakset_add_engine, "WeakSet", "set", false)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WeakCollection, weakset_has_engine, "WeakSet", "get", false)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudyMenuEntries)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudyMenuEngineEachFile)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningScriptScope);

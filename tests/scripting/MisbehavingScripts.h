@@ -102,6 +102,40 @@ inline QVector<Misbehaving> misbehavingScripts()
          QStringLiteral("Array.from({[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: null},"
                         " function(){ throw new RangeError('out') })"),
          Ending::RangeError},
+        {"Map constructor, an entry that is no object, return 5",
+         QStringLiteral("new Map({[Symbol.iterator](){ return this }, next(){ return {done: false, value: 1} }, return: 5})"),
+         Ending::TypeError},
+        {"Set constructor whose adder throws, return null",
+         QStringLiteral("new (class extends Set { add() { throw new RangeError('out') } })"
+                        "({[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: null})"),
+         Ending::RangeError},
+        {"WeakMap constructor, an entry that is no object, return a text",
+         QStringLiteral("new WeakMap({[Symbol.iterator](){ return this }, next(){ return {done: false, value: 1} }, return: 'r'})"),
+         Ending::TypeError},
+        {"WeakSet constructor whose adder throws, return null",
+         QStringLiteral("new (class extends WeakSet { add() { throw new RangeError('out') } })"
+                        "({[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: null})"),
+         Ending::RangeError},
+        {"array pattern nested in another, return 5",
+         QStringLiteral("(function(){ var [[a]] = [{[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: 5}]; })()"),
+         Ending::TypeError},
+        {"parameter without a default, return 5",
+         QStringLiteral("(function([a]){ })({[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: 5})"),
+         Ending::TypeError},
+        {"head of a for-of, return 5",
+         QStringLiteral("(function(){ for (var [a] of [{[Symbol.iterator](){ return this }, next(){ return {done: false} }, return: 5}]) ; })()"),
+         Ending::TypeError},
+        // Weak collections of keys that nothing else reaches: the engine's garbage collector
+        // crashed on them.
+        {"WeakMap of 30,000 unreachable keys",
+         QStringLiteral("(function(){ var w = new WeakMap(); for (var i = 0; i < 30000; i++) w.set({}, i);"
+                        " for (var j = 0; j < 100000; j++) [j]; return w.set(1, 1); })()"),
+         Ending::TypeError},
+        {"forty WeakSets of 1,000 unreachable keys",
+         QStringLiteral("(function(){ var all = []; for (var j = 0; j < 40; j++) { var s = new WeakSet();"
+                        " for (var i = 0; i < 1000; i++) s.add({}); all.push(s); }"
+                        " for (var k = 0; k < 100000; k++) [k]; return all[0].add(1); })()"),
+         Ending::TypeError},
     };
 }
 

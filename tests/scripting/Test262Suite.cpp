@@ -84,6 +84,10 @@ const char *const kPlainCrashes[] = {
     "test/built-ins/Promise/exception-after-resolve-in-thenable-job.js",
     "test/built-ins/Promise/race/resolve-throws-iterator-return-null-or-undefined.js",
     "test/built-ins/Promise/resolve/S25.4.4.5_A3.1_T1.js",
+    // For-of closing an iterator whose return is no function (the guarded engine passes them).
+    "test/language/statements/for-of/iterator-close-non-throw-get-method-is-null.js",
+    "test/language/statements/for-of/iterator-close-non-throw-get-method-non-callable.js",
+    "test/language/statements/for-of/iterator-close-throw-get-method-non-callable.js",
 };
 
 const char kPassCall[] = "\n;__test262Passed();\n";
@@ -169,10 +173,16 @@ QString Test262Suite::program(const Case &test, bool strict) const
     return text + test.source + QLatin1String(kPassCall);
 }
 
+bool Test262Suite::crashesPlainEngine(const Run &run) const
+{
+    const QString &name = m_cases.at(run.index).name;
+    return std::find(std::begin(kPlainCrashes), std::end(kPlainCrashes), name) != std::end(kPlainCrashes);
+}
+
 QString Test262Suite::outcome(const Run &run, bool guarded) const
 {
     const Case &test = m_cases.at(run.index);
-    if (!guarded && std::find(std::begin(kPlainCrashes), std::end(kPlainCrashes), test.name) != std::end(kPlainCrashes))
+    if (!guarded && crashesPlainEngine(run))
         return QStringLiteral("crashes the plain engine");
     const QString text = program(test, run.strict);
     std::unique_ptr<QJSEngine> engine(guarded ? new ScriptEngine(ScriptEngine::ConsoleLimit) : new QJSEngine);

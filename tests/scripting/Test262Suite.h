@@ -39,6 +39,8 @@ public:
     QVector<Run> runs() const;
     QString runName(const Run &run) const;
 
+    // A case that ends a plain engine's process: outcome() does not run it there.
+    bool crashesPlainEngine(const Run &run) const;
     // Runs one way of a case in a new engine (guarded: the ScriptEngine); empty when it passes,
     // else what went wrong. Safe to call from several threads at once.
     QString outcome(const Run &run, bool guarded) const;

@@ -97,6 +97,22 @@ private slots:
                  "Array.prototype.join.call({ length: 2, 0: 'a', 1: 'b' }, '')", "`a${[1, 2]}b`",
                  "Array.from({ length: 3 }, function(v, i) { return i * 2 })", "Array.from('abc')",
                  "Array.from(new Set([1, 2]))", "Array.from(null)", "class A extends Array {} A.from([1, 2]) instanceof A",
+                 // The constructor is called before the iterator is made, the adder read before.
+                 "var log = []; var items = { [Symbol.iterator]() { log.push('iterator'); return [][Symbol.iterator]() } };"
+                 " try { Array.from.call(function() { log.push('C'); throw new SyntaxError() }, items) } catch (e) { log.push(e.name) }"
+                 " log.join()",
+                 "var log = []; var items = { [Symbol.iterator]() { log.push('iterator'); return [][Symbol.iterator]() } };"
+                 " [[Map, 'set'], [Set, 'add']].forEach(function(c) { var adder = c[0].prototype[c[1]]; c[0].prototype[c[1]] = 5;"
+                 " try { new c[0](items) } catch (e) { log.push(e.name) } c[0].prototype[c[1]] = adder; new c[0](items) }); log.join()",
+                 "[Map, Set].map(function(C) { var d = Object.getOwnPropertyDescriptor(C, 'prototype'); return [C.name, C.length,"
+                 " C.prototype.constructor === C, C[Symbol.species] === C, Object.getPrototypeOf(C) === Function.prototype,"
+                 " Object.getOwnPropertyNames(C).join('/'), d.writable, d.enumerable, d.configurable, typeof C.prototype.get,"
+                 " Object.getOwnPropertyDescriptor(this, C.name).enumerable, (function() { try { C() } catch (e) { return e.name } })()] }).join()",
+                 "class M extends Map { constructor(i) { super(i); this.made = 1 } } class S extends Set {}"
+                 " var m = new M([[1, 2]]), s = new S('aba'); [m instanceof M, m instanceof Map, m.get(1), m.made, s.size,"
+                 " s instanceof S, Reflect.construct(Map, [], Object).constructor === Map, new Map(null).size + new Set(undefined).size,"
+                 " new Map(new Map([[3, 4]])).get(3), Object.prototype.toString.call(new Set())].join()",
+                 "try { new Map([1]) } catch (e) { e.name }", "try { new Set(5) } catch (e) { e.name }",
                  "new String.prototype.repeat()", "new Array.prototype.fill()",
                  "[1, [2, [3, null]], undefined, 'x'].join('; ')", "[1, 2].toLocaleString()", "[[1, 2], null, 'x'].toLocaleString()",
                  "Array.prototype.toLocaleString.call({ length: 2, 0: 'a', 1: 3 })", "[{ toLocaleString() { return 'L' } }].toLocaleString()",

@@ -13,12 +13,6 @@
 
 namespace {
 
-// Where the suite lies: the folder shared beside the source tree.
-QString suiteRoot()
-{
-    return QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_DIR));
-}
-
 // Tests that the guarded engine fails for want of what the engine offers (see the README):
 // - defining a property through a proxy whose target is a proxy: the engine hands a trap no
 //   descriptor for {} and a completed one for others, and every guarded proxy has the trap;
@@ -72,12 +66,22 @@ class TestScriptConformance : public QObject
 
 private slots:
     // The guards of the terminal's engine leave the language as it is: every conformance test
-    // that passes on a plain engine passes on the guarded one, but for the few above.
+    // that passes on a plain engine passes on the guarded one, but for the few above, and so does
+    // every test that ends a plain engine's process. The two parts of the suite lie in the folder
+    // shared beside the source tree.
+    void guardsKeepTheLanguage_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("test262") << QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_DIR));
+        QTest::newRow("test262-more") << QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_MORE_DIR));
+    }
+
     void guardsKeepTheLanguage()
     {
-        const Test262Suite suite(suiteRoot());
+        QFETCH(QString, root);
+        const Test262Suite suite(root);
         if (!suite.isValid())
-            QSKIP(qPrintable(QStringLiteral("No test262 suite in %1.").arg(suiteRoot())));
+            QSKIP(qPrintable(QStringLiteral("No test262 suite in %1.").arg(root)));
         const QVector<Test262Suite::Run> runs = suite.runs();
         const Outcomes outcomes = runAll(suite, runs);
         int plainPasses = 0, guardedPasses = 0;
@@ -87,14 +91,16 @@ private slots:
             const bool guarded = outcomes.guarded.at(i).isEmpty();
             plainPasses += plain;
             guardedPasses += guarded;
-            if (plain && !guarded && !engineLimited(suite.cases().at(runs.at(i).index).name))
+            // A run that ends a plain engine's process is not run there; the guarded one passes it.
+            const bool due = plain || suite.crashesPlainEngine(runs.at(i));
+            if (due && !guarded && !engineLimited(suite.cases().at(runs.at(i).index).name))
                 strayed.append(suite.runName(runs.at(i)) + QStringLiteral(": ") + outcomes.guarded.at(i).left(300));
         }
         qInfo("%d tests, %d runs: %d pass on a plain engine, %d on the guarded one", suite.cases().size(), runs.size(),
               plainPasses, guardedPasses);
         for (const QString &run : qAsConst(strayed))
-            qWarning("Passes on a plain engine only: %s", qPrintable(run));
-        QVERIFY2(strayed.isEmpty(), qPrintable(QStringLiteral("%1 runs pass on a plain engine only").arg(strayed.size())));
+            qWarning("Fails on the guarded engine only: %s", qPrintable(run));
+        QVERIFY2(strayed.isEmpty(), qPrintable(QStringLiteral("%1 runs fail on the guarded engine only").arg(strayed.size())));
     }
 };
 

@@ -197,7 +197,7 @@ private slots:
     }
 
     // Scripts that froze or crashed the program end with an error, and the engine goes on;
-    // nothing of them is left for the event loop.
+    // nothing of them is left for the event loop, and the garbage collector copes with what is.
     void misbehavingScriptsEndWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
 
     void misbehavingScriptsEndWithAnError()
@@ -214,6 +214,8 @@ private slots:
             QCOMPARE(result.toString(), QStringLiteral("Error: ") + scriptingtest::shortLimitStop());
         else
             QVERIFY2(result.toString().startsWith(error), qPrintable(result.toString().left(200)));
+        // What the script left behind is collected (the engine's own WeakMap crashed there).
+        engine.collectGarbage();
         QCoreApplication::processEvents();
         QCOMPARE(engine.run(QStringLiteral("Promise.resolve(6).then(function(v) { ran = v * 7; }); ran")).toInt(), 0);
         QCOMPARE(engine.run(QStringLiteral("ran")).toInt(), 42);

@@ -227,6 +227,47 @@ private slots:
         row("Array.from, mapping throws, return a function",
             "Array.from(it(closer), function () { throw new RangeError(); });", "RangeError|n0,r0", true);
         row("Array.from to the end", "return Array.from(it(null), function (x) { return x * 2; }).join();", "2,4,6|n0,n0,n0,n0", true);
+        row("nested pattern takes fewer", "var [[a]] = [it(closer)]; return a;", "1|n0,r0", true);
+        row("nested pattern, return 5", "var [[a]] = [it(5)]; return a;", "TypeError|n0", false);
+        row("nested pattern, return null", "var [[a], b] = [it(null), 2]; return a + b;", "3|n0", false);
+        row("nested in an object pattern, return 5", "var { p: [a] } = { p: it(5) }; return a;", "TypeError|n0", false);
+        row("nested assignment, return 5", "var a; [[a]] = [it(5)]; return a;", "TypeError|n0", false);
+        row("nested with a default, given a value", "var [[a] = []] = [it(5)]; return a;", "TypeError|n0", false);
+        row("nested with a default, taken", "var [[a] = it(5)] = []; return a;", "TypeError|n0", false);
+        row("nested in a string", "var [[a, b]] = ['xy']; return a + b;", "xy|", true);
+        row("parameter takes fewer", "return (function ([a]) { return a; })(it(closer));", "1|n0,r0", true);
+        row("parameter, return 5", "return (function ([a]) { return a; })(it(5));", "TypeError|n0", false);
+        row("parameter with a default, given a value", "return (function ([a] = []) { return a; })(it(5));", "TypeError|n0", false);
+        row("arrow parameter, return null", "return (([a, b]) => a + b)(it(null));", "3|n0,n0", false);
+        row("method parameter, return 5", "return { m([a]) { return a; } }.m(it(5));", "TypeError|n0", false);
+        row("parameter not iterable", "return (function ([a]) { return a; })(5);", "TypeError|", true);
+        row("parameter undefined", "return (function ([a]) { return a; })();", "TypeError|", true);
+        row("length of a function with patterns", "return (function ([a], [b] = []) {}).length;", "1|", true);
+        row("catch parameter, return 5", "try { throw it(5); } catch ([a]) { return a; }", "TypeError|n0", false);
+        row("head of a for-of, return 5", "for (var [a] of [it(5)]) ; return 'ok';", "TypeError|n0", false);
+        row("head of a for-of takes fewer", "var s = 0; for (let [a] of [it(closer), it(closer)]) s += a; return s;",
+            "2|n0,r0,n0,r0", true);
+        row("assignment head of a for-of, return 5", "var a; for ([a] of [it(5)]) ; return a;", "TypeError|n0", false);
+        row("head of a for-of, pairs", "var s = ''; for (const [k, v] of new Map([[1, 'a'], [2, 'b']])) s += k + v; return s;",
+            "1a2b|", true);
+        row("empty pattern in a for-of head", "for ([] of [it(closer)]) ; return 'ok';", "ok|r0", true);
+        row("empty pattern, return gives no object", "for ([] of [it(function () { return 1; })]) ;", "TypeError|", true);
+        row("empty pattern in another closes", "var [[]] = [it(closer)]; return 'ok';", "ok|r0", false);
+        row("empty pattern in another, return 5", "var [[]] = [it(5)]; return 'ok';", "TypeError|", false);
+        row("empty declaration closes", "var [] = it(closer); return 'ok';", "ok|r0", false);
+        row("Map, an entry that is no object, a return", "new Map(it(closer));", "TypeError|n0,r0", true);
+        row("Map, an entry that is no object, return 5", "new Map(it(5));", "TypeError|n0", false);
+        row("Map to the end", "return new Map([[1, 2], [3, 4]]).get(3);", "4|", true);
+        row("Set whose adder throws, return null", "new (class extends Set { add() { throw new RangeError(); } })(it(null));",
+            "RangeError|n0", false);
+        row("Set to the end", "return new Set(it(closer)).size;", "3|n0,n0,n0,n0", true);
+        row("WeakMap, an entry that is no object, a return", "new WeakMap(it(closer));", "TypeError|n0,r0", true);
+        row("WeakMap, an entry that is no object, return 5", "new WeakMap(it(5));", "TypeError|n0", false);
+        row("WeakMap, an entry's key that is no object", "new WeakMap([[1, 2]]);", "TypeError|", true);
+        row("WeakSet whose adder throws, a return", "new (class extends WeakSet { add() { throw new RangeError(); } })(it(closer));",
+            "RangeError|n0,r0", true);
+        row("WeakSet, a value that is no object, return null", "new WeakSet(it(null));", "TypeError|n0", false);
+        row("WeakSet to the end", "var o = {}; return new WeakSet([o, {}]).has(o);", "true|", true);
     }
 
     void iteratorsCloseAsTheLanguageSays()
