@@ -2,6 +2,7 @@
 
 #include "chart/CandlePlot.h"
 #include "chart/IndicatorPlot.h"
+#include "chart/NumberFormat.h"
 #include "chart/PlotCurve.h"
 #include "chart/PlotDisplayName.h"
 #include "chart/PlotItemTypes.h"
@@ -20,8 +21,6 @@
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
 
-#include <cmath>
-
 namespace {
 
 QString tr(const char *text)
@@ -32,20 +31,6 @@ QString tr(const char *text)
 QString captionOf(QTAChartPlot *pane)
 {
     return pane->displayName()->text().text();
-}
-
-// The price at the pointer as the menu shows it: with the instrument's digits, or the
-// decimals formatNumber falls back to when they are not known. The order and alarm entries
-// carry this price, so the ticket, the alert list and its dialog hold the level the user read.
-double shownPrice(double price, int digits)
-{
-    if (!std::isfinite(price))
-        return price;
-    const double size = std::abs(price);
-    const int decimals = digits >= 0 ? digits : size < 10 ? 4 : size > 1000 ? 1 : 2;
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(price * scale) / scale;
-    return std::isfinite(rounded) ? rounded : price;
 }
 
 } // namespace
@@ -131,7 +116,9 @@ QMenu *ChartContextMenu::build(const QPoint &globalPos, QWidget *under) const
     const bool onPriceAxis = under && under == priceAxis;
     if (onPriceAxis) {
         const double p = price->invTransform(QwtPlot::yRight, priceAxis->mapFromGlobal(globalPos).y());
-        addPriceEntries(menu, shownPrice(p, m_chart->candleStream()->displayDigits()));
+        // The order and alarm entries carry the price the menu shows, so the ticket, the alert
+        // list and its dialog hold the level the user read.
+        addPriceEntries(menu, formattedValue(p, m_chart->candleStream()->displayDigits()));
     }
 
     // Block 4: always.

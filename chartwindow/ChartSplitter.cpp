@@ -153,12 +153,8 @@ void ChartSplitter::resizeEvent(QResizeEvent *event)
     // Laid out as a plain splitter first: the price pane takes the change, and the heights
     // add up to what the panes share at the new size.
     QSplitter::resizeEvent(event);
-    bool hiddenPane = false;
-    for (int i = 0; i < count(); ++i)
-        hiddenPane = hiddenPane || widget(i)->isHidden();
     const QList<int> laidOut = sizes();
-    const QList<int> fitted =
-        hiddenPane ? QList<int>() : fittedSizes(m_own, std::accumulate(laidOut.begin(), laidOut.end(), 0));
+    const QList<int> fitted = hasHiddenPane() ? QList<int>() : fittedSizes(m_own, laidOutTotal());
     if (fitted.isEmpty()) {
         m_fitted.clear();
         fitUnknown();

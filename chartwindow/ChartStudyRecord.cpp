@@ -83,6 +83,11 @@ ChartStudyRecord ChartStudyRecord::read(QSettings &settings)
     r.priceSource = settings.value(QStringLiteral("priceSource"), 0).toInt();
     r.levels = settings.value(QStringLiteral("levels")).toString();
     r.displayDigits = settings.value(QStringLiteral("displayDigits")).toString();
+    // Earlier builds stored a script pane's default of 0 decimals, which showed 0.03 as 0, for
+    // every script study. As with the price pane's digits, 0 reads as none: the pane fits its
+    // own (0 again for values in the thousands).
+    if (r.type == QLatin1String("js") && r.displayDigits.trimmed() == QLatin1String("0"))
+        r.displayDigits.clear();
     r.yMax = settings.value(QStringLiteral("yMax")).toString();
     r.yMin = settings.value(QStringLiteral("yMin")).toString();
     r.barsOffset = settings.value(QStringLiteral("barsOffset"), 0).toInt();

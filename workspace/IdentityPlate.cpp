@@ -9,6 +9,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <cstdio>
 
 namespace IdentityPlate {
 
@@ -41,6 +42,10 @@ bool replace(const QString &source, QString *error)
         return fail(QCoreApplication::translate("IdentityPlate", "Cannot copy %1 to %2: %3")
                         .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(staging), from.errorString()));
     }
+    // Over the old plate in one step where the system renames over a file (POSIX); elsewhere
+    // the old plate goes first.
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
     if (QFile::exists(target) && !QFile::remove(target)) {
         QFile::remove(staging);
         return fail(QCoreApplication::translate("IdentityPlate", "Cannot replace %1")

@@ -111,6 +111,44 @@ private slots:
         QCOMPARE(read->displayDigits(), shown);
     }
 
+    // A chart file of an earlier build holds 0 decimals for every script study, which it
+    // wrote whatever the values: read back, the script pane fits its digits, while a TA-Lib
+    // study, whose 0 was fitted or chosen, keeps it.
+    void earlierFilesZeroDigitsAreFitted_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("script") << "js" << "momentum.js" << 6;
+        QTest::newRow("TA-Lib") << "talib" << "MOM" << 0;
+    }
+
+    void earlierFilesZeroDigitsAreFitted()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(int, shown);
+        QTemporaryDir workspace;
+        const QString path = QDir(workspace.path()).filePath(QStringLiteral("earlier.chart"));
+        {
+            QSettings file(path, QSettings::IniFormat);
+            file.setValue(QStringLiteral("indicators/000/name"), name);
+            file.setValue(QStringLiteral("indicators/000/type"), type);
+            file.setValue(QStringLiteral("indicators/000/displayDigits"), 0);
+            if (type == QLatin1String("talib"))
+                file.setValue(QStringLiteral("indicators/000/parameters/000"), 10);
+        }
+        QSettings file(path, QSettings::IniFormat);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        ChartStudyReader::readChartFile(file, chart.get(), factory);
+        QCOMPARE(chart->indicatorPanes().size(), 1);
+        IndicatorPlot *read = chart->indicatorPanes().first();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 120));
+        QTRY_VERIFY(read->curves().at(0)->dataSize() > 0);
+        QCOMPARE(read->displayDigits(), shown);
+    }
+
     // The data tip writes the study's values with its digits: never "0" for 0.001.
     void dataTipShowsTheDecimals()
     {
