@@ -96,7 +96,17 @@ class tst_TicketPipValue : public QObject
         return ok ? v : qQNaN();
     }
 
-    static bool waitClosed(Fixture &f, const QByteArray &tradeId, ClosedTrade *closed)
+    // The broker replays every tick up to the time the clock is moved to, each through the SDK
+    // and the tables: a wait for what those ticks bring gets a budget for each of them. Some
+    // 0.2 ms a tick idle; 10 ms holds under the sanitizers on a machine loaded several times
+    // over (the 4,800 ticks to a pair's 5-pip stop once took longer than a flat 8 s there).
+    static int replayBudget(const Fixture &f, qint64 fromMs, qint64 toMs)
+    {
+        const qint64 ticks = (toMs - fromMs) / f.broker->config().settings.tickIntervalMs;
+        return int(qBound<qint64>(kWait, kWait + ticks * 10, 600000));
+    }
+
+    static bool waitClosed(Fixture &f, const QByteArray &tradeId, ClosedTrade *closed, int budget)
     {
         return QTest::qWaitFor(
             [&] {
@@ -108,7 +118,7 @@ class tst_TicketPipValue : public QObject
                 }
                 return false;
             },
-            kWait);
+            budget);
     }
 
     // The position the broker opened for the test's order.
@@ -200,9 +210,10 @@ private slots:
         QCOMPARE(opened.openRate, ask0);
         QVERIFY(qAbs(opened.stop - stopRate) < in->pointSize * 1e-3);
 
+        const int budget = replayBudget(f, clock.nowMs(), hitMs);
         clock.setNow(hitMs);
         ClosedTrade closed;
-        QVERIFY(waitClosed(f, opened.tradeId, &closed));
+        QVERIFY(waitClosed(f, opened.tradeId, &closed, budget));
         QVERIFY(qAbs(closed.closeRate - stopRate) < in->pointSize * 1e-3);
         QVERIFY2(closed.grossPl < 0, qPrintable(QString::number(closed.grossPl)));
         QCOMPARE(shown.captured(2), QLocale::c().toCurrencyString(-closed.grossPl, currency));
@@ -260,9 +271,10 @@ private slots:
         QVERIFY(waitOpened(f, &opened));
         QCOMPARE(opened.openRate, ask0);
 
+        const int budget = replayBudget(f, clock.nowMs(), hitMs);
         clock.setNow(hitMs);
         ClosedTrade closed;
-        QVERIFY(waitClosed(f, opened.tradeId, &closed));
+        QVERIFY(waitClosed(f, opened.tradeId, &closed, budget));
         QVERIFY(qAbs(closed.closeRate - hitBid) < in->pointSize * 1e-3);
         const double pips = (closed.openRate - closed.closeRate) / in->pointSize;
         QVERIFY(pips >= stopPips);
