@@ -98,8 +98,8 @@ class tst_TicketPipValue : public QObject
 
     // The broker replays every tick up to the time the clock is moved to, each through the SDK
     // and the tables: a wait for what those ticks bring gets a budget for each of them. Some
-    // 0.2 ms a tick idle; 10 ms holds under the sanitizers on a machine loaded several times
-    // over (the 4,800 ticks to a pair's 5-pip stop once took longer than a flat 8 s there).
+    // 0.2 ms a tick idle, up to 6 ms under the sanitizers on a machine loaded several times over
+    // (where the 4,800 ticks to a pair's 5-pip stop took up to 29 s, against a flat 8 s).
     static int replayBudget(const Fixture &f, qint64 fromMs, qint64 toMs)
     {
         const qint64 ticks = (toMs - fromMs) / f.broker->config().settings.tickIntervalMs;
@@ -142,17 +142,19 @@ class tst_TicketPipValue : public QObject
         QTest::addColumn<int>("amount");     // as the ticket's field shows it: K of a pair, else units
         QTest::addColumn<int>("stopPips");   // how far the test lets the price fall
         QTest::addColumn<double>("perPip");  // worked out by hand from the broker's pip cost and lot
+        // Each stop is one the price reaches within a few hundred ticks of the start: the broker
+        // replays every tick up to it through the tables, slow under the sanitizers.
         // 10,000 units at 0.1 per 1,000.
-        QTest::newRow("currency pair") << QByteArray("EUR/USD") << QByteArray("02101001") << 10 << 5 << 1.0;
+        QTest::newRow("currency pair") << QByteArray("EUR/USD") << QByteArray("02101001") << 10 << 2 << 1.0;
         // The same on an account that trades in steps of 10,000: the pip cost is still per 1,000.
-        QTest::newRow("currency pair, 10K account") << QByteArray("EUR/USD") << QByteArray("02101010") << 10 << 5
+        QTest::newRow("currency pair, 10K account") << QByteArray("EUR/USD") << QByteArray("02101010") << 10 << 2
                                                     << 1.0;
         // 1,000 ounces at 0.01 per ounce.
-        QTest::newRow("metal") << QByteArray("XAU/USD") << QByteArray("02101001") << 1000 << 50 << 10.0;
+        QTest::newRow("metal") << QByteArray("XAU/USD") << QByteArray("02101001") << 1000 << 10 << 10.0;
         // 1,000 ounces at 0.05 per 50.
         QTest::newRow("metal in lots of 50") << QByteArray("XAG/USD") << QByteArray("02101001") << 1000 << 5 << 1.0;
         // 1,000 contracts at 1.0 each.
-        QTest::newRow("index") << QByteArray("US30") << QByteArray("02101001") << 1000 << 20 << 1000.0;
+        QTest::newRow("index") << QByteArray("US30") << QByteArray("02101001") << 1000 << 10 << 1000.0;
         // 1,000 barrels at 0.01 each.
         QTest::newRow("commodity") << QByteArray("USOil") << QByteArray("02101001") << 1000 << 5 << 10.0;
     }
