@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QtNumeric>
 
 using namespace haverlund::brokerconnect;
 
@@ -40,33 +41,6 @@ const Offer *findOffer(QBrokerConnect *fc, const QByteArray &id)
     const auto &records = fc->tableBridge()->offerTableModel()->records();
     const int at = recordvector::find(records, id);
     return at >= 0 ? &records.at(at) : nullptr;
-}
-
-// The account row of the login's accounts answer with that id, or null (with a reference).
-IBCAccountRow *loginAccountRow(IBCSession *session, const QByteArray &accountId)
-{
-    if (!session)
-        return nullptr;
-    BCPtr<IBCLoginRules> rules = session->getLoginRules();
-    if (!rules || !rules->isTableLoadedByDefault(Accounts))
-        return nullptr;
-    BCPtr<IBCResponse> response = rules->getTableRefreshResponse(Accounts);
-    BCPtr<IBCResponseReaderFactory> readers = session->getResponseReaderFactory();
-    if (!response || !readers)
-        return nullptr;
-    BCPtr<IBCAccountsTableResponseReader> reader = readers->createAccountsTableReader(response);
-    if (!reader)
-        return nullptr;
-    for (int i = 0; i < reader->size(); ++i) {
-        IBCAccountRow *row = reader->getRow(i);
-        if (!row)
-            continue;
-        const char *id = row->getAccountID();
-        if (QByteArray(id ? id : "") == accountId)
-            return row;
-        row->release();
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -183,7 +157,7 @@ void EditEntryOrderDialog::updateWidgetAttributes()
         IBCSession *session = m_brokerConnect->rawSession();
         BCPtr<IBCLoginRules> rules = session ? session->getLoginRules() : nullptr;
         BCPtr<IBCTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
-        BCPtr<IBCAccountRow> account = loginAccountRow(session, m_accountId);
+        BCPtr<IBCAccountRow> account = TicketMath::loginAccountRow(session, m_accountId);
         if (settings && account) {
             // A minimum of 0 would let an order of no amount through: at least one step.
             const int step = qMax(1, settings->getBaseUnitSize(instrument.constData(), account));
@@ -210,18 +184,21 @@ void EditEntryOrderDialog::updatePipValueLabel()
     IBCSession *session = m_brokerConnect->rawSession();
     BCPtr<IBCLoginRules> rules = session ? session->getLoginRules() : nullptr;
     BCPtr<IBCTradingSettingsProvider> settings = rules ? rules->getTradingSettingsProvider() : nullptr;
-    double b = 0, mmr = 0;
+    double mmr = qQNaN();
     if (settings) {
-        BCPtr<IBCAccountRow> login = loginAccountRow(session, order->accountId);
+        BCPtr<IBCAccountRow> login = TicketMath::loginAccountRow(session, order->accountId);
         if (login) {
-            b = settings->getBaseUnitSize(order->instrument.constData(), login);
-            mmr = settings->getMMR(order->instrument.constData(), login);
+            const double m = settings->getMMR(order->instrument.constData(), login);
+            if (m >= 0)
+                mmr = m;
         }
     }
     const double amount = m_amount->value();
-    const int pipCostUnits = TicketMath::pipCostUnits(m_brokerConnect, QString::fromLatin1(order->instrument));
-    m_pipValue->setText(TicketMath::money(locale(), TicketMath::pipValue(amount, offer->pipCost, pipCostUnits), currency));
-    m_usedMargin->setText(TicketMath::moneyRatio(locale(), amount * mmr, b, currency));
+    // Pip cost and MMR are both per lot of the instrument (1,000 of a pair even on an account
+    // that trades in steps of 10,000), not per the account's base unit.
+    const int lot = TicketMath::pipCostUnits(m_brokerConnect, QString::fromLatin1(order->instrument));
+    m_pipValue->setText(TicketMath::money(locale(), TicketMath::pipValue(amount, offer->pipCost, lot), currency));
+    m_usedMargin->setText(TicketMath::moneyRatio(locale(), amount * mmr, lot, currency));
 }
 
 void EditEntryOrderDialog::setRate(double rate)

@@ -10,6 +10,7 @@
 #include "shell/LinkSymbolComboBox.h"
 #include "trading/QuoteButton.h"
 #include "trading/SymbolDialog.h"
+#include "trading/TicketAmount.h"
 #include "trading/TicketMath.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ MiniOrderTicket::MiniOrderTicket(QBrokerConnect *brokerConnect, QWidget *parent)
     , m_brokerConnect(brokerConnect)
 {
     buildForm();
+    m_amountField.reset(new TicketAmount(m_brokerConnect, m_amount, nullptr, tr("Amount (K)"), tr("Amount (units)")));
     retranslateAccount();
     m_amount->setValue(1);
     m_stopLossPips->setValue(50);
@@ -77,6 +79,8 @@ MiniOrderTicket::MiniOrderTicket(QBrokerConnect *brokerConnect, QWidget *parent)
     if (parentWidget())
         parentWidget()->setProperty("DontShowWindowTitle", true);
 }
+
+MiniOrderTicket::~MiniOrderTicket() = default;
 
 void MiniOrderTicket::buildForm()
 {
@@ -233,6 +237,7 @@ void MiniOrderTicket::setCurrentIndex(QModelIndex index)
         m_symbol = symbol;
         m_linkChannel->setSymbol(fx::ChartSymbol(symbol, fx::brokerDataFeed()));
     }
+    m_amountField->bind(symbol, m_accounts->currentText().toLatin1());
     m_pipCost = row.data(role(ColPipCost)).toDouble();
     QTimer::singleShot(0, this, &MiniOrderTicket::updateRiskLabel);
 }
@@ -284,6 +289,8 @@ void MiniOrderTicket::tablesLoaded()
     if (m_accounts->currentText().isEmpty() && m_accounts->count() > 0)
         m_accounts->setCurrentIndex(0);
     setCurrentSymbol(m_symbol.isEmpty() ? QStringLiteral("EUR/USD") : m_symbol);
+    // A new session may trade the instrument in other lots.
+    m_amountField->refresh();
     updateRiskLabel();
 }
 
@@ -297,7 +304,10 @@ void MiniOrderTicket::retranslateAccount()
         : 1000.0;
     // A base unit of 0 leaves the step as it was; below 1000 the step stays one thousand.
     if (baseUnit != 0)
-        m_amount->setSingleStep(TicketMath::amountStepK(baseUnit));
+        m_amountField->setThousandsStep(TicketMath::amountStepK(baseUnit));
+    // An instrument in units takes its limits on this account.
+    if (m_offerRow.isValid())
+        m_amountField->bind(m_symbol, m_accounts->currentText().toLatin1());
 }
 
 void MiniOrderTicket::marketOrder(hvdata::trading::BuySell side)
@@ -306,7 +316,7 @@ void MiniOrderTicket::marketOrder(hvdata::trading::BuySell side)
         return;
     const int stop = side == hvdata::trading::Buy ? -m_stopLossPips->value() : m_stopLossPips->value();
     const int limit = side == hvdata::trading::Buy ? m_takeProfitPips->value() : -m_takeProfitPips->value();
-    const int amount = m_amount->value() * 1000;
+    const int amount = m_amountField->units();
     if (amount == 0 || !m_brokerConnect || !m_brokerConnect->isConnected())
         return;
     OrderRequestManager *requests = orderRequests();
@@ -384,7 +394,7 @@ void MiniOrderTicket::updateRiskLabel()
         return;
     const QLocale loc = locale();
     const QString instrument = m_offerRow.data(role(ColInstrument)).toString();
-    const double perPip = TicketMath::pipValue(m_amount->value() * 1000.0, m_pipCost,
+    const double perPip = TicketMath::pipValue(m_amountField->units(), m_pipCost,
                                                TicketMath::pipCostUnits(m_brokerConnect, instrument));
     const double risk = perPip * m_stopLossPips->value();
     const QString currency = TicketMath::accountCurrency(m_brokerConnect);

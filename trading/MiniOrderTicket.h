@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -23,6 +25,7 @@ namespace hvdata {
 class IPriceHistoryMediator;
 }
 class QuoteButton;
+class TicketAmount;
 
 // The one-click ticket of one instrument: market and range orders from the price buttons,
 // pending orders through the owner's order ticket, and the account risk of the stop.
@@ -32,6 +35,7 @@ class MiniOrderTicket : public QWidget
 
 public:
     MiniOrderTicket(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
+    ~MiniOrderTicket() override;
 
     // The data-feed mediator whose default feed the symbol search gives its symbols.
     void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
@@ -100,6 +104,7 @@ private:
     QPushButton *m_sellPending;
     QPushButton *m_buyPending;
     QSpinBox *m_amount;
+    std::unique_ptr<TicketAmount> m_amountField;
     QSpinBox *m_stopLossPips;
     QSpinBox *m_takeProfitPips;
     QSpinBox *m_rangePips;

@@ -6,6 +6,7 @@
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "trading/SymbolDialog.h"
+#include "trading/TicketAmount.h"
 #include "trading/TicketMath.h"
 
 #include <QAction>
@@ -47,6 +48,7 @@ OrderTicketWidget::OrderTicketWidget(QBrokerConnect *brokerConnect, QWidget *par
     , m_brokerConnect(brokerConnect)
 {
     buildForm();
+    m_amountField.reset(new TicketAmount(m_brokerConnect, m_amount, m_amountLabel, tr("Amount (K):"), tr("Amount (units):")));
     m_orderType->addItem(tr("Limit Entry"), int(hvdata::trading::LimitEntry));
     m_orderType->addItem(tr("Stop Entry"), int(hvdata::trading::StopEntry));
     m_orderType->addItem(tr("At Market"), int(hvdata::trading::Market));
@@ -73,6 +75,8 @@ OrderTicketWidget::OrderTicketWidget(QBrokerConnect *brokerConnect, QWidget *par
     });
     connect(m_symbolCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &OrderTicketWidget::updateRiskLabel);
     connect(m_amount, QOverload<int>::of(&QSpinBox::valueChanged), this, &OrderTicketWidget::updateRiskLabel);
+    // At market the rate follows the price, and the stop's distance and risk with it.
+    connect(m_rate, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &OrderTicketWidget::updateRiskLabel);
     connect(m_useStopLoss, &QCheckBox::stateChanged, this, &OrderTicketWidget::updateRiskLabel);
     connect(m_stopRate, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &OrderTicketWidget::updateRiskLabel);
     connect(m_useLimit, &QCheckBox::stateChanged, this, &OrderTicketWidget::updateRiskLabel);
@@ -106,6 +110,8 @@ OrderTicketWidget::OrderTicketWidget(QBrokerConnect *brokerConnect, QWidget *par
     addAction(escape);
 }
 
+OrderTicketWidget::~OrderTicketWidget() = default;
+
 void OrderTicketWidget::buildForm()
 {
     setObjectName(QStringLiteral("OrderTicketWidget"));
@@ -138,6 +144,7 @@ void OrderTicketWidget::buildForm()
         auto *label = new QLabel(text, this);
         label->setBuddy(field);
         grid->addRow(label, field);
+        return label;
     };
     m_account = new QComboBox(this);
     m_account->setObjectName(QStringLiteral("account"));
@@ -152,7 +159,7 @@ void OrderTicketWidget::buildForm()
     m_amount->setObjectName(QStringLiteral("amount"));
     m_amount->setSuffix(QStringLiteral(" K"));
     m_amount->setMaximum(16777215);
-    addRow(3, tr("Amount (K):"), m_amount);
+    m_amountLabel = addRow(3, tr("Amount (K):"), m_amount);
     m_rate = new QDoubleSpinBox(this);
     m_rate->setObjectName(QStringLiteral("rate"));
     m_rate->setMaximum(16777200);
@@ -289,10 +296,11 @@ void OrderTicketWidget::tablesLoaded()
     AccountTableProxyModel *accounts = accountModel();
     if (accounts && m_accountRow.isValid()) {
         const int k = TicketMath::amountStepK(accounts->baseUnitSize(QVariant::fromValue(QModelIndex(m_accountRow))));
-        m_amount->setSingleStep(k);
-        m_amount->setMinimum(k);
-        m_amount->setValue(k);
+        m_amountField->setThousandsRange(k, k);
+        m_amountField->setThousandsValue(k);
     }
+    // A new session may trade the instrument in other lots.
+    m_amountField->refresh();
     updateRiskLabel();
 }
 
@@ -301,6 +309,8 @@ void OrderTicketWidget::updateAccountModelIndex()
     AccountTableProxyModel *accounts = accountModel();
     m_accountRow = accounts ? QPersistentModelIndex(accounts->findRowByAccountId(m_account->currentText()))
                             : QPersistentModelIndex();
+    if (m_offerRow.isValid())
+        m_amountField->bind(m_offerRow.data(role(ColInstrument)).toString(), m_account->currentText().toLatin1());
 }
 
 void OrderTicketWidget::setSymbol(QString symbol)
@@ -372,6 +382,7 @@ void OrderTicketWidget::bindOffer(const QModelIndex &index, bool fromCombo)
     m_offerRow = index.sibling(index.row(), 0);
     m_offerId = index.data(role(ColOfferId)).toString().toLatin1();
     m_symbolBig->setText(index.data(role(ColInstrument)).toString());
+    m_amountField->bind(index.data(role(ColInstrument)).toString(), m_account->currentText().toLatin1());
     m_digits = index.data(role(ColDigits)).toInt();
     m_pointSize = index.data(role(ColPointSize)).toDouble();
     const double bid = index.data(role(ColBid)).toDouble();
@@ -391,6 +402,7 @@ void OrderTicketWidget::bindOffer(const QModelIndex &index, bool fromCombo)
     m_rateBig->setText(locale().toString(bid, 'f', qMax(0, m_displayDigits)));
     m_errorLabel->hide();
     updateTradeButtons();
+    updateRiskLabel();
 }
 
 void OrderTicketWidget::setRate(double rate)
@@ -444,7 +456,7 @@ void OrderTicketWidget::updateRiskLabel()
         return;
     }
     const QModelIndex account(m_accountRow);
-    const double units = m_amount->value() * 1000.0;
+    const double units = m_amountField->units();
     double perPip = 0;
     if (m_offerRow.isValid()) {
         const double pipCost = m_offerRow.sibling(m_offerRow.row(), ColPipCost).data().toDouble();
@@ -542,7 +554,7 @@ void OrderTicketWidget::createOrder()
     const double limit = m_useLimit->isChecked() ? m_limitRate->value() : 0.0;
     const int kind = m_orderType->currentData().toInt();
     const QByteArray account = m_account->currentText().toLatin1();
-    const int amount = m_amount->value() * 1000;
+    const int amount = m_amountField->units();
     const QByteArray timeInForce = m_expiry->currentData().toString().toLatin1();
     const QDateTime expiry = timeInForce == "GTD" ? m_expiryDate->dateTime().toUTC() : QDateTime();
 

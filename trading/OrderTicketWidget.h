@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -20,6 +22,7 @@ class AccountTableProxyModel;
 class OfferTableProxyModel;
 class OrderRequestManager;
 class QBrokerConnect;
+class TicketAmount;
 
 namespace hvdata {
 class IPriceHistoryMediator;
@@ -34,6 +37,7 @@ class OrderTicketWidget : public QWidget
 
 public:
     OrderTicketWidget(QBrokerConnect *brokerConnect, QWidget *parent = nullptr);
+    ~OrderTicketWidget() override;
 
     // The data-feed mediator whose default feed the symbol search gives its symbols.
     void setDataFeeds(hvdata::IPriceHistoryMediator *feeds);
@@ -102,7 +106,9 @@ private:
     QComboBox *m_account;
     QComboBox *m_orderType;
     QComboBox *m_symbolCombo;
+    QLabel *m_amountLabel;
     QSpinBox *m_amount;
+    std::unique_ptr<TicketAmount> m_amountField;
     QDoubleSpinBox *m_rate;
     QComboBox *m_expiry;
     QDateTimeEdit *m_expiryDate;

@@ -57,6 +57,32 @@ double pipValue(double units, double pipCost, int pipCostUnits)
     return units * pipCost / pipCostUnits;
 }
 
+IBCAccountRow *loginAccountRow(IBCSession *session, const QByteArray &accountId)
+{
+    if (!session)
+        return nullptr;
+    BCPtr<IBCLoginRules> rules = session->getLoginRules();
+    if (!rules || !rules->isTableLoadedByDefault(Accounts))
+        return nullptr;
+    BCPtr<IBCResponse> response = rules->getTableRefreshResponse(Accounts);
+    BCPtr<IBCResponseReaderFactory> readers = session->getResponseReaderFactory();
+    if (!response || !readers)
+        return nullptr;
+    BCPtr<IBCAccountsTableResponseReader> reader = readers->createAccountsTableReader(response);
+    if (!reader)
+        return nullptr;
+    for (int i = 0; i < reader->size(); ++i) {
+        IBCAccountRow *row = reader->getRow(i);
+        if (!row)
+            continue;
+        const char *id = row->getAccountID();
+        if (QByteArray(id ? id : "") == accountId)
+            return row;
+        row->release();
+    }
+    return nullptr;
+}
+
 QString accountCurrency(QBrokerConnect *brokerConnect)
 {
     if (!brokerConnect)

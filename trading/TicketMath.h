@@ -5,6 +5,8 @@
 
 // Figures shared by the tickets and dialogs: money in the account currency, and divisions
 // that show "–" instead of dividing by zero.
+class IBCAccountRow;
+class IBCSession;
 class QBrokerConnect;
 
 namespace TicketMath {
@@ -19,11 +21,15 @@ QString percentOf(const QLocale &locale, double value, double base);
 int amountStepK(double baseUnitSize);
 // The units of an instrument that the broker's pip cost is the value of: the instrument's own
 // base unit size in the trading settings (1,000 for a currency pair whatever the account trades
-// in; 1, 10, 50 or 100 for a metal, an index or a commodity). 0 when the broker does not say.
+// in; 1, 10, 50 or 100 for a metal, an index or a commodity). The broker's maintenance margin
+// (MMR) is per the same lot. 0 when the broker does not say.
 int pipCostUnits(QBrokerConnect *brokerConnect, const QString &instrument);
 // Money of one pip on `units` of an instrument whose pip cost is `pipCost` per `pipCostUnits`
 // units, as the broker books P/L; not a number when `pipCostUnits` is not positive.
 double pipValue(double units, double pipCost, int pipCostUnits);
+// The row of the login's accounts answer with that id, with a reference (null when the accounts
+// table is not preloaded or has no such row): the account the trading settings are asked for.
+IBCAccountRow *loginAccountRow(IBCSession *session, const QByteArray &accountId);
 // The account currency the broker names ("BASE_CRNCY"), empty when absent.
 QString accountCurrency(QBrokerConnect *brokerConnect);
 

@@ -1,0 +1,313 @@
+#include "OrderEntryFixture.h"
+
+#include "platform/simbroker/MarketCalendar.h"
+#include "trading/MiniOrderTicket.h"
+#include "trading/OrderTicketWidget.h"
+#include "trading/QuoteButton.h"
+#include "trading/TicketMath.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orderentrytest;
+using haverlund::brokerconnect::Trade;
+
+// The amounts the tickets offer, on the shipped demo account: currency pairs in thousands,
+// everything the broker trades in lots below 1,000 in its own units, from the broker's minimum
+// quantity. The smallest order of each goes out as shown, the broker books it, and its P/L per
+// pip is the ticket's Per Pip.
+class tst_TicketAmounts : public QObject
+{
+    Q_OBJECT
+
+    // Prices move only when a test moves this clock; one for the run, as the SDK's threads may
+    // still read it after a fixture has gone.
+    static inline simbroker::VirtualClock clock{0};
+
+    // Wednesday 2025-03-12 14:00:00 UTC: every market of the shipped broker is open.
+    static qint64 startMs()
+    {
+        return simbroker::MarketCalendar::daysFromCivil(2025, 3, 12) * simbroker::MarketCalendar::MsPerDay
+            + 14 * simbroker::MarketCalendar::MsPerHour;
+    }
+
+    // The broker as it ships: VDEMO's first account holds 50,000 USD.
+    static simbroker::SimConfig shipped()
+    {
+        return Fixture::loadConfig(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"));
+    }
+
+    static constexpr const char *kDemoAccount = "02101001";
+
+    // The number in a money text of the C locale ("1000.00USD", "-5.00USD").
+    static double moneyValue(const QString &text)
+    {
+        QString digits;
+        for (const QChar ch : text)
+            if (ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char('-'))
+                digits += ch;
+        bool ok = false;
+        const double v = digits.toDouble(&ok);
+        return ok ? v : qQNaN();
+    }
+
+    // The position the broker opened on the offer, once the trades table carries its P/L.
+    static bool waitBooked(Fixture &f, const QByteArray &offerId, Trade *trade)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const Trade &t : f.facade->tableBridge()->tradeTableModel()->records()) {
+                    if (t.offerId == offerId && t.pl != 0) {
+                        *trade = t;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kWait);
+    }
+
+    // A ticket of either kind on the demo account, bound to `instrument`.
+    struct Ticket {
+        std::unique_ptr<QWidget> widget;
+        bool mini = false;
+
+        QSpinBox *amount() const { return child<QSpinBox>(widget.get(), "amount"); }
+
+        // What names the field's unit: the order ticket's label, the mini ticket's tool tip.
+        QString unitName() const
+        {
+            if (mini)
+                return amount()->toolTip();
+            for (QLabel *label : widget->findChildren<QLabel *>())
+                if (label->buddy() == amount())
+                    return label->text();
+            return QString();
+        }
+
+        void bind(const QByteArray &instrument)
+        {
+            if (mini)
+                static_cast<MiniOrderTicket *>(widget.get())->setCurrentSymbol(QString::fromLatin1(instrument));
+            else
+                static_cast<OrderTicketWidget *>(widget.get())->setSymbol(QString::fromLatin1(instrument));
+        }
+
+        QPushButton *buy() const
+        {
+            return mini ? static_cast<QPushButton *>(child<QuoteButton>(widget.get(), "buyAtMarketPushButton"))
+                        : child<QPushButton>(widget.get(), "longBtn");
+        }
+    };
+
+    static Ticket makeTicket(Fixture &f, bool mini)
+    {
+        Ticket t;
+        t.mini = mini;
+        if (mini) {
+            t.widget.reset(new MiniOrderTicket(f.facade.get()));
+            auto *accounts = child<QComboBox>(t.widget.get(), "accounts");
+            accounts->setCurrentIndex(accounts->findText(QLatin1String(kDemoAccount)));
+        } else {
+            auto *ticket = new OrderTicketWidget(f.facade.get());
+            t.widget.reset(ticket);
+            auto *accounts = child<QComboBox>(ticket, "account");
+            accounts->setCurrentIndex(accounts->findText(QLatin1String(kDemoAccount)));
+            ticket->setOrderType(hvdata::trading::Market);
+        }
+        t.widget->setLocale(QLocale::c());
+        return t;
+    }
+
+private slots:
+    void smallestOrderIsBooked_data()
+    {
+        QTest::addColumn<bool>("mini");
+        QTest::addColumn<QByteArray>("instrument");
+        QTest::addColumn<QString>("shown");   // the amount field's text
+        QTest::addColumn<int>("units");       // the order's amount
+        QTest::addColumn<double>("perPip");   // the broker's pip cost over its lot, times the units
+        struct Row {
+            const char *name;
+            const char *instrument;
+            const char *shown;
+            int units;
+            double perPip;
+        };
+        // A pair's smallest order is one base unit of the account; the others start at the
+        // broker's minimum quantity.
+        const Row rows[] = {
+            {"pair", "EUR/USD", "1 K", 1000, 0.10},       // 0.1 per 1,000
+            {"metal", "XAU/USD", "1 units", 1, 0.01},     // 0.01 per ounce
+            {"metal in 50s", "XAG/USD", "50 units", 50, 0.05},
+            {"index", "US30", "1 units", 1, 1.00},
+            {"index in tenths", "SPX500", "1 units", 1, 0.10},
+            {"oil", "USOil", "1 units", 1, 0.01},
+            {"gas", "NGAS", "10 units", 10, 0.01},        // 0.01 per 10
+            {"copper", "Copper", "100 units", 100, 0.01}, // 0.01 per 100
+        };
+        for (bool mini : {false, true})
+            for (const Row &r : rows)
+                QTest::addRow("%s, %s", mini ? "mini ticket" : "order ticket", r.name)
+                    << mini << QByteArray(r.instrument) << QString::fromLatin1(r.shown) << r.units << r.perPip;
+    }
+
+    void smallestOrderIsBooked()
+    {
+        QFETCH(bool, mini);
+        QFETCH(QByteArray, instrument);
+        QFETCH(QString, shown);
+        QFETCH(int, units);
+        QFETCH(double, perPip);
+        clock.setNow(startMs());
+        Fixture f(shipped(), &clock);
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const simbroker::SimInstrument *in = f.broker->config().findInstrument(instrument);
+        QVERIFY(in);
+        const QString currency = TicketMath::accountCurrency(f.facade.get());
+        QCOMPARE(currency, QStringLiteral("USD"));
+
+        // Bound first to the pair every ticket starts on, then to the instrument.
+        Ticket ticket = makeTicket(f, mini);
+        ticket.bind(instrument);
+        QSpinBox *amount = ticket.amount();
+        QCOMPARE(amount->text(), shown);
+        const bool inUnits = in->lotSize < 1000;
+        QCOMPARE(ticket.unitName(), QString(inUnits ? "Amount (units)" : "Amount (K)") + (mini ? "" : ":"));
+        if (inUnits) {
+            // Nothing smaller is offered, and the field steps by the broker's lot.
+            QCOMPARE(amount->minimum(), units);
+            QCOMPARE(amount->singleStep(), in->lotSize);
+        }
+
+        // Per Pip: the order ticket shows it; the mini ticket shows the risk of its stop.
+        auto *label = child<QLabel>(ticket.widget.get(), "riskLabel");
+        if (mini) {
+            const int stopPips = child<QSpinBox>(ticket.widget.get(), "stopLossPips")->value();
+            // Worked out one pass of the event loop after the price that bound it.
+            const QString risk =
+                QStringLiteral("Account Risk: %1 ").arg(QLocale::c().toCurrencyString(perPip * stopPips, currency));
+            QTRY_VERIFY2(label->text().startsWith(risk), qPrintable(label->text()));
+        } else {
+            QVERIFY2(label->text().startsWith(
+                         QStringLiteral("<b>Per Pip</b> %1<br>").arg(QLocale::c().toCurrencyString(perPip, currency))),
+                     qPrintable(label->text()));
+        }
+
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::orderFailed);
+        const int before = f.recordedCount();
+        QTRY_VERIFY(ticket.buy()->isEnabled());
+        QTest::mouseClick(ticket.buy(), Qt::LeftButton);
+        const simbroker::SimRequest sent = f.nextRecorded(before);
+        QCOMPARE(sent.command(), QByteArray("CreateOrder"));
+        QCOMPARE(textOf(sent, simbroker::KeyOfferId), in->offerId);
+        QCOMPARE(textOf(sent, simbroker::KeyAccountId), QByteArray(kDemoAccount));
+        QCOMPARE(intOf(sent, simbroker::KeyAmount), units);
+
+        Trade booked;
+        if (!waitBooked(f, in->offerId, &booked))
+            QFAIL(qPrintable(QStringLiteral("not booked: %1")
+                                 .arg(failed.isEmpty() ? QStringLiteral("no answer") : failed.last().at(1).toString())));
+        QCOMPARE(booked.amount, units);
+        QCOMPARE(booked.accountId, QByteArray(kDemoAccount));
+        // Just opened, the position has lost the spread: its P/L per pip, to the cent the
+        // broker rounds it to, is the ticket's.
+        const double bookedPerPip = booked.grossPl / booked.pl;
+        QVERIFY2(qAbs(bookedPerPip - perPip) <= 0.005 / qAbs(booked.pl) + 1e-9,
+                 qPrintable(QStringLiteral("booked %1 for %2 pips").arg(booked.grossPl).arg(booked.pl)));
+    }
+
+    void switchingInstrumentsConvertsTheAmount_data()
+    {
+        QTest::addColumn<bool>("mini");
+        QTest::newRow("order ticket") << false;
+        QTest::newRow("mini ticket") << true;
+    }
+
+    // Units of one instrument mean nothing for another, and thousands nothing for either: a
+    // change between them starts at the new instrument's smallest amount, and what goes out is
+    // what the field shows.
+    void switchingInstrumentsConvertsTheAmount()
+    {
+        QFETCH(bool, mini);
+        clock.setNow(startMs());
+        Fixture f(shipped(), &clock);
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        Ticket ticket = makeTicket(f, mini);
+        const QString colon = mini ? QString() : QStringLiteral(":");
+        ticket.bind("EUR/USD");
+        QSpinBox *amount = ticket.amount();
+        amount->setValue(5);
+        QCOMPARE(amount->text(), QStringLiteral("5 K"));
+        QCOMPARE(ticket.unitName(), "Amount (K)" + colon);
+
+        ticket.bind("US30");
+        QCOMPARE(amount->text(), QStringLiteral("1 units"));
+        QCOMPARE(ticket.unitName(), "Amount (units)" + colon);
+        amount->setValue(3);
+        ticket.bind("XAG/USD");
+        QCOMPARE(amount->text(), QStringLiteral("50 units"));
+        QCOMPARE(amount->singleStep(), 50);
+        amount->stepBy(1);
+        QCOMPARE(amount->value(), 100);
+        ticket.bind("XAU/USD");
+        QCOMPARE(amount->text(), QStringLiteral("1 units"));
+        QCOMPARE(amount->singleStep(), 1);
+        amount->setValue(2);
+        // A pair again: one base unit of the account, in thousands.
+        ticket.bind("GBP/USD");
+        QCOMPARE(amount->text(), QStringLiteral("1 K"));
+        QCOMPARE(ticket.unitName(), "Amount (K)" + colon);
+        amount->setValue(7);
+        // Between pairs the amount stays, as it always has.
+        ticket.bind("EUR/USD");
+        QCOMPARE(amount->text(), QStringLiteral("7 K"));
+
+        // 7 K of a pair, then gold: one ounce goes out, neither 7 nor 7,000.
+        ticket.bind("XAU/USD");
+        int before = f.recordedCount();
+        QTRY_VERIFY(ticket.buy()->isEnabled());
+        QTest::mouseClick(ticket.buy(), Qt::LeftButton);
+        simbroker::SimRequest sent = f.nextRecorded(before);
+        QCOMPARE(textOf(sent, simbroker::KeyOfferId), QByteArray("38"));
+        QCOMPARE(intOf(sent, simbroker::KeyAmount), 1);
+        // And back: one thousand euros, not one.
+        ticket.bind("EUR/USD");
+        before = f.recordedCount();
+        QTRY_VERIFY(ticket.buy()->isEnabled());
+        QTest::mouseClick(ticket.buy(), Qt::LeftButton);
+        sent = f.nextRecorded(before);
+        QCOMPARE(textOf(sent, simbroker::KeyOfferId), QByteArray("1"));
+        QCOMPARE(intOf(sent, simbroker::KeyAmount), 1000);
+    }
+
+    // An amount in thousands must fit the order's amount once multiplied: the order ticket's
+    // field stops where a thousand times it still does.
+    void thousandsFitTheOrder()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        OrderTicketWidget ticket(f.facade.get());
+        auto *amount = child<QSpinBox>(&ticket, "amount");
+        amount->setValue(amount->maximum());
+        QVERIFY(qint64(amount->value()) * 1000 <= std::numeric_limits<int>::max());
+        QVERIFY(amount->value() >= 2000000);
+        const int before = f.recordedCount();
+        ticket.setOrderType(hvdata::trading::Market);
+        QTest::mouseClick(child<QPushButton>(&ticket, "longBtn"), Qt::LeftButton);
+        const simbroker::SimRequest sent = f.nextRecorded(before);
+        QCOMPARE(intOf(sent, simbroker::KeyAmount), amount->value() * 1000);
+    }
+};
+
+VANTOREL_TEST_CLASS(tst_TicketAmounts)
+#include "tst_TicketAmounts.moc"
