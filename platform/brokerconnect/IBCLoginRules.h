@@ -17,7 +17,8 @@ public:
     virtual int getMinQuantity(const char *instrument, IBCAccountRow *account) = 0;
     virtual int getMaxQuantity(const char *instrument, IBCAccountRow *account) = 0;
     virtual int getBaseUnitSize(const char *instrument, IBCAccountRow *account) = 0;
-    // Maintenance margin of one base unit lot in account money; -1 for an unknown instrument.
+    // Maintenance margin in account money of one lot of the instrument's own size (its base unit
+    // with no account; not the account's base unit); -1 for an unknown instrument.
     virtual double getMMR(const char *instrument, IBCAccountRow *account) = 0;
     // Where the daily open of an instrument comes from: 0 = the bar before the latest daily
     // bar, 1 = the latest daily bar; -1 for an unknown instrument.
