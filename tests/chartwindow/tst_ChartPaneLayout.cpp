@@ -362,8 +362,9 @@ private slots:
         mdi.chart->addIndicator(new RelativeStrengthIndexPlot);
         QTAChartPlot *price = mdi.chart->pricePane();
         QTRY_VERIFY(drawnPriceLabels(price) >= 3);
-        // So short that one tick step spans the prices, and no tick falls among them.
-        mdi.window->resize(1000, 110);
+        // So short that not even two labels fit: one tick step spans the prices, and no tick
+        // falls among them.
+        mdi.window->resize(1000, 60);
         QTRY_VERIFY(price->axisScaleDiv(QwtPlot::yRight).ticks(QwtScaleDiv::MajorTick).isEmpty());
         mdi.window->resize(1000, 700);
         mdi.ticks(20);
