@@ -1,6 +1,7 @@
 #include "chart/PictureAxes.h"
 
 #include "chart/QTAChartPlot.h"
+#include "chart/ValueScaleEngine.h"
 
 #include <QPainter>
 #include <QPaintDevice>
@@ -41,6 +42,8 @@ PictureAxes::~PictureAxes()
 {
     for (int i = m_saved.size() - 1; i >= 0; --i) {
         const Saved &s = m_saved.at(i);
+        if (auto *engine = dynamic_cast<ValueScaleEngine *>(m_pane->axisScaleEngine(s.axisId)))
+            engine->setLabelRoom(s.roomLength, s.labelHeight, s.labelSpacing);
         m_pane->setAxisMaxMajor(s.axisId, s.maxMajor);
         if (!s.autoScale)
             m_pane->setAxisScaleDiv(s.axisId, s.div);
@@ -57,11 +60,19 @@ void PictureAxes::fit(int axisId, int length)
     if (!m_pane->autoMaxMajor(axisId) || length <= 0)
         return;
     int n = m_pane->fittingMaxMajor(axisId, length);
+    auto *engine = dynamic_cast<ValueScaleEngine *>(m_pane->axisScaleEngine(axisId));
+    const bool vertical = axisId == QwtPlot::yLeft || axisId == QwtPlot::yRight;
+    const bool roomChanges = engine && vertical && engine->roomLength() != length;
     // The screen's ticks already suit a canvas of this size.
-    if (n <= 0 || n == m_pane->axisMaxMajor(axisId))
+    if (n <= 0 || (n == m_pane->axisMaxMajor(axisId) && !roomChanges))
         return;
-    const Saved saved{axisId, m_pane->axisScaleDiv(axisId), m_pane->axisMaxMajor(axisId), m_pane->axisAutoScale(axisId)};
+    const Saved saved{axisId, m_pane->axisScaleDiv(axisId), m_pane->axisMaxMajor(axisId), m_pane->axisAutoScale(axisId),
+                      engine ? engine->roomLength() : 0.0, engine ? engine->labelHeight() : 0.0,
+                      engine ? engine->labelSpacing() : 0.0};
     m_saved.append(saved);
+    // A short pane on the picture still gets two labels.
+    if (engine && vertical)
+        engine->setLabelRoom(length, m_pane->labelHeight(axisId), m_pane->labelSpacing(axisId));
     // Labels at the new ticks may be wider than those measured (a date where there was a time).
     for (int round = 0; round < 3; ++round) {
         apply(saved, n);

@@ -31,6 +31,10 @@ private:
         QwtScaleDiv div;
         int maxMajor;
         bool autoScale;
+        // What a value axis's engine knew of its length on screen.
+        double roomLength;
+        double labelHeight;
+        double labelSpacing;
     };
 
     void fit(int axisId, int length);

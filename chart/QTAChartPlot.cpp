@@ -9,10 +9,12 @@
 #include "chart/ReindexPlotItem.h"
 #include "chart/ScaleDraw.h"
 #include "chart/TimeScaleDraw.h"
+#include "chart/ValueScaleEngine.h"
 #include "chart/WatermarkPlotItem.h"
 
 #include <QAction>
 #include <QDebug>
+#include <QFontMetricsF>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -81,6 +83,7 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     setAxisLabelAlignment(QwtPlot::xBottom, Qt::AlignRight | Qt::AlignBottom);
     tsd->setTickLength(QwtScaleDiv::MajorTick, 2);
 
+    setAxisScaleEngine(QwtPlot::yRight, new ValueScaleEngine);
     auto *sd = new ScaleDraw(this);
     setAxisScaleDraw(QwtPlot::yRight, sd);
     setAxisMaxMinor(QwtPlot::yRight, 0);
@@ -205,8 +208,16 @@ void QTAChartPlot::setAxisScaleType(Vantorel::AxisScaleType scaleType)
 {
     if (scaleType == m_axisScaleType || (scaleType != Vantorel::Linear && scaleType != Vantorel::Logarithmic))
         return;
-    QwtScaleEngine *engine = scaleType == Vantorel::Linear ? static_cast<QwtScaleEngine *>(new QwtLinearScaleEngine(10))
-                                                           : static_cast<QwtScaleEngine *>(new QwtLogScaleEngine(10));
+    const auto *before = dynamic_cast<const ValueScaleEngine *>(axisScaleEngine(QwtPlot::yRight));
+    QwtScaleEngine *engine = nullptr;
+    if (scaleType == Vantorel::Linear) {
+        auto *linear = new ValueScaleEngine;
+        if (before)
+            linear->setLabelRoom(before->roomLength(), before->labelHeight(), before->labelSpacing());
+        engine = linear;
+    } else {
+        engine = new QwtLogScaleEngine(10);
+    }
     engine->setAttributes(axisScaleEngine(QwtPlot::yRight)->attributes());
     setAxisScaleEngine(QwtPlot::yRight, engine);
     m_axisScaleType = scaleType;
@@ -749,8 +760,59 @@ void QTAChartPlot::updateAxisMaxMajor(int axisId, bool forceUpdate)
     const int n = fittingMaxMajor(axisId, horizontal ? canvas()->width() : canvas()->height());
     if (n > 0)
         setAxisMaxMajor(axisId, n);
+    if (!horizontal)
+        setLabelRoom(axisId, canvas()->height());
     if (!enabled)
         QwtPlot::enableAxis(axisId, false);
+}
+
+int QTAChartPlot::labelHeight(int axisId) const
+{
+    const QwtScaleDraw *sd = axisScaleDraw(axisId);
+    if (!sd)
+        return 0;
+    const QFont font = axisWidget(axisId)->font();
+    int h = 0;
+    for (double v : axisScaleDiv(axisId).ticks(QwtScaleDiv::MajorTick))
+        h = std::max(h, int(std::ceil(sd->labelSize(font, v).height())));
+    // A pane laid out a few pixels high gets a tick step wider than its range, often with no
+    // tick in it: a label of the range is measured then, or the pane would keep that step
+    // (and show no labels) once it has room.
+    if (h == 0)
+        h = int(std::ceil(sd->labelSize(font, axisScaleDiv(axisId).upperBound()).height()));
+    return h;
+}
+
+double QTAChartPlot::labelSpacing(int axisId) const
+{
+    // Labels a line of their font apart, and some pixels between their digits, are told apart on
+    // any device.
+    const double line = QFontMetricsF(axisWidget(axisId)->font()).height();
+    return std::ceil(std::max(line, labelHeight(axisId) + ValueScaleEngine::kLabelGap));
+}
+
+bool QTAChartPlot::setLabelRoom(int axisId, int length)
+{
+    auto *engine = dynamic_cast<ValueScaleEngine *>(axisScaleEngine(axisId));
+    if (!engine || axisId == QwtPlot::xBottom || axisId == QwtPlot::xTop)
+        return false;
+    const int height = labelHeight(axisId);
+    const double spacing = labelSpacing(axisId);
+    if (engine->roomLength() == length && engine->labelHeight() == height && engine->labelSpacing() == spacing)
+        return false;
+    engine->setLabelRoom(length, height, spacing);
+    // A scale worked out from the items is divided afresh on the next update; one that was set
+    // keeps its range and is divided again now, when its ticks change.
+    if (!axisAutoScale(axisId)) {
+        const QwtScaleDiv div = axisScaleDiv(axisId);
+        const QwtScaleDiv fresh = engine->divideScale(div.lowerBound(), div.upperBound(), axisMaxMajor(axisId),
+                                                      axisMaxMinor(axisId), axisStepSize(axisId));
+        if (fresh == div)
+            return true;
+        setAxisScale(axisId, div.lowerBound(), div.upperBound(), axisStepSize(axisId));
+    }
+    autoRefresh();
+    return true;
 }
 
 int QTAChartPlot::fittingMaxMajor(int axisId, int canvasLength) const
@@ -769,14 +831,7 @@ int QTAChartPlot::fittingMaxMajor(int axisId, int canvasLength) const
             w = int(std::ceil(QwtText(timeScaleDraw()->typicalLabel()).textSize(font).width()));
         return w != 0 ? std::max(1, canvasLength / (w + kMinimumLabelDistance)) : 0;
     }
-    int h = 0;
-    for (double v : ticks)
-        h = std::max(h, int(std::ceil(sd->labelSize(font, v).height())));
-    // A pane laid out a few pixels high gets a tick step wider than its range, often with no
-    // tick in it: a label of the range is measured then, or the pane would keep that step
-    // (and show no labels) once it has room.
-    if (h == 0)
-        h = int(std::ceil(sd->labelSize(font, axisScaleDiv(axisId).upperBound()).height()));
+    const int h = labelHeight(axisId);
     int e = 0;
     if (axisEnabled(QwtPlot::xBottom))
         e += int(axisScaleDraw(QwtPlot::xBottom)->extent(axisWidget(QwtPlot::xBottom)->font()));

@@ -71,6 +71,13 @@ public:
     // pixels long (its width for a time axis, its height for a value axis), measured on the
     // labels of the axis's ticks now; 0 when there is nothing to measure.
     int fittingMaxMajor(int axisId, int canvasLength) const;
+    // The height of a label of a value axis in its font, in pixels, and the least distance
+    // between the middles of two of its labels.
+    int labelHeight(int axisId) const;
+    double labelSpacing(int axisId) const;
+    // Tells a value axis how long it is, so that a short one still gets two labels (see
+    // ValueScaleEngine); true when that changed what its engine knew.
+    bool setLabelRoom(int axisId, int length);
     TimeScaleDraw *timeScaleDraw() const;
     ScaleDraw *priceScaleDraw() const;
     QwtPlotGrid *grid() const { return m_grid; }

@@ -73,7 +73,7 @@ bool writeChartFile(QTAChartChart *chart, QSettings &settings)
     settings.setValue(QStringLiteral("leftPos"), chart->leftPos() / 1000.0);
     settings.endGroup();
 
-    settings.setValue(QStringLiteral("splitterSizes"), chart->splitter()->saveState());
+    settings.setValue(QStringLiteral("splitterSizes"), chart->splitter()->paneState());
     settings.setValue(QStringLiteral("toolbar"), chart->toolBar()->isVisibleTo(chart));
 
     ChartDrawingsFile::writeAllDrawings(settings, chart);

@@ -1,6 +1,8 @@
 #include "chartwindow/ChartSplitter.h"
 
 #include <QByteArray>
+#include <QChildEvent>
+#include <QDataStream>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -71,6 +73,63 @@ QList<int> ChartSplitter::saneOwnSizes(const QList<int> &sizes)
     return sane;
 }
 
+QList<int> ChartSplitter::sharedSizes(const QList<int> &sizes, int total)
+{
+    qint64 sum = 0;
+    for (int size : sizes) {
+        if (size < 0)
+            return {};
+        sum += size;
+    }
+    if (sizes.isEmpty() || sum <= 0 || total <= 0)
+        return {};
+    QList<int> shared = sizes;
+    qint64 studies = 0;
+    for (int i = 1; i < shared.size(); ++i) {
+        shared[i] = int(qint64(sizes.at(i)) * total / sum);
+        studies += shared.at(i);
+    }
+    shared[0] = int(total - studies);
+    return shared;
+}
+
+namespace {
+
+// The head of a QSplitter state: its marker, its version and the heights.
+constexpr qint32 kStateMarker = 0xff;
+
+} // namespace
+
+QList<int> ChartSplitter::stateSizes(const QByteArray &state)
+{
+    QDataStream stream(state);
+    qint32 marker = 0;
+    qint32 version = 0;
+    QList<int> sizes;
+    stream >> marker >> version >> sizes;
+    if (stream.status() != QDataStream::Ok || marker != kStateMarker)
+        return {};
+    return sizes;
+}
+
+QByteArray ChartSplitter::stateWithSizes(const QByteArray &state, const QList<int> &sizes)
+{
+    QDataStream in(state);
+    qint32 marker = 0;
+    qint32 version = 0;
+    QList<int> old;
+    in >> marker >> version >> old;
+    if (in.status() != QDataStream::Ok || marker != kStateMarker)
+        return {};
+    // The rest (handle width, orientation and the switches) is kept as it is.
+    const QByteArray rest = state.mid(int(in.device()->pos()));
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << marker << version << sizes;
+    out.append(rest);
+    return out;
+}
+
 bool ChartSplitter::hasHiddenPane() const
 {
     for (int i = 0; i < count(); ++i)
@@ -108,6 +167,9 @@ void ChartSplitter::fitUnknown()
 
 void ChartSplitter::insertPane(int index, QWidget *pane)
 {
+    // A pane added sets heights: the restored shares are followed no more.
+    m_restored.clear();
+    recordShownLater();
     // What the panes own before: the heights last fitted stand for the own ones.
     const bool known = isVisible() && count() > 0 && !hasHiddenPane();
     const QList<int> before = sizes();
@@ -129,30 +191,107 @@ bool ChartSplitter::restorePanes(const QByteArray &state)
 {
     if (!restoreState(state))
         return false;
-    // The state may be one that a short chart's layout squeezed the price pane into.
     m_own.clear();
     m_fitted.clear();
-    fitUnknown();
+    m_shown.clear();
+    // The state may be one that a short chart's layout squeezed the price pane into: that one
+    // is made sane instead.
+    const QList<int> saved = stateSizes(state);
+    m_restored = saved.size() == count() && saneOwnSizes(saved) == saved ? saved : QList<int>();
+    if (!fitRestored())
+        fitUnknown();
+    recordShownLater();
     return true;
+}
+
+bool ChartSplitter::fitRestored()
+{
+    if (m_restored.isEmpty())
+        return false;
+    if (m_restored.size() != count()) {
+        m_restored.clear();
+        return false;
+    }
+    if (!isVisible() || hasHiddenPane())
+        return false;
+    const QList<int> shared = sharedSizes(m_restored, laidOutTotal());
+    if (shared.isEmpty())
+        return false;
+    m_own = shared;
+    if (shared != sizes())
+        setSizes(shared);
+    m_fitted = sizes();
+    return true;
+}
+
+QByteArray ChartSplitter::paneState() const
+{
+    const QByteArray state = saveState();
+    QList<int> heights;
+    if (m_shown.size() == count())
+        heights = m_shown;
+    else if (m_restored.size() == count())
+        heights = m_restored;
+    const QByteArray shown = heights.isEmpty() ? QByteArray() : stateWithSizes(state, heights);
+    return shown.isEmpty() ? state : shown;
+}
+
+void ChartSplitter::recordShownLater()
+{
+    if (m_recordQueued)
+        return;
+    m_recordQueued = true;
+    QMetaObject::invokeMethod(this, &ChartSplitter::recordShown, Qt::QueuedConnection);
+}
+
+void ChartSplitter::recordShown()
+{
+    m_recordQueued = false;
+    if (isVisible() && count() > 0 && !hasHiddenPane() && laidOutTotal() > 0)
+        m_shown = sizes();
+}
+
+void ChartSplitter::childEvent(QChildEvent *event)
+{
+    QSplitter::childEvent(event);
+    // Every new height of a pane (a drag, heights set by code, a resize) is looked at.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool ChartSplitter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched->parent() == this)
+        recordShownLater();
+    return QSplitter::eventFilter(watched, event);
 }
 
 void ChartSplitter::showEvent(QShowEvent *event)
 {
     QSplitter::showEvent(event);
     // A first layout shares the height as a plain splitter would.
-    fitUnknown();
+    if (!fitRestored())
+        fitUnknown();
+    recordShownLater();
 }
 
 void ChartSplitter::resizeEvent(QResizeEvent *event)
 {
     const QList<int> before = sizes();
     // Heights found that were not fitted here are the panes' own; those of a first layout or
-    // of one made while hidden were never seen and set nothing.
-    if (before != m_fitted)
+    // of one made while hidden were never seen and set nothing. Heights set since a restored
+    // state was laid out end its shares.
+    if (before != m_fitted) {
+        if (!m_fitted.isEmpty())
+            m_restored.clear();
         m_own = isVisible() && event->oldSize().isValid() ? before : QList<int>();
+    }
+    recordShownLater();
     // Laid out as a plain splitter first: the price pane takes the change, and the heights
     // add up to what the panes share at the new size.
     QSplitter::resizeEvent(event);
+    if (fitRestored())
+        return;
     const QList<int> laidOut = sizes();
     const QList<int> fitted = hasHiddenPane() ? QList<int>() : fittedSizes(m_own, laidOutTotal());
     if (fitted.isEmpty()) {

@@ -13,7 +13,9 @@ class QByteArray;
 // set by the user, by code or by a restored state are the new own heights. A pane added takes
 // its height from the price pane's, which keeps at least the height of the studies together;
 // heights that the layout alone made (a first layout, a restored state) leaving the price pane
-// less than a third get the same.
+// less than a third get the same. A restored state keeps the shares it was saved with, at
+// whatever height the chart is laid out, until heights are set again; the state saved is that
+// of the heights last shown.
 class ChartSplitter : public QSplitter
 {
     Q_OBJECT
@@ -25,8 +27,14 @@ public:
     // heights; a plain QSplitter would leave a short chart's price pane at its minimum.
     void insertPane(int index, QWidget *pane);
     void addPane(QWidget *pane) { insertPane(-1, pane); }
-    // QSplitter::restoreState, then the heights made sane.
+    // QSplitter::restoreState, then the heights made sane; the panes keep the shares of the
+    // state's heights when the chart is laid out at another height.
     bool restorePanes(const QByteArray &state);
+    // QSplitter::saveState with the heights the panes were last shown with: a layout made and
+    // undone before the event loop could draw it (a maximized chart restored for a moment while
+    // its workspace is saved) is not one the user saw. A state restored and not shown since is
+    // given back as it was.
+    QByteArray paneState() const;
 
     // The heights for `total` pixels of panes from the own heights (first entry the price
     // pane); empty when they give no rule (fewer than two panes, no price pane height).
@@ -37,10 +45,19 @@ public:
     // Own heights that nobody chose: a price pane with less than a third of them gets as much as
     // the studies together.
     static QList<int> saneOwnSizes(const QList<int> &sizes);
+    // `sizes` scaled to `total` pixels, the rounding going to the price pane; empty when they
+    // have no height.
+    static QList<int> sharedSizes(const QList<int> &sizes, int total);
+    // The heights a QSplitter state holds, and that state with other heights; empty when the
+    // state is not one.
+    static QList<int> stateSizes(const QByteArray &state);
+    static QByteArray stateWithSizes(const QByteArray &state, const QList<int> &sizes);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool hasHiddenPane() const;
@@ -49,8 +66,18 @@ private:
     void fitTo(const QList<int> &own);
     // Makes sane heights found where no own heights are known.
     void fitUnknown();
+    // Lays the panes out in the restored shares; false when there are none to follow.
+    bool fitRestored();
+    // Takes the heights as shown once the event loop is back.
+    void recordShownLater();
+    void recordShown();
 
     QList<int> m_own;
     // The heights last fitted; anything else found later was set by someone else.
     QList<int> m_fitted;
+    // The heights of a restored state, followed as shares until heights are set.
+    QList<int> m_restored;
+    // The heights last shown, and whether a look at them is queued.
+    QList<int> m_shown;
+    bool m_recordQueued = false;
 };

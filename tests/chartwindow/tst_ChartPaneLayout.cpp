@@ -6,7 +6,11 @@
 #include "chart/MacdPlot.h"
 #include "chart/QuoteScaleDraw.h"
 #include "chart/RelativeStrengthIndexPlot.h"
+#include "chart/StochasticOscillatorPlot.h"
+#include "chart/ValueScaleEngine.h"
+#include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartSplitter.h"
+#include "common/TextRecorder.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -107,6 +111,14 @@ int total(const QList<int> &sizes)
     return std::accumulate(sizes.begin(), sizes.end(), 0);
 }
 
+QString sizesTextOf(QTAChartPlot *pane)
+{
+    QStringList ticks;
+    for (double tick : pane->axisScaleDiv(QwtPlot::yRight).ticks(QwtScaleDiv::MajorTick))
+        ticks << QString::number(tick);
+    return ticks.join(QLatin1Char(' '));
+}
+
 // The rows of a pane's canvas that hold anything but its background, top to bottom.
 int drawnSpan(QTAChartPlot *pane)
 {
@@ -157,6 +169,46 @@ int drawnPriceLabels(QTAChartPlot *pane)
                 ink += qAbs(qGray(image.pixel(x, row)) - qGray(background)) > 60 ? 1 : 0;
         if (ink >= 4)
             ++labels;
+    }
+    return labels;
+}
+
+
+IndicatorPlot *makeStudy(const QString &name)
+{
+    if (name == QLatin1String("MACD"))
+        return new MacdPlot;
+    if (name == QLatin1String("Stoch"))
+        return new StochasticOscillatorPlot;
+    return new RelativeStrengthIndexPlot;
+}
+
+// The labels a pane's value axis draws beside its ticks: for each major tick, the text of its
+// label drawn across the tick's row, whole inside the axis. Taken from the axis drawn as on
+// screen into a device that keeps its texts.
+QList<TextRecorder::Text> axisLabels(QTAChartPlot *pane)
+{
+    QwtScaleWidget *axis = pane->axisWidget(QwtPlot::yRight);
+    TextRecorder recorder(axis->size());
+    {
+        QPainter painter(&recorder);
+        axis->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    const QwtScaleDraw *draw = axis->scaleDraw();
+    const double digits = pane->labelHeight(QwtPlot::yRight);
+    QList<TextRecorder::Text> labels;
+    for (double tick : pane->axisScaleDiv(QwtPlot::yRight).ticks(QwtScaleDiv::MajorTick)) {
+        const double y = draw->scaleMap().transform(tick);
+        const QString text = draw->label(tick).text();
+        for (const TextRecorder::Text &t : qAsConst(recorder.texts)) {
+            // Its digits (a line of the font less its leading) lie inside the axis.
+            const double middle = t.rect.center().y();
+            if (t.text == text && t.rect.top() <= y + 1 && t.rect.bottom() >= y - 1 && middle >= digits / 2 - 1
+                && middle <= axis->height() - digits / 2 + 1 && t.rect.left() >= draw->maxTickLength()) {
+                labels.append(t);
+                break;
+            }
+        }
     }
     return labels;
 }
@@ -351,6 +403,148 @@ private slots:
         QCOMPARE(splitter->sizes(), added);
     }
 
+    // A study pane too short for the tick spacing of a tall one still labels its scale: two
+    // labels beside their ticks, clear of each other, down to some 40 pixels.
+    void shortStudyPaneLabelsItsScale_data()
+    {
+        QTest::addColumn<QString>("study");
+        QTest::addColumn<int>("height");
+        for (const char *study : {"RSI", "MACD", "Stoch"})
+            for (int height : {90, 60, 50, 40})
+                QTest::addRow("%s, %d px", study, height) << QString::fromLatin1(study) << height;
+    }
+
+    void shortStudyPaneLabelsItsScale()
+    {
+        QFETCH(QString, study);
+        QFETCH(int, height);
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 1000, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadBars();
+        IndicatorPlot *pane = makeStudy(study);
+        mdi.chart->addIndicator(pane);
+        // Below it a pane with the time axis, so the canvas is the pane's height.
+        mdi.chart->addIndicator(new RelativeStrengthIndexPlot);
+        QSplitter *splitter = mdi.chart->splitter();
+        QTRY_COMPARE(splitter->sizes().size(), 3);
+        const int space = total(splitter->sizes());
+        splitter->setSizes({space - height - 150, height, 150});
+        QTRY_COMPARE(pane->height(), height);
+        mdi.settle();
+        QTRY_VERIFY2(axisLabels(pane).size() >= 2,
+                     qPrintable(QStringLiteral("%1 ticks, canvas %2").arg(sizesTextOf(pane)).arg(pane->canvas()->height())));
+        const QList<TextRecorder::Text> labels = axisLabels(pane);
+        for (int i = 1; i < labels.size(); ++i)
+            QVERIFY2(labels.at(i - 1).rect.bottom() < labels.at(i).rect.top()
+                         || labels.at(i).rect.bottom() < labels.at(i - 1).rect.top(),
+                     qPrintable(TextRecorder::describe(labels)));
+        // On the axis's own picture: ink beside each tick whose label no value box covers.
+        const QImage image = pane->axisWidget(QwtPlot::yRight)->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        int inked = 0;
+        for (const TextRecorder::Text &label : labels) {
+            int ink = 0;
+            const QRect r = label.rect.toAlignedRect().intersected(image.rect());
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ink += image.pixel(x, y) != background ? 1 : 0;
+            inked += ink > 10 ? 1 : 0;
+        }
+        QVERIFY(inked >= 2);
+    }
+
+    // A chart saved while maximized (its workspace shows it in its normal size for a moment
+    // while it writes) keeps the heights shown maximized, and a chart file read into a chart of
+    // another height gives back their shares: the study panes as large, in part, as they were.
+    void chartFileKeepsTheSharesShown()
+    {
+        QTemporaryDir dir;
+        QList<int> shown;
+        QString path;
+        {
+            MdiChart mdi;
+            mdi.window->setGeometry(0, 0, 640, 420);
+            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+            mdi.loadBars();
+            mdi.window->showMaximized();
+            for (const char *study : {"RSI", "MACD", "Stoch"})
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(study)));
+            mdi.settle();
+            QTRY_COMPARE(mdi.chart->splitter()->sizes().size(), 4);
+            shown = mdi.chart->splitter()->sizes();
+            QVERIFY(total(shown) > 700);
+            mdi.settle();
+            // What a workspace save does to a maximized document.
+            mdi.window->showNormal();
+            QString error;
+            QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("001"), &error), qPrintable(error));
+            mdi.window->showMaximized();
+            path = ChartFile::workspaceFileName(dir.path(), QStringLiteral("001"), mdi.chart->symbol(), mdi.chart->interval());
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), shown);
+
+        // Read back into a chart of another height: the shares.
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 800, 520);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadBars();
+        for (const char *study : {"RSI", "MACD", "Stoch"})
+            mdi.chart->addIndicator(makeStudy(QString::fromLatin1(study)));
+        ChartFile::readSettings(mdi.chart, settings);
+        const QList<int> restored = mdi.chart->splitter()->sizes();
+        QCOMPARE(restored, ChartSplitter::sharedSizes(shown, total(restored)));
+        // Maximized again, as they were.
+        mdi.window->showMaximized();
+        QTRY_COMPARE(mdi.chart->splitter()->sizes(), ChartSplitter::sharedSizes(shown, total(mdi.chart->splitter()->sizes())));
+        if (total(mdi.chart->splitter()->sizes()) == total(shown))
+            QCOMPARE(mdi.chart->splitter()->sizes(), shown);
+        mdi.settle();
+        for (IndicatorPlot *pane : mdi.chart->indicatorPanes())
+            QTRY_VERIFY2(axisLabels(pane).size() >= 2, qPrintable(pane->name()));
+    }
+
+    void sharedSizes_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<int>>("shared");
+        QTest::newRow("the same") << QList<int>{600, 100, 100, 100} << 900 << QList<int>{600, 100, 100, 100};
+        QTest::newRow("shorter") << QList<int>{600, 100, 100, 100} << 484 << QList<int>{325, 53, 53, 53};
+        QTest::newRow("taller") << QList<int>{322, 54, 54, 54} << 968 << QList<int>{644, 108, 108, 108};
+        QTest::newRow("no height") << QList<int>{0, 0} << 400 << QList<int>{};
+        QTest::newRow("nothing") << QList<int>{} << 400 << QList<int>{};
+    }
+
+    void sharedSizes()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(int, total);
+        QFETCH(QList<int>, shared);
+        QCOMPARE(ChartSplitter::sharedSizes(sizes, total), shared);
+    }
+
+    // A splitter state read and written with other heights keeps the rest of it.
+    void stateWithOtherSizes()
+    {
+        QSplitter splitter(Qt::Vertical);
+        for (int i = 0; i < 3; ++i)
+            splitter.addWidget(new QWidget);
+        splitter.setHandleWidth(1);
+        const QByteArray state = splitter.saveState();
+        const QByteArray changed = ChartSplitter::stateWithSizes(state, {300, 40, 60});
+        QCOMPARE(ChartSplitter::stateSizes(changed), (QList<int>{300, 40, 60}));
+        QSplitter other(Qt::Horizontal);
+        for (int i = 0; i < 3; ++i)
+            other.addWidget(new QWidget);
+        QVERIFY(other.restoreState(changed));
+        QCOMPARE(other.orientation(), Qt::Vertical);
+        QCOMPARE(other.handleWidth(), 1);
+        QVERIFY(ChartSplitter::stateWithSizes(QByteArray("nonsense"), {1}).isEmpty());
+        QVERIFY(ChartSplitter::stateSizes(QByteArray()).isEmpty());
+    }
+
     // A price pane once laid out a few pixels high shows its price labels again as soon as
     // it has room, also while prices tick.
     void priceLabelsComeBackWhenThePaneGrows()
@@ -362,8 +556,9 @@ private slots:
         mdi.chart->addIndicator(new RelativeStrengthIndexPlot);
         QTAChartPlot *price = mdi.chart->pricePane();
         QTRY_VERIFY(drawnPriceLabels(price) >= 3);
-        // So short that one tick step spans the prices, and no tick falls among them.
-        mdi.window->resize(1000, 110);
+        // So short that not even two labels fit: one tick step spans the prices, and no tick
+        // falls among them.
+        mdi.window->resize(1000, 60);
         QTRY_VERIFY(price->axisScaleDiv(QwtPlot::yRight).ticks(QwtScaleDiv::MajorTick).isEmpty());
         mdi.window->resize(1000, 700);
         mdi.ticks(20);

@@ -123,6 +123,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 200));
         chart->addOverlayIndicator(new ProbeStudy(QStringLiteral("Line"), true));
+        // The pass a second after the chart got its width, now rather than among the prices.
+        chart->updateXAxisMaxMajor();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QwtPlot *pane = chart->pricePane();
@@ -221,6 +223,9 @@ private slots:
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 200));
         auto *study = new CloseStudy;
         chart->addIndicator(study);
+        // The time axis's label density, worked out a second after the chart got its width, is
+        // worked out now: on a busy machine that second may end among the prices counted below.
+        chart->updateXAxisMaxMajor();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVector<ReplotCounter *> counters;
