@@ -14,6 +14,8 @@ namespace {
 const char kGuards[] = R"JS(
 (function (h, globalObject, max, iterableName) {
     'use strict';
+    // The constructors as they were at install, whatever a script puts in their places later.
+    var String = h.String, Object = h.Object, Symbol = h.Symbol, TypeError = h.TypeError, RangeError = h.RangeError;
     var apply = h.apply;
     var construct = h.construct;
     var descriptor = h.descriptor;
@@ -368,6 +370,132 @@ const char kGuards[] = R"JS(
             return apply(nativeFrom, this, arguments);
         }
     }.from);
+
+    // Built-ins that walk an array, or hand its elements on, in one step: the engine cannot stop
+    // them (a walk over Array(2**31) took minutes), and some keep a value of each element on its
+    // stack until they return. They refuse more than the bound before they start; the count is
+    // that of the elements they would walk, where plain numbers say so, else the length.
+    var isArray = h.isArray;
+    var ownLength = function (value) {
+        return value === undefined || value === null ? 0 : lengthOf(Object(value));
+    };
+    function plain(values) {
+        for (var i = 0; i < values.length; ++i) {
+            if (values[i] !== undefined && typeof values[i] !== 'number')
+                return false;
+        }
+        return true;
+    }
+    function walking(name, count) {
+        var native = Array.prototype[name];
+        if (typeof native !== 'function')
+            return;
+        replace(Array.prototype, name, {
+            [name]() {
+                if (this !== undefined && this !== null) {
+                    var length = lengthOf(Object(this));
+                    var n = count === undefined || !plain(arguments) ? length : count(length, arguments);
+                    if (n > max)
+                        refuse('Array.prototype.' + name, n);
+                }
+                return apply(native, this, arguments);
+            }
+        }[name]);
+    }
+    var names = ['every', 'filter', 'find', 'findIndex', 'findLast', 'findLastIndex', 'forEach', 'includes', 'indexOf',
+                 'lastIndexOf', 'map', 'reduce', 'reduceRight', 'reverse', 'some', 'sort', 'splice', 'shift', 'unshift',
+                 'flat', 'flatMap'];
+    for (var w = 0; w < names.length; ++w)
+        walking(names[w]);
+    walking('copyWithin', function (length, args) {
+        var to = position(args[0], length, 0);
+        var from = position(args[1], length, 0);
+        var last = position(args[2], length, length);
+        return min(last - from, length - to);
+    });
+    walking('slice', function (length, args) {
+        return position(args[1], length, length) - position(args[0], length, 0);
+    });
+    var nativeConcat = Array.prototype.concat;
+    replace(Array.prototype, 'concat', {
+        concat() {
+            if (this !== undefined && this !== null) {
+                var n = isArray(this) ? ownLength(this) : 1;
+                for (var i = 0; i < arguments.length; ++i)
+                    n += isArray(arguments[i]) ? ownLength(arguments[i]) : 1;
+                if (n > max)
+                    refuse('Array.prototype.concat', n);
+            }
+            return apply(nativeConcat, this, arguments);
+        }
+    }.concat);
+    var nativeAssign = Object.assign;
+    replace(Object, 'assign', {
+        assign(target) {
+            var n = 0;
+            for (var i = 1; i < arguments.length; ++i)
+                n += isArray(arguments[i]) ? ownLength(arguments[i]) : 0;
+            if (n > max)
+                refuse('Object.assign', n);
+            return apply(nativeAssign, this, arguments);
+        }
+    }.assign);
+
+    // The arguments of a call go on the engine's stack one by one.
+    function listOf(what, list) {
+        if (isObject(list)) {
+            var n = lengthOf(list);
+            if (n > max)
+                refuse(what, n);
+        }
+    }
+    var nativeReflectApply = Reflect.apply;
+    var applyNative = apply;
+    replace(Reflect, 'apply', {
+        apply(target, thisArgument, argumentsList) {
+            if (typeof target === 'function')
+                listOf('Reflect.apply', argumentsList);
+            return applyNative(nativeReflectApply, undefined, arguments);
+        }
+    }.apply);
+    var nativeReflectConstruct = Reflect.construct;
+    replace(Reflect, 'construct', {
+        construct(target, argumentsList) {
+            if (typeof target === 'function')
+                listOf('Reflect.construct', argumentsList);
+            return apply(nativeReflectConstruct, undefined, arguments);
+        }
+    }.construct);
+
+    // JSON.parse keeps a value of each element it reads on the engine's stack until it returns;
+    // a text within twice the bound has no more elements than the bound.
+    var nativeParse = JSON.parse;
+    replace(JSON, 'parse', {
+        parse(text, reviver) {
+            var s = toText(text);
+            if (s.length > 2 * max)
+                refuse('JSON.parse', s.length);
+            return apply(nativeParse, JSON, [s, reviver]);
+        }
+    }.parse);
+
+    // split keeps a value of each part on the engine's stack: a text or regular expression of
+    // the engine's is split into at most one part more than the bound, and refused when that
+    // part is there.
+    var nativeSplit = String.prototype.split;
+    var nativeSymbolSplit = RegExp.prototype[Symbol.split];
+    var symbolSplit = Symbol.split;
+    replace(String.prototype, 'split', {
+        split(separator, limit) {
+            if (this === undefined || this === null || limit !== undefined
+                || (isObject(separator) && !(isRegExp(separator) && separator[symbolSplit] === nativeSymbolSplit)))
+                return apply(nativeSplit, this, arguments);
+            var parts = apply(nativeSplit, this, [separator, max + 1]);
+            if (parts.length > max)
+                refuse('String.prototype.split', parts.length);
+            return parts;
+        }
+    }.split);
 
     // The Map and Set constructors: the same functions to scripts (name, length, prototype,
     // statics, subclasses), with the iterable guarded.

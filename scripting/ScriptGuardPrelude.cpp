@@ -40,6 +40,14 @@ const char kPrelude[] = R"JS(
         return key === hidden.probe;
     }
     return {
+        // The constructors the guards make values and errors with, as they were before any
+        // script ran: a script that puts others in their places does not reach the guards.
+        String: NativeString,
+        Object: Object,
+        Symbol: Symbol,
+        TypeError: NativeTypeError,
+        RangeError: RangeError,
+        SyntaxError: SyntaxError,
         hidden: hidden,
         hiddenKeys: hiddenKeys,
         isHidden: isHidden,
