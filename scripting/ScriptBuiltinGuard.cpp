@@ -249,6 +249,21 @@ const char kGuards[] = R"JS(
         // character, never longer than twice the text, give the length of the matches and
         // their number, and so the size of the result before it is made.
         if (template !== undefined && dollars === 0 && global) {
+            // The first matches, one by one: a replacement that multiplies the text passes the
+            // bound within a few, long before the engine's passes over the whole text would end.
+            rx.lastIndex = 0;
+            var grown = string.length;
+            for (var seen = 0; seen < part && rx.exec === nativeExec; ++seen) {
+                var found = apply(nativeExec, rx, [string]);
+                if (found === null)
+                    break;
+                var length = toText(found[0]).length;
+                grown += template.length - length;
+                checked(what, grown, string);
+                if (length === 0)
+                    rx.lastIndex = advance(string, integer(rx.lastIndex), unicode);
+            }
+            rx.lastIndex = 0;
             var unmatched = apply(nativeReplace, string, [rx, '']).length;
             var matches = apply(nativeReplace, string, [rx, '-']).length - unmatched;
             checked(what, unmatched + matches * template.length, string);
@@ -490,6 +505,9 @@ const char kGuards[] = R"JS(
             if (this === undefined || this === null || limit !== undefined
                 || (isObject(separator) && !(isRegExp(separator) && separator[symbolSplit] === nativeSymbolSplit)))
                 return apply(nativeSplit, this, arguments);
+            // Split by nothing, a text makes as many parts as it has characters.
+            if (separator === '' && toText(this).length > max)
+                refuse('String.prototype.split', toText(this).length);
             var parts = apply(nativeSplit, this, [separator, max + 1]);
             if (parts.length > max)
                 refuse('String.prototype.split', parts.length);
