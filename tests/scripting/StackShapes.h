@@ -119,6 +119,9 @@ inline QString shapeText(const QString &expression)
     return QStringLiteral("(function (S) { try { return S(%1); } catch (e) { return S(e); } })(String)").arg(expression);
 }
 
+// The time limit for the shapes: some take seconds, and a loaded machine must not stop them.
+constexpr int kStackShapeLimit = 300000;
+
 // Adds the columns "expression" and "expected" with a row for each shape.
 inline void addStackShapes()
 {
@@ -135,74 +138,82 @@ inline bool inRowChild()
 }
 
 // What went wrong with the current row, run in a child process of its own (empty when it
-// passed). The first row of a test function starts a child for every shape, a few at a time,
-// and waits for them all; the rows after it read what their child did.
+// passed). Children run a few at a time, started in the order of the rows, so that each row
+// waits for its own child alone and QtTest's watchdog times each row on its own.
 inline QString rowFailureInChild(const char *testClass)
 {
-    static QHash<QString, QHash<QString, QString>> failures;
-    const QString function = QString::fromLatin1(QTest::currentTestFunction());
-    const QString key = QString::fromLatin1(testClass) + QStringLiteral("::") + function;
-    if (!failures.contains(key)) {
-        QHash<QString, QString> &outcome = failures[key];
+    struct Child
+    {
+        QString row;
+        std::unique_ptr<QProcess> process;
+        QElapsedTimer clock;
+    };
+    struct Runs
+    {
         QStringList rows;
+        int next = 0;
+        std::vector<Child> running;
+        QHash<QString, QString> failures;
+    };
+    static QHash<QString, std::shared_ptr<Runs>> all;
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString row = QString::fromUtf8(QTest::currentDataTag());
+    const QString key = QString::fromLatin1(testClass) + QStringLiteral("::") + function;
+    std::shared_ptr<Runs> &runs = all[key];
+    if (!runs) {
+        runs = std::make_shared<Runs>();
         for (const StackShape &shape : stackShapes())
-            rows.append(QString::fromUtf8(shape.name));
+            runs->rows.append(QString::fromUtf8(shape.name));
         // A run of one row starts only its child.
         for (const QString &argument : QCoreApplication::arguments()) {
             if (argument.startsWith(function + QLatin1Char(':')))
-                rows = QStringList{QString::fromUtf8(QTest::currentDataTag())};
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VANTOREL_TEST_ROW_CHILD"), QStringLiteral("1"));
-        const int parallel = qMax(2, QThread::idealThreadCount());
-        // A child that runs this long has hung; the slowest take seconds.
-        const int budget = 600000;
-        struct Child
-        {
-            QString row;
-            std::unique_ptr<QProcess> process;
-            QElapsedTimer clock;
-        };
-        std::vector<Child> running;
-        int next = 0;
-        while (next < rows.size() || !running.empty()) {
-            while (next < rows.size() && int(running.size()) < parallel) {
-                Child child{rows.at(next++), std::make_unique<QProcess>(), QElapsedTimer()};
-                child.process->setProcessEnvironment(environment);
-                child.process->setProcessChannelMode(QProcess::MergedChannels);
-                child.process->start(QCoreApplication::applicationFilePath(),
-                                     {QString::fromLatin1(testClass), function + QLatin1Char(':') + child.row});
-                child.clock.start();
-                running.push_back(std::move(child));
-            }
-            for (auto it = running.begin(); it != running.end();) {
-                QProcess &process = *it->process;
-                const bool over = it->clock.elapsed() > budget;
-                if (!process.waitForFinished(over ? 5000 : 20)) {
-                    if (!over) {
-                        ++it;
-                        continue;
-                    }
-                    process.kill();
-                    process.waitForFinished(5000);
-                }
-                const QByteArray output = process.readAll();
-                const QString passed = QStringLiteral("PASS   : %1::%2(%3)").arg(QString::fromLatin1(testClass), function, it->row);
-                QString failure;
-                if (over)
-                    failure = QStringLiteral("the child ran longer than %1 s").arg(budget / 1000);
-                else if (process.exitStatus() != QProcess::NormalExit)
-                    failure = QStringLiteral("the child ended with a crash");
-                else if (process.exitCode() != 0 || !QString::fromUtf8(output).contains(passed))
-                    failure = QStringLiteral("the child's row failed");
-                if (!failure.isEmpty())
-                    failure += QStringLiteral(":\n") + QString::fromUtf8(output.right(2000));
-                outcome.insert(it->row, failure);
-                it = running.erase(it);
-            }
+                runs->rows = QStringList{row};
         }
     }
-    return failures.value(key).value(QString::fromUtf8(QTest::currentDataTag()), QStringLiteral("the row was not run"));
+    const int parallel = qMax(2, QThread::idealThreadCount() / 2);
+    // A child that runs this long has hung; the slowest take seconds.
+    const int budget = 2 * kStackShapeLimit;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VANTOREL_TEST_ROW_CHILD"), QStringLiteral("1"));
+    while (!runs->failures.contains(row)) {
+        while (runs->next < runs->rows.size() && int(runs->running.size()) < parallel) {
+            Child child{runs->rows.at(runs->next++), std::make_unique<QProcess>(), QElapsedTimer()};
+            child.process->setProcessEnvironment(environment);
+            child.process->setProcessChannelMode(QProcess::MergedChannels);
+            child.process->start(QCoreApplication::applicationFilePath(),
+                                 {QString::fromLatin1(testClass), function + QLatin1Char(':') + child.row});
+            child.clock.start();
+            runs->running.push_back(std::move(child));
+        }
+        if (runs->running.empty())
+            return QStringLiteral("the row was not run");
+        for (auto it = runs->running.begin(); it != runs->running.end();) {
+            QProcess &process = *it->process;
+            const bool over = it->clock.elapsed() > budget;
+            if (!process.waitForFinished(over ? 5000 : 20)) {
+                if (!over) {
+                    ++it;
+                    continue;
+                }
+                process.kill();
+                process.waitForFinished(5000);
+            }
+            const QByteArray output = process.readAll();
+            const QString passed = QStringLiteral("PASS   : %1::%2(%3)").arg(QString::fromLatin1(testClass), function, it->row);
+            QString failure;
+            if (over)
+                failure = QStringLiteral("the child ran longer than %1 s").arg(budget / 1000);
+            else if (process.exitStatus() != QProcess::NormalExit)
+                failure = QStringLiteral("the child ended with a crash");
+            else if (process.exitCode() != 0 || !QString::fromUtf8(output).contains(passed))
+                failure = QStringLiteral("the child's row failed");
+            if (!failure.isEmpty())
+                failure += QStringLiteral(":\n") + QString::fromUtf8(output.right(2000));
+            runs->failures.insert(it->row, failure);
+            it = runs->running.erase(it);
+        }
+    }
+    return runs->failures.value(row);
 }
 
 } // namespace scriptingtest

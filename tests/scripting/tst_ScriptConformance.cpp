@@ -77,8 +77,11 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("part");
         QTest::addColumn<bool>("subfolders");
-        const QString roots[] = {QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_DIR)),
-                                 QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_MORE_DIR))};
+        // The folders may be named in the environment, as for a work tree that has no shared
+        // folder beside it.
+        const QString roots[] = {
+            QDir::cleanPath(qEnvironmentVariable("VANTOREL_TEST262_DIR", QStringLiteral(VANTOREL_TEST262_DIR))),
+            QDir::cleanPath(qEnvironmentVariable("VANTOREL_TEST262_MORE_DIR", QStringLiteral(VANTOREL_TEST262_MORE_DIR)))};
         for (const QString &root : roots) {
             const QString name = QFileInfo(root).fileName();
             const auto parts = Test262Suite::parts(root, 250);

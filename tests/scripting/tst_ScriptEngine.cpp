@@ -233,7 +233,7 @@ private slots:
         VANTOREL_ROW_IN_CHILD("TestScriptEngine");
         QFETCH(QString, expression);
         QFETCH(QString, expected);
-        ScriptEngine engine(scriptingtest::kLongLimit);
+        ScriptEngine engine(scriptingtest::kStackShapeLimit);
         const QString text = engine.run(scriptingtest::shapeText(expression)).toString();
         QVERIFY2(text.startsWith(expected), qPrintable(text.left(300)));
         QVERIFY(!engine.wasInterrupted());

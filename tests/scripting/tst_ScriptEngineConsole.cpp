@@ -203,7 +203,7 @@ private slots:
         QVERIFY(f.login());
         ScriptEngineConsole console;
         console.setSession(f.facade.get());
-        console.engine()->setTimeLimit(scriptingtest::kLongLimit);
+        console.engine()->setTimeLimit(scriptingtest::kStackShapeLimit);
         const QString out = run(console, QStringLiteral("return %1;").arg(scriptingtest::shapeText(expression)));
         QVERIFY2(out.startsWith(expected), qPrintable(out.left(300)));
         QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));

@@ -450,7 +450,7 @@ private slots:
                                           study(QStringLiteral("name: 'Shape', curves: [{}]"),
                                                 QStringLiteral("debug(%1); return [[1]];").arg(scriptingtest::shapeText(expression))),
                                           new hvta::IndicatorAttributes, nullptr);
-        s->engine()->setTimeLimit(scriptingtest::kLongLimit);
+        s->engine()->setTimeLimit(scriptingtest::kStackShapeLimit);
         QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
         host.addIndicator(s);
         s->updateAll();

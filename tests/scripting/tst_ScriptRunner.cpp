@@ -180,7 +180,7 @@ private slots:
         QFETCH(QString, expected);
         writeFile(path(QStringLiteral("s/a.js")), QStringLiteral("var obj = { name: %1 };").arg(scriptingtest::shapeText(expression)).toUtf8());
         writeFile(path(QStringLiteral("s/b.js")), "var obj = { name: 'Good' };");
-        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("s"))}, scriptingtest::kLongLimit);
+        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("s"))}, scriptingtest::kStackShapeLimit);
         QCOMPARE(entries.size(), 2);
         QVERIFY2(entries.at(0).text.startsWith(expected), qPrintable(entries.at(0).text.left(300)));
         QCOMPARE(entries.at(1).text, QStringLiteral("Good"));

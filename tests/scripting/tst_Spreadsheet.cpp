@@ -326,7 +326,7 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(QString, expected);
         Spreadsheet sheet;
-        sheet.calculator()->engine()->setTimeLimit(scriptingtest::kLongLimit);
+        sheet.calculator()->engine()->setTimeLimit(scriptingtest::kStackShapeLimit);
         fill(sheet, {{"A1", QLatin1Char('=') + scriptingtest::shapeText(expression)}, {"B1", "=1+2"}});
         const QString text = shown(sheet, QStringLiteral("A1"));
         QVERIFY2(text.startsWith(expected), qPrintable(text.left(300)));
