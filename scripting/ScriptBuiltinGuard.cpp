@@ -418,10 +418,28 @@ const char kGuards[] = R"JS(
         }[name]);
     }
     var names = ['every', 'filter', 'find', 'findIndex', 'findLast', 'findLastIndex', 'forEach', 'includes', 'indexOf',
-                 'lastIndexOf', 'map', 'reduce', 'reduceRight', 'reverse', 'some', 'sort', 'splice', 'shift', 'unshift',
+                 'lastIndexOf', 'map', 'reduce', 'reduceRight', 'reverse', 'some', 'splice', 'shift', 'unshift',
                  'flat', 'flatMap'];
     for (var w = 0; w < names.length; ++w)
         walking(names[w]);
+    // A sort without a compare function compares the elements' texts inside the engine, which
+    // took minutes over a few million: it compares them here, one call each, so that the time
+    // limit can stop it.
+    var nativeSort = Array.prototype.sort;
+    function textOrder(x, y) {
+        var a = toText(x), b = toText(y);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    replace(Array.prototype, 'sort', {
+        sort(comparefn) {
+            if (comparefn !== undefined || this === undefined || this === null)
+                return apply(nativeSort, this, [comparefn]);
+            var length = lengthOf(Object(this));
+            if (length > max)
+                refuse('Array.prototype.sort', length);
+            return apply(nativeSort, this, [textOrder]);
+        }
+    }.sort);
     walking('copyWithin', function (length, args) {
         var to = position(args[0], length, 0);
         var from = position(args[1], length, 0);
@@ -502,7 +520,8 @@ const char kGuards[] = R"JS(
     var symbolSplit = Symbol.split;
     replace(String.prototype, 'split', {
         split(separator, limit) {
-            if (this === undefined || this === null || limit !== undefined
+            // (The engine gives a text, not an array, for no separator and a limit.)
+            if (this === undefined || this === null || limit !== undefined || separator === undefined
                 || (isObject(separator) && !(isRegExp(separator) && separator[symbolSplit] === nativeSymbolSplit)))
                 return apply(nativeSplit, this, arguments);
             // Split by nothing, a text makes as many parts as it has characters.
