@@ -401,27 +401,45 @@ const char kGuards[] = R"JS(
         }
         return true;
     }
-    function walking(name, count) {
+    // method.call(object, a, b, c): no array, no arguments object, each of which made a call
+    // through the guard many times slower.
+    var nativeCall = Function.prototype.call;
+    var callOn = apply(Function.prototype.bind, nativeCall, [nativeCall]);
+    // Built-ins whose result does not change when an argument left out is given as undefined
+    // take three arguments; the others (reduce without an initial value, splice without a
+    // count, lastIndexOf without a start) take them as given.
+    function walking(name, count, asGiven) {
         var native = Array.prototype[name];
         if (typeof native !== 'function')
             return;
-        replace(Array.prototype, name, {
+        function check(object, args) {
+            if (object !== undefined && object !== null) {
+                var length = lengthOf(Object(object));
+                var n = count === undefined || !plain(args) ? length : count(length, args);
+                if (n > max)
+                    refuse('Array.prototype.' + name, n);
+            }
+        }
+        replace(Array.prototype, name, asGiven ? {
             [name]() {
-                if (this !== undefined && this !== null) {
-                    var length = lengthOf(Object(this));
-                    var n = count === undefined || !plain(arguments) ? length : count(length, arguments);
-                    if (n > max)
-                        refuse('Array.prototype.' + name, n);
-                }
+                check(this, arguments);
                 return apply(native, this, arguments);
+            }
+        }[name] : {
+            [name](a, b, c) {
+                if (this !== undefined && this !== null && lengthOf(Object(this)) > max)
+                    check(this, [a, b, c]);
+                return callOn(native, this, a, b, c);
             }
         }[name]);
     }
     var names = ['every', 'filter', 'find', 'findIndex', 'findLast', 'findLastIndex', 'forEach', 'includes', 'indexOf',
-                 'lastIndexOf', 'map', 'reduce', 'reduceRight', 'reverse', 'some', 'splice', 'shift', 'unshift',
-                 'flat', 'flatMap'];
+                 'map', 'reverse', 'some', 'shift', 'flat', 'flatMap'];
     for (var w = 0; w < names.length; ++w)
         walking(names[w]);
+    var givenNames = ['lastIndexOf', 'reduce', 'reduceRight', 'splice', 'unshift'];
+    for (var g = 0; g < givenNames.length; ++g)
+        walking(givenNames[g], undefined, true);
     // A sort without a compare function compares the elements' texts inside the engine, which
     // took minutes over a few million: it compares them here, one call each, so that the time
     // limit can stop it.
@@ -488,7 +506,7 @@ const char kGuards[] = R"JS(
         apply(target, thisArgument, argumentsList) {
             if (typeof target === 'function')
                 listOf('Reflect.apply', argumentsList);
-            return applyNative(nativeReflectApply, undefined, arguments);
+            return applyNative(nativeReflectApply, undefined, [target, thisArgument, argumentsList]);
         }
     }.apply);
     var nativeReflectConstruct = Reflect.construct;
@@ -496,7 +514,9 @@ const char kGuards[] = R"JS(
         construct(target, argumentsList) {
             if (typeof target === 'function')
                 listOf('Reflect.construct', argumentsList);
-            return apply(nativeReflectConstruct, undefined, arguments);
+            // The engine takes the target for new.target only when none is given.
+            return apply(nativeReflectConstruct, undefined,
+                         arguments.length > 2 ? [target, argumentsList, arguments[2]] : [target, argumentsList]);
         }
     }.construct);
 

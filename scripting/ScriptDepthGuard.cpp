@@ -281,19 +281,22 @@ const char kGuards[] = R"JS(
     // object's own Symbol.toPrimitive still comes first; assigning one, on any object, makes a
     // property of its own, as before.
     var toPrimitiveSymbol = Symbol.toPrimitive;
+    // method.call(object), without the array that apply takes, which made each conversion slow.
+    var nativeCall = Function.prototype.call;
+    var callOn = apply(Function.prototype.bind, nativeCall, [nativeCall]);
     var ordinaryToPrimitive = {
         [toPrimitiveSymbol](hint) {
             var first = hint === 'string' ? 'toString' : 'valueOf';
             var second = hint === 'string' ? 'valueOf' : 'toString';
             var method = this[first];
             if (typeof method === 'function') {
-                var result = apply(method, this, []);
+                var result = callOn(method, this);
                 if (!isObject(result))
                     return result;
             }
             method = this[second];
             if (typeof method === 'function') {
-                var other = apply(method, this, []);
+                var other = callOn(method, this);
                 if (!isObject(other))
                     return other;
             }
