@@ -47,7 +47,7 @@ inline QVector<StackShape> stackShapes()
         {"split into 5,000,000 parts", QStringLiteral("(function(){ var s = 'x'.repeat(25e5); return (s + s).split('').length; })()"),
          range},
         // Arguments of one call.
-        {"Reflect.apply with 600,000 arguments", QStringLiteral("Reflect.apply(Math.max, 0, Array(6e5))"), QStringLiteral("NaN")},
+        {"Reflect.apply with 600,000 arguments", QStringLiteral("Reflect.apply(Math.max, 0, Array(6e5).fill(7))"), QStringLiteral("7")},
         {"Reflect.apply with 6,000,000 arguments", QStringLiteral("Reflect.apply(Math.max, 0, Array(6e6))"), range},
         {"Reflect.construct with 600,000 arguments", QStringLiteral("Reflect.construct(Array, Array(6e5)).length"),
          QStringLiteral("600000")},
