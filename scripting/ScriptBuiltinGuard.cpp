@@ -14,6 +14,8 @@ namespace {
 const char kGuards[] = R"JS(
 (function (h, globalObject, max, iterableName) {
     'use strict';
+    // The constructors as they were at install, whatever a script puts in their places later.
+    var String = h.String, Object = h.Object, Symbol = h.Symbol, TypeError = h.TypeError, RangeError = h.RangeError;
     var apply = h.apply;
     var construct = h.construct;
     var descriptor = h.descriptor;
@@ -247,6 +249,21 @@ const char kGuards[] = R"JS(
         // character, never longer than twice the text, give the length of the matches and
         // their number, and so the size of the result before it is made.
         if (template !== undefined && dollars === 0 && global) {
+            // The first matches, one by one: a replacement that multiplies the text passes the
+            // bound within a few, long before the engine's passes over the whole text would end.
+            rx.lastIndex = 0;
+            var grown = string.length;
+            for (var seen = 0; seen < part && rx.exec === nativeExec; ++seen) {
+                var found = apply(nativeExec, rx, [string]);
+                if (found === null)
+                    break;
+                var length = toText(found[0]).length;
+                grown += template.length - length;
+                checked(what, grown, string);
+                if (length === 0)
+                    rx.lastIndex = advance(string, integer(rx.lastIndex), unicode);
+            }
+            rx.lastIndex = 0;
             var unmatched = apply(nativeReplace, string, [rx, '']).length;
             var matches = apply(nativeReplace, string, [rx, '-']).length - unmatched;
             checked(what, unmatched + matches * template.length, string);
@@ -368,6 +385,174 @@ const char kGuards[] = R"JS(
             return apply(nativeFrom, this, arguments);
         }
     }.from);
+
+    // Built-ins that walk an array, or hand its elements on, in one step: the engine cannot stop
+    // them (a walk over Array(2**31) took minutes), and some keep a value of each element on its
+    // stack until they return. They refuse more than the bound before they start; the count is
+    // that of the elements they would walk, where plain numbers say so, else the length.
+    var isArray = h.isArray;
+    var ownLength = function (value) {
+        return value === undefined || value === null ? 0 : lengthOf(Object(value));
+    };
+    function plain(values) {
+        for (var i = 0; i < values.length; ++i) {
+            if (values[i] !== undefined && typeof values[i] !== 'number')
+                return false;
+        }
+        return true;
+    }
+    // method.call(object, a, b, c): no array, no arguments object, each of which made a call
+    // through the guard many times slower.
+    var nativeCall = Function.prototype.call;
+    var callOn = apply(Function.prototype.bind, nativeCall, [nativeCall]);
+    // Built-ins whose result does not change when an argument left out is given as undefined
+    // take three arguments; the others (reduce without an initial value, splice without a
+    // count, lastIndexOf without a start) take them as given.
+    function walking(name, count, asGiven) {
+        var native = Array.prototype[name];
+        if (typeof native !== 'function')
+            return;
+        function check(object, args) {
+            if (object !== undefined && object !== null) {
+                var length = lengthOf(Object(object));
+                var n = count === undefined || !plain(args) ? length : count(length, args);
+                if (n > max)
+                    refuse('Array.prototype.' + name, n);
+            }
+        }
+        replace(Array.prototype, name, asGiven ? {
+            [name]() {
+                check(this, arguments);
+                return apply(native, this, arguments);
+            }
+        }[name] : {
+            [name](a, b, c) {
+                if (this !== undefined && this !== null && lengthOf(Object(this)) > max)
+                    check(this, [a, b, c]);
+                return callOn(native, this, a, b, c);
+            }
+        }[name]);
+    }
+    var names = ['every', 'filter', 'find', 'findIndex', 'findLast', 'findLastIndex', 'forEach', 'includes', 'indexOf',
+                 'map', 'reverse', 'some', 'shift', 'flat', 'flatMap'];
+    for (var w = 0; w < names.length; ++w)
+        walking(names[w]);
+    var givenNames = ['lastIndexOf', 'reduce', 'reduceRight', 'splice', 'unshift'];
+    for (var g = 0; g < givenNames.length; ++g)
+        walking(givenNames[g], undefined, true);
+    // A sort without a compare function compares the elements' texts inside the engine, which
+    // took minutes over a few million: it compares them here, one call each, so that the time
+    // limit can stop it.
+    var nativeSort = Array.prototype.sort;
+    function textOrder(x, y) {
+        var a = toText(x), b = toText(y);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    replace(Array.prototype, 'sort', {
+        sort(comparefn) {
+            if (comparefn !== undefined || this === undefined || this === null)
+                return apply(nativeSort, this, [comparefn]);
+            var length = lengthOf(Object(this));
+            if (length > max)
+                refuse('Array.prototype.sort', length);
+            return apply(nativeSort, this, [textOrder]);
+        }
+    }.sort);
+    walking('copyWithin', function (length, args) {
+        var to = position(args[0], length, 0);
+        var from = position(args[1], length, 0);
+        var last = position(args[2], length, length);
+        return min(last - from, length - to);
+    });
+    walking('slice', function (length, args) {
+        return position(args[1], length, length) - position(args[0], length, 0);
+    });
+    var nativeConcat = Array.prototype.concat;
+    replace(Array.prototype, 'concat', {
+        concat() {
+            if (this !== undefined && this !== null) {
+                var n = isArray(this) ? ownLength(this) : 1;
+                for (var i = 0; i < arguments.length; ++i)
+                    n += isArray(arguments[i]) ? ownLength(arguments[i]) : 1;
+                if (n > max)
+                    refuse('Array.prototype.concat', n);
+            }
+            return apply(nativeConcat, this, arguments);
+        }
+    }.concat);
+    var nativeAssign = Object.assign;
+    replace(Object, 'assign', {
+        assign(target) {
+            var n = 0;
+            for (var i = 1; i < arguments.length; ++i)
+                n += isArray(arguments[i]) ? ownLength(arguments[i]) : 0;
+            if (n > max)
+                refuse('Object.assign', n);
+            return apply(nativeAssign, this, arguments);
+        }
+    }.assign);
+
+    // The arguments of a call go on the engine's stack one by one.
+    function listOf(what, list) {
+        if (isObject(list)) {
+            var n = lengthOf(list);
+            if (n > max)
+                refuse(what, n);
+        }
+    }
+    var nativeReflectApply = Reflect.apply;
+    var applyNative = apply;
+    replace(Reflect, 'apply', {
+        apply(target, thisArgument, argumentsList) {
+            if (typeof target === 'function')
+                listOf('Reflect.apply', argumentsList);
+            return applyNative(nativeReflectApply, undefined, [target, thisArgument, argumentsList]);
+        }
+    }.apply);
+    var nativeReflectConstruct = Reflect.construct;
+    replace(Reflect, 'construct', {
+        construct(target, argumentsList) {
+            if (typeof target === 'function')
+                listOf('Reflect.construct', argumentsList);
+            // The engine takes the target for new.target only when none is given.
+            return apply(nativeReflectConstruct, undefined,
+                         arguments.length > 2 ? [target, argumentsList, arguments[2]] : [target, argumentsList]);
+        }
+    }.construct);
+
+    // JSON.parse keeps a value of each element it reads on the engine's stack until it returns;
+    // a text within twice the bound has no more elements than the bound.
+    var nativeParse = JSON.parse;
+    replace(JSON, 'parse', {
+        parse(text, reviver) {
+            var s = toText(text);
+            if (s.length > 2 * max)
+                refuse('JSON.parse', s.length);
+            return apply(nativeParse, JSON, [s, reviver]);
+        }
+    }.parse);
+
+    // split keeps a value of each part on the engine's stack: a text or regular expression of
+    // the engine's is split into at most one part more than the bound, and refused when that
+    // part is there.
+    var nativeSplit = String.prototype.split;
+    var nativeSymbolSplit = RegExp.prototype[Symbol.split];
+    var symbolSplit = Symbol.split;
+    replace(String.prototype, 'split', {
+        split(separator, limit) {
+            // (The engine gives a text, not an array, for no separator and a limit.)
+            if (this === undefined || this === null || limit !== undefined || separator === undefined
+                || (isObject(separator) && !(isRegExp(separator) && separator[symbolSplit] === nativeSymbolSplit)))
+                return apply(nativeSplit, this, arguments);
+            // Split by nothing, a text makes as many parts as it has characters.
+            if (separator === '' && toText(this).length > max)
+                refuse('String.prototype.split', toText(this).length);
+            var parts = apply(nativeSplit, this, [separator, max + 1]);
+            if (parts.length > max)
+                refuse('String.prototype.split', parts.length);
+            return parts;
+        }
+    }.split);
 
     // The Map and Set constructors: the same functions to scripts (name, length, prototype,
     // statics, subclasses), with the iterable guarded.

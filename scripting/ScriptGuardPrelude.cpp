@@ -40,6 +40,14 @@ const char kPrelude[] = R"JS(
         return key === hidden.probe;
     }
     return {
+        // The constructors the guards make values and errors with, as they were before any
+        // script ran: a script that puts others in their places does not reach the guards.
+        String: NativeString,
+        Object: Object,
+        Symbol: Symbol,
+        TypeError: NativeTypeError,
+        RangeError: RangeError,
+        SyntaxError: SyntaxError,
         hidden: hidden,
         hiddenKeys: hiddenKeys,
         isHidden: isHidden,
@@ -125,14 +133,28 @@ const char kPrelude[] = R"JS(
 const char kHiding[] = R"JS(
 (function (h) {
     'use strict';
-    var visible = h.visibleKeys;
     var replace = h.replace;
+    // The guard that makes objects primitive is not listed among Object.prototype's keys.
+    var objectPrototype = Object.prototype;
+    var toPrimitive = Symbol.toPrimitive;
+    var visibleKeys = h.visibleKeys;
+    function visible(keys, target) {
+        keys = visibleKeys(keys);
+        if (target !== objectPrototype)
+            return keys;
+        var list = [];
+        for (var i = 0, n = 0; i < keys.length; ++i) {
+            if (keys[i] !== toPrimitive)
+                h.defineProperty(list, n++, { value: keys[i], writable: true, enumerable: true, configurable: true });
+        }
+        return list;
+    }
     // A method's own name is bound inside it, so the originals have other names.
     var nativeOwnKeys = Reflect.ownKeys;
-    replace(Reflect, 'ownKeys', { ownKeys(target) { return visible(nativeOwnKeys(target)); } }.ownKeys);
+    replace(Reflect, 'ownKeys', { ownKeys(target) { return visible(nativeOwnKeys(target), target); } }.ownKeys);
     var ownSymbols = Object.getOwnPropertySymbols;
     replace(Object, 'getOwnPropertySymbols', {
-        getOwnPropertySymbols(o) { return visible(ownSymbols(o)); }
+        getOwnPropertySymbols(o) { return visible(ownSymbols(o), o); }
     }.getOwnPropertySymbols);
     var hiddenKeys = h.hiddenKeys;
     var ownDescriptors = Object.getOwnPropertyDescriptors;
@@ -142,6 +164,8 @@ const char kHiding[] = R"JS(
                 var descriptors = ownDescriptors(o);
                 for (var k = 0; k < hiddenKeys.length; ++k)
                     delete descriptors[hiddenKeys[k]];
+                if (o === objectPrototype)
+                    delete descriptors[toPrimitive];
                 return descriptors;
             }
         }.getOwnPropertyDescriptors);

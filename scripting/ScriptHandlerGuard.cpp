@@ -1,5 +1,6 @@
 #include "scripting/ScriptHandlerGuard.h"
 
+#include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptDepthGuard.h"
 
 #include <private/qqmljsast_p.h>
@@ -8,6 +9,7 @@
 #include <private/qqmljslexer_p.h>
 #include <private/qqmljsparser_p.h>
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QStringList>
 #include <QVector>
@@ -37,6 +39,48 @@ public:
 
     QVector<Insertion> insertions;
     bool tooDeep = false;
+    // How deep the engine's compiler would recurse (the nesting of the tree, and the parts of
+    // the templates around it, which it compiles one inside the other).
+    int deepest = 0;
+    // Elements, arguments, declarations, properties and template parts: each takes a slot of
+    // the frame of the function it is in.
+    qint64 frameSlots = 0;
+
+    bool preVisit(AST::Node *) override
+    {
+        deepest = qMax(deepest, int(recursionDepth()) + m_templateParts);
+        return true;
+    }
+    // The walk visits each entry of these lists, and the head of the others.
+    bool visit(AST::PatternElementList *node) override
+    {
+        ++frameSlots;
+        for (AST::Elision *elision = node->elision; elision; elision = elision->next)
+            ++frameSlots;
+        return true;
+    }
+    bool visit(AST::PatternPropertyList *) override
+    {
+        ++frameSlots;
+        return true;
+    }
+    bool visit(AST::VariableDeclarationList *node) override
+    {
+        for (AST::VariableDeclarationList *it = node; it; it = it->next)
+            ++frameSlots;
+        return true;
+    }
+    // The values a spread hands to a call go on the engine's stack one by one, unchecked: the
+    // spread goes through a guard that bounds them.
+    bool visit(AST::ArgumentList *node) override
+    {
+        for (AST::ArgumentList *it = node; it; it = it->next) {
+            ++frameSlots;
+            if (it->isSpreadElement && it->expression)
+                wrap(it->expression, ScriptHandlerGuard::spreadName());
+        }
+        return true;
+    }
 
     // In strict code the engine reuses the frame for a call in tail position, and a tail call
     // of a function through a local or captured name then loops without ever checking the
@@ -92,9 +136,16 @@ public:
     // The parser's own walk does not enter the expressions of a template.
     bool visit(AST::TemplateLiteral *node) override
     {
+        int parts = 0;
+        for (AST::TemplateLiteral *part = node; part; part = part->next)
+            ++parts;
+        frameSlots += parts;
+        m_templateParts += parts;
+        deepest = qMax(deepest, int(recursionDepth()) + m_templateParts);
         for (AST::TemplateLiteral *part = node; part; part = part->next)
             if (part->expression)
                 part->expression->accept(this);
+        m_templateParts -= parts;
         return false;
     }
     // The engine crashes when it closes an iterator early (a break out of for-of, destructuring
@@ -154,8 +205,15 @@ public:
 private:
     void iterable(AST::ExpressionNode *expression)
     {
+        wrap(expression, ScriptHandlerGuard::iterableName());
+    }
+    // The expression made the argument of a guard.
+    void wrap(AST::ExpressionNode *expression, const QString &guard)
+    {
         const SourceLocation last = expression->lastSourceLocation();
-        iterable(expression->firstSourceLocation().offset, last.offset + last.length);
+        const int order = insertions.size();
+        insertions.append({int(expression->firstSourceLocation().offset), order, QStringLiteral("''.") + guard + QLatin1Char('(')});
+        insertions.append({int(last.offset + last.length), order + 1, QStringLiteral(")")});
     }
     // An empty pattern has a key of its own, whose getter closes the iterator: the engine does
     // not close it for an empty pattern in another.
@@ -200,6 +258,7 @@ private:
     }
 
     bool m_strict;
+    int m_templateParts = 0;
 };
 
 // Code that may be strict: a directive, or a class, whose code always is.
@@ -210,16 +269,38 @@ bool mayBeStrict(const QString &text)
 
 bool mayNeedGuard(const QString &text)
 {
-    return text.contains(QLatin1String("catch")) || text.contains(QLatin1String("finally"))
+    // A text longer than the nesting bound may nest past it.
+    return text.size() > ScriptHandlerGuard::MaxNesting || text.contains(QLatin1String("..."))
+        || text.contains(QLatin1String("catch")) || text.contains(QLatin1String("finally"))
         || text.contains(QLatin1String("eval")) || mayBeStrict(text)
         || text.count(QLatin1Char('(')) > ScriptDepthGuard::MaxPatternDepth
         || text.contains(QLatin1String("of")) || text.contains(QLatin1String("yield"))
         || text.contains(QLatin1Char('['));
 }
 
+// Why the engine could not compile a text safely: its compiler recurses on the native stack as
+// deep as the text nests, and a frame holds a slot for each element, argument and declaration.
+QString refusal(const GuardPoints &points)
+{
+    if (points.tooDeep || points.deepest > ScriptHandlerGuard::MaxNesting) {
+        return QCoreApplication::translate("ScriptHandlerGuard", "The program nests %1 deep, more than the engine can compile (%2).")
+            .arg(points.tooDeep ? QStringLiteral("over %1").arg(points.deepest) : QString::number(points.deepest))
+            .arg(int(ScriptHandlerGuard::MaxNesting));
+    }
+    if (points.frameSlots > ScriptBuiltinGuard::MaxLength) {
+        return QCoreApplication::translate("ScriptHandlerGuard",
+                                           "The program has %1 elements, arguments and declarations, more than the engine can "
+                                           "compile (%2).")
+            .arg(points.frameSlots)
+            .arg(int(ScriptBuiltinGuard::MaxLength));
+    }
+    return QString();
+}
+
 // Where to insert into the parsed text, in order; false when it does not parse as a program
-// or, for a constructor's text, as one function expression.
-bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *insertions)
+// or, for a constructor's text, as one function expression. A text the engine cannot compile
+// safely parses, with the reason in refused.
+bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *insertions, QString *refused)
 {
     Engine engine;
     engine.setCode(parsed);
@@ -232,8 +313,9 @@ bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *inser
         return false;
     GuardPoints points(mayBeStrict(parsed));
     parser.rootNode()->accept(&points);
-    if (points.tooDeep)
-        return false;
+    *refused = refusal(points);
+    if (!refused->isEmpty())
+        return true;
     std::sort(points.insertions.begin(), points.insertions.end(), [](const Insertion &a, const Insertion &b) {
         return a.at != b.at ? a.at < b.at : a.order < b.order;
     });
@@ -265,10 +347,11 @@ class Guards : public QObject
 public:
     using QObject::QObject;
     Q_INVOKABLE QString program(const QString &source) const { return ScriptHandlerGuard::program(source); }
+    // The parameters and body, and why they were refused (empty when they were not).
     Q_INVOKABLE QStringList function(const QString &parameters, const QString &body, bool generator) const
     {
-        QStringList texts{parameters, body};
-        ScriptHandlerGuard::function(parameters, body, generator, &texts[0], &texts[1]);
+        QStringList texts{parameters, body, QString()};
+        ScriptHandlerGuard::function(parameters, body, generator, &texts[0], &texts[1], &texts[2]);
         return texts;
     }
 };
@@ -279,8 +362,13 @@ public:
 // constructor would; the original then makes the function, with new.target kept for subclasses.
 const char kInstall[] = R"JS(
 (function (h, guards, checkName, evalName, valueName, iterableName, iteratedName, iterationKeyName,
-          emptyIterationKeyName) {
+          emptyIterationKeyName, spreadName, refusalName, max) {
     'use strict';
+    var NativeSyntaxError = SyntaxError;
+    var NativeRangeError = RangeError;
+    h.defineProperty(String.prototype, refusalName, {
+        value: function (reason) { throw new NativeSyntaxError(reason); }
+    });
     var global = this;
     var defineProperty = h.defineProperty;
     var getPrototypeOf = h.getPrototypeOf;
@@ -352,6 +440,39 @@ const char kInstall[] = R"JS(
         }
     });
 
+    // A spread: an array of the engine's with its own iterator goes on as it is, within the
+    // bound; anything else is iterated here, up to the bound, and its values handed on through
+    // an iterator of the engine's whose next no script can change.
+    var isArray = h.isArray;
+    var trunc = Math.trunc;
+    var nativeArrayNext = arrayIteratorPrototype.next;
+    var fixedArrayIteratorPrototype = Object.freeze(create(null, { next: { value: nativeArrayNext } }));
+    function refuseSpread(size) {
+        throw new NativeRangeError('A spread: ' + size + ' is more than one call may take (' + max + ').');
+    }
+    defineProperty(String.prototype, spreadName, {
+        value: function (value) {
+            if (isArray(value) && value[iteratorSymbol] === arrayValues && arrayIteratorPrototype.next === nativeArrayNext) {
+                var n = +value.length;
+                if (n > max)
+                    refuseSpread(trunc(n));
+                return value;
+            }
+            var list = [];
+            var count = 0;
+            h.forEachOf(value, 'A spread', function (element) {
+                if (count >= max)
+                    refuseSpread(count + 1);
+                defineProperty(list, count++, { value: element, writable: true, enumerable: true, configurable: true });
+            });
+            var iterator = apply(arrayValues, list, []);
+            setPrototypeOf(iterator, fixedArrayIteratorPrototype);
+            var spread = create(null);
+            defineProperty(spread, iteratorSymbol, { value: function () { return iterator; } });
+            return spread;
+        }
+    });
+
     defineProperty(String.prototype, iteratedName, {
         value: function (iterable) { return isObject(iterable) ? iterable[originalKey] : iterable; }
     });
@@ -384,6 +505,8 @@ const char kInstall[] = R"JS(
             for (var i = 0; i + 1 < n; ++i)
                 parameters += (i > 0 ? ',' : '') + toText(arguments[i]);
             var texts = guards.function(parameters, n > 0 ? toText(arguments[n - 1]) : '', generator);
+            if (texts[2] !== '')
+                throw new NativeSyntaxError(texts[2]);
             return construct(original, [texts[0], texts[1]], new.target === undefined ? original : new.target);
         };
         defineProperty(wrapper, 'name', { value: original.name });
@@ -436,6 +559,16 @@ QString ScriptHandlerGuard::emptyIterationKeyName()
     return QStringLiteral("__vantorelEmptyIterationKey");
 }
 
+QString ScriptHandlerGuard::spreadName()
+{
+    return QStringLiteral("__vantorelSpread");
+}
+
+QString ScriptHandlerGuard::refusalName()
+{
+    return QStringLiteral("__vantorelRefuse");
+}
+
 QString ScriptHandlerGuard::evalGuardName()
 {
     return QStringLiteral("__vantorelEval");
@@ -446,7 +579,8 @@ void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
     QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
     install.callWithInstance(engine->globalObject(),
                              {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName(),
-                              iterableName(), iteratedName(), iterationKeyName(), emptyIterationKeyName()});
+                              iterableName(), iteratedName(), iterationKeyName(), emptyIterationKeyName(), spreadName(),
+                              refusalName(), QJSValue(int(ScriptBuiltinGuard::MaxLength))});
 }
 
 QString ScriptHandlerGuard::program(const QString &source)
@@ -454,23 +588,40 @@ QString ScriptHandlerGuard::program(const QString &source)
     if (!mayNeedGuard(source))
         return source;
     QVector<Insertion> insertions;
-    if (!guardPoints(source, false, &insertions) || insertions.isEmpty())
+    QString refused;
+    if (!guardPoints(source, false, &insertions, &refused))
+        return source;
+    if (!refused.isEmpty())
+        return refusingProgram(refused);
+    if (insertions.isEmpty())
         return source;
     return applied(source, insertions, 0, source.size());
 }
 
+QString ScriptHandlerGuard::refusingProgram(const QString &reason)
+{
+    QString text = reason;
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return QStringLiteral("''.%1('%2');").arg(refusalName(), text);
+}
+
 QString ScriptHandlerGuard::functionBody(const QString &body)
 {
-    QString parameters, guarded;
-    function(QString(), body, false, &parameters, &guarded);
-    return guarded;
+    QString parameters, guarded, refused;
+    function(QString(), body, false, &parameters, &guarded, &refused);
+    return refused.isEmpty() ? guarded : refusingProgram(refused);
 }
 
 bool ScriptHandlerGuard::function(const QString &parameters, const QString &body, bool generator,
-                                  QString *guardedParameters, QString *guardedBody)
+                                  QString *guardedParameters, QString *guardedBody, QString *refused)
 {
     *guardedParameters = parameters;
     *guardedBody = body;
+    QString reason;
+    if (!refused)
+        refused = &reason;
+    refused->clear();
     if (!mayNeedGuard(parameters) && !mayNeedGuard(body))
         return true;
     // The text the engine's constructor parses, as one function expression: a body or a
@@ -479,7 +630,9 @@ bool ScriptHandlerGuard::function(const QString &parameters, const QString &body
     const QString middle = QStringLiteral("\n){");
     const QString text = head + parameters + middle + body + QStringLiteral("\n}");
     QVector<Insertion> insertions;
-    if (!guardPoints(text, true, &insertions))
+    if (!guardPoints(text, true, &insertions, refused))
+        return false;
+    if (!refused->isEmpty())
         return false;
     const int parametersFrom = head.size();
     const int bodyFrom = parametersFrom + parameters.size() + middle.size();

@@ -23,6 +23,10 @@ class QJSEngine;
 class ScriptHandlerGuard
 {
 public:
+    // How deep a program may nest (the parts of a template count as levels): the engine's
+    // compiler recurses on the native stack as deep as the program nests, and ran it over.
+    enum { MaxNesting = 1000 };
+
     // The function the handlers call; it does nothing. Like the eval guard it is a read-only
     // property of String.prototype called on a string literal, so that no declaration, local
     // name or with-statement of the script can put another function in its place.
@@ -51,6 +55,16 @@ public:
     static QString iterationKeyName();
     // The same for an empty array pattern: the getter closes the iterator.
     static QString emptyIterationKeyName();
+    // The function that the value of a spread in the arguments of a call is handed to. The
+    // engine pushes each value on its stack without checking it; the guard refuses more than
+    // ScriptBuiltinGuard::MaxLength with a RangeError, and gives the engine an iterable whose
+    // iterator cannot be changed. A read-only property of String.prototype like the others.
+    static QString spreadName();
+    // The function that a program the engine cannot compile safely is replaced by a call of: it
+    // throws a SyntaxError with the reason. A read-only property of String.prototype.
+    static QString refusalName();
+    // The program that throws that SyntaxError.
+    static QString refusingProgram(const QString &reason);
 
     // Defines the check and the eval guard, and replaces Function (and the constructor of
     // generator functions) by guards that keep name, length, prototype, instanceof and
@@ -59,13 +73,15 @@ public:
 
     // The script with its handlers guarded and the argument of each direct eval call passed
     // through the eval guard; unchanged when it does not parse (the engine then reports the
-    // syntax error as usual) or has nothing to guard. Lines stay where they were.
+    // syntax error as usual) or has nothing to guard. Lines stay where they were. A script that
+    // nests deeper than MaxNesting, or has more elements, arguments, declarations and template
+    // parts than ScriptBuiltinGuard::MaxLength, is replaced by the refusing program.
     static QString program(const QString &source);
     // The same for the body of a function, as the Function constructor takes it.
     static QString functionBody(const QString &body);
     // The same for the parameters and body of a Function (or generator function) constructor
     // call; false, and the texts unchanged, when they do not make one function (the
-    // constructor then reports the error).
+    // constructor then reports the error) or are refused (the reason in refused).
     static bool function(const QString &parameters, const QString &body, bool generator,
-                         QString *guardedParameters, QString *guardedBody);
+                         QString *guardedParameters, QString *guardedBody, QString *refused = nullptr);
 };

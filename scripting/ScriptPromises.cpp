@@ -12,6 +12,8 @@ namespace {
 const char kPromises[] = R"JS(
 (function (h, global) {
     'use strict';
+    // The constructors as they were at install, whatever a script puts in their places later.
+    var String = h.String, Object = h.Object, Symbol = h.Symbol, TypeError = h.TypeError, RangeError = h.RangeError;
     var apply = h.apply;
     var construct = h.construct;
     var defineProperty = h.defineProperty;

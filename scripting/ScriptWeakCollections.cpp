@@ -10,6 +10,8 @@ namespace {
 const char kCollections[] = R"JS(
 (function (h, global) {
     'use strict';
+    // The constructors as they were at install, whatever a script puts in their places later.
+    var String = h.String, Object = h.Object, Symbol = h.Symbol, TypeError = h.TypeError, RangeError = h.RangeError;
     var apply = h.apply;
     var create = h.create;
     var defineProperty = h.defineProperty;

@@ -335,6 +335,22 @@ BENCHMARK_CAPTURE(BM_Builtin, regexp_guarded, "for (var i = 0; i < 10000; i++) n
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Builtin, regexp_bare, "for (var i = 0; i < 10000; i++) new RegExp('a(b)c' + i); i", false)
     ->Unit(benchmark::kMillisecond);
+// Objects made primitive, spreads, calls through apply and walks over arrays, which the guards
+// of the engine's stack see.
+BENCHMARK_CAPTURE(BM_Builtin, object_text_guarded, "var o = { toString: function () { return 'o'; } }, s;"
+                  " for (var i = 0; i < 100000; i++) s = '' + o; s", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, object_text_bare, "var o = { toString: function () { return 'o'; } }, s;"
+                  " for (var i = 0; i < 100000; i++) s = '' + o; s", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, spread_guarded, "var m = 0; for (var i = 0; i < 10; i++) m = Math.max(...numbers); m", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, spread_bare, "var m = 0; for (var i = 0; i < 10; i++) m = Math.max(...numbers); m", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, map_guarded, "var r; for (var i = 0; i < 100; i++) r = numbers.map(function (x) { return x + 1; }); r.length", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, map_bare, "var r; for (var i = 0; i < 100; i++) r = numbers.map(function (x) { return x + 1; }); r.length", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, parse_guarded, "JSON.parse('[' + '1.5,'.repeat(99999) + '1.5]').length", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, parse_bare, "JSON.parse('[' + '1.5,'.repeat(99999) + '1.5]').length", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NewEngine, bare, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NewEngine, guarded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PromiseChain)->Unit(benchmark::kMillisecond);

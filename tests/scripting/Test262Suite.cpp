@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -113,10 +114,34 @@ QString verdict(const Test262Suite::Case &test, const QJSValue &result, const QJ
 
 } // namespace
 
-Test262Suite::Test262Suite(const QString &root) : m_root(root)
+QVector<QPair<QString, bool>> Test262Suite::parts(const QString &root, int most)
 {
-    QDirIterator it(QDir(root).filePath(QStringLiteral("test")), {QStringLiteral("*.js")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QVector<QPair<QString, bool>> found;
+    const QDir tests(QDir(root).filePath(QStringLiteral("test")));
+    std::function<void(const QString &)> split = [&](const QString &part) {
+        const QDir folder(tests.filePath(part));
+        int count = 0;
+        for (QDirIterator it(folder.path(), {QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++count;
+        if (count <= most) {
+            if (count > 0)
+                found.append({part, true});
+            return;
+        }
+        if (!folder.entryList({QStringLiteral("*.js")}, QDir::Files).isEmpty())
+            found.append({part, false});
+        for (const QString &sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            split(part.isEmpty() ? sub : part + QLatin1Char('/') + sub);
+    };
+    if (tests.exists())
+        split(QString());
+    return found;
+}
+
+Test262Suite::Test262Suite(const QString &root, const QString &part, bool subfolders) : m_root(root)
+{
+    QDirIterator it(QDir(root).filePath(QStringLiteral("test/") + part), {QStringLiteral("*.js")}, QDir::Files,
+                    subfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     QStringList paths;
     while (it.hasNext())
         paths.append(it.next());

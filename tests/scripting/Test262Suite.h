@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -32,7 +33,12 @@ public:
         bool strict;
     };
 
-    explicit Test262Suite(const QString &root);
+    // The tests in the folder part of the suite (below "test"), with its subfolders or not.
+    explicit Test262Suite(const QString &root, const QString &part = QString(), bool subfolders = true);
+    // The parts of the suite, each with at most about that many tests: a folder with more is
+    // split into its subfolders, its own files being a part without subfolders. Each is a
+    // path below "test", with the flag for its subfolders.
+    static QVector<QPair<QString, bool>> parts(const QString &root, int most);
 
     bool isValid() const { return !m_cases.isEmpty(); }
     const QVector<Case> &cases() const { return m_cases; }

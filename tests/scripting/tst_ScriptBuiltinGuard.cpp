@@ -51,7 +51,11 @@ private slots:
             << refused("Array.prototype.toLocaleString", 6000001);
         // Replacements refused at the first match that takes the result past the bound.
         QTest::newRow("replacement that multiplies")
-            << QStringLiteral("'x'.repeat(4194304).replace(/x/g, 'y'.repeat(1000))") << refused("String.prototype.replace", 4194304000LL);
+            << QStringLiteral("'x'.repeat(4194304).replace(/x/g, 'y'.repeat(1000))") << refused("String.prototype.replace", 4195303);
+        QTest::newRow("replacement that doubles")
+            << QStringLiteral("'x'.repeat(4194304).replace(/x/g, 'yy')") << refused("String.prototype.replace", 4194305);
+        QTest::newRow("replacement that passes the bound after many matches")
+            << QStringLiteral("('x'.repeat(3000000) + 'z'.repeat(1000000)).replace(/z/g, 'yy')") << refused("String.prototype.replace", 5000000);
         QTest::newRow("replacement with the match")
             << QStringLiteral("'x'.repeat(3000000).replace(/x+/, '$&$&')") << refused("String.prototype.replace", 6000000);
         QTest::newRow("replacement with the text after the match")

@@ -3,6 +3,7 @@
 #include "Test262Suite.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -69,17 +70,37 @@ private slots:
     // that passes on a plain engine passes on the guarded one, but for the few above, and so does
     // every test that ends a plain engine's process. The two parts of the suite lie in the folder
     // shared beside the source tree.
+    // Each row is a part of a few hundred tests, which QtTest's watchdog times on its own: a
+    // whole part of the suite ran past it on a busy machine.
     void guardsKeepTheLanguage_data()
     {
         QTest::addColumn<QString>("root");
-        QTest::newRow("test262") << QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_DIR));
-        QTest::newRow("test262-more") << QDir::cleanPath(QStringLiteral(VANTOREL_TEST262_MORE_DIR));
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("subfolders");
+        // The folders may be named in the environment, as for a work tree that has no shared
+        // folder beside it.
+        const QString roots[] = {
+            QDir::cleanPath(qEnvironmentVariable("VANTOREL_TEST262_DIR", QStringLiteral(VANTOREL_TEST262_DIR))),
+            QDir::cleanPath(qEnvironmentVariable("VANTOREL_TEST262_MORE_DIR", QStringLiteral(VANTOREL_TEST262_MORE_DIR)))};
+        for (const QString &root : roots) {
+            const QString name = QFileInfo(root).fileName();
+            const auto parts = Test262Suite::parts(root, 250);
+            if (parts.isEmpty())
+                QTest::newRow(qPrintable(name)) << root << QString() << true;
+            for (const auto &part : parts) {
+                QTest::newRow(qPrintable(name + QStringLiteral(": ") + (part.first.isEmpty() ? QStringLiteral("all") : part.first)
+                                         + (part.second ? QString() : QStringLiteral(" (files)"))))
+                    << root << part.first << part.second;
+            }
+        }
     }
 
     void guardsKeepTheLanguage()
     {
         QFETCH(QString, root);
-        const Test262Suite suite(root);
+        QFETCH(QString, part);
+        QFETCH(bool, subfolders);
+        const Test262Suite suite(root, part, subfolders);
         if (!suite.isValid())
             QSKIP(qPrintable(QStringLiteral("No test262 suite in %1.").arg(root)));
         const QVector<Test262Suite::Run> runs = suite.runs();

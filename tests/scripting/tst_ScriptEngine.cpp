@@ -2,6 +2,7 @@
 
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
+#include "StackShapes.h"
 
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
@@ -220,6 +221,24 @@ private slots:
         QCOMPARE(engine.run(QStringLiteral("Promise.resolve(6).then(function(v) { ran = v * 7; }); ran")).toInt(), 0);
         QCOMPARE(engine.run(QStringLiteral("ran")).toInt(), 42);
         QVERIFY(!engine.wasInterrupted());
+    }
+
+    // Work the engine did on its own stack without checking it, programs its compiler recursed
+    // too deep on and built-ins that recursed through one another ended the program. Each runs
+    // to its value or ends with an error, and the engine goes on.
+    void stackShapesEndWithinTheStack_data() { scriptingtest::addStackShapes(); }
+
+    void stackShapesEndWithinTheStack()
+    {
+        VANTOREL_ROW_IN_CHILD("TestScriptEngine");
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        ScriptEngine engine(scriptingtest::kStackShapeLimit);
+        const QString text = engine.run(scriptingtest::shapeText(expression)).toString();
+        QVERIFY2(text.startsWith(expected), qPrintable(text.left(300)));
+        QVERIFY(!engine.wasInterrupted());
+        engine.collectGarbage();
+        QCOMPARE(engine.run(QStringLiteral("[6, 7].reduce(function(a, b) { return a * b; })")).toInt(), 42);
     }
 
     // Reactions run before the run returns, in the order the engine's promises ran them from the

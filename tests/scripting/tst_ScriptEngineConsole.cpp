@@ -2,6 +2,7 @@
 
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
+#include "StackShapes.h"
 #include "SessionFixture.h"
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptEngine.h"
@@ -187,6 +188,24 @@ private slots:
         const QString out = run(console, QStringLiteral("return %1;").arg(expression));
         QVERIFY2(out.contains(interrupted ? scriptingtest::shortLimitStop() : error), qPrintable(out.left(300)));
         QCoreApplication::processEvents();
+        QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
+    }
+
+    // The shapes that ended the program through the engine's stack, run from the console.
+    void stackShapeEndsWithinTheStack_data() { scriptingtest::addStackShapes(); }
+
+    void stackShapeEndsWithinTheStack()
+    {
+        VANTOREL_ROW_IN_CHILD("TestScriptEngineConsole");
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.engine()->setTimeLimit(scriptingtest::kStackShapeLimit);
+        const QString out = run(console, QStringLiteral("return %1;").arg(scriptingtest::shapeText(expression)));
+        QVERIFY2(out.startsWith(expected), qPrintable(out.left(300)));
         QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
     }
 

@@ -2,6 +2,7 @@
 
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
+#include "StackShapes.h"
 #include "ChartHost.h"
 #include "common/TextRecorder.h"
 #include "chart/DataTipValue.h"
@@ -432,6 +433,31 @@ private slots:
             QVERIFY2(message.startsWith(QStringLiteral("bad.js returned ") + error), qPrintable(message.left(300)));
         }
         QCoreApplication::processEvents();
+        QCOMPARE(run(*s, QStringLiteral("6 * 7")).toInt(), 42);
+    }
+
+    // The shapes that ended the program through the engine's stack, computed by a study.
+    void stackShapeInExecEndsWithinTheStack_data() { scriptingtest::addStackShapes(); }
+
+    void stackShapeInExecEndsWithinTheStack()
+    {
+        VANTOREL_ROW_IN_CHILD("TestScriptIndicatorPlot");
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(QStringLiteral("shape.js"),
+                                          study(QStringLiteral("name: 'Shape', curves: [{}]"),
+                                                QStringLiteral("debug(%1); return [[1]];").arg(scriptingtest::shapeText(expression))),
+                                          new hvta::IndicatorAttributes, nullptr);
+        s->engine()->setTimeLimit(scriptingtest::kStackShapeLimit);
+        QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(out.count() >= 1);
+        const QString message = out.at(0).at(0).toString();
+        QVERIFY2(message.startsWith(expected), qPrintable(message.left(300)));
+        QVERIFY(!s->isStopped());
         QCOMPARE(run(*s, QStringLiteral("6 * 7")).toInt(), 42);
     }
 

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "MisbehavingScripts.h"
+#include "StackShapes.h"
 #include "TestFiles.h"
 
 #include "SessionFixture.h"
@@ -165,6 +166,23 @@ private slots:
         const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("k"))}, limit);
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).text, interrupted ? QStringLiteral("undefined") : QStringLiteral("Bad"));
+        QCOMPARE(entries.at(1).text, QStringLiteral("Good"));
+    }
+
+    // The shapes that ended the program through the engine's stack, in a study file that the
+    // custom studies menu reads at start.
+    void stackShapeInStudyFileEndsWithinTheStack_data() { scriptingtest::addStackShapes(); }
+
+    void stackShapeInStudyFileEndsWithinTheStack()
+    {
+        VANTOREL_ROW_IN_CHILD("TestScriptRunner");
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        writeFile(path(QStringLiteral("s/a.js")), QStringLiteral("var obj = { name: %1 };").arg(scriptingtest::shapeText(expression)).toUtf8());
+        writeFile(path(QStringLiteral("s/b.js")), "var obj = { name: 'Good' };");
+        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("s"))}, scriptingtest::kStackShapeLimit);
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(entries.at(0).text.startsWith(expected), qPrintable(entries.at(0).text.left(300)));
         QCOMPARE(entries.at(1).text, QStringLiteral("Good"));
     }
 

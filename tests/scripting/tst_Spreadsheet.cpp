@@ -2,6 +2,7 @@
 
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
+#include "StackShapes.h"
 #include "SessionFixture.h"
 #include "TestFiles.h"
 
@@ -313,6 +314,22 @@ private slots:
         QCoreApplication::processEvents();
         sheet.recalculate();
         endPass();
+        QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("3"));
+    }
+
+    // The shapes that ended the program through the engine's stack, as a formula.
+    void stackShapeFormulaEndsWithinTheStack_data() { scriptingtest::addStackShapes(); }
+
+    void stackShapeFormulaEndsWithinTheStack()
+    {
+        VANTOREL_ROW_IN_CHILD("TestSpreadsheet");
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        Spreadsheet sheet;
+        sheet.calculator()->engine()->setTimeLimit(scriptingtest::kStackShapeLimit);
+        fill(sheet, {{"A1", QLatin1Char('=') + scriptingtest::shapeText(expression)}, {"B1", "=1+2"}});
+        const QString text = shown(sheet, QStringLiteral("A1"));
+        QVERIFY2(text.startsWith(expected), qPrintable(text.left(300)));
         QCOMPARE(shown(sheet, QStringLiteral("B1")), QStringLiteral("3"));
     }
 

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// Scripts that ended the program: work over a few hundred thousand elements that the engine
+// did on its own stack without checking it, programs its compiler recursed too deep on, and
+// built-ins that recursed through one another. Each is an expression that each way in can run;
+// its text, or the text of the error it throws, starts with the expected text. Each row runs in
+// a child process of its own, so that a shape that still ends the process fails its row only.
+namespace scriptingtest {
+
+struct StackShape
+{
+    QByteArray name;
+    QString expression;
+    QString expected; // the start of the value's text, or of the error's ("RangeError: ")
+};
+
+inline QVector<StackShape> stackShapes()
+{
+    const QString range = QStringLiteral("RangeError: ");
+    const QString syntax = QStringLiteral("SyntaxError: ");
+    return {
+        // Elements the engine kept on its stack, one value or two each.
+        {"JSON.parse of 600,000 numbers", QStringLiteral("JSON.parse('[' + '0,'.repeat(6e5) + '0]').length"), QStringLiteral("600001")},
+        {"JSON.parse of 300,000 objects", QStringLiteral("JSON.parse('[' + '{\"a\":[1]},'.repeat(3e5) + '0]').length"),
+         QStringLiteral("300001")},
+        {"JSON.parse of 12,000,003 characters",
+         QStringLiteral("(function(){ var s = '0,'.repeat(2e6); return JSON.parse('[' + s + s + s + '0]').length; })()"), range},
+        {"copyWithin over 600,000", QStringLiteral("Array(6e5).copyWithin(0, 1).length"), QStringLiteral("600000")},
+        {"copyWithin over 2**31", QStringLiteral("Array(2**31).copyWithin(0, 1).length"), range},
+        {"Object.assign of 600,000", QStringLiteral("Object.keys(Object.assign({}, Array(6e5).fill(0))).length"),
+         QStringLiteral("600000")},
+        {"split into 2,000,001 parts", QStringLiteral("'ab'.repeat(1e6).split(/(?=b)/).length"), QStringLiteral("2000001")},
+        {"split into 5,000,000 parts", QStringLiteral("(function(){ var s = 'x'.repeat(25e5); return (s + s).split('').length; })()"),
+         range},
+        // Arguments of one call.
+        {"Reflect.apply with 600,000 arguments", QStringLiteral("Reflect.apply(Math.max, 0, Array(6e5).fill(7))"), QStringLiteral("7")},
+        {"Reflect.apply with 6,000,000 arguments", QStringLiteral("Reflect.apply(Math.max, 0, Array(6e6))"), range},
+        {"Reflect.construct with 600,000 arguments", QStringLiteral("Reflect.construct(Array, Array(6e5)).length"),
+         QStringLiteral("600000")},
+        {"apply with 600,000 arguments", QStringLiteral("Array.prototype.concat.apply([], Array(6e5).fill([0])).length"),
+         QStringLiteral("600000")},
+        {"apply with 6,000,000 arguments", QStringLiteral("Math.max.apply(null, Array(6e6))"), range},
+        {"fromCharCode of a spread of 600,000", QStringLiteral("String.fromCharCode(...Array(6e5)).length"), QStringLiteral("600000")},
+        {"spread of 6,000,000", QStringLiteral("Math.max(...Array(6e6))"), range},
+        {"spread of a Set", QStringLiteral("Math.max(...new Set([1, 5, 3]))"), QStringLiteral("5")},
+        {"new with a spread of 600,000", QStringLiteral("new Array(...Array(6e5)).length"), QStringLiteral("600000")},
+        {"push of a spread of 600,000", QStringLiteral("[].push(...Array(6e5))"), QStringLiteral("600000")},
+        {"bind with a spread of 600,000",
+         QStringLiteral("(function(){ return arguments.length }).bind(null, ...Array(6e5))()"), QStringLiteral("600000")},
+        {"new Date with a spread of 2**31", QStringLiteral("new Date(...Array(2**31)).length"), range},
+        // Frames with a register for each element, argument or declaration.
+        {"array literal of 600,000 elements", QStringLiteral("eval('[' + '0,'.repeat(6e5) + '0]').length"), QStringLiteral("600001")},
+        {"call with 600,000 arguments", QStringLiteral("eval('Math.max(' + '0,'.repeat(6e5) + '0)')"), QStringLiteral("0")},
+        {"function with 600,000 locals",
+         QStringLiteral("(function(){ var names = Array.from({length: 6e5}, function(_, i){ return 'v' + i });"
+                        " return eval('(function(){ var ' + names.slice(0, 3e5).join() + ',' + names.slice(3e5).join() + '; return 1 })()'); })()"),
+         QStringLiteral("1")},
+        // Programs the compiler recursed too deep on.
+        {"template literal of 50,000 parts", QStringLiteral("eval('`' + '${0}'.repeat(5e4) + '`').length"), syntax},
+        {"array literal nested 30,000 deep", QStringLiteral("eval('['.repeat(3e4) + ']'.repeat(3e4)).length"), syntax},
+        {"expression nested 30,000 deep", QStringLiteral("eval('('.repeat(3e4) + '1' + ')'.repeat(3e4))"), syntax},
+        {"sum of 100,000 terms", QStringLiteral("eval('1+'.repeat(1e5) + '1')"), syntax},
+        {"function made of a literal nested 30,000 deep",
+         QStringLiteral("new Function('return ' + '['.repeat(3e4) + ']'.repeat(3e4))"), syntax},
+        {"eval nested in itself", QStringLiteral("(function(){ var code = 'eval(code)'; return eval(code); })()"), range},
+        // Built-ins that recursed through one another.
+        {"30,000 toStrings each the bound String of the one before",
+         QStringLiteral("(function(){ var o = {}; for (var i = 0; i < 3e4; i++) { var p = {}; p.toString = String.bind(null, o); o = p; }"
+                        " return '' + o; })()"),
+         range},
+        {"30,000 valueOfs each the bound Number of the one before",
+         QStringLiteral("(function(){ var o = {}; for (var i = 0; i < 3e4; i++) { var p = {}; p.valueOf = Number.bind(null, o); o = p; }"
+                        " return +o; })()"),
+         range},
+        {"toString that is String.prototype.trim", QStringLiteral("'' + { toString: String.prototype.trim }"), range},
+        {"error named after itself", QStringLiteral("(function(){ var e = new Error(); e.name = e; return String(e); })()"), range},
+        {"join that is Array.prototype.toString",
+         QStringLiteral("'' + { toString: Array.prototype.toString, join: Array.prototype.toString }"), range},
+        {"toISOString that is Date.prototype.toJSON",
+         QStringLiteral("(function(){ var d = new Date(0); d.toISOString = Date.prototype.toJSON; return d.toJSON(); })()"), range},
+        {"30,000 getters each the bound Reflect.get of the one before",
+         QStringLiteral("(function(){ var o = { x: 1 }; for (var i = 0; i < 3e4; i++) { var p = {};"
+                        " Object.defineProperty(p, 'x', { get: Reflect.get.bind(null, o, 'x') }); o = p; } return o.x; })()"),
+         QStringLiteral("1")},
+        // Walks over 2**31 elements that froze the program for minutes.
+        {"map over 2**31", QStringLiteral("Array(2**31).map(Date).length"), range},
+        {"forEach over 2**31", QStringLiteral("Array(2**31).forEach(Date)"), range},
+        {"includes over 2**32 - 1", QStringLiteral("Array(2**32 - 1).includes(1)"), range},
+        {"reverse over 2**31", QStringLiteral("Array(2**31).reverse().length"), range},
+        {"concat of 2**31", QStringLiteral("[].concat(Array(2**31)).length"), range},
+        {"indexOf over 2**53 - 1", QStringLiteral("Array.prototype.indexOf.call({ length: 2**53 - 1 }, 1)"), range},
+        // The guards use what they took at install.
+        {"String replaced, then repeat",
+         QStringLiteral("(String = function(){ return { length: 0, toString: function(){ return 'xx'; } }; }, ''.repeat(2**29)).length"),
+         QStringLiteral("0")},
+        {"Object replaced, then fill",
+         QStringLiteral("(Object = function(){ return { length: 0 }; }, Array(2**31).fill(0)).length"), range},
+    };
+}
+
+// The expression as a function call that gives the text of its value or of what it throws,
+// with String as it was (a shape replaces it).
+inline QString shapeText(const QString &expression)
+{
+    return QStringLiteral("(function (S) { try { return S(%1); } catch (e) { return S(e); } })(String)").arg(expression);
+}
+
+// The time limit for the shapes: some take seconds, and a loaded machine must not stop them.
+constexpr int kStackShapeLimit = 300000;
+
+// Adds the columns "expression" and "expected" with a row for each shape.
+inline void addStackShapes()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    for (const StackShape &shape : stackShapes())
+        QTest::newRow(shape.name.constData()) << shape.expression << shape.expected;
+}
+
+// True in the child process that runs one row.
+inline bool inRowChild()
+{
+    return qEnvironmentVariableIsSet("VANTOREL_TEST_ROW_CHILD");
+}
+
+// What went wrong with the current row, run in a child process of its own (empty when it
+// passed). Children run a few at a time, started in the order of the rows, so that each row
+// waits for its own child alone and QtTest's watchdog times each row on its own.
+inline QString rowFailureInChild(const char *testClass)
+{
+    struct Child
+    {
+        QString row;
+        std::unique_ptr<QProcess> process;
+        QElapsedTimer clock;
+    };
+    struct Runs
+    {
+        QStringList rows;
+        int next = 0;
+        std::vector<Child> running;
+        QHash<QString, QString> failures;
+    };
+    static QHash<QString, std::shared_ptr<Runs>> all;
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString row = QString::fromUtf8(QTest::currentDataTag());
+    const QString key = QString::fromLatin1(testClass) + QStringLiteral("::") + function;
+    std::shared_ptr<Runs> &runs = all[key];
+    if (!runs) {
+        runs = std::make_shared<Runs>();
+        for (const StackShape &shape : stackShapes())
+            runs->rows.append(QString::fromUtf8(shape.name));
+        // A run of one row starts only its child.
+        for (const QString &argument : QCoreApplication::arguments()) {
+            if (argument.startsWith(function + QLatin1Char(':')))
+                runs->rows = QStringList{row};
+        }
+    }
+    const int parallel = qMax(2, QThread::idealThreadCount() / 2);
+    // A child that runs this long has hung; the slowest take seconds.
+    const int budget = 2 * kStackShapeLimit;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VANTOREL_TEST_ROW_CHILD"), QStringLiteral("1"));
+    while (!runs->failures.contains(row)) {
+        while (runs->next < runs->rows.size() && int(runs->running.size()) < parallel) {
+            Child child{runs->rows.at(runs->next++), std::make_unique<QProcess>(), QElapsedTimer()};
+            child.process->setProcessEnvironment(environment);
+            child.process->setProcessChannelMode(QProcess::MergedChannels);
+            child.process->start(QCoreApplication::applicationFilePath(),
+                                 {QString::fromLatin1(testClass), function + QLatin1Char(':') + child.row});
+            child.clock.start();
+            runs->running.push_back(std::move(child));
+        }
+        if (runs->running.empty())
+            return QStringLiteral("the row was not run");
+        for (auto it = runs->running.begin(); it != runs->running.end();) {
+            QProcess &process = *it->process;
+            const bool over = it->clock.elapsed() > budget;
+            if (!process.waitForFinished(over ? 5000 : 20)) {
+                if (!over) {
+                    ++it;
+                    continue;
+                }
+                process.kill();
+                process.waitForFinished(5000);
+            }
+            const QByteArray output = process.readAll();
+            const QString passed = QStringLiteral("PASS   : %1::%2(%3)").arg(QString::fromLatin1(testClass), function, it->row);
+            QString failure;
+            if (over)
+                failure = QStringLiteral("the child ran longer than %1 s").arg(budget / 1000);
+            else if (process.exitStatus() != QProcess::NormalExit)
+                failure = QStringLiteral("the child ended with a crash");
+            else if (process.exitCode() != 0 || !QString::fromUtf8(output).contains(passed))
+                failure = QStringLiteral("the child's row failed");
+            if (!failure.isEmpty())
+                failure += QStringLiteral(":\n") + QString::fromUtf8(output.right(2000));
+            runs->failures.insert(it->row, failure);
+            it = runs->running.erase(it);
+        }
+    }
+    return runs->failures.value(row);
+}
+
+} // namespace scriptingtest
+
+// Runs the current row in a child process and checks it passed there, in place of running it
+// here; in the child, goes on with the row.
+#define VANTOREL_ROW_IN_CHILD(testClass)                                                                              \
+    do {                                                                                                             \
+        if (!scriptingtest::inRowChild()) {                                                                          \
+            const QString failure = scriptingtest::rowFailureInChild(testClass);                                    \
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));                                                        \
+            return;                                                                                                  \
+        }                                                                                                            \
+    } while (false)
