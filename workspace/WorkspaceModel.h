@@ -4,7 +4,8 @@
 #include <QPersistentModelIndex>
 
 // The workspace folders under one root, and which of them is active. Every main window owns
-// one; so does every manager dialog (which never activates any).
+// one; so does every manager dialog (which never activates any). Its rows are the folders
+// only: a file beside them is no workspace and is not listed.
 class WorkspaceModel : public QFileSystemModel
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     // Whether the root holds at least one folder (files do not count).
     bool hasWorkspaces() const;
     // The workspace folders in ascending name order, ignoring case; read from the disk, so it
-    // holds before the model has filled its rows.
+    // holds before the model has filled its rows. The model's rows are the same folders.
     QStringList workspaceNames() const;
     QModelIndex createWorkspace(const QString &name);
 

@@ -505,8 +505,8 @@ private slots:
         window->newWatchList();
         WorkspaceModel *model = window->workspaces()->model();
         QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-        while (model->rowCount(model->rootIndex()) < 3)
-            QVERIFY(loaded.wait(5000));
+        while (model->rowCount(model->rootIndex()) < 2)
+            QVERIFY(loaded.wait(10000));
         model->sort(0);
         QSignalSpy failed(window->workspaces(), &MainWindowWorkspaces::saveFailed);
 

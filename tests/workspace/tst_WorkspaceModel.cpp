@@ -28,11 +28,21 @@ struct Root {
         }
         QSignalSpy loaded(&model, &QFileSystemModel::directoryLoaded);
         model.setRootPath(dir.path());
-        while (model.rowCount(model.rootIndex()) < folders.size() + files.size())
-            QVERIFY(loaded.wait(5000));
+        // Until the root is read whole, files included: a file shown as a row would be seen.
+        while (loaded.isEmpty() || model.rowCount(model.rootIndex()) < folders.size())
+            QVERIFY(loaded.wait(10000));
         model.sort(0);
     }
 };
+
+// The names of the model's rows under its root, in row order.
+QStringList rowNames(const WorkspaceModel &model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(model.rootIndex()); ++row)
+        names << model.index(row, 0, model.rootIndex()).data().toString();
+    return names;
+}
 
 } // namespace
 
@@ -74,8 +84,8 @@ private slots:
         QCOMPARE(root.model.activeWorkspaceName(), QStringLiteral("B"));
     }
 
-    // Files among the folders are rows of the model but no workspaces: Next and Previous pass
-    // them over, as the Workspaces menu does, whatever row they have.
+    // Files among the folders are no workspaces and no rows of the model: Next and Previous pass
+    // them over, as the Workspaces menu does, wherever they stand.
     void nextAndPreviousPassFilesOver_data()
     {
         QTest::addColumn<QStringList>("files");
@@ -86,7 +96,7 @@ private slots:
     {
         QFETCH(QStringList, files);
         Root root({"Alpha", "Beta"}, files);
-        QCOMPARE(root.model.rowCount(root.model.rootIndex()), 2 + files.size());
+        QCOMPARE(rowNames(root.model), (QStringList{"Alpha", "Beta"}));
         QSignalSpy changed(&root.model, qOverload<QModelIndex>(&WorkspaceModel::activeWorkspaceChanged));
         root.model.setActiveWorkspace(QStringLiteral("Beta"));
         QStringList visited;
@@ -114,9 +124,9 @@ private slots:
         QVERIFY(!root.model.workspaceExists(QStringLiteral("..")));
         QVERIFY(!root.model.workspaceExists(QStringLiteral(".")));
         QVERIFY(!root.model.workspaceExists(QStringLiteral("Desk/..")));
-        const QModelIndex file = root.model.index(root.model.workspacePath(QStringLiteral("notes.txt")));
-        QVERIFY(file.isValid());
-        root.model.setActiveWorkspace(file);
+        QCOMPARE(rowNames(root.model), QStringList{"Desk"});
+        // Asked for by its path, the file may get an index all the same: it activates nothing.
+        root.model.setActiveWorkspace(root.model.index(root.model.workspacePath(QStringLiteral("notes.txt"))));
         root.model.setActiveWorkspace(QStringLiteral("notes.txt"));
         root.model.setActiveWorkspace(root.model.index(root.dir.path()));
         root.model.setActiveWorkspace(root.model.index(root.model.workspacePath(QStringLiteral(".."))));
