@@ -115,16 +115,16 @@ bool MainWindowWorkspaces::saveWorkspace(const QString &name, bool saveAndClose)
 MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name, QString *reason)
 {
     const QDateTime started = QDateTime::currentDateTimeUtc();
-    QString folder;
-    if (name.isEmpty()) {
-        if (!m_model->activeWorkspaceName().isEmpty())
-            folder = m_model->filePath(m_model->activeWorkspaceIndex());
-    } else if (QFileInfo(m_model->workspacePath(name)).isDir()) {
-        // A folder that cannot be written is tried all the same: the save then says why.
-        folder = m_model->workspacePath(name);
-    }
-    if (folder.isEmpty())
+    // By name, not by the model's row: the row of a folder can be dropped and made again while
+    // the model re-reads the root, and a save through it would then go nowhere.
+    const QString workspace = name.isEmpty() ? m_model->activeWorkspaceName() : name;
+    if (workspace.isEmpty())
         return SaveOutcome::NoFolder;
+    const QString folder = m_model->workspacePath(workspace);
+    // A folder that cannot be written is tried all the same: the save then says why. One that is
+    // not there saves nothing either, and says so.
+    if (!m_model->workspaceExists(workspace))
+        return reportNotSaved(workspace, tr("its folder %1 is missing").arg(QDir::toNativeSeparators(folder)), reason);
 
     WorkspaceWidget *area = m_parts.workspace;
     QVector<WorkspaceFolder::Pane> panes;
@@ -156,14 +156,19 @@ MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name
     const bool saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, &error);
     for (QMdiSubWindow *pane : qAsConst(maximised))
         pane->showMaximized();
-    if (saved) {
-        m_autosaver->setLastSaved(started);
-        return SaveOutcome::Saved;
-    }
+    if (!saved)
+        return reportNotSaved(workspace, error, reason);
+    m_autosaver->setLastSaved(started);
+    return SaveOutcome::Saved;
+}
+
+MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::reportNotSaved(const QString &workspace, const QString &error,
+                                                                   QString *reason)
+{
     if (reason)
         *reason = error;
     qWarning().noquote() << "Workspace not saved:" << error;
-    m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(QFileInfo(folder).fileName(), error));
+    m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(workspace, error));
     emit saveFailed(error);
     return SaveOutcome::Failed;
 }
@@ -172,8 +177,8 @@ bool MainWindowWorkspaces::saveBeforeLeaving(Leaving leaving)
 {
     const QString name = m_model->activeWorkspaceName();
     QString error;
-    // No workspace active, or its folder gone from under it: nothing to save into, and staying
-    // would keep the window on a workspace that is not there.
+    // No workspace active: nothing to save. A folder gone from under the workspace is a failed
+    // save like any other: the panes stay, and New Workspace can keep them under a name.
     if (save(name, &error) != SaveOutcome::Failed)
         return true;
 

@@ -100,6 +100,8 @@ private slots:
 private:
     enum class SaveOutcome { Saved, NoFolder, Failed };
     SaveOutcome save(const QString &name, QString *reason = nullptr);
+    // Tells the log, the status bar and saveFailed() why the workspace was not saved.
+    SaveOutcome reportNotSaved(const QString &workspace, const QString &error, QString *reason);
     // Saves the active workspace before another takes the place of its panes. False when
     // that save failed: the user is told why, and the panes and the active workspace stay.
     enum Leaving { Switching, Importing };

@@ -65,9 +65,21 @@ QModelIndex WorkspaceModel::createWorkspace(const QString &name)
     return mkdir(m_rootIndex, name);
 }
 
+QModelIndex WorkspaceModel::activeWorkspaceIndex() const
+{
+    if (!m_activeIndex.isValid() && workspaceExists(m_activeName))
+        m_activeIndex = index(workspacePath(m_activeName));
+    return m_activeIndex;
+}
+
+QString WorkspaceModel::activeWorkspacePath() const
+{
+    return m_activeName.isEmpty() ? QString() : workspacePath(m_activeName);
+}
+
 void WorkspaceModel::setActiveWorkspace(const QModelIndex &index)
 {
-    if (!index.isValid() || index.model() != this || index == m_activeIndex)
+    if (!index.isValid() || index.model() != this || index == activeWorkspaceIndex())
         return;
     // Made active, a file would take the place of the workspace on screen without ever
     // holding its documents: every save of them would go nowhere.

@@ -33,7 +33,12 @@ public:
     void setActiveWorkspace(const QModelIndex &index);
     void setActiveWorkspace(const QString &name);
     QString activeWorkspaceName() const { return m_activeName; }
-    QModelIndex activeWorkspaceIndex() const { return m_activeIndex; }
+    // The row of the active folder. The model may drop a row and add it again as it re-reads
+    // the root (a listing made before a folder was created can arrive after it), which leaves
+    // the index it held invalid: it is then found again by the active name.
+    QModelIndex activeWorkspaceIndex() const;
+    // The folder of the active workspace, by its name; empty when none is active.
+    QString activeWorkspacePath() const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -53,6 +58,6 @@ private:
     void activateSibling(int step);
 
     QString m_activeName;
-    QPersistentModelIndex m_activeIndex;
+    mutable QPersistentModelIndex m_activeIndex;
     QPersistentModelIndex m_rootIndex;
 };

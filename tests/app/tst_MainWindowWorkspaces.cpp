@@ -700,10 +700,159 @@ private slots:
         QVERIFY(window->windowTitle().startsWith(MainWindowWorkspaces::defaultWorkspaceName()));
         QCOMPARE(window->form()->actionWorkspaceRevert->text(), QStringLiteral("Revert \"Default\""));
         // Saved on the next pass of the event loop.
-        QVERIFY(saved.count() || saved.wait());
+        QVERIFY(saved.count() || saved.wait(30000));
         QCOMPARE(files(root + "/Default"), (QStringList{"001eurusd-H1.chart", "002eurusd-m5.chart",
                                                         "003eurusd-m15.chart", "backup", "screenshot.png"}));
         QVERIFY(workspaces->autosaver()->isEnabled() == VantorelApplication::instance()->globalSettings()->autosave());
+    }
+
+    // The model re-reads the workspaces folder on its own: a listing made before the first start
+    // created "Default" can arrive after it and drop the folder's row, which comes back as a new
+    // row if at all. The charts are saved all the same, by the first save, the autosave and the
+    // save as the window closes (as a quit or a request to end the program closes it), and
+    // Revert reads them back.
+    void savesAfterTheActiveRowWasDropped_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("stale listing, first save") << "stale listing" << "first save";
+        QTest::newRow("stale listing, autosave") << "stale listing" << "autosave";
+        QTest::newRow("stale listing, close") << "stale listing" << "close";
+        // The folder removed outside the program and made again: the model drops its row once
+        // it has seen the removal.
+        QTest::newRow("made again, autosave") << "made again" << "autosave";
+        QTest::newRow("made again, close") << "made again" << "close";
+    }
+    void savesAfterTheActiveRowWasDropped()
+    {
+        QFETCH(QString, drop);
+        QFETCH(QString, save);
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        WorkspaceModel *model = workspaces->model();
+        const QString folder = root + "/Default";
+        QSignalSpy saved(workspaces->autosaver(), &Autosaver::save);
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+        const auto dropRow = [&] {
+            const QPersistentModelIndex held = model->activeWorkspaceIndex();
+            QCOMPARE(model->filePath(held), folder);
+            if (drop == QLatin1String("stale listing")) {
+                // What the model's file-info thread reports of the root it listed while empty.
+                QVERIFY(QMetaObject::invokeMethod(model, "_q_directoryChanged", Qt::DirectConnection,
+                                                  Q_ARG(QString, model->rootPath()), Q_ARG(QStringList, QStringList())));
+            } else {
+                QVERIFY(QDir(folder).removeRecursively());
+                QTRY_VERIFY_WITH_TIMEOUT(!held.isValid(), 60000);
+                QVERIFY(QDir(root).mkdir(QStringLiteral("Default")));
+            }
+            QVERIFY(!held.isValid());
+        };
+        QStringList charts{"chart EUR/USD H1", "chart EUR/USD m5", "chart EUR/USD m15"};
+        QStringList chartFiles{"001eurusd-H1.chart", "002eurusd-m5.chart", "003eurusd-m15.chart"};
+
+        workspaces->delayedInitialize();
+        QCOMPARE(model->activeWorkspaceName(), MainWindowWorkspaces::defaultWorkspaceName());
+        if (save == QLatin1String("first save")) {
+            // Before the save the start queued.
+            QCOMPARE(saved.count(), 0);
+            dropRow();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(saved.count() || saved.wait(30000));
+        if (save != QLatin1String("first save")) {
+            QCOMPARE(QDir(folder).entryList({"*.chart"}, QDir::Files, QDir::Name), chartFiles);
+            dropRow();
+            if (QTest::currentTestFailed())
+                return;
+            window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+            charts << "chart GBP/USD m5";
+            chartFiles << "004gbpusd-m5.chart";
+            if (save == QLatin1String("autosave")) {
+                workspaces->autosaver()->triggerSave();
+                QVERIFY(saved.wait(30000));
+            } else {
+                window->close();
+                window = nullptr;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(QDir(folder).entryList({"*.chart"}, QDir::Files, QDir::Name), chartFiles);
+        QVERIFY(QFileInfo(folder + "/screenshot.png").isFile());
+        QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
+        if (!window)
+            return;
+        QCOMPARE(model->filePath(model->activeWorkspaceIndex()), folder);
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), charts);
+    }
+
+    // A save whose folder is gone (removed outside the program) saves nothing, makes up no
+    // folder, and says so, whichever way it comes: the autosave, a switch, which then stops with
+    // the panes kept (New Workspace keeps them under a name), and the close.
+    void saveWhoseFolderIsGoneSaysSo_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("autosave") << "autosave";
+        QTest::newRow("Select Next Workspace (Alt+Up)") << "next";
+        QTest::newRow("close") << "close";
+    }
+    void saveWhoseFolderIsGoneSaysSo()
+    {
+        QFETCH(QString, way);
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        activate(QStringLiteral("B"));
+        window->newWatchList();
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        activate(QStringLiteral("A"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        const QStringList onScreen{"chart EUR/USD H1", "chart GBP/USD m5"};
+        const QString a = root + QStringLiteral("/A");
+        QVERIFY(QDir(a).removeRecursively());
+        const QMap<QString, QByteArray> before = tree(root);
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+        QSignalSpy saved(workspaces->autosaver(), &Autosaver::save);
+
+        if (way == QLatin1String("autosave")) {
+            workspaces->autosaver()->triggerSave();
+            QVERIFY(saved.wait(30000));
+        } else if (way == QLatin1String("next")) {
+            window->form()->actionWorkspaceNext->trigger();
+        } else {
+            window->close();
+            window = nullptr;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(failed.count(), 1);
+        const QString reason = failed.at(0).at(0).toString();
+        QVERIFY2(reason.contains(QDir::toNativeSeparators(a)) && reason.contains(QStringLiteral("missing")),
+                 qPrintable(reason));
+        QCOMPARE(tree(root), before);
+        QVERIFY(!QFileInfo::exists(a));
+        if (!window)
+            return;
+        const QString status = window->statusBar()->currentMessage();
+        QVERIFY2(status.contains(QStringLiteral("\"A\"")) && status.contains(reason), qPrintable(status));
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), QStringLiteral("A"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        if (way != QLatin1String("next"))
+            return;
+        QMessageBox *box = notSavedBox(window);
+        QVERIFY(box);
+        QCOMPARE(box->informativeText(), reason);
+        box->close();
+        window->form()->actionWorkspaceNew->trigger();
+        auto *dialog = window->findChild<WorkspaceSaveDialog *>();
+        QVERIFY(dialog);
+        dialog->setName(QStringLiteral("Kept"));
+        dialog->accept();
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), QStringLiteral("Kept"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        QCOMPARE(QDir(root + QStringLiteral("/Kept")).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name),
+                 (QStringList{"001eurusd-H1.chart", "002gbpusd-m5.chart"}));
+        QCOMPARE(failed.count(), 1);
     }
 
     void startUpChoice_data()

@@ -167,6 +167,48 @@ private slots:
         QCOMPARE(root.model.activeWorkspaceName(), expected);
     }
 
+    // The model re-reads the root on its own: a listing made before a folder was created can
+    // arrive after it and drop the folder's row, which comes back later as a new row. The active
+    // workspace is then found again by its name, and activating it again is no change.
+    void activeIndexIsFoundAgainAfterItsRowWasDropped_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("listing made before the folder") << "stale listing";
+        QTest::newRow("folder removed and made again") << "made again";
+    }
+    void activeIndexIsFoundAgainAfterItsRowWasDropped()
+    {
+        QFETCH(QString, drop);
+        Root root({"Alpha", "Beta", "gamma"});
+        WorkspaceModel &model = root.model;
+        model.setActiveWorkspace(QStringLiteral("Beta"));
+        const QPersistentModelIndex held = model.activeWorkspaceIndex();
+        QVERIFY(held.isValid());
+        if (drop == QLatin1String("stale listing")) {
+            // What the model's file-info thread reports of a root it listed while it was empty.
+            QVERIFY(QMetaObject::invokeMethod(&model, "_q_directoryChanged", Qt::DirectConnection,
+                                              Q_ARG(QString, model.rootPath()), Q_ARG(QStringList, QStringList())));
+        } else {
+            // Removed outside the program: the row goes once the model has seen it.
+            QVERIFY(QDir(root.dir.path()).rmdir(QStringLiteral("Beta")));
+            QTRY_VERIFY_WITH_TIMEOUT(!held.isValid(), 60000);
+            QVERIFY(QDir(root.dir.path()).mkdir(QStringLiteral("Beta")));
+        }
+        QVERIFY(!held.isValid());
+
+        QSignalSpy changed(&model, qOverload<QModelIndex>(&WorkspaceModel::activeWorkspaceChanged));
+        const QModelIndex found = model.activeWorkspaceIndex();
+        QVERIFY(found.isValid());
+        QCOMPARE(model.filePath(found), root.dir.path() + QStringLiteral("/Beta"));
+        QCOMPARE(model.activeWorkspacePath(), root.dir.path() + QStringLiteral("/Beta"));
+        model.setActiveWorkspace(QStringLiteral("Beta"));
+        model.setActiveWorkspace(model.index(root.dir.path() + QStringLiteral("/Beta")));
+        QCOMPARE(changed.count(), 0);
+        model.activateNextWorkspace();
+        QCOMPARE(model.activeWorkspaceName(), QStringLiteral("gamma"));
+        QCOMPARE(model.filePath(model.activeWorkspaceIndex()), root.dir.path() + QStringLiteral("/gamma"));
+    }
+
     void filesDoNotCountAsWorkspaces()
     {
         Root root({});
