@@ -105,62 +105,107 @@ void MainWindowWorkspaces::saveWorkspace()
 
 bool MainWindowWorkspaces::saveWorkspace(const QString &name, bool saveAndClose)
 {
-    const QDateTime started = QDateTime::currentDateTimeUtc();
-    QString folder;
-    if (name.isEmpty()) {
-        if (!m_model->activeWorkspaceName().isEmpty())
-            folder = m_model->filePath(m_model->activeWorkspaceIndex());
-    } else {
-        const QFileInfo info(m_model->workspacePath(name));
-        if (info.isDir() && info.isWritable())
-            folder = info.filePath();
-    }
-
-    bool saved = false;
-    if (!folder.isEmpty()) {
-        WorkspaceWidget *area = m_parts.workspace;
-        QVector<WorkspaceFolder::Pane> panes;
-        QList<QMdiSubWindow *> maximised;
-        for (WorkspacePane *pane : area->paneList()) {
-            // Saved with its normal geometry.
-            if (pane->isMaximized()) {
-                pane->showNormal();
-                maximised.append(pane);
-            }
-            QWidget *document = pane->widget();
-            if (auto *chart = qobject_cast<QTAChartChart *>(document)) {
-                QPointer<QTAChartChart> guarded(chart);
-                panes.append({WorkspaceFolder::Chart, [guarded](const QString &f, const QString &o, QString *error) {
-                                  return guarded && ChartFile::writeToWorkspace(guarded, f, o, error);
-                              }});
-            } else if (auto *list = qobject_cast<WatchListWidget *>(document)) {
-                panes.append({WorkspaceFolder::WatchList, plainWriter(list)});
-            } else if (auto *ticket = qobject_cast<MiniOrderTicket *>(document)) {
-                panes.append({WorkspaceFolder::Ticket, plainWriter(ticket)});
-            } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(document)) {
-                QPointer<RssFeedReaderWindow> guarded(news);
-                panes.append({WorkspaceFolder::NewsFeed, [guarded](const QString &f, const QString &o, QString *) {
-                                  return guarded && guarded->writeToWorkspace(f, o);
-                              }});
-            }
-        }
-        QString error;
-        saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, &error);
-        if (saved) {
-            m_autosaver->setLastSaved(started);
-        } else {
-            qWarning().noquote() << "Workspace not saved:" << error;
-            m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(QFileInfo(folder).fileName(), error));
-            emit saveFailed(error);
-        }
-        if (!saveAndClose) {
-            for (QMdiSubWindow *pane : qAsConst(maximised))
-                pane->showMaximized();
-        }
-    }
-    if (saveAndClose)
+    const SaveOutcome outcome = save(name);
+    // Closed after a failed save, the panes would be lost with everything since the last save.
+    if (saveAndClose && outcome != SaveOutcome::Failed)
         m_parts.workspace->closeAllSubWindows();
-    return saved;
+    return outcome == SaveOutcome::Saved;
+}
+
+MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name, QString *reason)
+{
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    // By name, not by the model's row: the row of a folder can be dropped and made again while
+    // the model re-reads the root, and a save through it would then go nowhere.
+    const QString workspace = name.isEmpty() ? m_model->activeWorkspaceName() : name;
+    if (workspace.isEmpty())
+        return SaveOutcome::NoFolder;
+    const QString folder = m_model->workspacePath(workspace);
+    // A folder that cannot be written is tried all the same: the save then says why. One that is
+    // not there saves nothing either, and says so.
+    if (!m_model->workspaceExists(workspace))
+        return reportNotSaved(workspace, tr("its folder %1 is missing").arg(QDir::toNativeSeparators(folder)), reason);
+
+    WorkspaceWidget *area = m_parts.workspace;
+    QVector<WorkspaceFolder::Pane> panes;
+    QList<QMdiSubWindow *> maximised;
+    for (WorkspacePane *pane : area->paneList()) {
+        // Saved with its normal geometry.
+        if (pane->isMaximized()) {
+            pane->showNormal();
+            maximised.append(pane);
+        }
+        QWidget *document = pane->widget();
+        if (auto *chart = qobject_cast<QTAChartChart *>(document)) {
+            QPointer<QTAChartChart> guarded(chart);
+            panes.append({WorkspaceFolder::Chart, [guarded](const QString &f, const QString &o, QString *error) {
+                              return guarded && ChartFile::writeToWorkspace(guarded, f, o, error);
+                          }});
+        } else if (auto *list = qobject_cast<WatchListWidget *>(document)) {
+            panes.append({WorkspaceFolder::WatchList, plainWriter(list)});
+        } else if (auto *ticket = qobject_cast<MiniOrderTicket *>(document)) {
+            panes.append({WorkspaceFolder::Ticket, plainWriter(ticket)});
+        } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(document)) {
+            QPointer<RssFeedReaderWindow> guarded(news);
+            panes.append({WorkspaceFolder::NewsFeed, [guarded](const QString &f, const QString &o, QString *) {
+                              return guarded && guarded->writeToWorkspace(f, o);
+                          }});
+        }
+    }
+    QString error;
+    const bool saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, &error);
+    for (QMdiSubWindow *pane : qAsConst(maximised))
+        pane->showMaximized();
+    if (!saved)
+        return reportNotSaved(workspace, error, reason);
+    m_autosaver->setLastSaved(started);
+    return SaveOutcome::Saved;
+}
+
+MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::reportNotSaved(const QString &workspace, const QString &error,
+                                                                   QString *reason)
+{
+    if (reason)
+        *reason = error;
+    qWarning().noquote() << "Workspace not saved:" << error;
+    m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(workspace, error));
+    emit saveFailed(error);
+    return SaveOutcome::Failed;
+}
+
+bool MainWindowWorkspaces::saveBeforeLeaving(Leaving leaving)
+{
+    const QString name = m_model->activeWorkspaceName();
+    QString error;
+    // No workspace active: nothing to save. A folder gone from under the workspace is a failed
+    // save like any other: the panes stay, and New Workspace can keep them under a name.
+    if (save(name, &error) != SaveOutcome::Failed)
+        return true;
+
+    m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2; it stays open").arg(name, error));
+    showNotSaved(leaving == Switching
+                     ? tr("The workspace \"%1\" could not be saved, so it stays open with its documents. Switch "
+                          "again once it can be saved.")
+                           .arg(name)
+                     : tr("The workspace \"%1\" could not be saved, so it stays open with its documents and "
+                          "nothing was imported. Import again once it can be saved.")
+                           .arg(name),
+                 error);
+    return false;
+}
+
+void MainWindowWorkspaces::showNotSaved(const QString &text, const QString &reason)
+{
+    // One message however often the user tries while the disk is full.
+    if (!m_notSavedBox) {
+        m_notSavedBox = new QMessageBox(QMessageBox::Warning, tr("Workspaces"), QString(), QMessageBox::Ok,
+                                        m_parts.window);
+        m_notSavedBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_notSavedBox->setWindowModality(Qt::WindowModal);
+    }
+    m_notSavedBox->setText(text);
+    m_notSavedBox->setInformativeText(reason);
+    m_notSavedBox->show();
 }
 
 void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
@@ -357,14 +402,15 @@ void MainWindowWorkspaces::exportWorkspace()
 
 void MainWindowWorkspaces::importWorkspace()
 {
+    // The documents open now are kept before the imported ones replace them; when they cannot
+    // be, nothing is imported.
+    if (!saveBeforeLeaving(Importing))
+        return;
     if (!m_archiveDialog)
         m_archiveDialog = createManagerDialog();
     const QString name = m_archiveDialog->importWorkspace();
-    if (name.isEmpty())
-        return;
-    // The documents open now are kept before the imported ones replace them.
-    saveWorkspace(m_model->activeWorkspaceName(), false);
-    m_model->setActiveWorkspace(name);
+    if (!name.isEmpty())
+        m_model->setActiveWorkspace(name);
 }
 
 // ---- start-up and switching --------------------------------------------------------------
@@ -430,8 +476,8 @@ void MainWindowWorkspaces::createWorkspace(const QString &name)
 
 void MainWindowWorkspaces::switchToWorkspace(const QString &filePath)
 {
-    saveWorkspace(m_model->activeWorkspaceName(), false);
-    m_model->setActiveWorkspace(m_model->index(filePath));
+    if (saveBeforeLeaving())
+        m_model->setActiveWorkspace(m_model->index(filePath));
 }
 
 void MainWindowWorkspaces::slotSetWorkspace()
@@ -448,20 +494,28 @@ void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
         m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\"").arg(name));
         return;
     }
-    if (saveWorkspace(name, false))
+    QString error;
+    const SaveOutcome outcome = save(name, &error);
+    if (outcome == SaveOutcome::Saved) {
         m_model->setActiveWorkspace(name);
+        return;
+    }
+    if (outcome == SaveOutcome::Failed)
+        showNotSaved(tr("The workspace \"%1\" could not be saved; \"%2\" stays open with its documents.")
+                         .arg(name, m_model->activeWorkspaceName()),
+                     error);
 }
 
 void MainWindowWorkspaces::selectNext()
 {
-    saveWorkspace(m_model->activeWorkspaceName(), false);
-    m_model->activateNextWorkspace();
+    if (saveBeforeLeaving())
+        m_model->activateNextWorkspace();
 }
 
 void MainWindowWorkspaces::selectPrevious()
 {
-    saveWorkspace(m_model->activeWorkspaceName(), false);
-    m_model->activatePreviousWorkspace();
+    if (saveBeforeLeaving())
+        m_model->activatePreviousWorkspace();
 }
 
 void MainWindowWorkspaces::revert()

@@ -10,6 +10,7 @@
 
 class Autosaver;
 class MainWindowCharts;
+class QMessageBox;
 class QPushButton;
 class QSettings;
 class QSplitter;
@@ -59,6 +60,7 @@ public:
 
 public slots:
     // The save of the named workspace (empty: the active one); false when nothing was saved.
+    // With saveAndClose the panes close afterwards, unless the save failed.
     bool saveWorkspace(const QString &name, bool saveAndClose);
     void saveWorkspace();
     void readWorkspace(const QModelIndex &index);
@@ -96,6 +98,16 @@ private slots:
     void revert();
 
 private:
+    enum class SaveOutcome { Saved, NoFolder, Failed };
+    SaveOutcome save(const QString &name, QString *reason = nullptr);
+    // Tells the log, the status bar and saveFailed() why the workspace was not saved.
+    SaveOutcome reportNotSaved(const QString &workspace, const QString &error, QString *reason);
+    // Saves the active workspace before another takes the place of its panes. False when
+    // that save failed: the user is told why, and the panes and the active workspace stay.
+    enum Leaving { Switching, Importing };
+    bool saveBeforeLeaving(Leaving leaving = Switching);
+    // A save that failed, told over the window: what it means for the panes, and why.
+    void showNotSaved(const QString &text, const QString &reason);
     void readChart(QSettings &settings);
     // Tells the log and the status bar of the pane files of a workspace that were kept aside.
     void reportKeptAside(const QString &name, const QString &folder, const QStringList &notices);
@@ -104,6 +116,7 @@ private:
     WorkspaceModel *m_model;
     Autosaver *m_autosaver;
     QPointer<WorkspaceManagerDialog> m_archiveDialog;
+    QPointer<QMessageBox> m_notSavedBox;
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
     bool m_geometryRestored = false;

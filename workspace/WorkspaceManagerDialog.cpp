@@ -128,10 +128,7 @@ void WorkspaceManagerDialog::on_deleteBtn_clicked()
                       .arg(name));
         return;
     }
-    const QString question = m_model->isDir(index)
-                                 ? tr("Delete the workspace \"%1\" with all its charts, lists and tickets?").arg(name)
-                                 : tr("Delete the file \"%1\"?").arg(name);
-    if (!confirm(question))
+    if (!confirm(tr("Delete the workspace \"%1\" with all its charts, lists and tickets?").arg(name)))
         return;
     m_model->remove(index);
 }

@@ -6,9 +6,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// What is a workspace under the root, for the rows and for workspaceNames() alike.
+constexpr QDir::Filters workspaceEntries = QDir::Dirs | QDir::NoDotAndDotDot;
+
+} // namespace
+
 WorkspaceModel::WorkspaceModel(QObject *parent) : QFileSystemModel(parent)
 {
     setReadOnly(false);
+    setFilter(workspaceEntries);
 }
 
 QModelIndex WorkspaceModel::setRootPath(const QString &path)
@@ -47,7 +55,7 @@ QStringList WorkspaceModel::workspaceNames() const
 {
     if (rootPath().isEmpty())
         return {};
-    return QDir(rootPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    return QDir(rootPath()).entryList(workspaceEntries, QDir::Name | QDir::IgnoreCase);
 }
 
 QModelIndex WorkspaceModel::createWorkspace(const QString &name)
@@ -57,9 +65,21 @@ QModelIndex WorkspaceModel::createWorkspace(const QString &name)
     return mkdir(m_rootIndex, name);
 }
 
+QModelIndex WorkspaceModel::activeWorkspaceIndex() const
+{
+    if (!m_activeIndex.isValid() && workspaceExists(m_activeName))
+        m_activeIndex = index(workspacePath(m_activeName));
+    return m_activeIndex;
+}
+
+QString WorkspaceModel::activeWorkspacePath() const
+{
+    return m_activeName.isEmpty() ? QString() : workspacePath(m_activeName);
+}
+
 void WorkspaceModel::setActiveWorkspace(const QModelIndex &index)
 {
-    if (!index.isValid() || index.model() != this || index == m_activeIndex)
+    if (!index.isValid() || index.model() != this || index == activeWorkspaceIndex())
         return;
     // Made active, a file would take the place of the workspace on screen without ever
     // holding its documents: every save of them would go nowhere.
@@ -92,7 +112,7 @@ void WorkspaceModel::activateSibling(int step)
 {
     if (m_activeName.isEmpty())
         return;
-    // The workspaces as the menu lists them, not the model's rows, which hold files as well.
+    // The order of the menu, which need not be the order of the model's rows.
     const QStringList names = workspaceNames();
     if (names.isEmpty())
         return;

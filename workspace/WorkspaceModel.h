@@ -4,7 +4,8 @@
 #include <QPersistentModelIndex>
 
 // The workspace folders under one root, and which of them is active. Every main window owns
-// one; so does every manager dialog (which never activates any).
+// one; so does every manager dialog (which never activates any). Its rows are the folders
+// only: a file beside them is no workspace and is not listed.
 class WorkspaceModel : public QFileSystemModel
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     // Whether the root holds at least one folder (files do not count).
     bool hasWorkspaces() const;
     // The workspace folders in ascending name order, ignoring case; read from the disk, so it
-    // holds before the model has filled its rows.
+    // holds before the model has filled its rows. The model's rows are the same folders.
     QStringList workspaceNames() const;
     QModelIndex createWorkspace(const QString &name);
 
@@ -32,7 +33,12 @@ public:
     void setActiveWorkspace(const QModelIndex &index);
     void setActiveWorkspace(const QString &name);
     QString activeWorkspaceName() const { return m_activeName; }
-    QModelIndex activeWorkspaceIndex() const { return m_activeIndex; }
+    // The row of the active folder. The model may drop a row and add it again as it re-reads
+    // the root (a listing made before a folder was created can arrive after it), which leaves
+    // the index it held invalid: it is then found again by the active name.
+    QModelIndex activeWorkspaceIndex() const;
+    // The folder of the active workspace, by its name; empty when none is active.
+    QString activeWorkspacePath() const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -52,6 +58,6 @@ private:
     void activateSibling(int step);
 
     QString m_activeName;
-    QPersistentModelIndex m_activeIndex;
+    mutable QPersistentModelIndex m_activeIndex;
     QPersistentModelIndex m_rootIndex;
 };

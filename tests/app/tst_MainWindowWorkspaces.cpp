@@ -20,11 +20,15 @@
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
 #include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceManagerDialog.h"
 #include "workspace/WorkspaceSaveDialog.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QListView>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,6 +64,33 @@ QStringList documentKinds(WorkspaceWidget *area)
             kinds << QStringLiteral("other");
     }
     return kinds;
+}
+
+// Every file under a folder, by its path inside it, with its bytes; `except` names paths (and
+// folders) whose content is not compared.
+QMap<QString, QByteArray> tree(const QString &folder, const QStringList &except = {})
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(folder).relativeFilePath(it.next());
+        bool skipped = false;
+        for (const QString &prefix : except)
+            skipped = skipped || path == prefix || path.startsWith(prefix + QLatin1Char('/'));
+        if (!skipped)
+            files.insert(path, bytesOf(it.filePath()));
+    }
+    return files;
+}
+
+// The message a main window shows over itself about a workspace that could not be saved.
+QMessageBox *notSavedBox(QWidget *window)
+{
+    for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+        if (box->windowTitle() == QLatin1String("Workspaces") && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 // What the application log received since it held `from` rows.
@@ -202,8 +233,248 @@ private slots:
         QCOMPARE(saver->lastSaved(), lastSaved);
         QCOMPARE(files(folder), QStringList{".tmp"} + before);
         QVERIFY(files(folder + "/backup").isEmpty());
+        // Asked to close the panes after the save, a failed one keeps them.
+        QVERIFY(!window->workspaces()->saveWorkspace(QString(), true));
+        QCOMPARE(documentKinds(window->workspace()), (QStringList{"chart EUR/USD H1", "chart USD/JPY m1"}));
         window->form()->actionWorkspaceRevert->trigger();
         QCOMPARE(documentKinds(window->workspace()), QStringList{"chart EUR/USD H1"});
+        QVERIFY(QFile::remove(folder + "/.tmp"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), true));
+        QVERIFY(window->workspace()->paneList().isEmpty());
+    }
+
+    // A switch saves the workspace on screen first; when that save fails (a full disk, a folder
+    // that cannot be written) the switch stops: the panes, with everything since the last save,
+    // stay on screen with their workspace, the user is told why, and nothing is written
+    // elsewhere (an import imports nothing). Once the save can be made, the same command
+    // switches.
+    void switchWhoseSaveFailsKeepsThePanes_data()
+    {
+        QTest::addColumn<QString>("way");
+        // A file where the save needs a folder (this fails for every user), or "read-only".
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("workspace menu") << "menu" << ".tmp";
+        QTest::newRow("Select Next Workspace, read-only folder") << "next" << "read-only";
+        QTest::newRow("Select Next Workspace (Alt+Up)") << "next" << ".tmp";
+        QTest::newRow("Select Previous Workspace (Alt+Down)") << "previous" << "backup";
+        QTest::newRow("manager: Switch to") << "manager switch" << ".tmp";
+        QTest::newRow("manager: Enter on a workspace") << "manager activated" << "backup";
+        QTest::newRow("import") << "import" << ".tmp";
+    }
+    void switchWhoseSaveFailsKeepsThePanes()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, blocker);
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        WorkspaceModel *model = workspaces->model();
+        QCOMPARE(window->form()->actionWorkspaceNext->shortcut(), QKeySequence(QStringLiteral("Alt+Up")));
+        QCOMPARE(window->form()->actionWorkspacePrevious->shortcut(), QKeySequence(QStringLiteral("Alt+Down")));
+        QString archive;
+        if (way == QLatin1String("import")) {
+            const QString source = dataDir("exports") + "/Shared";
+            QDir(source).removeRecursively();
+            QVERIFY(QDir().mkpath(source));
+            writeBytes(source + "/001usdchf-m15.chart", "[chart]\nsymbol=USD/CHF\ninterval=m15\n");
+            archive = dataDir("exports") + "/Shared.workspace";
+            QFile::remove(archive);
+            QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+            workspaces->setFileChooser([archive](bool, const QString &) { return archive; });
+        }
+        activate(QStringLiteral("B"));
+        window->newWatchList();
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        activate(QStringLiteral("A"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        // Work since the last save, and then the disk refuses.
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        const QStringList onScreen{"chart EUR/USD H1", "chart GBP/USD m5"};
+        const QString a = root + QStringLiteral("/A");
+        const QFile::Permissions permissions = QFile::permissions(a);
+        const auto writable = qScopeGuard([a, permissions] { QFile::setPermissions(a, permissions); });
+        const auto unblock = [&]() {
+            if (blocker == QLatin1String("read-only"))
+                QVERIFY(QFile::setPermissions(a, permissions));
+            else
+                QVERIFY(QFile::remove(a + QLatin1Char('/') + blocker));
+        };
+        if (blocker == QLatin1String("read-only")) {
+            QVERIFY(QFile::setPermissions(a, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+            if (QFileInfo(a).isWritable())
+                QSKIP("folders stay writable for this user");
+        } else {
+            QVERIFY(QDir(a + QLatin1Char('/') + blocker).removeRecursively());
+            writeBytes(a + QLatin1Char('/') + blocker, "in the way\n");
+        }
+        const QString named = blocker == QLatin1String("read-only") ? QStringLiteral(".tmp") : blocker;
+        // A failed save may leave its staging folder behind; nothing else changes anywhere.
+        const QMap<QString, QByteArray> before = tree(root, {"A/.tmp"});
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+        QSignalSpy loaded(window, &VantorelMainWindow::workspaceLoaded);
+
+        QPointer<WorkspaceManagerDialog> manager;
+        const auto attempt = [&]() {
+            if (way == QLatin1String("menu")) {
+                QMenu *menu = window->form()->menuWorkspaces;
+                emit menu->aboutToShow();
+                QAction *entry = nullptr;
+                for (QAction *action : menu->actions()) {
+                    if (action->text().remove(QLatin1Char('&')) == QLatin1String("B"))
+                        entry = action;
+                }
+                QVERIFY(entry);
+                entry->trigger();
+            } else if (way == QLatin1String("next")) {
+                window->form()->actionWorkspaceNext->trigger();
+            } else if (way == QLatin1String("previous")) {
+                window->form()->actionWorkspacePrevious->trigger();
+            } else if (way.startsWith(QLatin1String("manager"))) {
+                if (!manager || !manager->isVisible()) {
+                    window->form()->actionManageWorkspaces->trigger();
+                    manager = nullptr;
+                    for (WorkspaceManagerDialog *dialog : window->findChildren<WorkspaceManagerDialog *>()) {
+                        if (dialog->isVisible())
+                            manager = dialog;
+                    }
+                    QVERIFY(manager);
+                    QVERIFY(QTest::qWaitForWindowExposed(manager));
+                }
+                auto *list = manager->findChild<QListView *>(QStringLiteral("listView"));
+                QModelIndex entry;
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (entry = manager->model()->index(manager->model()->workspacePath(QStringLiteral("B"))),
+                     !list->visualRect(entry).isEmpty()),
+                    20000);
+                const QPoint at = list->visualRect(entry).center();
+                if (way == QLatin1String("manager switch")) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    QCOMPARE(manager->currentName(), QStringLiteral("B"));
+                    manager->findChild<QPushButton *>(QStringLiteral("switchTo"))->click();
+                } else {
+                    // Activated, as by a double click: switch, and the dialog closes.
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    QTest::keyClick(list, Qt::Key_Return);
+                }
+            } else {
+                window->form()->actionImport_Workspace->trigger();
+            }
+        };
+        attempt();
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(failed.count(), 1);
+        const QString reason = failed.at(0).at(0).toString();
+        QVERIFY2(reason.contains(named), qPrintable(reason));
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("A"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(window->toolBars()->workspaceButton()->text(), QStringLiteral("A"));
+        QVERIFY(window->windowTitle().startsWith(QStringLiteral("A")));
+        const QString status = window->statusBar()->currentMessage();
+        QVERIFY2(status.contains(QStringLiteral("\"A\"")) && status.contains(reason), qPrintable(status));
+        QMessageBox *box = notSavedBox(window);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(QStringLiteral("\"A\"")), qPrintable(box->text()));
+        QCOMPARE(box->informativeText(), reason);
+        QCOMPARE(tree(root, {"A/.tmp"}), before);
+        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), (QStringList{"A", "B"}));
+        // Tried again while the disk still refuses: the same again.
+        box->close();
+        attempt();
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("A"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        box = notSavedBox(window);
+        QVERIFY(box);
+
+        // With room again, the same command saves and switches.
+        box->close();
+        unblock();
+        attempt();
+        QCOMPARE(failed.count(), 2);
+        const QString target = way == QLatin1String("import") ? QStringLiteral("Shared") : QStringLiteral("B");
+        QCOMPARE(model->activeWorkspaceName(), target);
+        QCOMPARE(documentKinds(window->workspace()),
+                 QStringList{way == QLatin1String("import") ? "chart USD/CHF m15" : "watchlist"});
+        QCOMPARE(QDir(a).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name),
+                 (QStringList{"001eurusd-H1.chart", "002gbpusd-m5.chart"}));
+        delete manager;
+    }
+
+    // New Workspace saves the panes into the new workspace before it becomes active: a save that
+    // fails leaves the workspace on screen active with its panes, says why, and leaves no empty
+    // workspace behind. The manager's New only makes a folder, whatever a save would do.
+    void newWorkspaceWhoseSaveFailsKeepsThePanes_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("existing name, its save refused") << "existing";
+        QTest::newRow("name too long for a folder") << "too long";
+        QTest::newRow("manager: New") << "manager";
+    }
+    void newWorkspaceWhoseSaveFailsKeepsThePanes()
+    {
+        QFETCH(QString, way);
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        activate(QStringLiteral("Evening"));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("D1"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H4"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        window->charts()->createChart(QStringLiteral("AUD/USD"), QStringLiteral("m15"));
+        const QStringList onScreen{"chart EUR/USD H4", "chart AUD/USD m15"};
+        // The disk refuses every save from here on.
+        for (const QString &name : {QStringLiteral("Evening"), QStringLiteral("Desk")})
+            writeBytes(root + QLatin1Char('/') + name + QStringLiteral("/.tmp"), "in the way\n");
+        const QMap<QString, QByteArray> before = tree(root);
+        workspaces->setConfirm([](const QString &) { return true; });
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+
+        QString name = way == QLatin1String("existing") ? QStringLiteral("Evening") : QString(300, QLatin1Char('N'));
+        if (way == QLatin1String("manager")) {
+            window->form()->actionManageWorkspaces->trigger();
+            auto *manager = window->findChild<WorkspaceManagerDialog *>();
+            QVERIFY(manager);
+            manager->findChild<QPushButton *>(QStringLiteral("newBtn"))->click();
+            auto *dialog = manager->findChild<WorkspaceSaveDialog *>();
+            QVERIFY(dialog);
+            dialog->setName(QStringLiteral("Dingo"));
+            dialog->accept();
+            QVERIFY(QFileInfo(root + QStringLiteral("/Dingo")).isDir());
+            QVERIFY(QDir(root + QStringLiteral("/Dingo")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+            manager->close();
+            QCOMPARE(failed.count(), 0);
+            QVERIFY(!notSavedBox(window));
+        } else {
+            window->form()->actionWorkspaceNew->trigger();
+            auto *dialog = window->findChild<WorkspaceSaveDialog *>();
+            QVERIFY(dialog);
+            dialog->setName(name);
+            dialog->accept();
+            if (way == QLatin1String("existing")) {
+                QCOMPARE(failed.count(), 1);
+                QMessageBox *box = notSavedBox(window);
+                QVERIFY(box);
+                QVERIFY2(box->text().contains(QStringLiteral("\"Evening\"")) && box->text().contains("\"Desk\""),
+                         qPrintable(box->text()));
+                QCOMPARE(box->informativeText(), failed.at(0).at(0).toString());
+                QVERIFY(window->statusBar()->currentMessage().contains(failed.at(0).at(0).toString()));
+            } else {
+                QVERIFY2(window->statusBar()->currentMessage().startsWith(QStringLiteral("Cannot create the workspace")),
+                         qPrintable(window->statusBar()->currentMessage()));
+            }
+        }
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), QStringLiteral("Desk"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        QMap<QString, QByteArray> after = tree(root, {"Evening/.tmp", "Desk/.tmp"});
+        QMap<QString, QByteArray> expected = before;
+        expected.remove(QStringLiteral("Evening/.tmp"));
+        expected.remove(QStringLiteral("Desk/.tmp"));
+        QCOMPARE(after, expected);
+        const QStringList folders = way == QLatin1String("manager") ? QStringList{"Desk", "Dingo", "Evening"}
+                                                                   : QStringList{"Desk", "Evening"};
+        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), folders);
     }
 
     // A chart file that cannot be read is kept aside, byte for byte, with a word in the log and
@@ -429,10 +700,159 @@ private slots:
         QVERIFY(window->windowTitle().startsWith(MainWindowWorkspaces::defaultWorkspaceName()));
         QCOMPARE(window->form()->actionWorkspaceRevert->text(), QStringLiteral("Revert \"Default\""));
         // Saved on the next pass of the event loop.
-        QVERIFY(saved.count() || saved.wait());
+        QVERIFY(saved.count() || saved.wait(30000));
         QCOMPARE(files(root + "/Default"), (QStringList{"001eurusd-H1.chart", "002eurusd-m5.chart",
                                                         "003eurusd-m15.chart", "backup", "screenshot.png"}));
         QVERIFY(workspaces->autosaver()->isEnabled() == VantorelApplication::instance()->globalSettings()->autosave());
+    }
+
+    // The model re-reads the workspaces folder on its own: a listing made before the first start
+    // created "Default" can arrive after it and drop the folder's row, which comes back as a new
+    // row if at all. The charts are saved all the same, by the first save, the autosave and the
+    // save as the window closes (as a quit or a request to end the program closes it), and
+    // Revert reads them back.
+    void savesAfterTheActiveRowWasDropped_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("stale listing, first save") << "stale listing" << "first save";
+        QTest::newRow("stale listing, autosave") << "stale listing" << "autosave";
+        QTest::newRow("stale listing, close") << "stale listing" << "close";
+        // The folder removed outside the program and made again: the model drops its row once
+        // it has seen the removal.
+        QTest::newRow("made again, autosave") << "made again" << "autosave";
+        QTest::newRow("made again, close") << "made again" << "close";
+    }
+    void savesAfterTheActiveRowWasDropped()
+    {
+        QFETCH(QString, drop);
+        QFETCH(QString, save);
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        WorkspaceModel *model = workspaces->model();
+        const QString folder = root + "/Default";
+        QSignalSpy saved(workspaces->autosaver(), &Autosaver::save);
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+        const auto dropRow = [&] {
+            const QPersistentModelIndex held = model->activeWorkspaceIndex();
+            QCOMPARE(model->filePath(held), folder);
+            if (drop == QLatin1String("stale listing")) {
+                // What the model's file-info thread reports of the root it listed while empty.
+                QVERIFY(QMetaObject::invokeMethod(model, "_q_directoryChanged", Qt::DirectConnection,
+                                                  Q_ARG(QString, model->rootPath()), Q_ARG(QStringList, QStringList())));
+            } else {
+                QVERIFY(QDir(folder).removeRecursively());
+                QTRY_VERIFY_WITH_TIMEOUT(!held.isValid(), 60000);
+                QVERIFY(QDir(root).mkdir(QStringLiteral("Default")));
+            }
+            QVERIFY(!held.isValid());
+        };
+        QStringList charts{"chart EUR/USD H1", "chart EUR/USD m5", "chart EUR/USD m15"};
+        QStringList chartFiles{"001eurusd-H1.chart", "002eurusd-m5.chart", "003eurusd-m15.chart"};
+
+        workspaces->delayedInitialize();
+        QCOMPARE(model->activeWorkspaceName(), MainWindowWorkspaces::defaultWorkspaceName());
+        if (save == QLatin1String("first save")) {
+            // Before the save the start queued.
+            QCOMPARE(saved.count(), 0);
+            dropRow();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(saved.count() || saved.wait(30000));
+        if (save != QLatin1String("first save")) {
+            QCOMPARE(QDir(folder).entryList({"*.chart"}, QDir::Files, QDir::Name), chartFiles);
+            dropRow();
+            if (QTest::currentTestFailed())
+                return;
+            window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+            charts << "chart GBP/USD m5";
+            chartFiles << "004gbpusd-m5.chart";
+            if (save == QLatin1String("autosave")) {
+                workspaces->autosaver()->triggerSave();
+                QVERIFY(saved.wait(30000));
+            } else {
+                window->close();
+                window = nullptr;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(QDir(folder).entryList({"*.chart"}, QDir::Files, QDir::Name), chartFiles);
+        QVERIFY(QFileInfo(folder + "/screenshot.png").isFile());
+        QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
+        if (!window)
+            return;
+        QCOMPARE(model->filePath(model->activeWorkspaceIndex()), folder);
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), charts);
+    }
+
+    // A save whose folder is gone (removed outside the program) saves nothing, makes up no
+    // folder, and says so, whichever way it comes: the autosave, a switch, which then stops with
+    // the panes kept (New Workspace keeps them under a name), and the close.
+    void saveWhoseFolderIsGoneSaysSo_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("autosave") << "autosave";
+        QTest::newRow("Select Next Workspace (Alt+Up)") << "next";
+        QTest::newRow("close") << "close";
+    }
+    void saveWhoseFolderIsGoneSaysSo()
+    {
+        QFETCH(QString, way);
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        activate(QStringLiteral("B"));
+        window->newWatchList();
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        activate(QStringLiteral("A"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        const QStringList onScreen{"chart EUR/USD H1", "chart GBP/USD m5"};
+        const QString a = root + QStringLiteral("/A");
+        QVERIFY(QDir(a).removeRecursively());
+        const QMap<QString, QByteArray> before = tree(root);
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+        QSignalSpy saved(workspaces->autosaver(), &Autosaver::save);
+
+        if (way == QLatin1String("autosave")) {
+            workspaces->autosaver()->triggerSave();
+            QVERIFY(saved.wait(30000));
+        } else if (way == QLatin1String("next")) {
+            window->form()->actionWorkspaceNext->trigger();
+        } else {
+            window->close();
+            window = nullptr;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(failed.count(), 1);
+        const QString reason = failed.at(0).at(0).toString();
+        QVERIFY2(reason.contains(QDir::toNativeSeparators(a)) && reason.contains(QStringLiteral("missing")),
+                 qPrintable(reason));
+        QCOMPARE(tree(root), before);
+        QVERIFY(!QFileInfo::exists(a));
+        if (!window)
+            return;
+        const QString status = window->statusBar()->currentMessage();
+        QVERIFY2(status.contains(QStringLiteral("\"A\"")) && status.contains(reason), qPrintable(status));
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), QStringLiteral("A"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        if (way != QLatin1String("next"))
+            return;
+        QMessageBox *box = notSavedBox(window);
+        QVERIFY(box);
+        QCOMPARE(box->informativeText(), reason);
+        box->close();
+        window->form()->actionWorkspaceNew->trigger();
+        auto *dialog = window->findChild<WorkspaceSaveDialog *>();
+        QVERIFY(dialog);
+        dialog->setName(QStringLiteral("Kept"));
+        dialog->accept();
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), QStringLiteral("Kept"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        QCOMPARE(QDir(root + QStringLiteral("/Kept")).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name),
+                 (QStringList{"001eurusd-H1.chart", "002gbpusd-m5.chart"}));
+        QCOMPARE(failed.count(), 1);
     }
 
     void startUpChoice_data()
@@ -505,8 +925,8 @@ private slots:
         window->newWatchList();
         WorkspaceModel *model = window->workspaces()->model();
         QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-        while (model->rowCount(model->rootIndex()) < 3)
-            QVERIFY(loaded.wait(5000));
+        while (model->rowCount(model->rootIndex()) < 2)
+            QVERIFY(loaded.wait(10000));
         model->sort(0);
         QSignalSpy failed(window->workspaces(), &MainWindowWorkspaces::saveFailed);
 

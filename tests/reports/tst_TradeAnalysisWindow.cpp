@@ -190,11 +190,11 @@ struct Window
     QComboBox *combo(const char *name) { return child<QComboBox>(window.get(), name); }
     QPushButton *button(const char *name) { return child<QPushButton>(window.get(), name); }
 
-    bool download()
+    bool download(int timeout = reporttest::kWait)
     {
         QSignalSpy loaded(window->report(), &QFCReport::tablesLoaded);
         button("download")->click();
-        return waitFor(loaded);
+        return waitFor(loaded, timeout);
     }
 };
 
@@ -300,7 +300,9 @@ private slots:
         Window w(f.facade.get());
         QComboBox *range = w.combo("dateRange");
         range->setCurrentIndex(range->findData(0)); // "All of Time"
-        QVERIFY(w.download());
+        // The broker writes the statement and the window reads it in pieces on the pool: some
+        // 5 s in a sanitizer build, four times that on a busy machine; the budget holds beyond.
+        QVERIFY(w.download(120000));
         QCOMPARE(child<QLabel>(w.window.get(), "statusUpdate")->text(), QStringLiteral("Done"));
 
         // Big enough that the window read it in pieces, several to a table.

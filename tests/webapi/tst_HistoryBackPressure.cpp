@@ -9,6 +9,10 @@
 #include "webapi/HistoryTextCache.h"
 #include "webapi/PriceHistoryResponder.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 
 namespace {
 
@@ -71,6 +75,28 @@ struct SlowRange
         return bytes;
     }
 };
+
+// Waits for the open answer to end (its last chunk, or the connection's close), running the
+// event loop as the server needs it. It looks at the end of what came only, so a long answer
+// costs the wait no more than a short one, and it does not sleep between passes.
+bool waitAnswerEnd(HttpTestClient &client, int ms)
+{
+    const auto ended = [&client] { return client.isClosed() || client.buffer().endsWith("\r\n0\r\n\r\n"); };
+    if (ended())
+        return true;
+    QEventLoop loop;
+    QTcpSocket &socket = client.socket();
+    // Connected after the client's own handlers, which take the bytes and note the close.
+    QObject::connect(&socket, &QIODevice::readyRead, &loop, [&] {
+        if (ended())
+            loop.quit();
+    });
+    QObject::connect(&socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ended();
+}
 
 // Times of `rows` rows a millisecond apart from `oldest` on, the first `tied` of them at `oldest`.
 QList<qint64> timesFrom(qint64 oldest, int rows, int tied)
@@ -546,12 +572,22 @@ private slots:
         QVERIFY(slow.waitConnected());
         slow.stopReading();
         slow.get(target);
-        // Until the feed stands still.
-        int seen = -1;
-        for (int waited = 0; waited < 60000 && pages.count() != seen; waited += 1500) {
+        // Until the answer holds what the client does not take and stops the feed's paging.
+        // Idle that takes a few seconds; the budget holds on a slow, busy machine.
+        const auto paused = [&api] {
+            const auto responders = api.server.httpServer()->findChildren<hvapi::web::PriceHistoryResponder *>();
+            return responders.size() == 1 && responders.first()->isPaused();
+        };
+        QVERIFY(QTest::qWaitFor(paused, 120000));
+        // Then the feed stands still: a page on its way when the paging stopped may still land,
+        // none is asked for after it.
+        QElapsedTimer still;
+        still.start();
+        for (int seen = -1; pages.count() != seen && still.elapsed() < 60000;) {
             seen = pages.count();
-            QTest::qWait(1500);
+            QTest::qWait(1000);
         }
+        QVERIFY(paused());
         QVERIFY(pages.count() > 0);
         int rows = 0;
         for (const QList<QVariant> &page : qAsConst(pages)) {
@@ -562,7 +598,10 @@ private slots:
         QVERIFY2(rows < maxPagedRows, qPrintable(QString::number(rows)));
 
         slow.resumeReading();
-        const HttpReply slowReply = slow.waitReply(120000);
+        // Idle some 10 s for the ticks (some 450 pages of the broker's); the budget holds at
+        // many times that.
+        QVERIFY(waitAnswerEnd(slow, 240000));
+        const HttpReply slowReply = slow.waitReply();
         QVERIFY(slowReply.complete);
         QCOMPARE(slowReply.status, 200);
         for (int i = 0; i < std::min<int>(want.size(), slowReply.chunks.size()); ++i)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -103,6 +104,40 @@ private slots:
         QCOMPARE(refused.count(), 1);
         QVERIFY(questions.isEmpty());
         QVERIFY(QFileInfo::exists(root + "/Dingo"));
+        delete dialog;
+    }
+
+    // A file among the workspace folders (notes of the user's, a copy of the archive) is no
+    // workspace: the list holds the folders only, and every row the user can pick switches.
+    void listsTheFoldersOnly()
+    {
+        QDir(root).mkpath("Dingo");
+        QDir(root).mkpath("galah");
+        touch(root + "/notes.txt", "kept by the user\n");
+        touch(root + "/Echidna.workspace");
+        WorkspaceManagerDialog *dialog = newDialog();
+        QSignalSpy loaded(dialog->model(), &QFileSystemModel::directoryLoaded);
+        dialog->resize(976, 550);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *list = dialog->findChild<QListView *>("listView");
+        QVERIFY(loaded.count() || loaded.wait(10000));
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 2);
+        QSignalSpy switched(dialog, &WorkspaceManagerDialog::switchTo);
+        QStringList rows;
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+            rows << index.data().toString();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+            QCOMPARE(dialog->currentName(), rows.last());
+            button(dialog, "switchTo")->click();
+        }
+        rows.sort(Qt::CaseInsensitive);
+        QCOMPARE(rows, (QStringList{"Dingo", "galah"}));
+        QCOMPARE(switched.count(), 2);
+        for (const QList<QVariant> &signal : qAsConst(switched))
+            QVERIFY(QFileInfo(signal.at(0).toString()).isDir());
+        QCOMPARE(entries(root), (QStringList{"Dingo", "Echidna.workspace", "galah", "notes.txt"}));
         delete dialog;
     }
 

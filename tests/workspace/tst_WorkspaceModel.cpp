@@ -28,11 +28,21 @@ struct Root {
         }
         QSignalSpy loaded(&model, &QFileSystemModel::directoryLoaded);
         model.setRootPath(dir.path());
-        while (model.rowCount(model.rootIndex()) < folders.size() + files.size())
-            QVERIFY(loaded.wait(5000));
+        // Until the root is read whole, files included: a file shown as a row would be seen.
+        while (loaded.isEmpty() || model.rowCount(model.rootIndex()) < folders.size())
+            QVERIFY(loaded.wait(10000));
         model.sort(0);
     }
 };
+
+// The names of the model's rows under its root, in row order.
+QStringList rowNames(const WorkspaceModel &model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(model.rootIndex()); ++row)
+        names << model.index(row, 0, model.rootIndex()).data().toString();
+    return names;
+}
 
 } // namespace
 
@@ -74,8 +84,8 @@ private slots:
         QCOMPARE(root.model.activeWorkspaceName(), QStringLiteral("B"));
     }
 
-    // Files among the folders are rows of the model but no workspaces: Next and Previous pass
-    // them over, as the Workspaces menu does, whatever row they have.
+    // Files among the folders are no workspaces and no rows of the model: Next and Previous pass
+    // them over, as the Workspaces menu does, wherever they stand.
     void nextAndPreviousPassFilesOver_data()
     {
         QTest::addColumn<QStringList>("files");
@@ -86,7 +96,7 @@ private slots:
     {
         QFETCH(QStringList, files);
         Root root({"Alpha", "Beta"}, files);
-        QCOMPARE(root.model.rowCount(root.model.rootIndex()), 2 + files.size());
+        QCOMPARE(rowNames(root.model), (QStringList{"Alpha", "Beta"}));
         QSignalSpy changed(&root.model, qOverload<QModelIndex>(&WorkspaceModel::activeWorkspaceChanged));
         root.model.setActiveWorkspace(QStringLiteral("Beta"));
         QStringList visited;
@@ -114,9 +124,9 @@ private slots:
         QVERIFY(!root.model.workspaceExists(QStringLiteral("..")));
         QVERIFY(!root.model.workspaceExists(QStringLiteral(".")));
         QVERIFY(!root.model.workspaceExists(QStringLiteral("Desk/..")));
-        const QModelIndex file = root.model.index(root.model.workspacePath(QStringLiteral("notes.txt")));
-        QVERIFY(file.isValid());
-        root.model.setActiveWorkspace(file);
+        QCOMPARE(rowNames(root.model), QStringList{"Desk"});
+        // Asked for by its path, the file may get an index all the same: it activates nothing.
+        root.model.setActiveWorkspace(root.model.index(root.model.workspacePath(QStringLiteral("notes.txt"))));
         root.model.setActiveWorkspace(QStringLiteral("notes.txt"));
         root.model.setActiveWorkspace(root.model.index(root.dir.path()));
         root.model.setActiveWorkspace(root.model.index(root.model.workspacePath(QStringLiteral(".."))));
@@ -155,6 +165,48 @@ private slots:
         else
             root.model.activatePreviousWorkspace();
         QCOMPARE(root.model.activeWorkspaceName(), expected);
+    }
+
+    // The model re-reads the root on its own: a listing made before a folder was created can
+    // arrive after it and drop the folder's row, which comes back later as a new row. The active
+    // workspace is then found again by its name, and activating it again is no change.
+    void activeIndexIsFoundAgainAfterItsRowWasDropped_data()
+    {
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("listing made before the folder") << "stale listing";
+        QTest::newRow("folder removed and made again") << "made again";
+    }
+    void activeIndexIsFoundAgainAfterItsRowWasDropped()
+    {
+        QFETCH(QString, drop);
+        Root root({"Alpha", "Beta", "gamma"});
+        WorkspaceModel &model = root.model;
+        model.setActiveWorkspace(QStringLiteral("Beta"));
+        const QPersistentModelIndex held = model.activeWorkspaceIndex();
+        QVERIFY(held.isValid());
+        if (drop == QLatin1String("stale listing")) {
+            // What the model's file-info thread reports of a root it listed while it was empty.
+            QVERIFY(QMetaObject::invokeMethod(&model, "_q_directoryChanged", Qt::DirectConnection,
+                                              Q_ARG(QString, model.rootPath()), Q_ARG(QStringList, QStringList())));
+        } else {
+            // Removed outside the program: the row goes once the model has seen it.
+            QVERIFY(QDir(root.dir.path()).rmdir(QStringLiteral("Beta")));
+            QTRY_VERIFY_WITH_TIMEOUT(!held.isValid(), 60000);
+            QVERIFY(QDir(root.dir.path()).mkdir(QStringLiteral("Beta")));
+        }
+        QVERIFY(!held.isValid());
+
+        QSignalSpy changed(&model, qOverload<QModelIndex>(&WorkspaceModel::activeWorkspaceChanged));
+        const QModelIndex found = model.activeWorkspaceIndex();
+        QVERIFY(found.isValid());
+        QCOMPARE(model.filePath(found), root.dir.path() + QStringLiteral("/Beta"));
+        QCOMPARE(model.activeWorkspacePath(), root.dir.path() + QStringLiteral("/Beta"));
+        model.setActiveWorkspace(QStringLiteral("Beta"));
+        model.setActiveWorkspace(model.index(root.dir.path() + QStringLiteral("/Beta")));
+        QCOMPARE(changed.count(), 0);
+        model.activateNextWorkspace();
+        QCOMPARE(model.activeWorkspaceName(), QStringLiteral("gamma"));
+        QCOMPARE(model.filePath(model.activeWorkspaceIndex()), root.dir.path() + QStringLiteral("/gamma"));
     }
 
     void filesDoNotCountAsWorkspaces()
