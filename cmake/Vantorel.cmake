@@ -27,7 +27,9 @@ function(vantorel_test folder)
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE Qt5::Test ${ARG_LIBS})
   add_test(NAME ${target} COMMAND ${target})
-  set(test_env "QT_QPA_PLATFORM=offscreen;VANTOREL_TEST_HOME=${CMAKE_CURRENT_BINARY_DIR}/home")
+  # QtTest's watchdog gives a function 15 min, not 300 s: a slow function on a busy machine
+  # or under the sanitizer is not a hang, and a real hang still ends with its name.
+  set(test_env "QT_QPA_PLATFORM=offscreen;VANTOREL_TEST_HOME=${CMAKE_CURRENT_BINARY_DIR}/home;QTEST_FUNCTION_TIMEOUT=900000")
   if(VANTOREL_SANITIZE)
     # A huge allocation fails as it does without the sanitizer (tests feed files that ask for one).
     list(APPEND test_env "ASAN_OPTIONS=allocator_may_return_null=1"
