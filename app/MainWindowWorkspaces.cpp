@@ -183,14 +183,22 @@ bool MainWindowWorkspaces::saveBeforeLeaving(Leaving leaving)
         return true;
 
     m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2; it stays open").arg(name, error));
-    showNotSaved(leaving == Switching
-                     ? tr("The workspace \"%1\" could not be saved, so it stays open with its documents. Switch "
-                          "again once it can be saved.")
-                           .arg(name)
-                     : tr("The workspace \"%1\" could not be saved, so it stays open with its documents and "
-                          "nothing was imported. Import again once it can be saved.")
-                           .arg(name),
-                 error);
+    QString text;
+    switch (leaving) {
+    case Switching:
+        text = tr("The workspace \"%1\" could not be saved, so it stays open with its documents. Switch again "
+                  "once it can be saved.");
+        break;
+    case Importing:
+        text = tr("The workspace \"%1\" could not be saved, so it stays open with its documents and nothing was "
+                  "imported. Import again once it can be saved.");
+        break;
+    case Exporting:
+        text = tr("The workspace \"%1\" could not be saved, so nothing was exported: the archive would miss what "
+                  "is on the screen. Export again once it can be saved.");
+        break;
+    }
+    showNotSaved(text.arg(name), error);
     return false;
 }
 
@@ -392,8 +400,9 @@ void MainWindowWorkspaces::exportWorkspace()
     const QString name = m_model->activeWorkspaceName();
     if (name.isEmpty())
         return;
-    // The archive holds what is on the screen now.
-    saveWorkspace(name, false);
+    // The archive holds what is on the screen now, or is not written.
+    if (!saveBeforeLeaving(Exporting))
+        return;
     // A hidden dialog, kept while its error message may be on screen.
     if (!m_archiveDialog)
         m_archiveDialog = createManagerDialog();

@@ -104,7 +104,7 @@ private:
     SaveOutcome reportNotSaved(const QString &workspace, const QString &error, QString *reason);
     // Saves the active workspace before another takes the place of its panes. False when
     // that save failed: the user is told why, and the panes and the active workspace stay.
-    enum Leaving { Switching, Importing };
+    enum Leaving { Switching, Importing, Exporting };
     bool saveBeforeLeaving(Leaving leaving = Switching);
     // A save that failed, told over the window: what it means for the panes, and why.
     void showNotSaved(const QString &text, const QString &reason);

@@ -42,6 +42,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QStringList files(const QString &folder)
@@ -1070,6 +1072,45 @@ private slots:
         window->workspaces()->setFileChooser([copy](bool, const QString &) { return copy; });
         window->form()->actionExport_Workspace->trigger();
         QVERIFY(QFile::exists(copy));
+    }
+
+    // The archive holds what is on the screen: when the workspace cannot be saved first, no
+    // archive of its last save is written as if it were the one asked for.
+    void exportWhoseSaveFailsWritesNoArchive()
+    {
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("AUD/USD"), QStringLiteral("m30"));
+        const QString desk = root + QStringLiteral("/Desk");
+        QVERIFY(QDir(desk + QStringLiteral("/.tmp")).removeRecursively());
+        writeBytes(desk + QStringLiteral("/.tmp"), "in the way\n");
+        const auto unblock = qScopeGuard([desk] { QFile::remove(desk + QStringLiteral("/.tmp")); });
+        const QString copy = dataDir("exports") + "/blocked.workspace";
+        QFile::remove(copy);
+        window->workspaces()->setFileChooser([copy](bool, const QString &) { return copy; });
+        QSignalSpy failed(window->workspaces(), &MainWindowWorkspaces::saveFailed);
+
+        window->form()->actionExport_Workspace->trigger();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!QFile::exists(copy));
+        QMessageBox *box = notSavedBox(window);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(QStringLiteral("nothing was exported")), qPrintable(box->text()));
+        QCOMPARE(box->informativeText(), failed.at(0).at(0).toString());
+        box->close();
+
+        // Saved again, the same command writes an archive holding the new chart.
+        QVERIFY(QFile::remove(desk + QStringLiteral("/.tmp")));
+        window->form()->actionExport_Workspace->trigger();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(QFile::exists(copy));
+        const QString back = dataDir("exports") + "/blocked-back";
+        QDir(back).removeRecursively();
+        QVERIFY(QDir().mkpath(back));
+        QCOMPARE(importWorkspaceArchive(copy, back), 0);
+        const QStringList unpacked = files(back);
+        QVERIFY2(std::any_of(unpacked.cbegin(), unpacked.cend(),
+                             [](const QString &file) { return file.endsWith(QLatin1String("audusd-m30.chart")); }),
+                 qPrintable(unpacked.join(QLatin1Char(' '))));
     }
 
     void autosaverFollowsTheSettings()
