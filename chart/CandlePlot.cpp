@@ -258,6 +258,7 @@ void CandlePlot::onSamplesChanged()
     if (hasBars()) {
         if (QuoteScaleDraw *qsd = quoteScaleDraw())
             qsd->setLastPrice(candleCloses(*m_samples).last());
+        updateValueBoxes();
         axisWidget(QwtPlot::yRight)->update();
     }
 }
@@ -268,6 +269,7 @@ void CandlePlot::setCountdownText(const QString &text)
     if (!qsd || qsd->countdownText() == text)
         return;
     qsd->setCountdownText(text);
+    updateValueBoxes();
     axisWidget(QwtPlot::yRight)->update();
 }
 

@@ -90,6 +90,9 @@ void IndicatorPlot::updatePlot()
     if (!isVisible())
         return;
     ReplotBatch batch(this);
+    // Before the range changes: a range set now is divided with these boxes.
+    if (!(m_flags & Overlay))
+        updateValueBoxes();
     if (m_flags & ScaleToVisible) {
         // A live price moves only the newest values: the axis widens when they leave it and
         // otherwise stays, so the pane redraws only its newest strip. Anything else fits the

@@ -42,8 +42,10 @@ PictureAxes::~PictureAxes()
 {
     for (int i = m_saved.size() - 1; i >= 0; --i) {
         const Saved &s = m_saved.at(i);
-        if (auto *engine = dynamic_cast<ValueScaleEngine *>(m_pane->axisScaleEngine(s.axisId)))
+        if (auto *engine = dynamic_cast<ValueScaleEngine *>(m_pane->axisScaleEngine(s.axisId))) {
             engine->setLabelRoom(s.roomLength, s.labelHeight, s.labelSpacing);
+            engine->setChoice(s.choice);
+        }
         m_pane->setAxisMaxMajor(s.axisId, s.maxMajor);
         if (!s.autoScale)
             m_pane->setAxisScaleDiv(s.axisId, s.div);
@@ -68,7 +70,7 @@ void PictureAxes::fit(int axisId, int length)
         return;
     const Saved saved{axisId, m_pane->axisScaleDiv(axisId), m_pane->axisMaxMajor(axisId), m_pane->axisAutoScale(axisId),
                       engine ? engine->roomLength() : 0.0, engine ? engine->labelHeight() : 0.0,
-                      engine ? engine->labelSpacing() : 0.0};
+                      engine ? engine->labelSpacing() : 0.0, engine ? engine->choice() : ValueScaleEngine::Choice()};
     m_saved.append(saved);
     // A short pane on the picture still gets two labels.
     if (engine && vertical)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chart/ValueScaleEngine.h"
+
 #include <QRectF>
 #include <QVector>
 #include <qwt_scale_div.h>
@@ -35,6 +37,7 @@ private:
         double roomLength;
         double labelHeight;
         double labelSpacing;
+        ValueScaleEngine::Choice choice;
     };
 
     void fit(int axisId, int length);

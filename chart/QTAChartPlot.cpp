@@ -798,9 +798,14 @@ bool QTAChartPlot::setLabelRoom(int axisId, int length)
         return false;
     const int height = labelHeight(axisId);
     const double spacing = labelSpacing(axisId);
-    if (engine->roomLength() == length && engine->labelHeight() == height && engine->labelSpacing() == spacing)
+    // A vertical scale keeps the top and bottom canvas margins from the canvas's edges.
+    const int low = plotLayout()->canvasMargin(QwtPlot::xBottom);
+    const int high = plotLayout()->canvasMargin(QwtPlot::xTop);
+    if (engine->roomLength() == length && engine->labelHeight() == height && engine->labelSpacing() == spacing
+        && engine->scaleMarginLow() == low && engine->scaleMarginHigh() == high)
         return false;
     engine->setLabelRoom(length, height, spacing);
+    engine->setScaleMargins(low, high);
     // A scale worked out from the items is divided afresh on the next update; one that was set
     // keeps its range and is divided again now, when its ticks change.
     if (!axisAutoScale(axisId)) {
@@ -810,6 +815,33 @@ bool QTAChartPlot::setLabelRoom(int axisId, int length)
         if (fresh == div)
             return true;
         setAxisScale(axisId, div.lowerBound(), div.upperBound(), axisStepSize(axisId));
+    }
+    autoRefresh();
+    return true;
+}
+
+bool QTAChartPlot::updateValueBoxes()
+{
+    auto *engine = dynamic_cast<ValueScaleEngine *>(axisScaleEngine(QwtPlot::yRight));
+    const ScaleDraw *sd = priceScaleDraw();
+    if (!engine || !sd)
+        return false;
+    engine->setBoxes(sd->valueBoxes(axisWidget(QwtPlot::yRight)->font()));
+    // A scale worked out from the items is divided afresh on every update anyway.
+    if (axisAutoScale(QwtPlot::yRight))
+        return false;
+    const QwtScaleDiv div = axisScaleDiv(QwtPlot::yRight);
+    const QwtScaleDiv fresh = engine->divideScale(div.lowerBound(), div.upperBound(), axisMaxMajor(QwtPlot::yRight),
+                                                  axisMaxMinor(QwtPlot::yRight), axisStepSize(QwtPlot::yRight));
+    if (fresh == div)
+        return false;
+    // Divided again on the next update, over the range the axis has then: a range set since the
+    // last update, not yet divided, is kept.
+    {
+        ReplotBatch batch(this, false);
+        const int steps = axisMaxMajor(QwtPlot::yRight);
+        setAxisMaxMajor(QwtPlot::yRight, steps + 1);
+        setAxisMaxMajor(QwtPlot::yRight, steps);
     }
     autoRefresh();
     return true;

@@ -78,6 +78,10 @@ public:
     // Tells a value axis how long it is, so that a short one still gets two labels (see
     // ValueScaleEngine); true when that changed what its engine knew.
     bool setLabelRoom(int axisId, int length);
+    // Tells the value axis where its value boxes lie now (the last values of the curves, the
+    // last price) and gives it new ticks when a box came to cover a label that was clear; true
+    // then. The ticks stay put otherwise.
+    bool updateValueBoxes();
     TimeScaleDraw *timeScaleDraw() const;
     ScaleDraw *priceScaleDraw() const;
     QwtPlotGrid *grid() const { return m_grid; }

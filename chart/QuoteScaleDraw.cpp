@@ -41,6 +41,17 @@ void QuoteScaleDraw::setCountdownText(const QString &text)
         m_countdownLabel = qMakePair(text, QwtText(text));
 }
 
+QVector<ValueScaleEngine::Box> QuoteScaleDraw::valueBoxes(const QFont &font) const
+{
+    QVector<ValueScaleEngine::Box> boxes = ScaleDraw::valueBoxes(font);
+    if (m_lastPrice != 0) {
+        boxes.append(valueBox(m_lastLabel.second, font, m_lastPrice, false, 0));
+        if (!m_countdown.isEmpty())
+            boxes.append(valueBox(m_countdownLabel.second, font, m_lastPrice, true, 3));
+    }
+    return boxes;
+}
+
 void QuoteScaleDraw::draw(QPainter *painter, const QPalette &palette) const
 {
     QwtAbstractScaleDraw::draw(painter, palette);

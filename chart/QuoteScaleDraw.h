@@ -14,6 +14,7 @@ public:
     void draw(QPainter *painter, const QPalette &palette) const override;
     QwtText label(double value) const override;
     void setDisplayDigits(int digits) override;
+    QVector<ValueScaleEngine::Box> valueBoxes(const QFont &font) const override;
 
     void setLastPrice(double price);
     double lastPrice() const { return m_lastPrice; }

@@ -67,10 +67,7 @@ void ScaleDraw::drawValueBox(QPainter *painter, const QwtText &text, double valu
     else if (pos.y() < top)
         pos.setY(top);
 
-    QRect box(-int(tickLength(QwtScaleDiv::MajorTick) + spacing()), int(-size.height() / 2), int(extent(painter->font())),
-              size.toSize().height() + 10);
-    if (below)
-        box.moveTop(box.bottom() + gap);
+    const QRect box = valueBoxRect(size, painter->font(), below, gap);
 
     painter->save();
     painter->setWorldTransform(labelTransformation(pos, size), true);
@@ -82,6 +79,41 @@ void ScaleDraw::drawValueBox(QPainter *painter, const QwtText &text, double valu
     t.setColor(textPen.color());
     t.draw(painter, box);
     painter->restore();
+}
+
+QRect ScaleDraw::valueBoxRect(const QSizeF &size, const QFont &font, bool below, int gap) const
+{
+    QRect box(-int(tickLength(QwtScaleDiv::MajorTick) + spacing()), int(-size.height() / 2), int(extent(font)),
+              size.toSize().height() + 10);
+    if (below)
+        box.moveTop(box.bottom() + gap);
+    return box;
+}
+
+ValueScaleEngine::Box ScaleDraw::valueBox(const QwtText &text, const QFont &font, double value, bool below, int gap) const
+{
+    const QSizeF size = text.textSize(font);
+    // The box in the label's frame, moved to where the label's middle is 0; upwards positive.
+    const QRectF box = labelTransformation(QPointF(0, 0), size).mapRect(QRectF(valueBoxRect(size, font, below, gap)));
+    return ValueScaleEngine::Box{value, size.height() / 2, -box.bottom(), -box.top()};
+}
+
+QVector<ValueScaleEngine::Box> ScaleDraw::valueBoxes(const QFont &font) const
+{
+    QVector<ValueScaleEngine::Box> boxes;
+    if (!m_plot)
+        return boxes;
+    const QwtPlotItemList items = m_plot->itemList(PlotCurve::Rtti);
+    for (QwtPlotItem *item : items) {
+        auto *curve = static_cast<QwtPlotCurve *>(item);
+        if (!curve->testItemAttribute(QwtPlotItem::Legend) || curve->dataSize() == 0)
+            continue;
+        const double y = curve->sample(curve->dataSize() - 1).y();
+        if (y == 0 || std::isnan(y))
+            continue;
+        boxes.append(valueBox(label(y), font, y, false, 0));
+    }
+    return boxes;
 }
 
 void ScaleDraw::drawCurveBoxes(QPainter *painter) const

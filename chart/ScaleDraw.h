@@ -1,7 +1,10 @@
 #pragma once
 
+#include "chart/ValueScaleEngine.h"
+
 #include <QBrush>
 #include <QPen>
+#include <QVector>
 #include <qwt_scale_draw.h>
 #include <qwt_text.h>
 
@@ -27,9 +30,17 @@ public:
     double cursorValue() const { return m_cursorValue; }
     QwtPlot *plot() const { return m_plot; }
 
+    // The value boxes draw() lays over the axis, in `font` (the cursor box, which follows the
+    // mouse, is left out): so the axis can keep its labels clear of them.
+    virtual QVector<ValueScaleEngine::Box> valueBoxes(const QFont &font) const;
+
 protected:
     // A coloured box with text at a value, clamped into the axis; the caller sets pen and brush.
     void drawValueBox(QPainter *painter, const QwtText &text, double value, bool below, int gap) const;
+    // The box of a text of `size`, in the frame of a label of that size.
+    QRect valueBoxRect(const QSizeF &size, const QFont &font, bool below, int gap) const;
+    // Where that box lies around the value it shows, as the engine takes it.
+    ValueScaleEngine::Box valueBox(const QwtText &text, const QFont &font, double value, bool below, int gap) const;
     void drawCurveBoxes(QPainter *painter) const;
     void drawCursorBox(QPainter *painter) const;
     static double snapToZero(double value);

@@ -11,10 +11,12 @@
 
 #include "ui_ExportToImageDialog.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QMdiArea>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTest>
 
 // A workspace of charts printed on a page of another shape than the screen's.
@@ -40,7 +42,9 @@ private slots:
             pane->setAttribute(Qt::WA_DeleteOnClose);
             pane->setWidget(chart);
             window.workspace()->addSubWindow(pane)->show();
-            f.answer(ChartFixture::bars(ChartFixture::baseTime(), 400, step));
+            // Ending on a day of two digits: the widest time labels ("16 Dec 04:25").
+            const qint64 last = QDateTime(QDate(2026, 12, 16), QTime(4, 25), Qt::UTC).toMSecsSinceEpoch();
+            f.answer(ChartFixture::bars(last, 400, step));
             charts.append(chart);
         }
         charts.last()->addIndicator(new RelativeStrengthIndexPlot);
@@ -84,6 +88,22 @@ private slots:
         }
         // Each chart labels its time axis.
         QVERIFY2(count >= charts.size(), qPrintable(TextRecorder::describe(labels)));
+        // Whole on the page: the last label of the right-hand chart is not cut at its edge.
+        // Known fault: the right-hand chart's last label ("16 Dec 04:30") runs some 10 px past
+        // the page's edge; not mended yet.
+        bool inside = true;
+        for (const TextRecorder::Text &label : labels)
+            inside = inside && label.rect.left() >= 0 && label.rect.right() <= page.width();
+        QEXPECT_FAIL("", "the last time label of the right-hand chart runs past the page's edge", Continue);
+        QVERIFY2(inside, qPrintable(TextRecorder::describe(labels)));
+        // The study pane prints its scale: labels of RSI values (two decimals) beside its last
+        // value's box, in the right-hand chart.
+        static const QRegularExpression rsiValue(QStringLiteral("^\\d{1,3}\\.\\d\\d$"));
+        QList<TextRecorder::Text> scale;
+        for (const TextRecorder::Text &t : recorder.matching(rsiValue))
+            if (t.rect.left() > page.width() * 2 / 3 && t.rect.right() <= page.width())
+                scale.append(t);
+        QVERIFY2(scale.size() >= 3, qPrintable(TextRecorder::describe(recorder.texts)));
 
         const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {

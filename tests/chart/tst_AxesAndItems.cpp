@@ -11,6 +11,7 @@
 #include "chart/PlotTextLabel.h"
 #include "chart/QuoteScaleDraw.h"
 #include "chart/TimeScaleDraw.h"
+#include "chart/ValueScaleEngine.h"
 
 #include <QImage>
 #include <QPainter>
@@ -174,6 +175,69 @@ private slots:
         QCOMPARE(empty.label(0).text(), QString());
         QCOMPARE(empty.timeAt(3), 0.0);
         QCOMPARE(empty.indexOf(1000, true), -1);
+    }
+
+    // A short value axis keeps its labels clear of the value boxes laid over it: two labels at
+    // round values away from the boxes, the range's ends only where no round tick is clear.
+    void shortAxisLabelsAvoidTheBoxes_data()
+    {
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<double>("x2");
+        QTest::addColumn<QList<double>>("boxes");
+        QTest::addColumn<int>("clear");
+        QTest::newRow("Stochastic ending high") << 19.35 << 92.0 << QList<double>{86.32, 90.1} << 2;
+        QTest::newRow("Stochastic ending low") << 8.0 << 88.0 << QList<double>{9.5, 12.0} << 2;
+        QTest::newRow("MACD ending high") << -0.0003733 << 0.0003877 << QList<double>{0.0003877, 0.00036, 0.0001056} << 1;
+        QTest::newRow("RSI in the middle") << 0.0 << 100.0 << QList<double>{50.0} << 2;
+        QTest::newRow("no boxes") << 19.35 << 92.0 << QList<double>{} << 2;
+    }
+
+    void shortAxisLabelsAvoidTheBoxes()
+    {
+        QFETCH(double, x1);
+        QFETCH(double, x2);
+        QFETCH(QList<double>, boxes);
+        QFETCH(int, clear);
+        // A 60 px pane of an 11 px font: room for two labels, 17 px apart, beside a box.
+        const double length = 60, labelHeight = 11, spacing = 17;
+        ValueScaleEngine engine;
+        engine.setLabelRoom(length, labelHeight, spacing);
+        engine.setScaleMargins(4, 4);
+        QVector<ValueScaleEngine::Box> drawn;
+        for (double value : boxes)
+            drawn.append(ValueScaleEngine::Box{value, 8.5, -10.5, 16.5});
+        engine.setBoxes(drawn);
+        const QwtScaleDiv div = engine.divideScale(x1, x2, 2, 0, 0.0);
+        const QList<double> ticks = div.ticks(QwtScaleDiv::MajorTick);
+        const QList<double> covered = engine.coveredTicks(ticks, x1, x2);
+        QVERIFY2(ticks.size() - covered.size() >= clear,
+                 qPrintable(QStringLiteral("%1 of %2 covered").arg(covered.size()).arg(ticks.size())));
+        // Round: a multiple of a step of 1, 2 or 5 times a power of ten, some 20th of the range.
+        {
+            for (double tick : ticks) {
+                bool isRound = false;
+                for (double power = std::pow(10.0, std::floor(std::log10(x2 - x1)) - 2); power < x2 - x1; power *= 10)
+                    for (double unit : {1.0, 2.0, 5.0})
+                        if (unit * power >= (x2 - x1) / 25
+                            && std::abs(std::remainder(tick, unit * power)) < unit * power * 1e-6)
+                            isRound = true;
+                // The ends of the range only as a last resort, beside boxes.
+                isRound = isRound || (!boxes.isEmpty() && (tick == x1 || tick == x2));
+                QVERIFY2(isRound, qPrintable(QStringLiteral("%1 is not round").arg(tick)));
+            }
+        }
+
+        // A box moving where it covers no label leaves the ticks; one coming over a label that
+        // was clear gives new ones, again clear.
+        for (ValueScaleEngine::Box &box : drawn)
+            box.value = box.value + (x2 - x1) * 1e-4;
+        engine.setBoxes(drawn);
+        if (engine.coveredTicks(ticks, x1, x2).isEmpty())
+            QCOMPARE(engine.divideScale(x1, x2, 2, 0, 0.0).ticks(QwtScaleDiv::MajorTick), ticks);
+        drawn.append(ValueScaleEngine::Box{ticks.first(), 8.5, -10.5, 16.5});
+        engine.setBoxes(drawn);
+        const QList<double> moved = engine.divideScale(x1, x2, 2, 0, 0.0).ticks(QwtScaleDiv::MajorTick);
+        QVERIFY(moved != ticks);
     }
 
     void levelsParsing_data()
