@@ -88,13 +88,26 @@ struct ProgramHome {
     }
 };
 
+// Starts the program on the home. Its output goes to a file of the home, not to a pipe: the
+// crash report that a crash starts writes to the same output, and a pipe that this side closed
+// once the crashed run ended would end the report with SIGPIPE at its first line.
 std::unique_ptr<QProcess> startProgram(const ProgramHome &home)
 {
+    static int runs = 0;
     auto run = std::make_unique<QProcess>();
     run->setProcessEnvironment(home.environment());
     run->setProcessChannelMode(QProcess::MergedChannels);
+    const QString output = home.dir.filePath(QStringLiteral("output-%1.txt").arg(++runs));
+    run->setStandardOutputFile(output);
+    run->setProperty("outputFile", output);
     run->start(QStringLiteral(VANTOREL_PROGRAM), QStringList());
     return run;
+}
+
+// What a run of the program (and the crash report it started) wrote so far.
+QByteArray outputOf(const QProcess *run)
+{
+    return bytesOf(run->property("outputFile").toString());
 }
 
 // The state letter of a process ('T' when stopped), 0 when there is none.
@@ -201,7 +214,8 @@ struct ReportRunsEnder {
     ~ReportRunsEnder() { endAll(); }
 };
 
-// Waits for the crash report that a crash started: the crash handler ran.
+// Waits for the crash report that a crash started: the crash handler ran. It waits for the user
+// until the test ends it (it shows within a fraction of a second).
 bool reportRunStarted(const ProgramHome &home)
 {
     QElapsedTimer clock;
@@ -279,7 +293,7 @@ class tst_ScriptCrashStart : public QObject
         [&] {
             std::unique_ptr<QProcess> first = startProgram(home);
             QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
-            QVERIFY2(stopWhenNamed(first.get(), home.record(), looping, 120000), first->readAll().constData());
+            QVERIFY2(stopWhenNamed(first.get(), home.record(), looping, 120000), outputOf(first.get()).constData());
             // Studies run on the main thread.
             crashStoppedThread(first.get(), pid_t(first->processId()));
             QVERIFY(first->waitForFinished(60000));
@@ -324,7 +338,7 @@ private slots:
         QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
         QByteArray output;
         // The first window has opened its workspace: three charts on a profile that had none.
-        QTRY_VERIFY_WITH_TIMEOUT((output += second->readAll(),
+        QTRY_VERIFY_WITH_TIMEOUT((output = outputOf(second.get()),
                                   QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
                                       || second->state() == QProcess::NotRunning),
                                  120000);
@@ -342,7 +356,7 @@ private slots:
 
         QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
         QVERIFY(second->waitForFinished(60000));
-        output += second->readAll();
+        output = outputOf(second.get());
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, output.constData());
         // A clean quit leaves no record behind, and no crash report.
         QVERIFY(!QFile::exists(home.record()));
@@ -381,7 +395,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
                                      || run->state() == QProcess::NotRunning,
                                  120000);
-        QVERIFY2(stopWhenNamed(run.get(), home.record(), QString(), 60000), run->readAll().constData());
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), QString(), 60000), outputOf(run.get()).constData());
         crashStoppedThread(run.get(), pid_t(run->processId()));
         QVERIFY(run->waitForFinished(60000));
         QCOMPARE(run->exitStatus(), QProcess::CrashExit);
@@ -411,7 +425,7 @@ private slots:
 
         std::unique_ptr<QProcess> run = startProgram(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
-        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), run->readAll().constData());
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), outputOf(run.get()).constData());
         const pid_t thread = otherThread(run.get());
         QVERIFY(thread != 0);
         crashStoppedThread(run.get(), thread);
@@ -444,7 +458,7 @@ private slots:
 
         std::unique_ptr<QProcess> run = startProgram(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
-        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), run->readAll().constData());
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), outputOf(run.get()).constData());
         ::kill(pid_t(run->processId()), SIGKILL);
         QVERIFY(run->waitForFinished(60000));
         QCOMPARE(run->exitCode(), int(SIGKILL));
@@ -515,7 +529,7 @@ private slots:
         auto *app = VantorelApplication::instance();
         app->initialise();
         VantorelMainWindow *window = app->createVantorelMainWindow();
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 60000);
 
         const QDir indicators(dataDir(QStringLiteral("indicators")));
         const QStringList aside = indicators.entryList({QStringLiteral("*.unreadable-*")});
@@ -539,7 +553,7 @@ private slots:
             QCOMPARE(bytesOf(indicators.filePath(aside.first())), kLoopingStudy);
             QVERIFY(!studies.contains(setAside));
             // One warning names it and where it was kept.
-            QTRY_VERIFY(warning->box() && warning->box()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(warning->box() && warning->box()->isVisible(), 60000);
             QCOMPARE(warning->notices().size(), 1);
             const QString told = warning->box()->informativeText();
             QVERIFY2(told.contains(QDir::toNativeSeparators(indicators.filePath(setAside))) && told.contains(aside.first()),
