@@ -84,6 +84,12 @@ bool writeChartFile(QTAChartChart *chart, QSettings &settings)
     settings.setValue(QStringLiteral("toolbar"), chart->toolBar()->isVisibleTo(chart));
 
     ChartDrawingsFile::writeAllDrawings(settings, chart);
+    // The panes of kept studies keep their heights, so the panes after them keep theirs.
+    if (!chart->showStudiesTabbed() && !chart->keptStudies().isEmpty()) {
+        const QString sizes = QStringLiteral("splitterSizes");
+        settings.setValue(sizes, KeptChartStudy::withPaneHeights(settings.value(sizes).toByteArray(),
+                                                                 chart->indicatorPanes(), chart->keptStudies()));
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "chartwindow/ChartStudyReader.h"
 
 #include "chart/IndicatorPlot.h"
+#include "chartwindow/ChartSplitter.h"
 #include "chartwindow/ChartStudyFactory.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/QTAChartChart.h"
@@ -70,6 +71,18 @@ void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFa
     chart->readEarlySettings(settings);
     readAllStudies(settings, chart, factory);
     chart->readSettings(settings);
+    // The splitter state has heights for the panes of kept studies too: the chart's panes take
+    // their own, and the kept ones hold theirs for the next save.
+    const QString splitterSizes = QStringLiteral("splitterSizes");
+    if (!chart->showStudiesTabbed() && settings.contains(splitterSizes)) {
+        QVector<KeptChartStudy> kept = chart->keptStudies();
+        const QByteArray state = settings.value(splitterSizes).toByteArray();
+        const QByteArray own = KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept);
+        if (own != state) {
+            chart->setKeptStudies(kept);
+            chart->splitter()->restorePanes(own);
+        }
+    }
 }
 
 void applyTemplate(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)

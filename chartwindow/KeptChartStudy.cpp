@@ -1,10 +1,38 @@
 #include "chartwindow/KeptChartStudy.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QSettings>
 
 namespace {
 
 const QString kDrawingsPrefix = QStringLiteral("drawings/");
+
+// A splitter state's heights, and what comes before and after them, as QSplitter writes it.
+struct SplitterState {
+    qint32 magic = 0;
+    qint32 version = 0;
+    QList<int> heights;
+    QByteArray rest;
+};
+
+bool parse(const QByteArray &state, SplitterState *parsed)
+{
+    QDataStream in(state);
+    in >> parsed->magic >> parsed->version >> parsed->heights;
+    if (in.status() != QDataStream::Ok || parsed->heights.isEmpty())
+        return false;
+    parsed->rest = state.mid(int(in.device()->pos()));
+    return true;
+}
+
+QByteArray written(const SplitterState &state)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << state.magic << state.version << state.heights;
+    return bytes + state.rest;
+}
 
 } // namespace
 
@@ -58,4 +86,45 @@ QVector<KeptChartStudy::Entry> KeptChartStudy::fileOrder(const QVector<Indicator
     while (k < ours.size())
         entries.append({nullptr, ours.at(k++)});
     return entries;
+}
+
+QByteArray KeptChartStudy::withoutPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
+                                              QVector<KeptChartStudy> *kept)
+{
+    SplitterState parsed;
+    const QVector<Entry> entries = fileOrder(panes, *kept, Panes);
+    if (entries.size() == panes.size() || !parse(state, &parsed) || parsed.heights.size() != 1 + entries.size())
+        return state;
+    QList<int> heights{parsed.heights.first()};
+    for (int i = 0; i < entries.size(); ++i) {
+        const int height = parsed.heights.at(1 + i);
+        if (entries.at(i).study)
+            heights.append(height);
+        else
+            (*kept)[int(entries.at(i).kept - kept->constData())].m_paneHeight = height;
+    }
+    parsed.heights = heights;
+    return written(parsed);
+}
+
+QByteArray KeptChartStudy::withPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
+                                           const QVector<KeptChartStudy> &kept)
+{
+    SplitterState parsed;
+    const QVector<Entry> entries = fileOrder(panes, kept, Panes);
+    if (entries.size() == panes.size() || !parse(state, &parsed) || parsed.heights.size() != 1 + panes.size())
+        return state;
+    QList<int> heights{parsed.heights.first()};
+    int pane = 0;
+    for (const Entry &entry : entries) {
+        if (entry.study) {
+            heights.append(parsed.heights.at(1 + pane++));
+        } else if (entry.kept->m_paneHeight >= 0) {
+            heights.append(entry.kept->m_paneHeight);
+        } else {
+            return state;
+        }
+    }
+    parsed.heights = heights;
+    return written(parsed);
 }

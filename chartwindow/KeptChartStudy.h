@@ -44,12 +44,27 @@ public:
     static QVector<Entry> fileOrder(const QVector<IndicatorPlot *> &studies, const QVector<KeptChartStudy> &kept,
                                     Section section);
 
+    // A chart file's splitter state (QSplitter::saveState: the price pane's height, then one per
+    // study pane) holds a height for the pane of each kept study of [indicators] too; without
+    // it the panes after a kept one would take the heights of the ones before them once it is
+    // back, and the last one none. The state of a file read into a chart with `panes` study
+    // panes, less the kept panes' heights, which `kept` then holds; unchanged when the heights
+    // do not match the panes.
+    static QByteArray withoutPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
+                                         QVector<KeptChartStudy> *kept);
+    // The chart's state with the kept panes' heights back in their places; unchanged when a
+    // kept pane has no height or the state's heights do not match `panes`.
+    static QByteArray withPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
+                                      const QVector<KeptChartStudy> &kept);
+
 private:
     using Keys = QList<QPair<QString, QVariant>>;
 
     static void writeKeys(QSettings &settings, const Keys &keys);
 
     Section m_section = Panes;
+    // The height of its pane as the file's splitter state gave it; -1 when it gave none.
+    int m_paneHeight = -1;
     int m_position = 0;
     QString m_name;
     // Paths below the study group, as read.

@@ -106,6 +106,7 @@ public:
     // as read and written back at each save, until all studies are removed.
     const QVector<KeptChartStudy> &keptStudies() const { return m_keptStudies; }
     void keepStudy(const KeptChartStudy &study) { m_keptStudies.append(study); }
+    void setKeptStudies(const QVector<KeptChartStudy> &studies) { m_keptStudies = studies; }
     ChartSplitter *splitter() const { return m_splitter; }
     QTabWidget *studyTabs() const { return m_studyTabs; }
     QToolBar *toolBar() const { return m_toolBar; }

@@ -18,6 +18,7 @@
 #include "studies/TaLibIndicatorPlot.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,16 @@ QStringList namesOf(const QVector<IndicatorPlot *> &studies)
     for (const IndicatorPlot *study : studies)
         names << study->name();
     return names;
+}
+
+// The heights of a splitter state, as QSplitter writes them: the price pane's first.
+QList<int> heightsOf(const QByteArray &state)
+{
+    QDataStream in(state);
+    qint32 magic = 0, version = 0;
+    QList<int> heights;
+    in >> magic >> version >> heights;
+    return heights;
 }
 
 } // namespace
@@ -833,6 +844,60 @@ private slots:
             QCOMPARE(record.pens.at(0).width(), 4);
             QCOMPARE(record.pens.at(1).color(), QColor(0x65, 0x43, 0x21));
         }
+    }
+
+    // A kept study's pane keeps its height in the file's splitter state: the other panes keep
+    // theirs while it is away, and once it is back each pane has the height it had, the last
+    // one too (it took none when the kept one's was dropped).
+    void keptPaneKeepsItsHeight()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        QSplitter shape(Qt::Vertical);
+        for (int i = 0; i < 4; ++i)
+            shape.addWidget(new QWidget);
+        shape.setSizes({300, 50, 60, 70});
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            settings.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("b"));
+            writeScriptStudy(settings, QStringLiteral("indicators/001"), QStringLiteral("pane.js"));
+            settings.setValue(QStringLiteral("indicators/002/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/002/type"), QStringLiteral("b"));
+            settings.setValue(QStringLiteral("splitterSizes"), shape.saveState());
+        }
+        QCOMPARE(heightsOf(shape.saveState()), (QList<int>{300, 50, 60, 70}));
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+
+        QString file = original;
+        for (const QString &prefix : {QStringLiteral("001"), QStringLiteral("002")}) {
+            auto chart = f.makeChart();
+            QSettings in(file, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+            QCOMPARE(chart->indicatorPanes().size(), 2);
+            // The pane after the kept one has its own height, not the kept one's.
+            QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{300, 50, 70}));
+            QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), prefix));
+            file = dir.filePath(prefix + QStringLiteral("eurusd-m5.chart"));
+            QSettings saved(file, QSettings::IniFormat);
+            QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()),
+                     (QList<int>{300, 50, 60, 70}));
+        }
+
+        QFile script(QDir(scripts).filePath(QStringLiteral("pane.js")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        auto chart = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(namesOf(chart->indicatorPanes()), (QStringList{"Probe", "pane.js", "Probe"}));
+        QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{300, 50, 60, 70}));
     }
 
     // A template keeps the studies it could not make as a chart file does; applied, it replaces
