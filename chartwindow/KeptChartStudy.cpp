@@ -114,16 +114,22 @@ QByteArray KeptChartStudy::withPaneHeights(const QByteArray &state, const QVecto
     const QVector<Entry> entries = fileOrder(panes, kept, Panes);
     if (entries.size() == panes.size() || !parse(state, &parsed) || parsed.heights.size() != 1 + panes.size())
         return state;
+    // A kept pane the file gave no height (it had no state) takes the study panes' mean, or a
+    // third of the price pane's when there are none: a pane with none would not show.
+    int mean = parsed.heights.first() / 3;
+    if (!panes.isEmpty()) {
+        qint64 sum = 0;
+        for (int i = 1; i < parsed.heights.size(); ++i)
+            sum += parsed.heights.at(i);
+        mean = int(sum / panes.size());
+    }
     QList<int> heights{parsed.heights.first()};
     int pane = 0;
     for (const Entry &entry : entries) {
-        if (entry.study) {
+        if (entry.study)
             heights.append(parsed.heights.at(1 + pane++));
-        } else if (entry.kept->m_paneHeight >= 0) {
-            heights.append(entry.kept->m_paneHeight);
-        } else {
-            return state;
-        }
+        else
+            heights.append(entry.kept->m_paneHeight >= 0 ? entry.kept->m_paneHeight : mean);
     }
     parsed.heights = heights;
     return written(parsed);

@@ -52,8 +52,8 @@ public:
     // do not match the panes.
     static QByteArray withoutPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
                                          QVector<KeptChartStudy> *kept);
-    // The chart's state with the kept panes' heights back in their places; unchanged when a
-    // kept pane has no height or the state's heights do not match `panes`.
+    // The chart's state with the kept panes' heights back in their places (one the file gave no
+    // height takes the study panes' mean); unchanged when the heights do not match `panes`.
     static QByteArray withPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
                                       const QVector<KeptChartStudy> &kept);
 

@@ -898,6 +898,26 @@ private slots:
         ChartStudyReader::readChartFile(in, chart.get(), factory);
         QCOMPARE(namesOf(chart->indicatorPanes()), (QStringList{"Probe", "pane.js", "Probe"}));
         QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{300, 50, 60, 70}));
+
+        // A file without a splitter state: the kept pane is saved with the other panes' mean
+        // height, not none.
+        const QString bare = dir.filePath(QStringLiteral("bare.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            QSettings copy(bare, QSettings::IniFormat);
+            for (const QString &key : settings.allKeys())
+                if (key != QLatin1String("splitterSizes"))
+                    copy.setValue(key, settings.value(key));
+        }
+        QVERIFY(QFile::remove(script.fileName()));
+        auto kept = f.makeChart();
+        QSettings bareIn(bare, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(bareIn, kept.get(), factory);
+        QCOMPARE(kept->indicatorPanes().size(), 2);
+        kept->splitter()->setSizes({300, 50, 70});
+        QVERIFY(ChartFile::writeToWorkspace(kept.get(), dir.path(), QStringLiteral("003")));
+        QSettings saved(dir.filePath(QStringLiteral("003eurusd-m5.chart")), QSettings::IniFormat);
+        QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()), (QList<int>{300, 50, 60, 70}));
     }
 
     // A template keeps the studies it could not make as a chart file does; applied, it replaces
