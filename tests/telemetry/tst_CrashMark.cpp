@@ -10,14 +10,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#endif
 
 namespace {
 
@@ -26,12 +23,11 @@ const char *const kCrashOn = "VANTOREL_TEST_CRASH_ON";
 const char *const kScriptOn = "VANTOREL_TEST_SCRIPT_ON";
 const char *const kMarks = "VANTOREL_TEST_CRASH_MARKS";
 
-// A fault the compiler cannot see coming: a store through a null pointer it reads at run time.
-int *volatile nowhere = nullptr;
-
+// A fault of the calling thread, as the crash handler sees one (a SIGSEGV of that thread); a
+// store through a null pointer would be caught by the sanitizer build before it faults.
 [[noreturn]] void fault()
 {
-    *nowhere = 1;
+    std::raise(SIGSEGV);
     std::abort();
 }
 
