@@ -207,7 +207,7 @@ VantorelApplication::~VantorelApplication()
         delete window.data();
     // A clean end: the record of running scripts goes, with the studies that wrote to it.
     if (m_crashHandler)
-        m_crashHandler->setCrashMark(nullptr);
+        m_crashHandler->setCrashMarks({});
     m_runningScripts.reset();
     if (NetworkAccessManager::exists())
         NetworkAccessManager::destroy();
@@ -422,12 +422,17 @@ void VantorelApplication::openRunningScriptRecord()
     if (!culprit.isEmpty()) {
         reportKeptAside(setAsideScript(culprit, left.crashed));
     } else if (!left.script.isEmpty()) {
-        m_log->info(tr("The last run ended without quitting, not by a crash, while the script %1 ran; it is kept "
-                       "where it is.")
-                        .arg(QDir::toNativeSeparators(left.script)));
+        const QString shown = QDir::toNativeSeparators(left.script);
+        m_log->info(left.otherThreadCrashed
+                        ? tr("The last run crashed in another thread than the one of the script %1, which ran; "
+                             "the script is kept where it is.")
+                              .arg(shown)
+                        : tr("The last run ended without quitting, not by a crash, while the script %1 ran; it is "
+                             "kept where it is.")
+                              .arg(shown));
     } else if (left.found) {
-        m_log->info(left.crashed ? tr("The last run crashed while no script ran.")
-                                 : tr("The last run ended without quitting while no script ran."));
+        m_log->info(left.crashed || left.otherThreadCrashed ? tr("The last run crashed while no script ran.")
+                                                            : tr("The last run ended without quitting while no script ran."));
     }
 
     m_runningScripts = std::make_unique<RunningScriptRecord>(path);
@@ -441,7 +446,10 @@ void VantorelApplication::openRunningScriptRecord()
     }
     // Without a crash handler the next start cannot tell a crash from a kill.
     if (m_crashHandler && m_crashHandler->isInstalled()) {
-        m_crashHandler->setCrashMark(m_runningScripts->crashMark());
+        // A crash of another thread than the script's (the session's, the thread pool's) is
+        // not the script's doing: it leaves the script where it is.
+        m_crashHandler->setCrashMarks({m_runningScripts->crashMark(), m_runningScripts->otherThreadCrashMark(),
+                                       m_runningScripts->scriptThread()});
         m_runningScripts->setCrashHandlerArmed(true);
     }
 }
@@ -463,7 +471,8 @@ QString VantorelApplication::setAsideScript(const QString &script, bool crashed)
         return tr("%1, and it could not be moved aside: it runs again wherever it is used until it is moved or "
                   "removed.")
             .arg(how);
-    return tr("%1; it was kept as %2 and does not run again (charts that use it as a study open without it).")
+    return tr("%1; it was kept as %2 and does not run again. Charts that use it as a study open without it and "
+              "keep it: back under its own name, it is on them again.")
         .arg(how, QFileInfo(aside).fileName());
 }
 

@@ -12,6 +12,7 @@
 #include "chart/AutoReplotGuard.h"
 #include "chartwindow/ChartStudyReader.h"
 #include "chartwindow/ChartStudyRecord.h"
+#include "chartwindow/KeptChartStudy.h"
 #include "chartwindow/QTAChartChart.h"
 
 #include <QFont>
@@ -277,10 +278,15 @@ void writeAllDrawings(QSettings &settings, QTAChartChart *chart)
 {
     writeDrawings(settings, chart->pricePane());
     settings.beginGroup(QStringLiteral("indicators"));
-    const QVector<IndicatorPlot *> panes = chart->indicatorPanes();
-    for (int i = 0; i < panes.size(); ++i) {
+    // In the groups of the panes' studies, those the chart keeps without a pane included.
+    const QVector<KeptChartStudy::Entry> entries =
+        KeptChartStudy::fileOrder(chart->indicatorPanes(), chart->keptStudies(), KeptChartStudy::Panes);
+    for (int i = 0; i < entries.size(); ++i) {
         settings.beginGroup(ChartStudyRecord::groupName(i));
-        writeDrawings(settings, panes.at(i));
+        if (entries.at(i).study)
+            writeDrawings(settings, entries.at(i).study);
+        else
+            entries.at(i).kept->writeDrawings(settings);
         settings.endGroup();
     }
     settings.endGroup();
@@ -329,7 +335,10 @@ void readAllDrawings(QSettings &settings, QTAChartChart *chart)
     readDrawings(settings, chart->pricePane());
     const QVector<IndicatorPlot *> panes = chart->indicatorPanes();
     const char *property = ChartStudyReader::studyGroupProperty();
+    // A study kept without a pane has its group too: the others must not take its drawings.
     bool byGroup = false;
+    for (const KeptChartStudy &kept : chart->keptStudies())
+        byGroup = byGroup || kept.section() == KeptChartStudy::Panes;
     for (IndicatorPlot *pane : panes)
         byGroup = byGroup || pane->property(property).isValid();
     settings.beginGroup(QStringLiteral("indicators"));

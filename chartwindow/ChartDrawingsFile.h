@@ -10,6 +10,8 @@ class QTAChartPlot;
 // on reading), shapes (14) and canvas text labels (15) are kept.
 namespace ChartDrawingsFile {
 
+// A study the chart keeps without a pane (its script file is missing) writes back the drawings
+// it was read with, in the group of its study.
 void writeAllDrawings(QSettings &settings, QTAChartChart *chart);
 void writeDrawings(QSettings &settings, QTAChartPlot *pane);
 

@@ -6,6 +6,7 @@
 #include "chartwindow/ChartDrawingsFile.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/DataTipWidget.h"
+#include "chartwindow/KeptChartStudy.h"
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/CandleStream.h"
 #include "shell/FileNameValidator.h"
@@ -30,11 +31,17 @@ const QString kDisplay = QStringLiteral("display");
 constexpr int kSymbolNameBytes = 96;
 constexpr int kIntervalNameBytes = 24;
 
-void writeStudies(QSettings &settings, const QVector<IndicatorPlot *> &studies)
+// The chart's studies of one list, with those it keeps without a study in their places.
+void writeStudies(QSettings &settings, const QVector<IndicatorPlot *> &studies, const QVector<KeptChartStudy> &kept,
+                  KeptChartStudy::Section section)
 {
-    for (int i = 0; i < studies.size(); ++i) {
+    const QVector<KeptChartStudy::Entry> entries = KeptChartStudy::fileOrder(studies, kept, section);
+    for (int i = 0; i < entries.size(); ++i) {
         settings.beginGroup(ChartStudyRecord::groupName(i));
-        ChartStudyRecord::fromStudy(studies.at(i)).write(settings);
+        if (entries.at(i).study)
+            ChartStudyRecord::fromStudy(entries.at(i).study).write(settings);
+        else
+            entries.at(i).kept->writeStudy(settings);
         settings.endGroup();
     }
 }
@@ -77,6 +84,12 @@ bool writeChartFile(QTAChartChart *chart, QSettings &settings)
     settings.setValue(QStringLiteral("toolbar"), chart->toolBar()->isVisibleTo(chart));
 
     ChartDrawingsFile::writeAllDrawings(settings, chart);
+    // The panes of kept studies keep their heights, so the panes after them keep theirs.
+    if (!chart->showStudiesTabbed() && !chart->keptStudies().isEmpty()) {
+        const QString sizes = QStringLiteral("splitterSizes");
+        settings.setValue(sizes, KeptChartStudy::withPaneHeights(settings.value(sizes).toByteArray(),
+                                                                 chart->indicatorPanes(), chart->keptStudies()));
+    }
     return true;
 }
 
@@ -158,10 +171,10 @@ void writeTemplate(QTAChartChart *chart, QSettings &settings)
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("indicators"));
-    writeStudies(settings, chart->indicatorPanes());
+    writeStudies(settings, chart->indicatorPanes(), chart->keptStudies(), KeptChartStudy::Panes);
     settings.endGroup();
     settings.beginGroup(QStringLiteral("overlays"));
-    writeStudies(settings, chart->overlayIndicators());
+    writeStudies(settings, chart->overlayIndicators(), chart->keptStudies(), KeptChartStudy::Overlays);
     settings.endGroup();
 }
 

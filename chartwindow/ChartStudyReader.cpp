@@ -1,6 +1,7 @@
 #include "chartwindow/ChartStudyReader.h"
 
 #include "chart/IndicatorPlot.h"
+#include "chartwindow/ChartSplitter.h"
 #include "chartwindow/ChartStudyFactory.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/QTAChartChart.h"
@@ -21,15 +22,23 @@ const char *studyGroupProperty()
     return "chartFileStudyGroup";
 }
 
-int readStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)
+int readStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory,
+                KeptChartStudy::Section section)
 {
     int attached = 0;
     const QStringList groups = ChartStudyRecord::orderedChildGroups(settings);
     for (const QString &group : groups) {
         settings.beginGroup(group);
         const ChartStudyRecord record = ChartStudyRecord::read(settings);
-        settings.endGroup();
         IndicatorPlot *study = factory.create(record);
+        // Dropped, it would be gone from the file at the next save, with its settings and
+        // drawings, although its script may be back tomorrow.
+        if (!study && !record.name.isEmpty()) {
+            const int position = section == KeptChartStudy::Panes ? chart->indicatorPanes().size()
+                                                                  : chart->overlayIndicators().size();
+            chart->keepStudy(KeptChartStudy::read(settings, section, position));
+        }
+        settings.endGroup();
         if (!study)
             continue;
         study->setProperty(studyGroupProperty(), group);
@@ -45,11 +54,11 @@ int readStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFacto
 void readAllStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)
 {
     settings.beginGroup(QStringLiteral("indicators"));
-    readStudies(settings, chart, factory);
+    readStudies(settings, chart, factory, KeptChartStudy::Panes);
     settings.endGroup();
     settings.beginGroup(QStringLiteral("overlays"));
     const int first = chart->indicatorPanes().size();
-    readStudies(settings, chart, factory);
+    readStudies(settings, chart, factory, KeptChartStudy::Overlays);
     settings.endGroup();
     // Groups of [overlays] name no drawings: a pane that came from one has none to find.
     const QVector<IndicatorPlot *> panes = chart->indicatorPanes();
@@ -62,6 +71,18 @@ void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFa
     chart->readEarlySettings(settings);
     readAllStudies(settings, chart, factory);
     chart->readSettings(settings);
+    // The splitter state has heights for the panes of kept studies too: the chart's panes take
+    // their own, and the kept ones hold theirs for the next save.
+    const QString splitterSizes = QStringLiteral("splitterSizes");
+    if (!chart->showStudiesTabbed() && settings.contains(splitterSizes)) {
+        QVector<KeptChartStudy> kept = chart->keptStudies();
+        const QByteArray state = settings.value(splitterSizes).toByteArray();
+        const QByteArray own = KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept);
+        if (own != state) {
+            chart->setKeptStudies(kept);
+            chart->splitter()->restorePanes(own);
+        }
+    }
 }
 
 void applyTemplate(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)

@@ -1482,6 +1482,7 @@ void QTAChartChart::removeAllIndicators()
     const QVector<IndicatorPlot *> panes = m_indicatorPanes;
     for (IndicatorPlot *pane : panes)
         removeIndicator(pane);
+    m_keptStudies.clear();
     m_pricePane->enableAxis(QwtPlot::xBottom, true);
 }
 

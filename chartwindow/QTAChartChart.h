@@ -5,6 +5,7 @@
 #include "chart/DataTipData.h"
 #include "chartwindow/ChartServices.h"
 #include "chartwindow/ChartSplitter.h"
+#include "chartwindow/KeptChartStudy.h"
 #include "chartwindow/SessionBreakCache.h"
 #include "marketdata/ChartSymbol.h"
 #include "marketdata/DataFeed.h"
@@ -101,6 +102,11 @@ public:
     CandlePlot *candlePlot() const { return m_pricePane; }
     QVector<IndicatorPlot *> indicatorPanes() const { return m_indicatorPanes; }
     QVector<IndicatorPlot *> overlayIndicators() const { return m_overlayIndicators; }
+    // Studies of the chart's file that it could not make (their script file is missing): kept
+    // as read and written back at each save, until all studies are removed.
+    const QVector<KeptChartStudy> &keptStudies() const { return m_keptStudies; }
+    void keepStudy(const KeptChartStudy &study) { m_keptStudies.append(study); }
+    void setKeptStudies(const QVector<KeptChartStudy> &studies) { m_keptStudies = studies; }
     ChartSplitter *splitter() const { return m_splitter; }
     QTabWidget *studyTabs() const { return m_studyTabs; }
     QToolBar *toolBar() const { return m_toolBar; }
@@ -381,6 +387,7 @@ private:
     CandlePlot *m_pricePane = nullptr;
     QVector<IndicatorPlot *> m_indicatorPanes;
     QVector<IndicatorPlot *> m_overlayIndicators;
+    QVector<KeptChartStudy> m_keptStudies;
     QPointer<QTAChartPlot> m_selectedPlot;
     QAction *m_reloadAction = nullptr;
     QTimer *m_axisTimer = nullptr;

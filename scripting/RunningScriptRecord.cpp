@@ -1,5 +1,7 @@
 #include "scripting/RunningScriptRecord.h"
 
+#include "platform/crashhandler/SignalSafe.h"
+
 #include <QFileInfo>
 
 #include <atomic>
@@ -10,7 +12,15 @@ namespace {
 const char kMark[8] = {'V', 'T', 'R', 'S', 'C', 'R', '1', '\n'};
 constexpr int kCrashed = 8;
 constexpr int kArmed = 9;
+constexpr int kOtherThreadCrashed = 10;
 constexpr int kLength = 12;
+
+// Numbered once per thread: entering a script makes no system call.
+std::uintptr_t thisThread()
+{
+    static thread_local const std::uintptr_t thread = crashhandler::signalsafe::currentThread();
+    return thread;
+}
 
 quint32 lengthAt(const uchar *bytes)
 {
@@ -46,6 +56,7 @@ RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     left.crashed = data[kCrashed] != 0;
     left.crashHandlerArmed = data[kArmed] != 0;
+    left.otherThreadCrashed = data[kOtherThreadCrashed] != 0;
     const quint32 length = lengthAt(data);
     if (length <= quint32(nameCapacity))
         left.script = QString::fromUtf8(bytes.constData() + headerSize, int(length));
@@ -90,6 +101,11 @@ volatile char *RunningScriptRecord::crashMark()
     return m_map ? reinterpret_cast<volatile char *>(m_map + kCrashed) : nullptr;
 }
 
+volatile char *RunningScriptRecord::otherThreadCrashMark()
+{
+    return m_map ? reinterpret_cast<volatile char *>(m_map + kOtherThreadCrashed) : nullptr;
+}
+
 void RunningScriptRecord::setCrashHandlerArmed(bool armed)
 {
     if (m_map)
@@ -107,6 +123,20 @@ QByteArray RunningScriptRecord::nameOf(const QString &filePath)
 void RunningScriptRecord::write(const QByteArray &name)
 {
     m_current = name;
+    // This thread before its script is named, and none only once no script is: a crash of
+    // this thread in between blames no script, or the one it interrupted; never a crash of
+    // another thread. The fences keep the compiler to this order.
+    if (!name.isEmpty())
+        m_thread.store(thisThread(), std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    writeName(name);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (name.isEmpty())
+        m_thread.store(0, std::memory_order_relaxed);
+}
+
+void RunningScriptRecord::writeName(const QByteArray &name)
+{
     if (!m_map)
         return;
     // No name while the bytes change: a process that ends in between names no script rather

@@ -4,13 +4,18 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+
 // Which script file runs now, kept where the end of the process cannot take it: a small file
 // of the user data folder mapped shared into memory, whose pages the system keeps when the
 // process dies. The next start reads what it holds (read()) before it makes its own record: a
 // script named there ended the program, and is set aside so that it cannot do so at every
 // start. Entering and leaving a script (Scope) copies its prepared name into the mapping, with
 // no system call and no allocation, cheap enough for every tick a study computes. A clean end
-// removes the file. GUI thread only; the crash mark is the one byte another context may set.
+// removes the file. GUI thread only; the crash marks are the bytes another context may set: a
+// crash handler sets one for a crash of the thread that entered the script, the other for a
+// crash of any other thread, which is not the script's doing.
 class RunningScriptRecord
 {
 public:
@@ -20,13 +25,16 @@ public:
         bool found = false;
         // The script file that ran when it ended; empty when none did (or one without a file).
         QString script;
-        // Its crash handler ran.
+        // Its crash handler ran for a crash of the thread that ran the script.
         bool crashed = false;
+        // Its crash handler ran for a crash of another thread (or while no script ran).
+        bool otherThreadCrashed = false;
         // It had a crash handler, which would have set `crashed` on a crash.
         bool crashHandlerArmed = false;
 
-        // The script to set aside: one that ran when the program crashed, or when it ended
-        // without quitting and no crash handler could tell a crash from a kill. Empty otherwise.
+        // The script to set aside: one whose thread crashed while it ran, or that ran when the
+        // program ended without quitting and no crash handler could tell a crash from a kill.
+        // Empty otherwise.
         QString culprit() const;
     };
     // What the record at `path` holds; not found when there is none. A record that is not
@@ -46,9 +54,14 @@ public:
     QString fileName() const { return m_file.fileName(); }
     QString errorString() const { return m_error; }
 
-    // The byte a crash handler sets to 1 from its callback; null when the record is not open.
-    // Valid while the record lives.
+    // The byte a crash handler sets to 1 from its callback for a crash of scriptThread()'s
+    // thread, and the one for any other crash; null when the record is not open. Valid while
+    // the record lives.
     volatile char *crashMark();
+    volatile char *otherThreadCrashMark();
+    // The thread that entered the script running now, as crashhandler::signalsafe numbers
+    // threads; 0 while none runs. Valid while the record lives.
+    const std::atomic<std::uintptr_t> *scriptThread() const { return &m_thread; }
     // Tells the next start that a crash would have set the mark: set once a crash handler
     // holds it.
     void setCrashHandlerArmed(bool armed);
@@ -78,16 +91,18 @@ public:
     };
 
     // The record file: a mark of its own, the crash byte, whether a crash handler was armed,
-    // the name's length and the name.
+    // the other thread's crash byte, the name's length and the name.
     static constexpr int fileSize = 4096;
     static constexpr int headerSize = 16;
     static constexpr int nameCapacity = fileSize - headerSize;
 
 private:
     void write(const QByteArray &name);
+    void writeName(const QByteArray &name);
 
     QFile m_file;
     uchar *m_map = nullptr;
     QByteArray m_current;
+    std::atomic<std::uintptr_t> m_thread{0};
     QString m_error;
 };

@@ -47,11 +47,24 @@ bool crashMinidumpCallback(const google_breakpad::MinidumpDescriptor &descriptor
 
 #endif
 
+// Read inside the crashed process: no lock may be behind it.
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free, "a crash handler reads the thread without a lock");
+
 bool crashFilterCallback(void *context)
 {
     const auto *handler = static_cast<const CrashExceptionHandler::Context *>(context);
-    if (handler && handler->crashMark)
-        *handler->crashMark = 1;
+    if (!handler)
+        return true;
+    const CrashExceptionHandler::CrashMarks &marks = handler->marks;
+    // Another thread's crash while a script runs is not the script's doing.
+    bool onThread = true;
+    if (marks.thread) {
+        const std::uintptr_t thread = marks.thread->load(std::memory_order_relaxed);
+        onThread = thread != 0 && thread == crashhandler::signalsafe::currentThread();
+    }
+    volatile char *mark = onThread ? marks.onThread : marks.otherThread;
+    if (mark)
+        *mark = 1;
     return true;
 }
 
@@ -107,7 +120,7 @@ QString CrashExceptionHandler::dumpFolder() const
     return m_dumpFolder;
 }
 
-void CrashExceptionHandler::setCrashMark(volatile char *mark)
+void CrashExceptionHandler::setCrashMarks(const CrashMarks &marks)
 {
-    m_context.crashMark = mark;
+    m_context.marks = marks;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,17 +44,29 @@ public:
     bool isInstalled() const;
     QString dumpFolder() const;
 
-    // A byte that a crash sets to 1, first of all, before the dump is written: a record kept
-    // outside the process (a mapped file) then tells a crash from a kill. Null sets nothing.
-    // It must stay writable while it is set.
-    void setCrashMark(volatile char *mark);
+    // Bytes that a crash sets to 1, first of all, before the dump is written: a record kept
+    // outside the process (a mapped file) then tells a crash from a kill, and a crash of the
+    // thread that runs a script from one of another thread. The crash handler runs on the
+    // thread that crashed, so it tells them apart by the thread it runs on. Null bytes are not
+    // set; they must stay writable while they are set.
+    struct CrashMarks {
+        // Set by a crash of the thread `thread` holds; by every crash while `thread` is null.
+        volatile char *onThread = nullptr;
+        // Set by a crash of any other thread.
+        volatile char *otherThread = nullptr;
+        // The thread as crashhandler::signalsafe::currentThread() numbers it; 0 for none.
+        const std::atomic<std::uintptr_t> *thread = nullptr;
+    };
+    void setCrashMarks(const CrashMarks &marks);
+    // Every crash sets `mark`.
+    void setCrashMark(volatile char *mark) { setCrashMarks({mark, nullptr, nullptr}); }
 
-    // What the crash callbacks read: only the prepared characters and the mark, nothing that
+    // What the crash callbacks read: only the prepared characters and the marks, nothing that
     // allocates.
     struct Context {
         std::string executable;
         const char *executableChars = nullptr;
-        volatile char *crashMark = nullptr;
+        CrashMarks marks;
     };
 
 private:
@@ -63,8 +77,9 @@ private:
     std::unique_ptr<Writer> m_writer;
 };
 
-// Breakpad's filter, called on a crash before the dump is written: sets the context's crash
-// mark. Only a store, safe in the crashed process. Returns true: the dump is written.
+// Breakpad's filter, called on the crashed thread before the dump is written: sets the
+// context's crash mark of that thread. Only a system call that numbers the thread and a store,
+// safe in the crashed process. Returns true: the dump is written.
 bool crashFilterCallback(void *context);
 
 // Breakpad's minidump callback: restarts the program in crash-report mode for the dump just

@@ -55,11 +55,21 @@ bool launchDetached(const char *program, const char *const argv[])
     return true;
 }
 
+std::uintptr_t currentThread()
+{
+    return std::uintptr_t(::syscall(SYS_gettid));
+}
+
 #else
 
 bool launchDetached(const char *, const char *const[])
 {
     return false;
+}
+
+std::uintptr_t currentThread()
+{
+    return 0;
 }
 
 #endif

@@ -2,6 +2,7 @@
 #include "common/TestMain.h"
 
 #include "app/KeptAsideWarning.h"
+#include "app/MainWindowWorkspaces.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "chartwindow/QTAChartChart.h"
@@ -10,6 +11,7 @@
 #include "shell/FolderCopy.h"
 #include "shell/Folders.h"
 #include "telemetry/CrashExceptionHandler.h"
+#include "workspace/WorkspaceModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,15 +19,19 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qwt_plot_textlabel.h>
 
 #include <cstdio>
 #include <memory>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -36,9 +42,17 @@ const QByteArray kLoopingStudy("var obj = { name: 'Looping', curves: [{}], exec:
                                "for (;;) {}\n");
 const QByteArray kCalmStudy("var obj = { name: 'Calm', curves: [{}], exec: function() { return [[1]]; } };\n");
 
-// A chart of a workspace with the looping study and RSI in panes of their own.
+// The looping study mended: what the user puts back in its place.
+const QByteArray kMendedStudy("var obj = { name: 'Looping', curves: [{}], exec: function() { return [[1]]; } };\n");
+
+// A chart of a workspace with the looping study, its settings and a drawing on its pane, and
+// RSI in panes of their own.
 const QByteArray kChartWithStudies("[chart]\nsymbol=EUR/USD\ninterval=m5\ndataFeed=Haverlund\n"
-                                   "[indicators]\n000\\name=looping.js\n000\\type=js\n001\\name=RSI\n001\\type=talib\n");
+                                   "[indicators]\n000\\name=looping.js\n000\\type=js\n000\\levels=\"30,70\"\n"
+                                   "000\\pens\\000\\color=#123456\n000\\pens\\000\\width=3\n"
+                                   "000\\drawings\\000\\rtti=15\n000\\drawings\\000\\text=kept note\n"
+                                   "000\\drawings\\000\\p1=@Point(40 30)\n"
+                                   "001\\name=RSI\n001\\type=talib\n");
 
 #ifdef Q_OS_LINUX
 
@@ -74,13 +88,26 @@ struct ProgramHome {
     }
 };
 
+// Starts the program on the home. Its output goes to a file of the home, not to a pipe: the
+// crash report that a crash starts writes to the same output, and a pipe that this side closed
+// once the crashed run ended would end the report with SIGPIPE at its first line.
 std::unique_ptr<QProcess> startProgram(const ProgramHome &home)
 {
+    static int runs = 0;
     auto run = std::make_unique<QProcess>();
     run->setProcessEnvironment(home.environment());
     run->setProcessChannelMode(QProcess::MergedChannels);
+    const QString output = home.dir.filePath(QStringLiteral("output-%1.txt").arg(++runs));
+    run->setStandardOutputFile(output);
+    run->setProperty("outputFile", output);
     run->start(QStringLiteral(VANTOREL_PROGRAM), QStringList());
     return run;
+}
+
+// What a run of the program (and the crash report it started) wrote so far.
+QByteArray outputOf(const QProcess *run)
+{
+    return bytesOf(run->property("outputFile").toString());
 }
 
 // The state letter of a process ('T' when stopped), 0 when there is none.
@@ -120,12 +147,34 @@ bool stopWhenNamed(QProcess *run, const QString &record, const QString &script, 
     return false;
 }
 
-// Sends the stopped program `signalNumber`, which it takes as it goes on.
-void endStopped(QProcess *run, int signalNumber)
+// Makes the thread `thread` of the stopped program crash as it goes on (a SIGSEGV of its own,
+// as a fault of that thread gives); the main thread is the one numbered as the process.
+void crashStoppedThread(QProcess *run, pid_t thread)
 {
     const pid_t pid = pid_t(run->processId());
-    ::kill(pid, signalNumber);
+    ::syscall(SYS_tgkill, pid, thread, SIGSEGV);
     ::kill(pid, SIGCONT);
+}
+
+// A thread of the program other than the main one that takes SIGSEGV; 0 when none does.
+pid_t otherThread(QProcess *run)
+{
+    const pid_t pid = pid_t(run->processId());
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &entry : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t thread = pid_t(entry.toInt());
+        if (thread == 0 || thread == pid)
+            continue;
+        for (const QByteArray &line : bytesOf(tasks + QLatin1Char('/') + entry + QStringLiteral("/status")).split('\n')) {
+            if (!line.startsWith("SigBlk:"))
+                continue;
+            bool ok = false;
+            const qulonglong blocked = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok && !(blocked & (1ULL << (SIGSEGV - 1))))
+                return thread;
+        }
+    }
+    return 0;
 }
 
 // The crash-report runs that a crash started (the program with "--minidump" and a dump of the
@@ -165,7 +214,8 @@ struct ReportRunsEnder {
     ~ReportRunsEnder() { endAll(); }
 };
 
-// Waits for the crash report that a crash started: the crash handler ran.
+// Waits for the crash report that a crash started: the crash handler ran. It waits for the user
+// until the test ends it (it shows within a fraction of a second).
 bool reportRunStarted(const ProgramHome &home)
 {
     QElapsedTimer clock;
@@ -202,6 +252,20 @@ bool checkedStart(const QString &profile, const QString &scratch, const QString 
            && output->contains("PASS   : tst_ScriptCrashStartRun::startsAfterTheEnd()");
 }
 
+// What a test run in a process of its own says of its failures (the whole output is longer
+// than a message shows), or all of it when it says none.
+QByteArray failures(const QByteArray &output)
+{
+    QByteArray found;
+    const QList<QByteArray> lines = output.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith("FAIL!") || lines.at(i).trimmed().startsWith("Loc:")
+            || lines.at(i).trimmed().startsWith("Actual") || lines.at(i).trimmed().startsWith("Expected"))
+            found += lines.at(i) + '\n';
+    }
+    return found.isEmpty() ? output : found;
+}
+
 #endif
 
 } // namespace
@@ -229,14 +293,16 @@ class tst_ScriptCrashStart : public QObject
         [&] {
             std::unique_ptr<QProcess> first = startProgram(home);
             QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
-            QVERIFY2(stopWhenNamed(first.get(), home.record(), looping, 120000), first->readAll().constData());
-            endStopped(first.get(), SIGSEGV);
+            QVERIFY2(stopWhenNamed(first.get(), home.record(), looping, 120000), outputOf(first.get()).constData());
+            // Studies run on the main thread.
+            crashStoppedThread(first.get(), pid_t(first->processId()));
             QVERIFY(first->waitForFinished(60000));
             QCOMPARE(first->exitStatus(), QProcess::CrashExit);
             QCOMPARE(first->exitCode(), int(SIGSEGV));
             const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
             QCOMPARE(left.script, looping);
             QVERIFY(left.crashed);
+            QVERIFY(!left.otherThreadCrashed);
             QVERIFY(left.crashHandlerArmed);
             QVERIFY(reportRunStarted(home));
             reports.endAll();
@@ -272,7 +338,7 @@ private slots:
         QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
         QByteArray output;
         // The first window has opened its workspace: three charts on a profile that had none.
-        QTRY_VERIFY_WITH_TIMEOUT((output += second->readAll(),
+        QTRY_VERIFY_WITH_TIMEOUT((output = outputOf(second.get()),
                                   QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
                                       || second->state() == QProcess::NotRunning),
                                  120000);
@@ -290,7 +356,7 @@ private slots:
 
         QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
         QVERIFY(second->waitForFinished(60000));
-        output += second->readAll();
+        output = outputOf(second.get());
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, output.constData());
         // A clean quit leaves no record behind, and no crash report.
         QVERIFY(!QFile::exists(home.record()));
@@ -312,7 +378,7 @@ private slots:
             return;
         QByteArray checked;
         QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("looping.js"), &checked),
-                 checked.constData());
+                 failures(checked).constData());
     }
 
     // A crash while no script runs (the main window up, every study read) sets nothing aside.
@@ -329,19 +395,54 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
                                      || run->state() == QProcess::NotRunning,
                                  120000);
-        QVERIFY2(stopWhenNamed(run.get(), home.record(), QString(), 60000), run->readAll().constData());
-        endStopped(run.get(), SIGSEGV);
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), QString(), 60000), outputOf(run.get()).constData());
+        crashStoppedThread(run.get(), pid_t(run->processId()));
         QVERIFY(run->waitForFinished(60000));
         QCOMPARE(run->exitStatus(), QProcess::CrashExit);
         const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
         QVERIFY(left.found);
-        QVERIFY(left.crashed);
+        // No thread runs a script: the crash is another thread's than a script's.
+        QVERIFY(!left.crashed);
+        QVERIFY(left.otherThreadCrashed);
         QCOMPARE(left.script, QString());
         QVERIFY(reportRunStarted(home));
         reports.endAll();
 
         QByteArray checked;
-        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), checked.constData());
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
+    }
+
+    // A crash of another thread (the session's, the thread pool's) while a study runs on the
+    // main thread is not the study's: it stays where it is, and the next start reads it again.
+    void crashOfAnotherThreadWhileAStudyRunsSetsNothingAside()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        QVERIFY(QDir().mkpath(home.indicators()));
+        const QString looping = home.indicators() + QStringLiteral("/looping.js");
+        writeBytes(looping, kLoopingStudy);
+
+        std::unique_ptr<QProcess> run = startProgram(home);
+        QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), outputOf(run.get()).constData());
+        const pid_t thread = otherThread(run.get());
+        QVERIFY(thread != 0);
+        crashStoppedThread(run.get(), thread);
+        QVERIFY(run->waitForFinished(60000));
+        QCOMPARE(run->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(run->exitCode(), int(SIGSEGV));
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
+        QCOMPARE(left.script, looping);
+        QVERIFY(!left.crashed);
+        QVERIFY(left.otherThreadCrashed);
+        QVERIFY(left.crashHandlerArmed);
+        QVERIFY(reportRunStarted(home));
+        reports.endAll();
+
+        QByteArray checked;
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
+        QCOMPARE(bytesOf(looping), kLoopingStudy);
     }
 
     // Killed while a study runs (the machine going down, a user's kill): the crash handler
@@ -357,7 +458,7 @@ private slots:
 
         std::unique_ptr<QProcess> run = startProgram(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
-        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), run->readAll().constData());
+        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), outputOf(run.get()).constData());
         ::kill(pid_t(run->processId()), SIGKILL);
         QVERIFY(run->waitForFinished(60000));
         QCOMPARE(run->exitCode(), int(SIGKILL));
@@ -368,7 +469,7 @@ private slots:
         QVERIFY(reportRuns(home).isEmpty());
 
         QByteArray checked;
-        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), checked.constData());
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
         QCOMPARE(bytesOf(looping), kLoopingStudy);
     }
 
@@ -402,7 +503,7 @@ private slots:
         QByteArray checked;
         QVERIFY2(checkedStart(profile, scratch.path(), QStringLiteral("looping.js"), &checked,
                               QStringLiteral("ended without quitting while the script")),
-                 checked.constData());
+                 failures(checked).constData());
     }
 #endif
 };
@@ -428,7 +529,7 @@ private slots:
         auto *app = VantorelApplication::instance();
         app->initialise();
         VantorelMainWindow *window = app->createVantorelMainWindow();
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 60000);
 
         const QDir indicators(dataDir(QStringLiteral("indicators")));
         const QStringList aside = indicators.entryList({QStringLiteral("*.unreadable-*")});
@@ -452,20 +553,18 @@ private slots:
             QCOMPARE(bytesOf(indicators.filePath(aside.first())), kLoopingStudy);
             QVERIFY(!studies.contains(setAside));
             // One warning names it and where it was kept.
-            QTRY_VERIFY(warning->box() && warning->box()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(warning->box() && warning->box()->isVisible(), 60000);
             QCOMPARE(warning->notices().size(), 1);
             const QString told = warning->box()->informativeText();
             QVERIFY2(told.contains(QDir::toNativeSeparators(indicators.filePath(setAside))) && told.contains(aside.first()),
                      qPrintable(told));
             QVERIFY2(told.contains(qEnvironmentVariable("VANTOREL_TEST_TOLD")), qPrintable(told));
-            // A chart that uses it opens without it, with its other study.
-            if (QDir(dataDir() + QStringLiteral("/workspaces/Desk")).exists()) {
-                QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QTAChartChart *>().size(), 1, 30000);
-                const QTAChartChart *chart = window->findChildren<QTAChartChart *>().first();
-                QStringList panes;
-                for (const IndicatorPlot *pane : chart->indicatorPanes() + chart->overlayIndicators())
-                    panes << pane->name();
-                QCOMPARE(panes, QStringList(QStringLiteral("RSI")));
+            // A chart that uses it opens without it, with its other study, and keeps it.
+            const QString desk = dataDir() + QStringLiteral("/workspaces/Desk");
+            if (QDir(desk).exists()) {
+                chartKeepsTheStudy(window, desk, setAside);
+                if (QTest::currentTestFailed())
+                    return;
             }
         }
         // This run's record names no script while none runs.
@@ -475,7 +574,62 @@ private slots:
         window->close();
         app->shutdown();
     }
+
+private:
+    static void chartKeepsTheStudy(VantorelMainWindow *window, const QString &desk, const QString &study);
 };
+
+// The names of a chart's studies, panes first.
+static QStringList studyNames(const QTAChartChart *chart)
+{
+    QStringList names;
+    for (const IndicatorPlot *study : chart->indicatorPanes() + chart->overlayIndicators())
+        names << study->name();
+    return names;
+}
+
+// The chart of the workspace Desk opens without the study set aside, with its other one; saved
+// twice (the second save moves the first into the backup), its file keeps the study as it was,
+// settings and drawings included, and once the study is back under its own name the chart has
+// it again.
+void tst_ScriptCrashStartRun::chartKeepsTheStudy(VantorelMainWindow *window, const QString &desk, const QString &study)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QTAChartChart *>().size(), 1, 30000);
+    QCOMPARE(studyNames(window->findChildren<QTAChartChart *>().first()), QStringList(QStringLiteral("RSI")));
+    MainWindowWorkspaces *workspaces = window->workspaces();
+    QCOMPARE(workspaces->model()->activeWorkspaceName(), QStringLiteral("Desk"));
+    QVERIFY(workspaces->saveWorkspace(QString(), false));
+    QVERIFY(workspaces->saveWorkspace(QString(), false));
+    for (const QString &file : {desk + QStringLiteral("/001eurusd-m5.chart"), desk + QStringLiteral("/backup/001eurusd-m5.chart")}) {
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        QSettings saved(file, QSettings::IniFormat);
+        saved.beginGroup(QStringLiteral("indicators"));
+        QCOMPARE(saved.value(QStringLiteral("000/name")).toString(), study);
+        QCOMPARE(saved.value(QStringLiteral("000/type")).toString(), QStringLiteral("js"));
+        QCOMPARE(saved.value(QStringLiteral("000/levels")).toString(), QStringLiteral("30,70"));
+        QCOMPARE(saved.value(QStringLiteral("000/pens/000/color")).toString(), QStringLiteral("#123456"));
+        QCOMPARE(saved.value(QStringLiteral("000/pens/000/width")).toInt(), 3);
+        QCOMPARE(saved.value(QStringLiteral("000/drawings/000/text")).toString(), QStringLiteral("kept note"));
+        QCOMPARE(saved.value(QStringLiteral("001/name")).toString(), QStringLiteral("RSI"));
+    }
+
+    // Mended and put back; the workspace read again.
+    writeBytes(dataDir(QStringLiteral("indicators")) + QLatin1Char('/') + study, kMendedStudy);
+    workspaces->readWorkspace(workspaces->model()->activeWorkspaceIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QTAChartChart *>().size(), 1, 30000);
+    const QTAChartChart *chart = window->findChildren<QTAChartChart *>().first();
+    QCOMPARE(studyNames(chart), (QStringList{study, QStringLiteral("RSI")}));
+    const IndicatorPlot *back = chart->indicatorPanes().first();
+    QCOMPARE(back->levels(), QStringLiteral("30,70"));
+    QVERIFY(!back->pens().isEmpty());
+    QCOMPARE(back->pens().first().color(), QColor(0x12, 0x34, 0x56));
+    QCOMPARE(back->pens().first().width(), 3);
+    QStringList notes;
+    for (QwtPlotItem *item : back->drawings())
+        if (auto *label = dynamic_cast<QwtPlotTextLabel *>(item))
+            notes << label->text().text();
+    QCOMPARE(notes, QStringList(QStringLiteral("kept note")));
+}
 
 // A run that holds a study's name in its record until it is killed (skipped in the ordinary
 // test run).

@@ -177,6 +177,37 @@ private slots:
         QCOMPARE(textOf(chart->indicatorPanes().at(1)), QStringLiteral("of 002"));
     }
 
+    // The drawings of a study the chart keeps without a pane stay with it, also when the only
+    // pane is one made from a group of [overlays]; saved, they are back in its group.
+    void keptStudyKeepsItsDrawings()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("c.chart"));
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("gone.js"));
+            settings.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("js"));
+            settings.setValue(QStringLiteral("indicators/000/drawings/000/rtti"), 15);
+            settings.setValue(QStringLiteral("indicators/000/drawings/000/text"), QStringLiteral("of gone.js"));
+            settings.setValue(QStringLiteral("overlays/000/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("overlays/000/type"), QStringLiteral("b"));
+        }
+        auto chart = f.makeChart();
+        {
+            QSettings in(path, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), probeFactory());
+        }
+        QCOMPARE(chart->indicatorPanes().size(), 1);
+        QVERIFY(chart->indicatorPanes().first()->drawings().isEmpty());
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        const QMap<QString, QString> written = keysOf(dir.filePath(QStringLiteral("001eurusd-m5.chart")));
+        QCOMPARE(written.value(QStringLiteral("indicators/000/name")), QStringLiteral("gone.js"));
+        QCOMPARE(written.value(QStringLiteral("indicators/000/drawings/000/text")), QStringLiteral("of gone.js"));
+        QCOMPARE(written.value(QStringLiteral("indicators/001/name")), QStringLiteral("Probe"));
+        QVERIFY(!written.contains(QStringLiteral("indicators/001/drawings/000/rtti")));
+    }
+
     void thousandDrawingsKeepTheirOrder()
     {
         ChartFixture f;

@@ -12,11 +12,13 @@
 #include "chartwindow/ChartStudyReader.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/DataTipWidget.h"
+#include "chartwindow/KeptChartStudy.h"
 #include "shell/LinkSymbol.h"
 #include "studies/IndicatorAttributes.h"
 #include "studies/TaLibIndicatorPlot.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <qwt_plot_textlabel.h>
 #include <qwt_scale_div.h>
 
 namespace {
@@ -37,6 +40,97 @@ ChartStudyFactory probeFactory()
     factory.setBuiltIn(QStringLiteral("Probe"), [] { return new ProbeStudy(QStringLiteral("Probe")); });
     factory.setBuiltIn(QStringLiteral("ProbeO"), [] { return new ProbeStudy(QStringLiteral("ProbeO"), true); });
     return factory;
+}
+
+// A script study as the application makes one from its file: named after the file, drawn over
+// the prices when its name says so.
+class ScriptProbe : public ProbeStudy
+{
+public:
+    explicit ScriptProbe(const QString &fileName)
+        : ProbeStudy(fileName, fileName.startsWith(QLatin1String("over")))
+    {
+    }
+    QString type() const override { return QStringLiteral("js"); }
+};
+
+// The probe studies, and script studies from the files of `folder`; the records the script
+// studies were made from go to `made`.
+ChartStudyFactory scriptFactory(const QString &folder, QVector<ChartStudyRecord> *made)
+{
+    ChartStudyFactory factory = probeFactory();
+    factory.setScriptFolders({folder});
+    factory.setScriptCreator([made](const QString &path, const ChartStudyRecord &record) -> IndicatorPlot * {
+        made->append(record);
+        return new ScriptProbe(QFileInfo(path).fileName());
+    });
+    return factory;
+}
+
+// The keys of `keys` below `prefix`, with the prefix taken off.
+QMap<QString, QString> below(const QMap<QString, QString> &keys, const QString &prefix)
+{
+    QMap<QString, QString> found;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        if (it.key().startsWith(prefix))
+            found.insert(it.key().mid(prefix.size()), it.value());
+    return found;
+}
+
+// A study group with every setting a file keeps.
+void writeScriptStudy(QSettings &settings, const QString &group, const QString &name)
+{
+    settings.beginGroup(group);
+    settings.setValue(QStringLiteral("name"), name);
+    settings.setValue(QStringLiteral("type"), QStringLiteral("js"));
+    settings.setValue(QStringLiteral("priceSource"), 4);
+    settings.setValue(QStringLiteral("levels"), QStringLiteral("30,70"));
+    settings.setValue(QStringLiteral("displayDigits"), 3);
+    settings.setValue(QStringLiteral("yMax"), 90.5);
+    settings.setValue(QStringLiteral("yMin"), 9.5);
+    settings.setValue(QStringLiteral("barsOffset"), 2);
+    settings.setValue(QStringLiteral("parameters/002"), 21);
+    settings.setValue(QStringLiteral("parameters/mode"), QStringLiteral("fast"));
+    settings.setValue(QStringLiteral("pens/000/color"), QStringLiteral("#123456"));
+    settings.setValue(QStringLiteral("pens/000/width"), 4);
+    settings.setValue(QStringLiteral("pens/001/color"), QStringLiteral("#654321"));
+    settings.setValue(QStringLiteral("pens/001/width"), 1);
+    settings.endGroup();
+}
+
+// A canvas text label in the drawings group `group`.
+void writeNote(QSettings &settings, const QString &group, const QString &text)
+{
+    settings.setValue(group + QStringLiteral("/rtti"), 15);
+    settings.setValue(group + QStringLiteral("/p1"), QPointF(40, 30));
+    settings.setValue(group + QStringLiteral("/text"), text);
+}
+
+QStringList notesOf(QTAChartPlot *pane)
+{
+    QStringList texts;
+    for (QwtPlotItem *item : pane->drawings())
+        if (auto *label = dynamic_cast<QwtPlotTextLabel *>(item))
+            texts << label->text().text();
+    return texts;
+}
+
+QStringList namesOf(const QVector<IndicatorPlot *> &studies)
+{
+    QStringList names;
+    for (const IndicatorPlot *study : studies)
+        names << study->name();
+    return names;
+}
+
+// The heights of a splitter state, as QSplitter writes them: the price pane's first.
+QList<int> heightsOf(const QByteArray &state)
+{
+    QDataStream in(state);
+    qint32 magic = 0, version = 0;
+    QList<int> heights;
+    in >> magic >> version >> heights;
+    return heights;
 }
 
 } // namespace
@@ -654,6 +748,227 @@ private slots:
             settings.setValue(QStringLiteral("display/timeZone"), zone);
         chart->readSettings(settings);
         QCOMPARE(int(chart->pricePane()->timeSpec()), spec);
+    }
+
+    // A chart whose script studies' files are gone (set aside after a crash, moved away) opens
+    // without them, and keeps them: each save writes them back as they were read, a pane's
+    // drawings with it, in their places among the other studies. Once the files are back, the
+    // chart has them again with their settings and drawings.
+    void studiesWithoutTheirScriptsAreKept()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            settings.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("b"));
+            writeNote(settings, QStringLiteral("indicators/000/drawings/000"), QStringLiteral("first pane"));
+            writeScriptStudy(settings, QStringLiteral("indicators/001"), QStringLiteral("pane.js"));
+            writeNote(settings, QStringLiteral("indicators/001/drawings/000"), QStringLiteral("kept one"));
+            writeNote(settings, QStringLiteral("indicators/001/drawings/001"), QStringLiteral("kept two"));
+            settings.setValue(QStringLiteral("indicators/002/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/002/type"), QStringLiteral("b"));
+            writeNote(settings, QStringLiteral("indicators/002/drawings/000"), QStringLiteral("last pane"));
+            settings.setValue(QStringLiteral("overlays/000/name"), QStringLiteral("ProbeO"));
+            settings.setValue(QStringLiteral("overlays/000/type"), QStringLiteral("b"));
+            writeScriptStudy(settings, QStringLiteral("overlays/001"), QStringLiteral("over.js"));
+            settings.setValue(QStringLiteral("overlays/002/name"), QStringLiteral("ProbeO"));
+            settings.setValue(QStringLiteral("overlays/002/type"), QStringLiteral("b"));
+        }
+        const QMap<QString, QString> originalKeys = keysOf(original);
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+
+        // Opened twice and saved each time, without the scripts.
+        QString file = original;
+        for (const QString &prefix : {QStringLiteral("001"), QStringLiteral("002")}) {
+            auto chart = f.makeChart();
+            QSettings in(file, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+            QCOMPARE(namesOf(chart->indicatorPanes()), (QStringList{"Probe", "Probe"}));
+            QCOMPARE(namesOf(chart->overlayIndicators()), (QStringList{"ProbeO", "ProbeO"}));
+            QCOMPARE(notesOf(chart->indicatorPanes().at(0)), QStringList{"first pane"});
+            QCOMPARE(notesOf(chart->indicatorPanes().at(1)), QStringList{"last pane"});
+            QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), prefix));
+            file = dir.filePath(prefix + QStringLiteral("eurusd-m5.chart"));
+        }
+        QVERIFY(made.isEmpty());
+        const QMap<QString, QString> saved = keysOf(file);
+        // Each study in its place, the kept ones key for key as they were read.
+        for (const QString &group : {QStringLiteral("indicators/001/"), QStringLiteral("overlays/001/")}) {
+            QVERIFY(!below(originalKeys, group).isEmpty());
+            QCOMPARE(below(saved, group), below(originalKeys, group));
+        }
+        QCOMPARE(saved.value(QStringLiteral("indicators/000/drawings/000/text")), QStringLiteral("first pane"));
+        QCOMPARE(saved.value(QStringLiteral("indicators/002/name")), QStringLiteral("Probe"));
+        QCOMPARE(saved.value(QStringLiteral("indicators/002/drawings/000/text")), QStringLiteral("last pane"));
+        QCOMPARE(saved.value(QStringLiteral("overlays/002/name")), QStringLiteral("ProbeO"));
+        QVERIFY(!saved.contains(QStringLiteral("indicators/003/name")));
+        QVERIFY(!saved.contains(QStringLiteral("overlays/003/name")));
+
+        // The files are back: the chart has both studies, where they were, as they were.
+        for (const char *name : {"pane.js", "over.js"}) {
+            QFile script(QDir(scripts).filePath(QString::fromLatin1(name)));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+        }
+        auto chart = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(namesOf(chart->indicatorPanes()), (QStringList{"Probe", "pane.js", "Probe"}));
+        QCOMPARE(namesOf(chart->overlayIndicators()), (QStringList{"ProbeO", "over.js", "ProbeO"}));
+        QVERIFY(chart->keptStudies().isEmpty());
+        QCOMPARE(notesOf(chart->indicatorPanes().at(0)), QStringList{"first pane"});
+        QCOMPARE(notesOf(chart->indicatorPanes().at(1)), (QStringList{"kept one", "kept two"}));
+        QCOMPARE(notesOf(chart->indicatorPanes().at(2)), QStringList{"last pane"});
+        QCOMPARE(made.size(), 2);
+        for (const ChartStudyRecord &record : qAsConst(made)) {
+            QCOMPARE(record.type, QStringLiteral("js"));
+            QCOMPARE(record.priceSource, 4);
+            QCOMPARE(record.levels, QStringLiteral("30,70"));
+            QCOMPARE(record.displayDigits, QStringLiteral("3"));
+            QCOMPARE(record.yMax.toDouble(), 90.5);
+            QCOMPARE(record.yMin.toDouble(), 9.5);
+            QCOMPARE(record.barsOffset, 2);
+            QCOMPARE(record.parameters.size(), 2);
+            QCOMPARE(record.parameters.at(0).name, QStringLiteral("2"));
+            QCOMPARE(record.parameters.at(0).value.toString(), QStringLiteral("21"));
+            QCOMPARE(record.parameters.at(1).name, QStringLiteral("mode"));
+            QCOMPARE(record.parameters.at(1).value.toString(), QStringLiteral("fast"));
+            QCOMPARE(record.pens.size(), 2);
+            QCOMPARE(record.pens.at(0).color(), QColor(0x12, 0x34, 0x56));
+            QCOMPARE(record.pens.at(0).width(), 4);
+            QCOMPARE(record.pens.at(1).color(), QColor(0x65, 0x43, 0x21));
+        }
+    }
+
+    // A kept study's pane keeps its height in the file's splitter state: the other panes keep
+    // theirs while it is away, and once it is back each pane has the height it had, the last
+    // one too (it took none when the kept one's was dropped).
+    void keptPaneKeepsItsHeight()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        QSplitter shape(Qt::Vertical);
+        for (int i = 0; i < 4; ++i)
+            shape.addWidget(new QWidget);
+        shape.setSizes({300, 50, 60, 70});
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            settings.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("b"));
+            writeScriptStudy(settings, QStringLiteral("indicators/001"), QStringLiteral("pane.js"));
+            settings.setValue(QStringLiteral("indicators/002/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/002/type"), QStringLiteral("b"));
+            settings.setValue(QStringLiteral("splitterSizes"), shape.saveState());
+        }
+        QCOMPARE(heightsOf(shape.saveState()), (QList<int>{300, 50, 60, 70}));
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+
+        QString file = original;
+        for (const QString &prefix : {QStringLiteral("001"), QStringLiteral("002")}) {
+            auto chart = f.makeChart();
+            QSettings in(file, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+            QCOMPARE(chart->indicatorPanes().size(), 2);
+            // The pane after the kept one has its own height, not the kept one's.
+            QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{300, 50, 70}));
+            QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), prefix));
+            file = dir.filePath(prefix + QStringLiteral("eurusd-m5.chart"));
+            QSettings saved(file, QSettings::IniFormat);
+            QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()),
+                     (QList<int>{300, 50, 60, 70}));
+        }
+
+        QFile script(QDir(scripts).filePath(QStringLiteral("pane.js")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        auto chart = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(namesOf(chart->indicatorPanes()), (QStringList{"Probe", "pane.js", "Probe"}));
+        QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{300, 50, 60, 70}));
+
+        // A file without a splitter state: the kept pane is saved with the other panes' mean
+        // height, not none.
+        const QString bare = dir.filePath(QStringLiteral("bare.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            QSettings copy(bare, QSettings::IniFormat);
+            for (const QString &key : settings.allKeys())
+                if (key != QLatin1String("splitterSizes"))
+                    copy.setValue(key, settings.value(key));
+        }
+        QVERIFY(QFile::remove(script.fileName()));
+        auto kept = f.makeChart();
+        QSettings bareIn(bare, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(bareIn, kept.get(), factory);
+        QCOMPARE(kept->indicatorPanes().size(), 2);
+        kept->splitter()->setSizes({300, 50, 70});
+        QVERIFY(ChartFile::writeToWorkspace(kept.get(), dir.path(), QStringLiteral("003")));
+        QSettings saved(dir.filePath(QStringLiteral("003eurusd-m5.chart")), QSettings::IniFormat);
+        QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()), (QList<int>{300, 50, 60, 70}));
+    }
+
+    // A template keeps the studies it could not make as a chart file does; applied, it replaces
+    // those the chart kept. Removing every study drops the kept ones too.
+    void keptStudiesFollowTemplatesAndRemoval()
+    {
+        ChartFixture f;
+        QTemporaryDir dir;
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(dir.filePath(QStringLiteral("none")), &made);
+        const QString file = dir.filePath(QStringLiteral("c.chart"));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            writeScriptStudy(settings, QStringLiteral("indicators/000"), QStringLiteral("pane.js"));
+            writeNote(settings, QStringLiteral("indicators/000/drawings/000"), QStringLiteral("kept"));
+            writeScriptStudy(settings, QStringLiteral("overlays/000"), QStringLiteral("over.js"));
+        }
+        auto chart = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(chart->keptStudies().size(), 2);
+
+        // A template of the chart has them, without the pane's drawings.
+        const QString path = dir.filePath(QStringLiteral("t.ini"));
+        QVERIFY(ChartFile::writeTemplateFile(chart.get(), path));
+        const QMap<QString, QString> written = keysOf(path);
+        QCOMPARE(written.value(QStringLiteral("indicators/000/name")), QStringLiteral("pane.js"));
+        QCOMPARE(written.value(QStringLiteral("overlays/000/name")), QStringLiteral("over.js"));
+        QCOMPARE(written.value(QStringLiteral("overlays/000/pens/000/color")), QStringLiteral("#123456"));
+        QVERIFY(below(written, QStringLiteral("indicators/000/drawings")).isEmpty());
+
+        // Applied to a chart that keeps other studies: the template's replace them.
+        auto other = f.makeChart();
+        {
+            QSettings settings(dir.filePath(QStringLiteral("o.chart")), QSettings::IniFormat);
+            writeScriptStudy(settings, QStringLiteral("indicators/000"), QStringLiteral("elsewhere.js"));
+            ChartStudyReader::readChartFile(settings, other.get(), factory);
+        }
+        QCOMPARE(other->keptStudies().size(), 1);
+        QSettings templ(path, QSettings::IniFormat);
+        ChartStudyReader::applyTemplate(templ, other.get(), factory);
+        QStringList kept;
+        for (const KeptChartStudy &study : other->keptStudies())
+            kept << study.name();
+        QCOMPARE(kept, (QStringList{"pane.js", "over.js"}));
+
+        chart->removeAllIndicators();
+        QVERIFY(chart->keptStudies().isEmpty());
+        QVERIFY(ChartFile::writeTemplateFile(chart.get(), path));
+        QVERIFY(below(keysOf(path), QStringLiteral("indicators/")).isEmpty());
+        QVERIFY(below(keysOf(path), QStringLiteral("overlays/")).isEmpty());
     }
 
     void studiesAxisBoundsAreSavedWhenFixed()

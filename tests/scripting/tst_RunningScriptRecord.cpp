@@ -3,6 +3,7 @@
 #include "ChartHost.h"
 #include "TestFiles.h"
 
+#include "platform/crashhandler/SignalSafe.h"
 #include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptIndicatorDialog.h"
 #include "scripting/ScriptIndicatorPlot.h"
@@ -19,9 +20,14 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <thread>
 
 using namespace scriptingtest;
+
+// Qt's hooks for object inspectors: the functions called when any object is made or destroyed.
+extern Q_CORE_EXPORT quintptr qtHookData[];
 
 namespace {
 
@@ -101,6 +107,55 @@ private:
     const RunningScriptRecord *m_record;
 };
 
+// Notes which script the record names when the first object made on this thread after
+// install() is destroyed: the engine of a run that makes its own. Qt's object hooks (those
+// object inspectors use) call it on every object made and destroyed.
+class FirstObjectEnd
+{
+public:
+    static void install(const RunningScriptRecord *record)
+    {
+        s_record = record;
+        s_thread = std::this_thread::get_id();
+        s_first = nullptr;
+        s_ended = false;
+        s_named.clear();
+        qtHookData[kAddQObject] = reinterpret_cast<quintptr>(&added);
+        qtHookData[kRemoveQObject] = reinterpret_cast<quintptr>(&removed);
+    }
+    static void uninstall()
+    {
+        qtHookData[kAddQObject] = 0;
+        qtHookData[kRemoveQObject] = 0;
+    }
+    static bool ended() { return s_ended; }
+    // The script named as it ended.
+    static QString named() { return s_named; }
+
+private:
+    static constexpr int kAddQObject = 3;
+    static constexpr int kRemoveQObject = 4;
+
+    static void added(QObject *object)
+    {
+        if (!s_first && std::this_thread::get_id() == s_thread)
+            s_first = object;
+    }
+    static void removed(QObject *object)
+    {
+        if (std::this_thread::get_id() == s_thread && object == s_first && !s_ended) {
+            s_ended = true;
+            s_named = s_record->running();
+        }
+    }
+
+    static inline const RunningScriptRecord *s_record = nullptr;
+    static inline std::thread::id s_thread;
+    static inline QObject *s_first = nullptr;
+    static inline bool s_ended = false;
+    static inline QString s_named;
+};
+
 } // namespace
 
 // The record itself: what a run leaves for the next start, at every moment.
@@ -132,13 +187,15 @@ private slots:
         QTest::addColumn<bool>("inScript");
         QTest::addColumn<bool>("armed");
         QTest::addColumn<bool>("crashed");
+        QTest::addColumn<bool>("otherThreadCrashed");
         QTest::addColumn<bool>("setAside");
-        QTest::newRow("crash in a script") << true << true << true << true;
-        QTest::newRow("killed in a script, crash handler armed") << true << true << false << false;
-        QTest::newRow("ended in a script, no crash handler") << true << false << false << true;
-        QTest::newRow("crash outside any script") << false << true << true << false;
-        QTest::newRow("killed outside any script") << false << true << false << false;
-        QTest::newRow("ended outside any script, no crash handler") << false << false << false << false;
+        QTest::newRow("crash in a script") << true << true << true << false << true;
+        QTest::newRow("crash of another thread in a script") << true << true << false << true << false;
+        QTest::newRow("killed in a script, crash handler armed") << true << true << false << false << false;
+        QTest::newRow("ended in a script, no crash handler") << true << false << false << false << true;
+        QTest::newRow("crash outside any script") << false << true << false << true << false;
+        QTest::newRow("killed outside any script") << false << true << false << false << false;
+        QTest::newRow("ended outside any script, no crash handler") << false << false << false << false << false;
     }
 
     void whatTheNextStartFinds()
@@ -146,6 +203,7 @@ private slots:
         QFETCH(bool, inScript);
         QFETCH(bool, armed);
         QFETCH(bool, crashed);
+        QFETCH(bool, otherThreadCrashed);
         QFETCH(bool, setAside);
         const QString script = path(QStringLiteral("indicators/study.js"));
         RunningScriptRecord record(path(QStringLiteral("running")));
@@ -157,12 +215,56 @@ private slots:
             scope = std::make_unique<RunningScriptRecord::Scope>(&record, name);
         if (crashed)
             *record.crashMark() = 1;
+        if (otherThreadCrashed)
+            *record.otherThreadCrashMark() = 1;
         const RunningScriptRecord::LeftOver left = leftNow(record);
         QVERIFY(left.found);
         QCOMPARE(left.script, inScript ? script : QString());
         QCOMPARE(left.crashed, crashed);
+        QCOMPARE(left.otherThreadCrashed, otherThreadCrashed);
         QCOMPARE(left.crashHandlerArmed, armed);
         QCOMPARE(left.culprit(), setAside ? script : QString());
+    }
+
+    // The crash handler marks a crash as the script's only on the thread that entered it: the
+    // record holds that thread while a script with a file runs, and none otherwise.
+    void theScriptsThreadIsHeld()
+    {
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        QVERIFY(record.isOpen());
+        const std::uintptr_t here = crashhandler::signalsafe::currentThread();
+        if (here == 0)
+            QSKIP("threads are numbered for the crash handler on Linux");
+        auto held = [&] { return record.scriptThread()->load(); };
+        QCOMPARE(held(), std::uintptr_t(0));
+        {
+            const RunningScriptRecord::Scope outer(&record, RunningScriptRecord::nameOf(path(QStringLiteral("a.js"))));
+            QCOMPARE(held(), here);
+            {
+                // A console line inside it: no file, nothing to blame.
+                const RunningScriptRecord::Scope line(&record, QByteArray());
+                QCOMPARE(held(), std::uintptr_t(0));
+            }
+            QCOMPARE(held(), here);
+        }
+        QCOMPARE(held(), std::uintptr_t(0));
+        // Entered on another thread: that one.
+        std::uintptr_t there = 0;
+        std::uintptr_t heldThere = 0;
+        std::thread([&] {
+            there = crashhandler::signalsafe::currentThread();
+            const RunningScriptRecord::Scope scope(&record, RunningScriptRecord::nameOf(path(QStringLiteral("b.js"))));
+            heldThere = held();
+        }).join();
+        QVERIFY(there != here);
+        QCOMPARE(heldThere, there);
+        QCOMPARE(held(), std::uintptr_t(0));
+        // Without a file the scopes still say which thread runs a script.
+        RunningScriptRecord unwritable(path(QStringLiteral("no-such-folder/running")));
+        QVERIFY(!unwritable.isOpen());
+        QVERIFY(unwritable.otherThreadCrashMark() == nullptr);
+        const RunningScriptRecord::Scope scope(&unwritable, RunningScriptRecord::nameOf(path(QStringLiteral("c.js"))));
+        QCOMPARE(unwritable.scriptThread()->load(), here);
     }
 
     // Runs nest (a formula read by the sheet script, a require): the inner one is named while
@@ -407,6 +509,24 @@ private slots:
         // The quick one is named for too short a time to be seen every time.
         const QStringList seen = watcher.seen();
         QVERIFY2(seen == QStringList(endless) || seen == QStringList({endless, calm}), qPrintable(seen.join(QLatin1Char(','))));
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+
+    // The menu's engine ends, with what the files left in it, while the last file it read is
+    // named: a crash there sets that file aside instead of naming none at every start.
+    void menuEngineEndsWhileTheLastFileIsNamed()
+    {
+        const QString first = path(QStringLiteral("indicators/a.js"));
+        const QString last = path(QStringLiteral("indicators/b.js"));
+        writeFile(first, "var obj = { name: 'A' };");
+        writeFile(last, "var obj = { name: 'B' }; keep = [obj, {}, []];");
+        FirstObjectEnd::install(m_record.get());
+        const QVector<ScriptMenus::Entry> entries =
+            ScriptMenus::studyEntries({path(QStringLiteral("indicators"))}, 1500, m_record.get());
+        FirstObjectEnd::uninstall();
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(FirstObjectEnd::ended());
+        QCOMPARE(FirstObjectEnd::named(), last);
         QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
     }
 

@@ -1,0 +1,136 @@
+#include "chartwindow/KeptChartStudy.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QSettings>
+
+namespace {
+
+const QString kDrawingsPrefix = QStringLiteral("drawings/");
+
+// A splitter state's heights, and what comes before and after them, as QSplitter writes it.
+struct SplitterState {
+    qint32 magic = 0;
+    qint32 version = 0;
+    QList<int> heights;
+    QByteArray rest;
+};
+
+bool parse(const QByteArray &state, SplitterState *parsed)
+{
+    QDataStream in(state);
+    in >> parsed->magic >> parsed->version >> parsed->heights;
+    if (in.status() != QDataStream::Ok || parsed->heights.isEmpty())
+        return false;
+    parsed->rest = state.mid(int(in.device()->pos()));
+    return true;
+}
+
+QByteArray written(const SplitterState &state)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << state.magic << state.version << state.heights;
+    return bytes + state.rest;
+}
+
+} // namespace
+
+KeptChartStudy KeptChartStudy::read(QSettings &settings, Section section, int position)
+{
+    KeptChartStudy kept;
+    kept.m_section = section;
+    kept.m_position = position;
+    kept.m_name = settings.value(QStringLiteral("name")).toString();
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys) {
+        // The drawings of a pane go last in a chart file, and never into a template.
+        const bool drawing = section == Panes && key.startsWith(kDrawingsPrefix);
+        (drawing ? kept.m_drawings : kept.m_study).append({key, settings.value(key)});
+    }
+    return kept;
+}
+
+void KeptChartStudy::writeKeys(QSettings &settings, const Keys &keys)
+{
+    for (const auto &key : keys)
+        settings.setValue(key.first, key.second);
+}
+
+void KeptChartStudy::writeStudy(QSettings &settings) const
+{
+    writeKeys(settings, m_study);
+}
+
+void KeptChartStudy::writeDrawings(QSettings &settings) const
+{
+    writeKeys(settings, m_drawings);
+}
+
+QVector<KeptChartStudy::Entry> KeptChartStudy::fileOrder(const QVector<IndicatorPlot *> &studies,
+                                                         const QVector<KeptChartStudy> &kept, Section section)
+{
+    // Kept studies are read in file order, so their positions only grow.
+    QVector<const KeptChartStudy *> ours;
+    for (const KeptChartStudy &study : kept)
+        if (study.m_section == section)
+            ours.append(&study);
+    QVector<Entry> entries;
+    entries.reserve(studies.size() + ours.size());
+    int k = 0;
+    for (int i = 0; i < studies.size(); ++i) {
+        while (k < ours.size() && ours.at(k)->m_position <= i)
+            entries.append({nullptr, ours.at(k++)});
+        entries.append({studies.at(i), nullptr});
+    }
+    while (k < ours.size())
+        entries.append({nullptr, ours.at(k++)});
+    return entries;
+}
+
+QByteArray KeptChartStudy::withoutPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
+                                              QVector<KeptChartStudy> *kept)
+{
+    SplitterState parsed;
+    const QVector<Entry> entries = fileOrder(panes, *kept, Panes);
+    if (entries.size() == panes.size() || !parse(state, &parsed) || parsed.heights.size() != 1 + entries.size())
+        return state;
+    QList<int> heights{parsed.heights.first()};
+    for (int i = 0; i < entries.size(); ++i) {
+        const int height = parsed.heights.at(1 + i);
+        if (entries.at(i).study)
+            heights.append(height);
+        else
+            (*kept)[int(entries.at(i).kept - kept->constData())].m_paneHeight = height;
+    }
+    parsed.heights = heights;
+    return written(parsed);
+}
+
+QByteArray KeptChartStudy::withPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
+                                           const QVector<KeptChartStudy> &kept)
+{
+    SplitterState parsed;
+    const QVector<Entry> entries = fileOrder(panes, kept, Panes);
+    if (entries.size() == panes.size() || !parse(state, &parsed) || parsed.heights.size() != 1 + panes.size())
+        return state;
+    // A kept pane the file gave no height (it had no state) takes the study panes' mean, or a
+    // third of the price pane's when there are none: a pane with none would not show.
+    int mean = parsed.heights.first() / 3;
+    if (!panes.isEmpty()) {
+        qint64 sum = 0;
+        for (int i = 1; i < parsed.heights.size(); ++i)
+            sum += parsed.heights.at(i);
+        mean = int(sum / panes.size());
+    }
+    QList<int> heights{parsed.heights.first()};
+    int pane = 0;
+    for (const Entry &entry : entries) {
+        if (entry.study)
+            heights.append(parsed.heights.at(1 + pane++));
+        else
+            heights.append(entry.kept->m_paneHeight >= 0 ? entry.kept->m_paneHeight : mean);
+    }
+    parsed.heights = heights;
+    return written(parsed);
+}
