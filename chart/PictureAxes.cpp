@@ -1,6 +1,7 @@
 #include "chart/PictureAxes.h"
 
 #include "chart/QTAChartPlot.h"
+#include "chart/TimeScaleDraw.h"
 #include "chart/ValueScaleEngine.h"
 
 #include <QPainter>
@@ -27,6 +28,11 @@ PictureAxes::PictureAxes(QTAChartPlot *pane, const QPainter *painter, const QRec
     layoutRect.adjust(margins.left(), margins.top(), -margins.right(), -margins.bottom());
     pane->plotLayout()->activate(pane, layoutRect, QwtPlotLayout::IgnoreScrollbars);
     m_canvas = pane->plotLayout()->canvasRect();
+    // Time labels run right of their ticks, into the price axis: none runs off the picture.
+    if (auto *time = dynamic_cast<TimeScaleDraw *>(pane->axisScaleDraw(QwtPlot::xBottom))) {
+        m_labelEnd = time->labelEnd();
+        time->setLabelEnd(layoutRect.right());
+    }
 
     // The chart keeps its panes' time scales in step through these signals: a picture's scale
     // is no news for the other panes.
@@ -52,6 +58,8 @@ PictureAxes::~PictureAxes()
     }
     if (!m_saved.isEmpty())
         m_pane->updateAxes();
+    if (auto *time = dynamic_cast<TimeScaleDraw *>(m_pane->axisScaleDraw(QwtPlot::xBottom)))
+        time->setLabelEnd(m_labelEnd);
     for (int axisId = 0; axisId < QwtPlot::axisCnt; ++axisId)
         m_pane->axisWidget(axisId)->blockSignals(m_blocked[axisId]);
     m_pane->setAutoReplot(m_autoReplot);

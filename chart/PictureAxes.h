@@ -47,5 +47,6 @@ private:
     QRectF m_canvas;
     QVector<Saved> m_saved;
     bool m_autoReplot;
+    double m_labelEnd = 0;
     bool m_blocked[4];
 };

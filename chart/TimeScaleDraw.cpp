@@ -129,6 +129,36 @@ QwtText TimeScaleDraw::label(double x) const
     return QwtText(labelOfTime(t));
 }
 
+QRectF TimeScaleDraw::labelBounds(const QFont &font, double value) const
+{
+    const QwtText text = tickLabel(font, value);
+    if (text.isEmpty())
+        return {};
+    const QSizeF size = text.textSize(font);
+    return labelTransformation(labelPosition(value), size).mapRect(QRectF(QPointF(0, 0), size));
+}
+
+void TimeScaleDraw::drawLabel(QPainter *painter, double value) const
+{
+    const QRectF rect = m_labelEnd > 0 ? labelBounds(painter->font(), value) : QRectF();
+    if (rect.isEmpty() || rect.right() <= m_labelEnd) {
+        QwtDateScaleDraw::drawLabel(painter, value);
+        return;
+    }
+    // A label the edge would cut ends at the edge instead, beside its tick; when that would
+    // run into the label before it, the tick goes unlabelled.
+    const double shift = m_labelEnd - rect.right();
+    const QList<double> ticks = scaleDiv().ticks(QwtScaleDiv::MajorTick);
+    for (double tick : ticks) {
+        if (tick < value && labelBounds(painter->font(), tick).right() >= rect.left() + shift)
+            return;
+    }
+    painter->save();
+    painter->translate(shift, 0);
+    QwtDateScaleDraw::drawLabel(painter, value);
+    painter->restore();
+}
+
 void TimeScaleDraw::draw(QPainter *painter, const QPalette &palette) const
 {
     QwtAbstractScaleDraw::draw(painter, palette);

@@ -43,10 +43,19 @@ public:
     // there to label.
     QString typicalLabel() const;
     void draw(QPainter *painter, const QPalette &palette) const override;
+    // Where labels must end (in the painter's units), or 0 for anywhere: a picture's page edge,
+    // which would cut the label of a tick near the scale's end.
+    void setLabelEnd(double x) { m_labelEnd = x; }
+    double labelEnd() const { return m_labelEnd; }
+
+protected:
+    void drawLabel(QPainter *painter, double value) const override;
 
 private:
     QString formatDateTime(const QDateTime &dateTime, const QString &format) const;
     QString labelOfTime(double time) const;
+    // Where the label of a tick is drawn, unrounded; empty for no label.
+    QRectF labelBounds(const QFont &font, double value) const;
 
     QMap<int, QString> m_formats;
     QString m_labelFormat;
@@ -55,6 +64,7 @@ private:
     double m_labelledFirst = 0;
     double m_labelledLast = 0;
     double m_cursorValue = 0;
+    double m_labelEnd = 0;
     QBrush m_boxBrush;
     QPen m_boxPen;
 };

@@ -89,12 +89,9 @@ private slots:
         // Each chart labels its time axis.
         QVERIFY2(count >= charts.size(), qPrintable(TextRecorder::describe(labels)));
         // Whole on the page: the last label of the right-hand chart is not cut at its edge.
-        // Known fault: the right-hand chart's last label ("16 Dec 04:30") runs some 10 px past
-        // the page's edge; not mended yet.
         bool inside = true;
         for (const TextRecorder::Text &label : labels)
             inside = inside && label.rect.left() >= 0 && label.rect.right() <= page.width();
-        QEXPECT_FAIL("", "the last time label of the right-hand chart runs past the page's edge", Continue);
         QVERIFY2(inside, qPrintable(TextRecorder::describe(labels)));
         // The study pane prints its scale: labels of RSI values (two decimals) beside its last
         // value's box, in the right-hand chart.
