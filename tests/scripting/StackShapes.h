@@ -92,10 +92,13 @@ inline QVector<StackShape> stackShapes()
          QStringLiteral("'' + { toString: Array.prototype.toString, join: Array.prototype.toString }"), range},
         {"toISOString that is Date.prototype.toJSON",
          QStringLiteral("(function(){ var d = new Date(0); d.toISOString = Date.prototype.toJSON; return d.toJSON(); })()"), range},
+        // Whether 30,000 fit depends on the size of the build's frames (not under a sanitizer).
         {"30,000 getters each the bound Reflect.get of the one before",
          QStringLiteral("(function(){ var o = { x: 1 }; for (var i = 0; i < 3e4; i++) { var p = {};"
-                        " Object.defineProperty(p, 'x', { get: Reflect.get.bind(null, o, 'x') }); o = p; } return o.x; })()"),
-         QStringLiteral("1")},
+                        " Object.defineProperty(p, 'x', { get: Reflect.get.bind(null, o, 'x') }); o = p; }"
+                        " try { return o.x === 1 ? 'its value or a RangeError' : o.x; }"
+                        " catch (e) { return e instanceof RangeError ? 'its value or a RangeError' : e; } })()"),
+         QStringLiteral("its value or a RangeError")},
         // Built-ins that make a chain of objects primitive through one another, with no script
         // function between them: any built-in, bound or not, as an object's toString, valueOf,
         // Symbol.toPrimitive or getter, on objects that inherit from Object.prototype or not.
