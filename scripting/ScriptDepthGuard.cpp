@@ -23,7 +23,6 @@ const char kGuards[] = R"JS(
     var replace = h.replace;
     var toText = h.toText;
     var objectToString = Object.prototype.toString;
-    var defineOwn = Reflect.defineProperty;
     var booleanValueOf = Boolean.prototype.valueOf;
     var stringSlice = String.prototype.slice;
     var trunc = Math.trunc;
@@ -272,56 +271,6 @@ const char kGuards[] = R"JS(
             return writeProperty(state, { '': value }, '', '');
         }
     }.stringify);
-
-    // Objects made primitive: the engine calls their toString and valueOf from its own code, and a
-    // built-in there that makes its this or an argument primitive again (a String.prototype
-    // method as toString, the bound String of another object, Error.prototype.toString with the
-    // error as its name) recursed in the engine alone. Every object that inherits from
-    // Object.prototype is made primitive here, one call per level, as the language does it. An
-    // object's own Symbol.toPrimitive still comes first; assigning one, on any object, makes a
-    // property of its own, as before.
-    var toPrimitiveSymbol = Symbol.toPrimitive;
-    // method.call(object), without the array that apply takes, which made each conversion slow.
-    var nativeCall = Function.prototype.call;
-    var callOn = apply(Function.prototype.bind, nativeCall, [nativeCall]);
-    var ordinaryToPrimitive = {
-        [toPrimitiveSymbol](hint) {
-            var first = hint === 'string' ? 'toString' : 'valueOf';
-            var second = hint === 'string' ? 'valueOf' : 'toString';
-            var method = this[first];
-            if (typeof method === 'function') {
-                var result = callOn(method, this);
-                if (!isObject(result))
-                    return result;
-            }
-            method = this[second];
-            if (typeof method === 'function') {
-                var other = callOn(method, this);
-                if (!isObject(other))
-                    return other;
-            }
-            throw new TypeError('Cannot convert object to primitive value');
-        }
-    }[toPrimitiveSymbol];
-    var objectPrimitive = ordinaryToPrimitive;
-    defineProperty(objectPrototype, toPrimitiveSymbol, {
-        get: function () { return objectPrimitive; },
-        set: function (value) {
-            if (this === objectPrototype) {
-                objectPrimitive = value;
-                return;
-            }
-            if (isObject(this))
-                defineOwn(this, toPrimitiveSymbol, { value: value, writable: true, enumerable: true, configurable: true });
-        }
-    });
-
-    // Built-ins that call a method of their this from the engine's code, which may be the same
-    // built-in again (an object whose join is Array.prototype.toString): one call per level.
-    var nativeArrayToString = Array.prototype.toString;
-    replace(Array.prototype, 'toString', { toString() { return apply(nativeArrayToString, this, []); } }.toString);
-    var nativeToJSON = Date.prototype.toJSON;
-    replace(Date.prototype, 'toJSON', { toJSON(key) { return apply(nativeToJSON, this, [key]); } }.toJSON);
 
     // Regular expressions: the engine compiles a pattern's groups recursively.
     function refuseDepth(what, depth) {

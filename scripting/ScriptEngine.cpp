@@ -4,19 +4,20 @@
 #include "scripting/ScriptDepthGuard.h"
 #include "scripting/ScriptGuardPrelude.h"
 #include "scripting/ScriptHandlerGuard.h"
+#include "scripting/ScriptNativeGuard.h"
 #include "scripting/ScriptPromises.h"
 #include "scripting/ScriptWatchdog.h"
 #include "scripting/ScriptWeakCollections.h"
 
 #include <QCoreApplication>
 
-#include <cstddef>
+#include <private/qv4engine_p.h>
 
 #include <mutex>
 
 namespace {
 
-constexpr qint64 kValueSize = 8;
+constexpr qint64 kValueSize = sizeof(QV4::Value);
 // The part of the engine's JavaScript stack that its own checks guard (a call, apply's
 // arguments): a frame of as many registers, or apply's as many arguments, as the guards let a
 // program or a call have. Recursion ends at the engine's count of calls long before.
@@ -28,22 +29,6 @@ constexpr qint64 kCheckedStack = qint64(ScriptBuiltinGuard::MaxLength) * kValueS
 // ScriptBuiltinGuard::MaxLength; the room holds twice that of one or two values each, as a call
 // handing such a list to another makes. Only the pages used are ever backed by memory.
 constexpr qint64 kUncheckedRoom = qint64(ScriptBuiltinGuard::MaxLength) * kValueSize * 4;
-
-// The head of the engine's EngineBase, whose layout its JIT relies on (and which Qt asserts):
-// the top, limit and base of the stack. Its private headers need those of QtCore.
-#pragma pack(push, 1)
-struct EngineHead
-{
-    void *currentStackFrame;
-    char *jsStackTop;
-    quint8 flags[8];
-    void *memoryManager;
-    qint32 callDepth;
-    char *jsStackLimit;
-    char *jsStackBase;
-};
-#pragma pack(pop)
-static_assert(offsetof(EngineHead, jsStackLimit) == 36 && offsetof(EngineHead, jsStackBase) == 44, "EngineBase layout");
 
 // The engine reads the size of its stack from the environment when it is made.
 QObject *withStackRoom(QObject *parent)
@@ -66,11 +51,15 @@ ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
 {
     // The checked part ends where it did; the rest of the stack is room. Only an engine whose
     // stack is as large as asked for (its limit where the size puts it) is changed.
-    auto *head = reinterpret_cast<EngineHead *>(handle());
+    QV4::ExecutionEngine *v4 = handle();
     const qint64 size = qEnvironmentVariableIntValue("QV4_JS_MAX_STACK_SIZE");
-    if (size >= kCheckedStack + kUncheckedRoom && head->jsStackLimit - head->jsStackBase == size
-        && head->jsStackTop >= head->jsStackBase && head->jsStackTop - head->jsStackBase < kCheckedStack)
-        head->jsStackLimit = head->jsStackBase + kCheckedStack;
+    const auto base = reinterpret_cast<const char *>(v4->jsStackBase);
+    const auto top = reinterpret_cast<const char *>(v4->jsStackTop);
+    if (size >= kCheckedStack + kUncheckedRoom && reinterpret_cast<const char *>(v4->jsStackLimit) - base == size
+        && top >= base && top - base < kCheckedStack)
+        v4->jsStackLimit = v4->jsStackBase + kCheckedStack / kValueSize;
+    // First, while the built-ins are all the engine's own.
+    ScriptNativeGuard::install(this);
     const QJSValue prelude = ScriptGuardPrelude::install(this);
     ScriptHandlerGuard::install(this, prelude);
     ScriptBuiltinGuard::install(this, prelude);

@@ -133,28 +133,14 @@ const char kPrelude[] = R"JS(
 const char kHiding[] = R"JS(
 (function (h) {
     'use strict';
+    var visible = h.visibleKeys;
     var replace = h.replace;
-    // The guard that makes objects primitive is not listed among Object.prototype's keys.
-    var objectPrototype = Object.prototype;
-    var toPrimitive = Symbol.toPrimitive;
-    var visibleKeys = h.visibleKeys;
-    function visible(keys, target) {
-        keys = visibleKeys(keys);
-        if (target !== objectPrototype)
-            return keys;
-        var list = [];
-        for (var i = 0, n = 0; i < keys.length; ++i) {
-            if (keys[i] !== toPrimitive)
-                h.defineProperty(list, n++, { value: keys[i], writable: true, enumerable: true, configurable: true });
-        }
-        return list;
-    }
     // A method's own name is bound inside it, so the originals have other names.
     var nativeOwnKeys = Reflect.ownKeys;
-    replace(Reflect, 'ownKeys', { ownKeys(target) { return visible(nativeOwnKeys(target), target); } }.ownKeys);
+    replace(Reflect, 'ownKeys', { ownKeys(target) { return visible(nativeOwnKeys(target)); } }.ownKeys);
     var ownSymbols = Object.getOwnPropertySymbols;
     replace(Object, 'getOwnPropertySymbols', {
-        getOwnPropertySymbols(o) { return visible(ownSymbols(o), o); }
+        getOwnPropertySymbols(o) { return visible(ownSymbols(o)); }
     }.getOwnPropertySymbols);
     var hiddenKeys = h.hiddenKeys;
     var ownDescriptors = Object.getOwnPropertyDescriptors;
@@ -164,8 +150,6 @@ const char kHiding[] = R"JS(
                 var descriptors = ownDescriptors(o);
                 for (var k = 0; k < hiddenKeys.length; ++k)
                     delete descriptors[hiddenKeys[k]];
-                if (o === objectPrototype)
-                    delete descriptors[toPrimitive];
                 return descriptors;
             }
         }.getOwnPropertyDescriptors);

@@ -351,6 +351,23 @@ BENCHMARK_CAPTURE(BM_Builtin, map_bare, "var r; for (var i = 0; i < 100; i++) r 
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Builtin, parse_guarded, "JSON.parse('[' + '1.5,'.repeat(99999) + '1.5]').length", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Builtin, parse_bare, "JSON.parse('[' + '1.5,'.repeat(99999) + '1.5]').length", false)->Unit(benchmark::kMillisecond);
+// Built-ins called a million times from a loop: what the stack check at each entry costs.
+BENCHMARK_CAPTURE(BM_Builtin, math_max_guarded, "var m = 0; for (var i = 0; i < 1000000; i++) m = Math.max(m, i); m", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, math_max_bare, "var m = 0; for (var i = 0; i < 1000000; i++) m = Math.max(m, i); m", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, char_code_at_guarded,
+                  "var c = 0; for (var i = 0; i < 1000000; i++) c += text.charCodeAt(i % 120000); c", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, char_code_at_bare,
+                  "var c = 0; for (var i = 0; i < 1000000; i++) c += text.charCodeAt(i % 120000); c", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, bound_call_guarded,
+                  "var f = Math.min.bind(null, 5), s = 0; for (var i = 0; i < 1000000; i++) s += f(i); s", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builtin, bound_call_bare,
+                  "var f = Math.min.bind(null, 5), s = 0; for (var i = 0; i < 1000000; i++) s += f(i); s", false)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NewEngine, bare, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NewEngine, guarded, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PromiseChain)->Unit(benchmark::kMillisecond);

@@ -92,10 +92,79 @@ inline QVector<StackShape> stackShapes()
          QStringLiteral("'' + { toString: Array.prototype.toString, join: Array.prototype.toString }"), range},
         {"toISOString that is Date.prototype.toJSON",
          QStringLiteral("(function(){ var d = new Date(0); d.toISOString = Date.prototype.toJSON; return d.toJSON(); })()"), range},
+        // Whether 30,000 fit depends on the size of the build's frames (not under a sanitizer).
         {"30,000 getters each the bound Reflect.get of the one before",
          QStringLiteral("(function(){ var o = { x: 1 }; for (var i = 0; i < 3e4; i++) { var p = {};"
+                        " Object.defineProperty(p, 'x', { get: Reflect.get.bind(null, o, 'x') }); o = p; }"
+                        " try { return o.x === 1 ? 'its value or a RangeError' : o.x; }"
+                        " catch (e) { return e instanceof RangeError ? 'its value or a RangeError' : e; } })()"),
+         QStringLiteral("its value or a RangeError")},
+        // Built-ins that make a chain of objects primitive through one another, with no script
+        // function between them: any built-in, bound or not, as an object's toString, valueOf,
+        // Symbol.toPrimitive or getter, on objects that inherit from Object.prototype or not.
+        {"100,000 Symbol.toPrimitives each the bound String of the one before",
+         QStringLiteral("(function(){ var o = {}; for (var i = 0; i < 1e5; i++) { var p = {}; p[Symbol.toPrimitive] = String.bind(null, o); o = p; }"
+                        " return '' + o; })()"),
+         range},
+        {"100,000 prototype-less toStrings each the bound String of the one before",
+         QStringLiteral("(function(){ var o = Object.create(null); for (var i = 0; i < 1e5; i++) { var p = Object.create(null);"
+                        " p.toString = String.bind(null, o); o = p; } return '' + o; })()"),
+         range},
+        {"100,000 valueOfs each the bound Math.abs of the one before",
+         QStringLiteral("(function(){ var o = 1; for (var i = 0; i < 1e5; i++) { var p = Object.create(null); p.valueOf = Math.abs.bind(null, o); o = p; }"
+                        " return +o; })()"),
+         range},
+        {"prototype-less toString that is String.prototype.trim",
+         QStringLiteral("'' + Object.assign(Object.create(null), { toString: String.prototype.trim })"), range},
+        {"Symbol.toPrimitive that is String.prototype.trim",
+         QStringLiteral("'' + { [Symbol.toPrimitive]: String.prototype.trim }"), range},
+        {"prototype-less error named after itself",
+         QStringLiteral("(function(){ var e = Object.create(null); e.toString = Error.prototype.toString; e.name = e; return '' + e; })()"), range},
+        {"Symbol.toPrimitive that is Error.prototype.toString of an error named after itself",
+         QStringLiteral("(function(){ var e = new Error(); e[Symbol.toPrimitive] = Error.prototype.toString; e.name = e; return '' + e; })()"), range},
+        {"prototype-less toString that is the bound Date.prototype[Symbol.toPrimitive]",
+         QStringLiteral("(function(){ var o = Object.create(null); o.toString = Date.prototype[Symbol.toPrimitive].bind(o, 'string');"
+                        " return '' + o; })()"),
+         range},
+        {"100,000 array-likes whose toString is Array.prototype.join",
+         QStringLiteral("(function(){ var o = 1; for (var i = 0; i < 1e5; i++) { var p = Object.create(null); p.length = 1; p[0] = o;"
+                        " p.toString = Array.prototype.join; o = p; } return '' + o; })()"),
+         range},
+        {"array-like holding itself whose toLocaleString is Array.prototype.toLocaleString",
+         QStringLiteral("(function(){ var o = Object.create(null); o.length = 1; o[0] = o; o.toLocaleString = Array.prototype.toLocaleString;"
+                        " return Array.prototype.toLocaleString.call(o); })()"),
+         range},
+        {"100,000 toStrings each String called through the bound Function.prototype.call",
+         QStringLiteral("(function(){ var o = {}; for (var i = 0; i < 1e5; i++) { var p = Object.create(null);"
+                        " p.toString = Function.prototype.call.bind(String, null, o); o = p; } return '' + o; })()"),
+         range},
+        {"100,000 toStrings each String called through the bound Function.prototype.apply",
+         QStringLiteral("(function(){ var o = {}; for (var i = 0; i < 1e5; i++) { var p = {};"
+                        " p.toString = Function.prototype.apply.bind(String, null, [o]); o = p; } return '' + o; })()"),
+         range},
+        {"100,000 toStrings each the bound Reflect.apply of String",
+         QStringLiteral("(function(){ var o = {}; for (var i = 0; i < 1e5; i++) { var p = Object.create(null);"
+                        " p.toString = Reflect.apply.bind(null, String, null, [o]); o = p; } return '' + o; })()"),
+         range},
+        {"getter that is the bound Reflect.get of itself",
+         QStringLiteral("(function(){ var o = {}; Object.defineProperty(o, 'x', { get: Reflect.get.bind(null, o, 'x') }); return o.x; })()"),
+         range},
+        {"100,000 getters each the bound Reflect.get of the one before",
+         QStringLiteral("(function(){ var o = { x: 1 }; for (var i = 0; i < 1e5; i++) { var p = Object.create(null);"
                         " Object.defineProperty(p, 'x', { get: Reflect.get.bind(null, o, 'x') }); o = p; } return o.x; })()"),
-         QStringLiteral("1")},
+         range},
+        {"toJSON and toString that are String.prototype.trim",
+         QStringLiteral("JSON.stringify(Object.assign(Object.create(null), { toJSON: String.prototype.trim, toString: String.prototype.trim }))"),
+         range},
+        {"toString that is the bound String.raw of itself",
+         QStringLiteral("(function(){ var o = Object.create(null); o.toString = String.raw.bind(null, { raw: [o, o] }); return '' + o; })()"),
+         range},
+        {"toString tagging a template with String.raw of itself",
+         QStringLiteral("(function(){ var o = { toString: function () { return String.raw`a${o}`; } }; return '' + o; })()"), range},
+        {"thenable whose then is the bound Reflect.get of itself",
+         QStringLiteral("(function(){ var o = {}; Object.defineProperty(o, 'then', { get: Reflect.get.bind(null, o, 'then') });"
+                        " var seen; Promise.resolve(o).then(null, function (e) { seen = e; }); return Promise.resolve(o); })()"),
+         QStringLiteral("[object Promise]")},
         // Walks over 2**31 elements that froze the program for minutes.
         {"map over 2**31", QStringLiteral("Array(2**31).map(Date).length"), range},
         {"forEach over 2**31", QStringLiteral("Array(2**31).forEach(Date)"), range},

@@ -3,7 +3,10 @@
 #include "Test262Suite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
 #include <QTest>
 #include <QThread>
 
@@ -119,6 +122,19 @@ private slots:
         }
         qInfo("%d tests, %d runs: %d pass on a plain engine, %d on the guarded one", suite.cases().size(), runs.size(),
               plainPasses, guardedPasses);
+        // Each run's outcome on both engines, to compare two builds run by run.
+        const QString outcomesFolder = qEnvironmentVariable("VANTOREL_TEST262_OUTCOMES");
+        if (!outcomesFolder.isEmpty()) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag())
+                                    .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+            QFile file(QDir(outcomesFolder).filePath(tag + QStringLiteral(".tsv")));
+            QVERIFY2(QDir().mkpath(outcomesFolder) && file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.fileName()));
+            QTextStream out(&file);
+            for (int i = 0; i < runs.size(); ++i) {
+                out << suite.runName(runs.at(i)) << '\t' << (outcomes.plain.at(i).isEmpty() ? "pass" : "fail") << '\t'
+                    << (outcomes.guarded.at(i).isEmpty() ? "pass" : "fail") << '\n';
+            }
+        }
         for (const QString &run : qAsConst(strayed))
             qWarning("Fails on the guarded engine only: %s", qPrintable(run));
         QVERIFY2(strayed.isEmpty(), qPrintable(QStringLiteral("%1 runs fail on the guarded engine only").arg(strayed.size())));

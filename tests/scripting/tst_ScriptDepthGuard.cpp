@@ -139,6 +139,16 @@ private slots:
                  "var G = Object.getPrototypeOf(function*() {}).prototype; [G.next.name, G.next.length, G['return'].name, G['throw'].length].join()",
                  "try { Object.getPrototypeOf(function*() {}).prototype.next.call({}) } catch (e) { e.name }",
                  "[...(function*() { yield 1; yield 2 })()].join()",
+                 // Conversions and the built-ins and bound functions that make them
+                 "(Symbol.toPrimitive in {}) + ' ' + Object.prototype.hasOwnProperty.call(Object.prototype, Symbol.toPrimitive)"
+                 " + ' ' + Object.getOwnPropertySymbols(Object.prototype).length",
+                 "var o = {}; o[Symbol.toPrimitive] = function(hint) { return hint }; [o + '', `${o}`, +o].join()",
+                 "'' + { toString() { return 'a' } } + { valueOf() { return 2 } } + Object.assign(Object.create(null), { valueOf() { return 3 } })",
+                 "try { '' + Object.create(null) } catch (e) { e.name }",
+                 "[Array.prototype.toString.name, Date.prototype.toJSON.name, String.prototype.trim.name, String.prototype.trim.length].join()",
+                 "'' + [1, [2, 3]] + ' ' + new Date(0).toJSON() + ' ' + JSON.stringify({ d: new Date(0) })",
+                 "var b = Math.max.bind(null, 1); [b.name, b.length, b(5), new (Array.bind(null, 3))().length, b.bind(null, 9)()].join()",
+                 "var e = new Error('m'); e.name = { toString: String.prototype.trim.bind(' E ') }; String(e)",
              })
             QTest::newRow(program) << QString::fromLatin1(program);
     }
