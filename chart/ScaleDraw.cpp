@@ -101,33 +101,34 @@ ValueScaleEngine::Box ScaleDraw::valueBox(const QwtText &text, const QFont &font
 QVector<ValueScaleEngine::Box> ScaleDraw::valueBoxes(const QFont &font) const
 {
     QVector<ValueScaleEngine::Box> boxes;
-    if (!m_plot)
-        return boxes;
-    const QwtPlotItemList items = m_plot->itemList(PlotCurve::Rtti);
-    for (QwtPlotItem *item : items) {
-        auto *curve = static_cast<QwtPlotCurve *>(item);
-        if (!curve->testItemAttribute(QwtPlotItem::Legend) || curve->dataSize() == 0)
-            continue;
-        const double y = curve->sample(curve->dataSize() - 1).y();
-        if (y == 0 || std::isnan(y))
-            continue;
+    for (const auto &[curve, y] : boxedCurves()) {
+        Q_UNUSED(curve)
         boxes.append(valueBox(label(y), font, y, false, 0));
     }
     return boxes;
 }
 
-void ScaleDraw::drawCurveBoxes(QPainter *painter) const
+QVector<QPair<const QwtPlotCurve *, double>> ScaleDraw::boxedCurves() const
 {
+    QVector<QPair<const QwtPlotCurve *, double>> curves;
     if (!m_plot)
-        return;
+        return curves;
     const QwtPlotItemList items = m_plot->itemList(PlotCurve::Rtti);
     for (QwtPlotItem *item : items) {
-        auto *curve = static_cast<QwtPlotCurve *>(item);
+        const auto *curve = static_cast<const QwtPlotCurve *>(item);
         if (!curve->testItemAttribute(QwtPlotItem::Legend) || curve->dataSize() == 0)
             continue;
         const double y = curve->sample(curve->dataSize() - 1).y();
-        if (y == 0)
+        if (y == 0 || std::isnan(y))
             continue;
+        curves.append({curve, y});
+    }
+    return curves;
+}
+
+void ScaleDraw::drawCurveBoxes(QPainter *painter) const
+{
+    for (const auto &[curve, y] : boxedCurves()) {
         const QColor c = curve->pen().color();
         painter->save();
         painter->setPen(QPen(contrastColor(c)));

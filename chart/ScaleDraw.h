@@ -3,12 +3,14 @@
 #include "chart/ValueScaleEngine.h"
 
 #include <QBrush>
+#include <QPair>
 #include <QPen>
 #include <QVector>
 #include <qwt_scale_draw.h>
 #include <qwt_text.h>
 
 class QwtPlot;
+class QwtPlotCurve;
 
 // The value axis of a chart pane: labels in the pane's digits (or a compact K/M format), a box at
 // the last value of every legend-visible curve, and a box at the value under the mouse.
@@ -42,6 +44,8 @@ protected:
     // Where that box lies around the value it shows, as the engine takes it.
     ValueScaleEngine::Box valueBox(const QwtText &text, const QFont &font, double value, bool below, int gap) const;
     void drawCurveBoxes(QPainter *painter) const;
+    // The curves that show their last value in a box, with that value.
+    QVector<QPair<const QwtPlotCurve *, double>> boxedCurves() const;
     void drawCursorBox(QPainter *painter) const;
     static double snapToZero(double value);
 

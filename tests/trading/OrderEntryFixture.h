@@ -9,6 +9,7 @@
 #include "common/AnsweredRequests.h"
 #include "log/Log.h"
 #include "platform/brokerconnect/BrokerConnect.h"
+#include "platform/simbroker/MarketCalendar.h"
 #include "platform/simbroker/SimBroker.h"
 #include "session/AccountTableModel.h"
 #include "session/BrokerConnectTableModel.h"
@@ -185,6 +186,31 @@ struct Fixture {
         return broker->recordedRequests().mid(before);
     }
 };
+
+// Wednesday 2025-03-12 14:00:00 UTC: every market of the shipped broker is open.
+inline qint64 midweekMs()
+{
+    return simbroker::MarketCalendar::daysFromCivil(2025, 3, 12) * simbroker::MarketCalendar::MsPerDay
+        + 14 * simbroker::MarketCalendar::MsPerHour;
+}
+
+// The broker as it ships (VDEMO's first account holds 50,000 USD).
+inline simbroker::SimConfig shippedConfig()
+{
+    return Fixture::loadConfig(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"));
+}
+
+// The number in a money text of the C locale ("1000.00USD", "-5.00USD").
+inline double moneyValue(const QString &text)
+{
+    QString digits;
+    for (const QChar ch : text)
+        if (ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char('-'))
+            digits += ch;
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok ? v : qQNaN();
+}
 
 inline const simbroker::SimValue *valueOf(const simbroker::SimRequest &r, int key)
 {

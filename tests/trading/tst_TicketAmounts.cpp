@@ -1,6 +1,5 @@
 #include "OrderEntryFixture.h"
 
-#include "platform/simbroker/MarketCalendar.h"
 #include "trading/MiniOrderTicket.h"
 #include "trading/OrderTicketWidget.h"
 #include "trading/QuoteButton.h"
@@ -30,32 +29,7 @@ class tst_TicketAmounts : public QObject
     // still read it after a fixture has gone.
     static inline simbroker::VirtualClock clock{0};
 
-    // Wednesday 2025-03-12 14:00:00 UTC: every market of the shipped broker is open.
-    static qint64 startMs()
-    {
-        return simbroker::MarketCalendar::daysFromCivil(2025, 3, 12) * simbroker::MarketCalendar::MsPerDay
-            + 14 * simbroker::MarketCalendar::MsPerHour;
-    }
-
-    // The broker as it ships: VDEMO's first account holds 50,000 USD.
-    static simbroker::SimConfig shipped()
-    {
-        return Fixture::loadConfig(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"));
-    }
-
     static constexpr const char *kDemoAccount = "02101001";
-
-    // The number in a money text of the C locale ("1000.00USD", "-5.00USD").
-    static double moneyValue(const QString &text)
-    {
-        QString digits;
-        for (const QChar ch : text)
-            if (ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char('-'))
-                digits += ch;
-        bool ok = false;
-        const double v = digits.toDouble(&ok);
-        return ok ? v : qQNaN();
-    }
 
     // The position the broker opened on the offer, once the trades table carries its P/L.
     static bool waitBooked(Fixture &f, const QByteArray &offerId, Trade *trade)
@@ -165,8 +139,8 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, units);
         QFETCH(double, perPip);
-        clock.setNow(startMs());
-        Fixture f(shipped(), &clock);
+        clock.setNow(midweekMs());
+        Fixture f(shippedConfig(), &clock);
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
         const simbroker::SimInstrument *in = f.broker->config().findInstrument(instrument);
@@ -237,8 +211,8 @@ private slots:
     void switchingInstrumentsConvertsTheAmount()
     {
         QFETCH(bool, mini);
-        clock.setNow(startMs());
-        Fixture f(shipped(), &clock);
+        clock.setNow(midweekMs());
+        Fixture f(shippedConfig(), &clock);
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
         Ticket ticket = makeTicket(f, mini);

@@ -1,6 +1,5 @@
 #include "OrderEntryFixture.h"
 
-#include "platform/simbroker/MarketCalendar.h"
 #include "session/ClosedTradeTableModel.h"
 #include "trading/EditEntryOrderDialog.h"
 #include "trading/MiniOrderTicket.h"
@@ -33,19 +32,11 @@ class tst_TicketPipValue : public QObject
     // still read it after a fixture has gone.
     static inline simbroker::VirtualClock clock{0};
 
-    // Wednesday 2025-03-12 14:00:00 UTC.
-    static qint64 startMs()
-    {
-        return simbroker::MarketCalendar::daysFromCivil(2025, 3, 12) * simbroker::MarketCalendar::MsPerDay
-            + 14 * simbroker::MarketCalendar::MsPerHour;
-    }
-
     // The shipped broker with the instruments of the tests, room for their margins, and a
     // second account that trades currencies in steps of 10,000.
     static simbroker::SimConfig config()
     {
-        simbroker::SimConfig c =
-            Fixture::loadConfig(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"));
+        simbroker::SimConfig c = shippedConfig();
         c.settings.alwaysOpen = true;
         const QList<QByteArray> kept{"EUR/USD", "XAU/USD", "XAG/USD", "US30", "USOil", "NGAS", "Copper"};
         QVector<simbroker::SimInstrument> instruments;
@@ -82,18 +73,6 @@ class tst_TicketPipValue : public QObject
             }
         }
         return -1;
-    }
-
-    // The number in a money text of the C locale ("1000.00USD", "-5.00USD").
-    static double moneyValue(const QString &text)
-    {
-        QString digits;
-        for (const QChar ch : text)
-            if (ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char('-'))
-                digits += ch;
-        bool ok = false;
-        const double v = digits.toDouble(&ok);
-        return ok ? v : qQNaN();
     }
 
     // The broker replays every tick up to the time the clock is moved to, each through the SDK
@@ -171,7 +150,7 @@ private slots:
         QFETCH(int, amount);
         QFETCH(int, stopPips);
         QFETCH(double, perPip);
-        clock.setNow(startMs());
+        clock.setNow(midweekMs());
         Fixture f(config(), &clock);
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
@@ -236,7 +215,7 @@ private slots:
         QFETCH(int, amount);
         QFETCH(int, stopPips);
         QFETCH(double, perPip);
-        clock.setNow(startMs());
+        clock.setNow(midweekMs());
         Fixture f(config(), &clock);
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
@@ -318,7 +297,7 @@ private slots:
         QFETCH(int, units);
         QFETCH(QString, perPip);
         QFETCH(QString, risk50);
-        clock.setNow(startMs());
+        clock.setNow(midweekMs());
         Fixture f(config(), &clock);
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
@@ -376,7 +355,7 @@ private slots:
     // follow it tick by tick, not the price the stop was typed at.
     void atMarketRiskFollowsThePrice()
     {
-        clock.setNow(startMs());
+        clock.setNow(midweekMs());
         Fixture f(config(), &clock);
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
@@ -405,7 +384,7 @@ private slots:
         QSet<QString> shown;
         const qint64 step = f.broker->config().settings.tickIntervalMs;
         for (int i = 1; i <= 8; ++i) {
-            const qint64 t = startMs() + i * step;
+            const qint64 t = midweekMs() + i * step;
             double b = 0, a = 0;
             QVERIFY(f.broker->quoteAt(instrument, simbroker::msToOle(t), &b, &a));
             const double mid = (b + a) * 0.5;
@@ -447,7 +426,7 @@ private slots:
         QFETCH(QByteArray, instrument);
         QFETCH(QByteArray, account);
         QFETCH(int, units);
-        clock.setNow(startMs());
+        clock.setNow(midweekMs());
         Fixture f(config(), &clock);
         QVERIFY(f.login());
         QVERIFY(f.waitTablesLoaded());
