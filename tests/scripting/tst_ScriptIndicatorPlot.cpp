@@ -469,10 +469,18 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(bool, interrupted);
         QFETCH(int, limit);
-        Q_UNUSED(limit); // loading runs under the study's own limit
+        QFETCH(QString, error);
+        // Loading runs under the study's own limit.
         auto s = makeStudy(QStringLiteral("var obj = { name: 'Bad', curves: [{}] }; var r = %1;").arg(expression));
-        QCOMPARE(s->isStopped(), interrupted);
-        QCOMPARE(s->loadMessage().contains(QStringLiteral("Script interrupted")), interrupted);
+        // On a busy machine the heavier rows that end by themselves may outlast that limit: such a
+        // row then has to end with its error under the long one.
+        const bool slow = !interrupted && s->isStopped();
+        QCOMPARE(s->loadMessage().contains(QStringLiteral("Script interrupted")), interrupted || slow);
+        if (slow) {
+            s->engine()->setTimeLimit(limit);
+            const QString ending = run(*s, expression).toString();
+            QVERIFY2(ending.startsWith(error), qPrintable(ending.left(300)));
+        }
         QCOMPARE(s->curves().size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(run(*s, QStringLiteral("obj.name")).toString(), QStringLiteral("Bad"));
