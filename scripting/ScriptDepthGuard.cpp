@@ -2,6 +2,13 @@
 
 #include <QJSEngine>
 
+#include <private/qv4engine_p.h>
+#include <private/qv4functionobject_p.h>
+#include <private/qv4scopedvalue_p.h>
+#include <private/qv4symbol_p.h>
+
+#include <atomic>
+
 namespace {
 
 // Everything the guards use is taken at install, so that what a script later changes on the
@@ -353,6 +360,108 @@ public:
     Q_INVOKABLE int patternDepth(const QString &pattern) const { return ScriptDepthGuard::patternDepth(QStringRef(&pattern)); }
 };
 
+// The engine's own RegExp constructor, which the script's RegExp is a guard of, is also what
+// the engine constructs from where no script can put a guard: the default of a species (the
+// split of an object that is no regular expression) and the built-ins that make a text a
+// regular expression. Its entries check the pattern first; the entries it had before, the same
+// for every engine, do the rest.
+using Call = QV4::VTable::Call;
+using Construct = QV4::VTable::CallAsConstructor;
+std::atomic<Call> g_regExpCall{nullptr};
+std::atomic<Construct> g_regExpConstruct{nullptr};
+
+// True, with the RangeError thrown, for a pattern whose groups nest too deep.
+bool refusedPattern(QV4::ExecutionEngine *engine, const QString &pattern)
+{
+    if (pattern.size() <= ScriptDepthGuard::MaxPatternDepth)
+        return false;
+    const int depth = ScriptDepthGuard::patternDepth(QStringRef(&pattern));
+    if (depth <= ScriptDepthGuard::MaxPatternDepth)
+        return false;
+    engine->throwRangeError(QStringLiteral("RegExp: a pattern with groups %1 deep is more than one call may compile (%2).")
+                                .arg(depth)
+                                .arg(int(ScriptDepthGuard::MaxPatternDepth)));
+    return true;
+}
+
+// Checks the pattern the constructor would compile and goes on with the original. A text is
+// checked as it is, and a regular expression was checked when it was made. Any other object
+// is read here as the constructor reads it (its Symbol.match, then its source and flags, or
+// its text), once, and the constructor is handed the pattern as text.
+template <typename Original>
+QV4::ReturnedValue checkedRegExp(const QV4::FunctionObject *f, const QV4::Value *argv, int argc, const QV4::Value *newTarget,
+                                 Original &&original)
+{
+    QV4::ExecutionEngine *engine = f->engine();
+    if (argc < 1)
+        return original(argv, argc);
+    if (argv[0].isString())
+        return refusedPattern(engine, argv[0].stringValue()->toQString()) ? QV4::Encode::undefined() : original(argv, argc);
+    const QV4::Object *object = argv[0].objectValue();
+    if (object == nullptr || object->vtable()->type == QV4::Managed::Type_RegExpObject)
+        return original(argv, argc);
+    QV4::Scope scope(engine);
+    QV4::ScopedValue match(scope, object->get(engine->symbol_match()));
+    if (scope.hasException())
+        return QV4::Encode::undefined();
+    const bool patternIsRegExp = !match->isUndefined() && match->toBoolean();
+    QV4::ScopedValue flags(scope, argc > 1 ? argv[1] : QV4::Value::undefinedValue());
+    QString pattern;
+    if (patternIsRegExp) {
+        // As the constructor does: a constructor that is new.target itself takes it as it is.
+        if (newTarget == f && flags->isUndefined()) {
+            QV4::ScopedValue constructor(scope, object->get(engine->id_constructor()));
+            if (scope.hasException())
+                return QV4::Encode::undefined();
+            if (constructor->sameValue(*newTarget))
+                return object->asReturnedValue();
+        }
+        QV4::ScopedValue source(scope, object->get(engine->id_source()));
+        if (!scope.hasException() && !source->isUndefined())
+            pattern = source->toQString();
+        if (scope.hasException())
+            return QV4::Encode::undefined();
+        if (flags->isUndefined())
+            flags = object->get(engine->id_flags());
+    } else {
+        pattern = argv[0].toQString();
+    }
+    if (scope.hasException() || refusedPattern(engine, pattern))
+        return QV4::Encode::undefined();
+    QV4::Value *args = scope.alloc(2);
+    args[0] = engine->newString(pattern);
+    args[1] = flags;
+    return original(args, 2);
+}
+
+QV4::ReturnedValue regExpCall(const QV4::FunctionObject *f, const QV4::Value *thisObject, const QV4::Value *argv, int argc)
+{
+    return checkedRegExp(f, argv, argc, f, [&](const QV4::Value *args, int count) {
+        return g_regExpCall.load(std::memory_order_relaxed)(f, thisObject, args, count);
+    });
+}
+
+QV4::ReturnedValue regExpConstruct(const QV4::FunctionObject *f, const QV4::Value *argv, int argc, const QV4::Value *newTarget)
+{
+    return checkedRegExp(f, argv, argc, newTarget, [&](const QV4::Value *args, int count) {
+        return g_regExpConstruct.load(std::memory_order_relaxed)(f, args, count, newTarget);
+    });
+}
+
+// Puts one checked entry in place of the one there; false when that is not what an engine had
+// before.
+template <typename Entry>
+bool replaceEntry(std::atomic<Entry> &original, Entry &entry, Entry checked)
+{
+    if (entry == checked)
+        return true;
+    Entry expected = nullptr;
+    if (entry == nullptr || (!original.compare_exchange_strong(expected, entry) && expected != entry))
+        return false;
+    entry = checked;
+    return true;
+}
+
 } // namespace
 
 void ScriptDepthGuard::install(QJSEngine *engine, const QJSValue &prelude)
@@ -360,6 +469,11 @@ void ScriptDepthGuard::install(QJSEngine *engine, const QJSValue &prelude)
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
     install.call({prelude, engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
                   deepPatternName()});
+    QV4::ExecutionEngine *v4 = engine->handle();
+    QV4::Heap::FunctionObject *regExp = v4 == nullptr ? nullptr : v4->regExpCtor()->d();
+    if (regExp == nullptr || !replaceEntry(g_regExpCall, regExp->jsCall, &regExpCall)
+        || !replaceEntry(g_regExpConstruct, regExp->jsConstruct, &regExpConstruct))
+        qWarning("ScriptDepthGuard: the engine's RegExp is not the one expected; the regular expressions it makes are unchecked");
 }
 
 int ScriptDepthGuard::patternDepth(const QStringRef &pattern)

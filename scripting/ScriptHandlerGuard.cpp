@@ -2,12 +2,16 @@
 
 #include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptDepthGuard.h"
+#include "scripting/ScriptNativeGuard.h"
 
 #include <private/qqmljsast_p.h>
 #include <private/qqmljsastvisitor_p.h>
 #include <private/qqmljsengine_p.h>
 #include <private/qqmljslexer_p.h>
 #include <private/qqmljsparser_p.h>
+#include <private/qv4engine_p.h>
+#include <private/qv4functionobject_p.h>
+#include <private/qv4scopedvalue_p.h>
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -15,6 +19,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -105,12 +110,20 @@ public:
         return true;
     }
     // A call of the name eval, parenthesised or not, is a direct eval: its argument goes
-    // through the guard and the callee stays, so the eval keeps its local scope.
+    // through the guard and the callee stays, so the eval keeps its local scope. The engine
+    // calls the name at the end of a comma expression, as in (0, eval)(text), the same way,
+    // past eval's own entry.
     bool visit(AST::CallExpression *node) override
     {
         AST::ExpressionNode *base = node->base;
-        while (auto *nested = AST::cast<AST::NestedExpression *>(base))
-            base = nested->expression;
+        for (;;) {
+            if (auto *nested = AST::cast<AST::NestedExpression *>(base))
+                base = nested->expression;
+            else if (auto *comma = AST::cast<AST::Expression *>(base))
+                base = comma->right;
+            else
+                break;
+        }
         auto *name = AST::cast<AST::IdentifierExpression *>(base);
         if (name && name->name == QLatin1String("eval")) {
             const int order = insertions.size();
@@ -522,6 +535,49 @@ const char kInstall[] = R"JS(
 })
 )JS";
 
+// The engine calls eval's own entry for every call but a direct one: the text of such an
+// indirect eval (through another name, a property, call or apply) passes through the guard
+// there. The entry it had before, the same for every engine, does the rest.
+std::atomic<QV4::VTable::Call> g_evalCall{nullptr};
+
+QV4::ReturnedValue guardedEval(const QV4::FunctionObject *f, const QV4::Value *thisObject, const QV4::Value *argv, int argc)
+{
+    const QV4::VTable::Call eval = g_evalCall.load(std::memory_order_relaxed);
+    if (argc < 1 || !argv[0].isString())
+        return eval(f, thisObject, argv, argc);
+    QV4::ExecutionEngine *engine = f->engine();
+    // The guard parses the text on this stack.
+    if (ScriptNativeGuard::stackLeft() == 0)
+        return engine->throwRangeError(QStringLiteral("Maximum call stack size exceeded."));
+    const QString text = argv[0].stringValue()->toQString();
+    const QString guarded = ScriptHandlerGuard::program(text);
+    if (guarded.isSharedWith(text))
+        return eval(f, thisObject, argv, argc);
+    QV4::Scope scope(engine);
+    QV4::Value *code = scope.alloc(1);
+    *code = engine->newString(guarded);
+    return eval(f, thisObject, code, 1);
+}
+
+// Puts the guarded entry in place of eval's; false when eval's entry is not the one an engine
+// had before.
+bool guardIndirectEval(QJSEngine *engine)
+{
+    QV4::ExecutionEngine *v4 = engine->handle();
+    const QV4::FunctionObject *eval =
+        v4 == nullptr ? nullptr : v4->jsObjects[QV4::ExecutionEngine::Eval_Function].as<QV4::FunctionObject>();
+    if (eval == nullptr || eval->d()->jsCall == nullptr)
+        return false;
+    QV4::Heap::FunctionObject *d = eval->d();
+    if (d->jsCall == guardedEval)
+        return true;
+    QV4::VTable::Call expected = nullptr;
+    if (!g_evalCall.compare_exchange_strong(expected, d->jsCall) && expected != d->jsCall)
+        return false;
+    d->jsCall = guardedEval;
+    return true;
+}
+
 } // namespace
 
 QString ScriptHandlerGuard::checkName()
@@ -581,6 +637,8 @@ void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
                              {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName(),
                               iterableName(), iteratedName(), iterationKeyName(), emptyIterationKeyName(), spreadName(),
                               refusalName(), QJSValue(int(ScriptBuiltinGuard::MaxLength))});
+    if (!guardIndirectEval(engine))
+        qWarning("ScriptHandlerGuard: the engine's eval is not the one expected; its indirect calls are unguarded");
 }
 
 QString ScriptHandlerGuard::program(const QString &source)

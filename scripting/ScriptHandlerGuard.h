@@ -19,7 +19,8 @@ class QJSEngine;
 // values of other array patterns through a getter (iterationKeyName).
 //
 // Code made at run time is guarded too: the text of a direct eval(...) passes through the guard
-// before eval sees it, and the Function constructors guard the text they are given.
+// before eval sees it, eval itself guards the text of every other call of it (through another
+// name, a property, call or apply), and the Function constructors guard the text they are given.
 class ScriptHandlerGuard
 {
 public:
@@ -66,9 +67,10 @@ public:
     // The program that throws that SyntaxError.
     static QString refusingProgram(const QString &reason);
 
-    // Defines the check and the eval guard, and replaces Function (and the constructor of
-    // generator functions) by guards that keep name, length, prototype, instanceof and
-    // fn.constructor === Function. Called before any script runs, with ScriptGuardPrelude's helpers.
+    // Defines the check and the eval guard, gives eval an entry that guards the text of its
+    // indirect calls, and replaces Function (and the constructor of generator functions) by
+    // guards that keep name, length, prototype, instanceof and fn.constructor === Function.
+    // Called before any script runs, after ScriptNativeGuard, with ScriptGuardPrelude's helpers.
     static void install(QJSEngine *engine, const QJSValue &prelude);
 
     // The script with its handlers guarded and the argument of each direct eval call passed

@@ -64,6 +64,11 @@ inline QVector<Misbehaving> misbehavingScripts()
         {"strict tail call through a closure",
          QStringLiteral("(function(){ 'use strict'; var f = function (x) { return f(x); }; return f(1); })()"),
          Ending::RangeError},
+        // The same in code made by an eval through another way than its name.
+        {"strict tail call in an indirect eval",
+         QStringLiteral("(0, eval)(\"'use strict'; var f = function (x) { return f(x); }; f(1)\")"), Ending::RangeError},
+        {"recursion that catches at every level in an indirect eval",
+         QStringLiteral("(0, eval)('(function f(n){ try { f(n + 1); } catch (e) { f(n + 1); } })(0)')"), Ending::Interrupted},
         // A recursion with no end, retried when the stack runs out.
         {"strict tail call in the else branch",
          QStringLiteral("(function(){ 'use strict'; function f(n){ return n ? 'x' : f(n); }"

@@ -32,6 +32,8 @@ inline QVector<StackShape> stackShapes()
 {
     const QString range = QStringLiteral("RangeError: ");
     const QString syntax = QStringLiteral("SyntaxError: ");
+    const QString nests = QStringLiteral("SyntaxError: The program nests ");
+    const QString deepPattern = QStringLiteral("RangeError: RegExp: a pattern with groups 50000 deep is more than one call may compile (1000).");
     return {
         // Elements the engine kept on its stack, one value or two each.
         {"JSON.parse of 600,000 numbers", QStringLiteral("JSON.parse('[' + '0,'.repeat(6e5) + '0]').length"), QStringLiteral("600001")},
@@ -77,6 +79,28 @@ inline QVector<StackShape> stackShapes()
         {"function made of a literal nested 30,000 deep",
          QStringLiteral("new Function('return ' + '['.repeat(3e4) + ']'.repeat(3e4))"), syntax},
         {"eval nested in itself", QStringLiteral("(function(){ var code = 'eval(code)'; return eval(code); })()"), range},
+        // The same programs however the compiler is reached, with the same refusal as in a file.
+        {"template literal of 50,000 parts by an indirect eval", QStringLiteral("(0, eval)('`' + '${0}'.repeat(5e4) + '`').length"),
+         nests},
+        {"regular expression literal nested 50,000 deep by an indirect eval",
+         QStringLiteral("(0, eval)('/' + '('.repeat(5e4) + ')'.repeat(5e4) + '/')"), deepPattern},
+        {"array literal nested 30,000 deep by the global object's eval",
+         QStringLiteral("(function(){ return this; })().eval('['.repeat(3e4) + ']'.repeat(3e4)).length"), nests},
+        {"expression nested 30,000 deep by eval.call",
+         QStringLiteral("eval.call(null, '('.repeat(3e4) + '1' + ')'.repeat(3e4))"), nests},
+        {"sum of 100,000 terms by Reflect.apply of eval", QStringLiteral("Reflect.apply(eval, null, ['1+'.repeat(1e5) + '1'])"),
+         nests},
+        {"generator function made of a literal nested 30,000 deep",
+         QStringLiteral("Object.getPrototypeOf(function*(){}).constructor('yield ' + '['.repeat(3e4) + ']'.repeat(3e4))"), nests},
+        // Regular expressions the engine makes from a text with its own constructor.
+        {"split of an object whose text nests 50,000 deep",
+         QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: '',"
+                        " toString: function(){ return '('.repeat(5e4) + ')'.repeat(5e4); } }, '')"),
+         deepPattern},
+        {"split of a regular-expression-like object whose source nests 50,000 deep",
+         QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: { [Symbol.species]: undefined }, [Symbol.match]: true,"
+                        " source: '('.repeat(5e4) + ')'.repeat(5e4), flags: 'g' }, '')"),
+         deepPattern},
         // Built-ins that recursed through one another.
         {"30,000 toStrings each the bound String of the one before",
          QStringLiteral("(function(){ var o = {}; for (var i = 0; i < 3e4; i++) { var p = {}; p.toString = String.bind(null, o); o = p; }"

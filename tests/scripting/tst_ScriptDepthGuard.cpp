@@ -69,6 +69,50 @@ private slots:
                  QStringLiteral("[\"(a)\",2]"));
     }
 
+    // However a regular expression is made from a text, one whose groups nest deeper than the
+    // bound is refused with the error its literal gets in a file.
+    void everyPatternRefusedAsALiteral_data()
+    {
+        QTest::addColumn<QString>("making");
+        QTest::newRow("new RegExp") << QStringLiteral("new RegExp(deep)");
+        QTest::newRow("RegExp called") << QStringLiteral("RegExp(deep, 'g')");
+        QTest::newRow("an object's text") << QStringLiteral("new RegExp({ toString: function() { return deep } })");
+        QTest::newRow("Reflect.construct") << QStringLiteral("Reflect.construct(RegExp, [deep])");
+        QTest::newRow("a subclass") << QStringLiteral("new (class extends RegExp {})(deep)");
+        QTest::newRow("compile") << QStringLiteral("/a/.compile(deep)");
+        QTest::newRow("match") << QStringLiteral("'x'.match(deep)");
+        QTest::newRow("search") << QStringLiteral("'x'.search({ toString: function() { return deep } })");
+        QTest::newRow("indirect eval") << QStringLiteral("(0, eval)('/' + deep + '/')");
+        QTest::newRow("Function") << QStringLiteral("Function('return /' + deep + '/')()");
+        QTest::newRow("split of an object's text")
+            << QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: '',"
+                              " toString: function() { return deep } }, 'x')");
+        QTest::newRow("split of an object's source")
+            << QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: { [Symbol.species]: null },"
+                              " [Symbol.match]: true, source: deep, flags: 'g' }, 'x')");
+        QTest::newRow("split of a source that is an object")
+            << QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: undefined, [Symbol.match]: 1,"
+                              " source: { toString: function() { return deep } }, flags: '' }, 'x')");
+    }
+
+    void everyPatternRefusedAsALiteral()
+    {
+        QFETCH(QString, making);
+        const int over = ScriptDepthGuard::MaxPatternDepth + 1;
+        const QString deep = QStringLiteral("(").repeated(over) + QStringLiteral(")").repeated(over);
+        ScriptEngine engine;
+        const QString literal = engine.run(QStringLiteral("/%1/").arg(deep)).toString();
+        QCOMPARE(literal, QStringLiteral("RangeError: RegExp: a pattern with groups 1001 deep is more than one call may compile (1000)."));
+        engine.globalObject().setProperty(QStringLiteral("deep"), deep);
+        // The same but for the name of the built-in that refuses it.
+        const QString refused = engine.run(QStringLiteral("try { String(%1) } catch (e) { String(e) }").arg(making)).toString().left(200);
+        QVERIFY2(refused.startsWith(QStringLiteral("RangeError: ")), qPrintable(refused));
+        QCOMPARE(refused.mid(refused.indexOf(QStringLiteral(": a pattern"))), literal.mid(literal.indexOf(QStringLiteral(": a pattern"))));
+        // At the bound the same way compiles.
+        engine.globalObject().setProperty(QStringLiteral("deep"), deep.mid(1, deep.size() - 2));
+        QVERIFY2(!engine.run(making).isError(), qPrintable(engine.run(making).toString()));
+    }
+
     // The guarded built-ins give what the engine's gave.
     void otherCallsAsBefore_data()
     {
@@ -130,6 +174,18 @@ private slots:
                  "'abc'.match('b').index + ' ' + 'abc'.match(/c/)[0] + ' ' + 'abc'.match() + ' ' + 'a.c'.match('.').index",
                  "'abc'.search('c') + ' ' + 'abc'.search(/b/) + ' ' + 'a1'.search({ toString() { return '\\\\d' } }) + 'x'.search()",
                  "try { String.prototype.match.call(null, 'a') } catch (e) { e.name }",
+                 "var n = 0; var o = { constructor: undefined, flags: 'i', toString() { ++n; return 'B' } };"
+                 " RegExp.prototype[Symbol.split].call(o, 'aBcbd').join('|') + n",
+                 "var read = []; var o = { constructor: undefined, get [Symbol.match]() { read.push('match'); return true },"
+                 " get source() { read.push('source'); return '-' }, get flags() { read.push('flags'); return 'g' } };"
+                 " RegExp.prototype[Symbol.split].call(o, 'a-b-c', 2).join() + ' ' + read.join()",
+                 "RegExp.prototype[Symbol.split].call({ constructor: undefined, [Symbol.match]: true, flags: '' }, 'ab').join()",
+                 "RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: '', toString() { return '\\\\d' } }, 'a1b2c').join()",
+                 "try { RegExp.prototype[Symbol.split].call({ constructor: undefined, toString() { return '(' } }, 'x') } catch (e) { e.name }",
+                 "try { RegExp.prototype[Symbol.split].call({ constructor: undefined, toString() { throw new TypeError('t') } }, 'x') }"
+                 " catch (e) { e.message }",
+                 "try { RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: 'q' }, 'x') } catch (e) { e.name }",
+                 "var r = /x/; r.compile({ toString() { return 'y+' } }, 'g'); r.source + r.flags",
                  "[String.prototype.match, String.prototype.search, RegExp.prototype.compile].map(function(f) { return f.name + f.length }).join()",
                  // Generators
                  "function* g() { var x = yield 1; try { yield x } finally { yield 'f' } } var i = g();"

@@ -127,9 +127,10 @@ private slots:
                                       << QStringLiteral("8");
         QTest::newRow("in a template") << QStringLiteral("`${eval('1 + 2')}!`") << 1 << 0 << QStringLiteral("3!");
         QTest::newRow("on several lines") << QStringLiteral("eval(\n'1 +'\n+ '2'\n)") << 1 << 0 << QStringLiteral("3");
-        QTest::newRow("indirect stays indirect")
-            << QStringLiteral("var a = 'global'; (function(){ var a = 'local'; return (0, eval)('a'); })()") << 0 << 0
-            << QStringLiteral("global");
+        // So does a comma expression.
+        QTest::newRow("after a comma")
+            << QStringLiteral("var a = 'global'; (function(){ var a = 'local'; return (0, eval)('a') + (1, (eval))('a'); })()") << 2 << 0
+            << QStringLiteral("globalglobal");
         QTest::newRow("a method named eval") << QStringLiteral("var o = { eval(x) { return x + 1 } }; o.eval(1)") << 0 << 0
                                              << QStringLiteral("2");
         QTest::newRow("the word in a text and a comment") << QStringLiteral("'eval(1)' // eval(2)") << 0 << 0
@@ -149,6 +150,112 @@ private slots:
         QCOMPARE(guarded.size(), program.size() + evals * (evalGuard.size() + 1)
                                      + handlers * ScriptHandlerGuard::checkCall().size());
         QCOMPARE(guarded.count(QLatin1Char('\n')), program.count(QLatin1Char('\n')));
+        QJSEngine plain;
+        QCOMPARE(plain.evaluate(program).toString(), result);
+        ScriptEngine engine;
+        QCOMPARE(engine.run(program).toString(), result);
+    }
+
+    // However a program reaches the compiler at run time, one nested deeper than the bound is
+    // refused with the error the same text gets as a file.
+    void everyEvalRefusesAsAFile_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("direct") << QStringLiteral("eval(text)");
+        QTest::newRow("indirect") << QStringLiteral("(0, eval)(text)");
+        QTest::newRow("the global object's eval") << QStringLiteral("(function(){ return this; })().eval(text)");
+        QTest::newRow("this.eval") << QStringLiteral("this.eval(text)");
+        QTest::newRow("call") << QStringLiteral("eval.call(null, text)");
+        QTest::newRow("apply") << QStringLiteral("eval.apply(null, [text, 1])");
+        QTest::newRow("Reflect.apply") << QStringLiteral("Reflect.apply(eval, undefined, [text])");
+        QTest::newRow("bound") << QStringLiteral("eval.bind(null)(text)");
+        QTest::newRow("another name") << QStringLiteral("(function(){ var e = eval; return e(text); })()");
+        QTest::newRow("from an array, in strict code") << QStringLiteral("(function(){ 'use strict'; return [eval][0](text); })()");
+    }
+
+    void everyEvalRefusesAsAFile()
+    {
+        QFETCH(QString, call);
+        const int over = ScriptHandlerGuard::MaxNesting + 1;
+        const QStringList texts{
+            QStringLiteral("[").repeated(over) + QStringLiteral("]").repeated(over),
+            QStringLiteral("`") + QStringLiteral("${0}").repeated(over) + QStringLiteral("`"),
+            QStringLiteral("1+").repeated(over) + QStringLiteral("1"),
+            QStringLiteral("/") + QStringLiteral("(").repeated(over) + QStringLiteral(")").repeated(over) + QStringLiteral("/"),
+        };
+        ScriptEngine engine;
+        for (const QString &text : texts) {
+            const QString asAFile = engine.run(text).toString();
+            QVERIFY2(asAFile.startsWith(QStringLiteral("SyntaxError: The program nests "))
+                         || asAFile.startsWith(QStringLiteral("RangeError: RegExp: a pattern with groups ")),
+                     qPrintable(asAFile));
+            engine.globalObject().setProperty(QStringLiteral("text"), text);
+            QCOMPARE(engine.run(QStringLiteral("try { String(%1) } catch (e) { String(e) }").arg(call)).toString().left(200),
+                     asAFile);
+        }
+        // Within the bound the text runs (an array literal takes three levels).
+        engine.globalObject().setProperty(QStringLiteral("text"),
+                                          QStringLiteral("[").repeated(300) + QStringLiteral("7") + QStringLiteral("]").repeated(300));
+        QCOMPARE(engine.run(QStringLiteral("String(%1)").arg(call)).toString(), QStringLiteral("7"));
+    }
+
+    // The function constructors, however a script reaches them, refuse such a body likewise.
+    void everyFunctionConstructorRefuses_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("Function") << QStringLiteral("Function('return ' + text)");
+        QTest::newRow("new Function") << QStringLiteral("new Function('a', 'return ' + text)");
+        QTest::newRow("a function's constructor") << QStringLiteral("(function(){}).constructor('return ' + text)");
+        QTest::newRow("Function.prototype.constructor") << QStringLiteral("Reflect.construct(Function.prototype.constructor, ['return ' + text])");
+        QTest::newRow("a generator function's constructor")
+            << QStringLiteral("Object.getPrototypeOf(function*(){}).constructor('yield ' + text)");
+        QTest::newRow("a subclass") << QStringLiteral("new (class extends Function {})('return ' + text)");
+        QTest::newRow("a parameter's default") << QStringLiteral("Function('a = ' + text, '')");
+    }
+
+    void everyFunctionConstructorRefuses()
+    {
+        QFETCH(QString, call);
+        const int over = ScriptHandlerGuard::MaxNesting + 1;
+        ScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("text"), QStringLiteral("[").repeated(over) + QStringLiteral("]").repeated(over));
+        const QString result = engine.run(QStringLiteral("try { String(%1) } catch (e) { String(e) }").arg(call)).toString();
+        QVERIFY2(result.startsWith(QStringLiteral("SyntaxError: The program nests ")), qPrintable(result.left(200)));
+    }
+
+    // An eval by another way than its name keeps to the global scope, as before, and its code is
+    // guarded as a file's.
+    void indirectEvalAsBefore_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("global scope")
+            << QStringLiteral("var a = 'global'; (function(){ var a = 'local'; return eval.call(null, 'a') + (0, eval)('a'); })()")
+            << QStringLiteral("globalglobal");
+        QTest::newRow("declares globally") << QStringLiteral("(function(){ (0, eval)('var declared = 5'); })(); declared")
+                                           << QStringLiteral("5");
+        QTest::newRow("this") << QStringLiteral("var global = this; (function(){ 'use strict'; return eval.call(1, 'this') === global; })()")
+                              << QStringLiteral("true");
+        QTest::newRow("strict text keeps its own scope")
+            << QStringLiteral("(0, eval)(\"'use strict'; var inner = 1\"); typeof inner") << QStringLiteral("undefined");
+        QTest::newRow("not a string") << QStringLiteral("(0, eval)(5) + (0, eval)({ a: 1 }).a + typeof (0, eval)()")
+                                      << QStringLiteral("6undefined");
+        QTest::newRow("a handler") << QStringLiteral("(0, eval)('try { throw 3 } catch (e) { e * 2 } finally { 1 }')")
+                                   << QStringLiteral("6");
+        QTest::newRow("a spread and a destructuring")
+            << QStringLiteral("(0, eval)('var [x, y] = [1, 2]; Math.max(...[x, y, 3]) + x')") << QStringLiteral("4");
+        QTest::newRow("a syntax error") << QStringLiteral("try { (0, eval)('1 +') } catch (e) { e.name }")
+                                        << QStringLiteral("SyntaxError");
+        QTest::newRow("the function itself") << QStringLiteral("eval.name + eval.length + typeof eval + (this.eval === eval)")
+                                             << QStringLiteral("eval1functiontrue");
+        QTest::newRow("a direct eval inside")
+            << QStringLiteral("(0, eval)('(function(){ var b = 3; return eval(\"b * 2\"); })()')") << QStringLiteral("6");
+    }
+
+    void indirectEvalAsBefore()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, result);
         QJSEngine plain;
         QCOMPARE(plain.evaluate(program).toString(), result);
         ScriptEngine engine;
