@@ -308,6 +308,17 @@ const char kGuards[] = R"JS(
         }
         return text;
     }
+    // True for a function that constructs: the probe's trap makes the object, so that the
+    // function itself does not run.
+    var constructorProbe = { construct: function () { return {}; } };
+    function isConstructor(f) {
+        try {
+            construct(new NativeProxy(f, constructorProbe), []);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
     // The constructor keeps the engine's prototype, statics and subclasses.
     var GuardedRegExp = function RegExp(source, flags) {
         if (new.target === undefined) {
@@ -315,7 +326,12 @@ const char kGuards[] = R"JS(
                 return source;
             return apply(NativeRegExp, undefined, [pattern('RegExp', source), flags]);
         }
-        return construct(NativeRegExp, [pattern('RegExp', source), flags], new.target === GuardedRegExp ? NativeRegExp : new.target);
+        var target = new.target === GuardedRegExp ? NativeRegExp : new.target;
+        // The engine's split constructs with itself as new.target, which constructs nothing; the
+        // engine's RegExp then makes a regular expression of its own prototype.
+        if (target !== NativeRegExp && !isConstructor(target))
+            target = NativeRegExp;
+        return construct(NativeRegExp, [pattern('RegExp', source), flags], target);
     };
     var statics = h.ownKeys(NativeRegExp);
     for (var k = 0; k < statics.length; ++k)

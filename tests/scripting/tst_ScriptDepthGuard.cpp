@@ -186,6 +186,8 @@ private slots:
                  " catch (e) { e.message }",
                  "try { RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: 'q' }, 'x') } catch (e) { e.name }",
                  "var r = /x/; r.compile({ toString() { return 'y+' } }, 'g'); r.source + r.flags",
+                 "/a/[Symbol.split]('xaxa').join() + ' ' + RegExp.prototype[Symbol.split].call(/a/g, 'xaxax', 2).join()",
+                 "class R extends RegExp {} R.prototype[Symbol.split].call(new R('b', 'i'), 'aBc').join() + (new R('b') instanceof R)",
                  "[String.prototype.match, String.prototype.search, RegExp.prototype.compile].map(function(f) { return f.name + f.length }).join()",
                  // Generators
                  "function* g() { var x = yield 1; try { yield x } finally { yield 'f' } } var i = g();"
