@@ -110,7 +110,8 @@ public:
         return true;
     }
     // A call of the name eval, parenthesised or not, is a direct eval: its argument goes
-    // through the guard and the callee stays, so the eval keeps its local scope. The engine
+    // through the guard and the callee stays, so the eval keeps its local scope (and, in strict
+    // code, its strictness, which the guard is told of). The engine
     // calls the name at the end of a comma expression, as in (0, eval)(text), the same way,
     // past eval's own entry.
     bool visit(AST::CallExpression *node) override
@@ -127,8 +128,8 @@ public:
         auto *name = AST::cast<AST::IdentifierExpression *>(base);
         if (name && name->name == QLatin1String("eval")) {
             const int order = insertions.size();
-            insertions.append({int(node->lparenToken.offset) + 1, order,
-                               QStringLiteral("''.") + ScriptHandlerGuard::evalGuardName() + QLatin1Char('(')});
+            const QString guard = m_strict ? ScriptHandlerGuard::strictEvalGuardName() : ScriptHandlerGuard::evalGuardName();
+            insertions.append({int(node->lparenToken.offset) + 1, order, QStringLiteral("''.") + guard + QLatin1Char('(')});
             insertions.append({int(node->rparenToken.offset), order + 1, QStringLiteral(")")});
         }
         return true;
@@ -280,10 +281,11 @@ bool mayBeStrict(const QString &text)
     return text.contains(QLatin1String("use strict")) || text.contains(QLatin1String("class"));
 }
 
-bool mayNeedGuard(const QString &text)
+bool mayNeedGuard(const QString &text, bool strict = false)
 {
-    // A text longer than the nesting bound may nest past it.
+    // A text longer than the nesting bound may nest past it; strict code may make tail calls.
     return text.size() > ScriptHandlerGuard::MaxNesting || text.contains(QLatin1String("..."))
+        || (strict && (text.contains(QLatin1String("return")) || text.contains(QLatin1String("=>"))))
         || text.contains(QLatin1String("catch")) || text.contains(QLatin1String("finally"))
         || text.contains(QLatin1String("eval")) || mayBeStrict(text)
         || text.count(QLatin1Char('(')) > ScriptDepthGuard::MaxPatternDepth
@@ -313,7 +315,7 @@ QString refusal(const GuardPoints &points)
 // Where to insert into the parsed text, in order; false when it does not parse as a program
 // or, for a constructor's text, as one function expression. A text the engine cannot compile
 // safely parses, with the reason in refused.
-bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *insertions, QString *refused)
+bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *insertions, QString *refused, bool strict = false)
 {
     Engine engine;
     engine.setCode(parsed);
@@ -324,7 +326,7 @@ bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *inser
         return false;
     if (function && !AST::cast<AST::FunctionExpression *>(parser.rootNode()))
         return false;
-    GuardPoints points(mayBeStrict(parsed));
+    GuardPoints points(strict || mayBeStrict(parsed));
     parser.rootNode()->accept(&points);
     *refused = refusal(points);
     if (!refused->isEmpty())
@@ -359,7 +361,7 @@ class Guards : public QObject
 
 public:
     using QObject::QObject;
-    Q_INVOKABLE QString program(const QString &source) const { return ScriptHandlerGuard::program(source); }
+    Q_INVOKABLE QString program(const QString &source, bool strict) const { return ScriptHandlerGuard::program(source, strict); }
     // The parameters and body, and why they were refused (empty when they were not).
     Q_INVOKABLE QStringList function(const QString &parameters, const QString &body, bool generator) const
     {
@@ -374,7 +376,7 @@ public:
 // constructor) leads to a guard instead. Arguments are turned into text once, in order, as the
 // constructor would; the original then makes the function, with new.target kept for subclasses.
 const char kInstall[] = R"JS(
-(function (h, guards, checkName, evalName, valueName, iterableName, iteratedName, iterationKeyName,
+(function (h, guards, checkName, evalName, strictEvalName, valueName, iterableName, iteratedName, iterationKeyName,
           emptyIterationKeyName, spreadName, refusalName, max) {
     'use strict';
     var NativeSyntaxError = SyntaxError;
@@ -392,7 +394,10 @@ const char kInstall[] = R"JS(
     defineProperty(String.prototype, checkName, { value: function () {} });
     defineProperty(String.prototype, valueName, { value: function (value) { return value; } });
     defineProperty(String.prototype, evalName, {
-        value: function (text) { return typeof text === 'string' ? guards.program(text) : text; }
+        value: function (text) { return typeof text === 'string' ? guards.program(text, false) : text; }
+    });
+    defineProperty(String.prototype, strictEvalName, {
+        value: function (text) { return typeof text === 'string' ? guards.program(text, true) : text; }
     });
 
     var apply = h.apply;
@@ -630,24 +635,29 @@ QString ScriptHandlerGuard::evalGuardName()
     return QStringLiteral("__vantorelEval");
 }
 
+QString ScriptHandlerGuard::strictEvalGuardName()
+{
+    return QStringLiteral("__vantorelStrictEval");
+}
+
 void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
     install.callWithInstance(engine->globalObject(),
-                             {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), valueName(),
+                             {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), strictEvalGuardName(), valueName(),
                               iterableName(), iteratedName(), iterationKeyName(), emptyIterationKeyName(), spreadName(),
                               refusalName(), QJSValue(int(ScriptBuiltinGuard::MaxLength))});
     if (!guardIndirectEval(engine))
         qWarning("ScriptHandlerGuard: the engine's eval is not the one expected; its indirect calls are unguarded");
 }
 
-QString ScriptHandlerGuard::program(const QString &source)
+QString ScriptHandlerGuard::program(const QString &source, bool strict)
 {
-    if (!mayNeedGuard(source))
+    if (!mayNeedGuard(source, strict))
         return source;
     QVector<Insertion> insertions;
     QString refused;
-    if (!guardPoints(source, false, &insertions, &refused))
+    if (!guardPoints(source, false, &insertions, &refused, strict))
         return source;
     if (!refused.isEmpty())
         return refusingProgram(refused);

@@ -38,6 +38,9 @@ public:
     // String.prototype and called on a string literal, so that no local name or with-statement
     // can put another function in its place.
     static QString evalGuardName();
+    // The same for a direct eval in code that may be strict, whose text the engine runs as
+    // strict code: its calls in tail position are handed on as in strict code.
+    static QString strictEvalGuardName();
     // The function that a call in tail position of strict code is handed to, so that it is no
     // tail call; it returns its argument. A read-only property of String.prototype like the
     // others.
@@ -77,8 +80,9 @@ public:
     // through the eval guard; unchanged when it does not parse (the engine then reports the
     // syntax error as usual) or has nothing to guard. Lines stay where they were. A script that
     // nests deeper than MaxNesting, or has more elements, arguments, declarations and template
-    // parts than ScriptBuiltinGuard::MaxLength, is replaced by the refusing program.
-    static QString program(const QString &source);
+    // parts than ScriptBuiltinGuard::MaxLength, is replaced by the refusing program. A strict
+    // script is guarded as strict code whatever it says.
+    static QString program(const QString &source, bool strict = false);
     // The same for the body of a function, as the Function constructor takes it.
     static QString functionBody(const QString &body);
     // The same for the parameters and body of a Function (or generator function) constructor

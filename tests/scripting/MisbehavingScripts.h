@@ -64,6 +64,10 @@ inline QVector<Misbehaving> misbehavingScripts()
         {"strict tail call through a closure",
          QStringLiteral("(function(){ 'use strict'; var f = function (x) { return f(x); }; return f(1); })()"),
          Ending::RangeError},
+        // The same in the text of a direct eval in strict code, which is strict too.
+        {"strict tail call in a direct eval of strict code",
+         QStringLiteral("(function(){ 'use strict'; return eval('var f = function (x) { return f(x); }; f(1)'); })()"),
+         Ending::RangeError},
         // The same in code made by an eval through another way than its name.
         {"strict tail call in an indirect eval",
          QStringLiteral("(0, eval)(\"'use strict'; var f = function (x) { return f(x); }; f(1)\")"), Ending::RangeError},

@@ -144,7 +144,11 @@ private slots:
         QFETCH(int, handlers);
         QFETCH(QString, result);
         const QString guarded = ScriptHandlerGuard::program(program);
-        const QString evalGuard = QStringLiteral("''.") + ScriptHandlerGuard::evalGuardName() + QLatin1Char('(');
+        // Strict code hands its evals to the strict guard.
+        const bool strict = program.contains(QLatin1String("use strict"));
+        const QString evalGuard = QStringLiteral("''.")
+                                  + (strict ? ScriptHandlerGuard::strictEvalGuardName() : ScriptHandlerGuard::evalGuardName())
+                                  + QLatin1Char('(');
         QCOMPARE(guarded.count(evalGuard), evals);
         QCOMPARE(checks(guarded), handlers);
         QCOMPARE(guarded.size(), program.size() + evals * (evalGuard.size() + 1)
@@ -260,6 +264,42 @@ private slots:
         QCOMPARE(plain.evaluate(program).toString(), result);
         ScriptEngine engine;
         QCOMPARE(engine.run(program).toString(), result);
+    }
+
+    // The text of a direct eval in strict code is strict code: its calls in tail position are
+    // handed on as the file's are, and it runs as before.
+    void strictDirectEval_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("result");
+        // (Not in tail position, where the engine would call eval as any other function.)
+        QTest::newRow("recursion")
+            << QStringLiteral("(function(){ 'use strict'; var r = eval(\"var f = function (n) { return n ? f(n - 1) : 'end' }; f(3)\"); return r; })()")
+            << QStringLiteral("end");
+        QTest::newRow("arrow")
+            << QStringLiteral("(function(){ 'use strict'; var r = eval(\"var f = n => n ? f(n - 1) : 'end'; f(3)\"); return r; })()")
+            << QStringLiteral("end");
+        QTest::newRow("its own scope") << QStringLiteral("(function(){ 'use strict'; eval('var inner = 1'); return typeof inner; })()")
+                                       << QStringLiteral("undefined");
+        QTest::newRow("a method in a class")
+            << QStringLiteral("class A { m(t) { var r = eval(t); return r } } new A().m(\"var g = function (n) { return n ? g(n - 1) : 'end' }; g(2)\")")
+            << QStringLiteral("end");
+    }
+
+    void strictDirectEval()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, result);
+        QCOMPARE(ScriptHandlerGuard::program(program).count(ScriptHandlerGuard::strictEvalGuardName()), 1);
+        QJSEngine plain;
+        QCOMPARE(plain.evaluate(program).toString(), result);
+        ScriptEngine engine;
+        QCOMPARE(engine.run(program).toString(), result);
+        // The strict guard's text has its tail calls handed on; the same text is left alone
+        // where it is not strict.
+        const QString text = QStringLiteral("function f(n) { return f(n) }");
+        QCOMPARE(ScriptHandlerGuard::program(text), text);
+        QCOMPARE(ScriptHandlerGuard::program(text, true).count(ScriptHandlerGuard::valueName()), 1);
     }
 
     // Iterators that are closed early give what the language says: a return that is a function
