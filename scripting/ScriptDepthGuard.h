@@ -21,8 +21,10 @@ public:
     // Wraps the generators' next, return and throw, gives every proxy a handler whose traps are
     // script functions (which keep the keys the guards hide from the script's traps), replaces
     // JSON.stringify by a script of the same result, and bounds the patterns that RegExp,
-    // RegExp.prototype.compile, String.prototype.match and search compile. Called before any
-    // script runs, with ScriptGuardPrelude's helpers, to which it adds isProxy.
+    // RegExp.prototype.compile, String.prototype.match and search compile, and those the
+    // engine's own RegExp constructor is given from anywhere (a species' default). Called
+    // before any script runs, after ScriptNativeGuard, with ScriptGuardPrelude's helpers, to
+    // which it adds isProxy.
     static void install(QJSEngine *engine, const QJSValue &prelude);
 
     // How deep the groups of a pattern nest (escapes and character classes do not count).

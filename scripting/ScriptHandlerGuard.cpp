@@ -111,9 +111,8 @@ public:
     }
     // A call of the name eval, parenthesised or not, is a direct eval: its argument goes
     // through the guard and the callee stays, so the eval keeps its local scope (and, in strict
-    // code, its strictness, which the guard is told of). The engine
-    // calls the name at the end of a comma expression, as in (0, eval)(text), the same way,
-    // past eval's own entry.
+    // code, its strictness, which the guard is told of). The engine calls the name at the end
+    // of a comma expression, as in (0, eval)(text), the same way, past eval's own entry.
     bool visit(AST::CallExpression *node) override
     {
         AST::ExpressionNode *base = node->base;
@@ -644,9 +643,10 @@ void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kInstall));
     install.callWithInstance(engine->globalObject(),
-                             {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(), strictEvalGuardName(), valueName(),
-                              iterableName(), iteratedName(), iterationKeyName(), emptyIterationKeyName(), spreadName(),
-                              refusalName(), QJSValue(int(ScriptBuiltinGuard::MaxLength))});
+                             {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(),
+                              strictEvalGuardName(), valueName(), iterableName(), iteratedName(), iterationKeyName(),
+                              emptyIterationKeyName(), spreadName(), refusalName(),
+                              QJSValue(int(ScriptBuiltinGuard::MaxLength))});
     if (!guardIndirectEval(engine))
         qWarning("ScriptHandlerGuard: the engine's eval is not the one expected; its indirect calls are unguarded");
 }
