@@ -172,6 +172,63 @@ inline QVector<StackShape> stackShapes()
         {"reverse over 2**31", QStringLiteral("Array(2**31).reverse().length"), range},
         {"concat of 2**31", QStringLiteral("[].concat(Array(2**31)).length"), range},
         {"indexOf over 2**53 - 1", QStringLiteral("Array.prototype.indexOf.call({ length: 2**53 - 1 }, 1)"), range},
+        // Lengths that a getter or a proxy gives, larger when read again.
+        {"map over a length larger when read again",
+         QStringLiteral("(function(){ var n = 0; return [].map.call({ get length(){ return n++ ? 2**31 : 0; } }, Date).length; })()"),
+         QStringLiteral("0")},
+        {"filter over a length larger when read again",
+         QStringLiteral("(function(){ var n = 0; return [].filter.call({ get length(){ return n++ ? 2**31 : 0; } }, Date).length; })()"),
+         QStringLiteral("0")},
+        {"copyWithin over a length larger when read again",
+         QStringLiteral("(function(){ var n = 0, o = { get length(){ return n++ ? 2**31 : 0; } };"
+                        " return [].copyWithin.call(o, 0, 1) === o && n; })()"),
+         QStringLiteral("1")},
+        {"slice of a length larger when read again",
+         QStringLiteral("(function(){ var n = 0; return [].slice.call({ get length(){ return n++ ? 2**31 : 0; } }).length; })()"),
+         QStringLiteral("0")},
+        {"Array.from of a length larger when read again",
+         QStringLiteral("(function(){ var n = 0; return Array.from({ get length(){ return n++ ? 2**31 : 0; } }).length; })()"),
+         QStringLiteral("0")},
+        {"Reflect.apply with a length larger when read again",
+         QStringLiteral("(function(){ var n = 0; return Reflect.apply(Math.max, 0, { get length(){ return n++ ? 3e7 : 0; } }); })()"),
+         QStringLiteral("-Infinity")},
+        {"Reflect.construct with a length larger when read again",
+         QStringLiteral("(function(){ var n = 0; return Reflect.construct(Array, { get length(){ return n++ ? 3e7 : 0; } }).length; })()"),
+         QStringLiteral("0")},
+        {"spread of a proxy whose length is larger when read again",
+         QStringLiteral("(function(){ var n = 0; return Math.max(...new Proxy([], { get: function (t, k) {"
+                        " return k === 'length' ? (n++ ? 3e7 : 0) : t[k]; } })); })()"),
+         QStringLiteral("-Infinity")},
+        // Sources that are no arrays, a split with a limit.
+        {"Object.assign of typed arrays of 12,000,000",
+         QStringLiteral("Object.assign(new Uint8Array(1.2e7), new Uint8Array(1.2e7)).length"), range},
+        {"Object.assign of a text of 5,000,000",
+         QStringLiteral("(function(){ var s = 'x'.repeat(25e5); return Object.keys(Object.assign({}, s + s)).length; })()"), range},
+        {"split with the limit -1 into 32,000,000 parts",
+         QStringLiteral("(function(){ var s = 'x'.repeat(4e6); s += s; s += s; s += s; return s.split(/(?:)/, -1).length; })()"),
+         range},
+        {"split with a limit within the bound", QStringLiteral("'x'.repeat(4e6).split('', 5).length"), QStringLiteral("5")},
+        // A typed array's from closing an iterator whose return is no function.
+        {"Uint8Array.from whose mapping throws, return 5",
+         QStringLiteral("Uint8Array.from({ [Symbol.iterator](){ var i = 0; return { next(){ return { done: i++ > 3, value: 1 }; },"
+                        " return: 5 }; } }, function(){ throw new RangeError('out'); })"),
+         QStringLiteral("RangeError: out")},
+        {"Uint8Array.from of a value that fails, return null",
+         QStringLiteral("Uint8Array.from({ [Symbol.iterator](){ var i = 0; return { next(){ return { done: i++ > 3,"
+                        " value: { valueOf(){ throw new TypeError('out'); } } }; }, return: null }; } })"),
+         QStringLiteral("TypeError: out")},
+        // Walks that never end, of functions that the engine calls between two looks at the time limit.
+        {"global match by an exec that always matches",
+         QStringLiteral("(function(){ var r = /a/g; r.exec = function(){ return { 0: 'a', index: 0 }; };"
+                        " return r[Symbol.match]('aaa').length; })()"),
+         range},
+        {"global replacement by an exec that always matches",
+         QStringLiteral("(function(){ var r = /a/g; r.exec = function(){ return { 0: 'a', index: 0 }; };"
+                        " return r[Symbol.replace]('aaa', 'b'); })()"),
+         range},
+        {"Uint8Array.from of an iterator without end",
+         QStringLiteral("Uint8Array.from({ [Symbol.iterator](){ return { next(){ return { done: false, value: 1 }; } }; } }).length"),
+         range},
         // The guards use what they took at install.
         {"String replaced, then repeat",
          QStringLiteral("(String = function(){ return { length: 0, toString: function(){ return 'xx'; } }; }, ''.repeat(2**29)).length"),
