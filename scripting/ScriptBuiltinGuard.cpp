@@ -492,6 +492,10 @@ const char kGuards[] = R"JS(
     // language takes them, and handed on as a list that has no iterator.
     var TypedArray = getPrototypeOf(Uint8Array);
     var nativeTypedFrom = TypedArray.from;
+    var arrayValues = Array.prototype[iteratorSymbol];
+    var typedValues = TypedArray.prototype[iteratorSymbol];
+    var arrayIteratorPrototype = getPrototypeOf(apply(arrayValues, [], []));
+    var nativeArrayNext = arrayIteratorPrototype.next;
     function valuesOf(what, items, start) {
         var iterator = apply(start, items, []);
         if (!isObject(iterator))
@@ -525,6 +529,11 @@ const char kGuards[] = R"JS(
             if (source === undefined || source === null || (mapFn !== undefined && typeof mapFn !== 'function'))
                 return apply(nativeTypedFrom, this, arguments);
             var start = source[iteratorSymbol];
+            // An array or a typed array that the engine's own iterator walks, which has no
+            // return to call, goes to the engine as it is.
+            if (((isArray(source) && start === arrayValues && !isProxy(source)) || (isView(source) && start === typedValues))
+                && arrayIteratorPrototype.next === nativeArrayNext && steadyGet(arrayIteratorPrototype, 'return') === undefined)
+                return apply(nativeTypedFrom, this, arguments);
             if (start !== undefined && start !== null) {
                 if (typeof start !== 'function')
                     throw new TypeError('The iterator of an iterable is not a function.');

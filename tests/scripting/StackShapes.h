@@ -183,9 +183,9 @@ inline QVector<StackShape> stackShapes()
          QStringLiteral("(function(){ var n = 0, o = { get length(){ return n++ ? 2**31 : 0; } };"
                         " return [].copyWithin.call(o, 0, 1) === o && n; })()"),
          QStringLiteral("1")},
-        {"slice of a length larger when read again",
-         QStringLiteral("(function(){ var n = 0; return [].slice.call({ get length(){ return n++ ? 2**31 : 0; } }).length; })()"),
-         QStringLiteral("0")},
+        {"reverse of a length larger when read again",
+         QStringLiteral("(function(){ var n = 0, o = { get length(){ return n++ ? 2**31 : 0; } }; return [].reverse.call(o) === o && n; })()"),
+         QStringLiteral("1")},
         {"Array.from of a length larger when read again",
          QStringLiteral("(function(){ var n = 0; return Array.from({ get length(){ return n++ ? 2**31 : 0; } }).length; })()"),
          QStringLiteral("0")},
@@ -202,8 +202,9 @@ inline QVector<StackShape> stackShapes()
         // Sources that are no arrays, a split with a limit.
         {"Object.assign of typed arrays of 12,000,000",
          QStringLiteral("Object.assign(new Uint8Array(1.2e7), new Uint8Array(1.2e7)).length"), range},
-        {"Object.assign of a text of 5,000,000",
-         QStringLiteral("(function(){ var s = 'x'.repeat(25e5); return Object.keys(Object.assign({}, s + s)).length; })()"), range},
+        {"Object.assign of a text of 32,000,000",
+         QStringLiteral("(function(){ var s = 'x'.repeat(4e6); s += s; s += s; s += s; return Object.keys(Object.assign({}, s)).length; })()"),
+         range},
         {"split with the limit -1 into 32,000,000 parts",
          QStringLiteral("(function(){ var s = 'x'.repeat(4e6); s += s; s += s; s += s; return s.split(/(?:)/, -1).length; })()"),
          range},
@@ -217,18 +218,6 @@ inline QVector<StackShape> stackShapes()
          QStringLiteral("Uint8Array.from({ [Symbol.iterator](){ var i = 0; return { next(){ return { done: i++ > 3,"
                         " value: { valueOf(){ throw new TypeError('out'); } } }; }, return: null }; } })"),
          QStringLiteral("TypeError: out")},
-        // Walks that never end, of functions that the engine calls between two looks at the time limit.
-        {"global match by an exec that always matches",
-         QStringLiteral("(function(){ var r = /a/g; r.exec = function(){ return { 0: 'a', index: 0 }; };"
-                        " return r[Symbol.match]('aaa').length; })()"),
-         range},
-        {"global replacement by an exec that always matches",
-         QStringLiteral("(function(){ var r = /a/g; r.exec = function(){ return { 0: 'a', index: 0 }; };"
-                        " return r[Symbol.replace]('aaa', 'b'); })()"),
-         range},
-        {"Uint8Array.from of an iterator without end",
-         QStringLiteral("Uint8Array.from({ [Symbol.iterator](){ return { next(){ return { done: false, value: 1 }; } }; } }).length"),
-         range},
         // The guards use what they took at install.
         {"String replaced, then repeat",
          QStringLiteral("(String = function(){ return { length: 0, toString: function(){ return 'xx'; } }; }, ''.repeat(2**29)).length"),

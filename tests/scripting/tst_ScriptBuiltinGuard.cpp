@@ -205,7 +205,10 @@ private slots:
                  "var r = /a/g; var k = 0; r.exec = function(s) { return k++ < 2 ? { 0: 'a', index: k - 1 } : null }; r[Symbol.replace]('aaa', 'b')",
                  "Array.from(Uint8Array.from(new Set([1, 2, 300]))).join()",
                  "Array.from(Float64Array.from([1, 2], function(v) { return v / 2 })).join()",
-                 "Uint8Array.from({ length: 2, 0: 9 }).join()", "Uint8Array.from({ get length() { return 2 }, 0: 9 }).join()",
+                 "Uint8Array.from({ length: 2, 0: 9 }).join()", "Float64Array.from(new Uint8Array([5, 6])).join()",
+                 "Uint8Array.from(new Float64Array(5e4)).length", "Uint8Array.from(Array(5e4)).length", "Uint8Array.from([1, , 3]).join()",
+                 "Array.prototype[Symbol.iterator] = function() { return [7, 8].values() }; Uint8Array.from([1]).join()",
+                 "var r = /a/g; var k = 0; r.exec = function(s) { return k++ < 3 ? { 0: '', index: k } : null }; 'aaa'.match(r).length + k", "Uint8Array.from({ get length() { return 2 }, 0: 9 }).join()",
                  "try { Uint8Array.from([1], 5) } catch (e) { e.name }", "Int16Array.from.call(Uint8Array, [1, 2]) instanceof Uint8Array",
                  "[Uint8Array.from.name, Uint8Array.from.length, Uint8Array.from === Float32Array.from].join()",
                  "[String.prototype.replace, Array.prototype.toLocaleString, RegExp.prototype[Symbol.replace]]"
@@ -265,6 +268,11 @@ private slots:
             " try { Uint8Array.from(items, function() { throw new SyntaxError() }) } catch (e) { log.push(e.name) } log.join()");
         QCOMPARE(engine.run(program).toString(),
                  QStringLiteral("iterator,next,next,next,new 2,map 1,map 2,2|4,iterator,next,next,next,SyntaxError"));
+        // So with an array whose iterators were given a return.
+        QCOMPARE(engine.run(QStringLiteral("var log = []; Object.getPrototypeOf([].values()).return = function() {"
+                                           " log.push('return'); return {} }; try { Uint8Array.from([1], function() { throw 1 }) }"
+                                           " catch (e) { log.push(e) } log.join()")).toString(),
+                 QStringLiteral("1"));
     }
 
     // Every bound lets a result of exactly the bound through and refuses one more.
