@@ -293,6 +293,11 @@ const char kGuards[] = R"JS(
             args[captures + 2] = string;
             return toText(apply(replaceValue, undefined, args));
         }
+        // The captures are read and made texts whether the template takes them or not.
+        for (var n = 1; n <= captures; ++n) {
+            if (result[n] !== undefined)
+                toText(result[n]);
+        }
         return dollars === 0 ? template : substitution(template, matched, position, string, result, captures);
     }
     // A replacement whose result the bound may not hold is made here, match by match, and
