@@ -24,6 +24,7 @@ const char kGuards[] = R"JS(
     var isObject = h.isObject;
     var trunc = Math.trunc;
     var min = Math.min;
+    var larger = Math.max;
     var part = 65536;
 
     function integer(value) {
@@ -46,6 +47,56 @@ const char kGuards[] = R"JS(
     }
     function refuse(what, size) {
         throw new RangeError(what + ': ' + size + ' is more than one call may make (' + max + ').');
+    }
+
+    // A length the guard checks must be the one the built-in uses: a getter or a proxy may
+    // answer differently when the built-in reads it again. Such an object is handed on as a view
+    // whose length is the one read here; everything else goes through to the object itself.
+    var getPrototypeOf = h.getPrototypeOf;
+    var isArray = h.isArray;
+    var NativeProxy = Proxy;
+    var reflectGet = Reflect.get;
+    var reflectSet = Reflect.set;
+    var typedArrayLength = descriptor(getPrototypeOf(Uint8Array.prototype), 'length').get;
+    // (The depth guard, installed later, makes every proxy.)
+    function isProxy(value) {
+        return h.isProxy !== undefined && h.isProxy(value);
+    }
+    var unsteady = {};
+    // object[key] when reading it runs no code of the script's, else unsteady.
+    function steadyGet(object, key) {
+        for (var o = object; o !== null; o = getPrototypeOf(o)) {
+            if (isProxy(o))
+                return unsteady;
+            var d = descriptor(o, key);
+            if (d === undefined)
+                continue;
+            if (descriptor(d, 'get') === undefined)
+                return isObject(d.value) ? unsteady : d.value;
+            if (d.get === undefined)
+                return undefined;
+            return d.get === typedArrayLength ? apply(typedArrayLength, object, []) : unsteady;
+        }
+        return undefined;
+    }
+    // The length of an object that stays what it is when read again, else -1.
+    function steadyLength(object) {
+        if (isArray(object) && !isProxy(object))
+            return lengthOf(object);
+        var value = steadyGet(object, 'length');
+        if (value === unsteady)
+            return -1;
+        var n = integer(value);
+        return n > 0 ? n : 0;
+    }
+    // The object, seen with the given length and values for the given keys.
+    function fixed(object, length, key, value) {
+        return new NativeProxy(object, {
+            get: function (target, k) {
+                return k === 'length' ? length : (key !== undefined && k === key ? value : reflectGet(target, k, object));
+            },
+            set: function (target, k, v) { return reflectSet(target, k, v, object); }
+        });
     }
     var nativeRepeat = String.prototype.repeat;
     replace(String.prototype, 'repeat', {
@@ -83,14 +134,19 @@ const char kGuards[] = R"JS(
             if (refused(this, start, end))
                 return apply(nativeFill, this, [value, start, end]);
             var o = Object(this);
-            var length = lengthOf(o);
+            var length = steadyLength(o);
+            var view = o;
+            if (length < 0) {
+                length = lengthOf(o);
+                view = fixed(o, length);
+            }
             var k = position(start, length, 0);
             var last = position(end, length, length);
             if (last - k > max)
                 refuse('Array.prototype.fill', last - k);
             do {
                 var to = min(k + part, last);
-                apply(nativeFill, o, [value, k, to]);
+                apply(nativeFill, view, [value, k, to]);
                 k = to;
             } while (k < last);
             return o;
@@ -237,6 +293,11 @@ const char kGuards[] = R"JS(
             args[captures + 2] = string;
             return toText(apply(replaceValue, undefined, args));
         }
+        // The captures are read and made texts whether the template takes them or not.
+        for (var n = 1; n <= captures; ++n) {
+            if (result[n] !== undefined)
+                toText(result[n]);
+        }
         return dollars === 0 ? template : substitution(template, matched, position, string, result, captures);
     }
     // A replacement whose result the bound may not hold is made here, match by match, and
@@ -248,7 +309,7 @@ const char kGuards[] = R"JS(
         // A template without $ over all matches: the engine's replacements by nothing and by one
         // character, never longer than twice the text, give the length of the matches and
         // their number, and so the size of the result before it is made.
-        if (template !== undefined && dollars === 0 && global) {
+        if (template !== undefined && dollars === 0 && global && (native === nativeReplace || steadyGet(rx, 'exec') === nativeExec)) {
             // The first matches, one by one: a replacement that multiplies the text passes the
             // bound within a few, long before the engine's passes over the whole text would end.
             rx.lastIndex = 0;
@@ -275,10 +336,14 @@ const char kGuards[] = R"JS(
         var count = 0;
         var size = 0;
         var next = 0;
-        for (;;) {
+        // An exec of the script's own may match without end: no text has more matches than
+        // places, nor does the engine's.
+        for (var matches = 1;; ++matches) {
             var result = native === nativeReplace ? apply(nativeExec, rx, [string]) : exec(rx, string);
             if (result === null)
                 break;
+            if (matches > max && matches > string.length + 1)
+                refuse(what, matches);
             var matched = toText(result[0]);
             var position = integer(result.index);
             position = position < 0 ? 0 : position > string.length ? string.length : position;
@@ -347,13 +412,45 @@ const char kGuards[] = R"JS(
                 return apply(nativeSymbolReplace, this, [string, replaceValue]);
             var s = toText(string);
             var template = templateOf(s, replaceValue);
-            if (template !== undefined && template.small)
+            if (template !== undefined && template.small && steadyGet(this, 'exec') === nativeExec)
                 return apply(nativeSymbolReplace, this, [s, template.text]);
             return replaceMatches('RegExp.prototype[Symbol.replace]', this, s, replaceValue,
                                   template === undefined ? undefined : template.text, template === undefined ? 0 : template.dollars,
                                   nativeSymbolReplace);
         }
     }[symbolReplace]);
+
+    // A global match walks the matches in one step: with an exec of the script's own that always
+    // matches, the engine's walk never ended nor looked at the time limit. Such a walk is made
+    // here, and refused past the bound.
+    var symbolMatch = Symbol.match;
+    var nativeSymbolMatch = RegExp.prototype[symbolMatch];
+    replace(RegExp.prototype, symbolMatch, {
+        [symbolMatch](string) {
+            var rx = this;
+            if (!isObject(rx) || typeof string === 'symbol' || steadyGet(rx, 'exec') === nativeExec)
+                return apply(nativeSymbolMatch, rx, [string]);
+            var s = toText(string);
+            if (!rx.global)
+                return exec(rx, s);
+            var unicode = !!rx.unicode;
+            rx.lastIndex = 0;
+            var matches = [];
+            for (var n = 0;; ++n) {
+                var result = exec(rx, s);
+                if (result === null)
+                    return n === 0 ? null : matches;
+                if (n >= max)
+                    refuse('RegExp.prototype[Symbol.match]', n + 1);
+                var matched = toText(result[0]);
+                defineProperty(matches, n, { value: matched, writable: true, enumerable: true, configurable: true });
+                if (matched === '') {
+                    var lastIndex = integer(rx.lastIndex);
+                    rx.lastIndex = advance(s, lastIndex > 0 ? lastIndex : 0, unicode);
+                }
+            }
+        }
+    }[symbolMatch]);
 
     // Iterables go through the handler guard's guard of their iterator's return, which the
     // built-ins call when a mapping function, an adder or an entry fails. The guard makes the
@@ -374,15 +471,84 @@ const char kGuards[] = R"JS(
     var nativeFrom = Array.from;
     replace(Array, 'from', {
         from(items, mapFn, thisArg) {
-            if (items !== undefined && items !== null && lengthOf(Object(items)) > max)
-                refuse('Array.from', lengthOf(Object(items)));
-            if (items === undefined || items === null || (mapFn !== undefined && typeof mapFn !== 'function'))
+            if (items === undefined || items === null)
+                return apply(nativeFrom, this, arguments);
+            var object = Object(items);
+            var length = steadyLength(object);
+            var view = object;
+            if (length < 0) {
+                length = lengthOf(object);
+                view = fixed(object, length);
+            }
+            if (length > max)
+                refuse('Array.from', length);
+            if (mapFn !== undefined && typeof mapFn !== 'function')
                 return apply(nativeFrom, this, arguments);
             // The built-in takes an undefined mapFn it is handed for one, so the arguments stay.
             var start = items[iteratorSymbol];
-            if (start !== undefined && start !== null)
-                arguments[0] = guardedLater(items, start);
+            arguments[0] = start !== undefined && start !== null ? guardedLater(items, start) : view;
             return apply(nativeFrom, this, arguments);
+        }
+    }.from);
+
+    // The typed arrays' from walked an iterable to its end before it looked at the time limit,
+    // twice, and closed it when a value failed, after the walk (the engine ends the program when
+    // a return is no function). The values are taken here, once and up to the bound, as the
+    // language takes them, and handed on as a list that has no iterator.
+    var TypedArray = getPrototypeOf(Uint8Array);
+    var nativeTypedFrom = TypedArray.from;
+    var arrayValues = Array.prototype[iteratorSymbol];
+    var typedValues = TypedArray.prototype[iteratorSymbol];
+    var arrayIteratorPrototype = getPrototypeOf(apply(arrayValues, [], []));
+    var nativeArrayNext = arrayIteratorPrototype.next;
+    function valuesOf(what, items, start) {
+        var iterator = apply(start, items, []);
+        if (!isObject(iterator))
+            throw new TypeError('The iterator of an iterable is no object.');
+        var next = iterator.next;
+        var values = create(null);
+        var n = 0;
+        for (;;) {
+            var result = apply(next, iterator, []);
+            if (!isObject(result))
+                throw new TypeError('The result of an iterator is no object.');
+            if (result.done)
+                break;
+            var value = result.value;
+            if (n >= max) {
+                try {
+                    var close = iterator['return'];
+                    if (close !== undefined && close !== null)
+                        apply(close, iterator, []);
+                } catch (ignored) {
+                }
+                refuse(what, n + 1);
+            }
+            values[n++] = value;
+        }
+        values.length = n;
+        return values;
+    }
+    replace(TypedArray, 'from', {
+        from(source, mapFn, thisArg) {
+            if (source === undefined || source === null || (mapFn !== undefined && typeof mapFn !== 'function'))
+                return apply(nativeTypedFrom, this, arguments);
+            var start = source[iteratorSymbol];
+            // An array or a typed array that the engine's own iterator walks, which has no
+            // return to call, goes to the engine as it is.
+            if (((isArray(source) && start === arrayValues && !isProxy(source)) || (isView(source) && start === typedValues))
+                && arrayIteratorPrototype.next === nativeArrayNext && steadyGet(arrayIteratorPrototype, 'return') === undefined)
+                return apply(nativeTypedFrom, this, arguments);
+            if (start !== undefined && start !== null) {
+                if (typeof start !== 'function')
+                    throw new TypeError('The iterator of an iterable is not a function.');
+                arguments[0] = valuesOf('TypedArray.from', source, start);
+            } else {
+                var object = Object(source);
+                if (steadyLength(object) < 0)
+                    arguments[0] = fixed(object, lengthOf(object));
+            }
+            return apply(nativeTypedFrom, this, arguments);
         }
     }.from);
 
@@ -390,10 +556,6 @@ const char kGuards[] = R"JS(
     // them (a walk over Array(2**31) took minutes), and some keep a value of each element on its
     // stack until they return. They refuse more than the bound before they start; the count is
     // that of the elements they would walk, where plain numbers say so, else the length.
-    var isArray = h.isArray;
-    var ownLength = function (value) {
-        return value === undefined || value === null ? 0 : lengthOf(Object(value));
-    };
     function plain(values) {
         for (var i = 0; i < values.length; ++i) {
             if (values[i] !== undefined && typeof values[i] !== 'number')
@@ -408,27 +570,294 @@ const char kGuards[] = R"JS(
     // Built-ins whose result does not change when an argument left out is given as undefined
     // take three arguments; the others (reduce without an initial value, splice without a
     // count, lastIndexOf without a start) take them as given.
+    // The walks over an object whose length a getter or a proxy gives, made here over the length
+    // read once, step by step as the language makes them (the engine's own go wrong on proxies).
+    var NativeArray = Array;
+    var speciesSymbol = Symbol.species;
+    function element(array, k, value) {
+        defineProperty(array, k, { value: value, writable: true, enumerable: true, configurable: true });
+    }
+    function created(o, n) {
+        var C;
+        if (isArray(o)) {
+            C = o.constructor;
+            if (isObject(C)) {
+                C = C[speciesSymbol];
+                if (C === null)
+                    C = undefined;
+            }
+        }
+        if (C === undefined)
+            return new NativeArray(n);
+        if (typeof C !== 'function')
+            throw new TypeError('The species of an array is no constructor.');
+        return construct(C, [n]);
+    }
+    function callable(fn) {
+        if (typeof fn !== 'function')
+            throw new TypeError(String(fn) + ' is not a function');
+        return fn;
+    }
+    function move(o, from, to) {
+        if (from in o)
+            o[to] = o[from];
+        else
+            delete o[to];
+    }
+    function start(value, length) {
+        var n = value === undefined ? 0 : integer(value);
+        return n < 0 ? (length + n > 0 ? length + n : 0) : n;
+    }
+    function reduced(o, length, args, down) {
+        var fn = callable(args[0]);
+        var k = down ? length - 1 : 0;
+        var step = down ? -1 : 1;
+        var value;
+        if (args.length > 1) {
+            value = args[1];
+        } else {
+            for (; k >= 0 && k < length && !(k in o); k += step) {
+            }
+            if (k < 0 || k >= length)
+                throw new TypeError('Reduce of an empty array with no initial value');
+            value = o[k];
+            k += step;
+        }
+        for (; k >= 0 && k < length; k += step) {
+            if (k in o)
+                value = apply(fn, undefined, [value, o[k], k, o]);
+        }
+        return value;
+    }
+    var walks = {
+        forEach(o, length, args) {
+            var fn = callable(args[0]);
+            for (var k = 0; k < length; ++k) {
+                if (k in o)
+                    callOn(fn, args[1], o[k], k, o);
+            }
+        },
+        map(o, length, args) {
+            var fn = callable(args[0]);
+            var a = created(o, length);
+            for (var k = 0; k < length; ++k) {
+                if (k in o)
+                    element(a, k, callOn(fn, args[1], o[k], k, o));
+            }
+            return a;
+        },
+        filter(o, length, args) {
+            var fn = callable(args[0]);
+            var a = created(o, 0);
+            for (var k = 0, to = 0; k < length; ++k) {
+                if (k in o) {
+                    var value = o[k];
+                    if (callOn(fn, args[1], value, k, o))
+                        element(a, to++, value);
+                }
+            }
+            return a;
+        },
+        every(o, length, args) {
+            var fn = callable(args[0]);
+            for (var k = 0; k < length; ++k) {
+                if (k in o && !callOn(fn, args[1], o[k], k, o))
+                    return false;
+            }
+            return true;
+        },
+        some(o, length, args) {
+            var fn = callable(args[0]);
+            for (var k = 0; k < length; ++k) {
+                if (k in o && callOn(fn, args[1], o[k], k, o))
+                    return true;
+            }
+            return false;
+        },
+        find(o, length, args) {
+            var fn = callable(args[0]);
+            for (var k = 0; k < length; ++k) {
+                var value = o[k];
+                if (callOn(fn, args[1], value, k, o))
+                    return value;
+            }
+            return undefined;
+        },
+        findIndex(o, length, args) {
+            var fn = callable(args[0]);
+            for (var k = 0; k < length; ++k) {
+                if (callOn(fn, args[1], o[k], k, o))
+                    return k;
+            }
+            return -1;
+        },
+        includes(o, length, args) {
+            if (length === 0)
+                return false;
+            var search = args[0];
+            for (var k = start(args[1], length); k < length; ++k) {
+                var value = o[k];
+                if (value === search || (value !== value && search !== search))
+                    return true;
+            }
+            return false;
+        },
+        indexOf(o, length, args) {
+            if (length === 0)
+                return -1;
+            for (var k = start(args[1], length); k < length; ++k) {
+                if (k in o && o[k] === args[0])
+                    return k;
+            }
+            return -1;
+        },
+        lastIndexOf(o, length, args) {
+            if (length === 0)
+                return -1;
+            var n = args.length > 1 ? integer(args[1]) : length - 1;
+            for (var k = n >= 0 ? min(n, length - 1) : length + n; k >= 0; --k) {
+                if (k in o && o[k] === args[0])
+                    return k;
+            }
+            return -1;
+        },
+        reduce(o, length, args) {
+            return reduced(o, length, args, false);
+        },
+        reduceRight(o, length, args) {
+            return reduced(o, length, args, true);
+        },
+        reverse(o, length) {
+            for (var lower = 0, middle = trunc(length / 2); lower !== middle; ++lower) {
+                var upper = length - lower - 1;
+                var lowerExists = lower in o;
+                var lowerValue = lowerExists ? o[lower] : undefined;
+                var upperExists = upper in o;
+                var upperValue = upperExists ? o[upper] : undefined;
+                if (upperExists)
+                    o[lower] = upperValue;
+                else if (lowerExists)
+                    delete o[lower];
+                if (lowerExists)
+                    o[upper] = lowerValue;
+                else if (upperExists)
+                    delete o[upper];
+            }
+            return o;
+        },
+        shift(o, length) {
+            if (length === 0) {
+                o.length = 0;
+                return undefined;
+            }
+            var first = o[0];
+            for (var k = 1; k < length; ++k)
+                move(o, k, k - 1);
+            delete o[length - 1];
+            o.length = length - 1;
+            return first;
+        },
+        unshift(o, length, args) {
+            var count = args.length;
+            if (count > 0) {
+                for (var k = length; k > 0; --k)
+                    move(o, k - 1, k + count - 1);
+                for (var j = 0; j < count; ++j)
+                    o[j] = args[j];
+            }
+            o.length = length + count;
+            return length + count;
+        },
+        splice(o, length, args) {
+            var from = position(args[0], length, 0);
+            var items = args.length > 2 ? args.length - 2 : 0;
+            var removed = args.length === 0 ? 0 : args.length === 1 ? length - from
+                          : min(larger(integer(args[1]), 0), length - from);
+            var a = created(o, removed);
+            for (var k = 0; k < removed; ++k) {
+                if (from + k in o)
+                    element(a, k, o[from + k]);
+            }
+            a.length = removed;
+            if (items < removed) {
+                for (k = from; k < length - removed; ++k)
+                    move(o, k + removed, k + items);
+                for (k = length; k > length - removed + items; --k)
+                    delete o[k - 1];
+            } else if (items > removed) {
+                for (k = length - removed; k > from; --k)
+                    move(o, k + removed - 1, k + items - 1);
+            }
+            for (var j = 0; j < items; ++j)
+                o[from + j] = args[j + 2];
+            o.length = length - removed + items;
+            return a;
+        },
+        copyWithin(o, length, args) {
+            var to = position(args[0], length, 0);
+            var from = position(args[1], length, 0);
+            var last = position(args[2], length, length);
+            var count = min(last - from, length - to);
+            if (from < to && to < from + count) {
+                for (var k = count - 1; k >= 0; --k)
+                    move(o, from + k, to + k);
+            } else {
+                for (var j = 0; j < count; ++j)
+                    move(o, from + j, to + j);
+            }
+            return o;
+        },
+        slice(o, length, args) {
+            var k = position(args[0], length, 0);
+            var last = position(args[1], length, length);
+            var a = created(o, last > k ? last - k : 0);
+            var n = 0;
+            for (; k < last; ++k, ++n) {
+                if (k in o)
+                    element(a, n, o[k]);
+            }
+            a.length = n;
+            return a;
+        }
+    };
     function walking(name, count, asGiven) {
         var native = Array.prototype[name];
         if (typeof native !== 'function')
             return;
-        function check(object, args) {
-            if (object !== undefined && object !== null) {
-                var length = lengthOf(Object(object));
-                var n = count === undefined || !plain(args) ? length : count(length, args);
-                if (n > max)
-                    refuse('Array.prototype.' + name, n);
-            }
+        function check(length, args) {
+            var n = count === undefined || !plain(args) ? length : count(length, args);
+            if (n > max)
+                refuse('Array.prototype.' + name, n);
+        }
+        // An object whose length a getter or a proxy gives: read once, and walked here.
+        function onView(object, args) {
+            var length = lengthOf(object);
+            check(length, args);
+            if (walks[name] !== undefined)
+                return walks[name](object, length, args);
+            var view = fixed(object, length);
+            var result = apply(native, view, args);
+            return result === view ? object : result;
         }
         replace(Array.prototype, name, asGiven ? {
             [name]() {
-                check(this, arguments);
+                if (this !== undefined && this !== null) {
+                    var length = steadyLength(Object(this));
+                    if (length < 0)
+                        return onView(Object(this), arguments);
+                    check(length, arguments);
+                }
                 return apply(native, this, arguments);
             }
         }[name] : {
             [name](a, b, c) {
-                if (this !== undefined && this !== null && lengthOf(Object(this)) > max)
-                    check(this, [a, b, c]);
+                if (this !== undefined && this !== null) {
+                    var length = steadyLength(Object(this));
+                    if (length < 0)
+                        return onView(Object(this), [a, b, c]);
+                    if (length > max)
+                        check(length, [a, b, c]);
+                }
                 return callOn(native, this, a, b, c);
             }
         }[name]);
@@ -452,7 +881,27 @@ const char kGuards[] = R"JS(
         sort(comparefn) {
             if (comparefn !== undefined || this === undefined || this === null)
                 return apply(nativeSort, this, [comparefn]);
-            var length = lengthOf(Object(this));
+            var o = Object(this);
+            var length = steadyLength(o);
+            if (length < 0) {
+                // (The engine sorts no proxy.) The elements are sorted in an array of their own and
+                // put back, as the language does.
+                length = lengthOf(o);
+                if (length > max)
+                    refuse('Array.prototype.sort', length);
+                var items = [];
+                for (var k = 0; k < length; ++k) {
+                    if (k in o)
+                        defineProperty(items, items.length, { value: o[k], writable: true, enumerable: true, configurable: true });
+                }
+                apply(nativeSort, items, [textOrder]);
+                var j = 0;
+                for (; j < items.length; ++j)
+                    o[j] = items[j];
+                for (; j < length; ++j)
+                    delete o[j];
+                return o;
+            }
             if (length > max)
                 refuse('Array.prototype.sort', length);
             return apply(nativeSort, this, [textOrder]);
@@ -467,56 +916,160 @@ const char kGuards[] = R"JS(
     walking('slice', function (length, args) {
         return position(args[1], length, length) - position(args[0], length, 0);
     });
+    // concat spreads what is an array or says it is spreadable; a flag or a length that a
+    // getter or a proxy gives is read once, and the built-in handed what it read.
     var nativeConcat = Array.prototype.concat;
+    var spreadableSymbol = Symbol.isConcatSpreadable;
+    function spreadingOne(value) {
+        var one = [];
+        defineProperty(one, 0, { value: value, writable: true, enumerable: true, configurable: true });
+        defineProperty(one, spreadableSymbol, { value: true });
+        return one;
+    }
     replace(Array.prototype, 'concat', {
         concat() {
-            if (this !== undefined && this !== null) {
-                var n = isArray(this) ? ownLength(this) : 1;
-                for (var i = 0; i < arguments.length; ++i)
-                    n += isArray(arguments[i]) ? ownLength(arguments[i]) : 1;
-                if (n > max)
-                    refuse('Array.prototype.concat', n);
+            if (this === undefined || this === null)
+                return apply(nativeConcat, this, arguments);
+            var o = Object(this);
+            var n = 0;
+            var list = [];
+            var same = true;
+            for (var i = 0; i <= arguments.length; ++i) {
+                var e = i === 0 ? o : arguments[i - 1];
+                var item = e;
+                if (isObject(e)) {
+                    var flag = steadyGet(e, spreadableSymbol);
+                    var steady = flag !== unsteady;
+                    if (!steady)
+                        flag = e[spreadableSymbol];
+                    if (flag !== undefined ? !!flag : isArray(e)) {
+                        var length = steady ? steadyLength(e) : -1;
+                        if (length < 0) {
+                            length = lengthOf(e);
+                            item = fixed(e, length, spreadableSymbol, true);
+                        }
+                        n += length;
+                    } else {
+                        n += 1;
+                        if (!steady)
+                            item = i === 0 && isArray(e) ? fixed(e, lengthOf(e), spreadableSymbol, false) : spreadingOne(e);
+                    }
+                } else {
+                    n += 1;
+                }
+                same = same && item === e;
+                list[i] = item;
             }
-            return apply(nativeConcat, this, arguments);
+            if (n > max)
+                refuse('Array.prototype.concat', n);
+            if (same)
+                return apply(nativeConcat, this, arguments);
+            var self = list[0];
+            if (!isArray(o)) {
+                // Not an array, the object is the first element: a new array makes the result.
+                self = [];
+                defineProperty(self, 'constructor', { value: undefined });
+            } else {
+                list[0] = undefined;
+            }
+            var rest = [];
+            for (var k = isArray(o) ? 1 : 0; k < list.length; ++k)
+                rest[rest.length] = list[k];
+            return apply(nativeConcat, self, rest);
         }
     }.concat);
+    // Object.assign walks the own keys of each source on the engine's stack: an array's elements,
+    // a typed array's, a text's characters. A proxy's keys are listed once, and copied here.
     var nativeAssign = Object.assign;
+    var nativeOwnKeys = Reflect.ownKeys;
+    var isView = ArrayBuffer.isView;
+    function keyCount(source) {
+        if (typeof source === 'string')
+            return source.length;
+        if (!isObject(source))
+            return 0;
+        if (isArray(source))
+            return lengthOf(source);
+        if (isView(source)) {
+            try {
+                return apply(typedArrayLength, source, []);
+            } catch (e) {
+                return 0;
+            }
+        }
+        return nativeOwnKeys(source).length;
+    }
+    function copyOwn(to, source, total) {
+        var keys = nativeOwnKeys(source);
+        var n = keys.length;
+        if (total + n > max)
+            refuse('Object.assign', total + n);
+        for (var k = 0; k < n; ++k) {
+            var key = keys[k];
+            var d = descriptor(source, key);
+            if (d !== undefined && d.enumerable)
+                to[key] = source[key];
+        }
+        return total + n;
+    }
     replace(Object, 'assign', {
         assign(target) {
-            var n = 0;
-            for (var i = 1; i < arguments.length; ++i)
-                n += isArray(arguments[i]) ? ownLength(arguments[i]) : 0;
-            if (n > max)
-                refuse('Object.assign', n);
-            return apply(nativeAssign, this, arguments);
+            var n = arguments.length;
+            if (target === undefined || target === null || n < 2)
+                return apply(nativeAssign, this, arguments);
+            var to = Object(target);
+            var total = 0;
+            for (var i = 1; i < n; ++i) {
+                var source = arguments[i];
+                if (source === undefined || source === null)
+                    continue;
+                if (isProxy(source)) {
+                    total = copyOwn(to, source, total);
+                    continue;
+                }
+                total += keyCount(source);
+                if (total > max)
+                    refuse('Object.assign', total);
+                apply(nativeAssign, undefined, [to, source]);
+            }
+            return to;
         }
     }.assign);
 
-    // The arguments of a call go on the engine's stack one by one.
+    // The arguments of a call go on the engine's stack one by one: a list whose length a getter
+    // or a proxy gives is copied, as the call reads it, into an array of the length checked.
     function listOf(what, list) {
-        if (isObject(list)) {
-            var n = lengthOf(list);
+        if (!isObject(list))
+            return list;
+        var n = steadyLength(list);
+        if (n >= 0) {
             if (n > max)
                 refuse(what, n);
+            return list;
         }
+        n = lengthOf(list);
+        if (n > max)
+            refuse(what, n);
+        var copy = [];
+        for (var k = 0; k < n; ++k)
+            defineProperty(copy, k, { value: list[k], writable: true, enumerable: true, configurable: true });
+        return copy;
     }
     var nativeReflectApply = Reflect.apply;
     var applyNative = apply;
     replace(Reflect, 'apply', {
         apply(target, thisArgument, argumentsList) {
-            if (typeof target === 'function')
-                listOf('Reflect.apply', argumentsList);
-            return applyNative(nativeReflectApply, undefined, [target, thisArgument, argumentsList]);
+            var list = typeof target === 'function' ? listOf('Reflect.apply', argumentsList) : argumentsList;
+            return applyNative(nativeReflectApply, undefined, [target, thisArgument, list]);
         }
     }.apply);
     var nativeReflectConstruct = Reflect.construct;
     replace(Reflect, 'construct', {
         construct(target, argumentsList) {
-            if (typeof target === 'function')
-                listOf('Reflect.construct', argumentsList);
+            var list = typeof target === 'function' ? listOf('Reflect.construct', argumentsList) : argumentsList;
             // The engine takes the target for new.target only when none is given.
             return apply(nativeReflectConstruct, undefined,
-                         arguments.length > 2 ? [target, argumentsList, arguments[2]] : [target, argumentsList]);
+                         arguments.length > 2 ? [target, list, arguments[2]] : [target, list]);
         }
     }.construct);
 
@@ -541,13 +1094,15 @@ const char kGuards[] = R"JS(
     replace(String.prototype, 'split', {
         split(separator, limit) {
             // (The engine gives a text, not an array, for no separator and a limit.)
-            if (this === undefined || this === null || limit !== undefined || separator === undefined
+            if (this === undefined || this === null || separator === undefined
                 || (isObject(separator) && !(isRegExp(separator) && separator[symbolSplit] === nativeSymbolSplit)))
                 return apply(nativeSplit, this, arguments);
+            // A limit within the bound holds the parts to it; -1 is 2**32 - 1, as the language reads it.
+            var most = limit === undefined ? max + 1 : min(limit >>> 0, max + 1);
             // Split by nothing, a text makes as many parts as it has characters.
-            if (separator === '' && toText(this).length > max)
+            if (separator === '' && most > max && toText(this).length > max)
                 refuse('String.prototype.split', toText(this).length);
-            var parts = apply(nativeSplit, this, [separator, max + 1]);
+            var parts = apply(nativeSplit, this, [separator, most]);
             if (parts.length > max)
                 refuse('String.prototype.split', parts.length);
             return parts;

@@ -17,10 +17,12 @@ public:
     // The most characters or elements one call may make.
     enum { MaxLength = 1 << 22 };
 
-    // Replaces String.prototype.repeat, padStart, padEnd and replace, RegExp.prototype's
-    // Symbol.replace, Array.prototype.fill, join and toLocaleString, and Array.from by guards that
-    // keep their names, lengths and property attributes, and the Map and Set constructors by
-    // ones that hand their iterable to the handler guard's guard of its iterator's return.
+    // Replaces String.prototype.repeat, padStart, padEnd, replace and split, RegExp.prototype's
+    // Symbol.replace and Symbol.match, the array built-ins that walk an array, Array.from, the
+    // typed arrays' from, Object.assign, Reflect.apply and Reflect.construct and JSON.parse by
+    // guards that keep their names, lengths and property attributes, and the Map and Set
+    // constructors by ones that hand their iterable to the handler guard's guard of its
+    // iterator's return. A length a guard checks is the one the built-in uses.
     // Called before any script runs, after ScriptHandlerGuard, with ScriptGuardPrelude's helpers.
     static void install(QJSEngine *engine, const QJSValue &prelude);
 };

@@ -458,8 +458,9 @@ const char kInstall[] = R"JS(
     });
 
     // A spread: an array of the engine's with its own iterator goes on as it is, within the
-    // bound; anything else is iterated here, up to the bound, and its values handed on through
-    // an iterator of the engine's whose next no script can change.
+    // bound; anything else (a proxy too, whose length may change as it is read) is iterated here,
+    // up to the bound, and its values handed on through an iterator of the engine's whose next no
+    // script can change.
     var isArray = h.isArray;
     var trunc = Math.trunc;
     var nativeArrayNext = arrayIteratorPrototype.next;
@@ -469,7 +470,8 @@ const char kInstall[] = R"JS(
     }
     defineProperty(String.prototype, spreadName, {
         value: function (value) {
-            if (isArray(value) && value[iteratorSymbol] === arrayValues && arrayIteratorPrototype.next === nativeArrayNext) {
+            if (isArray(value) && !h.isProxy(value) && value[iteratorSymbol] === arrayValues
+                && arrayIteratorPrototype.next === nativeArrayNext) {
                 var n = +value.length;
                 if (n > max)
                     refuseSpread(trunc(n));

@@ -46,6 +46,19 @@ inline QVector<Misbehaving> misbehavingScripts()
         {"endless reaction of Promise.all",
          QStringLiteral("(Promise.all([1, Promise.reject(2)]).catch(function(){ for(;;){} }), 'returned')"),
          Ending::Interrupted},
+        // Walks without end over functions of the script's that the engine called between two
+        // looks at the time limit.
+        {"global match by an exec that always matches",
+         QStringLiteral("(function(){ var r = /a/g; r.exec = function(){ return { 0: 'a', index: 0 }; };"
+                        " return r[Symbol.match]('aaa').length; })()"),
+         Ending::Interrupted},
+        {"global replacement by an exec that always matches",
+         QStringLiteral("(function(){ var r = /a/g; r.exec = function(){ return { 0: 'a', index: 0 }; };"
+                        " return r[Symbol.replace]('aaa', 'b'); })()"),
+         Ending::Interrupted},
+        {"Uint8Array.from of an iterator without end",
+         QStringLiteral("Uint8Array.from({ [Symbol.iterator](){ return { next(){ return { done: false, value: 1 }; } }; } }).length"),
+         Ending::Interrupted},
         // Recursions that ran the stack over.
         {"generator resumed from inside itself",
          QStringLiteral("(function(){ function* g(){ g().next(); yield 1 } return g().next(); })()"), Ending::RangeError},

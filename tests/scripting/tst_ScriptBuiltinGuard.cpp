@@ -153,6 +153,64 @@ private slots:
                  "var r = /b/g; var calls = 0; r.exec = function(s) { return calls++ ? null : RegExp.prototype.exec.call(this, s) };"
                  " 'abcb'.replace(r, function(m) { return m.toUpperCase() }) + calls",
 
+                 // Lengths that getters and proxies give: read once, and the object itself handed to the
+                 // script's functions.
+                 "var n = 0; [].map.call({ get length() { n++; return 2 }, 0: 'a', 1: 'b' }, function(v, i, o) { return v + i + o.length }).join() + n",
+                 "var o = { get length() { return 2 }, 0: 1, 1: 2 }; [].map.call(o, function(v, i, a) { return a === o }).join()",
+                 "var o = { get length() { return 2 }, 0: 1, 1: 2 }; [].reduce.call(o, function(p, v, i, a) { return p + (a === o) + v }, '')",
+                 "var o = { get length() { return 2 }, 0: 1, 1: 2 }; [].reduceRight.call(o, function(p, v, i, a) { return p + (a === o) + v })",
+                 "var o = { get length() { return 3 }, 0: 'a', 1: 'b', 2: 'c' }; var r = [].reverse.call(o); [r === o, o[0], o[2]].join()",
+                 "var o = { l: 3, get length() { return this.l }, set length(v) { this.l = v }, 0: 'a', 1: 'b', 2: 'c' };"
+                 " var r = [].splice.call(o, 1, 1); [r.join(), o.length, o[1]].join()",
+                 "var o = { get length() { return 3 }, 0: 'c', 1: 'a', 2: 'b' }; [[].sort.call(o) === o, o[0], o[1], o[2]].join()",
+                 "var o = { get length() { return 3 }, 0: 'c', 1: 'a' }; [[].fill.call(o, 'f', 1) === o, o[0], o[1], o[2]].join()",
+                 "var p = new Proxy([3, 1, 2], {}); [p.map(function(v, i, a) { return a === p && v }).join(), p.slice(1).join()].join('/')",
+                 "Reflect.apply(Math.max, 0, { get length() { return 2 }, 0: 3, 1: 5 })",
+                 "Reflect.apply(Math.max, 0, new Proxy([4, 9, 2], {}))",
+                 "Reflect.construct(Array, { get length() { return 2 }, 0: 3, 1: 5 }).join()",
+                 "Array.from({ get length() { return 2 }, 0: 'x' }).join('|')",
+                 "Array.from(new Proxy(['a', 'b'], {})).join()",
+                 "Math.max(...new Proxy([4, 9, 2], {}))",
+                 "[].concat(new Proxy([1, 2], {}), { [Symbol.isConcatSpreadable]: true, length: 2, 0: 'a', 1: 'b' },"
+                 " { get [Symbol.isConcatSpreadable]() { return false } }).length",
+                 "var o = { get [Symbol.isConcatSpreadable]() { return false } }; [1].concat(o)[1] === o",
+                 "var o = { get [Symbol.isConcatSpreadable]() { return true }, length: 2, 0: 'a', 1: 'b' }; Array.prototype.concat.call(o, 'c').join()",
+                 "var o = { get [Symbol.isConcatSpreadable]() { return false } }; var r = Array.prototype.concat.call(o, 1); [r[0] === o, r.length].join()",
+                 "[1].concat({ get [Symbol.isConcatSpreadable]() { return true }, get length() { return 2 }, 0: 'a', 1: 'b' }).join('|')",
+                 "var o = { get length() { return 4 }, 0: 'a', 1: 'b', 2: 'c', 3: 'd' }; [].copyWithin.call(o, 0, 2); [o[0], o[1], o[2], o[3]].join()",
+                 "var o = { l: 2, get length() { return this.l }, set length(v) { this.l = v }, 0: 'a', 1: 'b' }; [[].shift.call(o), o.length, o[0], 1 in o].join()",
+                 "var o = { l: 2, get length() { return this.l }, set length(v) { this.l = v }, 0: 'a', 1: 'b' }; [[].unshift.call(o, 'z'), o.length, o[0], o[2]].join()",
+                 "var o = { get length() { return 3 }, 0: 'a', 1: NaN, 2: 'a' }; [[].includes.call(o, NaN), [].indexOf.call(o, 'a'), [].lastIndexOf.call(o, 'a'),"
+                 " [].lastIndexOf.call(o, 'a', 1)].join()",
+                 "var o = { get length() { return 3 }, 0: 'a', 2: 'c' }; [[].join.call(o), [].every.call(o, function(v) { return v }),"
+                 " [].some.call(o, function(v) { return v === 'c' }), [].find.call(o, function(v) { return v === undefined }),"
+                 " [].findIndex.call(o, function(v) { return v === 'c' })].join('/')",
+                 "var o = { get length() { return 3 }, 0: 1, 1: 2, 2: 3 }; var s = 0; [].forEach.call(o, function(v, i, a) { s += v * (a === o) });"
+                 " [].filter.call(o, function(v) { return v > 1 }).join() + s",
+                 "var o = { get length() { return 5 }, 0: 'c', 1: undefined, 3: 'a', 4: 'b' }; [].sort.call(o);"
+                 " [o[0], o[1], o[2], o[3], 3 in o, 4 in o].join()",
+                 "JSON.stringify(Object.assign({}, new Proxy({ a: 1, b: 2 }, {}), 'xy', new Uint8Array([7, 8]), [5], null, 3))",
+                 "JSON.stringify(Object.assign({}, new Proxy(Object.defineProperty({ a: 1 }, 'h', { value: 2 }), {})))",
+                 "var log = []; Object.assign({}, new Proxy({ a: 1 }, { ownKeys: function(t) { log.push('keys'); return Reflect.ownKeys(t) } }));"
+                 " log.join()",
+                 "try { Object.assign(Object.freeze({ a: 1 }), new Proxy({ a: 2 }, {})) } catch (e) { e.name }",
+                 "typeof Object.assign(5, { a: 1 })", "try { Object.assign(null, {}) } catch (e) { e.name }",
+                 "'a,b,c'.split(',', 2).join('|')", "'abc'.split('', -1).join('|')", "'abc'.split(/b/, 0).length",
+                 "'abc'.split('', { valueOf() { return 2 } }).join()", "'a1b2c'.split(/\\d/, 2 ** 32 + 2).join()",
+                 "var r = /a/g; var k = 0; r.exec = function(s) { return k++ < 3 ? { 0: 'a', index: k } : null }; 'aaa'.match(r).join() + k",
+                 "var r = /x/; r.exec = function() { return { 0: 'x', index: 0 } }; r[Symbol.match]('y')[0]",
+                 "var r = /x/g; r.exec = function() { return null }; r[Symbol.match]('y')",
+                 "'abcabc'.match(/b/g).join()", "'abc'.match(/(b)/).join()",
+                 "var r = /(?:)/g; r.exec = function(s) { return RegExp.prototype.exec.call(this, s) }; 'ab'.match(r).length",
+                 "var r = /a/g; var k = 0; r.exec = function(s) { return k++ < 2 ? { 0: 'a', index: k - 1 } : null }; r[Symbol.replace]('aaa', 'b')",
+                 "Array.from(Uint8Array.from(new Set([1, 2, 300]))).join()",
+                 "Array.from(Float64Array.from([1, 2], function(v) { return v / 2 })).join()",
+                 "Uint8Array.from({ length: 2, 0: 9 }).join()", "Float64Array.from(new Uint8Array([5, 6])).join()",
+                 "Uint8Array.from(new Float64Array(5e4)).length", "Uint8Array.from(Array(5e4)).length", "Uint8Array.from([1, , 3]).join()",
+                 "Array.prototype[Symbol.iterator] = function() { return [7, 8].values() }; Uint8Array.from([1]).join()",
+                 "var r = /a/g; var k = 0; r.exec = function(s) { return k++ < 3 ? { 0: '', index: k } : null }; 'aaa'.match(r).length + k", "Uint8Array.from({ get length() { return 2 }, 0: 9 }).join()",
+                 "try { Uint8Array.from([1], 5) } catch (e) { e.name }", "Int16Array.from.call(Uint8Array, [1, 2]) instanceof Uint8Array",
+                 "[Uint8Array.from.name, Uint8Array.from.length, Uint8Array.from === Float32Array.from].join()",
                  "[String.prototype.replace, Array.prototype.toLocaleString, RegExp.prototype[Symbol.replace]]"
                  ".map(function(f) { return f.name + '/' + f.length }).join()",
                  "[String.prototype.repeat, String.prototype.padStart, String.prototype.padEnd, Array.prototype.fill,"
@@ -170,6 +228,51 @@ private slots:
         QJSEngine plain;
         ScriptEngine engine;
         QCOMPARE(engine.run(program).toString(), plain.evaluate(program).toString());
+    }
+
+    // Walks over a proxy give the language's results, which the engine's own did not.
+    void walksOverProxies_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("indexOf") << QStringLiteral("new Proxy([3, 1, 2], {}).indexOf(2)") << QStringLiteral("2");
+        QTest::newRow("sort") << QStringLiteral("var a = ['c', 'a', 'b']; [].sort.call(new Proxy(a, {})); a.join()") << QStringLiteral("a,b,c");
+        QTest::newRow("every over a hole")
+            << QStringLiteral("new Proxy([1, , 3], {}).every(function(v) { return v !== undefined })") << QStringLiteral("true");
+        QTest::newRow("shift") << QStringLiteral("var a = ['x', 'y']; [[].shift.call(new Proxy(a, {})), a.join()].join('/')")
+                               << QStringLiteral("x/y");
+        QTest::newRow("species of map")
+            << QStringLiteral("class L extends Array {} new Proxy(L.from([1, 2]), {}).map(function(v) { return v * 2 }) instanceof L")
+            << QStringLiteral("true");
+    }
+
+    void walksOverProxies()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, expected);
+        ScriptEngine engine;
+        QCOMPARE(engine.run(program).toString(), expected);
+    }
+
+    // A typed array's from takes the values of an iterable once, to its end, before it makes the
+    // array and maps them: a mapping that fails has no iterator left to close. (The engine's own
+    // walked the iterable twice and closed it after the walk.)
+    void typedArrayFromTakesTheValuesOnce()
+    {
+        ScriptEngine engine;
+        const QString program = QStringLiteral(
+            "var log = []; var items = { [Symbol.iterator]() { log.push('iterator'); var i = 0; return { next() {"
+            " log.push('next'); return { done: i++ > 1, value: i } }, return() { log.push('return'); return {} } } } };"
+            " var made = Uint8Array.from.call(function(n) { log.push('new ' + n); return new Uint8Array(n) }, items,"
+            " function(v) { log.push('map ' + v); return v * 2 }); log.push(made.join('|'));"
+            " try { Uint8Array.from(items, function() { throw new SyntaxError() }) } catch (e) { log.push(e.name) } log.join()");
+        QCOMPARE(engine.run(program).toString(),
+                 QStringLiteral("iterator,next,next,next,new 2,map 1,map 2,2|4,iterator,next,next,next,SyntaxError"));
+        // So with an array whose iterators were given a return.
+        QCOMPARE(engine.run(QStringLiteral("var log = []; Object.getPrototypeOf([].values()).return = function() {"
+                                           " log.push('return'); return {} }; try { Uint8Array.from([1], function() { throw 1 }) }"
+                                           " catch (e) { log.push(e) } log.join()")).toString(),
+                 QStringLiteral("1"));
     }
 
     // Every bound lets a result of exactly the bound through and refuses one more.
