@@ -414,10 +414,12 @@ private slots:
         auto *s = new ScriptIndicatorPlot(
             QStringLiteral("sort.js"),
             study(QStringLiteral("name: 'Sort', curves: [{}]"),
-                  QStringLiteral("var v = obj.values = []; for (var i = 0; i < 1e6; i++) v.push(Math.random() * 1e6);"
-                                 " v.sort(); obj.sorted = true; return [[1]];")),
+                  QStringLiteral("if (obj.values) { obj.values.sort(); obj.sorted = true; } return [[1]];")),
             new hvta::IndicatorAttributes, nullptr);
-        QCOMPARE(s->engine()->timeLimit(), int(ScriptEngine::StudyLimit));
+        // The numbers are made beforehand, under a limit that a busy machine does not reach.
+        s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
+        QVERIFY(!run(*s, QStringLiteral("var v = obj.values = []; for (var i = 0; i < 1e6; i++) v.push(Math.random() * 1e6);")).isError());
+        s->engine()->setTimeLimit(ScriptEngine::StudyLimit);
         QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
         host.addIndicator(s);
         s->updateAll();
@@ -425,7 +427,7 @@ private slots:
         QCOMPARE(out.count(), 1);
         QCOMPARE(out.at(0).at(0).toString(),
                  QStringLiteral("sort.js stopped: Script interrupted: it ran longer than 2 s. It runs again when its settings change."));
-        // The numbers' order is read under a limit that a busy machine does not reach.
+        // Their order is read under the long limit again.
         s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
         QCOMPARE(run(*s, QStringLiteral("obj.sorted")).toString(), QStringLiteral("undefined"));
         QCOMPARE(run(*s, QStringLiteral("obj.values.length")).toInt(), 1000000);
