@@ -30,16 +30,31 @@ constexpr qint64 kCheckedStack = qint64(ScriptBuiltinGuard::MaxLength) * kValueS
 // handing such a list to another makes. Only the pages used are ever backed by memory.
 constexpr qint64 kUncheckedRoom = qint64(ScriptBuiltinGuard::MaxLength) * kValueSize * 4;
 
-// The engine reads the size of its stack from the environment when it is made.
+// The collector's mark stack, which holds the objects found and not yet looked into. The
+// engine's 2 MiB (262,144 of them) filled with a linked list of 400,000 small arrays, or a chain
+// of 300,000 promises, and the collector wrote on past its end, ending the program. An object
+// waits there once at most and takes 32 bytes of the heap at least: the largest size the engine
+// takes (just under 2 GiB, as an int) holds every object of a heap of 8 GiB. A 32-bit address
+// space has no room for that in each engine; there it is 16 MiB, for a heap of 128 MiB at least.
+// Only the pages used are ever backed by memory.
+constexpr qint64 kMarkStack = sizeof(void *) >= 8 ? qint64(0x7fff0000) : qint64(16 * 1024 * 1024);
+
+// Raises a size the engine reads from the environment, unless it is set larger.
+void atLeast(const char *name, qint64 wanted)
+{
+    bool ok = false;
+    const qint64 given = qEnvironmentVariableIntValue(name, &ok);
+    if (!ok || given < wanted)
+        qputenv(name, QByteArray::number(wanted));
+}
+
+// The engine reads the size of its stacks from the environment when it is made.
 QObject *withStackRoom(QObject *parent)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        const qint64 wanted = kCheckedStack + kUncheckedRoom;
-        bool ok = false;
-        const qint64 given = qEnvironmentVariableIntValue("QV4_JS_MAX_STACK_SIZE", &ok);
-        if (!ok || given < wanted)
-            qputenv("QV4_JS_MAX_STACK_SIZE", QByteArray::number(wanted));
+        atLeast("QV4_JS_MAX_STACK_SIZE", kCheckedStack + kUncheckedRoom);
+        atLeast("QV4_GC_MAX_STACK_SIZE", kMarkStack);
     });
     return parent;
 }

@@ -15,10 +15,11 @@
 #include <vector>
 
 // Scripts that ended the program: work over a few hundred thousand elements that the engine
-// did on its own stack without checking it, programs its compiler recursed too deep on, and
-// built-ins that recursed through one another. Each is an expression that each way in can run;
-// its text, or the text of the error it throws, starts with the expected text. Each row runs in
-// a child process of its own, so that a shape that still ends the process fails its row only.
+// did on its own stack without checking it, programs its compiler recursed too deep on,
+// built-ins that recursed through one another, and chains of objects that filled the
+// collector's stack. Each is an expression that each way in can run; its text, or the text of
+// the error it throws, starts with the expected text. Each row runs in a child process of its
+// own, so that a shape that still ends the process fails its row only.
 namespace scriptingtest {
 
 struct StackShape
@@ -189,6 +190,16 @@ inline QVector<StackShape> stackShapes()
          QStringLiteral("(function(){ var o = {}; Object.defineProperty(o, 'then', { get: Reflect.get.bind(null, o, 'then') });"
                         " var seen; Promise.resolve(o).then(null, function (e) { seen = e; }); return Promise.resolve(o); })()"),
          QStringLiteral("[object Promise]")},
+        // Chains the collector marks one link at a time, holding what each link holds besides.
+        {"linked list of 400,000 arrays, then allocations",
+         QStringLiteral("(function(){ for (var l = null, i = 0; i < 4e5; i++) l = [{}, l]; for (var j = 0; j < 1e6; j++) l[0] = [j];"
+                        " for (var n = 0; l !== null; l = l[1]) n++; return n; })()"),
+         QStringLiteral("400000")},
+        {"chain of 150,000 thens of two handlers, then allocations",
+         QStringLiteral("(function(){ var p = new Promise(function(){}), q = p;"
+                        " for (var i = 0; i < 1.5e5; i++) q = q.then(function(){}, function(){});"
+                        " for (var j = 0; j < 1e6; j++) p.last = [j]; return p !== q && q instanceof Promise; })()"),
+         QStringLiteral("true")},
         // Walks over 2**31 elements that froze the program for minutes.
         {"map over 2**31", QStringLiteral("Array(2**31).map(Date).length"), range},
         {"forEach over 2**31", QStringLiteral("Array(2**31).forEach(Date)"), range},

@@ -404,6 +404,40 @@ private slots:
                  QStringLiteral("retry.js stopped: Script interrupted: it ran longer than 150 ms. It runs again when its settings change."));
     }
 
+    // A sort without a compare function of a million numbers compares their texts: inside the
+    // engine that ran for half a minute past the study's limit, and left the numbers in order.
+    // Under the limit it is stopped in the middle, its numbers out of order.
+    void sortWithoutCompareFunctionIsStoppedInTheMiddle()
+    {
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(
+            QStringLiteral("sort.js"),
+            study(QStringLiteral("name: 'Sort', curves: [{}]"),
+                  QStringLiteral("if (obj.values) { obj.values.sort(); obj.sorted = true; } return [[1]];")),
+            new hvta::IndicatorAttributes, nullptr);
+        // The numbers are made beforehand, under a limit that a busy machine does not reach.
+        s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
+        QVERIFY(!run(*s, QStringLiteral("var v = obj.values = []; for (var i = 0; i < 1e6; i++) v.push(Math.random() * 1e6);")).isError());
+        s->engine()->setTimeLimit(ScriptEngine::StudyLimit);
+        QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(s->isStopped());
+        QCOMPARE(out.count(), 1);
+        QCOMPARE(out.at(0).at(0).toString(),
+                 QStringLiteral("sort.js stopped: Script interrupted: it ran longer than 2 s. It runs again when its settings change."));
+        // Their order is read under the long limit again.
+        s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
+        QCOMPARE(run(*s, QStringLiteral("obj.sorted")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(run(*s, QStringLiteral("obj.values.length")).toInt(), 1000000);
+        const QJSValue outOfOrder = run(*s, QStringLiteral(
+            "(function(){ var v = obj.values, n = 0; for (var i = 1; i < v.length; i++) if (String(v[i - 1]) > String(v[i])) n++;"
+            " return n; })()"));
+        QVERIFY2(outOfOrder.isNumber(), qPrintable(outOfOrder.toString()));
+        QVERIFY2(outOfOrder.toInt() > 0, "the sort ran to its end");
+    }
+
     // Computations that froze or crashed the program: a study saved in a workspace ran them at
     // every start. They end with an error, and the chart goes on.
     void misbehavingExecEndsWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
