@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -775,6 +776,11 @@ private slots:
             QTRY_VERIFY2(!readableLabels(pane, axisLabels(pane)).isEmpty(),
                          qPrintable(pane->name() + QStringLiteral(" at ") + sizesText(splitter->sizes())));
 
+        const QString screenshots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[ ,]+")), QStringLiteral("-"));
+        if (!screenshots.isEmpty())
+            mdi.window->grab().save(QStringLiteral("%1/restored-%2.png").arg(screenshots, tag));
+
         // Saved in the tile: the shares read, not the tile's heights bent to them.
         QString error;
         QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("002"), &error), qPrintable(error));
@@ -792,6 +798,8 @@ private slots:
         QCOMPARE(total(splitter->sizes()), total(shown));
         QCOMPARE(splitter->sizes(), shown);
         mdi.settle();
+        if (!screenshots.isEmpty())
+            mdi.window->grab().save(QStringLiteral("%1/restored-%2-maximized.png").arg(screenshots, tag));
         // Saved again as the workspace saves it: the shares read.
         mdi.window->showNormal();
         QCOMPARE(splitter->sizes(), tiled);
