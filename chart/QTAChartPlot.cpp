@@ -791,6 +791,21 @@ double QTAChartPlot::labelSpacing(int axisId) const
     return std::ceil(std::max(line, labelHeight(axisId) + ValueScaleEngine::kLabelGap));
 }
 
+int QTAChartPlot::labelledHeight() const
+{
+    int other = contentsMargins().top() + contentsMargins().bottom();
+    for (int axisId : {int(QwtPlot::xBottom), int(QwtPlot::xTop)}) {
+        if (!axisEnabled(axisId))
+            continue;
+        const QwtScaleWidget *axis = axisWidget(axisId);
+        other += axis->dimForLength(QWIDGETSIZE_MAX, axis->font());
+    }
+    // A box is a label and its padding high: a label's spacing each.
+    const double room = plotLayout()->canvasMargin(QwtPlot::xBottom) + plotLayout()->canvasMargin(QwtPlot::xTop)
+                        + 2 * labelSpacing(QwtPlot::yRight);
+    return other + int(std::ceil(room));
+}
+
 bool QTAChartPlot::setLabelRoom(int axisId, int length)
 {
     auto *engine = dynamic_cast<ValueScaleEngine *>(axisScaleEngine(axisId));

@@ -75,6 +75,9 @@ public:
     // between the middles of two of its labels.
     int labelHeight(int axisId) const;
     double labelSpacing(int axisId) const;
+    // The least height of the pane at which its value axis shows one label clear of a value
+    // box: room for both on the canvas, inside its margins, and the time axis if the pane has it.
+    int labelledHeight() const;
     // Tells a value axis how long it is, so that a short one still gets two labels (see
     // ValueScaleEngine); true when that changed what its engine knew.
     bool setLabelRoom(int axisId, int length);

@@ -1,5 +1,7 @@
 #include "chartwindow/ChartSplitter.h"
 
+#include "chart/QTAChartPlot.h"
+
 #include <QByteArray>
 #include <QChildEvent>
 #include <QDataStream>
@@ -73,6 +75,53 @@ QList<int> ChartSplitter::saneOwnSizes(const QList<int> &sizes)
     return sane;
 }
 
+QList<int> ChartSplitter::keptLeast(const QList<int> &sizes, const QList<int> &least)
+{
+    if (sizes.size() < 2 || least.size() != sizes.size())
+        return sizes;
+    qint64 total = 0;
+    qint64 needed = 0;
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (sizes.at(i) < 0 || least.at(i) < 0)
+            return sizes;
+        total += sizes.at(i);
+        needed += least.at(i);
+    }
+    // Too short for every pane: each its part of what there is.
+    QList<int> floor = least;
+    if (needed > total) {
+        qint64 studies = 0;
+        for (int i = 1; i < floor.size(); ++i) {
+            floor[i] = int(qint64(least.at(i)) * total / needed);
+            studies += floor.at(i);
+        }
+        floor[0] = int(total - studies);
+    }
+    QList<int> kept = sizes;
+    qint64 missing = 0;
+    for (int i = 0; i < kept.size(); ++i) {
+        if (kept.at(i) < floor.at(i)) {
+            missing += floor.at(i) - kept.at(i);
+            kept[i] = floor.at(i);
+        }
+    }
+    // Taken from the price pane first, then from the study panes with the most to spare.
+    const qint64 fromPrice = std::min<qint64>(missing, std::max(0, kept.first() - floor.first()));
+    kept[0] -= int(fromPrice);
+    missing -= fromPrice;
+    while (missing > 0) {
+        int most = -1;
+        for (int i = 1; i < kept.size(); ++i)
+            if (kept.at(i) > floor.at(i) && (most < 0 || kept.at(i) - floor.at(i) > kept.at(most) - floor.at(most)))
+                most = i;
+        if (most < 0)
+            break;
+        --kept[most];
+        --missing;
+    }
+    return kept;
+}
+
 QList<int> ChartSplitter::sharedSizes(const QList<int> &sizes, int total)
 {
     qint64 sum = 0;
@@ -138,6 +187,18 @@ bool ChartSplitter::hasHiddenPane() const
     return false;
 }
 
+QList<int> ChartSplitter::leastHeights() const
+{
+    QList<int> least;
+    for (int i = 0; i < count(); ++i) {
+        const QWidget *pane = widget(i);
+        const int minimum = pane->minimumHeight() > 0 ? pane->minimumHeight() : pane->minimumSizeHint().height();
+        const auto *plot = qobject_cast<const QTAChartPlot *>(pane);
+        least.append(std::max(minimum, plot ? plot->labelledHeight() : 0));
+    }
+    return least;
+}
+
 int ChartSplitter::laidOutTotal() const
 {
     const QList<int> laidOut = sizes();
@@ -194,10 +255,12 @@ bool ChartSplitter::restorePanes(const QByteArray &state)
     m_own.clear();
     m_fitted.clear();
     m_shown.clear();
-    // The state may be one that a short chart's layout squeezed the price pane into: that one
-    // is made sane instead.
+    // The state may be one that a short chart's layout squeezed the price pane into, to its
+    // least: that one is made sane instead. A price pane the user made small keeps its share.
     const QList<int> saved = stateSizes(state);
-    m_restored = saved.size() == count() && saneOwnSizes(saved) == saved ? saved : QList<int>();
+    const bool squeezed = !saved.isEmpty() && count() > 0 && saved.first() <= leastHeights().first()
+                          && saneOwnSizes(saved) != saved;
+    m_restored = saved.size() == count() && !squeezed ? saved : QList<int>();
     if (!fitRestored())
         fitUnknown();
     recordShownLater();
@@ -214,7 +277,8 @@ bool ChartSplitter::fitRestored()
     }
     if (!isVisible() || hasHiddenPane())
         return false;
-    const QList<int> shared = sharedSizes(m_restored, laidOutTotal());
+    // Each study pane keeps a scale label where the height allows.
+    const QList<int> shared = keptLeast(sharedSizes(m_restored, laidOutTotal()), leastHeights());
     if (shared.isEmpty())
         return false;
     m_own = shared;
@@ -228,7 +292,11 @@ QByteArray ChartSplitter::paneState() const
 {
     const QByteArray state = saveState();
     QList<int> heights;
-    if (m_shown.size() == count())
+    // The panes laid out in restored shares (which a short chart may have bent to keep the
+    // study panes labelled) give back those shares.
+    if (m_restored.size() == count() && !m_fitted.isEmpty() && sizes() == m_fitted)
+        heights = m_restored;
+    else if (m_shown.size() == count())
         heights = m_shown;
     else if (m_restored.size() == count())
         heights = m_restored;
@@ -264,6 +332,17 @@ bool ChartSplitter::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && watched->parent() == this)
         recordShownLater();
     return QSplitter::eventFilter(watched, event);
+}
+
+bool ChartSplitter::event(QEvent *event)
+{
+    const bool restored = event->type() == QEvent::LayoutRequest && !m_restored.isEmpty() && !m_fitted.isEmpty()
+                          && sizes() == m_fitted;
+    const bool result = QSplitter::event(event);
+    // A pane's new least height moves the others: the restored shares are laid out afresh.
+    if (restored && sizes() != m_fitted)
+        fitRestored();
+    return result;
 }
 
 void ChartSplitter::showEvent(QShowEvent *event)

@@ -14,8 +14,9 @@ class QByteArray;
 // its height from the price pane's, which keeps at least the height of the studies together;
 // heights that the layout alone made (a first layout, a restored state) leaving the price pane
 // less than a third get the same. A restored state keeps the shares it was saved with, at
-// whatever height the chart is laid out, until heights are set again; the state saved is that
-// of the heights last shown.
+// whatever height the chart is laid out, until heights are set again, every study pane keeping
+// the height of a scale label where the chart has room; the state saved is that of the heights
+// last shown.
 class ChartSplitter : public QSplitter
 {
     Q_OBJECT
@@ -32,8 +33,8 @@ public:
     bool restorePanes(const QByteArray &state);
     // QSplitter::saveState with the heights the panes were last shown with: a layout made and
     // undone before the event loop could draw it (a maximized chart restored for a moment while
-    // its workspace is saved) is not one the user saw. A state restored and not shown since is
-    // given back as it was.
+    // its workspace is saved) is not one the user saw. A state restored and not shown since, or
+    // whose shares the panes still follow, is given back as it was.
     QByteArray paneState() const;
 
     // The heights for `total` pixels of panes from the own heights (first entry the price
@@ -48,12 +49,17 @@ public:
     // `sizes` scaled to `total` pixels, the rounding going to the price pane; empty when they
     // have no height.
     static QList<int> sharedSizes(const QList<int> &sizes, int total);
+    // `sizes` with every pane at least as high as `least` has it (first entry the price pane),
+    // the height taken from the price pane first, then from the study panes with the most to
+    // spare; each gets its part of `least` when the heights do not add up to all of it.
+    static QList<int> keptLeast(const QList<int> &sizes, const QList<int> &least);
     // The heights a QSplitter state holds, and that state with other heights; empty when the
     // state is not one.
     static QList<int> stateSizes(const QByteArray &state);
     static QByteArray stateWithSizes(const QByteArray &state, const QList<int> &sizes);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void childEvent(QChildEvent *event) override;
@@ -62,6 +68,9 @@ protected:
 private:
     bool hasHiddenPane() const;
     int laidOutTotal() const;
+    // The least height of each pane: one that shows a label of its scale, and no less than the
+    // splitter would let it have.
+    QList<int> leastHeights() const;
     // Sets the heights fitted from `own`, which become the own heights.
     void fitTo(const QList<int> &own);
     // Makes sane heights found where no own heights are known.

@@ -12,10 +12,12 @@
 #include "chartwindow/ChartSplitter.h"
 #include "common/TextRecorder.h"
 
+#include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -282,6 +284,17 @@ int roomForLabels(QTAChartPlot *pane, int labelHeight, double spacing)
         run = 0;
     }
     return std::min(room, 2);
+}
+
+// The least height of each pane of a chart: the price pane's as the splitter lets it have it,
+// and for every pane one that shows a label of its scale.
+QList<int> leastHeights(QTAChartChart *chart)
+{
+    QTAChartPlot *price = chart->pricePane();
+    QList<int> least{std::max(price->minimumHeight(), price->labelledHeight())};
+    for (IndicatorPlot *pane : chart->indicatorPanes())
+        least.append(pane->labelledHeight());
+    return least;
 }
 
 QStringList textsOf(const QList<TextRecorder::Text> &labels)
@@ -631,7 +644,9 @@ private slots:
             mdi.chart->addIndicator(makeStudy(QString::fromLatin1(study)));
         ChartFile::readSettings(mdi.chart, settings);
         const QList<int> restored = mdi.chart->splitter()->sizes();
-        QCOMPARE(restored, ChartSplitter::sharedSizes(shown, total(restored)));
+        // The bottom pane, short of a scale label at its share, keeps one.
+        QCOMPARE(restored, ChartSplitter::keptLeast(ChartSplitter::sharedSizes(shown, total(restored)),
+                                                    leastHeights(mdi.chart)));
         // Maximized again, as they were.
         mdi.window->showMaximized();
         QTRY_COMPARE(mdi.chart->splitter()->sizes(), ChartSplitter::sharedSizes(shown, total(mdi.chart->splitter()->sizes())));
@@ -660,6 +675,178 @@ private slots:
         QFETCH(int, total);
         QFETCH(QList<int>, shared);
         QCOMPARE(ChartSplitter::sharedSizes(sizes, total), shared);
+    }
+
+    // A maximized chart whose study panes the user made taller than the price pane's usual
+    // share, saved as its workspace saves it (shown normal for a moment) and read back into a
+    // tile, or into one too short for every pane at its share: the panes take the shares saved,
+    // each study pane keeping a height that shows a label of its scale, taken from the price
+    // pane first. Maximized again they are as they were, and saved again they are what the file
+    // held.
+    void restoredTileKeepsTheSharesSaved_data()
+    {
+        QTest::addColumn<int>("studies");
+        // The height the panes share in the tile; 0: some 15 px more than every pane's least,
+        // too short for their shares.
+        QTest::addColumn<int>("tile");
+        for (int studies : {1, 2, 3}) {
+            QTest::addRow("%d, tile", studies) << studies << 268;
+            QTest::addRow("%d, short tile", studies) << studies << 0;
+        }
+        // The price pane has height to give.
+        QTest::addRow("3, tile a little short") << 3 << 240;
+    }
+
+    void restoredTileKeepsTheSharesSaved()
+    {
+        QFETCH(int, studies);
+        QFETCH(int, tile);
+        static const char *const names[] = {"RSI", "MACD", "Stoch"};
+        QTemporaryDir dir;
+        QList<int> shown;
+        QString path;
+        {
+            MdiChart mdi;
+            mdi.area.resize(1400, 560);
+            mdi.window->setGeometry(0, 0, 640, 300);
+            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+            mdi.loadBars();
+            mdi.window->showMaximized();
+            for (int i = 0; i < studies; ++i)
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+            QTRY_COMPARE(mdi.chart->splitter()->sizes().size(), 1 + studies);
+            mdi.settle();
+            // The study panes dragged taller: the price pane keeps 123 px, less than half of them.
+            const int space = total(mdi.chart->splitter()->sizes());
+            const int study = (space - 123) / studies;
+            QList<int> dragged{space - study * studies};
+            for (int i = 0; i < studies; ++i)
+                dragged.append(study);
+            mdi.chart->splitter()->setSizes(dragged);
+            mdi.settle();
+            shown = mdi.chart->splitter()->sizes();
+            QCOMPARE(shown, dragged);
+            QVERIFY(2 * shown.first() < total(shown) - shown.first());
+            // What a workspace save does to a maximized document.
+            mdi.window->showNormal();
+            QString error;
+            QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("001"), &error), qPrintable(error));
+            mdi.window->showMaximized();
+            path = ChartFile::workspaceFileName(dir.path(), QStringLiteral("001"), mdi.chart->symbol(), mdi.chart->interval());
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), shown);
+
+        // Read as a workspace reads it, into a tile.
+        MdiChart mdi;
+        mdi.area.resize(1400, 560);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadBars();
+        ChartFile::readEarlySettings(mdi.chart, settings);
+        for (int i = 0; i < studies; ++i)
+            mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+        ChartSplitter *splitter = mdi.chart->splitter();
+        mdi.settle();
+        const int frame = mdi.window->height() - total(splitter->sizes());
+        const int panes = tile > 0 ? tile : total(leastHeights(mdi.chart)) + 15;
+        mdi.window->setGeometry(0, 0, 640, frame + panes);
+        ChartFile::readSettings(mdi.chart, settings);
+        mdi.settle();
+        const QList<int> tiled = splitter->sizes();
+        const QList<int> shares = ChartSplitter::sharedSizes(shown, total(tiled));
+        const QList<int> least = leastHeights(mdi.chart);
+        QCOMPARE(total(tiled), panes);
+        QCOMPARE(tiled.size(), 1 + studies);
+        bool bent = false;
+        for (int i = 0; i < tiled.size(); ++i)
+            bent = bent || shares.at(i) < least.at(i);
+        for (int i = 1; i < tiled.size(); ++i) {
+            QVERIFY2(tiled.at(i) >= least.at(i), qPrintable(sizesText(tiled) + QStringLiteral(" of ") + sizesText(least)));
+            // A pane at its share, or taller to keep its label; others give only once the price
+            // pane has given what it can.
+            if (tiled.first() > least.first())
+                QCOMPARE(tiled.at(i), std::max(shares.at(i), least.at(i)));
+        }
+        if (!bent)
+            QCOMPARE(tiled, shares);
+        if (tile != 268 && studies > 1)
+            QVERIFY2(bent, qPrintable(sizesText(shares)));
+        // Each study pane shows a label of its scale.
+        for (IndicatorPlot *pane : mdi.chart->indicatorPanes())
+            QTRY_VERIFY2(!readableLabels(pane, axisLabels(pane)).isEmpty(),
+                         qPrintable(pane->name() + QStringLiteral(" at ") + sizesText(splitter->sizes())));
+
+        const QString screenshots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[ ,]+")), QStringLiteral("-"));
+        if (!screenshots.isEmpty())
+            mdi.window->grab().save(QStringLiteral("%1/restored-%2.png").arg(screenshots, tag));
+
+        // Saved in the tile: the shares read, not the tile's heights bent to them.
+        QString error;
+        QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("002"), &error), qPrintable(error));
+        const auto savedSizes = [&] {
+            QSettings again(ChartFile::workspaceFileName(dir.path(), QStringLiteral("002"), mdi.chart->symbol(),
+                                                         mdi.chart->interval()),
+                            QSettings::IniFormat);
+            return ChartSplitter::stateSizes(again.value(QStringLiteral("splitterSizes")).toByteArray());
+        };
+        QCOMPARE(savedSizes(), shown);
+
+        // Maximized again: as they were.
+        mdi.window->showMaximized();
+        QTRY_COMPARE(splitter->sizes(), ChartSplitter::sharedSizes(shown, total(splitter->sizes())));
+        QCOMPARE(total(splitter->sizes()), total(shown));
+        QCOMPARE(splitter->sizes(), shown);
+        mdi.settle();
+        if (!screenshots.isEmpty())
+            mdi.window->grab().save(QStringLiteral("%1/restored-%2-maximized.png").arg(screenshots, tag));
+        // Saved again as the workspace saves it: the shares read.
+        mdi.window->showNormal();
+        QCOMPARE(splitter->sizes(), tiled);
+        QVERIFY(QFile::remove(ChartFile::workspaceFileName(dir.path(), QStringLiteral("002"), mdi.chart->symbol(),
+                                                           mdi.chart->interval())));
+        QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("002"), &error), qPrintable(error));
+        mdi.window->showMaximized();
+        QCOMPARE(savedSizes(), shown);
+
+        // Heights the user sets end the shares: those are saved.
+        mdi.window->showNormal();
+        QList<int> dragged = splitter->sizes();
+        dragged[0] += 10;
+        dragged[1] -= 10;
+        splitter->setSizes(dragged);
+        mdi.settle();
+        QCOMPARE(splitter->sizes(), dragged);
+        QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("002"), &error), qPrintable(error));
+        QCOMPARE(savedSizes(), dragged);
+    }
+
+    void keptLeast_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<QList<int>>("least");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::newRow("room for all") << QList<int>{64, 68, 68, 68} << QList<int>{50, 42, 42, 67}
+                                      << QList<int>{64, 68, 68, 68};
+        QTest::newRow("one study: from the price pane") << QList<int>{100, 30} << QList<int>{50, 67}
+                                                        << QList<int>{63, 67};
+        QTest::newRow("two: from the price pane") << QList<int>{90, 40, 40} << QList<int>{50, 42, 67}
+                                                  << QList<int>{61, 42, 67};
+        QTest::newRow("the price pane at its least: from the study with most to spare")
+            << QList<int>{52, 60, 48, 50} << QList<int>{50, 42, 42, 67} << QList<int>{50, 46, 47, 67};
+        QTest::newRow("the price pane raised too") << QList<int>{30, 100} << QList<int>{50, 67} << QList<int>{50, 80};
+        QTest::newRow("too short for every least: each its part") << QList<int>{40, 30, 30} << QList<int>{50, 50, 100}
+                                                                   << QList<int>{25, 25, 50};
+        QTest::newRow("one pane") << QList<int>{30} << QList<int>{50} << QList<int>{30};
+        QTest::newRow("not one least each") << QList<int>{100, 30} << QList<int>{50} << QList<int>{100, 30};
+    }
+
+    void keptLeast()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(QList<int>, least);
+        QFETCH(QList<int>, kept);
+        QCOMPARE(ChartSplitter::keptLeast(sizes, least), kept);
     }
 
     // A splitter state read and written with other heights keeps the rest of it.

@@ -222,6 +222,55 @@ private slots:
         QVERIFY(scales() == before);
         QCOMPARE(timeScale.count(), 0);
     }
+
+    // A chart drawn on a page narrower than the screen (a print, an image export) leaves the
+    // screen's time axis as it was: the same labels where they were, drawn the same.
+    void screenKeepsItsTimeLabelsAfterANarrowerPicture_data()
+    {
+        QTest::addColumn<int>("studies");
+        QTest::newRow("price pane") << 0;
+        QTest::newRow("with RSI") << 1;
+    }
+
+    void screenKeepsItsTimeLabelsAfterANarrowerPicture()
+    {
+        QFETCH(int, studies);
+        MdiChart mdi(QStringLiteral("m5"), 300000, QSize(1200, 600));
+        if (studies > 0)
+            mdi.chart->addIndicator(new RelativeStrengthIndexPlot);
+        mdi.settle();
+        // The pane that shows the time axis: the bottom one.
+        QTAChartPlot *bottom = mdi.panes().last();
+        QwtScaleWidget *axis = bottom->axisWidget(QwtPlot::xBottom);
+        QVERIFY(bottom->axisEnabled(QwtPlot::xBottom));
+        const auto screenLabels = [axis] {
+            TextRecorder recorder(axis->size());
+            {
+                QPainter painter(&recorder);
+                axis->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            }
+            return recorder.timeLabels();
+        };
+        const Texts before = screenLabels();
+        QVERIFY2(before.size() >= 3, qPrintable(TextRecorder::describe(before)));
+        const QImage beforeImage = axis->grab().toImage();
+
+        // A third of the screen's width: the page's edge lies left of most screen labels.
+        const QSize page(400, 600);
+        TextRecorder recorder(page);
+        {
+            QPainter painter(&recorder);
+            mdi.chart->renderPlots(&painter, page, QPoint(0, 0));
+        }
+        const Texts printed = recorder.timeLabels();
+        QVERIFY2(!printed.isEmpty(), qPrintable(TextRecorder::describe(recorder.texts)));
+        for (const TextRecorder::Text &label : printed)
+            QVERIFY2(label.rect.right() <= page.width(), qPrintable(TextRecorder::describe(printed)));
+
+        const Texts after = screenLabels();
+        QCOMPARE(TextRecorder::describe(after), TextRecorder::describe(before));
+        QVERIFY(axis->grab().toImage() == beforeImage);
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_ChartPicture)
