@@ -336,9 +336,11 @@ class tst_ScriptCrashStart : public QObject
             std::unique_ptr<QProcess> first = startProgram(home);
             QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
             RunningScriptRecord::LeftOver left;
+            // Marked some 11 s after the study's start (its limit and the grace); a failure
+            // here still ends within the test function's time.
             QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.frozen)
                                          || first->state() == QProcess::NotRunning,
-                                     120000);
+                                     90000);
             QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
             // It never got as far as its window's workspace.
             QVERIFY(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).isEmpty());
