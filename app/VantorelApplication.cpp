@@ -38,6 +38,7 @@
 #include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptStudies.h"
+#include "scripting/ScriptWatchdog.h"
 #include "studies/IndicatorAttributes.h"
 #include "trading/LogoutDialog.h"
 #include "trading/OrderEditDialogs.h"
@@ -208,6 +209,7 @@ VantorelApplication::~VantorelApplication()
     // A clean end: the record of running scripts goes, with the studies that wrote to it.
     if (m_crashHandler)
         m_crashHandler->setCrashMarks({});
+    ScriptWatchdog::instance().setOverrunMark(nullptr);
     m_runningScripts.reset();
     if (NetworkAccessManager::exists())
         NetworkAccessManager::destroy();
@@ -420,7 +422,7 @@ void VantorelApplication::openRunningScriptRecord()
     const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(path);
     const QString culprit = left.culprit();
     if (!culprit.isEmpty()) {
-        reportKeptAside(setAsideScript(culprit, left.crashed));
+        reportKeptAside(setAsideScript(culprit, left.crashed, left.frozen));
     } else if (!left.script.isEmpty()) {
         const QString shown = QDir::toNativeSeparators(left.script);
         m_log->info(left.otherThreadCrashed
@@ -430,6 +432,9 @@ void VantorelApplication::openRunningScriptRecord()
                         : tr("The last run ended without quitting, not by a crash, while the script %1 ran; it is "
                              "kept where it is.")
                               .arg(shown));
+    } else if (left.found && left.frozen) {
+        m_log->info(tr("The last run was ended while a script without a file (a console line, a sheet never saved) "
+                       "ran on past its time limit."));
     } else if (left.found) {
         m_log->info(left.crashed || left.otherThreadCrashed ? tr("The last run crashed while no script ran.")
                                                             : tr("The last run ended without quitting while no script ran."));
@@ -452,9 +457,12 @@ void VantorelApplication::openRunningScriptRecord()
                                        m_runningScripts->scriptThread()});
         m_runningScripts->setCrashHandlerArmed(true);
     }
+    // A script that a kill had to end (it froze the program past its limit) is no healthy run
+    // ended by the user: the next start sets it aside.
+    ScriptWatchdog::instance().setOverrunMark(m_runningScripts->overrunMark());
 }
 
-QString VantorelApplication::setAsideScript(const QString &script, bool crashed)
+QString VantorelApplication::setAsideScript(const QString &script, bool crashed, bool frozen)
 {
     const QString shown = QDir::toNativeSeparators(script);
     // Renamed or removed since: nothing runs it again.
@@ -463,9 +471,12 @@ QString VantorelApplication::setAsideScript(const QString &script, bool crashed)
         return QString();
     }
     const QString how = crashed ? tr("%1 crashed while the script %2 ran").arg(applicationName(), shown)
-                                : tr("%1 ended without quitting while the script %2 ran (a crash, or the process "
-                                     "was ended)")
-                                      .arg(applicationName(), shown);
+                        : frozen ? tr("%1 froze: the script %2 did not stop at its time limit, and the program was "
+                                      "ended while it ran")
+                                       .arg(applicationName(), shown)
+                                 : tr("%1 ended without quitting while the script %2 ran (a crash, or the process "
+                                      "was ended)")
+                                       .arg(applicationName(), shown);
     const QString aside = SettingsFileCheck::keepAside(script);
     if (aside.isEmpty())
         return tr("%1, and it could not be moved aside: it runs again wherever it is used until it is moved or "

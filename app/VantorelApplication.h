@@ -170,7 +170,7 @@ private:
     // Sets aside a script that ended the last run, then starts this run's record.
     void openRunningScriptRecord();
     // Moves a script that ended the last run beside itself; the text to tell the user.
-    QString setAsideScript(const QString &script, bool crashed);
+    QString setAsideScript(const QString &script, bool crashed, bool frozen);
 
     std::shared_ptr<yarlow::Log> m_log;
     yarlow::LogItemModel *m_logModel = nullptr;

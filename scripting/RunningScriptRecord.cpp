@@ -13,6 +13,7 @@ const char kMark[8] = {'V', 'T', 'R', 'S', 'C', 'R', '1', '\n'};
 constexpr int kCrashed = 8;
 constexpr int kArmed = 9;
 constexpr int kOtherThreadCrashed = 10;
+constexpr int kFrozen = 11;
 constexpr int kLength = 12;
 
 // Numbered once per thread: entering a script makes no system call.
@@ -35,8 +36,9 @@ QString RunningScriptRecord::LeftOver::culprit() const
 {
     if (!found || script.isEmpty())
         return QString();
-    // Killed, or the machine went off: a crash handler that would have told is no crash.
-    if (!crashed && crashHandlerArmed)
+    // Killed, or the machine went off: a crash handler that would have told is no crash. A
+    // script that froze the program is the reason it was killed.
+    if (!crashed && !frozen && crashHandlerArmed)
         return QString();
     return script;
 }
@@ -57,6 +59,7 @@ RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
     left.crashed = data[kCrashed] != 0;
     left.crashHandlerArmed = data[kArmed] != 0;
     left.otherThreadCrashed = data[kOtherThreadCrashed] != 0;
+    left.frozen = data[kFrozen] != 0;
     const quint32 length = lengthAt(data);
     if (length <= quint32(nameCapacity))
         left.script = QString::fromUtf8(bytes.constData() + headerSize, int(length));
@@ -104,6 +107,11 @@ volatile char *RunningScriptRecord::crashMark()
 volatile char *RunningScriptRecord::otherThreadCrashMark()
 {
     return m_map ? reinterpret_cast<volatile char *>(m_map + kOtherThreadCrashed) : nullptr;
+}
+
+volatile char *RunningScriptRecord::overrunMark()
+{
+    return m_map ? reinterpret_cast<volatile char *>(m_map + kFrozen) : nullptr;
 }
 
 void RunningScriptRecord::setCrashHandlerArmed(bool armed)

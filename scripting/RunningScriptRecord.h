@@ -13,9 +13,10 @@
 // script named there ended the program, and is set aside so that it cannot do so at every
 // start. Entering and leaving a script (Scope) copies its prepared name into the mapping, with
 // no system call and no allocation, cheap enough for every tick a study computes. A clean end
-// removes the file. GUI thread only; the crash marks are the bytes another context may set: a
-// crash handler sets one for a crash of the thread that entered the script, the other for a
-// crash of any other thread, which is not the script's doing.
+// removes the file. GUI thread only; the marks are the bytes another context may set: a crash
+// handler sets one for a crash of the thread that entered the script, the other for a crash of
+// any other thread, which is not the script's doing; the script watchdog sets the overrun mark
+// while a script it could not interrupt runs on well past its limit (frozen).
 class RunningScriptRecord
 {
 public:
@@ -31,10 +32,12 @@ public:
         bool otherThreadCrashed = false;
         // It had a crash handler, which would have set `crashed` on a crash.
         bool crashHandlerArmed = false;
+        // It ended while a script ran on well past its limit, not stopped by its interruption.
+        bool frozen = false;
 
-        // The script to set aside: one whose thread crashed while it ran, or that ran when the
-        // program ended without quitting and no crash handler could tell a crash from a kill.
-        // Empty otherwise.
+        // The script to set aside: one whose thread crashed while it ran, that froze the
+        // program until it was ended, or that ran when the program ended without quitting and
+        // no crash handler could tell a crash from a kill. Empty otherwise.
         QString culprit() const;
     };
     // What the record at `path` holds; not found when there is none. A record that is not
@@ -59,6 +62,9 @@ public:
     // the record lives.
     volatile char *crashMark();
     volatile char *otherThreadCrashMark();
+    // The byte the script watchdog keeps at 1 while a script runs on frozen past its limit
+    // (ScriptWatchdog::setOverrunMark); null when the record is not open.
+    volatile char *overrunMark();
     // The thread that entered the script running now, as crashhandler::signalsafe numbers
     // threads; 0 while none runs. Valid while the record lives.
     const std::atomic<std::uintptr_t> *scriptThread() const { return &m_thread; }
@@ -91,7 +97,7 @@ public:
     };
 
     // The record file: a mark of its own, the crash byte, whether a crash handler was armed,
-    // the other thread's crash byte, the name's length and the name.
+    // the other thread's crash byte, the overrun byte, the name's length and the name.
     static constexpr int fileSize = 4096;
     static constexpr int headerSize = 16;
     static constexpr int nameCapacity = fileSize - headerSize;

@@ -14,8 +14,8 @@ ScriptWatchdog &ScriptWatchdog::instance()
     return watchdog;
 }
 
-ScriptWatchdog::ScriptWatchdog()
-    : m_thread([this] { watch(); })
+ScriptWatchdog::ScriptWatchdog(std::chrono::milliseconds grace)
+    : m_grace(grace), m_thread([this] { watch(); })
 {
 }
 
@@ -33,7 +33,8 @@ quint64 ScriptWatchdog::arm(QJSEngine *engine, int milliseconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const quint64 ticket = m_next++;
-    m_runs.emplace(ticket, Run{engine, Clock::now() + std::chrono::milliseconds(milliseconds), false});
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(milliseconds);
+    m_runs.emplace(ticket, Run{engine, limit, limit + m_grace, false, false});
     m_wake.notify_all();
     return ticket;
 }
@@ -45,8 +46,33 @@ bool ScriptWatchdog::disarm(quint64 ticket)
     if (it == m_runs.end())
         return false;
     const bool fired = it->second.fired;
+    // It ended after all: slow, not frozen.
+    if (it->second.frozen) {
+        --m_frozen;
+        writeMark();
+    }
     m_runs.erase(it);
     return fired;
+}
+
+bool ScriptWatchdog::isFrozen(quint64 ticket)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_runs.find(ticket);
+    return it != m_runs.end() && it->second.frozen;
+}
+
+void ScriptWatchdog::setOverrunMark(volatile char *mark)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mark = mark;
+    writeMark();
+}
+
+void ScriptWatchdog::writeMark()
+{
+    if (m_mark)
+        *m_mark = m_frozen > 0 ? 1 : 0;
 }
 
 void ScriptWatchdog::watch()
@@ -63,6 +89,11 @@ void ScriptWatchdog::watch()
                 run.engine->setInterrupted(true);
                 run.fired = true;
                 run.deadline = now + kRearm;
+            }
+            if (run.fired && !run.frozen && run.frozenAt <= now) {
+                run.frozen = true;
+                ++m_frozen;
+                writeMark();
             }
             if (run.deadline < next)
                 next = run.deadline;

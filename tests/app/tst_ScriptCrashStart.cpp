@@ -42,8 +42,19 @@ const QByteArray kLoopingStudy("var obj = { name: 'Looping', curves: [{}], exec:
                                "for (;;) {}\n");
 const QByteArray kCalmStudy("var obj = { name: 'Calm', curves: [{}], exec: function() { return [[1]]; } };\n");
 
+// A study whose one call of a built-in runs for hours (a regular expression that backtracks):
+// the time limit asks for its interruption, which the engine sees only once the call returns.
+const QByteArray kFrozenStudy("var obj = { name: 'Frozen', curves: [{}], exec: function() { return [[1]]; } };\n"
+                              "/a*a*a*a*a*a*a*b/.test('a'.repeat(200));\n");
+
 // The looping study mended: what the user puts back in its place.
 const QByteArray kMendedStudy("var obj = { name: 'Looping', curves: [{}], exec: function() { return [[1]]; } };\n");
+
+// The bytes a study set aside by the tests had.
+QByteArray studyBytes(const QString &name)
+{
+    return name == QLatin1String("frozen.js") ? kFrozenStudy : kLoopingStudy;
+}
 
 // A chart of a workspace with the looping study, its settings and a drawing on its pane, and
 // RSI in panes of their own.
@@ -309,6 +320,43 @@ class tst_ScriptCrashStart : public QObject
         }();
         return looping;
     }
+
+    // A start of the program that freezes while the custom studies menu reads frozen.js (the
+    // indicators folder also holds calm.js): once the record marks it frozen, the program is
+    // killed, as a user ends a window that does not answer. Gives the study's path.
+    static QString killFrozenStart(const ProgramHome &home)
+    {
+        [&] {
+            QVERIFY(QDir().mkpath(home.indicators()));
+            writeBytes(home.indicators() + QStringLiteral("/frozen.js"), kFrozenStudy);
+            writeBytes(home.indicators() + QStringLiteral("/calm.js"), kCalmStudy);
+        }();
+        const QString frozen = home.indicators() + QStringLiteral("/frozen.js");
+        [&] {
+            std::unique_ptr<QProcess> first = startProgram(home);
+            QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
+            RunningScriptRecord::LeftOver left;
+            // Marked some 11 s after the study's start (its limit and the grace); a failure
+            // here still ends within the test function's time.
+            QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.frozen)
+                                         || first->state() == QProcess::NotRunning,
+                                     90000);
+            QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
+            // It never got as far as its window's workspace.
+            QVERIFY(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).isEmpty());
+            ::kill(pid_t(first->processId()), SIGKILL);
+            QVERIFY(first->waitForFinished(60000));
+            QCOMPARE(first->exitCode(), int(SIGKILL));
+            left = RunningScriptRecord::read(home.record());
+            QCOMPARE(left.script, frozen);
+            QVERIFY(left.frozen);
+            QVERIFY(!left.crashed);
+            QVERIFY(!left.otherThreadCrashed);
+            QVERIFY(left.crashHandlerArmed);
+            QVERIFY(reportRuns(home).isEmpty());
+        }();
+        return frozen;
+    }
 #endif
 
 private slots:
@@ -362,6 +410,60 @@ private slots:
         QVERIFY(!QFile::exists(home.record()));
         QVERIFY(reportRuns(home).isEmpty());
         QVERIFY(QDir(home.indicators()).exists(aside.first()));
+    }
+
+    // A study that the time limit cannot stop freezes the start; killed, the program answers at
+    // its next start, with the study kept aside byte for byte and named in the log, and quits
+    // leaving no record.
+    void scriptThatFreezesTheStartIsSetAsideAfterAKill()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        const QString frozen = killFrozenStart(home);
+        if (QTest::currentTestFailed())
+            return;
+
+        std::unique_ptr<QProcess> second = startProgram(home);
+        QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output = outputOf(second.get()),
+                                  QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
+                                      || second->state() == QProcess::NotRunning),
+                                 120000);
+        QVERIFY2(second->state() == QProcess::Running, output.constData());
+        const QStringList aside = QDir(home.indicators()).entryList({QStringLiteral("frozen.js.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(home.indicators() + QLatin1Char('/') + aside.first()), kFrozenStudy);
+        QVERIFY(!QFile::exists(frozen));
+        QCOMPARE(bytesOf(home.indicators() + QStringLiteral("/calm.js")), kCalmStudy);
+        QVERIFY2(output.contains(QFile::encodeName(frozen)) && output.contains(aside.first().toUtf8())
+                     && output.contains("did not stop"),
+                 output.constData());
+        const RunningScriptRecord::LeftOver running = RunningScriptRecord::read(home.record());
+        QVERIFY(running.found && running.script.isEmpty() && !running.frozen && running.crashHandlerArmed);
+
+        QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
+        QVERIFY(second->waitForFinished(60000));
+        output = outputOf(second.get());
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, output.constData());
+        QVERIFY(!QFile::exists(home.record()));
+        QVERIFY(reportRuns(home).isEmpty());
+    }
+
+    // The start after such a kill warns that the study froze the program.
+    void startAfterAFreezeWarnsThatTheScriptDidNotStop()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        killFrozenStart(home);
+        if (QTest::currentTestFailed())
+            return;
+        QByteArray checked;
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("frozen.js"), &checked,
+                              QStringLiteral("froze: the script")),
+                 failures(checked).constData());
     }
 
     // The start after such a crash shows one warning that names the study, the custom studies
@@ -550,7 +652,7 @@ private slots:
             QCOMPARE(aside.size(), 1);
             QVERIFY2(aside.first().startsWith(setAside + QStringLiteral(".unreadable-")), qPrintable(aside.first()));
             QVERIFY(!indicators.exists(setAside));
-            QCOMPARE(bytesOf(indicators.filePath(aside.first())), kLoopingStudy);
+            QCOMPARE(bytesOf(indicators.filePath(aside.first())), studyBytes(setAside));
             QVERIFY(!studies.contains(setAside));
             // One warning names it and where it was kept.
             QTRY_VERIFY_WITH_TIMEOUT(warning->box() && warning->box()->isVisible(), 60000);

@@ -188,14 +188,20 @@ private slots:
         QTest::addColumn<bool>("armed");
         QTest::addColumn<bool>("crashed");
         QTest::addColumn<bool>("otherThreadCrashed");
+        QTest::addColumn<bool>("frozen");
         QTest::addColumn<bool>("setAside");
-        QTest::newRow("crash in a script") << true << true << true << false << true;
-        QTest::newRow("crash of another thread in a script") << true << true << false << true << false;
-        QTest::newRow("killed in a script, crash handler armed") << true << true << false << false << false;
-        QTest::newRow("ended in a script, no crash handler") << true << false << false << false << true;
-        QTest::newRow("crash outside any script") << false << true << false << true << false;
-        QTest::newRow("killed outside any script") << false << true << false << false << false;
-        QTest::newRow("ended outside any script, no crash handler") << false << false << false << false << false;
+        QTest::newRow("crash in a script") << true << true << true << false << false << true;
+        QTest::newRow("crash of another thread in a script") << true << true << false << true << false << false;
+        QTest::newRow("killed in a script, crash handler armed") << true << true << false << false << false << false;
+        QTest::newRow("ended in a script, no crash handler") << true << false << false << false << false << true;
+        QTest::newRow("crash outside any script") << false << true << false << true << false << false;
+        QTest::newRow("killed outside any script") << false << true << false << false << false << false;
+        QTest::newRow("ended outside any script, no crash handler") << false << false << false << false << false << false;
+        QTest::newRow("killed in a frozen script, crash handler armed") << true << true << false << false << true << true;
+        QTest::newRow("crash in a frozen script") << true << true << true << false << true << true;
+        QTest::newRow("crash of another thread in a frozen script") << true << true << false << true << true << true;
+        QTest::newRow("ended in a frozen script, no crash handler") << true << false << false << false << true << true;
+        QTest::newRow("killed in a frozen script without a file") << false << true << false << false << true << false;
     }
 
     void whatTheNextStartFinds()
@@ -204,6 +210,7 @@ private slots:
         QFETCH(bool, armed);
         QFETCH(bool, crashed);
         QFETCH(bool, otherThreadCrashed);
+        QFETCH(bool, frozen);
         QFETCH(bool, setAside);
         const QString script = path(QStringLiteral("indicators/study.js"));
         RunningScriptRecord record(path(QStringLiteral("running")));
@@ -217,11 +224,14 @@ private slots:
             *record.crashMark() = 1;
         if (otherThreadCrashed)
             *record.otherThreadCrashMark() = 1;
+        if (frozen)
+            *record.overrunMark() = 1;
         const RunningScriptRecord::LeftOver left = leftNow(record);
         QVERIFY(left.found);
         QCOMPARE(left.script, inScript ? script : QString());
         QCOMPARE(left.crashed, crashed);
         QCOMPARE(left.otherThreadCrashed, otherThreadCrashed);
+        QCOMPARE(left.frozen, frozen);
         QCOMPARE(left.crashHandlerArmed, armed);
         QCOMPARE(left.culprit(), setAside ? script : QString());
     }
@@ -352,6 +362,7 @@ private slots:
             RunningScriptRecord first(file);
             const RunningScriptRecord::Scope scope(&first, RunningScriptRecord::nameOf(path(QStringLiteral("a.js"))));
             *first.crashMark() = 1;
+            *first.overrunMark() = 1;
             first.setCrashHandlerArmed(true);
             QVERIFY(QFile::copy(file, path(QStringLiteral("left"))));
         }
@@ -364,6 +375,7 @@ private slots:
         QVERIFY(left.found);
         QVERIFY(left.script.isEmpty());
         QVERIFY(!left.crashed);
+        QVERIFY(!left.frozen);
         QVERIFY(!left.crashHandlerArmed);
     }
 
@@ -410,6 +422,7 @@ private slots:
         QVERIFY(!record.isOpen());
         QVERIFY(!record.errorString().isEmpty());
         QVERIFY(record.crashMark() == nullptr);
+        QVERIFY(record.overrunMark() == nullptr);
         record.setCrashHandlerArmed(true);
         {
             const RunningScriptRecord::Scope scope(&record, RunningScriptRecord::nameOf(path(QStringLiteral("a.js"))));

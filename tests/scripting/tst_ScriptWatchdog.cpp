@@ -1,0 +1,157 @@
+#include "common/TestMain.h"
+
+#include "scripting/RunningScriptRecord.h"
+#include "scripting/ScriptWatchdog.h"
+
+#include <QElapsedTimer>
+#include <QJSEngine>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Whether the record's file, as the next start would read it now, says a script froze.
+bool markedFrozen(const RunningScriptRecord &record)
+{
+    return RunningScriptRecord::read(record.fileName()).frozen;
+}
+
+} // namespace
+
+// A run that its interruption does not stop (one long call of a built-in) is marked frozen in
+// the running-script record once it is well past its limit, for as long as it goes on.
+class TestScriptWatchdog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningScriptRecord> m_record;
+    std::unique_ptr<RunningScriptRecord::Scope> m_scope;
+    QString m_script;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("watchdog-XXXXXX")));
+        QVERIFY(m_dir->isValid());
+        m_record = std::make_unique<RunningScriptRecord>(m_dir->filePath(QStringLiteral("running-script")));
+        QVERIFY2(m_record->isOpen(), qPrintable(m_record->errorString()));
+        m_record->setCrashHandlerArmed(true);
+        m_script = m_dir->filePath(QStringLiteral("study.js"));
+        m_scope = std::make_unique<RunningScriptRecord::Scope>(m_record.get(), RunningScriptRecord::nameOf(m_script));
+    }
+
+    void cleanup()
+    {
+        m_scope.reset();
+        m_record.reset();
+        m_dir.reset();
+    }
+
+    // One, two or three runs interrupted and still going: each is frozen only past its limit
+    // and the grace, the record says so, and it stops saying so only once the last one ends.
+    void frozenRunsMarkTheRecordUntilTheLastEnds_data()
+    {
+        QTest::addColumn<int>("runs");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+
+    void frozenRunsMarkTheRecordUntilTheLastEnds()
+    {
+        QFETCH(int, runs);
+        constexpr auto grace = 400ms;
+        ScriptWatchdog watchdog(grace);
+        watchdog.setOverrunMark(m_record->overrunMark());
+        std::vector<std::unique_ptr<QJSEngine>> engines;
+        std::vector<quint64> tickets;
+        std::vector<int> limits;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < runs; ++i) {
+            engines.push_back(std::make_unique<QJSEngine>());
+            limits.push_back(100 + 150 * i);
+            tickets.push_back(watchdog.arm(engines.back().get(), limits.back()));
+        }
+        QVERIFY(!markedFrozen(*m_record));
+        for (int i = 0; i < runs; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(watchdog.isFrozen(tickets[i]), 30000);
+            // Never sooner: a slow built-in that ends within the grace is no freeze.
+            QVERIFY2(clock.elapsed() >= limits[i] + grace.count(), qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(engines[i]->isInterrupted());
+            const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(m_record->fileName());
+            QVERIFY(left.frozen);
+            QCOMPARE(left.culprit(), m_script);
+        }
+        // They end after all, slow rather than frozen: the mark goes with the last of them.
+        for (int i = 0; i < runs; ++i) {
+            QVERIFY(watchdog.disarm(tickets[i]));
+            QCOMPARE(markedFrozen(*m_record), i + 1 < runs);
+        }
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).culprit(), QString());
+        watchdog.setOverrunMark(nullptr);
+    }
+
+    // Interrupted at its limit, a run is not yet frozen: the record stays as a healthy run
+    // leaves it until the grace is over, and a run within its limit never marks it.
+    void runsInTheirLimitOrGraceLeaveNoMark()
+    {
+        QJSEngine interruptedEngine;
+        QJSEngine healthyEngine;
+        QJSEngine probeEngine;
+        {
+            ScriptWatchdog watchdog(1h);
+            watchdog.setOverrunMark(m_record->overrunMark());
+            const quint64 interrupted = watchdog.arm(&interruptedEngine, 20);
+            QTRY_VERIFY_WITH_TIMEOUT(interruptedEngine.isInterrupted(), 30000);
+            QVERIFY(!watchdog.isFrozen(interrupted));
+            QVERIFY(!markedFrozen(*m_record));
+            QVERIFY(watchdog.disarm(interrupted));
+            watchdog.setOverrunMark(nullptr);
+        }
+        {
+            // No grace: the probe is frozen as soon as it is interrupted, the healthy run not
+            // before its limit.
+            ScriptWatchdog watchdog(0ms);
+            watchdog.setOverrunMark(m_record->overrunMark());
+            const quint64 healthy = watchdog.arm(&healthyEngine, 3600000);
+            const quint64 probe = watchdog.arm(&probeEngine, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(watchdog.isFrozen(probe), 30000);
+            QVERIFY(!watchdog.isFrozen(healthy));
+            QVERIFY(watchdog.disarm(probe));
+            // Killed now, the healthy run is no freeze: nothing is set aside.
+            const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(m_record->fileName());
+            QVERIFY(!left.frozen);
+            QCOMPARE(left.script, m_script);
+            QCOMPARE(left.culprit(), QString());
+            QVERIFY(!healthyEngine.isInterrupted());
+            QVERIFY(!watchdog.disarm(healthy));
+            watchdog.setOverrunMark(nullptr);
+        }
+    }
+
+    // A mark handed over while a run is frozen says so at once; once taken back it is no
+    // longer written.
+    void theMarkTakesTheStateWhenGivenAndNoneAfter()
+    {
+        QJSEngine engine;
+        ScriptWatchdog watchdog(0ms);
+        const quint64 ticket = watchdog.arm(&engine, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(watchdog.isFrozen(ticket), 30000);
+        QVERIFY(!markedFrozen(*m_record));
+        watchdog.setOverrunMark(m_record->overrunMark());
+        QVERIFY(markedFrozen(*m_record));
+        watchdog.setOverrunMark(nullptr);
+        QVERIFY(watchdog.disarm(ticket));
+        QVERIFY(markedFrozen(*m_record));
+    }
+};
+
+VANTOREL_TEST_CLASS(TestScriptWatchdog)
+#include "tst_ScriptWatchdog.moc"
