@@ -95,13 +95,18 @@ QByteArray KeptChartStudy::withoutPaneHeights(const QByteArray &state, const QVe
     const QVector<Entry> entries = fileOrder(panes, *kept, Panes);
     if (entries.size() == panes.size() || !parse(state, &parsed) || parsed.heights.size() != 1 + entries.size())
         return state;
+    // The entries point into `*kept`, which shares its data with the chart's list: the first
+    // write to it detaches, so the heights are collected first and handed out in list order.
     QList<int> heights{parsed.heights.first()};
+    QList<int> keptHeights;
     for (int i = 0; i < entries.size(); ++i) {
         const int height = parsed.heights.at(1 + i);
-        if (entries.at(i).study)
-            heights.append(height);
-        else
-            (*kept)[int(entries.at(i).kept - kept->constData())].m_paneHeight = height;
+        (entries.at(i).study ? heights : keptHeights).append(height);
+    }
+    int k = 0;
+    for (KeptChartStudy &study : *kept) {
+        if (study.m_section == Panes)
+            study.m_paneHeight = keptHeights.at(k++);
     }
     parsed.heights = heights;
     return written(parsed);

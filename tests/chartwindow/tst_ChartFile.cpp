@@ -920,6 +920,97 @@ private slots:
         QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()), (QList<int>{300, 50, 60, 70}));
     }
 
+    // Several kept panes, side by side, among the chart's own panes and at either end: each
+    // keeps its own height through reads and saves without its script, and has it again once
+    // the script is back, as has every pane of the chart. `layout` gives the panes from the top:
+    // P a pane the chart makes, K a script study whose file is away.
+    void keptPanesKeepTheirHeights_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("two, at both ends") << "KPK";
+        QTest::newRow("two, side by side between panes") << "PKKP";
+        QTest::newRow("two, alone") << "KK";
+        QTest::newRow("three, at both ends and between") << "KPKPK";
+        QTest::newRow("three, side by side at the top") << "KKKP";
+        QTest::newRow("three, side by side at the bottom") << "PPKKK";
+    }
+
+    void keptPanesKeepTheirHeights()
+    {
+        QFETCH(QString, layout);
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        // Every pane its own height, the price pane's first.
+        QSplitter shape(Qt::Vertical);
+        shape.addWidget(new QWidget);
+        QStringList names;
+        QStringList live;
+        QList<int> liveHeights;
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            for (int i = 0; i < layout.size(); ++i) {
+                const QString group = QStringLiteral("indicators/%1").arg(i, 3, 10, QLatin1Char('0'));
+                if (layout.at(i) == QLatin1Char('K')) {
+                    names << QStringLiteral("pane%1.js").arg(i);
+                    writeScriptStudy(settings, group, names.last());
+                } else {
+                    names << QStringLiteral("Probe");
+                    live << names.last();
+                    settings.setValue(group + QStringLiteral("/name"), QStringLiteral("Probe"));
+                    settings.setValue(group + QStringLiteral("/type"), QStringLiteral("b"));
+                }
+                shape.addWidget(new QWidget);
+            }
+        }
+        QList<int> heights{400};
+        for (int i = 0; i < layout.size(); ++i) {
+            heights << 41 + 13 * i;
+            if (layout.at(i) == QLatin1Char('P'))
+                liveHeights << heights.last();
+        }
+        shape.setSizes(heights);
+        QCOMPARE(heightsOf(shape.saveState()), heights);
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("splitterSizes"), shape.saveState());
+        }
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+
+        // Read and saved twice without the scripts.
+        QString file = original;
+        for (const QString &prefix : {QStringLiteral("001"), QStringLiteral("002")}) {
+            auto chart = f.makeChart();
+            QSettings in(file, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+            QCOMPARE(namesOf(chart->indicatorPanes()), live);
+            QCOMPARE(chart->keptStudies().size(), layout.count(QLatin1Char('K')));
+            QCOMPARE(heightsOf(chart->splitter()->paneState()).mid(1), liveHeights);
+            QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), prefix));
+            file = dir.filePath(prefix + QStringLiteral("eurusd-m5.chart"));
+            QSettings saved(file, QSettings::IniFormat);
+            QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()), heights);
+        }
+        QVERIFY(made.isEmpty());
+
+        // The scripts are back: every pane where it was, at its height.
+        for (const QString &name : qAsConst(names)) {
+            QFile script(QDir(scripts).filePath(name));
+            QVERIFY(name == QLatin1String("Probe") || script.open(QIODevice::WriteOnly));
+        }
+        auto chart = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(namesOf(chart->indicatorPanes()), names);
+        QVERIFY(chart->keptStudies().isEmpty());
+        QCOMPARE(heightsOf(chart->splitter()->paneState()), heights);
+    }
+
     // A template keeps the studies it could not make as a chart file does; applied, it replaces
     // those the chart kept. Removing every study drops the kept ones too.
     void keptStudiesFollowTemplatesAndRemoval()
