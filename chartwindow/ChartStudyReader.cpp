@@ -77,10 +77,13 @@ void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFa
     if (!chart->showStudiesTabbed() && settings.contains(splitterSizes)) {
         QVector<KeptChartStudy> kept = chart->keptStudies();
         const QByteArray state = settings.value(splitterSizes).toByteArray();
-        const QByteArray own = KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept);
+        const int handleWidth = chart->splitter()->handleWidth();
+        const QByteArray own = KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept, handleWidth);
         if (own != state) {
             chart->setKeptStudies(kept);
+            // A state brings its handle width along; the chart's stays.
             chart->splitter()->restorePanes(own);
+            chart->splitter()->setHandleWidth(handleWidth);
         }
     }
 }

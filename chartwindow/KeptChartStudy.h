@@ -48,14 +48,16 @@ public:
     // study pane) holds a height for the pane of each kept study of [indicators] too; without
     // it the panes after a kept one would take the heights of the ones before them once it is
     // back, and the last one none. The state of a file read into a chart with `panes` study
-    // panes, less the kept panes' heights, which `kept` then holds; unchanged when the heights
-    // do not match the panes.
+    // panes, less the kept panes' heights, which `kept` then holds; the price pane has their
+    // room (each with its handle of `handleWidth`), so the chart's other panes keep their
+    // heights. Unchanged when the heights do not match the panes.
     static QByteArray withoutPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
-                                         QVector<KeptChartStudy> *kept);
+                                         QVector<KeptChartStudy> *kept, int handleWidth);
     // The chart's state with the kept panes' heights back in their places (one the file gave no
-    // height takes the study panes' mean); unchanged when the heights do not match `panes`.
+    // height takes the study panes' mean), their room taken from the price pane again, so that
+    // the heights add up to the chart's; unchanged when the heights do not match `panes`.
     static QByteArray withPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
-                                      const QVector<KeptChartStudy> &kept);
+                                      const QVector<KeptChartStudy> &kept, int handleWidth);
 
 private:
     using Keys = QList<QPair<QString, QVariant>>;
