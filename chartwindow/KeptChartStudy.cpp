@@ -55,6 +55,7 @@ KeptChartStudy KeptChartStudy::read(QSettings &settings, Section section, int po
     kept.m_section = section;
     kept.m_position = position;
     kept.m_name = settings.value(QStringLiteral("name")).toString();
+    kept.m_type = settings.value(QStringLiteral("type")).toString();
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys) {
         // The drawings of a pane go last in a chart file, and never into a template.

@@ -27,6 +27,8 @@ public:
     Section section() const { return m_section; }
     int position() const { return m_position; }
     QString name() const { return m_name; }
+    // The study's kind as the group gives it: "js" for a script study.
+    QString type() const { return m_type; }
 
     // Into the current group (a study group): the study's keys, without its pane's drawings.
     void writeStudy(QSettings &settings) const;
@@ -69,6 +71,7 @@ private:
     int m_paneHeight = -1;
     int m_position = 0;
     QString m_name;
+    QString m_type;
     // Paths below the study group, as read.
     Keys m_study;
     Keys m_drawings;

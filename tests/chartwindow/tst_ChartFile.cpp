@@ -3,6 +3,7 @@
 #include "ChartFileKeys.h"
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
+#include "session/LogRecorder.h"
 #include "chart/CandlePlot.h"
 #include "chart/MacdPlot.h"
 #include "chart/RelativeStrengthIndexPlot.h"
@@ -1163,6 +1164,73 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // A chart read without studies it keeps says so in the program's log: one line per read,
+    // naming the chart and each study; nothing when it keeps none, nothing when it is saved.
+    void keptStudiesAreNamedInTheLog_data()
+    {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QString>("line");
+        const QString start = QStringLiteral("Chart EUR/USD m5 (001eurusd-m5.chart) opens without ");
+        QTest::newRow("none") << QStringList{"indicators/000=Probe"} << QString();
+        QTest::newRow("one") << QStringList{"indicators/000=Probe", "indicators/001=pane.js"}
+                             << start + QStringLiteral("a study it keeps in its file: \"pane.js\", whose script is in no "
+                                                       "indicators folder. It is on the chart again once it can be made.");
+        QTest::newRow("two") << QStringList{"indicators/000=pane.js", "overlays/000=over.js"}
+                             << start + QStringLiteral("2 studies it keeps in its file: \"pane.js\", whose script is in "
+                                                       "no indicators folder; \"over.js\", whose script is in no "
+                                                       "indicators folder. They are on the chart again once they can "
+                                                       "be made.");
+        QTest::newRow("three") << QStringList{"indicators/000=pane.js", "indicators/001=Probe", "indicators/002=Nowhere",
+                                              "overlays/000=over.js"}
+                               << start + QStringLiteral("3 studies it keeps in its file: \"pane.js\", whose script is "
+                                                         "in no indicators folder; \"Nowhere\", unknown here; "
+                                                         "\"over.js\", whose script is in no indicators folder. They "
+                                                         "are on the chart again once they can be made.");
+    }
+
+    void keptStudiesAreNamedInTheLog()
+    {
+        QFETCH(QStringList, groups);
+        QFETCH(QString, line);
+        ChartFixture f;
+        QTemporaryDir dir;
+        // Written as a workspace writes it, so that the file's name is the chart's.
+        const QString file = dir.filePath(QStringLiteral("001eurusd-m5.chart"));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            for (const QString &group : qAsConst(groups)) {
+                const QString path = group.section(QLatin1Char('='), 0, 0);
+                const QString name = group.section(QLatin1Char('='), 1);
+                settings.setValue(path + QStringLiteral("/name"), name);
+                settings.setValue(path + QStringLiteral("/type"),
+                                  name.endsWith(QLatin1String(".js")) ? QStringLiteral("js") : QStringLiteral("b"));
+            }
+        }
+        QVector<ChartStudyRecord> made;
+        ChartStudyFactory factory = scriptFactory(dir.filePath(QStringLiteral("indicators")), &made);
+        const auto log = LogRecorder::make();
+        factory.setLog(log.first);
+        const QStringList once = line.isEmpty() ? QStringList() : QStringList{line};
+
+        auto chart = f.makeChart();
+        {
+            QSettings in(file, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+        }
+        QCOMPARE(log.second->messages(), once);
+        for (const LogRecorder::Record &record : qAsConst(log.second->records))
+            QCOMPARE(record.level, 2);
+        // Saved (into the file it was read from), it says nothing more; read again, it does.
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        QCOMPARE(log.second->messages(), once);
+        auto again = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, again.get(), factory);
+        QCOMPARE(log.second->messages(), once + once);
     }
 
     // A template keeps the studies it could not make as a chart file does; applied, it replaces
