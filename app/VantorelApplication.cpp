@@ -316,6 +316,7 @@ void VantorelApplication::initialise()
     m_services.charts.intervals = m_intervals;
     m_services.chartStudies = std::make_shared<ChartStudyFactory>();
     m_services.chartStudies->setScriptFolders(indicatorPaths());
+    m_services.chartStudies->setLog(m_log);
 
     // Price alerts, kept in alarms.ini and tested against the feed's live prices; the trading
     // overlays, the pivots and the alerts on the charts.

@@ -88,7 +88,8 @@ bool writeChartFile(QTAChartChart *chart, QSettings &settings)
     if (!chart->showStudiesTabbed() && !chart->keptStudies().isEmpty()) {
         const QString sizes = QStringLiteral("splitterSizes");
         settings.setValue(sizes, KeptChartStudy::withPaneHeights(settings.value(sizes).toByteArray(),
-                                                                 chart->indicatorPanes(), chart->keptStudies()));
+                                                                 chart->indicatorPanes(), chart->keptStudies(),
+                                                                 chart->splitter()->handleWidth()));
     }
     return true;
 }

@@ -5,12 +5,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class IndicatorPlot;
 struct ChartStudyRecord;
 
 namespace hvta {
 class IndicatorAttributes;
+}
+
+namespace yarlow {
+class Log;
 }
 
 // Makes the studies named in chart files and templates. Built-in studies are made by name
@@ -32,6 +37,9 @@ public:
     void setBuiltIn(const QString &name, BuiltIn create);
     void setScriptCreator(ScriptCreator create) { m_script = std::move(create); }
     void setScriptFolders(const QStringList &folders) { m_scriptFolders = folders; }
+    // The program log, where a chart read without some of its studies says so; none: silent.
+    void setLog(std::shared_ptr<yarlow::Log> log) { m_log = std::move(log); }
+    std::shared_ptr<yarlow::Log> log() const { return m_log; }
 
     // A new study for the record, or null when it cannot be made.
     IndicatorPlot *create(const ChartStudyRecord &record) const;
@@ -45,4 +53,5 @@ private:
     QHash<QString, BuiltIn> m_builtIns;
     ScriptCreator m_script;
     QStringList m_scriptFolders;
+    std::shared_ptr<yarlow::Log> m_log;
 };

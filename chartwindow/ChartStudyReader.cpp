@@ -5,7 +5,10 @@
 #include "chartwindow/ChartStudyFactory.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/QTAChartChart.h"
+#include "log/Log.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace ChartStudyReader {
@@ -14,6 +17,39 @@ namespace {
 
 // Overlap studies (0x1) and candlestick patterns (0x8) are drawn over the prices.
 constexpr uint kDrawnOverPrices = 0x1 | 0x8;
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("QTAChartChart", text);
+}
+
+// One line in the program's log for a chart read without studies it keeps (those of
+// `chart->keptStudies()` from `from` on): the chart shows no sign of them.
+void logKept(const QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory, int from)
+{
+    const std::shared_ptr<yarlow::Log> log = factory.log();
+    const QVector<KeptChartStudy> &kept = chart->keptStudies();
+    if (!log || kept.size() <= from)
+        return;
+    QStringList studies;
+    for (int i = from; i < kept.size(); ++i) {
+        const KeptChartStudy &study = kept.at(i);
+        studies << (study.type() == QLatin1String("js") ? translated("\"%1\", whose script is in no indicators folder")
+                                                        : translated("\"%1\", unknown here"))
+                       .arg(study.name());
+    }
+    QString name = chart->symbol() + QLatin1Char(' ') + chart->interval();
+    const QString file = QFileInfo(settings.fileName()).fileName();
+    if (!file.isEmpty())
+        name += QStringLiteral(" (%1)").arg(file);
+    const int count = kept.size() - from;
+    log->error(count == 1 ? translated("Chart %1 opens without a study it keeps in its file: %2. It is on the chart "
+                                       "again once it can be made.")
+                                .arg(name, studies.first())
+                          : translated("Chart %1 opens without %2 studies it keeps in its file: %3. They are on the "
+                                       "chart again once they can be made.")
+                                .arg(name, QString::number(count), studies.join(QStringLiteral("; "))));
+}
 
 } // namespace
 
@@ -69,7 +105,9 @@ void readAllStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyF
 void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory)
 {
     chart->readEarlySettings(settings);
+    const int keptBefore = chart->keptStudies().size();
     readAllStudies(settings, chart, factory);
+    logKept(settings, chart, factory, keptBefore);
     chart->readSettings(settings);
     // The splitter state has heights for the panes of kept studies too: the chart's panes take
     // their own, and the kept ones hold theirs for the next save.
@@ -77,10 +115,13 @@ void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFa
     if (!chart->showStudiesTabbed() && settings.contains(splitterSizes)) {
         QVector<KeptChartStudy> kept = chart->keptStudies();
         const QByteArray state = settings.value(splitterSizes).toByteArray();
-        const QByteArray own = KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept);
+        const int handleWidth = chart->splitter()->handleWidth();
+        const QByteArray own = KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept, handleWidth);
         if (own != state) {
             chart->setKeptStudies(kept);
+            // A state brings its handle width along; the chart's stays.
             chart->splitter()->restorePanes(own);
+            chart->splitter()->setHandleWidth(handleWidth);
         }
     }
 }

@@ -20,7 +20,8 @@ int readStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFacto
 // The studies of [indicators] and then of [overlays].
 void readAllStudies(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory);
 // A chart file into a chart made for its symbol and interval: the early settings, the studies,
-// then the rest.
+// then the rest. The studies it keeps without making them are named in one line of the
+// factory's log.
 void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFactory &factory);
 // A template: the chart's studies (those it keeps too) are replaced by the template's, then
 // its settings apply.

@@ -1,8 +1,12 @@
 #include "chartwindow/KeptChartStudy.h"
 
+#include "chartwindow/ChartSplitter.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +38,15 @@ QByteArray written(const SplitterState &state)
     return bytes + state.rest;
 }
 
+// The height the kept panes take in the splitter, their handles included.
+qint64 keptRoom(const QList<int> &heights, int handleWidth)
+{
+    qint64 room = 0;
+    for (int height : heights)
+        room += std::max(0, height) + std::max(0, handleWidth);
+    return room;
+}
+
 } // namespace
 
 KeptChartStudy KeptChartStudy::read(QSettings &settings, Section section, int position)
@@ -42,6 +55,7 @@ KeptChartStudy KeptChartStudy::read(QSettings &settings, Section section, int po
     kept.m_section = section;
     kept.m_position = position;
     kept.m_name = settings.value(QStringLiteral("name")).toString();
+    kept.m_type = settings.value(QStringLiteral("type")).toString();
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys) {
         // The drawings of a pane go last in a chart file, and never into a template.
@@ -89,26 +103,34 @@ QVector<KeptChartStudy::Entry> KeptChartStudy::fileOrder(const QVector<Indicator
 }
 
 QByteArray KeptChartStudy::withoutPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
-                                              QVector<KeptChartStudy> *kept)
+                                              QVector<KeptChartStudy> *kept, int handleWidth)
 {
     SplitterState parsed;
     const QVector<Entry> entries = fileOrder(panes, *kept, Panes);
     if (entries.size() == panes.size() || !parse(state, &parsed) || parsed.heights.size() != 1 + entries.size())
         return state;
+    // The entries point into `*kept`, which shares its data with the chart's list: the first
+    // write to it detaches, so the heights are collected first and handed out in list order.
     QList<int> heights{parsed.heights.first()};
+    QList<int> keptHeights;
     for (int i = 0; i < entries.size(); ++i) {
         const int height = parsed.heights.at(1 + i);
-        if (entries.at(i).study)
-            heights.append(height);
-        else
-            (*kept)[int(entries.at(i).kept - kept->constData())].m_paneHeight = height;
+        (entries.at(i).study ? heights : keptHeights).append(height);
     }
+    int k = 0;
+    for (KeptChartStudy &study : *kept) {
+        if (study.m_section == Panes)
+            study.m_paneHeight = keptHeights.at(k++);
+    }
+    // The price pane takes the kept panes' room while they are away, as it would when they were
+    // removed: the chart's own panes are shown at their heights, not scaled up to fill it.
+    heights[0] = int(heights.first() + keptRoom(keptHeights, handleWidth));
     parsed.heights = heights;
     return written(parsed);
 }
 
 QByteArray KeptChartStudy::withPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
-                                           const QVector<KeptChartStudy> &kept)
+                                           const QVector<KeptChartStudy> &kept, int handleWidth)
 {
     SplitterState parsed;
     const QVector<Entry> entries = fileOrder(panes, kept, Panes);
@@ -124,12 +146,34 @@ QByteArray KeptChartStudy::withPaneHeights(const QByteArray &state, const QVecto
         mean = int(sum / panes.size());
     }
     QList<int> heights{parsed.heights.first()};
+    QList<int> keptHeights;
     int pane = 0;
     for (const Entry &entry : entries) {
-        if (entry.study)
+        if (entry.study) {
             heights.append(parsed.heights.at(1 + pane++));
-        else
-            heights.append(entry.kept->m_paneHeight >= 0 ? entry.kept->m_paneHeight : mean);
+        } else {
+            keptHeights.append(entry.kept->m_paneHeight >= 0 ? entry.kept->m_paneHeight : mean);
+            heights.append(keptHeights.last());
+        }
+    }
+    // The kept panes' room comes out of the price pane, which had it while they were away:
+    // added on top, it would make the state taller than the chart at each save, and the
+    // restored shares would shrink every pane below it. A price pane too short for that
+    // leaves them all their shares of the chart's height.
+    qint64 chart = 0;
+    for (int height : qAsConst(parsed.heights))
+        chart += height;
+    qint64 studies = 0;
+    for (int i = 1; i < heights.size(); ++i)
+        studies += heights.at(i);
+    const qint64 room = keptRoom(keptHeights, handleWidth);
+    const qint64 price = heights.first() - room;
+    if (price > 0 && 2 * price >= studies) {
+        heights[0] = int(price);
+    } else {
+        const QList<int> shared = ChartSplitter::sharedSizes(heights, int(chart - keptHeights.size() * handleWidth));
+        if (!shared.isEmpty())
+            heights = shared;
     }
     parsed.heights = heights;
     return written(parsed);

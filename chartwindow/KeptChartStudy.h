@@ -27,6 +27,8 @@ public:
     Section section() const { return m_section; }
     int position() const { return m_position; }
     QString name() const { return m_name; }
+    // The study's kind as the group gives it: "js" for a script study.
+    QString type() const { return m_type; }
 
     // Into the current group (a study group): the study's keys, without its pane's drawings.
     void writeStudy(QSettings &settings) const;
@@ -48,14 +50,16 @@ public:
     // study pane) holds a height for the pane of each kept study of [indicators] too; without
     // it the panes after a kept one would take the heights of the ones before them once it is
     // back, and the last one none. The state of a file read into a chart with `panes` study
-    // panes, less the kept panes' heights, which `kept` then holds; unchanged when the heights
-    // do not match the panes.
+    // panes, less the kept panes' heights, which `kept` then holds; the price pane has their
+    // room (each with its handle of `handleWidth`), so the chart's other panes keep their
+    // heights. Unchanged when the heights do not match the panes.
     static QByteArray withoutPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
-                                         QVector<KeptChartStudy> *kept);
+                                         QVector<KeptChartStudy> *kept, int handleWidth);
     // The chart's state with the kept panes' heights back in their places (one the file gave no
-    // height takes the study panes' mean); unchanged when the heights do not match `panes`.
+    // height takes the study panes' mean), their room taken from the price pane again, so that
+    // the heights add up to the chart's; unchanged when the heights do not match `panes`.
     static QByteArray withPaneHeights(const QByteArray &state, const QVector<IndicatorPlot *> &panes,
-                                      const QVector<KeptChartStudy> &kept);
+                                      const QVector<KeptChartStudy> &kept, int handleWidth);
 
 private:
     using Keys = QList<QPair<QString, QVariant>>;
@@ -67,6 +71,7 @@ private:
     int m_paneHeight = -1;
     int m_position = 0;
     QString m_name;
+    QString m_type;
     // Paths below the study group, as read.
     Keys m_study;
     Keys m_drawings;

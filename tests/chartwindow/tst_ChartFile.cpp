@@ -3,6 +3,7 @@
 #include "ChartFileKeys.h"
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
+#include "session/LogRecorder.h"
 #include "chart/CandlePlot.h"
 #include "chart/MacdPlot.h"
 #include "chart/RelativeStrengthIndexPlot.h"
@@ -30,6 +31,9 @@
 #include <QToolBar>
 #include <qwt_plot_textlabel.h>
 #include <qwt_scale_div.h>
+
+#include <functional>
+#include <numeric>
 
 namespace {
 
@@ -881,8 +885,10 @@ private slots:
             QSettings in(file, QSettings::IniFormat);
             ChartStudyReader::readChartFile(in, chart.get(), factory);
             QCOMPARE(chart->indicatorPanes().size(), 2);
-            // The pane after the kept one has its own height, not the kept one's.
-            QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{300, 50, 70}));
+            // The pane after the kept one has its own height, not the kept one's; the price
+            // pane has the kept one's room, its handle included.
+            QCOMPARE(chart->splitter()->handleWidth(), 1);
+            QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{361, 50, 70}));
             QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), prefix));
             file = dir.filePath(prefix + QStringLiteral("eurusd-m5.chart"));
             QSettings saved(file, QSettings::IniFormat);
@@ -900,7 +906,8 @@ private slots:
         QCOMPARE(heightsOf(chart->splitter()->saveState()), (QList<int>{300, 50, 60, 70}));
 
         // A file without a splitter state: the kept pane is saved with the other panes' mean
-        // height, not none.
+        // height, not none, taken from the price pane with its handle: the heights add up to
+        // the chart's.
         const QString bare = dir.filePath(QStringLiteral("bare.chart"));
         {
             QSettings settings(original, QSettings::IniFormat);
@@ -917,7 +924,313 @@ private slots:
         kept->splitter()->setSizes({300, 50, 70});
         QVERIFY(ChartFile::writeToWorkspace(kept.get(), dir.path(), QStringLiteral("003")));
         QSettings saved(dir.filePath(QStringLiteral("003eurusd-m5.chart")), QSettings::IniFormat);
-        QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()), (QList<int>{300, 50, 60, 70}));
+        QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()), (QList<int>{239, 50, 60, 70}));
+
+        // A price pane left too short for the kept pane's room: every pane gives its share of
+        // it, and the heights still add up to the chart's.
+        auto squeezed = f.makeChart();
+        QSettings squeezedIn(bare, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(squeezedIn, squeezed.get(), factory);
+        squeezed->splitter()->setSizes({40, 300, 50});
+        QVERIFY(ChartFile::writeToWorkspace(squeezed.get(), dir.path(), QStringLiteral("004")));
+        QSettings squeezedOut(dir.filePath(QStringLiteral("004eurusd-m5.chart")), QSettings::IniFormat);
+        const QList<int> shares = heightsOf(squeezedOut.value(QStringLiteral("splitterSizes")).toByteArray());
+        QCOMPARE(shares.size(), 4);
+        QCOMPARE(std::accumulate(shares.cbegin(), shares.cend(), 0), 40 + 300 + 50 - 1);
+        QVERIFY2(shares.at(0) > 0 && shares.at(1) > shares.at(2) && shares.at(2) > shares.at(3),
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(shares.at(0)).arg(shares.at(1)).arg(shares.at(2)).arg(shares.at(3))));
+    }
+
+    // Several kept panes, side by side, among the chart's own panes and at either end: each
+    // keeps its own height through reads and saves without its script, and has it again once
+    // the script is back, as has every pane of the chart. `layout` gives the panes from the top:
+    // P a pane the chart makes, K a script study whose file is away.
+    void keptPanesKeepTheirHeights_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("two, at both ends") << "KPK";
+        QTest::newRow("two, side by side between panes") << "PKKP";
+        QTest::newRow("two, alone") << "KK";
+        QTest::newRow("three, at both ends and between") << "KPKPK";
+        QTest::newRow("three, side by side at the top") << "KKKP";
+        QTest::newRow("three, side by side at the bottom") << "PPKKK";
+    }
+
+    void keptPanesKeepTheirHeights()
+    {
+        QFETCH(QString, layout);
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        // Every pane its own height, the price pane's first.
+        QSplitter shape(Qt::Vertical);
+        shape.addWidget(new QWidget);
+        QStringList names;
+        QStringList live;
+        QList<int> liveHeights;
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            for (int i = 0; i < layout.size(); ++i) {
+                const QString group = QStringLiteral("indicators/%1").arg(i, 3, 10, QLatin1Char('0'));
+                if (layout.at(i) == QLatin1Char('K')) {
+                    names << QStringLiteral("pane%1.js").arg(i);
+                    writeScriptStudy(settings, group, names.last());
+                } else {
+                    names << QStringLiteral("Probe");
+                    live << names.last();
+                    settings.setValue(group + QStringLiteral("/name"), QStringLiteral("Probe"));
+                    settings.setValue(group + QStringLiteral("/type"), QStringLiteral("b"));
+                }
+                shape.addWidget(new QWidget);
+            }
+        }
+        QList<int> heights{400};
+        int keptRoom = 0;
+        for (int i = 0; i < layout.size(); ++i) {
+            heights << 41 + 13 * i;
+            if (layout.at(i) == QLatin1Char('P'))
+                liveHeights << heights.last();
+            else
+                keptRoom += heights.last() + 1;
+        }
+        shape.setSizes(heights);
+        QCOMPARE(heightsOf(shape.saveState()), heights);
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("splitterSizes"), shape.saveState());
+        }
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+
+        // Read and saved twice without the scripts.
+        QString file = original;
+        for (const QString &prefix : {QStringLiteral("001"), QStringLiteral("002")}) {
+            auto chart = f.makeChart();
+            QSettings in(file, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+            QCOMPARE(namesOf(chart->indicatorPanes()), live);
+            QCOMPARE(chart->keptStudies().size(), layout.count(QLatin1Char('K')));
+            // The price pane has the kept panes' room, their handles included.
+            const QList<int> shown = heightsOf(chart->splitter()->paneState());
+            QCOMPARE(shown.mid(1), liveHeights);
+            QCOMPARE(shown.first(), 400 + keptRoom);
+            QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), prefix));
+            file = dir.filePath(prefix + QStringLiteral("eurusd-m5.chart"));
+            QSettings saved(file, QSettings::IniFormat);
+            QCOMPARE(heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray()), heights);
+        }
+        QVERIFY(made.isEmpty());
+
+        // The scripts are back: every pane where it was, at its height.
+        for (const QString &name : qAsConst(names)) {
+            QFile script(QDir(scripts).filePath(name));
+            QVERIFY(name == QLatin1String("Probe") || script.open(QIODevice::WriteOnly));
+        }
+        auto chart = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(namesOf(chart->indicatorPanes()), names);
+        QVERIFY(chart->keptStudies().isEmpty());
+        QCOMPARE(heightsOf(chart->splitter()->paneState()), heights);
+    }
+
+    // The shown chart, through saves and reads with the script files away and back, over and
+    // over: a kept pane comes back at the height it was saved with and the chart's own panes
+    // keep theirs meanwhile, the price pane taking the kept panes' room while they are away.
+    // `layout` gives the panes from the top: P a pane the chart makes, K a script study.
+    void keptPaneComesBackAtItsHeight_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("one, alone") << "K";
+        QTest::newRow("one, between panes") << "PKP";
+        QTest::newRow("two, at both ends") << "KPK";
+        QTest::newRow("three, with one pane") << "KKPK";
+    }
+
+    void keptPaneComesBackAtItsHeight()
+    {
+        QFETCH(QString, layout);
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        QStringList names;
+        QString file = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            for (int i = 0; i < layout.size(); ++i) {
+                const QString group = QStringLiteral("indicators/%1").arg(i, 3, 10, QLatin1Char('0'));
+                names << (layout.at(i) == QLatin1Char('K') ? QStringLiteral("pane%1.js").arg(i) : QStringLiteral("Probe"));
+                settings.setValue(group + QStringLiteral("/name"), names.last());
+                settings.setValue(group + QStringLiteral("/type"),
+                                  layout.at(i) == QLatin1Char('K') ? QStringLiteral("js") : QStringLiteral("b"));
+            }
+        }
+        const auto placeScripts = [&](bool there) {
+            for (int i = 0; i < layout.size(); ++i) {
+                if (layout.at(i) != QLatin1Char('K'))
+                    continue;
+                QFile script(QDir(scripts).filePath(names.at(i)));
+                if (there ? !script.open(QIODevice::WriteOnly) : !script.remove())
+                    return false;
+            }
+            return true;
+        };
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+        QStringList live;
+        for (const QString &name : qAsConst(names))
+            if (name == QLatin1String("Probe"))
+                live << name;
+
+        // Each chart is shown, as the workspace shows it, before its file is read; it is saved
+        // once its heights are shown.
+        int saves = 0;
+        const auto cycle = [&](const std::function<void(QTAChartChart *)> &shown) {
+            auto chart = f.makeChart();
+            chart->resize(640, 800);
+            chart->show();
+            QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+            {
+                QSettings in(file, QSettings::IniFormat);
+                ChartStudyReader::readChartFile(in, chart.get(), factory);
+            }
+            QTRY_COMPARE(heightsOf(chart->splitter()->paneState()), chart->splitter()->sizes());
+            shown(chart.get());
+            const QString prefix = QStringLiteral("%1").arg(++saves, 3, 10, QLatin1Char('0'));
+            QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), prefix));
+            file = dir.filePath(prefix + QStringLiteral("eurusd-m5.chart"));
+        };
+
+        // The user's heights: 211 px for the first script study, 97 for the others, 73 for
+        // the chart's own panes.
+        QVERIFY(placeScripts(true));
+        QList<int> wanted;
+        cycle([&](QTAChartChart *chart) {
+            QCOMPARE(namesOf(chart->indicatorPanes()), names);
+            const QList<int> sizes = chart->splitter()->sizes();
+            int total = 0;
+            for (int size : sizes)
+                total += size;
+            wanted = {0};
+            for (int i = 0; i < layout.size(); ++i)
+                wanted << (layout.at(i) == QLatin1Char('P') ? 73 : i == layout.indexOf(QLatin1Char('K')) ? 211 : 97);
+            for (int i = 1; i < wanted.size(); ++i)
+                total -= wanted.at(i);
+            wanted[0] = total;
+            QVERIFY2(total > 100, qPrintable(QString::number(total)));
+            chart->splitter()->setSizes(wanted);
+            QTRY_COMPARE(heightsOf(chart->splitter()->paneState()), wanted);
+        });
+        if (QTest::currentTestFailed())
+            return;
+
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(placeScripts(false));
+            cycle([&](QTAChartChart *chart) {
+                QCOMPARE(namesOf(chart->indicatorPanes()), live);
+                const QList<int> sizes = chart->splitter()->sizes();
+                int j = 1;
+                int room = 0;
+                for (int i = 0; i < layout.size(); ++i) {
+                    if (layout.at(i) == QLatin1Char('P'))
+                        QCOMPARE(sizes.at(j++), wanted.at(1 + i));
+                    else
+                        room += wanted.at(1 + i) + chart->splitter()->handleWidth();
+                }
+                QCOMPARE(sizes.first(), wanted.first() + room);
+            });
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(placeScripts(true));
+            cycle([&](QTAChartChart *chart) {
+                QCOMPARE(namesOf(chart->indicatorPanes()), names);
+                const QList<int> sizes = chart->splitter()->sizes();
+                QCOMPARE(sizes.size(), wanted.size());
+                for (int i = 0; i < sizes.size(); ++i)
+                    QVERIFY2(qAbs(sizes.at(i) - wanted.at(i)) <= 2,
+                             qPrintable(QStringLiteral("round %1, pane %2: %3 for %4")
+                                            .arg(round)
+                                            .arg(i)
+                                            .arg(sizes.at(i))
+                                            .arg(wanted.at(i))));
+            });
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A chart read without studies it keeps says so in the program's log: one line per read,
+    // naming the chart and each study; nothing when it keeps none, nothing when it is saved.
+    void keptStudiesAreNamedInTheLog_data()
+    {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QString>("line");
+        const QString start = QStringLiteral("Chart EUR/USD m5 (001eurusd-m5.chart) opens without ");
+        QTest::newRow("none") << QStringList{"indicators/000=Probe"} << QString();
+        QTest::newRow("one") << QStringList{"indicators/000=Probe", "indicators/001=pane.js"}
+                             << start + QStringLiteral("a study it keeps in its file: \"pane.js\", whose script is in no "
+                                                       "indicators folder. It is on the chart again once it can be made.");
+        QTest::newRow("two") << QStringList{"indicators/000=pane.js", "overlays/000=over.js"}
+                             << start + QStringLiteral("2 studies it keeps in its file: \"pane.js\", whose script is in "
+                                                       "no indicators folder; \"over.js\", whose script is in no "
+                                                       "indicators folder. They are on the chart again once they can "
+                                                       "be made.");
+        QTest::newRow("three") << QStringList{"indicators/000=pane.js", "indicators/001=Probe", "indicators/002=Nowhere",
+                                              "overlays/000=over.js"}
+                               << start + QStringLiteral("3 studies it keeps in its file: \"pane.js\", whose script is "
+                                                         "in no indicators folder; \"Nowhere\", unknown here; "
+                                                         "\"over.js\", whose script is in no indicators folder. They "
+                                                         "are on the chart again once they can be made.");
+    }
+
+    void keptStudiesAreNamedInTheLog()
+    {
+        QFETCH(QStringList, groups);
+        QFETCH(QString, line);
+        ChartFixture f;
+        QTemporaryDir dir;
+        // Written as a workspace writes it, so that the file's name is the chart's.
+        const QString file = dir.filePath(QStringLiteral("001eurusd-m5.chart"));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            for (const QString &group : qAsConst(groups)) {
+                const QString path = group.section(QLatin1Char('='), 0, 0);
+                const QString name = group.section(QLatin1Char('='), 1);
+                settings.setValue(path + QStringLiteral("/name"), name);
+                settings.setValue(path + QStringLiteral("/type"),
+                                  name.endsWith(QLatin1String(".js")) ? QStringLiteral("js") : QStringLiteral("b"));
+            }
+        }
+        QVector<ChartStudyRecord> made;
+        ChartStudyFactory factory = scriptFactory(dir.filePath(QStringLiteral("indicators")), &made);
+        const auto log = LogRecorder::make();
+        factory.setLog(log.first);
+        const QStringList once = line.isEmpty() ? QStringList() : QStringList{line};
+
+        auto chart = f.makeChart();
+        {
+            QSettings in(file, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+        }
+        QCOMPARE(log.second->messages(), once);
+        for (const LogRecorder::Record &record : qAsConst(log.second->records))
+            QCOMPARE(record.level, 2);
+        // Saved (into the file it was read from), it says nothing more; read again, it does.
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        QCOMPARE(log.second->messages(), once);
+        auto again = f.makeChart();
+        QSettings in(file, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, again.get(), factory);
+        QCOMPARE(log.second->messages(), once + once);
     }
 
     // A template keeps the studies it could not make as a chart file does; applied, it replaces
