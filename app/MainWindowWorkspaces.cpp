@@ -499,7 +499,8 @@ void MainWindowWorkspaces::slotSetWorkspace()
 
 void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
 {
-    if (!m_model->workspaceExists(name) && !m_model->createWorkspace(name).isValid()) {
+    const bool made = !m_model->workspaceExists(name);
+    if (made && !m_model->createWorkspace(name).isValid()) {
         m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\"").arg(name));
         return;
     }
@@ -509,6 +510,9 @@ void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
         m_model->setActiveWorkspace(name);
         return;
     }
+    // A folder made for panes that never reached it would list as an empty workspace.
+    if (made)
+        m_model->remove(m_model->index(m_model->workspacePath(name)));
     if (outcome == SaveOutcome::Failed)
         showNotSaved(tr("The workspace \"%1\" could not be saved; \"%2\" stays open with its documents.")
                          .arg(name, m_model->activeWorkspaceName()),

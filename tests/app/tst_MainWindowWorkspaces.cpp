@@ -44,6 +44,11 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 QStringList files(const QString &folder)
@@ -477,6 +482,113 @@ private slots:
         const QStringList folders = way == QLatin1String("manager") ? QStringList{"Desk", "Dingo", "Evening"}
                                                                    : QStringList{"Desk", "Evening"};
         QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), folders);
+    }
+
+    // New Workspace under a new name makes its folder for the save: when the save then fails (a
+    // full disk), the folder goes again, so no empty workspace is listed in the menu, the model
+    // or Manage Workspaces. With room again, the same name saves the panes and becomes active.
+    void newWorkspaceWhoseSaveFailsLeavesNoFolder()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a full disk is made with a file size limit");
+#else
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        WorkspaceModel *model = workspaces->model();
+        activate(QStringLiteral("Evening"));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("D1"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H4"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        window->charts()->createChart(QStringLiteral("AUD/USD"), QStringLiteral("m15"));
+        window->newWatchList();
+        const QStringList onScreen{"chart EUR/USD H4", "chart AUD/USD m15", "watchlist"};
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        const QStringList names{"Desk", "Evening"};
+        const auto modelNames = [](WorkspaceModel *m) {
+            QStringList listed;
+            for (int row = 0; row < m->rowCount(m->rootIndex()); ++row)
+                listed << m->fileName(m->index(row, 0, m->rootIndex()));
+            listed.sort(Qt::CaseInsensitive);
+            return listed;
+        };
+        QTRY_COMPARE(modelNames(model), names);
+        const QMap<QString, QByteArray> before = tree(root);
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+
+        const auto saveAs = [&](const QString &name) {
+            window->form()->actionWorkspaceNew->trigger();
+            WorkspaceSaveDialog *dialog = nullptr;
+            for (WorkspaceSaveDialog *shown : window->findChildren<WorkspaceSaveDialog *>()) {
+                if (shown->isVisible())
+                    dialog = shown;
+            }
+            QVERIFY(dialog);
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            QCOMPARE(edit->text(), QStringLiteral("Desk"));
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            QCOMPARE(edit->text(), name);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        };
+        {
+            // Files cannot grow, as on a full disk; folders can still be made.
+            rlimit limit{};
+            QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit full = limit;
+            full.rlim_cur = 0;
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
+            const auto room = qScopeGuard([limit, handler] {
+                setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, handler);
+            });
+            saveAs(QStringLiteral("Night"));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(failed.count(), 1);
+        QMessageBox *box = notSavedBox(window);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(QStringLiteral("\"Night\"")) && box->text().contains("\"Desk\""),
+                 qPrintable(box->text()));
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("Desk"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        QCOMPARE(tree(root), before);
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), names);
+        QCOMPARE(model->workspaceNames(), names);
+        QTRY_COMPARE(modelNames(model), names);
+        QMenu *menu = window->form()->menuWorkspaces;
+        emit menu->aboutToShow();
+        QStringList entries;
+        for (QAction *action : menu->actions()) {
+            if (action->isCheckable())
+                entries << action->text().remove(QLatin1Char('&'));
+        }
+        QCOMPARE(entries, names);
+        box->close();
+
+        window->form()->actionManageWorkspaces->trigger();
+        WorkspaceManagerDialog *manager = nullptr;
+        for (WorkspaceManagerDialog *dialog : window->findChildren<WorkspaceManagerDialog *>()) {
+            if (dialog->isVisible())
+                manager = dialog;
+        }
+        QVERIFY(manager);
+        const auto closeManager = qScopeGuard([manager] { manager->close(); });
+        auto *list = manager->findChild<QListView *>(QStringLiteral("listView"));
+        QCOMPARE(list->model(), manager->model());
+        QTRY_COMPARE(modelNames(manager->model()), names);
+
+        // With room again, the same name is free for the panes.
+        saveAs(QStringLiteral("Night"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("Night"));
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        QCOMPARE(QDir(root + QStringLiteral("/Night")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"001eurusd-H4.chart", "002audusd-m15.chart", "003.watchlist", "screenshot.png"}));
+        QTRY_COMPARE(modelNames(manager->model()), (QStringList{"Desk", "Evening", "Night"}));
+#endif
     }
 
     // A chart file that cannot be read is kept aside, byte for byte, with a word in the log and

@@ -7,9 +7,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -196,6 +202,105 @@ private slots:
         const double bookedPerPip = booked.grossPl / booked.pl;
         QVERIFY2(qAbs(bookedPerPip - perPip) <= 0.005 / qAbs(booked.pl) + 1e-9,
                  qPrintable(QStringLiteral("booked %1 for %2 pips").arg(booked.grossPl).arg(booked.pl)));
+    }
+
+    void smallestAmountMeetsTheBrokersMinimum_data()
+    {
+        QTest::addColumn<bool>("mini");
+        QTest::addColumn<int>("minimum");  // the broker's minimum quantity of gas, traded in lots of 10
+        QTest::addColumn<int>("smallest"); // the ticket's smallest amount
+        struct Row {
+            const char *name;
+            int minimum;
+            int smallest;
+        };
+        // The broker takes whole lots at or above its minimum: the smallest is the first such.
+        const Row rows[] = {
+            {"minimum above the lot", 40, 40},
+            {"minimum between two lots", 25, 30},
+            {"minimum of one lot", 10, 10},
+            {"minimum below the lot", 5, 10},
+        };
+        for (bool mini : {false, true})
+            for (const Row &r : rows)
+                QTest::addRow("%s, %s", mini ? "mini ticket" : "order ticket", r.name) << mini << r.minimum << r.smallest;
+    }
+
+    // The smallest amount a ticket offers, and the next one up, are orders the broker books.
+    void smallestAmountMeetsTheBrokersMinimum()
+    {
+        QFETCH(bool, mini);
+        QFETCH(int, minimum);
+        QFETCH(int, smallest);
+        clock.setNow(midweekMs());
+        // The shipped broker with gas's minimum quantity changed.
+        QFile shipped(QStringLiteral(VANTOREL_SOURCE_DIR "/share/simbroker/simbroker.json"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
+        QJsonArray instruments = root.value(QStringLiteral("instruments")).toArray();
+        bool changed = false;
+        for (int i = 0; i < instruments.size(); ++i) {
+            QJsonObject instrument = instruments.at(i).toObject();
+            if (instrument.value(QStringLiteral("name")).toString() == QLatin1String("NGAS")) {
+                instrument.insert(QStringLiteral("minQuantity"), minimum);
+                instruments.replace(i, instrument);
+                changed = true;
+            }
+        }
+        QVERIFY(changed);
+        root.insert(QStringLiteral("instruments"), instruments);
+        QTemporaryDir dir(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("simbroker-XXXXXX")));
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("simbroker.json"));
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QVERIFY(copy.write(QJsonDocument(root).toJson()) > 0);
+        copy.close();
+
+        Fixture f(Fixture::loadConfig(path), &clock);
+        QVERIFY(f.login());
+        QVERIFY(f.waitTablesLoaded());
+        const simbroker::SimInstrument *in = f.broker->config().findInstrument("NGAS");
+        QVERIFY(in);
+        QCOMPARE(in->minQuantity, minimum);
+        QCOMPARE(in->lotSize, 10);
+
+        Ticket ticket = makeTicket(f, mini);
+        ticket.bind("NGAS");
+        QSpinBox *amount = ticket.amount();
+        QCOMPARE(amount->text(), QStringLiteral("%1 units").arg(smallest));
+        QCOMPARE(amount->minimum(), smallest);
+        QCOMPARE(amount->singleStep(), 10);
+        // Nothing below it; one lot up is the next amount.
+        QTest::keyClick(amount, Qt::Key_Down);
+        QCOMPARE(amount->value(), smallest);
+
+        QSignalSpy failed(f.facade.get(), &QBrokerConnect::orderFailed);
+        for (const int units : {smallest, smallest + 10}) {
+            QCOMPARE(amount->text(), QStringLiteral("%1 units").arg(units));
+            const int before = f.recordedCount();
+            QTRY_VERIFY(ticket.buy()->isEnabled());
+            QTest::mouseClick(ticket.buy(), Qt::LeftButton);
+            const simbroker::SimRequest sent = f.nextRecorded(before);
+            QCOMPARE(sent.command(), QByteArray("CreateOrder"));
+            QCOMPARE(textOf(sent, simbroker::KeyOfferId), in->offerId);
+            QCOMPARE(intOf(sent, simbroker::KeyAmount), units);
+            const bool booked = QTest::qWaitFor(
+                [&] {
+                    for (const Trade &t : f.facade->tableBridge()->tradeTableModel()->records()) {
+                        if (t.offerId == in->offerId && t.amount == units)
+                            return true;
+                    }
+                    return !failed.isEmpty();
+                },
+                kWait);
+            QVERIFY2(booked && failed.isEmpty(),
+                     qPrintable(QStringLiteral("%1 units not booked: %2")
+                                    .arg(units)
+                                    .arg(failed.isEmpty() ? QStringLiteral("no answer")
+                                                          : failed.last().at(1).toString())));
+            QTest::keyClick(amount, Qt::Key_Up);
+        }
     }
 
     void switchingInstrumentsConvertsTheAmount_data()
