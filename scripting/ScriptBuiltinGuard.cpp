@@ -877,8 +877,21 @@ const char kGuards[] = R"JS(
         var a = toText(x), b = toText(y);
         return a < b ? -1 : (a > b ? 1 : 0);
     }
+    // A compare function that only returns a value never reaches a point where the engine
+    // notices the time limit, and one that always answers -1 makes its quicksort recurse once
+    // per element until the native stack is gone. Each comparison goes through a built-in
+    // first: the stop is noticed there (the rest of the sort then sees 0 and ends at once), and
+    // so is a native stack running low.
+    var abs = Math.abs;
     replace(Array.prototype, 'sort', {
         sort(comparefn) {
+            if (typeof comparefn === 'function' && this !== undefined && this !== null) {
+                var compare = comparefn;
+                return apply(nativeSort, this, [function (x, y) {
+                    abs(0);
+                    return compare(x, y);
+                }]);
+            }
             if (comparefn !== undefined || this === undefined || this === null)
                 return apply(nativeSort, this, [comparefn]);
             var o = Object(this);

@@ -438,6 +438,37 @@ private slots:
         QVERIFY2(outOfOrder.toInt() > 0, "the sort ran to its end");
     }
 
+    // A compare function that only answers gives the engine no point to notice the stop, and
+    // one that always answers -1 makes its sort recurse once per element: 100,000 ran the
+    // native stack out after some 90 s.
+    void sortWithACompareFunctionThatOnlyAnswersIsStopped()
+    {
+        ChartHost host;
+        host.setBars(ChartHost::randomWalk(30));
+        auto *s = new ScriptIndicatorPlot(
+            QStringLiteral("sort.js"),
+            study(QStringLiteral("name: 'Sort', curves: [{}]"),
+                  QStringLiteral("if (obj.values) { obj.values.sort(function () { return -1; }); obj.sorted = true; }"
+                                 " return [[1]];")),
+            new hvta::IndicatorAttributes, nullptr);
+        s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
+        QVERIFY(!run(*s, QStringLiteral("var v = obj.values = []; for (var i = 0; i < 1e5; i++) v.push(i);")).isError());
+        s->engine()->setTimeLimit(ScriptEngine::StudyLimit);
+        QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
+        host.addIndicator(s);
+        s->updateAll();
+        QVERIFY(s->isStopped());
+        QCOMPARE(out.count(), 1);
+        QCOMPARE(out.at(0).at(0).toString(),
+                 QStringLiteral("sort.js stopped: Script interrupted: it ran longer than 2 s. It runs again when its settings change."));
+        s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
+        QCOMPARE(run(*s, QStringLiteral("obj.sorted")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(run(*s, QStringLiteral("obj.values.length")).toInt(), 100000);
+        // The engine goes on.
+        QCOMPARE(run(*s, QStringLiteral("[3, 1, 2].sort(function (a, b) { return a - b; }).join()")).toString(),
+                 QStringLiteral("1,2,3"));
+    }
+
     // Computations that froze or crashed the program: a study saved in a workspace ran them at
     // every start. They end with an error, and the chart goes on.
     void misbehavingExecEndsWithAnError_data() { scriptingtest::addMisbehavingScripts(); }
