@@ -12,7 +12,7 @@ namespace {
 // no constructors; the engine binds a method's own name inside it, so the originals are kept
 // under other names.
 const char kGuards[] = R"JS(
-(function (h, globalObject, max, iterableName) {
+(function (h, globalObject, max, iterableName, sequence) {
     'use strict';
     // The constructors as they were at install, whatever a script puts in their places later.
     var String = h.String, Object = h.Object, Symbol = h.Symbol, TypeError = h.TypeError, RangeError = h.RangeError;
@@ -58,6 +58,22 @@ const char kGuards[] = R"JS(
     var reflectGet = Reflect.get;
     var reflectSet = Reflect.set;
     var typedArrayLength = descriptor(getPrototypeOf(Uint8Array.prototype), 'length').get;
+    // The lists the program hands to scripts (a table's names, say) are the engine's sequences:
+    // each has a length getter of its own, made anew at each look, that reads the list and runs
+    // no code of the script's. (Their indexes are not `in` them, so a walk of the guard's would
+    // see no element.)
+    var functionText = Function.prototype.toString;
+    var sequencePrototype = isObject(sequence) ? getPrototypeOf(sequence) : undefined;
+    var sequenceLengthText = undefined;
+    if (sequencePrototype !== undefined) {
+        var sampleLength = descriptor(sequence, 'length');
+        if (sampleLength !== undefined && typeof sampleLength.get === 'function')
+            sequenceLengthText = apply(functionText, sampleLength.get, []);
+    }
+    function isSequenceLength(o, get) {
+        return sequenceLengthText !== undefined && getPrototypeOf(o) === sequencePrototype && typeof get === 'function'
+            && apply(functionText, get, []) === sequenceLengthText;
+    }
     // (The depth guard, installed later, makes every proxy.)
     function isProxy(value) {
         return h.isProxy !== undefined && h.isProxy(value);
@@ -75,7 +91,9 @@ const char kGuards[] = R"JS(
                 return isObject(d.value) ? unsteady : d.value;
             if (d.get === undefined)
                 return undefined;
-            return d.get === typedArrayLength ? apply(typedArrayLength, object, []) : unsteady;
+            if (d.get === typedArrayLength || isSequenceLength(o, d.get))
+                return apply(d.get, object, []);
+            return unsteady;
         }
         return undefined;
     }
@@ -1151,5 +1169,6 @@ const char kGuards[] = R"JS(
 void ScriptBuiltinGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
-    install.call({prelude, engine->globalObject(), QJSValue(int(MaxLength)), ScriptHandlerGuard::iterableName()});
+    install.call({prelude, engine->globalObject(), QJSValue(int(MaxLength)), ScriptHandlerGuard::iterableName(),
+                  engine->toScriptValue(QStringList())});
 }

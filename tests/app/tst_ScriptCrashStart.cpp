@@ -370,15 +370,27 @@ private slots:
     }
 
 #ifdef Q_OS_LINUX
-    // Started twice: the first start ends with a crash while the study runs; the second shows
-    // the main window, keeps the study's bytes aside, names it in the log and quits leaving no
-    // record.
-    void scriptThatCrashesTheProgramIsSetAside()
+    // Started twice: the first start ends while a study runs, with a crash, or killed while the
+    // study the time limit cannot stop freezes it; the second shows the main window, keeps the
+    // study's bytes aside, names it in the log and quits leaving no record.
+    void scriptThatEndsTheFirstStartIsSetAside_data()
     {
+        QTest::addColumn<bool>("freezes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("crash") << false << QStringLiteral("looping.js") << QByteArray();
+        QTest::newRow("freeze, then a kill") << true << QStringLiteral("frozen.js") << QByteArray("did not stop");
+    }
+
+    void scriptThatEndsTheFirstStartIsSetAside()
+    {
+        QFETCH(bool, freezes);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, said);
         ProgramHome home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
-        const QString looping = crashInLoopingStudy(home, reports);
+        const QString script = freezes ? killFrozenStart(home) : crashInLoopingStudy(home, reports);
         if (QTest::currentTestFailed())
             return;
 
@@ -391,16 +403,18 @@ private slots:
                                       || second->state() == QProcess::NotRunning),
                                  120000);
         QVERIFY2(second->state() == QProcess::Running, output.constData());
-        const QStringList aside = QDir(home.indicators()).entryList({QStringLiteral("looping.js.unreadable-*")});
+        const QStringList aside = QDir(home.indicators()).entryList({name + QStringLiteral(".unreadable-*")});
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(bytesOf(home.indicators() + QLatin1Char('/') + aside.first()), kLoopingStudy);
-        QVERIFY(!QFile::exists(looping));
+        QCOMPARE(bytesOf(home.indicators() + QLatin1Char('/') + aside.first()), studyBytes(name));
+        QVERIFY(!QFile::exists(script));
         QCOMPARE(bytesOf(home.indicators() + QStringLiteral("/calm.js")), kCalmStudy);
         // The log names it.
-        QVERIFY2(output.contains(QFile::encodeName(looping)) && output.contains(aside.first().toUtf8()),
+        QVERIFY2(output.contains(QFile::encodeName(script)) && output.contains(aside.first().toUtf8())
+                     && output.contains(said),
                  output.constData());
         const RunningScriptRecord::LeftOver running = RunningScriptRecord::read(home.record());
-        QVERIFY(running.found && running.script.isEmpty() && !running.crashed && running.crashHandlerArmed);
+        QVERIFY(running.found && running.script.isEmpty() && !running.crashed && !running.frozen
+                && running.crashHandlerArmed);
 
         QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
         QVERIFY(second->waitForFinished(60000));
@@ -410,45 +424,6 @@ private slots:
         QVERIFY(!QFile::exists(home.record()));
         QVERIFY(reportRuns(home).isEmpty());
         QVERIFY(QDir(home.indicators()).exists(aside.first()));
-    }
-
-    // A study that the time limit cannot stop freezes the start; killed, the program answers at
-    // its next start, with the study kept aside byte for byte and named in the log, and quits
-    // leaving no record.
-    void scriptThatFreezesTheStartIsSetAsideAfterAKill()
-    {
-        ProgramHome home;
-        QVERIFY(home.dir.isValid());
-        const ReportRunsEnder reports{home};
-        const QString frozen = killFrozenStart(home);
-        if (QTest::currentTestFailed())
-            return;
-
-        std::unique_ptr<QProcess> second = startProgram(home);
-        QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output = outputOf(second.get()),
-                                  QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
-                                      || second->state() == QProcess::NotRunning),
-                                 120000);
-        QVERIFY2(second->state() == QProcess::Running, output.constData());
-        const QStringList aside = QDir(home.indicators()).entryList({QStringLiteral("frozen.js.unreadable-*")});
-        QCOMPARE(aside.size(), 1);
-        QCOMPARE(bytesOf(home.indicators() + QLatin1Char('/') + aside.first()), kFrozenStudy);
-        QVERIFY(!QFile::exists(frozen));
-        QCOMPARE(bytesOf(home.indicators() + QStringLiteral("/calm.js")), kCalmStudy);
-        QVERIFY2(output.contains(QFile::encodeName(frozen)) && output.contains(aside.first().toUtf8())
-                     && output.contains("did not stop"),
-                 output.constData());
-        const RunningScriptRecord::LeftOver running = RunningScriptRecord::read(home.record());
-        QVERIFY(running.found && running.script.isEmpty() && !running.frozen && running.crashHandlerArmed);
-
-        QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
-        QVERIFY(second->waitForFinished(60000));
-        output = outputOf(second.get());
-        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, output.constData());
-        QVERIFY(!QFile::exists(home.record()));
-        QVERIFY(reportRuns(home).isEmpty());
     }
 
     // The start after such a kill warns that the study froze the program.

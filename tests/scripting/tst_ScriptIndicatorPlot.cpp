@@ -404,55 +404,40 @@ private slots:
                  QStringLiteral("retry.js stopped: Script interrupted: it ran longer than 150 ms. It runs again when its settings change."));
     }
 
-    // A sort without a compare function of a million numbers compares their texts: inside the
-    // engine that ran for half a minute past the study's limit, and left the numbers in order.
-    // Under the limit it is stopped in the middle, its numbers out of order.
-    void sortWithoutCompareFunctionIsStoppedInTheMiddle()
+    // Sorts the engine could not stop in the middle: one without a compare function of a million
+    // numbers compared their texts inside the engine for half a minute past the study's limit,
+    // and one whose compare function only answers gave it no point to notice the stop (always
+    // -1 made it recurse once per element, and 100,000 ran the native stack out after some
+    // 90 s). Under the limit each is stopped in the middle.
+    void sortIsStoppedInTheMiddle_data()
     {
-        ChartHost host;
-        host.setBars(ChartHost::randomWalk(30));
-        auto *s = new ScriptIndicatorPlot(
-            QStringLiteral("sort.js"),
-            study(QStringLiteral("name: 'Sort', curves: [{}]"),
-                  QStringLiteral("if (obj.values) { obj.values.sort(); obj.sorted = true; } return [[1]];")),
-            new hvta::IndicatorAttributes, nullptr);
-        // The numbers are made beforehand, under a limit that a busy machine does not reach.
-        s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
-        QVERIFY(!run(*s, QStringLiteral("var v = obj.values = []; for (var i = 0; i < 1e6; i++) v.push(Math.random() * 1e6);")).isError());
-        s->engine()->setTimeLimit(ScriptEngine::StudyLimit);
-        QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
-        host.addIndicator(s);
-        s->updateAll();
-        QVERIFY(s->isStopped());
-        QCOMPARE(out.count(), 1);
-        QCOMPARE(out.at(0).at(0).toString(),
-                 QStringLiteral("sort.js stopped: Script interrupted: it ran longer than 2 s. It runs again when its settings change."));
-        // Their order is read under the long limit again.
-        s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
-        QCOMPARE(run(*s, QStringLiteral("obj.sorted")).toString(), QStringLiteral("undefined"));
-        QCOMPARE(run(*s, QStringLiteral("obj.values.length")).toInt(), 1000000);
-        const QJSValue outOfOrder = run(*s, QStringLiteral(
-            "(function(){ var v = obj.values, n = 0; for (var i = 1; i < v.length; i++) if (String(v[i - 1]) > String(v[i])) n++;"
-            " return n; })()"));
-        QVERIFY2(outOfOrder.isNumber(), qPrintable(outOfOrder.toString()));
-        QVERIFY2(outOfOrder.toInt() > 0, "the sort ran to its end");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("textOrder");
+        QTest::newRow("no compare function") << QStringLiteral("obj.values.sort()")
+                                             << QStringLiteral("Math.random() * 1e6") << 1000000 << true;
+        QTest::newRow("compare function that only answers")
+            << QStringLiteral("obj.values.sort(function () { return -1; })") << QStringLiteral("i") << 100000 << false;
     }
 
-    // A compare function that only answers gives the engine no point to notice the stop, and
-    // one that always answers -1 makes its sort recurse once per element: 100,000 ran the
-    // native stack out after some 90 s.
-    void sortWithACompareFunctionThatOnlyAnswersIsStopped()
+    void sortIsStoppedInTheMiddle()
     {
+        QFETCH(QString, sort);
+        QFETCH(QString, values);
+        QFETCH(int, count);
+        QFETCH(bool, textOrder);
         ChartHost host;
         host.setBars(ChartHost::randomWalk(30));
         auto *s = new ScriptIndicatorPlot(
             QStringLiteral("sort.js"),
             study(QStringLiteral("name: 'Sort', curves: [{}]"),
-                  QStringLiteral("if (obj.values) { obj.values.sort(function () { return -1; }); obj.sorted = true; }"
-                                 " return [[1]];")),
+                  QStringLiteral("if (obj.values) { %1; obj.sorted = true; } return [[1]];").arg(sort)),
             new hvta::IndicatorAttributes, nullptr);
+        // The values are made beforehand, under a limit that a busy machine does not reach.
         s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
-        QVERIFY(!run(*s, QStringLiteral("var v = obj.values = []; for (var i = 0; i < 1e5; i++) v.push(i);")).isError());
+        QVERIFY(!run(*s, QStringLiteral("var v = obj.values = []; for (var i = 0; i < %1; i++) v.push(%2);")
+                             .arg(count).arg(values)).isError());
         s->engine()->setTimeLimit(ScriptEngine::StudyLimit);
         QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
         host.addIndicator(s);
@@ -461,10 +446,17 @@ private slots:
         QCOMPARE(out.count(), 1);
         QCOMPARE(out.at(0).at(0).toString(),
                  QStringLiteral("sort.js stopped: Script interrupted: it ran longer than 2 s. It runs again when its settings change."));
+        // What it left is read under the long limit again.
         s->engine()->setTimeLimit(scriptingtest::kLongLimit * 10);
         QCOMPARE(run(*s, QStringLiteral("obj.sorted")).toString(), QStringLiteral("undefined"));
-        QCOMPARE(run(*s, QStringLiteral("obj.values.length")).toInt(), 100000);
-        // The engine goes on.
+        QCOMPARE(run(*s, QStringLiteral("obj.values.length")).toInt(), count);
+        if (textOrder) {
+            const QJSValue outOfOrder = run(*s, QStringLiteral(
+                "(function(){ var v = obj.values, n = 0; for (var i = 1; i < v.length; i++) if (String(v[i - 1]) > String(v[i])) n++;"
+                " return n; })()"));
+            QVERIFY2(outOfOrder.isNumber(), qPrintable(outOfOrder.toString()));
+            QVERIFY2(outOfOrder.toInt() > 0, "the sort ran to its end");
+        }
         QCOMPARE(run(*s, QStringLiteral("[3, 1, 2].sort(function (a, b) { return a - b; }).join()")).toString(),
                  QStringLiteral("1,2,3"));
     }
