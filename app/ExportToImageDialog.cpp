@@ -6,6 +6,7 @@
 #include "chart/ColorScheme.h"
 #include "chartwindow/QTAChartChart.h"
 #include "shell/Folders.h"
+#include "shell/SettingsFileCheck.h"
 #include "tables/TableView.h"
 #include "tables/WatchListWidget.h"
 #include "workspace/IdentityPlate.h"
@@ -382,6 +383,8 @@ void ExportToImageDialog::readSettings()
 
 void ExportToImageDialog::writeSettings()
 {
+    if (!SettingsFileCheck::mayRewrite(configFile()))
+        return;
     QSettings config(configFile(), QSettings::IniFormat);
     config.beginGroup(QStringLiteral("export"));
     config.setValue(QStringLiteral("image/source"), ui->from->currentIndex() == 1 ? 1 : 0);

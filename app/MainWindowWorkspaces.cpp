@@ -17,6 +17,7 @@
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/FileNameValidator.h"
 #include "shell/Folders.h"
+#include "shell/SettingsFileCheck.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
@@ -153,6 +154,16 @@ MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name
         }
     }
     QString error;
+    // The read kept files of this folder aside: the save before, in "backup", may be the only
+    // whole copy of those documents, so this save does not take it.
+    if (!m_backupToKeep.isEmpty() && QFileInfo(m_backupToKeep).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()) {
+        if (!WorkspaceFolder::keepBackupAside(folder, &error)) {
+            for (QMdiSubWindow *pane : qAsConst(maximised))
+                pane->showMaximized();
+            return reportNotSaved(workspace, error, reason);
+        }
+        m_backupToKeep.clear();
+    }
     const bool saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, &error);
     for (QMdiSubWindow *pane : qAsConst(maximised))
         pane->showMaximized();
@@ -278,8 +289,10 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
     }
     area->setProperty("DontAutoScale", false);
     QTimer::singleShot(0, area, &WorkspaceWidget::scale);
-    if (!keptAside.isEmpty())
+    if (!keptAside.isEmpty()) {
+        m_backupToKeep = folder;
         reportKeptAside(m_model->fileName(index), folder, keptAside);
+    }
     emit m_parts.window->workspaceLoaded(m_model->fileName(index));
 }
 
@@ -435,6 +448,16 @@ void MainWindowWorkspaces::delayedInitialize()
 
 void MainWindowWorkspaces::openStartupWorkspace()
 {
+    // Without its folder there is no workspace to open, and none is made up elsewhere.
+    if (!m_model->rootProblem().isEmpty()) {
+        const QString text = tr("No workspace is opened or saved: %1").arg(m_model->rootProblem());
+        qWarning().noquote() << text;
+        VantorelApplication *app = VantorelApplication::instance();
+        if (app && app->log())
+            app->log()->error(text);
+        m_parts.window->alertMessage(text);
+        return;
+    }
     if (!m_model->hasWorkspaces()) {
         createWorkspace(defaultWorkspaceName());
         return;
@@ -444,27 +467,66 @@ void MainWindowWorkspaces::openStartupWorkspace()
     const bool restore = settings ? settings->autoloadWorkspace() : true;
     const QString first = m_model->workspaceNames().value(0);
     if (!restore || last.isEmpty()) {
-        m_model->setActiveWorkspace(first);
+        activateUntaken(first);
         return;
     }
     if (m_model->workspaceExists(last)) {
-        m_model->setActiveWorkspace(last);
+        activateUntaken(last);
         return;
     }
     // A file under the root was never a workspace (an earlier run could take one for it):
     // nothing of it is restored, and no workspace is made up from its name.
     if (QFileInfo::exists(m_model->workspacePath(last))) {
-        m_model->setActiveWorkspace(first);
+        activateUntaken(first);
         return;
     }
     const QString cleaned = FileNameValidator::cleanedName(last);
     if (m_model->workspaceExists(cleaned))
-        m_model->setActiveWorkspace(cleaned);
+        activateUntaken(cleaned);
     else
         createWorkspace(cleaned);
     // Whatever happened, one workspace is active from here on.
     if (m_model->activeWorkspaceName().isEmpty())
-        m_model->setActiveWorkspace(first);
+        activateUntaken(first);
+}
+
+void MainWindowWorkspaces::activateUntaken(const QString &name)
+{
+    // Two windows on one workspace would each save over the other's documents: a window opens
+    // one that no other window has active, or a new one.
+    QStringList taken = activeWorkspaces();
+    taken.removeAll(m_model->activeWorkspaceName());
+    if (!taken.contains(name)) {
+        m_model->setActiveWorkspace(name);
+        return;
+    }
+    for (const QString &other : m_model->workspaceNames()) {
+        if (!taken.contains(other)) {
+            m_model->setActiveWorkspace(other);
+            return;
+        }
+    }
+    QString fresh = defaultWorkspaceName();
+    for (int n = 2; QFileInfo::exists(m_model->workspacePath(fresh)); ++n)
+        fresh = QStringLiteral("%1 (%2)").arg(defaultWorkspaceName(), QString::number(n));
+    createWorkspace(fresh);
+}
+
+QString MainWindowWorkspaces::whyNotCreated(const QString &name) const
+{
+    if (!m_model->rootProblem().isEmpty())
+        return m_model->rootProblem();
+    const QString path = m_model->workspacePath(name);
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isDir())
+            return tr("a file named \"%1\" is in the workspaces folder %2; rename or move it, or choose another name")
+                .arg(name, QDir::toNativeSeparators(m_model->rootPath()));
+        return tr("it exists");
+    }
+    if (!WorkspaceModel::isValidName(name))
+        return tr("\"%1\" cannot be the name of a folder").arg(name);
+    return tr("its folder cannot be made in %1").arg(QDir::toNativeSeparators(m_model->rootPath()));
 }
 
 void MainWindowWorkspaces::createWorkspace(const QString &name)
@@ -473,7 +535,7 @@ void MainWindowWorkspaces::createWorkspace(const QString &name)
         return;
     const QModelIndex index = m_model->createWorkspace(name);
     if (!index.isValid()) {
-        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\"").arg(name));
+        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\": %2").arg(name, whyNotCreated(name)));
         return;
     }
     m_model->setActiveWorkspace(index);
@@ -501,7 +563,7 @@ void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
 {
     const bool made = !m_model->workspaceExists(name);
     if (made && !m_model->createWorkspace(name).isValid()) {
-        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\"").arg(name));
+        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\": %2").arg(name, whyNotCreated(name)));
         return;
     }
     QString error;
@@ -510,9 +572,11 @@ void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
         m_model->setActiveWorkspace(name);
         return;
     }
-    // A folder made for panes that never reached it would list as an empty workspace.
-    if (made)
-        m_model->remove(m_model->index(m_model->workspacePath(name)));
+    // A folder made for panes that never reached it would list as an empty workspace. It goes by
+    // its exact path, and only while it is still there: one that went missing removes nothing.
+    QString notRemoved;
+    if (made && m_model->workspaceExists(name) && !m_model->removeWorkspace(name, &notRemoved))
+        qWarning().noquote() << "The empty workspace folder was not removed:" << notRemoved;
     if (outcome == SaveOutcome::Failed)
         showNotSaved(tr("The workspace \"%1\" could not be saved; \"%2\" stays open with its documents.")
                          .arg(name, m_model->activeWorkspaceName()),
@@ -598,6 +662,9 @@ void MainWindowWorkspaces::readSettings()
 void MainWindowWorkspaces::writeSettings()
 {
     Ui::VantorelMainWindow *ui = m_parts.ui;
+    // Rewritten by Qt, a file it cannot read whole would lose what it cannot read.
+    if (!SettingsFileCheck::mayRewrite(configFile()))
+        return;
     QSettings config(configFile(), QSettings::IniFormat);
     config.setValue(QStringLiteral("window/geometry"), m_parts.window->saveGeometry());
     config.beginGroup(QStringLiteral("widgets"));

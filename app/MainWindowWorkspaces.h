@@ -106,6 +106,10 @@ private:
     // that save failed: the user is told why, and the panes and the active workspace stay.
     enum Leaving { Switching, Importing, Exporting };
     bool saveBeforeLeaving(Leaving leaving = Switching);
+    // Makes name active, or, when another window has it active, another workspace.
+    void activateUntaken(const QString &name);
+    // Why the workspace folder of that name could not be made.
+    QString whyNotCreated(const QString &name) const;
     // A save that failed, told over the window: what it means for the panes, and why.
     void showNotSaved(const QString &text, const QString &reason);
     void readChart(QSettings &settings);
@@ -120,4 +124,6 @@ private:
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
     bool m_geometryRestored = false;
+    // The workspace folder whose read kept files aside, until its next save has set its backup aside.
+    QString m_backupToKeep;
 };

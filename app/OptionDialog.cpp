@@ -3,6 +3,8 @@
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
 #include "shell/Folders.h"
+#include "shell/ContainedFileRemoval.h"
+#include "shell/SettingsFileCheck.h"
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
 #include "workspace/DataRangeSettingsPage.h"
@@ -104,7 +106,7 @@ void OptionDialog::writeSettings()
         s->setSaveInterval(ui->saveInterval->value());
     }
     VantorelApplication::setSoundEnabled(ui->notificationsEnabled->isChecked());
-    {
+    if (SettingsFileCheck::mayRewrite(configFile())) {
         QSettings config(configFile(), QSettings::IniFormat);
         if (!m_proxy->writeSettings(config))
             qWarning("OptionDialog: the proxy password could not be encrypted; the proxy settings were not saved");
@@ -137,7 +139,9 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 
 void OptionDialog::restoreDefaultIdentityPlate()
 {
-    QFile::remove(IdentityPlate::filePath());
+    const QString plate = IdentityPlate::filePath();
+    if (QFileInfo::exists(plate) || QFileInfo(plate).isSymLink())
+        ContainedFileRemoval::removeFile(plate, QFileInfo(plate).absolutePath());
     m_pendingIdentityPlate.clear();
     showIdentityPlate(IdentityPlate::defaultImagePath());
 }

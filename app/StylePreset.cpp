@@ -1,5 +1,7 @@
 #include "app/StylePreset.h"
 
+#include "chartwindow/AtomicSettingsFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -155,8 +157,10 @@ bool StylePreset::writeJsonFile(const QString &path) const
 
 bool StylePreset::writeIniFile(const QString &path) const
 {
-    QSettings settings(path, QSettings::IniFormat);
-    writeIni(settings);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    // A new file put in place whole: a preset saved under the name of an older one keeps none of
+    // its keys (a fill the new one leaves out), and a failed write leaves the older one as it was.
+    AtomicSettingsFile file(path);
+    if (QSettings *settings = file.settings())
+        writeIni(*settings);
+    return file.commit();
 }

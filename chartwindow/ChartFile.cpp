@@ -112,13 +112,26 @@ bool boolValue(QSettings &settings, const QString &key, bool fallback)
 
 QString workspaceFileName(const QString &folder, const QString &prefix, const QString &symbol, const QString &interval)
 {
-    QString name = symbol.toLower();
-    name.remove(QLatin1Char('/'));
     // File systems take names of 255 bytes or fewer (some 143), with room for the scratch
     // file's prefix: a symbol or interval of any length still gives a name that can be written.
     return QStringLiteral("%1/%2%3-%4.chart")
-        .arg(folder, prefix, FileNameValidator::boundedName(name, kSymbolNameBytes),
-             FileNameValidator::boundedName(interval, kIntervalNameBytes));
+        .arg(folder, prefix, FileNameValidator::boundedName(fileNamePart(symbol.toLower()), kSymbolNameBytes),
+             FileNameValidator::boundedName(fileNamePart(interval), kIntervalNameBytes));
+}
+
+QString fileNamePart(const QString &field)
+{
+    // Every field of a chart that goes into its file name: a separator would send the file into
+    // a folder that is not there (and every save would fail), so the slashes go, as they always
+    // went from a symbol ("EUR/USD" is "eurusd"); what no file system takes becomes "_".
+    QString part = field;
+    part.remove(QLatin1Char('/'));
+    part.remove(QLatin1Char('\\'));
+    for (QChar &c : part) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral(":*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    return part;
 }
 
 bool writeToWorkspace(QTAChartChart *chart, const QString &folder, const QString &prefix, QString *error)

@@ -14,6 +14,9 @@ namespace ChartFile {
 // too long for a file name is shortened there, the same way on every save.
 QString workspaceFileName(const QString &folder, const QString &prefix, const QString &symbol,
                           const QString &interval);
+// A field as it goes into a file name: without "/" and "\\", and "_" for each character no file
+// system takes (":*?\"<>|" and control characters). The symbol and the interval both pass it.
+QString fileNamePart(const QString &field);
 
 // Writes the whole chart file; false (with the reason) when it could not be written.
 bool writeToWorkspace(QTAChartChart *chart, const QString &folder, const QString &prefix,

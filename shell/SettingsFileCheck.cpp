@@ -1,5 +1,7 @@
 #include "shell/SettingsFileCheck.h"
 
+#include "shell/ContainedFileRemoval.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,10 +17,47 @@ namespace {
 
 const QByteArray kByteOrderMark("\xef\xbb\xbf");
 
+// QFile buffers: a full disk shows only when the buffer is written out at close.
 bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Qt's own reading of the INI file at path; empty when it reads whole.
+QString parseProblem(const QString &path, int *keyCount)
+{
+    try {
+        QSettings settings(path, QSettings::IniFormat);
+        const int keys = settings.allKeys().size(); // parses every group, and so builds every stored variant
+        if (settings.status() != QSettings::NoError)
+            return QStringLiteral("it is not in the INI form");
+        if (keyCount)
+            *keyCount = keys;
+    } catch (const std::exception &) {
+        return QStringLiteral("a stored value cannot be built");
+    }
+    return QString();
+}
+
+// The check on a scratch copy of data; false when no copy could be made (no temporary folder,
+// or a full one), which says nothing of the text.
+bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem)
+{
+    // Parse everything on a scratch copy: a value that throws leaves Qt's cached state of
+    // that file broken, and the copy is never used again. Qt reports lines it cannot parse
+    // (and would drop at the next write) as a format error once every group is parsed.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    const QString copyPath = scratch.filePath(QStringLiteral("check.ini"));
+    if (!writeFile(copyPath, data) || QFileInfo(copyPath).size() != data.size())
+        return false;
+    *problem = parseProblem(copyPath, keyCount);
+    return true;
 }
 
 // INI text in UTF-8 as Qt writes it without a codec, everything beyond ASCII escaped; null
@@ -72,33 +111,35 @@ QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-    return problemOfText(data);
+    return problemOfFile(path, data);
 }
 
 QString SettingsFileCheck::problemOfText(const QByteArray &data, int *keyCount)
 {
-    // Parse everything on a scratch copy: a value that throws leaves Qt's cached state of
-    // that file broken, and the copy is never used again. Qt reports lines it cannot parse
-    // (and would drop at the next write) as a format error once every group is parsed.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return QStringLiteral("no scratch folder to check it in");
-    const QString copyPath = scratch.filePath(QStringLiteral("check.ini"));
-    QFile copy(copyPath);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size())
+    QString problem;
+    if (!checkOnCopy(data, keyCount, &problem))
         return QStringLiteral("no scratch copy to check it on");
-    copy.close();
-    try {
-        QSettings settings(copyPath, QSettings::IniFormat);
-        const int keys = settings.allKeys().size(); // parses every group, and so builds every stored variant
-        if (settings.status() != QSettings::NoError)
-            return QStringLiteral("it is not in the INI form");
-        if (keyCount)
-            *keyCount = keys;
-    } catch (const std::exception &) {
-        return QStringLiteral("a stored value cannot be built");
-    }
-    return QString();
+    return problem;
+}
+
+QString SettingsFileCheck::problemOfFile(const QString &path, const QByteArray &data, int *keyCount)
+{
+    QString problem;
+    if (checkOnCopy(data, keyCount, &problem))
+        return problem;
+    // No copy could be made (a full temporary folder): that is no fault of the file, which is
+    // checked where it lies instead.
+    return parseProblem(path, keyCount);
+}
+
+bool SettingsFileCheck::mayRewrite(const QString &path)
+{
+    const QString why = problem(path);
+    if (why.isEmpty())
+        return true;
+    qWarning("%s cannot be read whole (%s); settings are not written to it", qPrintable(QDir::toNativeSeparators(path)),
+             qPrintable(why));
+    return false;
 }
 
 bool SettingsFileCheck::dropByteOrderMark(const QString &path)
@@ -127,12 +168,14 @@ QString SettingsFileCheck::keepAside(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return QString();
-    const QString stem = path + QStringLiteral(".unreadable-")
+    // Renamed beside itself, by its exact path, in its own folder.
+    const QString full = info.absoluteFilePath();
+    const QString stem = full + QStringLiteral(".unreadable-")
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(path, aside) ? aside : QString();
+    return ContainedFileRemoval::rename(full, aside, info.absolutePath()) ? aside : QString();
 }
 
 QString SettingsFileCheck::keepAsideIfUnusable(const QString &path)

@@ -17,6 +17,15 @@ public:
     // The same for a file's text, read already; the number of its keys into *keyCount when
     // it can be read.
     static QString problemOfText(const QByteArray &data, int *keyCount = nullptr);
+    // The same for the text of the file at path, read already. When no scratch copy can be
+    // made (a full temporary folder), the file is checked where it lies: a check that cannot
+    // run is no fault of the file.
+    static QString problemOfFile(const QString &path, const QByteArray &data, int *keyCount = nullptr);
+
+    // Whether the program may rewrite the settings file at path through Qt: only when Qt reads
+    // it whole, else the write would drop what Qt cannot read (a line added by hand). Says why
+    // not in a warning. Every writer of a settings file asks first.
+    static bool mayRewrite(const QString &path);
 
     // Some editors put a UTF-8 byte-order mark first; Qt's INI reader takes it for text of the
     // first line. The file is written again without it, its text read as the mark says (UTF-8).

@@ -3,6 +3,7 @@
 #include "telemetry/CollectorAddress.h"
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/MinidumpFileCheck.h"
+#include "shell/ContainedFileRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +151,10 @@ void CrashReportSender::uploadFinished(QNetworkReply *reply)
         if (auto *file = form->findChild<QFile *>())
             file->close();
     }
-    QFile::remove(m_dumpPath);
+    // Only a dump of the program's own dump folder is ever sent, and so removed.
+    QString notRemoved;
+    if (!ContainedFileRemoval::removeFile(m_dumpPath, m_dumpFolder, &notRemoved))
+        qWarning("CrashReportSender: the sent crash report was not removed: %s", qPrintable(notRemoved));
     m_succeeded = true;
     m_finished = true;
     emit finished();

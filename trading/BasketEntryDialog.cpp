@@ -7,6 +7,7 @@
 #include "trading/BasketModel.h"
 #include "trading/BuySellDelegate.h"
 #include "shell/Folders.h"
+#include "shell/SettingsFileCheck.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -113,7 +114,10 @@ BasketEntryDialog::BasketEntryDialog(QBrokerConnect *brokerConnect, QWidget *par
 
 BasketEntryDialog::~BasketEntryDialog()
 {
-    QSettings settings(configFile(QStringLiteral("baskets.ini")), QSettings::IniFormat);
+    const QString path = configFile(QStringLiteral("baskets.ini"));
+    if (!SettingsFileCheck::mayRewrite(path))
+        return;
+    QSettings settings(path, QSettings::IniFormat);
     settings.setValue(QStringLiteral("baskets/current"), m_basketCase->currentIndex());
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/IdentityPlate.h"
 
+#include "shell/ContainedFileRemoval.h"
 #include "shell/Folders.h"
 
 #include <QCoreApplication>
@@ -32,13 +33,17 @@ bool replace(const QString &source, QString *error)
     };
     const QString target = filePath();
     const QString staging = stagingFilePath();
+    // The plate and its staging copy are the program's own files in its assets folder: they
+    // are removed there by their exact paths, never through a link that leads out.
+    const QString assets = QFileInfo(target).absolutePath();
     // A copy cut short earlier may have left its part.
-    if (QFileInfo::exists(staging) && !QFile::remove(staging))
+    if ((QFileInfo::exists(staging) || QFileInfo(staging).isSymLink())
+        && !ContainedFileRemoval::removeFile(staging, assets))
         return fail(QCoreApplication::translate("IdentityPlate", "Cannot remove %1")
                         .arg(QDir::toNativeSeparators(staging)));
     QFile from(source);
     if (!from.copy(staging)) {
-        QFile::remove(staging);
+        ContainedFileRemoval::removeFile(staging, assets);
         return fail(QCoreApplication::translate("IdentityPlate", "Cannot copy %1 to %2: %3")
                         .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(staging), from.errorString()));
     }
@@ -46,8 +51,8 @@ bool replace(const QString &source, QString *error)
     // the old plate goes first.
     if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(staging);
+    if (QFile::exists(target) && !ContainedFileRemoval::removeFile(target, assets)) {
+        ContainedFileRemoval::removeFile(staging, assets);
         return fail(QCoreApplication::translate("IdentityPlate", "Cannot replace %1")
                         .arg(QDir::toNativeSeparators(target)));
     }

@@ -11,8 +11,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QVariant>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -99,23 +103,23 @@ int exportWorkspaceArchive(const QString &folder, const QString &archive)
     const QFileInfo target(archive);
     if (archive.isEmpty() || !target.absoluteDir().exists() || target.isDir())
         return WorkspaceArchiveCannotCreate;
-    // A fresh database beside the target, put in place only when complete: no stale rows
-    // of an earlier archive, and a failed export leaves the old file whole.
-    const QString fresh = archive + QStringLiteral(".new");
-    QFile::remove(fresh);
-    const int result = writeArchive(folder, fresh);
-    if (result != WorkspaceArchiveDone) {
-        QFile::remove(fresh);
+    // A fresh database under a name of the program's own making beside the target (never one
+    // the user may have there), put in place in one step only when complete: no stale rows of
+    // an earlier archive, and a failed export leaves the old file whole.
+    QTemporaryFile fresh(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                         + QStringLiteral(".XXXXXX"));
+    if (!fresh.open())
+        return WorkspaceArchiveCannotCreate;
+    fresh.close();
+    const int result = writeArchive(folder, fresh.fileName());
+    if (result != WorkspaceArchiveDone)
         return result;
-    }
-    if (QFile::exists(archive) && !QFile::remove(archive)) {
-        QFile::remove(fresh);
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(fresh.fileName().toStdString()),
+                            std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
+    if (error)
         return WorkspaceArchiveWriteFailed;
-    }
-    if (!QFile::rename(fresh, archive)) {
-        QFile::remove(fresh);
-        return WorkspaceArchiveWriteFailed;
-    }
+    fresh.setAutoRemove(false);
     return WorkspaceArchiveDone;
 }
 

@@ -1,8 +1,10 @@
 #include "workspace/WorkspaceFolder.h"
 
+#include "shell/ContainedFileRemoval.h"
 #include "shell/SettingsFileCheck.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,15 +39,17 @@ QStringList files(const QString &folder, const QStringList &filters = {})
     return QDir(folder).entryList(filters, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 }
 
-// Makes the folder exist and hold no files (its sub-folders are left alone).
-bool emptyFolder(const QString &folder, QString *error)
+// Makes the folder (one of the workspace's own, inside it) exist and hold no files; its
+// sub-folders are left alone. Each file goes by its exact path, checked to lie in the workspace.
+bool emptyFolder(const QString &folder, const QString &workspace, QString *error)
 {
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder))
         return fail(error, tr("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
     for (const QString &name : files(folder)) {
-        if (!dir.remove(name))
-            return fail(error, tr("Cannot remove %1").arg(QDir::toNativeSeparators(dir.filePath(name))));
+        QString why;
+        if (!ContainedFileRemoval::removeFile(dir.filePath(name), workspace, &why))
+            return fail(error, tr("Cannot remove %1: %2").arg(QDir::toNativeSeparators(dir.filePath(name)), why));
     }
     return true;
 }
@@ -63,12 +67,13 @@ bool checkPaneFile(const QString &path, QString *error)
     return true;
 }
 
-bool moveFiles(const QString &from, const QString &to, const QStringList &names, QStringList *moved, QString *error)
+bool moveFiles(const QString &from, const QString &to, const QStringList &names, const QString &workspace,
+               QStringList *moved, QString *error)
 {
     for (const QString &name : names) {
         const QString source = from + QLatin1Char('/') + name;
         const QString target = to + QLatin1Char('/') + name;
-        if (!QFile::rename(source, target))
+        if (!ContainedFileRemoval::rename(source, target, workspace))
             return fail(error, tr("Cannot move %1 to %2")
                                    .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
         if (moved)
@@ -129,7 +134,7 @@ QString unreadable(const QString &path)
     if (endsInsideAValue(data))
         return tr("it ends in the middle of a value");
     int keys = 0;
-    const QString problem = SettingsFileCheck::problemOfText(data, &keys);
+    const QString problem = SettingsFileCheck::problemOfFile(path, data, &keys);
     if (!problem.isEmpty())
         return problem;
     if (keys == 0)
@@ -187,15 +192,17 @@ QImage screenshotImage(const QImage &area)
     return area.scaled(600, 450, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-bool save(const QString &folder, const QImage &screenshot, const QVector<Pane> &panes, QString *error)
+bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &panes, QString *error)
 {
-    const QFileInfo target(folder);
+    const QFileInfo target(path);
+    // Every file of the save is removed or moved by its exact path inside this folder.
+    const QString folder = path.isEmpty() ? QString() : target.absoluteFilePath();
     if (folder.isEmpty() || !target.isDir())
         return fail(error, tr("The workspace folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
 
     // 1. The new state, complete, in the staging folder.
     const QString staging = folder + QLatin1Char('/') + kStaging;
-    if (!emptyFolder(staging, error))
+    if (!emptyFolder(staging, folder, error))
         return false;
     const QString stagedShot = staging + QLatin1Char('/') + kScreenshot;
     if (!screenshot.isNull() && !screenshotImage(screenshot).save(stagedShot, "PNG"))
@@ -229,26 +236,40 @@ bool save(const QString &folder, const QImage &screenshot, const QVector<Pane> &
 
     // 3. The old state into "backup", the new one in. A move that fails puts back what moved.
     const QString backup = folder + QLatin1Char('/') + kBackup;
-    if (!emptyFolder(backup, error))
+    if (!emptyFolder(backup, folder, error))
         return false;
     QStringList previous = files(folder, paneNameFilters());
     if (QFileInfo(folder + QLatin1Char('/') + kScreenshot).isFile())
         previous.append(kScreenshot);
     QStringList moved;
-    if (!moveFiles(folder, backup, previous, &moved, error)) {
-        moveFiles(backup, folder, moved, nullptr, nullptr);
+    if (!moveFiles(folder, backup, previous, folder, &moved, error)) {
+        moveFiles(backup, folder, moved, folder, nullptr, nullptr);
         return false;
     }
     const QStringList staged = files(staging);
     QStringList movedIn;
-    if (!moveFiles(staging, folder, staged, &movedIn, error)) {
+    if (!moveFiles(staging, folder, staged, folder, &movedIn, error)) {
         for (const QString &name : qAsConst(movedIn))
-            QFile::rename(folder + QLatin1Char('/') + name, staging + QLatin1Char('/') + name);
-        moveFiles(backup, folder, moved, nullptr, nullptr);
+            ContainedFileRemoval::rename(folder + QLatin1Char('/') + name, staging + QLatin1Char('/') + name, folder);
+        moveFiles(backup, folder, moved, folder, nullptr, nullptr);
         return false;
     }
     QDir(folder).rmdir(kStaging);
     return true;
+}
+
+bool keepBackupAside(const QString &folder, QString *error)
+{
+    const QString backup = folder + QLatin1Char('/') + kBackup;
+    const QFileInfo info(backup);
+    if (!info.isDir() || info.isSymLink() || QDir(backup).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        return true;
+    const QString stem = backup + QStringLiteral("-kept-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    return ContainedFileRemoval::rename(backup, aside, folder, error);
 }
 
 QVector<PaneFile> paneFiles(const QString &folder)

@@ -55,6 +55,12 @@ QString unreadable(const QString &path);
 // tell the user, empty when the file can be read.
 QString keepAsideIfUnreadable(const QString &path);
 
+// Before a save of a workspace whose read kept files aside: "backup" (the save before, which may
+// hold those documents whole) is renamed beside it to "backup-kept-<date>-<time>", so that the
+// save, which empties "backup", cannot take it. Nothing happens when "backup" is empty or missing.
+// False, with the reason, when it had to be kept and could not be.
+bool keepBackupAside(const QString &folder, QString *error = nullptr);
+
 // The screenshot scaled into 600 x 450, keeping its aspect ratio.
 QImage screenshotImage(const QImage &area);
 

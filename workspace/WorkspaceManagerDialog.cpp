@@ -32,11 +32,20 @@ WorkspaceManagerDialog::WorkspaceManagerDialog(const Services &services, QWidget
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_rootIndex = m_model->setRootPath(dataDir(QStringLiteral("workspaces")));
-    ui->listView->setModel(m_model);
-    ui->listView->setRootIndex(m_rootIndex);
+    if (m_rootIndex.isValid()) {
+        ui->listView->setModel(m_model);
+        ui->listView->setRootIndex(m_rootIndex);
+        connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current) { onSelectionChanged(current); });
+    } else {
+        // Without its folder the list would show the file system's top: nothing is listed,
+        // and the dialog says why.
+        ui->name->setText(m_model->rootProblem().toHtmlEscaped());
+        for (QPushButton *button : {ui->newBtn, ui->renameBtn, ui->cloneBtn, ui->deleteBtn, ui->switchTo,
+                                    ui->importButton, ui->exportButton})
+            button->setEnabled(false);
+    }
     ui->listView->setAlternatingRowColors(true);
-    connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { onSelectionChanged(current); });
     connect(ui->listView, &QAbstractItemView::activated, this, &WorkspaceManagerDialog::loadWorkspaceAndAccept);
     ui->frame->setBackgroundRole(QPalette::Base);
     ui->restoreLast->setChecked(m_services.restoreLast);
@@ -130,7 +139,10 @@ void WorkspaceManagerDialog::on_deleteBtn_clicked()
     }
     if (!confirm(tr("Delete the workspace \"%1\" with all its charts, lists and tickets?").arg(name)))
         return;
-    m_model->remove(index);
+    // By the exact path of that folder under the root, never through the row.
+    QString error;
+    if (index.parent() != m_rootIndex || !m_model->removeWorkspace(name, &error))
+        showError(tr("Delete Workspace"), tr("\"%1\" was not deleted: %2").arg(name, error));
 }
 
 void WorkspaceManagerDialog::on_switchTo_clicked()
@@ -209,7 +221,7 @@ QString WorkspaceManagerDialog::importWorkspace()
         base = tr("Imported");
     const QString name = freeName(base, 1);
     const QString folder = m_model->workspacePath(name);
-    if (!QDir().mkdir(folder)) {
+    if (folder.isEmpty() || !m_model->createWorkspace(name).isValid()) {
         showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder));
         return {};
     }
@@ -217,7 +229,7 @@ QString WorkspaceManagerDialog::importWorkspace()
     if (result != WorkspaceArchiveDone) {
         // Nothing usable came in: no empty workspace is left behind.
         if (result != WorkspaceArchiveUnpackFailed)
-            QDir(folder).removeRecursively();
+            m_model->removeWorkspace(name);
         showError(tr("Import Workspace"), workspaceArchiveErrorString(result, archive, folder));
         if (result != WorkspaceArchiveUnpackFailed)
             return {};

@@ -1,7 +1,9 @@
 #include "workspace/WorkspaceModel.h"
 
+#include "shell/ContainedFileRemoval.h"
 #include "shell/FileNameValidator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <algorithm>
@@ -21,26 +23,55 @@ WorkspaceModel::WorkspaceModel(QObject *parent) : QFileSystemModel(parent)
 
 QModelIndex WorkspaceModel::setRootPath(const QString &path)
 {
+    m_root.clear();
+    m_rootIndex = QModelIndex();
+    const QFileInfo info(path);
+    const QString native = QDir::toNativeSeparators(path);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        m_rootProblem = QCoreApplication::translate("WorkspaceModel", "no workspaces folder was given");
+    else if (info.isSymLink() && !info.exists())
+        m_rootProblem = QCoreApplication::translate("WorkspaceModel", "the workspaces folder %1 is a link to %2, "
+                                                                      "which is not there")
+                            .arg(native, QDir::toNativeSeparators(info.symLinkTarget()));
+    else if (!info.exists())
+        m_rootProblem =
+            QCoreApplication::translate("WorkspaceModel", "the workspaces folder %1 cannot be made").arg(native);
+    else if (!info.isDir())
+        m_rootProblem =
+            QCoreApplication::translate("WorkspaceModel", "%1 is a file, not the workspaces folder").arg(native);
+    else
+        m_rootProblem.clear();
+    if (!m_rootProblem.isEmpty())
+        return {};
     const QModelIndex index = QFileSystemModel::setRootPath(path);
+    // Qt's model takes an unusable path for its working folder: such an index is not the root.
+    if (!index.isValid() || QFileInfo(filePath(index)).canonicalFilePath() != info.canonicalFilePath()) {
+        m_rootProblem = QCoreApplication::translate("WorkspaceModel", "the workspaces folder %1 cannot be listed")
+                            .arg(native);
+        return {};
+    }
+    m_root = QDir::cleanPath(path);
     m_rootIndex = index;
     return index;
 }
 
 QString WorkspaceModel::rootPath() const
 {
-    return QFileSystemModel::rootPath();
+    return m_root;
 }
 
 QString WorkspaceModel::workspacePath(const QString &name) const
 {
-    return QStringLiteral("%1/%2").arg(rootPath(), name);
+    if (m_root.isEmpty())
+        return QString();
+    return QStringLiteral("%1/%2").arg(m_root, name);
 }
 
 bool WorkspaceModel::workspaceExists(const QString &name) const
 {
     // One folder directly under the root: a file (nothing could be saved into it), the root
     // itself and folders elsewhere are no workspace.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+    if (m_root.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || QDir::fromNativeSeparators(name).contains(QLatin1Char('/')))
         return false;
     return QFileInfo(workspacePath(name)).isDir();
@@ -53,16 +84,26 @@ bool WorkspaceModel::hasWorkspaces() const
 
 QStringList WorkspaceModel::workspaceNames() const
 {
-    if (rootPath().isEmpty())
+    if (m_root.isEmpty())
         return {};
-    return QDir(rootPath()).entryList(workspaceEntries, QDir::Name | QDir::IgnoreCase);
+    return QDir(m_root).entryList(workspaceEntries, QDir::Name | QDir::IgnoreCase);
 }
 
 QModelIndex WorkspaceModel::createWorkspace(const QString &name)
 {
-    if (!isValidName(name))
+    if (m_root.isEmpty() || !m_rootIndex.isValid() || !isValidName(name))
         return {};
     return mkdir(m_rootIndex, name);
+}
+
+bool WorkspaceModel::removeWorkspace(const QString &name, QString *error)
+{
+    if (!workspaceExists(name)) {
+        if (error)
+            *error = QCoreApplication::translate("WorkspaceModel", "there is no workspace \"%1\"").arg(name);
+        return false;
+    }
+    return ContainedFileRemoval::removeFolder(workspacePath(name), m_root, error);
 }
 
 QModelIndex WorkspaceModel::activeWorkspaceIndex() const
@@ -79,7 +120,8 @@ QString WorkspaceModel::activeWorkspacePath() const
 
 void WorkspaceModel::setActiveWorkspace(const QModelIndex &index)
 {
-    if (!index.isValid() || index.model() != this || index == activeWorkspaceIndex())
+    if (m_root.isEmpty() || !m_rootIndex.isValid() || !index.isValid() || index.model() != this
+        || index == activeWorkspaceIndex())
         return;
     // Made active, a file would take the place of the workspace on screen without ever
     // holding its documents: every save of them would go nowhere.

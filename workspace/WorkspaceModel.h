@@ -15,9 +15,16 @@ public:
 
     explicit WorkspaceModel(QObject *parent = nullptr);
 
+    // Only a folder (or a link to one) becomes the root. Anything else (a file, a link that
+    // leads nowhere, a folder that could not be made) leaves the model without a root: no
+    // workspace is listed, made or removed, and rootProblem() says why. Qt's own model would
+    // fall back to the working folder and list its sub-folders as workspaces.
     QModelIndex setRootPath(const QString &path);
+    // Empty while the model has no root.
     QString rootPath() const;
     QModelIndex rootIndex() const { return m_rootIndex; }
+    // Why the model has no root; empty when it has one.
+    QString rootProblem() const { return m_rootProblem; }
 
     QString workspacePath(const QString &name) const;
     // Whether a folder of that name lies under the root (a file of that name is no workspace).
@@ -28,6 +35,9 @@ public:
     // holds before the model has filled its rows. The model's rows are the same folders.
     QStringList workspaceNames() const;
     QModelIndex createWorkspace(const QString &name);
+    // Removes the workspace folder of that name, with everything in it, and nothing else: the
+    // folder must lie directly under the root, reached by no link that leads out of it.
+    bool removeWorkspace(const QString &name, QString *error = nullptr);
 
     // Only a folder becomes the active workspace; anything else changes nothing.
     void setActiveWorkspace(const QModelIndex &index);
@@ -60,4 +70,6 @@ private:
     QString m_activeName;
     mutable QPersistentModelIndex m_activeIndex;
     QPersistentModelIndex m_rootIndex;
+    QString m_root;
+    QString m_rootProblem;
 };

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QListView>
+#include <QMdiArea>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -130,6 +131,65 @@ QByteArray damaged(const QString &damage, const QByteArray &good)
         return good.left(good.indexOf("symbolLink=") + 6);
     return good;
 }
+
+// The process's working folder moved to a temporary folder full of the user's files (as a
+// program started from a desktop or a home folder has one) while it lives; put back after.
+class FullWorkingFolder
+{
+public:
+    FullWorkingFolder() : m_previous(QDir::currentPath())
+    {
+        const QString path = m_dir.path();
+        for (const QString &folder : {QStringLiteral("Desktop"), QStringLiteral("Music"), QStringLiteral("Photos/2026")})
+            QDir().mkpath(path + QLatin1Char('/') + folder);
+        const QList<QPair<QString, QByteArray>> userFiles{
+            {QStringLiteral("Desktop/screenshot.png"), QByteArray("\x89PNG not really\n")},
+            {QStringLiteral("Desktop/plan.chart"), QByteArray("[chart]\nsymbol=EUR/USD\ninterval=H1\n")},
+            {QStringLiteral("Desktop/notes.txt"), QByteArray("notes\n")},
+            {QStringLiteral("Photos/2026/beach.jpg"), QByteArray(4096, 'j')},
+            {QStringLiteral("config.ini"), QByteArray("[general]\nmine=1\n")},
+            {QStringLiteral("letter.txt"), QByteArray("dear\n")}};
+        for (const auto &file : userFiles)
+            writeBytes(path + QLatin1Char('/') + file.first, file.second);
+        m_entered = QDir::setCurrent(path)
+                    && QFileInfo(QDir::currentPath()).canonicalFilePath() == QFileInfo(path).canonicalFilePath();
+    }
+    ~FullWorkingFolder() { QDir::setCurrent(m_previous); }
+
+    // Whether the process works in the temporary folder: a test that could remove the working
+    // folder's files runs only then.
+    bool entered() const { return m_entered; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    bool m_entered = false;
+};
+
+// Removes a folder the first time a watched widget paints while it is there (as a drive goes
+// away during a save), and waits until the model has dropped its row.
+class FolderRemovalOnPaint : public QObject
+{
+public:
+    FolderRemovalOnPaint(const QString &folder, QFileSystemModel *model) : m_folder(folder), m_model(model) {}
+    bool removed = false;
+    bool dropped = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !removed && QFileInfo(m_folder).isDir()) {
+            removed = QDir(m_folder).removeRecursively();
+            dropped = QTest::qWaitFor([this] { return !m_model->index(m_folder).isValid(); }, 30000);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_folder;
+    QFileSystemModel *m_model;
+};
 
 } // namespace
 
@@ -1269,6 +1329,316 @@ private slots:
         QVERIFY(window->form()->actionTables->isChecked());
         QVERIFY(window->form()->actionLayoutLock->isChecked());
         QCOMPARE(window->size(), QSize(1000, 700));
+    }
+
+    // New Workspace makes its folder, and removes it again when the save into it fails. When the
+    // folder went missing before the save (a removable or network drive, a sync tool, another
+    // program) and the model has dropped its row, that removal removes nothing: above all not
+    // the files of the working folder.
+    void newWorkspaceWhoseFolderGoesMissingRemovesNothingElse()
+    {
+        FullWorkingFolder working;
+        QVERIFY(working.entered());
+        const QMap<QString, QByteArray> userFiles = tree(working.path());
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        WorkspaceModel *model = workspaces->model();
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H4"));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        const QString night = root + QStringLiteral("/Night");
+        // The folder goes while the save takes the screenshot (after it was made and found
+        // there), and the model learns of it before the save ends.
+        FolderRemovalOnPaint removal(night, model);
+        QMdiArea *area = window->workspace()->findChild<QMdiArea *>();
+        QVERIFY(area);
+        area->viewport()->installEventFilter(&removal);
+        const bool &removed = removal.removed;
+        const bool &dropped = removal.dropped;
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+        window->form()->actionWorkspaceNew->trigger();
+        auto *dialog = window->findChild<WorkspaceSaveDialog *>();
+        QVERIFY(dialog);
+        dialog->setName(QStringLiteral("Night"));
+        dialog->accept();
+        QVERIFY(removed);
+        QVERIFY(dropped);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(tree(working.path()), userFiles);
+        QCOMPARE(model->activeWorkspaceName(), QStringLiteral("Desk"));
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"chart EUR/USD H4"});
+        QVERIFY(QFileInfo(root + QStringLiteral("/Desk/001eurusd-H4.chart")).isFile());
+    }
+
+    // A profile whose "workspaces" is no folder (a file, a link to a drive that is not mounted)
+    // has no workspaces: the window says why, and no folder of the working folder is taken for
+    // one. A start, an autosave, the menu, Manage Workspaces and the close leave every file
+    // there as it was.
+    void workspacesThatIsNoFolderTakesNoOtherFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a link that leads nowhere") << "dangling link";
+    }
+    void workspacesThatIsNoFolderTakesNoOtherFolder()
+    {
+        QFETCH(QString, kind);
+        FullWorkingFolder working;
+        QVERIFY(working.entered());
+        delete window;
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QDir(root).removeRecursively());
+        const auto restore = qScopeGuard([this] { QFile::remove(root); });
+        if (kind == QLatin1String("file"))
+            writeBytes(root, "not a folder\n");
+        else
+            QVERIFY(QFile::link(working.path() + QStringLiteral("/unmounted/drive/workspaces"), root));
+        const QByteArray profileEntry = kind == QLatin1String("file") ? bytesOf(root) : QByteArray();
+        const QMap<QString, QByteArray> userFiles = tree(working.path());
+        const int logFrom = logRows();
+
+        window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        workspaces->delayedInitialize();
+        WorkspaceModel *model = workspaces->model();
+        QVERIFY(model->workspaceNames().isEmpty());
+        QVERIFY(model->activeWorkspaceName().isEmpty());
+        QVERIFY(!model->rootProblem().isEmpty());
+        const QString said = window->statusBar()->currentMessage();
+        QVERIFY2(said.startsWith(QStringLiteral("No workspace is opened or saved: ")), qPrintable(said));
+        QVERIFY2(logSince(logFrom).join(QLatin1Char('\n')).contains(model->rootProblem()),
+                 qPrintable(logSince(logFrom).join(QLatin1Char('\n'))));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        workspaces->autosaver()->triggerSave();
+        workspaces->saveWorkspace();
+        QMenu *menu = window->form()->menuWorkspaces;
+        emit menu->aboutToShow();
+        for (QAction *action : menu->actions())
+            QVERIFY2(!action->isCheckable(), qPrintable(action->text()));
+        window->form()->actionManageWorkspaces->trigger();
+        auto *manager = window->findChild<WorkspaceManagerDialog *>();
+        QVERIFY(manager);
+        QVERIFY(!manager->findChild<QPushButton *>(QStringLiteral("deleteBtn"))->isEnabled());
+        QVERIFY(!manager->findChild<QListView *>(QStringLiteral("listView"))->model());
+        manager->close();
+        // New Workspace says why it cannot make one.
+        window->form()->actionWorkspaceNew->trigger();
+        auto *dialog = window->findChild<WorkspaceSaveDialog *>();
+        QVERIFY(dialog);
+        dialog->setName(QStringLiteral("Photos"));
+        dialog->accept();
+        QVERIFY2(window->statusBar()->currentMessage().contains(model->rootProblem()),
+                 qPrintable(window->statusBar()->currentMessage()));
+        window->close();
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(tree(working.path()), userFiles);
+        if (kind == QLatin1String("file"))
+            QCOMPARE(bytesOf(root), profileEntry);
+        else
+            QVERIFY(QFileInfo(root).isSymLink());
+        QVERIFY(QFile::remove(root));
+        window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // New Workspace onto a name that a plain file under the workspaces folder holds says why.
+    void newWorkspaceOntoAFileSaysWhy()
+    {
+        activate(QStringLiteral("Desk"));
+        writeBytes(root + QStringLiteral("/Evening"), "a file of the user's\n");
+        window->form()->actionWorkspaceNew->trigger();
+        auto *dialog = window->findChild<WorkspaceSaveDialog *>();
+        QVERIFY(dialog);
+        dialog->setName(QStringLiteral("Evening"));
+        dialog->accept();
+        const QString said = window->statusBar()->currentMessage();
+        QVERIFY2(said.startsWith(QStringLiteral("Cannot create the workspace \"Evening\": a file named \"Evening\" is "
+                                                "in the workspaces folder")),
+                 qPrintable(said));
+        QCOMPARE(bytesOf(root + QStringLiteral("/Evening")), QByteArray("a file of the user's\n"));
+        QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("Desk"));
+    }
+
+    // A second window never opens the workspace another window has open: the two would save over
+    // each other's documents. It takes the next free one, or a new one.
+    void secondWindowOpensAnotherWorkspace_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("only one workspace") << QStringList{} << "Default (2)";
+        QTest::newRow("another one") << QStringList{"Evening"} << "Evening";
+        QTest::newRow("two others") << QStringList{"Evening", "Morning"} << "Evening";
+    }
+    void secondWindowOpensAnotherWorkspace()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, second);
+        for (const QString &name : existing)
+            QVERIFY(QDir(root).mkdir(name));
+        QVERIFY(window->workspaces()->model()->createWorkspace(QStringLiteral("Default")).isValid());
+        {
+            QSettings config(configFile(), QSettings::IniFormat);
+            config.setValue(QStringLiteral("workspace/last"), QStringLiteral("Default"));
+        }
+        window->workspaces()->delayedInitialize();
+        QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("Default"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+
+        VantorelMainWindow *other = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(other));
+        other->workspaces()->delayedInitialize();
+        QCOMPARE(other->workspaces()->model()->activeWorkspaceName(), second);
+        const QStringList active = MainWindowWorkspaces::activeWorkspaces();
+        QVERIFY(active.contains(QStringLiteral("Default")) && active.contains(second));
+        other->charts()->createChart(QStringLiteral("GBP/JPY"), QStringLiteral("D1"));
+        const int otherCharts = other->workspace()->paneList().size();
+        other->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The first window's close and a save after it leave the second one's documents alone.
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        window->close();
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QStringList charts =
+            QDir(root + QLatin1Char('/') + second).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name);
+        QCOMPARE(charts.size(), otherCharts);
+        QVERIFY2(charts.last().endsWith(QStringLiteral("gbpjpy-D1.chart")), qPrintable(charts.join(' ')));
+        QCOMPARE(QDir(root + QStringLiteral("/Default")).entryList({QStringLiteral("*.chart")}, QDir::Files),
+                 QStringList{"001eurusd-H1.chart"});
+        window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // A chart field that goes into the file name (an imported chart file can carry an interval
+    // with a "/") gives a file in the workspace folder: the save succeeds and nothing stray is left.
+    void chartFieldWithASeparatorSaves()
+    {
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QString folder = root + QStringLiteral("/Desk");
+        QByteArray text = bytesOf(folder + QStringLiteral("/002eurusd-m5.chart"));
+        QVERIFY(text.contains("interval=m5\n"));
+        text.replace("interval=m5\n", "interval=m5/x\n");
+        writeBytes(folder + QStringLiteral("/002eurusd-m5.chart"), text);
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), (QStringList{"chart EUR/USD H1", "chart EUR/USD m5/x"}));
+        QSignalSpy failed(window->workspaces(), &MainWindowWorkspaces::saveFailed);
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(files(folder), (QStringList{"001eurusd-H1.chart", "002eurusd-m5x.chart", "backup", "screenshot.png"}));
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), (QStringList{"chart EUR/USD H1", "chart EUR/USD m5/x"}));
+    }
+
+    // Every check of a document file works on a scratch copy in the temporary folder. When no copy
+    // can be made there (the folder is full, or missing), that is no fault of the file: nothing is
+    // set aside, every document opens, and the next read has them all.
+    void workspaceReadsWithoutATemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("temporary folder missing") << "missing";
+#ifdef Q_OS_UNIX
+        QTest::newRow("no file can grow") << "full";
+#endif
+    }
+    void workspaceReadsWithoutATemporaryFolder()
+    {
+        QFETCH(QString, trouble);
+        activate(QStringLiteral("Desk"));
+        MainWindowCharts *charts = window->charts();
+        charts->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        charts->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        charts->createChart(QStringLiteral("USD/JPY"), QStringLiteral("D1"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QStringList onScreen{"chart EUR/USD H1", "chart GBP/USD m5", "chart USD/JPY D1"};
+        const QString folder = root + QStringLiteral("/Desk");
+        const QMap<QString, QByteArray> saved = tree(folder);
+        const int logFrom = logRows();
+        {
+            const QByteArray tmp = qgetenv("TMPDIR");
+            const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+            const auto restoreTmp = qScopeGuard([tmp, hadTmp] {
+                if (hadTmp)
+                    qputenv("TMPDIR", tmp);
+                else
+                    qunsetenv("TMPDIR");
+            });
+            if (trouble == QLatin1String("missing")) {
+                qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/no/such/folder")));
+                window->form()->actionWorkspaceRevert->trigger();
+            }
+#ifdef Q_OS_UNIX
+            else {
+                rlimit limit{};
+                QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+                const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit full = limit;
+                full.rlim_cur = 0;
+                QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
+                const auto room = qScopeGuard([limit, handler] {
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                    std::signal(SIGXFSZ, handler);
+                });
+                window->form()->actionWorkspaceRevert->trigger();
+            }
+#endif
+        }
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+        QVERIFY(window->keptAsideWarning()->notices().isEmpty());
+        QCOMPARE(tree(folder), saved);
+        QVERIFY2(!logSince(logFrom).join('\n').contains(QStringLiteral("cannot be read")),
+                 qPrintable(logSince(logFrom).join('\n')));
+        // Saved and read again with room, every chart is there.
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        window->workspace()->closeAllSubWindows();
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), onScreen);
+    }
+
+    // Every writer of config.ini rewrites it only when Qt reads it whole: a line the user added by
+    // hand while the program runs survives the close of the last window.
+    void handWrittenLineSurvivesTheClose()
+    {
+        activate(QStringLiteral("Desk"));
+        const QByteArray before = bytesOf(configFile());
+        const auto restore = qScopeGuard([before] { writeBytes(configFile(), before); });
+        const QByteArray edited = before + "\na line written by hand without an equals sign\n";
+        writeBytes(configFile(), edited);
+        window->form()->actionMarkets->setChecked(!window->form()->actionMarkets->isChecked());
+        window->close();
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(bytesOf(configFile()), edited);
+        window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // A read that kept a document file aside leaves the save before it, in "backup", to the user:
+    // it may hold that document whole. The next save sets it aside instead of emptying it.
+    void backupOfAReadThatKeptFilesAsideIsKept()
+    {
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QString folder = root + QStringLiteral("/Desk");
+        const QMap<QString, QByteArray> backup = tree(folder + QStringLiteral("/backup"));
+        QVERIFY(backup.contains(QStringLiteral("001eurusd-H1.chart")));
+        writeBytes(folder + QStringLiteral("/001eurusd-H1.chart"), QByteArray());
+        window->form()->actionWorkspaceRevert->trigger();
+        QCOMPARE(documentKinds(window->workspace()), QStringList{"chart GBP/USD m5"});
+        for (int save = 0; save < 2; ++save)
+            QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("backup-kept-*")}, QDir::Dirs, QDir::Name);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(tree(folder + QLatin1Char('/') + kept.first()), backup);
+        QCOMPARE(QDir(folder + QStringLiteral("/backup")).entryList({QStringLiteral("*.chart")}, QDir::Files),
+                 QStringList{"001gbpusd-m5.chart"});
     }
 };
 

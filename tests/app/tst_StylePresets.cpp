@@ -88,6 +88,25 @@ private slots:
         QCOMPARE(*read->extendRight, false);
     }
 
+    // A preset saved under the name of an older one replaces it whole: nothing the new one
+    // leaves out comes back from the old file.
+    void iniFileIsReplacedWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("red.ini"));
+        QVERIFY(full().writeIniFile(path));
+        StylePreset strokeOnly;
+        strokeOnly.pen = QPen(Qt::green);
+        QVERIFY(strokeOnly.writeIniFile(path));
+        const std::optional<StylePreset> read = StylePreset::readFile(path);
+        QVERIFY(read);
+        QCOMPARE(read->pen->color(), QColor(Qt::green));
+        QVERIFY(!read->brush);
+        QVERIFY(!read->extendLeft);
+        QVERIFY(!read->extendRight);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"red.ini"});
+    }
+
     void partsLeftOutStayOut()
     {
         StylePreset strokeOnly;

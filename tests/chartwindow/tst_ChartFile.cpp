@@ -155,6 +155,30 @@ private slots:
                  QStringLiteral("/w/xauusd.x-M1.chart"));
     }
 
+    // Every field that goes into the file name passes the same rule: a separator in the interval
+    // (an imported chart file can carry one) would send the file into a folder that is not there.
+    void fieldsGiveOneFileNameInTheFolder_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash in the interval") << "EUR/USD" << "m5/x" << "002eurusd-m5x.chart";
+        QTest::newRow("backslash in the interval") << "EUR/USD" << "m5\\x" << "002eurusd-m5x.chart";
+        QTest::newRow("climbing interval") << "EUR/USD" << "../../x" << "002eurusd-....x.chart";
+        QTest::newRow("backslash in the symbol") << "EUR\\USD" << "H1" << "002eurusd-H1.chart";
+        QTest::newRow("colon and star") << "A:B*C" << "H1?" << "002a_b_c-H1_.chart";
+        QTest::newRow("control character") << "EUR/USD" << QString("H\n1") << "002eurusd-H_1.chart";
+    }
+    void fieldsGiveOneFileNameInTheFolder()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(QString, interval);
+        QFETCH(QString, name);
+        const QString path = ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("002"), symbol, interval);
+        QCOMPARE(path, QStringLiteral("/w/") + name);
+        QCOMPARE(QFileInfo(path).path(), QStringLiteral("/w"));
+    }
+
     // A symbol or interval too long for a file name gives a name of bounded length, the same on
     // every save and apart from another long symbol's, however alike they begin.
     void longNamesAreBounded()

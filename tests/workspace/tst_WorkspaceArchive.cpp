@@ -12,6 +12,11 @@
 #include <QTest>
 #include <QVariant>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -96,6 +101,64 @@ private slots:
         QVERIFY(!QFile::exists(archive + ".new"));
     }
 
+    // The archive is written under a name of the program's own making and put in place whole:
+    // files beside the chosen one that the save dialog does not show are never touched, the old
+    // archive is replaced (never removed first), and nothing of the export is left beside it.
+    void exportTouchesNoOtherFile()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.path() + "/Desk";
+        QDir().mkpath(source);
+        writeFile(source + "/001eurusd-H1.chart", "one");
+        const QString archive = dir.path() + "/Default.workspace";
+        const QStringList mine{"Default.workspace.new", "Default.workspace.tmp", ".Default.workspace",
+                               "Default.workspace~"};
+        for (const QString &name : mine)
+            writeFile(dir.path() + "/" + name, "the user's " + name.toUtf8());
+        QCOMPARE(exportWorkspaceArchive(source, archive), int(WorkspaceArchiveDone));
+        const QByteArray first = bytesOf(archive);
+        QVERIFY(first.startsWith("SQLite format 3"));
+        writeFile(source + "/002eurusd-m5.chart", "two");
+        QCOMPARE(exportWorkspaceArchive(source, archive), int(WorkspaceArchiveDone));
+        QVERIFY(bytesOf(archive) != first);
+        for (const QString &name : mine)
+            QCOMPARE(bytesOf(dir.path() + "/" + name), "the user's " + name.toUtf8());
+        QStringList expected = QStringList{"Desk", "Default.workspace"} + mine;
+        expected.sort();
+        QStringList listed = files(dir.path());
+        listed.sort();
+        QCOMPARE(listed, expected);
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        QCOMPARE(importWorkspaceArchive(archive, target), int(WorkspaceArchiveDone));
+        QCOMPARE(files(target), (QStringList{"001eurusd-H1.chart", "002eurusd-m5.chart"}));
+        expected.append(QStringLiteral("Imported"));
+        expected.sort();
+#ifdef Q_OS_UNIX
+        // A failed export (the disk is full: no file can grow) leaves the old archive and every
+        // other file as they were.
+        const QByteArray second = bytesOf(archive);
+        writeFile(source + "/003eurusd-m15.chart", QByteArray(64 * 1024, 'x'));
+        int result = WorkspaceArchiveDone;
+        {
+            rlimit limit{};
+            QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit full = limit;
+            full.rlim_cur = 0;
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
+            result = exportWorkspaceArchive(source, archive);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, handler);
+        }
+        QVERIFY(result != WorkspaceArchiveDone);
+        QCOMPARE(bytesOf(archive), second);
+        listed = files(dir.path());
+        listed.sort();
+        QVERIFY2(listed == expected, qPrintable(listed.join(' ')));
+#endif
+    }
+
     void exportFailureIsReportedAndKeepsTheOldArchive()
     {
         QTemporaryDir dir;
@@ -108,11 +171,17 @@ private slots:
         QCOMPARE(exportWorkspaceArchive(source, archive), 0);
         const QByteArray before = bytesOf(archive);
         // The fresh database cannot be made beside the archive: the old archive stays whole.
-        QDir().mkpath(archive + ".new/inside");
         writeFile(source + "/002eurusd-m5.chart", "two");
-        QVERIFY(exportWorkspaceArchive(source, archive) != WorkspaceArchiveDone);
-        QCOMPARE(bytesOf(archive), before);
-        QVERIFY(QDir(archive + ".new").removeRecursively());
+        const QFileDevice::Permissions open = QFile::permissions(dir.path());
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const bool writable = QFile(dir.path() + "/probe").open(QIODevice::WriteOnly);
+        if (!writable) {
+            QVERIFY(exportWorkspaceArchive(source, archive) != WorkspaceArchiveDone);
+            QCOMPARE(bytesOf(archive), before);
+        }
+        QVERIFY(QFile::setPermissions(dir.path(), open));
+        QFile::remove(dir.path() + "/probe");
+        QCOMPARE(files(dir.path()), (QStringList{"Desk", "Desk.workspace"}));
         // A chart that cannot be read fails the export as a whole.
         QDir().mkpath(source + "/003x-H1.chart");
         writeFile(source + "/004x-H1.chart", "x");

@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 
 #include "shell/Folders.h"
@@ -9,6 +10,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QScopeGuard>
+#include <QLabel>
 #include <QFileSystemModel>
 #include <QFile>
 #include <QLineEdit>
@@ -74,6 +77,28 @@ private slots:
         answer = true;
         active.clear();
         restoreLast = true;
+    }
+
+    // Without a workspaces folder (a file stands in its place) the dialog lists nothing (Qt's model
+    // would list the working folder's folders), offers nothing to delete, and says why.
+    void noWorkspacesFolderListsNothing()
+    {
+        QVERIFY(QDir(root).removeRecursively());
+        touch(root, "a file of the user's\n");
+        const auto restore = qScopeGuard([this] {
+            QFile::remove(root);
+            root = dataDir(QStringLiteral("workspaces"));
+        });
+        WorkspaceManagerDialog *dialog = newDialog();
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(list);
+        QVERIFY(!list->model());
+        for (const char *name : {"newBtn", "renameBtn", "cloneBtn", "deleteBtn", "switchTo", "importButton", "exportButton"})
+            QVERIFY2(!button(dialog, name)->isEnabled(), name);
+        QVERIFY2(dialog->findChild<QLabel *>(QStringLiteral("name"))->text().contains(QStringLiteral("is a file")),
+                 qPrintable(dialog->findChild<QLabel *>(QStringLiteral("name"))->text()));
+        QCOMPARE(bytesOf(root), QByteArray("a file of the user's\n"));
     }
 
     void deleteAsksFirst()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +240,92 @@ private slots:
         Root root({});
         QVERIFY(!root.model.createWorkspace(name).isValid());
         QVERIFY(!root.model.hasWorkspaces());
+    }
+
+    // A root that is no folder (a file, a link that leads nowhere, a path that is not there)
+    // leaves the model without one: Qt's own model would fall back to the working folder and
+    // list its folders. Nothing is listed, made, activated or removed, and the model says why.
+    void rootThatIsNoFolderListsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("file") << "file" << "is a file";
+        QTest::newRow("dangling link") << "dangling link" << "which is not there";
+        QTest::newRow("missing") << "missing" << "cannot be made";
+        QTest::newRow("relative") << "relative" << "no workspaces folder";
+        QTest::newRow("empty") << "empty" << "no workspaces folder";
+    }
+    void rootThatIsNoFolderListsNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir working;
+        for (const char *folder : {"Desktop", "Music", "Photos"})
+            QVERIFY(QDir(working.path()).mkdir(folder));
+        QFile note(working.path() + "/Desktop/notes.txt");
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write("mine\n");
+        note.close();
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const auto back = qScopeGuard([previous] { QDir::setCurrent(previous); });
+        QTemporaryDir profile;
+        QString root = profile.path() + "/workspaces";
+        if (kind == QLatin1String("file")) {
+            QFile file(root);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(profile.path() + "/unmounted/workspaces", root));
+        } else if (kind == QLatin1String("relative")) {
+            root = QStringLiteral("workspaces");
+        } else if (kind == QLatin1String("empty")) {
+            root.clear();
+        }
+        WorkspaceModel model;
+        QVERIFY(!model.setRootPath(root).isValid());
+        QVERIFY2(model.rootProblem().contains(problem), qPrintable(model.rootProblem()));
+        QVERIFY(model.rootPath().isEmpty());
+        QVERIFY(!model.hasWorkspaces());
+        QVERIFY(model.workspaceNames().isEmpty());
+        QVERIFY(!model.workspaceExists(QStringLiteral("Desktop")));
+        QVERIFY(model.workspacePath(QStringLiteral("Desktop")).isEmpty());
+        QVERIFY(!model.createWorkspace(QStringLiteral("Default")).isValid());
+        model.setActiveWorkspace(QStringLiteral("Desktop"));
+        model.setActiveWorkspace(model.index(working.path() + "/Desktop"));
+        model.setActiveWorkspace(model.index(0, 0));
+        QVERIFY(model.activeWorkspaceName().isEmpty());
+        QVERIFY(!model.removeWorkspace(QStringLiteral("Photos")));
+        QVERIFY(!model.removeWorkspace(QString()));
+        QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"Desktop", "Music", "Photos"}));
+        QVERIFY(QFile::exists(working.path() + "/Desktop/notes.txt"));
+        QVERIFY(!QFile::exists(working.path() + "/Default"));
+    }
+
+    // A workspace is removed by its exact folder under the root, with everything in it; a link
+    // in its place is removed as a link, and no name that is not a workspace removes anything.
+    void removeWorkspaceRemovesThatFolderOnly()
+    {
+        Root root({"Desk", "Evening"}, {"stray.txt"});
+        QTemporaryDir elsewhere;
+        QFile kept(elsewhere.path() + "/kept.chart");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        QVERIFY(QFile::link(elsewhere.path(), root.dir.path() + "/Linked"));
+        QFile inside(root.dir.path() + "/Desk/001eurusd-H1.chart");
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.close();
+        QString error;
+        for (const QString &name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("stray.txt"),
+                                    QStringLiteral("Desk/001eurusd-H1.chart"), QStringLiteral("Nowhere")}) {
+            QVERIFY2(!root.model.removeWorkspace(name, &error), qPrintable(name));
+            QVERIFY(!error.isEmpty());
+        }
+        QVERIFY(root.model.removeWorkspace(QStringLiteral("Desk"), &error));
+        QVERIFY(root.model.removeWorkspace(QStringLiteral("Linked"), &error));
+        QVERIFY(QFile::exists(elsewhere.path() + "/kept.chart"));
+        QCOMPARE(QDir(root.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+                 (QStringList{"Evening", "stray.txt"}));
     }
 
     void screenshotRole()
