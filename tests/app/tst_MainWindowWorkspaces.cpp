@@ -1535,12 +1535,12 @@ private slots:
     }
 
     // Every check of a document file works on a scratch copy in the temporary folder. When no copy
-    // can be made there (the folder is full, or missing), that is no fault of the file: nothing is
+    // can be made there (the folder is full, or no folder), that is no fault of the file: nothing is
     // set aside, every document opens, and the next read has them all.
     void workspaceReadsWithoutATemporaryFolder_data()
     {
         QTest::addColumn<QString>("trouble");
-        QTest::newRow("temporary folder missing") << "missing";
+        QTest::newRow("temporary folder is a file") << "file";
 #ifdef Q_OS_UNIX
         QTest::newRow("no file can grow") << "full";
 #endif
@@ -1567,8 +1567,13 @@ private slots:
                 else
                     qunsetenv("TMPDIR");
             });
-            if (trouble == QLatin1String("missing")) {
-                qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/no/such/folder")));
+            if (trouble == QLatin1String("file")) {
+                // (A missing one would not do: Qt then makes its scratch folders at the root.)
+                const QString notAFolder = dataDir() + QStringLiteral("/temporary-folder-that-is-a-file");
+                writeBytes(notAFolder, "not a folder\n");
+                const auto gone = qScopeGuard([notAFolder] { QFile::remove(notAFolder); });
+                qputenv("TMPDIR", QFile::encodeName(notAFolder));
+                QVERIFY(!QTemporaryDir().isValid());
                 window->form()->actionWorkspaceRevert->trigger();
             }
 #ifdef Q_OS_UNIX
