@@ -1,6 +1,7 @@
 #include "scripting/ScriptArrays.h"
 
 #include "scripting/ScriptBuiltinGuard.h"
+#include "scripting/ScriptEngine.h"
 
 #include <QJSEngine>
 
@@ -35,7 +36,7 @@ QVector<double> toDoubles(QJSEngine *engine, const QJSValue &array)
     QVector<double> out;
     // No column is longer than a script may make one; a longer one (a sparse array's length)
     // would take more memory than the program has.
-    if (array.property(QStringLiteral("length")).toNumber() > ScriptBuiltinGuard::MaxLength)
+    if (array.property(QStringLiteral("length")).toNumber() > ScriptEngine::maxElements(engine))
         return out;
     if (array.isArray()) {
         const QVariantList list = array.toVariant().toList();

@@ -10,7 +10,7 @@ namespace ScriptArrays {
 
 // The elements of a script array as numbers: an element that is not a number (undefined, a
 // text, an object) counts as 0, NaN stays NaN. A Float64Array is taken as it is. An array
-// longer than a script may make (ScriptBuiltinGuard::MaxLength) gives no numbers.
+// longer than a script may make (the engine's bound, ScriptEngine::maxElements) gives no numbers.
 QVector<double> toDoubles(QJSEngine *engine, const QJSValue &array);
 // A new Float64Array holding a copy of the values: indexed, sliced, mapped and reduced like an
 // Array, made without touching the engine's collected heap.

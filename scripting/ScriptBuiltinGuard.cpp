@@ -1,5 +1,6 @@
 #include "scripting/ScriptBuiltinGuard.h"
 
+#include "scripting/ScriptEngine.h"
 #include "scripting/ScriptHandlerGuard.h"
 
 #include <QJSEngine>
@@ -1169,6 +1170,6 @@ const char kGuards[] = R"JS(
 void ScriptBuiltinGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
-    install.call({prelude, engine->globalObject(), QJSValue(int(MaxLength)), ScriptHandlerGuard::iterableName(),
+    install.call({prelude, engine->globalObject(), QJSValue(ScriptEngine::maxElements(engine)), ScriptHandlerGuard::iterableName(),
                   engine->toScriptValue(QStringList())});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/ScriptEngineMemory.h"
+
 #include <QJSValue>
 
 class QJSEngine;
@@ -14,8 +16,9 @@ class QJSEngine;
 class ScriptBuiltinGuard
 {
 public:
-    // The most characters or elements one call may make.
-    enum { MaxLength = 1 << 22 };
+    // The most characters or elements one call may make in an engine with all the room it
+    // asks for; an engine on a smaller machine has a smaller bound (ScriptEngine::maxElements).
+    enum { MaxLength = ScriptEngineMemory::MostElements };
 
     // Replaces String.prototype.repeat, padStart, padEnd, replace and split, RegExp.prototype's
     // Symbol.replace and Symbol.match, the array built-ins that walk an array, Array.from, the

@@ -2,6 +2,7 @@
 
 #include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptDepthGuard.h"
+#include "scripting/ScriptEngineMemory.h"
 #include "scripting/ScriptGuardPrelude.h"
 #include "scripting/ScriptHandlerGuard.h"
 #include "scripting/ScriptNativeGuard.h"
@@ -13,66 +14,53 @@
 
 #include <private/qv4engine_p.h>
 
-#include <mutex>
-
 namespace {
 
-constexpr qint64 kValueSize = sizeof(QV4::Value);
-// The part of the engine's JavaScript stack that its own checks guard (a call, apply's
-// arguments): a frame of as many registers, or apply's as many arguments, as the guards let a
-// program or a call have. Recursion ends at the engine's count of calls long before.
-constexpr qint64 kCheckedStack = qint64(ScriptBuiltinGuard::MaxLength) * kValueSize;
-// Room beyond it. Built-ins push values there without checking: the elements JSON.parse reads,
-// copyWithin and Object.assign walk, a spread or Reflect.apply hands on, the registers of the
-// frame that a call sets up before the check. The engine's 4 MiB in all ran over at some 500,000
-// of them and ended the program. The guards bound one call's elements by
-// ScriptBuiltinGuard::MaxLength; the room holds twice that of one or two values each, as a call
-// handing such a list to another makes. Only the pages used are ever backed by memory.
-constexpr qint64 kUncheckedRoom = qint64(ScriptBuiltinGuard::MaxLength) * kValueSize * 4;
-
-// The collector's mark stack, which holds the objects found and not yet looked into. The
-// engine's 2 MiB (262,144 of them) filled with a linked list of 400,000 small arrays, or a chain
-// of 300,000 promises, and the collector wrote on past its end, ending the program. An object
-// waits there once at most and takes 32 bytes of the heap at least: the largest size the engine
-// takes (just under 2 GiB, as an int) holds every object of a heap of 8 GiB. A 32-bit address
-// space has no room for that in each engine; there it is 16 MiB, for a heap of 128 MiB at least.
-// Only the pages used are ever backed by memory.
-constexpr qint64 kMarkStack = sizeof(void *) >= 8 ? qint64(0x7fff0000) : qint64(16 * 1024 * 1024);
-
-// Raises a size the engine reads from the environment, unless it is set larger.
-void atLeast(const char *name, qint64 wanted)
+// The engine reads the size of its stacks from the environment when it is made. The checked
+// part of its JavaScript stack guards a call, apply's arguments: a frame of as many registers,
+// or apply's as many arguments, as the guards let a program or a call have (the engine's count
+// of calls ends recursion long before). The room beyond it takes what built-ins push unchecked:
+// the elements JSON.parse reads, copyWithin and Object.assign walk, a spread or Reflect.apply
+// hands on, the registers of a frame set up before the check (the engine's 4 MiB in all ran
+// over at some 500,000 of them and ended the program). The collector's mark stack holds the
+// objects found and not yet looked into (the engine's 2 MiB filled with a linked list of
+// 400,000 small arrays, or a chain of 300,000 promises, and ended the program); an object waits
+// there once at most. Only the pages used are ever backed by memory, but the mappings are
+// charged whole against an address-space limit and strict overcommit, and refused when larger
+// than memory and swap: their sizes are those ScriptEngineMemory found room for.
+QObject *withStacks(const ScriptEngineMemory::Sizes &sizes, QObject *parent)
 {
-    bool ok = false;
-    const qint64 given = qEnvironmentVariableIntValue(name, &ok);
-    if (!ok || given < wanted)
-        qputenv(name, QByteArray::number(wanted));
-}
-
-// The engine reads the size of its stacks from the environment when it is made.
-QObject *withStackRoom(QObject *parent)
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        atLeast("QV4_JS_MAX_STACK_SIZE", kCheckedStack + kUncheckedRoom);
-        atLeast("QV4_GC_MAX_STACK_SIZE", kMarkStack);
-    });
+    const qint64 js = sizes.usable() ? sizes.jsStack() : ScriptEngineMemory::IdleStack;
+    const qint64 mark = sizes.usable() ? sizes.markStack : ScriptEngineMemory::IdleStack;
+    qputenv("QV4_JS_MAX_STACK_SIZE", QByteArray::number(js));
+    qputenv("QV4_GC_MAX_STACK_SIZE", QByteArray::number(mark));
     return parent;
 }
 
 } // namespace
 
 ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
-    : QJSEngine(withStackRoom(parent)), m_timeLimit(timeLimit)
+    : ScriptEngine(ScriptEngineMemory::forNextEngine(), timeLimit, parent)
 {
-    // The checked part ends where it did; the rest of the stack is room. Only an engine whose
-    // stack is as large as asked for (its limit where the size puts it) is changed.
+}
+
+ScriptEngine::ScriptEngine(const ScriptEngineMemory::Sizes &sizes, int timeLimit, QObject *parent)
+    : QJSEngine(withStacks(sizes, parent)), m_timeLimit(timeLimit)
+{
+    // The guards' bounds follow the stack the engine took.
     QV4::ExecutionEngine *v4 = handle();
-    const qint64 size = qEnvironmentVariableIntValue("QV4_JS_MAX_STACK_SIZE");
     const auto base = reinterpret_cast<const char *>(v4->jsStackBase);
     const auto top = reinterpret_cast<const char *>(v4->jsStackTop);
-    if (size >= kCheckedStack + kUncheckedRoom && reinterpret_cast<const char *>(v4->jsStackLimit) - base == size
-        && top >= base && top - base < kCheckedStack)
-        v4->jsStackLimit = v4->jsStackBase + kCheckedStack / kValueSize;
+    const auto limit = reinterpret_cast<const char *>(v4->jsStackLimit);
+    m_maxElements = ScriptEngineMemory::elementsFor(limit - base);
+    m_markStack = v4->maxGCStackSize();
+    // An engine without room runs nothing, and needs no guards.
+    if (m_maxElements == 0)
+        return;
+    // The checked part ends where the bound puts it; the rest of the stack is room.
+    const qint64 checked = qint64(m_maxElements) * ScriptEngineMemory::valueSize;
+    if (top >= base && top - base < checked)
+        v4->jsStackLimit = v4->jsStackBase + checked / ScriptEngineMemory::valueSize;
     // First, while the built-ins are all the engine's own.
     ScriptNativeGuard::install(this);
     const QJSValue prelude = ScriptGuardPrelude::install(this);
@@ -82,6 +70,12 @@ ScriptEngine::ScriptEngine(int timeLimit, QObject *parent)
     ScriptWeakCollections::install(this, prelude);
     m_promiseQueue = ScriptPromises::install(this, prelude);
     ScriptGuardPrelude::hideKeys(this, prelude);
+}
+
+int ScriptEngine::maxElements(const QJSEngine *engine)
+{
+    const auto *own = qobject_cast<const ScriptEngine *>(engine);
+    return own ? own->maxElements() : ScriptEngineMemory::MostElements;
 }
 
 ScriptEngine::~ScriptEngine()
@@ -104,6 +98,10 @@ QString ScriptEngine::interruptedText() const
 template <typename Run>
 QJSValue ScriptEngine::guarded(Run &&run)
 {
+    if (!canRun()) {
+        m_interrupted = false;
+        return newErrorObject(QJSValue::GenericError, ScriptEngineMemory::shortageText());
+    }
     if (m_depth > 0) {
         ++m_depth;
         QJSValue result = run();
@@ -129,7 +127,7 @@ QJSValue ScriptEngine::guarded(Run &&run)
 
 QJSValue ScriptEngine::run(const QString &program, const QString &fileName, int lineNumber)
 {
-    const QString text = ScriptHandlerGuard::program(program);
+    const QString text = ScriptHandlerGuard::program(program, false, m_maxElements);
     return guarded([&] { return evaluate(text, fileName, lineNumber); });
 }
 

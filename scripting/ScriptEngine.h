@@ -4,6 +4,8 @@
 #include <QJSValue>
 #include <QString>
 
+#include "scripting/ScriptEngineMemory.h"
+
 #include <functional>
 
 // The JavaScript engine of the terminal's scripts. Every run goes through run(), call() or
@@ -14,7 +16,10 @@
 // the outermost run, and so do the reactions of the promises it settles, which run before it
 // returns. Built-ins that would make a huge string or array in one step refuse to, and those
 // that would recurse past the stack throw a RangeError first. WeakMap and WeakSet are the
-// guards' own, which the garbage collector copes with.
+// guards' own, which the garbage collector copes with. Its stacks are as large as this machine
+// and process have room for (ScriptEngineMemory), and the guards' bounds follow them; an engine
+// made where even the least could not be had runs nothing, and every run gives an Error that
+// says so.
 class ScriptEngine : public QJSEngine
 {
     Q_OBJECT
@@ -29,7 +34,19 @@ public:
     };
 
     explicit ScriptEngine(int timeLimit = ConsoleLimit, QObject *parent = nullptr);
+    // With stacks of the given sizes; not usable ones make an engine that runs nothing.
+    ScriptEngine(const ScriptEngineMemory::Sizes &sizes, int timeLimit, QObject *parent = nullptr);
     ~ScriptEngine() override;
+
+    // False when there was no room for the engine's stacks: it runs nothing.
+    bool canRun() const { return m_maxElements > 0; }
+    // The most elements or characters one call may make here (the guards' bound), which its
+    // stack holds; 0 when it runs nothing.
+    int maxElements() const { return m_maxElements; }
+    // The bound of a script engine; the most for another engine.
+    static int maxElements(const QJSEngine *engine);
+    // The size of its collector's mark stack, in bytes.
+    qint64 markStackSize() const { return m_markStack; }
 
     int timeLimit() const { return m_timeLimit; }
     void setTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
@@ -59,6 +76,8 @@ private:
     QJSValue guarded(Run &&run);
 
     int m_timeLimit;
+    int m_maxElements = 0;
+    qint64 m_markStack = 0;
     int m_runBudget = 0;
     int m_depth = 0;
     quint64 m_ticket = 0;

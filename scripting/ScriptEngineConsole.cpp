@@ -69,6 +69,8 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent)
     connect(m_outputAction, &QAction::toggled, m_output, &QWidget::setVisible);
     m_document = new ScriptDocument(m_editor, this);
     updateWindowTitle();
+    if (!m_engine->canRun())
+        m_output->setPlainText(ScriptEngineMemory::shortageText());
 }
 
 ScriptEngineConsole::~ScriptEngineConsole() = default;
@@ -127,6 +129,10 @@ void ScriptEngineConsole::evaluate()
     if (!m_execute->isEnabled())
         return;
     m_output->clear();
+    if (!m_engine->canRun()) {
+        m_output->setPlainText(ScriptEngineMemory::shortageText());
+        return;
+    }
     // A text that does not compile must not leave the previous run() behind to be called again.
     // A declared function cannot be deleted from the global object, only overwritten.
     m_engine->globalObject().setProperty(QStringLiteral("run"), QJSValue());

@@ -2,6 +2,7 @@
 
 #include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptDepthGuard.h"
+#include "scripting/ScriptEngine.h"
 #include "scripting/ScriptNativeGuard.h"
 
 #include <private/qqmljsast_p.h>
@@ -294,19 +295,19 @@ bool mayNeedGuard(const QString &text, bool strict = false)
 
 // Why the engine could not compile a text safely: its compiler recurses on the native stack as
 // deep as the text nests, and a frame holds a slot for each element, argument and declaration.
-QString refusal(const GuardPoints &points)
+QString refusal(const GuardPoints &points, int maxElements)
 {
     if (points.tooDeep || points.deepest > ScriptHandlerGuard::MaxNesting) {
         return QCoreApplication::translate("ScriptHandlerGuard", "The program nests %1 deep, more than the engine can compile (%2).")
             .arg(points.tooDeep ? QStringLiteral("over %1").arg(points.deepest) : QString::number(points.deepest))
             .arg(int(ScriptHandlerGuard::MaxNesting));
     }
-    if (points.frameSlots > ScriptBuiltinGuard::MaxLength) {
+    if (points.frameSlots > maxElements) {
         return QCoreApplication::translate("ScriptHandlerGuard",
                                            "The program has %1 elements, arguments and declarations, more than the engine can "
                                            "compile (%2).")
             .arg(points.frameSlots)
-            .arg(int(ScriptBuiltinGuard::MaxLength));
+            .arg(maxElements);
     }
     return QString();
 }
@@ -314,7 +315,8 @@ QString refusal(const GuardPoints &points)
 // Where to insert into the parsed text, in order; false when it does not parse as a program
 // or, for a constructor's text, as one function expression. A text the engine cannot compile
 // safely parses, with the reason in refused.
-bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *insertions, QString *refused, bool strict = false)
+bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *insertions, QString *refused, int maxElements,
+                 bool strict = false)
 {
     Engine engine;
     engine.setCode(parsed);
@@ -327,7 +329,7 @@ bool guardPoints(const QString &parsed, bool function, QVector<Insertion> *inser
         return false;
     GuardPoints points(strict || mayBeStrict(parsed));
     parser.rootNode()->accept(&points);
-    *refused = refusal(points);
+    *refused = refusal(points, maxElements);
     if (!refused->isEmpty())
         return true;
     std::sort(points.insertions.begin(), points.insertions.end(), [](const Insertion &a, const Insertion &b) {
@@ -360,14 +362,21 @@ class Guards : public QObject
 
 public:
     using QObject::QObject;
-    Q_INVOKABLE QString program(const QString &source, bool strict) const { return ScriptHandlerGuard::program(source, strict); }
+    Q_INVOKABLE QString program(const QString &source, bool strict) const
+    {
+        return ScriptHandlerGuard::program(source, strict, maxElements());
+    }
     // The parameters and body, and why they were refused (empty when they were not).
     Q_INVOKABLE QStringList function(const QString &parameters, const QString &body, bool generator) const
     {
         QStringList texts{parameters, body, QString()};
-        ScriptHandlerGuard::function(parameters, body, generator, &texts[0], &texts[1], &texts[2]);
+        ScriptHandlerGuard::function(parameters, body, generator, &texts[0], &texts[1], &texts[2], maxElements());
         return texts;
     }
+
+private:
+    // The bound of the engine the guards belong to.
+    int maxElements() const { return ScriptEngine::maxElements(qobject_cast<const QJSEngine *>(parent())); }
 };
 
 // The originals are kept in the closure alone, and every way to them that a script has (the
@@ -556,7 +565,7 @@ QV4::ReturnedValue guardedEval(const QV4::FunctionObject *f, const QV4::Value *t
     if (ScriptNativeGuard::stackLeft() == 0)
         return engine->throwRangeError(QStringLiteral("Maximum call stack size exceeded."));
     const QString text = argv[0].stringValue()->toQString();
-    const QString guarded = ScriptHandlerGuard::program(text);
+    const QString guarded = ScriptHandlerGuard::program(text, false, ScriptEngine::maxElements(engine->jsEngine()));
     if (guarded.isSharedWith(text))
         return eval(f, thisObject, argv, argc);
     QV4::Scope scope(engine);
@@ -648,18 +657,18 @@ void ScriptHandlerGuard::install(QJSEngine *engine, const QJSValue &prelude)
                              {prelude, engine->newQObject(new Guards(engine)), checkName(), evalGuardName(),
                               strictEvalGuardName(), valueName(), iterableName(), iteratedName(), iterationKeyName(),
                               emptyIterationKeyName(), spreadName(), refusalName(),
-                              QJSValue(int(ScriptBuiltinGuard::MaxLength))});
+                              QJSValue(ScriptEngine::maxElements(engine))});
     if (!guardIndirectEval(engine))
         qWarning("ScriptHandlerGuard: the engine's eval is not the one expected; its indirect calls are unguarded");
 }
 
-QString ScriptHandlerGuard::program(const QString &source, bool strict)
+QString ScriptHandlerGuard::program(const QString &source, bool strict, int maxElements)
 {
     if (!mayNeedGuard(source, strict))
         return source;
     QVector<Insertion> insertions;
     QString refused;
-    if (!guardPoints(source, false, &insertions, &refused, strict))
+    if (!guardPoints(source, false, &insertions, &refused, maxElements, strict))
         return source;
     if (!refused.isEmpty())
         return refusingProgram(refused);
@@ -676,15 +685,15 @@ QString ScriptHandlerGuard::refusingProgram(const QString &reason)
     return QStringLiteral("''.%1('%2');").arg(refusalName(), text);
 }
 
-QString ScriptHandlerGuard::functionBody(const QString &body)
+QString ScriptHandlerGuard::functionBody(const QString &body, int maxElements)
 {
     QString parameters, guarded, refused;
-    function(QString(), body, false, &parameters, &guarded, &refused);
+    function(QString(), body, false, &parameters, &guarded, &refused, maxElements);
     return refused.isEmpty() ? guarded : refusingProgram(refused);
 }
 
 bool ScriptHandlerGuard::function(const QString &parameters, const QString &body, bool generator,
-                                  QString *guardedParameters, QString *guardedBody, QString *refused)
+                                  QString *guardedParameters, QString *guardedBody, QString *refused, int maxElements)
 {
     *guardedParameters = parameters;
     *guardedBody = body;
@@ -700,7 +709,7 @@ bool ScriptHandlerGuard::function(const QString &parameters, const QString &body
     const QString middle = QStringLiteral("\n){");
     const QString text = head + parameters + middle + body + QStringLiteral("\n}");
     QVector<Insertion> insertions;
-    if (!guardPoints(text, true, &insertions, refused))
+    if (!guardPoints(text, true, &insertions, refused, maxElements))
         return false;
     if (!refused->isEmpty())
         return false;

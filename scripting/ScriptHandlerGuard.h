@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/ScriptBuiltinGuard.h"
+
 #include <QJSValue>
 #include <QString>
 
@@ -80,14 +82,15 @@ public:
     // through the eval guard; unchanged when it does not parse (the engine then reports the
     // syntax error as usual) or has nothing to guard. Lines stay where they were. A script that
     // nests deeper than MaxNesting, or has more elements, arguments, declarations and template
-    // parts than ScriptBuiltinGuard::MaxLength, is replaced by the refusing program. A strict
-    // script is guarded as strict code whatever it says.
-    static QString program(const QString &source, bool strict = false);
+    // parts than maxElements (the engine's bound), is replaced by the refusing program. A
+    // strict script is guarded as strict code whatever it says.
+    static QString program(const QString &source, bool strict = false, int maxElements = ScriptBuiltinGuard::MaxLength);
     // The same for the body of a function, as the Function constructor takes it.
-    static QString functionBody(const QString &body);
+    static QString functionBody(const QString &body, int maxElements = ScriptBuiltinGuard::MaxLength);
     // The same for the parameters and body of a Function (or generator function) constructor
     // call; false, and the texts unchanged, when they do not make one function (the
     // constructor then reports the error) or are refused (the reason in refused).
     static bool function(const QString &parameters, const QString &body, bool generator,
-                         QString *guardedParameters, QString *guardedBody, QString *refused = nullptr);
+                         QString *guardedParameters, QString *guardedBody, QString *refused = nullptr,
+                         int maxElements = ScriptBuiltinGuard::MaxLength);
 };

@@ -36,6 +36,8 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
     m_ui->textBrowser->setOpenLinks(false);
 
     QString help;
+    if (!m_engine->canRun())
+        help = ScriptEngineMemory::shortageText().toHtmlEscaped();
     const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
     m_engine->run(program, fileName, 1);
     if (m_engine->wasInterrupted())

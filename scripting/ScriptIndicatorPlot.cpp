@@ -37,8 +37,9 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
     const QString text = program.isEmpty() ? readTextFile(fileName) : program;
     if (text.isEmpty())
         setEnabled(false);
-    const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
 
+    // Making the engine and the objects it publishes is the program's doing, not a run of the
+    // script: nothing there names it.
     m_engine = new ScriptEngine(ScriptEngine::StudyLimit, this);
     m_plot = new ScriptPlotObject(m_engine);
     m_plot->setStudy(this);
@@ -47,14 +48,24 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
     m_engine->globalObject().setProperty(QStringLiteral("Plot"), m_engine->newQObject(m_plot));
     connect(vantorel, &ScriptVantorelObject::scriptOutput, this, &ScriptIndicatorPlot::scriptOutput);
 
-    m_engine->run(text, fileName, 1);
-    if (m_engine->wasInterrupted())
-        m_loadMessage = stopMessage();
-    // What obj declares is read under one time limit, info and any getter included.
-    const QJSValue stop = m_engine->read([&] { load(); });
-    if (stop.isError())
-        m_loadMessage = stopMessage();
-    m_stopped = !m_loadMessage.isEmpty();
+    if (!m_engine->canRun()) {
+        // No room for an engine: the study says so in its caption and never runs.
+        const QString who = m_fileName.isEmpty() ? tr("Study") : m_fileName;
+        m_loadMessage = tr("%1: %2").arg(who, ScriptEngineMemory::shortageText());
+        m_caption = m_fileName.isEmpty() ? tr("Study") : QFileInfo(m_fileName).completeBaseName();
+        setDisplayName(tr("%1 (not run: too little memory)").arg(m_caption), true);
+        m_stopped = true;
+    } else {
+        const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
+        m_engine->run(text, fileName, 1);
+        if (m_engine->wasInterrupted())
+            m_loadMessage = stopMessage();
+        // What obj declares is read under one time limit, info and any getter included.
+        const QJSValue stop = m_engine->read([&] { load(); });
+        if (stop.isError())
+            m_loadMessage = stopMessage();
+        m_stopped = !m_loadMessage.isEmpty();
+    }
 
     if (!attributes)
         attributes = new hvta::IndicatorAttributes;
@@ -217,6 +228,8 @@ void ScriptIndicatorPlot::setAttributes(hvta::IndicatorAttributes *attributes)
 void ScriptIndicatorPlot::setParameters(hvta::IndicatorParameters parameters)
 {
     m_parameters = parameters;
+    if (!m_engine->canRun())
+        return;
     const RunningScriptRecord::Scope running(m_runningScripts, m_runningName);
     if (m_engine->read([&] { writeParameters(); }).isError())
         reportStop(stopMessage());

@@ -1,6 +1,7 @@
 #include "scripting/ScriptNativeGuard.h"
 
 #include "scripting/ScriptBuiltinGuard.h"
+#include "scripting/ScriptEngine.h"
 
 #include <QHash>
 #include <QJSEngine>
@@ -198,10 +199,11 @@ ReturnedValue checkedBind(const QV4::FunctionObject *f, const QV4::Value *thisOb
     // A call of the bound function puts all its arguments on the engine's stack unchecked, and
     // binding a bound function adds to them: they are bounded as one call's arguments are.
     const QV4::Heap::MemberData *arguments = static_cast<const QV4::Heap::BoundFunction *>(d)->boundArgs;
-    if (arguments != nullptr && arguments->values.size > uint(ScriptBuiltinGuard::MaxLength)) {
+    const int most = ScriptEngine::maxElements(engine->jsEngine());
+    if (arguments != nullptr && arguments->values.size > uint(most)) {
         return engine->throwRangeError(QStringLiteral("Function.prototype.bind: %1 is more than one call may make (%2).")
                                            .arg(arguments->values.size)
-                                           .arg(int(ScriptBuiltinGuard::MaxLength)));
+                                           .arg(most));
     }
     return made->asReturnedValue();
 }

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <memory>
+
 ScriptRunner::Result ScriptRunner::run(const QString &fileName, QBrokerConnect *session, int timeLimit,
                                        RunningScriptRecord *runningScripts)
 {
@@ -17,27 +19,34 @@ ScriptRunner::Result ScriptRunner::run(const QString &fileName, QBrokerConnect *
     if (!result.read)
         return result;
     const QString name = QFileInfo(fileName).fileName();
-    // Named until the engine's end, which collects what the script left.
+    // Making the engine is not the script's doing; from its run to the engine's end, which
+    // collects what the script left, it is named.
+    auto engine = std::make_unique<ScriptEngine>(timeLimit);
+    ScriptVantorelObject::install(engine.get(), session);
     const RunningScriptRecord::Scope running(runningScripts, RunningScriptRecord::nameOf(fileName));
-    ScriptEngine engine(timeLimit);
-    ScriptVantorelObject::install(&engine, session);
-    const QJSValue compiled = engine.run(ScriptEngineConsole::wrap(text), QString(), 0);
+    runIn(engine.get(), text, name, &result);
+    engine.reset();
+    return result;
+}
+
+void ScriptRunner::runIn(ScriptEngine *engine, const QString &text, const QString &name, Result *result)
+{
+    const QJSValue compiled = engine->run(ScriptEngineConsole::wrap(text), QString(), 0);
     QJSValue value;
     if (compiled.isError()) {
         // Nothing to call: a text that does not compile runs nothing.
-        result.exception = QCoreApplication::translate("ScriptRunner", "Script exception: %1:%2").arg(name, compiled.toString());
+        result->exception = QCoreApplication::translate("ScriptRunner", "Script exception: %1:%2").arg(name, compiled.toString());
         value = compiled;
     } else {
-        value = engine.call(engine.globalObject().property(QStringLiteral("run")));
+        value = engine->call(engine->globalObject().property(QStringLiteral("run")));
     }
-    result.error = value.isError();
+    result->error = value.isError();
     // The result's text may come from its own toString.
     QString shown;
-    const QJSValue stop = engine.read([&] { shown = value.toString(); });
+    const QJSValue stop = engine->read([&] { shown = value.toString(); });
     if (stop.isError()) {
-        result.error = true;
+        result->error = true;
         shown = stop.toString();
     }
-    result.line = QCoreApplication::translate("ScriptRunner", "Script: %1 returned %2").arg(name, shown);
-    return result;
+    result->line = QCoreApplication::translate("ScriptRunner", "Script: %1 returned %2").arg(name, shown);
 }

@@ -4,6 +4,7 @@
 
 class QBrokerConnect;
 class RunningScriptRecord;
+class ScriptEngine;
 
 // Runs a script file once, as the Scripts menu does: the file is the body of a function run()
 // in a fresh engine with Vantorel (and Order and the tables once loaded), stopped when it runs
@@ -20,4 +21,8 @@ public:
 
     static Result run(const QString &fileName, QBrokerConnect *session, int timeLimit,
                       RunningScriptRecord *runningScripts = nullptr);
+
+private:
+    // The run itself; its values go before the engine does.
+    static void runIn(ScriptEngine *engine, const QString &text, const QString &name, Result *result);
 };

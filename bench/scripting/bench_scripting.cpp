@@ -20,6 +20,11 @@
 
 #include <memory>
 #include <random>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -315,6 +320,64 @@ void BM_StopAfterLimit(benchmark::State &state, const char *program)
     }
 }
 
+// What each study engine adds to the process: its address space (VmSize) and its resident
+// memory (VmRSS), for six studies of the plain closes study on 5,000 bars, each updated once;
+// with no limit, and under an address-space limit of 3 GiB, where the engines' stacks are
+// sized to the room there is. Also the size the first engine's stacks got.
+qint64 statusKiB(const char *name)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(int(qstrlen(name)) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void BM_StudyEngineMemory(benchmark::State &state, int limitGiB)
+{
+#ifdef Q_OS_LINUX
+    const int studies = 6;
+    auto bars = randomWalkBars(5000);
+    const QString text = QStringLiteral("var obj = { name: 'closes', curves: [{}], exec: function() { return [Plot.close()]; } };");
+    struct rlimit was {};
+    ::getrlimit(RLIMIT_AS, &was);
+    if (limitGiB > 0) {
+        struct rlimit limit = was;
+        limit.rlim_cur = rlim_t(limitGiB) << 30;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            state.SkipWithError("cannot set the limit");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<ScriptIndicatorPlot>> made;
+        const qint64 size = statusKiB("VmSize");
+        const qint64 resident = statusKiB("VmRSS");
+        for (int i = 0; i < studies; ++i) {
+            made.push_back(std::make_unique<ScriptIndicatorPlot>(QString(), text, new hvta::IndicatorAttributes, nullptr));
+            made.back()->setSamples(bars);
+            made.back()->updateAll();
+            if (made.back()->curves().isEmpty() || made.back()->isStopped()) {
+                state.SkipWithError("a study did not run");
+                break;
+            }
+        }
+        state.counters["VmSize_MiB_per_study"] = double(statusKiB("VmSize") - size) / 1024 / studies;
+        state.counters["VmRSS_MiB_per_study"] = double(statusKiB("VmRSS") - resident) / 1024 / studies;
+        const ScriptEngine *first = made.front()->engine();
+        state.counters["js_stack_MiB"] = double(ScriptEngineMemory::jsStackFor(first->maxElements())) / (1 << 20);
+        state.counters["mark_stack_MiB"] = double(first->markStackSize()) / (1 << 20);
+        state.counters["call_bound"] = first->maxElements();
+    }
+    ::setrlimit(RLIMIT_AS, &was);
+#else
+    state.SkipWithError("reads /proc/self/status");
+#endif
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Builtin, join_guarded, "numbers.join()", true)->Unit(benchmark::kMillisecond);
@@ -405,6 +468,8 @@ BENCHMARK(BM_SheetRunningTotals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetFibonacci)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRangeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuardHandlers)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyEngineMemory, no_limit, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StudyEngineMemory, limit_3GiB, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
