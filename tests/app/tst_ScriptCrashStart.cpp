@@ -565,33 +565,49 @@ private slots:
                  failures(checked).constData());
     }
 
-    // A program stopped while a study runs (Ctrl+Z, a debugger, a paused machine) and let go on
-    // well after the study's limit and the grace: the study sees its interruption as it goes on,
-    // and the time the program stood still is no overrun. Killed then, nothing is set aside.
+    // A program stopped (Ctrl+Z, a debugger, a paused machine) while a heavy but healthy study
+    // runs on past its limit, and let go on after longer than the grace: the time it stood still
+    // is no overrun. Killed at once after, nothing is set aside.
     void aStopOfTheProgramIsNoFreeze()
     {
         ProgramHome home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.indicators()));
-        const QString looping = home.indicators() + QStringLiteral("/looping.js");
-        writeBytes(looping, kLoopingStudy);
+        // Some 4 s of its own time in one call: past the menu's limit, and ending well within
+        // the grace after it.
+        const QString heavy = home.indicators() + QStringLiteral("/heavy.js");
+        const QByteArray heavyStudy = "var obj = { name: 'Heavy', curves: [{}], exec: function() { return [[1]]; } };\n"
+                                      "/a*a*a*b/.test('a'.repeat("
+                                      + QByteArray::number(backtrackingLength(4000)) + "));\n";
+        writeBytes(heavy, heavyStudy);
 
         std::unique_ptr<QProcess> run = startProgram(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
         const pid_t pid = pid_t(run->processId());
-        QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), outputOf(run.get()).constData());
-        // How long it stands still is what is tried: longer than the limit and the grace.
+        RunningScriptRecord::LeftOver left;
+        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script == heavy)
+                                     || run->state() == QProcess::NotRunning,
+                                 90000);
+        QVERIFY2(run->state() == QProcess::Running, outputOf(run.get()).constData());
+        // Past its limit by its own time: the watchdog has asked for its interruption.
+        const qint64 named = threadCpuMs(pid, pid);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCpuMs(pid, pid) >= named + ScriptEngine::LoadLimit + 500
+                                     || RunningScriptRecord::read(home.record()).script != heavy,
+                                 90000);
+        ::kill(pid, SIGSTOP);
+        while (processState(pid) != 'T')
+            run->waitForFinished(2);
+        QVERIFY2(RunningScriptRecord::read(home.record()).script == heavy, "the study ended before the stop");
+        // How long it stands still is what is tried: longer than the grace.
         QElapsedTimer stopped;
         stopped.start();
-        while (stopped.elapsed() < ScriptEngine::LoadLimit + ScriptWatchdog::overrunGrace.count() + 4000)
+        while (stopped.elapsed() < ScriptWatchdog::overrunGrace.count() + 3000)
             QTest::qSleep(100);
+        const qint64 before = threadCpuMs(pid, pid);
         QCOMPARE(::kill(pid, SIGCONT), 0);
-        // The study ends at its interruption; the program is killed at once after.
-        RunningScriptRecord::LeftOver left;
-        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script != looping)
-                                     || run->state() == QProcess::NotRunning,
-                                 60000);
+        // Killed once it has run a little again (the watchdog looks every 50 ms).
+        QTRY_VERIFY_WITH_TIMEOUT(threadCpuMs(pid, pid) >= before + 300 || run->state() == QProcess::NotRunning, 60000);
         ::kill(pid, SIGKILL);
         QVERIFY(run->waitForFinished(60000));
         QCOMPARE(run->exitCode(), int(SIGKILL));
@@ -602,7 +618,7 @@ private slots:
 
         QByteArray checked;
         QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
-        QCOMPARE(bytesOf(looping), kLoopingStudy);
+        QCOMPARE(bytesOf(heavy), heavyStudy);
     }
 
     // A study that holds the program some seconds past its limit each time it runs, never long
