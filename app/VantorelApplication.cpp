@@ -36,6 +36,7 @@
 #include "session/QBrokerConnect.h"
 #include "platform/brokerconnect/CBCTransport.h"
 #include "scripting/RunningScriptRecord.h"
+#include "scripting/ScriptEngine.h"
 #include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptStudies.h"
 #include "scripting/ScriptWatchdog.h"
@@ -64,6 +65,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QThreadPool>
@@ -74,6 +76,11 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <sys/types.h>
+#endif
 
 namespace {
 
@@ -116,28 +123,8 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
     // crash report of a run that just died takes no part.
     if (!isCrashReportRun(argc, argv))
         m_profileInUse = !lockProfile();
-
-    // The program always starts: a config.ini it cannot read whole is kept aside, and the
-    // run begins with defaults.
     if (!m_profileInUse)
-        m_settingsNotice = SettingsFileCheck::keepAsideIfUnusable(configFile());
-    if (!m_settingsNotice.isEmpty())
-        reportKeptAside(m_settingsNotice);
-    // The saved logins are read by the first window's login prompt; set aside here, the
-    // window's warning can tell of them.
-    if (!m_profileInUse)
-        reportKeptAside(SettingsFileCheck::keepAsideIfUnusable(configFile(QStringLiteral("accounts.ini"))));
-    if (!m_profileInUse) {
-        std::unique_ptr<QSettings> file;
-        if (SettingsFileCheck::problem(configFile()).isEmpty())
-            file = std::make_unique<QSettings>(configFile(), QSettings::IniFormat);
-        CheckedSettings config(file.get());
-        const QString locale = config.stringValue(QStringLiteral("internationalization/localization/name"));
-        if (!locale.isEmpty())
-            m_settings->setLocale(locale);
-        m_configPassphrase = config.stringValue(QStringLiteral("session/passphrase"));
-        reportSettingProblems(config);
-    }
+        readProfile();
 
     // Both catalogues follow the operating system's locale, not the configured one.
     const QString systemLocale = QLocale::system().name();
@@ -147,6 +134,27 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
     auto *appTranslator = new QTranslator(this);
     if (appTranslator->load(QStringLiteral("vantorel_") + systemLocale, QStringLiteral(":/translations")))
         installTranslator(appTranslator);
+}
+
+void VantorelApplication::readProfile()
+{
+    // The program always starts: a config.ini it cannot read whole is kept aside, and the
+    // run begins with defaults.
+    m_settingsNotice = SettingsFileCheck::keepAsideIfUnusable(configFile());
+    if (!m_settingsNotice.isEmpty())
+        reportKeptAside(m_settingsNotice);
+    // The saved logins are read by the first window's login prompt; set aside here, the
+    // window's warning can tell of them.
+    reportKeptAside(SettingsFileCheck::keepAsideIfUnusable(configFile(QStringLiteral("accounts.ini"))));
+    std::unique_ptr<QSettings> file;
+    if (SettingsFileCheck::problem(configFile()).isEmpty())
+        file = std::make_unique<QSettings>(configFile(), QSettings::IniFormat);
+    CheckedSettings config(file.get());
+    const QString locale = config.stringValue(QStringLiteral("internationalization/localization/name"));
+    if (!locale.isEmpty())
+        m_settings->setLocale(locale);
+    m_configPassphrase = config.stringValue(QStringLiteral("session/passphrase"));
+    reportSettingProblems(config);
 }
 
 bool VantorelApplication::isCrashReportRun(int argc, char **argv)
@@ -168,6 +176,9 @@ bool VantorelApplication::lockProfile()
     switch (result) {
     case ProfileLock::Acquired:
         m_profileLock = lock;
+        // Another start can tell this run answers, before any script of it runs.
+        if (!lock->answer())
+            qWarning("VantorelApplication: another start on this profile cannot ask whether this run answers");
         return true;
     case ProfileLock::HeldByAnother:
         qWarning("VantorelApplication: %s is in use by process %lld", qPrintable(QDir::toNativeSeparators(dataDir())),
@@ -177,18 +188,26 @@ bool VantorelApplication::lockProfile()
     case ProfileLock::Failed:
         break;
     }
-    // A folder that takes no lock file takes no other file either; the run goes on and finds out.
-    const QString notice = tr("The user data folder %1 could not be locked: another start of %2 on it is not "
-                              "prevented.")
-                               .arg(QDir::toNativeSeparators(dataDir()), applicationName());
-    m_log->error(notice);
-    qWarning("VantorelApplication: %s", qPrintable(notice));
+    // Unlocked, a second start would write the same files at once: this one does not start.
+    m_lockProblem = lock->errorString();
+    qWarning("VantorelApplication: %s cannot be locked: %s", qPrintable(QDir::toNativeSeparators(dataDir())),
+             qPrintable(m_lockProblem));
     delete lock;
-    return true;
+    return false;
 }
 
 int VantorelApplication::refuseSecondStart()
 {
+    if (!m_lockProblem.isEmpty()) {
+        QMessageBox box(QMessageBox::Critical, applicationName(),
+                        tr("%1 cannot lock its user data folder.").arg(applicationName()), QMessageBox::Ok);
+        box.setInformativeText(tr("The user data folder %1 could not be locked (%2). Unlocked, another start of %3 "
+                                  "could write the same files at once, so %3 does not start. Make the folder "
+                                  "writable, or free room on its disk, and start %3 again.")
+                                   .arg(QDir::toNativeSeparators(dataDir()), m_lockProblem, applicationName()));
+        box.exec();
+        return 1;
+    }
     QMessageBox box(QMessageBox::Information, applicationName(), tr("%1 is already running.").arg(applicationName()),
                     QMessageBox::Ok);
     box.setInformativeText(tr("Only one %1 at a time can use the user data folder %2. Switch to the one that is "
@@ -196,6 +215,59 @@ int VantorelApplication::refuseSecondStart()
                                .arg(applicationName(), QDir::toNativeSeparators(dataDir())));
     box.exec();
     return 0;
+}
+
+bool VantorelApplication::endFrozenHolder()
+{
+    if (!m_profileInUse || !m_lockProblem.isEmpty())
+        return false;
+    if (ProfileLock::holderAnswers(dataDir(), holderAnswerMs) != ProfileLock::NoAnswer)
+        return false;
+    ProfileLock lock(dataDir());
+    if (lock.acquire() == ProfileLock::Acquired) {
+        // It ended meanwhile.
+        lock.release();
+    } else {
+        const qint64 pid = lock.holderPid();
+        if (pid <= 0)
+            return false;
+        qWarning("VantorelApplication: process %lld holds %s and does not answer", pid,
+                 qPrintable(QDir::toNativeSeparators(dataDir())));
+        QMessageBox box(QMessageBox::Warning, applicationName(),
+                        tr("%1 is already running, but it does not answer.").arg(applicationName()));
+        box.setInformativeText(
+            tr("The %1 that uses the user data folder %2 (process %3) has not answered for %4 seconds: a script may "
+               "have frozen it. End it to start %1 again; what it has not saved is lost. A script that froze it is "
+               "set aside as this start goes on.")
+                .arg(applicationName(), QDir::toNativeSeparators(dataDir()))
+                .arg(pid)
+                .arg(holderAnswerMs / 1000));
+        QPushButton *end = box.addButton(tr("End Process %1").arg(pid), QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() != end)
+            return false;
+#ifdef Q_OS_UNIX
+        // The lock's holder, and still not answering: no other process of that id is ended.
+        if (lock.holderPid() != pid || ProfileLock::holderAnswers(dataDir(), holderAnswerMs / 5) != ProfileLock::NoAnswer
+            || ::kill(pid_t(pid), SIGKILL) != 0)
+            return false;
+#else
+        return false;
+#endif
+    }
+    // The ended run's lock is free once it is gone.
+    auto *own = new ProfileLock(dataDir(), this);
+    if (own->acquire(kRestartWaitMs) != ProfileLock::Acquired) {
+        delete own;
+        return false;
+    }
+    m_profileLock = own;
+    own->answer();
+    m_profileInUse = false;
+    readProfile();
+    return true;
 }
 
 VantorelApplication::~VantorelApplication()
@@ -209,7 +281,7 @@ VantorelApplication::~VantorelApplication()
     // A clean end: the record of running scripts goes, with the studies that wrote to it.
     if (m_crashHandler)
         m_crashHandler->setCrashMarks({});
-    ScriptWatchdog::instance().setOverrunMark(nullptr);
+    ScriptWatchdog::instance().setRecord(nullptr);
     m_runningScripts.reset();
     if (NetworkAccessManager::exists())
         NetworkAccessManager::destroy();
@@ -422,9 +494,19 @@ void VantorelApplication::openRunningScriptRecord()
     const QString path = runningScriptRecordPath();
     const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(path);
     const QString culprit = left.culprit();
+    // Scripts that froze the program earlier in the run, whatever ran as it ended.
+    for (const QString &script : left.overran) {
+        if (script == culprit)
+            continue;
+        reportKeptAside(setAsideScript(script, ScriptEnd::OverranInAll));
+    }
     if (!culprit.isEmpty()) {
-        reportKeptAside(setAsideScript(culprit, left.crashed, left.frozen));
-    } else if (!left.script.isEmpty()) {
+        const ScriptEnd end = left.crashed                                 ? ScriptEnd::Crashed
+                              : left.frozen && left.otherThreadCrashed    ? ScriptEnd::FrozenThenCrashElsewhere
+                              : left.frozen || left.overran.contains(culprit) ? ScriptEnd::Frozen
+                                                                          : ScriptEnd::Ended;
+        reportKeptAside(setAsideScript(culprit, end));
+    } else if (!left.script.isEmpty() && !left.overran.contains(left.script)) {
         const QString shown = QDir::toNativeSeparators(left.script);
         m_log->info(left.otherThreadCrashed
                         ? tr("The last run crashed in another thread than the one of the script %1, which ran; "
@@ -459,11 +541,12 @@ void VantorelApplication::openRunningScriptRecord()
         m_runningScripts->setCrashHandlerArmed(true);
     }
     // A script that a kill had to end (it froze the program past its limit) is no healthy run
-    // ended by the user: the next start sets it aside.
-    ScriptWatchdog::instance().setOverrunMark(m_runningScripts->overrunMark());
+    // ended by the user, nor is one that froze it for a while, however often: the next start
+    // sets it aside.
+    ScriptWatchdog::instance().setRecord(m_runningScripts.get());
 }
 
-QString VantorelApplication::setAsideScript(const QString &script, bool crashed, bool frozen)
+QString VantorelApplication::setAsideScript(const QString &script, ScriptEnd end)
 {
     const QString shown = QDir::toNativeSeparators(script);
     // Renamed or removed since: nothing runs it again.
@@ -471,13 +554,30 @@ QString VantorelApplication::setAsideScript(const QString &script, bool crashed,
         m_log->info(tr("The last run ended while the script %1 ran; the file is no longer there.").arg(shown));
         return QString();
     }
-    const QString how = crashed ? tr("%1 crashed while the script %2 ran").arg(applicationName(), shown)
-                        : frozen ? tr("%1 froze: the script %2 did not stop at its time limit, and the program was "
-                                      "ended while it ran")
-                                       .arg(applicationName(), shown)
-                                 : tr("%1 ended without quitting while the script %2 ran (a crash, or the process "
-                                      "was ended)")
-                                       .arg(applicationName(), shown);
+    QString how;
+    switch (end) {
+    case ScriptEnd::Crashed:
+        how = tr("%1 crashed while the script %2 ran").arg(applicationName(), shown);
+        break;
+    case ScriptEnd::Frozen:
+        how = tr("%1 froze: the script %2 did not stop at its time limit, and the program was ended while it ran")
+                  .arg(applicationName(), shown);
+        break;
+    case ScriptEnd::FrozenThenCrashElsewhere:
+        how = tr("%1 froze: the script %2 did not stop at its time limit, and while it ran on past it the program "
+                 "crashed elsewhere than in the script")
+                  .arg(applicationName(), shown);
+        break;
+    case ScriptEnd::OverranInAll:
+        how = tr("%1 froze: the script %2 ran on past its time limits for %3 in all, and did not run again until "
+                 "the program was ended")
+                  .arg(applicationName(), shown, ScriptEngine::limitText(int(ScriptWatchdog::overrunGrace.count())));
+        break;
+    case ScriptEnd::Ended:
+        how = tr("%1 ended without quitting while the script %2 ran (a crash, or the process was ended)")
+                  .arg(applicationName(), shown);
+        break;
+    }
     const QString aside = SettingsFileCheck::keepAside(script);
     if (aside.isEmpty())
         return tr("%1, and it could not be moved aside: it runs again wherever it is used until it is moved or "

@@ -74,8 +74,15 @@ public:
     // Another run holds this user profile: this one has read and written nothing of it, and
     // must only tell the user (refuseSecondStart) and end.
     bool profileInUse() const { return m_profileInUse; }
-    // Tells the user that the program is already running; the exit code of this run.
+    // Tells the user that the program is already running, or that the profile could not be
+    // locked; the exit code of this run.
     int refuseSecondStart();
+    // Where the run that holds the profile does not answer within a few seconds (a script froze
+    // it), tells the user so with its process id and offers to end it. True when it was ended
+    // and this run now holds the profile and goes on as a start does; false otherwise.
+    bool endFrozenHolder();
+    // How long a run that holds the profile has to answer another start.
+    static constexpr int holderAnswerMs = 5000;
 
     // The crash handler the run installed, handed over before initialise(): a crash then marks
     // the record of running scripts, which tells the next start a crash from a kill.
@@ -169,8 +176,12 @@ private:
     void reportSettingProblems(const CheckedSettings &config);
     // Sets aside a script that ended the last run, then starts this run's record.
     void openRunningScriptRecord();
+    // How the last run ended for a script it sets aside.
+    enum class ScriptEnd { Crashed, Frozen, FrozenThenCrashElsewhere, OverranInAll, Ended };
     // Moves a script that ended the last run beside itself; the text to tell the user.
-    QString setAsideScript(const QString &script, bool crashed, bool frozen);
+    QString setAsideScript(const QString &script, ScriptEnd end);
+    // What the run reads of the profile as it starts, once it holds it.
+    void readProfile();
 
     std::shared_ptr<yarlow::Log> m_log;
     yarlow::LogItemModel *m_logModel = nullptr;
@@ -198,6 +209,8 @@ private:
 
     bool m_initialised = false;
     bool m_profileInUse = false;
+    // Why the profile could not be locked, when another run does not hold it.
+    QString m_lockProblem;
     bool m_closingOnRequest = false;
     QString m_settingsNotice;
     // Files set aside before there was a window to tell of them.

@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QMenu>
+#include <QTimer>
 
 void VantorelMainWindow::setupScripting()
 {
@@ -49,7 +50,9 @@ void VantorelMainWindow::setupScripting()
     connect(ui->actionNew_Script, &QAction::triggered, this, &VantorelMainWindow::newScript);
     connect(ui->actionLibrarian, &QAction::triggered, this, &VantorelMainWindow::showLibrarian);
     connect(ui->actionNew_Spreadsheet, &QAction::triggered, this, &VantorelMainWindow::newSpreadsheet);
-    createScriptIndicatorsMenu();
+    // The studies' files are scripts that run as they are read: once the window is up, so that
+    // one that freezes the program does it in a window the desktop can offer to end.
+    QTimer::singleShot(0, this, &VantorelMainWindow::createScriptIndicatorsMenu);
     createTaLibFunctionMenus();
     rescanScriptsFolder();
 }

@@ -38,8 +38,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &VantorelApplication::closeAndQuit);
-    // Another run uses this user profile: say so and leave its files alone.
-    if (app.profileInUse()) {
+    // Another run uses this user profile: say so and leave its files alone, unless it is
+    // frozen and the user ends it.
+    if (app.profileInUse() && !app.endFrozenHolder()) {
         terminationSignals.watch();
         return app.refuseSecondStart();
     }

@@ -9,12 +9,14 @@
 
 namespace {
 
-const char kMark[8] = {'V', 'T', 'R', 'S', 'C', 'R', '1', '\n'};
+const char kMark[8] = {'V', 'T', 'R', 'S', 'C', 'R', '2', '\n'};
 constexpr int kCrashed = 8;
 constexpr int kArmed = 9;
 constexpr int kOtherThreadCrashed = 10;
 constexpr int kFrozen = 11;
 constexpr int kLength = 12;
+constexpr int kOverranLength = RunningScriptRecord::nameAreaSize;
+constexpr int kOverran = kOverranLength + 4;
 
 // Numbered once per thread: entering a script makes no system call.
 std::uintptr_t thisThread()
@@ -43,6 +45,18 @@ QString RunningScriptRecord::LeftOver::culprit() const
     return script;
 }
 
+QStringList RunningScriptRecord::LeftOver::culprits() const
+{
+    QStringList all;
+    const QString running = culprit();
+    if (!running.isEmpty())
+        all.append(running);
+    for (const QString &name : overran)
+        if (!name.isEmpty() && !all.contains(name))
+            all.append(name);
+    return all;
+}
+
 RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
 {
     LeftOver left;
@@ -63,6 +77,17 @@ RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
     const quint32 length = lengthAt(data);
     if (length <= quint32(nameCapacity))
         left.script = QString::fromUtf8(bytes.constData() + headerSize, int(length));
+    quint32 listLength = 0;
+    std::memcpy(&listLength, data + kOverranLength, sizeof listLength);
+    if (listLength <= quint32(overranCapacity)) {
+        // Only names ended by their zero: one cut short by the end of the process is no name.
+        const QByteArray list = bytes.mid(kOverran, int(listLength));
+        int from = 0;
+        for (int end = list.indexOf('\0'); end >= 0; from = end + 1, end = list.indexOf('\0', from)) {
+            if (end > from)
+                left.overran.append(QString::fromUtf8(list.constData() + from, end - from));
+        }
+    }
     return left;
 }
 
@@ -112,6 +137,23 @@ volatile char *RunningScriptRecord::otherThreadCrashMark()
 volatile char *RunningScriptRecord::overrunMark()
 {
     return m_map ? reinterpret_cast<volatile char *>(m_map + kFrozen) : nullptr;
+}
+
+bool RunningScriptRecord::addOverran(const QByteArray &name)
+{
+    if (!m_map || name.isEmpty() || name.contains('\0'))
+        return false;
+    const quint32 length = quint32(name.size()) + 1;
+    if (m_overranLength + length > quint32(overranCapacity))
+        return false;
+    // The name and its zero first, then the length that takes them in: a process that ends in
+    // between lists the names before it.
+    std::memcpy(m_map + kOverran + m_overranLength, name.constData(), name.size());
+    m_map[kOverran + m_overranLength + name.size()] = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    m_overranLength += length;
+    std::memcpy(m_map + kOverranLength, &m_overranLength, sizeof m_overranLength);
+    return true;
 }
 
 void RunningScriptRecord::setCrashHandlerArmed(bool armed)

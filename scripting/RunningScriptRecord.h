@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +17,9 @@
 // removes the file. GUI thread only; the marks are the bytes another context may set: a crash
 // handler sets one for a crash of the thread that entered the script, the other for a crash of
 // any other thread, which is not the script's doing; the script watchdog sets the overrun mark
-// while a script it could not interrupt runs on well past its limit (frozen).
+// while a script it could not interrupt runs on well past its limit (frozen), and adds to the
+// record each script that ran past its limits long enough in all to be set aside (setAside()),
+// which stays there whatever runs after.
 class RunningScriptRecord
 {
 public:
@@ -34,11 +37,16 @@ public:
         bool crashHandlerArmed = false;
         // It ended while a script ran on well past its limit, not stopped by its interruption.
         bool frozen = false;
+        // The scripts that had run past their limits long enough in all to be set aside during
+        // the run, whether or not one ran as it ended.
+        QStringList overran;
 
         // The script to set aside: one whose thread crashed while it ran, that froze the
         // program until it was ended, or that ran when the program ended without quitting and
         // no crash handler could tell a crash from a kill. Empty otherwise.
         QString culprit() const;
+        // The culprit, if any, and the scripts that overran, each once.
+        QStringList culprits() const;
     };
     // What the record at `path` holds; not found when there is none. A record that is not
     // whole (cut short, another file) names no script.
@@ -77,6 +85,13 @@ public:
     static QByteArray nameOf(const QString &filePath);
     // The script file running now; empty when none.
     QString running() const { return QString::fromUtf8(m_current); }
+    // Its name as a scope wrote it.
+    QByteArray runningName() const { return m_current; }
+
+    // Tells the next start to set the script `name` aside: it ran past its limits too long in
+    // all. Any thread may add, one at a time (the script watchdog does, under its lock); no
+    // allocation. False when the record is not open or has no room left for it.
+    bool addOverran(const QByteArray &name);
 
     // While it lives, the script `name` runs; the one it interrupted (a nested run) is named
     // again after it. An empty name is a script without a file (a console line, a new sheet):
@@ -97,10 +112,13 @@ public:
     };
 
     // The record file: a mark of its own, the crash byte, whether a crash handler was armed,
-    // the other thread's crash byte, the overrun byte, the name's length and the name.
-    static constexpr int fileSize = 4096;
+    // the other thread's crash byte, the overrun byte, the name's length and the name; then
+    // the length of the list of scripts that overran and their names, each ended by a zero.
+    static constexpr int nameAreaSize = 4096;
     static constexpr int headerSize = 16;
-    static constexpr int nameCapacity = fileSize - headerSize;
+    static constexpr int nameCapacity = nameAreaSize - headerSize;
+    static constexpr int overranCapacity = 3 * 4096 - 4;
+    static constexpr int fileSize = nameAreaSize + 4 + overranCapacity;
 
 private:
     void write(const QByteArray &name);
@@ -110,5 +128,6 @@ private:
     uchar *m_map = nullptr;
     QByteArray m_current;
     std::atomic<std::uintptr_t> m_thread{0};
+    quint32 m_overranLength = 0;
     QString m_error;
 };

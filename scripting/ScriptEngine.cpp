@@ -92,6 +92,11 @@ QString ScriptEngine::limitText(int milliseconds)
 
 QString ScriptEngine::interruptedText() const
 {
+    if (m_refused)
+        return QCoreApplication::translate("ScriptEngine",
+                                           "Script not run: it ran on past its time limits for %1 in all and froze the "
+                                           "program. It runs again only after the program is started again.")
+            .arg(limitText(int(ScriptWatchdog::overrunGrace.count())));
     return QCoreApplication::translate("ScriptEngine", "Script interrupted: it ran longer than %1.").arg(limitText(m_timeLimit));
 }
 
@@ -109,7 +114,14 @@ QJSValue ScriptEngine::guarded(Run &&run)
         return result;
     }
     m_interrupted = false;
+    m_refused = false;
     m_ticket = ScriptWatchdog::instance().arm(this, m_runBudget > 0 ? qMin(m_runBudget, m_timeLimit) : m_timeLimit);
+    // A script that froze the program runs no more in this run of it.
+    if (m_ticket == 0) {
+        m_interrupted = true;
+        m_refused = true;
+        return newErrorObject(QJSValue::GenericError, interruptedText());
+    }
     ++m_depth;
     QJSValue result = run();
     // Reactions of the promises the run settled belong to it, and so does its time limit.

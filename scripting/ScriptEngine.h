@@ -64,8 +64,10 @@ public:
     QJSValue read(const std::function<void()> &reading);
 
     bool isRunning() const { return m_depth > 0; }
-    // True when the last outermost run was stopped by the time limit.
+    // True when the last outermost run was stopped by the time limit, or not run at all.
     bool wasInterrupted() const { return m_interrupted; }
+    // True when the last outermost run was not run: its script had frozen the program before.
+    bool wasRefused() const { return m_refused; }
     // The text of the Error object that a stopped run gives.
     QString interruptedText() const;
     // A limit as it is shown to the user ("2 s", "150 ms").
@@ -82,5 +84,6 @@ private:
     int m_depth = 0;
     quint64 m_ticket = 0;
     bool m_interrupted = false;
+    bool m_refused = false;
     QJSValue m_promiseQueue;
 };

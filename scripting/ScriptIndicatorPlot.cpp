@@ -65,6 +65,12 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
         if (stop.isError())
             m_loadMessage = stopMessage();
         m_stopped = !m_loadMessage.isEmpty();
+        // Its chart tells why it draws nothing.
+        if (m_engine->wasRefused()) {
+            if (m_caption.isEmpty())
+                m_caption = name();
+            setDisplayName(tr("%1 (stopped: froze the program)").arg(m_caption), true);
+        }
     }
 
     if (!attributes)
@@ -302,13 +308,18 @@ void ScriptIndicatorPlot::setStudyTitle(QString title)
 QString ScriptIndicatorPlot::stopMessage() const
 {
     const QString who = m_fileName.isEmpty() ? tr("Study") : m_fileName;
+    // A script that froze the program: new settings do not bring it back.
+    if (m_engine->wasRefused())
+        return tr("%1 stopped: %2").arg(who, m_engine->interruptedText());
     return tr("%1 stopped: %2 It runs again when its settings change.").arg(who, m_engine->interruptedText());
 }
 
 void ScriptIndicatorPlot::reportStop(const QString &message)
 {
     m_stopped = true;
-    setDisplayName(tr("%1 (stopped: ran too long)").arg(m_caption), true);
+    setDisplayName(m_engine->wasRefused() ? tr("%1 (stopped: froze the program)").arg(m_caption)
+                                          : tr("%1 (stopped: ran too long)").arg(m_caption),
+                   true);
     emit scriptOutput(message);
 }
 

@@ -148,8 +148,22 @@ private slots:
                  qPrintable(window->statusBar()->currentMessage()));
     }
 
+    // The studies' files are scripts: the menu reads them only once the window that starts
+    // them is up, so that one that freezes the program does so in a window.
+    void customStudiesAreReadOnceTheWindowIsUp()
+    {
+        delete window;
+        window = new VantorelMainWindow(nullptr);
+        QVERIFY(window->form()->menuCustomStudies->actions().isEmpty());
+        window->show();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->form()->menuCustomStudies->actions().isEmpty());
+        QTRY_COMPARE(texts(window->form()->menuCustomStudies).size(), 2);
+    }
+
     void customStudiesMenuNamesTheStudies()
     {
+        QTRY_VERIFY(!window->form()->menuCustomStudies->actions().isEmpty());
         QAction *study = nullptr;
         const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
         for (QAction *a : actions)
@@ -218,6 +232,7 @@ private slots:
     {
         QTAChartChart *chart = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
         QTRY_COMPARE(window->charts()->activeChart(), chart);
+        QTRY_VERIFY(!window->form()->menuCustomStudies->actions().isEmpty());
         QAction *entry = nullptr;
         const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
         for (QAction *a : actions)
@@ -238,6 +253,7 @@ private slots:
     void taLibMenusFollowTheStudiesEntries()
     {
         QMenu *studies = window->form()->menuIndicators;
+        QTRY_VERIFY(!window->form()->menuCustomStudies->actions().isEmpty());
         const QList<QAction *> actions = studies->actions();
         const int custom = actions.indexOf(window->form()->menuCustomStudies->menuAction());
         QVERIFY(custom >= 0);

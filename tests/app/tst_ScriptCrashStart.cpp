@@ -1,4 +1,5 @@
 #include "common/FileBytes.h"
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "app/KeptAsideWarning.h"
@@ -7,15 +8,20 @@
 #include "app/VantorelMainWindow.h"
 #include "chartwindow/QTAChartChart.h"
 #include "scripting/RunningScriptRecord.h"
+#include "scripting/ScriptEngine.h"
 #include "scripting/ScriptIndicatorPlot.h"
+#include "scripting/ScriptWatchdog.h"
 #include "shell/FolderCopy.h"
 #include "shell/Folders.h"
+#include "shell/ProfileLock.h"
 #include "telemetry/CrashExceptionHandler.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJSEngine>
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -24,7 +30,10 @@
 #include <QTest>
 #include <qwt_plot_textlabel.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -158,6 +167,50 @@ bool stopWhenNamed(QProcess *run, const QString &record, const QString &script, 
     return false;
 }
 
+// The time a thread of a process has run, in milliseconds; -1 when there is no such thread.
+qint64 threadCpuMs(pid_t pid, pid_t thread)
+{
+    const QByteArray text = bytesOf(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread));
+    const int close = text.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    // After the name: the state, then the 11th and 12th fields from it are user and system time.
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / (ticks > 0 ? ticks : 100);
+}
+
+// This thread's own time in milliseconds.
+qint64 ownCpuMs()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How many 'a's /a*a*a*b/ has to fail on for one test() of it to take about `ms` of a
+// thread's time on this machine: one call of a built-in that the time limit cannot stop.
+int backtrackingLength(qint64 ms)
+{
+    QJSEngine engine;
+    int length = 32;
+    qint64 before = 0;
+    for (;;) {
+        const qint64 start = ownCpuMs();
+        engine.evaluate(QStringLiteral("/a*a*a*b/.test('a'.repeat(%1))").arg(length));
+        const qint64 took = ownCpuMs() - start;
+        if (took >= 300 && before > 0) {
+            // Its growth with the length, as measured between the last two.
+            const double power = std::max(1.0, std::log2(double(took) / double(before)));
+            return int(length * std::pow(double(ms) / double(took), 1.0 / power));
+        }
+        before = std::max<qint64>(took, 1);
+        length *= 2;
+    }
+}
+
 // Makes the thread `thread` of the stopped program crash as it goes on (a SIGSEGV of its own,
 // as a fault of that thread gives); the main thread is the one numbered as the process.
 void crashStoppedThread(QProcess *run, pid_t thread)
@@ -242,12 +295,16 @@ bool reportRunStarted(const ProgramHome &home)
 // A run of this test program that starts the application on `profile` and checks what it
 // shows: `setAside` the study it must have set aside, empty when none, and `told` what the
 // warning says of it.
+// With `frozenHolder`, the run still holding the profile, that does not answer: the start
+// offers to end it, and goes on once it is ended.
 bool checkedStart(const QString &profile, const QString &scratch, const QString &setAside, QByteArray *output,
-                  const QString &told = QStringLiteral("crashed while the script"))
+                  const QString &told = QStringLiteral("crashed while the script"), qint64 frozenHolder = 0)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+    if (frozenHolder > 0)
+        env.insert(QStringLiteral("VANTOREL_TEST_FROZEN_HOLDER"), QString::number(frozenHolder));
     env.insert(QStringLiteral("VANTOREL_TEST_SET_ASIDE"), setAside.isEmpty() ? QStringLiteral("-") : setAside);
     env.insert(QStringLiteral("VANTOREL_TEST_TOLD"), told);
     env.insert(QStringLiteral("TMPDIR"), scratch);
@@ -322,9 +379,10 @@ class tst_ScriptCrashStart : public QObject
     }
 
     // A start of the program that freezes while the custom studies menu reads frozen.js (the
-    // indicators folder also holds calm.js): once the record marks it frozen, the program is
-    // killed, as a user ends a window that does not answer. Gives the study's path.
-    static QString killFrozenStart(const ProgramHome &home)
+    // indicators folder also holds calm.js), left running once the record marks it frozen.
+    // Five seconds of the study's own time past its limit it is not yet marked: a study that
+    // runs that long past its limit is no freeze. Gives the study's path.
+    static QString startFrozen(const ProgramHome &home, std::unique_ptr<QProcess> *run)
     {
         [&] {
             QVERIFY(QDir().mkpath(home.indicators()));
@@ -333,21 +391,81 @@ class tst_ScriptCrashStart : public QObject
         }();
         const QString frozen = home.indicators() + QStringLiteral("/frozen.js");
         [&] {
-            std::unique_ptr<QProcess> first = startProgram(home);
+            *run = startProgram(home);
+            QProcess *first = run->get();
             QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
+            const pid_t pid = pid_t(first->processId());
             RunningScriptRecord::LeftOver left;
-            // Marked some 11 s after the study's start (its limit and the grace); a failure
-            // here still ends within the test function's time.
+            QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script == frozen)
+                                         || first->state() == QProcess::NotRunning,
+                                     90000);
+            QVERIFY2(first->state() == QProcess::Running, outputOf(first).constData());
+            // The main thread runs the study: its own time from here on is the study's.
+            const qint64 named = threadCpuMs(pid, pid);
+            QVERIFY(named >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(threadCpuMs(pid, pid) >= named + ScriptEngine::LoadLimit + 5000
+                                         || first->state() == QProcess::NotRunning,
+                                     90000);
+            left = RunningScriptRecord::read(home.record());
+            QCOMPARE(left.script, frozen);
+            QVERIFY2(!left.frozen && left.overran.isEmpty(), "marked frozen 5 s past its limit");
+            // Marked some 11 s of its own time after the study's start (its limit and the
+            // grace); a failure here still ends within the test function's time.
             QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.frozen)
                                          || first->state() == QProcess::NotRunning,
                                      90000);
-            QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
+            QVERIFY2(first->state() == QProcess::Running, outputOf(first).constData());
+            QCOMPARE(left.script, frozen);
+            QCOMPARE(left.overran, QStringList(frozen));
             // It never got as far as its window's workspace.
             QVERIFY(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).isEmpty());
+        }();
+        return frozen;
+    }
+
+    enum End { Crash, FreezeThenKill, FreezeThenCrashElsewhere };
+
+    // Such a start, once the record marks it frozen, ended by a crash of another thread than
+    // the study's. Gives the study's path.
+    static QString crashElsewhereInFrozenStart(const ProgramHome &home, const ReportRunsEnder &reports)
+    {
+        std::unique_ptr<QProcess> first;
+        const QString frozen = startFrozen(home, &first);
+        if (QTest::currentTestFailed())
+            return frozen;
+        [&] {
+            ::kill(pid_t(first->processId()), SIGSTOP);
+            while (processState(pid_t(first->processId())) != 'T')
+                first->waitForFinished(2);
+            const pid_t thread = otherThread(first.get());
+            QVERIFY(thread != 0);
+            crashStoppedThread(first.get(), thread);
+            QVERIFY(first->waitForFinished(60000));
+            QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+            const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
+            QCOMPARE(left.script, frozen);
+            QVERIFY(left.frozen);
+            QVERIFY(!left.crashed);
+            QVERIFY(left.otherThreadCrashed);
+            QVERIFY(reportRunStarted(home));
+            reports.endAll();
+        }();
+        return frozen;
+    }
+
+    // Such a start, killed once the record marks it frozen, as a user ends a window that does
+    // not answer. Gives the study's path.
+    static QString killFrozenStart(const ProgramHome &home)
+    {
+        std::unique_ptr<QProcess> first;
+        const QString frozen = startFrozen(home, &first);
+        if (QTest::currentTestFailed())
+            return frozen;
+        [&] {
             ::kill(pid_t(first->processId()), SIGKILL);
             QVERIFY(first->waitForFinished(60000));
             QCOMPARE(first->exitCode(), int(SIGKILL));
-            left = RunningScriptRecord::read(home.record());
+            const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
             QCOMPARE(left.script, frozen);
             QVERIFY(left.frozen);
             QVERIFY(!left.crashed);
@@ -375,22 +493,28 @@ private slots:
     // study's bytes aside, names it in the log and quits leaving no record.
     void scriptThatEndsTheFirstStartIsSetAside_data()
     {
-        QTest::addColumn<bool>("freezes");
+        QTest::addColumn<int>("end");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("said");
-        QTest::newRow("crash") << false << QStringLiteral("looping.js") << QByteArray();
-        QTest::newRow("freeze, then a kill") << true << QStringLiteral("frozen.js") << QByteArray("did not stop");
+        QTest::newRow("crash") << int(Crash) << QStringLiteral("looping.js") << QByteArray();
+        QTest::newRow("freeze, then a kill") << int(FreezeThenKill) << QStringLiteral("frozen.js")
+                                             << QByteArray("did not stop");
+        QTest::newRow("freeze, then a crash elsewhere")
+            << int(FreezeThenCrashElsewhere) << QStringLiteral("frozen.js")
+            << QByteArray("while it ran on past it the program crashed elsewhere than in the script");
     }
 
     void scriptThatEndsTheFirstStartIsSetAside()
     {
-        QFETCH(bool, freezes);
+        QFETCH(int, end);
         QFETCH(QString, name);
         QFETCH(QByteArray, said);
         ProgramHome home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
-        const QString script = freezes ? killFrozenStart(home) : crashInLoopingStudy(home, reports);
+        const QString script = end == Crash            ? crashInLoopingStudy(home, reports)
+                               : end == FreezeThenKill ? killFrozenStart(home)
+                                                       : crashElsewhereInFrozenStart(home, reports);
         if (QTest::currentTestFailed())
             return;
 
@@ -439,6 +563,153 @@ private slots:
         QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("frozen.js"), &checked,
                               QStringLiteral("froze: the script")),
                  failures(checked).constData());
+    }
+
+    // A program stopped (Ctrl+Z, a debugger, a paused machine) while a heavy but healthy study
+    // runs on past its limit, and let go on after longer than the grace: the time it stood still
+    // is no overrun. Killed at once after, nothing is set aside.
+    void aStopOfTheProgramIsNoFreeze()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        QVERIFY(QDir().mkpath(home.indicators()));
+        // Some 4 s of its own time in one call: past the menu's limit, and ending well within
+        // the grace after it.
+        const QString heavy = home.indicators() + QStringLiteral("/heavy.js");
+        const QByteArray heavyStudy = "var obj = { name: 'Heavy', curves: [{}], exec: function() { return [[1]]; } };\n"
+                                      "/a*a*a*b/.test('a'.repeat("
+                                      + QByteArray::number(backtrackingLength(4000)) + "));\n";
+        writeBytes(heavy, heavyStudy);
+
+        std::unique_ptr<QProcess> run = startProgram(home);
+        QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
+        const pid_t pid = pid_t(run->processId());
+        RunningScriptRecord::LeftOver left;
+        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script == heavy)
+                                     || run->state() == QProcess::NotRunning,
+                                 90000);
+        QVERIFY2(run->state() == QProcess::Running, outputOf(run.get()).constData());
+        // Past its limit by its own time: the watchdog has asked for its interruption.
+        const qint64 named = threadCpuMs(pid, pid);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCpuMs(pid, pid) >= named + ScriptEngine::LoadLimit + 500
+                                     || RunningScriptRecord::read(home.record()).script != heavy,
+                                 90000);
+        ::kill(pid, SIGSTOP);
+        while (processState(pid) != 'T')
+            run->waitForFinished(2);
+        QVERIFY2(RunningScriptRecord::read(home.record()).script == heavy, "the study ended before the stop");
+        // How long it stands still is what is tried: longer than the grace.
+        QElapsedTimer stopped;
+        stopped.start();
+        while (stopped.elapsed() < ScriptWatchdog::overrunGrace.count() + 3000)
+            QTest::qSleep(100);
+        const qint64 before = threadCpuMs(pid, pid);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        // Killed once it has run a little again (the watchdog looks every 50 ms).
+        QTRY_VERIFY_WITH_TIMEOUT(threadCpuMs(pid, pid) >= before + 300 || run->state() == QProcess::NotRunning, 60000);
+        ::kill(pid, SIGKILL);
+        QVERIFY(run->waitForFinished(60000));
+        QCOMPARE(run->exitCode(), int(SIGKILL));
+        left = RunningScriptRecord::read(home.record());
+        QVERIFY(!left.frozen);
+        QCOMPARE(left.overran, QStringList());
+        QCOMPARE(left.culprits(), QStringList());
+
+        QByteArray checked;
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
+        QCOMPARE(bytesOf(heavy), heavyStudy);
+    }
+
+    // A study that holds the program some seconds past its limit each time it runs, never long
+    // enough for one run to be taken as frozen, read by the studies menu and on three charts:
+    // its overruns add up, and once they come to the grace it is frozen and runs no more, and
+    // the program answers. Killed then, the next start sets it aside, and answers.
+    void overrunsThatAddUpFreezeTheStudy()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        // Each run some 7 s of its own time: the menu's 6 s past its limit, a chart's 5 s.
+        const int length = backtrackingLength(7000);
+        const QByteArray slowStudy = "var obj = { name: 'Slow', curves: [{}], exec: function() { return [[1]]; } };\n"
+                                     "/a*a*a*b/.test('a'.repeat("
+                                     + QByteArray::number(length) + "));\n";
+        QVERIFY(QDir().mkpath(home.indicators()));
+        const QString slow = home.indicators() + QStringLiteral("/slow.js");
+        writeBytes(slow, slowStudy);
+        const QString desk = home.profile() + QStringLiteral("/workspaces/Desk");
+        QVERIFY(QDir().mkpath(desk));
+        for (const char *chart : {"001eurusd-m5.chart", "002gbpusd-m5.chart", "003usdjpy-m5.chart"})
+            writeBytes(desk + QLatin1Char('/') + QLatin1String(chart),
+                       "[chart]\nsymbol=EUR/USD\ninterval=m5\ndataFeed=Haverlund\n"
+                       "[indicators]\n000\\name=slow.js\n000\\type=js\n");
+
+        std::unique_ptr<QProcess> first = startProgram(home);
+        QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
+        RunningScriptRecord::LeftOver left;
+        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script == slow)
+                                     || first->state() == QProcess::NotRunning,
+                                 90000);
+        // The menu's run ends past its limit, and on its own is no freeze.
+        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script != slow)
+                                     || first->state() == QProcess::NotRunning,
+                                 90000);
+        QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
+        QVERIFY2(!left.frozen && left.overran.isEmpty(), "one run past the grace: the study is too slow for the test");
+        // The runs of the charts add to it: it is frozen before they are done.
+        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), !left.overran.isEmpty())
+                                     || first->state() == QProcess::NotRunning,
+                                 90000);
+        QCOMPARE(left.overran, QStringList(slow));
+        // And runs no more: the program answers.
+        // Once is enough: an answer is kept (the macro asks again after it).
+        bool answered = false;
+        QTRY_VERIFY_WITH_TIMEOUT((answered = answered || ProfileLock::holderAnswers(home.profile(), 1000) == ProfileLock::Answered)
+                                     || first->state() == QProcess::NotRunning,
+                                 60000);
+        QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(60000));
+        QCOMPARE(RunningScriptRecord::read(home.record()).culprits(), QStringList(slow));
+
+        std::unique_ptr<QProcess> second = startProgram(home);
+        QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
+        answered = false;
+        QTRY_VERIFY2_WITH_TIMEOUT((answered = answered || ProfileLock::holderAnswers(home.profile(), 1000) == ProfileLock::Answered)
+                                      || second->state() == QProcess::NotRunning,
+                                  outputOf(second.get()).constData(), 120000);
+        QVERIFY2(second->state() == QProcess::Running, outputOf(second.get()).constData());
+        const QStringList aside = QDir(home.indicators()).entryList({QStringLiteral("slow.js.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(!QFile::exists(slow));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output = outputOf(second.get()), output.contains(aside.first().toUtf8())), 30000);
+        QVERIFY2(output.contains("ran on past its time limits for 10 s in all"), output.constData());
+        QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
+        QVERIFY(second->waitForFinished(60000));
+        QVERIFY(!QFile::exists(home.record()));
+    }
+
+    // A start while the program is frozen by a study: the frozen run does not answer, the start
+    // says so with its process id and ends it at the user's word, then goes on, setting the study
+    // aside as it would after any kill of the frozen run.
+    void aFrozenRunIsOfferedToBeEnded()
+    {
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        std::unique_ptr<QProcess> first;
+        startFrozen(home, &first);
+        if (QTest::currentTestFailed())
+            return;
+        QByteArray checked;
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("frozen.js"), &checked,
+                              QStringLiteral("froze: the script"), first->processId()),
+                 failures(checked).constData());
+        QVERIFY(first->waitForFinished(60000));
+        QCOMPARE(first->exitCode(), int(SIGKILL));
+        QVERIFY(reportRuns(home).isEmpty());
     }
 
     // The start after such a crash shows one warning that names the study, the custom studies
@@ -604,6 +875,22 @@ private slots:
         if (setAside == QLatin1String("-"))
             setAside.clear();
         auto *app = VantorelApplication::instance();
+        const QString holder = qEnvironmentVariable("VANTOREL_TEST_FROZEN_HOLDER");
+        if (!holder.isEmpty()) {
+            // The run that holds the profile does not answer: the user is told its id and ends it.
+            QVERIFY(app->profileInUse());
+            QString told;
+            vantorel::test::answerNextModal<QMessageBox>([&told](QMessageBox *box) {
+                told = box->text() + QLatin1Char('\n') + box->informativeText();
+                for (QAbstractButton *button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+                        button->click();
+            });
+            QVERIFY(app->endFrozenHolder());
+            QVERIFY2(told.contains(QStringLiteral("does not answer")) && told.contains(QStringLiteral("process ") + holder),
+                     qPrintable(told));
+        }
+        QVERIFY(!app->profileInUse());
         app->initialise();
         VantorelMainWindow *window = app->createVantorelMainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 60000);
@@ -611,9 +898,12 @@ private slots:
         const QDir indicators(dataDir(QStringLiteral("indicators")));
         const QStringList aside = indicators.entryList({QStringLiteral("*.unreadable-*")});
         KeptAsideWarning *warning = window->keptAsideWarning();
-        // The files of the custom studies menu.
+        // The files of the custom studies menu, read once the window is up.
+        QMenu *customStudies = window->findChild<QMenu *>(QStringLiteral("menuCustomStudies"));
+        if (!indicators.entryList({QStringLiteral("*.js")}).isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(!customStudies->actions().isEmpty(), 60000);
         QStringList studies;
-        for (const QAction *action : window->findChild<QMenu *>(QStringLiteral("menuCustomStudies"))->actions())
+        for (const QAction *action : customStudies->actions())
             studies << QFileInfo(action->property("filename").toString()).fileName();
         QVERIFY2(studies.contains(QStringLiteral("calm.js")) || !indicators.exists(QStringLiteral("calm.js")),
                  qPrintable(studies.join(QLatin1Char(','))));

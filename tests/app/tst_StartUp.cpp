@@ -200,6 +200,21 @@ private slots:
         QCOMPARE(QDir(profile).entryList({QStringLiteral("config.ini.unreadable-*")}).size(), 1);
     }
 
+    // A profile whose lock cannot be made (here the folder cannot be either: a file stands in
+    // its way) is not run unlocked: the start says why and ends.
+    void aProfileThatCannotBeLockedIsRefused()
+    {
+        QTemporaryDir scratch;
+        QFile blocker(scratch.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString profile = scratch.filePath(QStringLiteral("blocker/profile"));
+        std::unique_ptr<QProcess> run = startRun("tst_UnlockedStartRun", profile, scratch.path());
+        QByteArray output;
+        QVERIFY2(finishedWithPass(run.get(), &output, "tst_UnlockedStartRun::refusedWithTheReason()"),
+                 output.constData());
+    }
+
     // A restart starts the new run while the old one still closes: the new one waits for it.
     void restartWaitsForThePreviousRun()
     {
@@ -382,6 +397,31 @@ private slots:
     }
 };
 
+// A start on a profile it cannot lock: it reads nothing of it and says why it does not start.
+class tst_UnlockedStartRun : public ProfileRun
+{
+    Q_OBJECT
+
+private slots:
+    void refusedWithTheReason()
+    {
+        auto *app = VantorelApplication::instance();
+        QVERIFY(app->profileInUse());
+        QVERIFY(!app->endFrozenHolder());
+        QString told;
+        QString why;
+        vantorel::test::answerNextModal<QMessageBox>([&](QMessageBox *box) {
+            told = box->text();
+            why = box->informativeText();
+            box->accept();
+        });
+        QCOMPARE(app->refuseSecondStart(), 1);
+        QCOMPARE(told, QStringLiteral("Vantorel cannot lock its user data folder."));
+        QVERIFY2(why.contains(QStringLiteral("the folder is not there")) && why.contains(QStringLiteral("does not start")),
+                 qPrintable(why));
+    }
+};
+
 // A start that must get the profile: the lock is its own.
 class tst_ProfileTakeOverRun : public ProfileRun
 {
@@ -428,5 +468,6 @@ VANTOREL_TEST_CLASS(tst_StartUpRun)
 VANTOREL_TEST_CLASS(tst_ProfileHoldRun)
 VANTOREL_TEST_CLASS(tst_SecondStartRun)
 VANTOREL_TEST_CLASS(tst_ProfileTakeOverRun)
+VANTOREL_TEST_CLASS(tst_UnlockedStartRun)
 VANTOREL_TEST_CLASS(tst_WindowSizeRun)
 #include "tst_StartUp.moc"

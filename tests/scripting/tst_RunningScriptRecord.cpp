@@ -9,10 +9,15 @@
 #include "scripting/ScriptIndicatorPlot.h"
 #include "scripting/ScriptMenus.h"
 #include "scripting/ScriptRunner.h"
+#include "scripting/ScriptWatchdog.h"
 #include "scripting/SheetCalculator.h"
+#include "chart/PlotDisplayName.h"
 #include "studies/IndicatorAttributes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJSEngine>
+#include <QScopeGuard>
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -20,6 +25,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -354,6 +360,67 @@ private slots:
         QCOMPARE(leftNow(record).script, outer);
     }
 
+    // Scripts that froze the program earlier in the run stay listed whatever runs after, and
+    // however it ends: one, two or three, each once among the culprits, after the one running.
+    void scriptsThatOverranStayListed_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+
+    void scriptsThatOverranStayListed()
+    {
+        QFETCH(int, count);
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        record.setCrashHandlerArmed(true);
+        QStringList listed;
+        for (int i = 0; i < count; ++i) {
+            listed << path(QStringLiteral("indicators/study%1.js").arg(i));
+            QVERIFY(record.addOverran(RunningScriptRecord::nameOf(listed.last())));
+            QCOMPARE(leftNow(record).overran, listed);
+        }
+        // Killed while the last one listed and then another run: both to be set aside, once.
+        const QString crashing = path(QStringLiteral("indicators/crashing.js"));
+        for (const QString &running : {listed.last(), crashing}) {
+            const RunningScriptRecord::Scope scope(&record, RunningScriptRecord::nameOf(running));
+            *record.crashMark() = running == crashing ? 1 : 0;
+            const RunningScriptRecord::LeftOver left = leftNow(record);
+            QCOMPARE(left.overran, listed);
+            QCOMPARE(left.culprit(), running == crashing ? crashing : QString());
+            QCOMPARE(left.culprits(), running == crashing ? QStringList(crashing) + listed : listed);
+        }
+        // A list whose last name the end of the process cut short lists those before it.
+        QByteArray bytes = bytesOf(record.fileName());
+        quint32 length = 0;
+        std::memcpy(&length, bytes.constData() + RunningScriptRecord::nameAreaSize, sizeof length);
+        const auto withLength = [&bytes](quint32 value) {
+            return bytes.left(RunningScriptRecord::nameAreaSize)
+                   + QByteArray(reinterpret_cast<const char *>(&value), sizeof value)
+                   + bytes.mid(RunningScriptRecord::nameAreaSize + int(sizeof value));
+        };
+        writeFile(path(QStringLiteral("cut")), withLength(length - 1));
+        QCOMPARE(RunningScriptRecord::read(path(QStringLiteral("cut"))).overran, listed.mid(0, count - 1));
+        // A length past the list's room lists none.
+        writeFile(path(QStringLiteral("cut")), withLength(RunningScriptRecord::overranCapacity + 1));
+        QCOMPARE(RunningScriptRecord::read(path(QStringLiteral("cut"))).overran, QStringList());
+    }
+
+    // The list has room for many long names; one that no longer fits is refused whole.
+    void aFullListTakesNoMore()
+    {
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        const QByteArray name = RunningScriptRecord::nameOf(QStringLiteral("/") + QString(999, QLatin1Char('s')));
+        int added = 0;
+        while (record.addOverran(name + QByteArray::number(added)) && added < 100)
+            ++added;
+        QCOMPARE(added, RunningScriptRecord::overranCapacity / (name.size() + 2));
+        QCOMPARE(leftNow(record).overran.size(), added);
+        QVERIFY(!record.addOverran(QByteArray()));
+        QVERIFY(!RunningScriptRecord(path(QStringLiteral("none/running"))).addOverran(name));
+    }
+
     // A clean end leaves nothing; a record made over an old one starts empty.
     void cleanEndRemovesTheFileAndANewRecordStartsEmpty()
     {
@@ -474,6 +541,58 @@ private slots:
         QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
         delete study;
         QCOMPARE(RunningScriptRecord::read(m_record->fileName()).script, QString());
+    }
+
+    // A study whose runs held the program past their limits for the grace in all does not run
+    // again in this run of the program: a chart that opens it says so, and new settings do not
+    // bring it back. Another study runs as ever.
+    void aStudyThatFrozeTheProgramRunsNoMore()
+    {
+        const QString file = path(QStringLiteral("indicators/frozen.js"));
+        writeFile(file, "var obj = { name: 'F', curves: [{}], exec: function() { debug('exec'); return [[1]]; } };\n");
+        ScriptWatchdog &watchdog = ScriptWatchdog::instance();
+        watchdog.setRecord(m_record.get());
+        const auto restore = qScopeGuard([&watchdog] { watchdog.setRecord(nullptr); });
+        const QByteArray name = RunningScriptRecord::nameOf(file);
+        {
+            // A run of it that this thread keeps going past its limit, as a built-in the
+            // interruption cannot stop does, until the overrun comes to the grace.
+            QJSEngine engine;
+            const quint64 ticket = watchdog.arm(&engine, 0, name);
+            QVERIFY(ticket != 0);
+            QElapsedTimer clock;
+            clock.start();
+            while (!watchdog.isFrozen(name) && clock.elapsed() < 180000) {
+            }
+            QVERIFY(watchdog.isFrozen(name));
+            QVERIFY(watchdog.disarm(ticket));
+        }
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).overran, QStringList(file));
+
+        ScriptIndicatorPlot study(file, QString(), new hvta::IndicatorAttributes, nullptr, m_record.get());
+        QStringList said;
+        connect(&study, &ScriptIndicatorPlot::scriptOutput, this, [&said](const QString &text) { said << text; });
+        QVERIFY(study.isStopped());
+        QVERIFY2(study.loadMessage().contains(QStringLiteral("froze the program")), qPrintable(study.loadMessage()));
+        QVERIFY2(!study.loadMessage().contains(QStringLiteral("settings")), qPrintable(study.loadMessage()));
+        const QString caption = study.displayName()->text().text();
+        QVERIFY2(caption.contains(QStringLiteral("froze the program"), Qt::CaseInsensitive), qPrintable(caption));
+        study.setSamples(ChartHost::randomWalk(20));
+        study.setAttributes(new hvta::IndicatorAttributes);
+        study.updateAll();
+        QCoreApplication::processEvents();
+        QVERIFY(study.isStopped());
+        QVERIFY2(!said.contains(QStringLiteral("exec")), qPrintable(said.join(QLatin1Char('|'))));
+
+        const QString calm = path(QStringLiteral("indicators/calm.js"));
+        writeFile(calm, "var obj = { name: 'C', curves: [{}], exec: function() { debug('exec'); return [[1]]; } };\n");
+        ScriptIndicatorPlot other(calm, QString(), new hvta::IndicatorAttributes, nullptr, m_record.get());
+        QStringList otherSaid;
+        connect(&other, &ScriptIndicatorPlot::scriptOutput, this, [&otherSaid](const QString &text) { otherSaid << text; });
+        other.setSamples(ChartHost::randomWalk(20));
+        other.updateAll();
+        QVERIFY(!other.isStopped());
+        QCOMPARE(otherSaid, QStringList(QStringLiteral("exec")));
     }
 
     void studyLoadIsNamed()

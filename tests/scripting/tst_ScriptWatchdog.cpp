@@ -5,10 +5,14 @@
 
 #include <QElapsedTimer>
 #include <QJSEngine>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -81,7 +85,11 @@ private slots:
         }
         QVERIFY(!markedFrozen(*m_record));
         for (int i = 0; i < runs; ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(watchdog.isFrozen(tickets[i]), 30000);
+            // This thread runs on, as a built-in the interruption cannot stop does: the
+            // overrun is its own time.
+            while (!watchdog.isFrozen(tickets[i]) && clock.elapsed() < 60000) {
+            }
+            QVERIFY(watchdog.isFrozen(tickets[i]));
             // Never sooner: a slow built-in that ends within the grace is no freeze.
             QVERIFY2(clock.elapsed() >= limits[i] + grace.count(), qPrintable(QString::number(clock.elapsed())));
             QVERIFY(engines[i]->isInterrupted());
@@ -134,6 +142,119 @@ private slots:
             QVERIFY(!watchdog.disarm(healthy));
             watchdog.setOverrunMark(nullptr);
         }
+    }
+
+    // A script's overruns add up over its runs, each short of the grace: the run that brings
+    // them to it is frozen, the record lists the script for the next start, and the script is
+    // not armed again. Another script keeps its own count.
+    void overrunsOfAScriptAddUpOverItsRuns_data()
+    {
+        QTest::addColumn<int>("runs");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+
+    void overrunsOfAScriptAddUpOverItsRuns()
+    {
+        QFETCH(int, runs);
+        constexpr auto grace = 600ms;
+        // Each run overruns by more than its share, none by the grace when there are two or more.
+        const auto share = std::chrono::milliseconds(grace.count() * 6 / 5 / runs);
+        ScriptWatchdog watchdog(grace);
+        watchdog.setRecord(m_record.get());
+        const QByteArray script = RunningScriptRecord::nameOf(m_script);
+        const QByteArray other = RunningScriptRecord::nameOf(m_dir->filePath(QStringLiteral("other.js")));
+        QJSEngine engine;
+        for (int i = 0; i < runs; ++i) {
+            QVERIFY(!watchdog.isFrozen(script));
+            // Armed without a name: the record's running script is the run's.
+            const quint64 ticket = watchdog.arm(&engine, 0);
+            QVERIFY(ticket != 0);
+            const quint64 otherTicket = watchdog.arm(&engine, 0, other);
+            QVERIFY(otherTicket != 0);
+            watchdog.disarm(otherTicket);
+            const auto target = share * (i + 1);
+            // This thread runs on past the limit, as a built-in the interruption cannot stop does.
+            QElapsedTimer clock;
+            clock.start();
+            while (watchdog.overrunOf(script) < target && clock.elapsed() < 120000) {
+            }
+            QVERIFY(watchdog.overrunOf(script) >= target);
+            if (i + 1 < runs) {
+                QVERIFY(!watchdog.isFrozen(ticket));
+                QVERIFY(!markedFrozen(*m_record));
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(watchdog.isFrozen(ticket), 30000);
+                QVERIFY(markedFrozen(*m_record));
+            }
+            QVERIFY(watchdog.disarm(ticket));
+            QVERIFY(!markedFrozen(*m_record));
+        }
+        QVERIFY(watchdog.isFrozen(script));
+        QVERIFY(!watchdog.isFrozen(other));
+        QCOMPARE(watchdog.arm(&engine, 1000), quint64(0));
+        QCOMPARE(watchdog.arm(&engine, 1000, script), quint64(0));
+        const quint64 otherTicket = watchdog.arm(&engine, 3600000, other);
+        QVERIFY(otherTicket != 0);
+        QVERIFY(!watchdog.disarm(otherTicket));
+        // Nothing runs now; killed, the run leaves the script to be set aside, and only it.
+        m_scope.reset();
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(m_record->fileName());
+        QVERIFY(!left.frozen);
+        QCOMPARE(left.script, QString());
+        QCOMPARE(left.overran, QStringList(m_script));
+        QCOMPARE(left.culprits(), QStringList(m_script));
+        watchdog.setRecord(nullptr);
+    }
+
+    // The overrun is the running thread's own time: a thread that stands still (a process
+    // stopped by a debugger or Ctrl+Z, here one that sleeps) past its limit adds next to none,
+    // however long, and is not taken as frozen.
+    void aThreadThatStandsStillAddsNoOverrun()
+    {
+        constexpr auto grace = 300ms;
+        ScriptWatchdog watchdog(grace);
+        watchdog.setOverrunMark(m_record->overrunMark());
+        const QByteArray script = RunningScriptRecord::nameOf(m_script);
+        QJSEngine engine;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool armed = false;
+        bool done = false;
+        quint64 ticket = 0;
+        std::thread standing([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            ticket = watchdog.arm(&engine, 0, script);
+            armed = true;
+            wake.notify_all();
+            wake.wait(lock, [&] { return done; });
+        });
+        const auto letGo = qScopeGuard([&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+            }
+            wake.notify_all();
+            standing.join();
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [&] { return armed; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(engine.isInterrupted(), 30000);
+        // Many times the grace by the wall clock, with the watchdog looking every few dozen
+        // milliseconds.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5 * grace.count() && !watchdog.isFrozen(ticket))
+            QTest::qWait(20);
+        QVERIFY(!watchdog.isFrozen(ticket));
+        QVERIFY(watchdog.overrunOf(script) < grace / 3);
+        QVERIFY(!markedFrozen(*m_record));
+        QVERIFY(watchdog.disarm(ticket));
+        QVERIFY(!watchdog.isFrozen(script));
+        watchdog.setOverrunMark(nullptr);
     }
 
     // A mark handed over while a run is frozen says so at once; once taken back it is no

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 // The lock of the user data folder that keeps a second run of the program off a profile.
 class tst_ProfileLock : public QObject
 {
@@ -95,6 +98,42 @@ private slots:
         ProfileLock lock(folder.filePath(QStringLiteral("missing/deeper")));
         QCOMPARE(lock.acquire(), ProfileLock::Failed);
         QVERIFY(!lock.isHeld());
+        QCOMPARE(lock.errorString(), QStringLiteral("the folder is not there"));
+        // Nothing to answer from.
+        QVERIFY(!lock.answer());
+    }
+
+    // The holder answers another start from its event loop, and only from there: a holder
+    // whose thread does not come back to it (a script froze it) gives no answer. Where no
+    // holder listens there is nothing to weigh.
+    void theHolderAnswersFromItsEventLoopOnly()
+    {
+        QTemporaryDir folder;
+        QCOMPARE(ProfileLock::holderAnswers(folder.path(), 1000), ProfileLock::Unknown);
+        ProfileLock holder(folder.path());
+        QCOMPARE(holder.acquire(), ProfileLock::Acquired);
+        QVERIFY(holder.answer());
+
+        std::atomic<int> heard{-1};
+        std::thread asking([&heard, &folder] { heard = ProfileLock::holderAnswers(folder.path(), 60000); });
+        QTRY_VERIFY_WITH_TIMEOUT(heard >= 0, 120000);
+        asking.join();
+        QCOMPARE(heard.load(), int(ProfileLock::Answered));
+
+        // Asked by the holder's own thread, which does not come back to its loop meanwhile.
+        QCOMPARE(ProfileLock::holderAnswers(folder.path(), 300), ProfileLock::NoAnswer);
+
+        holder.release();
+        QCOMPARE(ProfileLock::holderAnswers(folder.path(), 1000), ProfileLock::Unknown);
+        // A lock taken again answers again, over what the last one left.
+        ProfileLock next(folder.path());
+        QCOMPARE(next.acquire(), ProfileLock::Acquired);
+        QVERIFY(next.answer());
+        heard = -1;
+        std::thread again([&heard, &folder] { heard = ProfileLock::holderAnswers(folder.path(), 60000); });
+        QTRY_VERIFY_WITH_TIMEOUT(heard >= 0, 120000);
+        again.join();
+        QCOMPARE(heard.load(), int(ProfileLock::Answered));
     }
 };
 
