@@ -97,7 +97,7 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
         m_curveCount = 0;
         m_parameterCount = 0;
     }
-    // A stopped read keeps the rows it made.
+    // Never more parameters than were read.
     m_parameterCount = std::min(m_parameterCount, int(m_scriptParameters.size()));
     m_ui->textBrowser->setHtml(help);
     m_pens = new TAPenModel(this);
