@@ -56,8 +56,10 @@ void CellEditorWidget::evaluate()
             return;
         ScriptEngine *engine = m_sheet->calculator()->engine();
         const QJSValue stop = engine->read([&] { shown = engine->run(text.mid(1)).toString(); });
+        // The stop's text is the engine's own: the Error object's comes through the script's
+        // Error.prototype.
         if (stop.isError())
-            shown = stop.toString();
+            shown = engine->stoppedText();
     } else {
         bool ok = false;
         const double number = text.toDouble(&ok);

@@ -100,6 +100,11 @@ QString ScriptEngine::interruptedText() const
     return QCoreApplication::translate("ScriptEngine", "Script interrupted: it ran longer than %1.").arg(limitText(m_timeLimit));
 }
 
+QString ScriptEngine::stoppedText() const
+{
+    return QStringLiteral("Error: ") + interruptedText();
+}
+
 template <typename Run>
 QJSValue ScriptEngine::guarded(Run &&run)
 {
@@ -157,4 +162,20 @@ QJSValue ScriptEngine::call(const QJSValue &function, const QJSValueList &args)
         QJSValue f = function;
         return f.call(args);
     });
+}
+
+QString ScriptEngine::textOf(const QJSValue &value, bool *stopped)
+{
+    if (stopped)
+        *stopped = false;
+    // A string, number, boolean, symbol, null or undefined: no script code makes its text.
+    if (!value.isObject())
+        return value.toString();
+    QString text;
+    if (read([&] { text = value.toString(); }).isError()) {
+        if (stopped)
+            *stopped = true;
+        return stoppedText();
+    }
+    return text;
 }

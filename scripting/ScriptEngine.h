@@ -62,6 +62,10 @@ public:
     // code, which the time limit covers as it covers a run (nested in a run, the run's). Gives
     // the Error object of a stopped run, else undefined.
     QJSValue read(const std::function<void()> &reading);
+    // The text of a value as the script makes it: its own toString or valueOf, a getter on the
+    // way, runs within a timed run as read() runs it. A value that is no object is made text at
+    // once, with no script code. When the run is stopped, stoppedText(), and *stopped is set.
+    QString textOf(const QJSValue &value, bool *stopped = nullptr);
 
     bool isRunning() const { return m_depth > 0; }
     // True when the last outermost run was stopped by the time limit, or not run at all.
@@ -70,6 +74,9 @@ public:
     bool wasRefused() const { return m_refused; }
     // The text of the Error object that a stopped run gives.
     QString interruptedText() const;
+    // The text of the Error object that a stopped run gives, made here: the object's toString
+    // and name come through Error.prototype, which the script may have replaced.
+    QString stoppedText() const;
     // A limit as it is shown to the user ("2 s", "150 ms").
     static QString limitText(int milliseconds);
 

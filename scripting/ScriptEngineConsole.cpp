@@ -138,20 +138,24 @@ void ScriptEngineConsole::evaluate()
     m_engine->globalObject().setProperty(QStringLiteral("run"), QJSValue());
     // Line 0 for the wrapper's own line, so that errors give the editor's line numbers.
     const QJSValue compiled = m_engine->run(wrap(m_editor->toPlainText()), QString(), 0);
+    if (m_engine->wasInterrupted()) {
+        showError(m_engine->stoppedText(), 0);
+        return;
+    }
     if (compiled.isError()) {
         showException(compiled);
         return;
     }
     const QJSValue result = m_engine->call(m_engine->globalObject().property(QStringLiteral("run")));
     if (m_engine->wasInterrupted()) {
-        showException(result);
+        showError(m_engine->stoppedText(), 0);
         return;
     }
     // The result's text may come from its own toString.
-    QString text;
-    const QJSValue stop = m_engine->read([&] { text = result.toString(); });
-    if (stop.isError()) {
-        showException(stop);
+    bool stopped = false;
+    const QString text = m_engine->textOf(result, &stopped);
+    if (stopped) {
+        showError(text, 0);
         return;
     }
     m_output->insertHtml(text);
@@ -159,11 +163,28 @@ void ScriptEngineConsole::evaluate()
 
 void ScriptEngineConsole::showException(const QJSValue &error)
 {
-    QString text = error.toString().toHtmlEscaped();
-    const QJSValue line = error.property(QStringLiteral("lineNumber"));
-    if (line.isNumber() && line.toInt() > 0)
-        text += tr(" (line %1)").arg(line.toInt());
-    m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + text);
+    // The error is the script's: its text and line number may come from its own code, which
+    // runs under the time limit.
+    QString text;
+    int line = 0;
+    const QJSValue stop = m_engine->read([&] {
+        text = error.toString();
+        const QJSValue number = error.property(QStringLiteral("lineNumber"));
+        if (number.isNumber())
+            line = number.toInt();
+    });
+    if (stop.isError())
+        showError(m_engine->stoppedText(), 0);
+    else
+        showError(text, line);
+}
+
+void ScriptEngineConsole::showError(const QString &text, int line)
+{
+    QString shown = text.toHtmlEscaped();
+    if (line > 0)
+        shown += tr(" (line %1)").arg(line);
+    m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + shown);
 }
 
 void ScriptEngineConsole::slotScriptOutput(QString text)

@@ -68,6 +68,7 @@ public slots:
 private:
     void setDemo(const QStringList &lines);
     void showException(const QJSValue &error);
+    void showError(const QString &text, int line);
 
     QPointer<QBrokerConnect> m_session;
     ScriptVantorelObject *m_vantorel = nullptr;

@@ -10,6 +10,21 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
+namespace {
+
+// A script value as plain data, made within the dialog's timed read: a number stays a number,
+// anything that is no string, number or boolean becomes its text.
+QVariant plainValue(const QJSValue &value)
+{
+    if (value.isObject())
+        return value.toString();
+    return value.toVariant();
+}
+
+} // namespace
+
 ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent,
                                              RunningScriptRecord *runningScripts)
     : QDialog(parent),
@@ -60,10 +75,22 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
         m_curveCount = curves.isArray() ? curves.property(QStringLiteral("length")).toInt() : 0;
         m_parameterCount = parameters.isArray() ? parameters.property(QStringLiteral("length")).toInt() : 0;
         outputNames = m_obj.property(QStringLiteral("outputNames")).toVariant().toStringList();
+        // Each parameter's defaults are kept as plain data here: nothing of the script's runs
+        // after this read, when the user resets or the record is applied.
         for (int i = 0; i < m_parameterCount && !m_engine->isInterrupted(); ++i) {
-            const QJSValue element = scriptParameter(i);
-            m_parameters->appendParameter(element.property(QStringLiteral("name")).toString(),
-                                          element.property(QStringLiteral("defaultValue")).toString());
+            const QJSValue element = parameters.property(quint32(i));
+            const QJSValue defaultValue = element.property(QStringLiteral("defaultValue"));
+            const QJSValue value = element.property(QStringLiteral("value"));
+            ScriptParameter kept;
+            kept.defaultValue = plainValue(defaultValue);
+            kept.hasValue = !value.isUndefined() && !value.isNull();
+            kept.value = kept.hasValue ? plainValue(value) : QVariant();
+            const QString name = element.property(QStringLiteral("name")).toString();
+            const QString defaultText = defaultValue.toString();
+            if (m_engine->isInterrupted())
+                break;
+            m_parameters->appendParameter(name, defaultText);
+            m_scriptParameters.append(kept);
         }
     });
     if (stop.isError()) {
@@ -72,6 +99,8 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
         m_curveCount = 0;
         m_parameterCount = 0;
     }
+    // Never more parameters than were read.
+    m_parameterCount = std::min(m_parameterCount, int(m_scriptParameters.size()));
     m_ui->textBrowser->setHtml(help);
     m_pens = new TAPenModel(this);
     for (int i = 0; i < m_curveCount; ++i)
@@ -105,15 +134,10 @@ ScriptIndicatorDialog::~ScriptIndicatorDialog()
     delete m_ui;
 }
 
-QJSValue ScriptIndicatorDialog::scriptParameter(int i) const
-{
-    return m_obj.property(QStringLiteral("parameters")).property(quint32(i));
-}
-
 void ScriptIndicatorDialog::resetParameters()
 {
     for (int i = 0; i < m_parameterCount; ++i)
-        m_parameters->setData(m_parameters->index(i, 1), scriptParameter(i).property(QStringLiteral("defaultValue")).toVariant());
+        m_parameters->setData(m_parameters->index(i, 1), m_scriptParameters.at(i).defaultValue);
 }
 
 void ScriptIndicatorDialog::setAttributes(hvta::IndicatorAttributes *attributes)
@@ -136,10 +160,8 @@ void ScriptIndicatorDialog::setAttributes(hvta::IndicatorAttributes *attributes)
         for (int i = 0; i < m_parameterCount; ++i) {
             QVariant value = hvta::parameterValue(stored, QString::number(i));
             if (!value.isValid()) {
-                const QJSValue element = scriptParameter(i);
-                const QJSValue own = element.property(QStringLiteral("value"));
-                value = own.isUndefined() || own.isNull() ? element.property(QStringLiteral("defaultValue")).toVariant()
-                                                          : own.toVariant();
+                const ScriptParameter &kept = m_scriptParameters.at(i);
+                value = kept.hasValue ? kept.value : kept.defaultValue;
             }
             m_parameters->setData(m_parameters->index(i, 1), value);
         }

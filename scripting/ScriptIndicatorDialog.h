@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QJSValue>
 #include <QPointer>
+#include <QVariant>
+#include <QVector>
 
 class QAbstractButton;
 class RunningScriptRecord;
@@ -57,7 +59,13 @@ private slots:
 
 private:
     void resetParameters();
-    QJSValue scriptParameter(int i) const;
+
+    // What the script's parameter declares, read once when the dialog is made.
+    struct ScriptParameter {
+        QVariant defaultValue;
+        QVariant value;
+        bool hasValue = false; // its value is neither undefined nor null
+    };
 
     Ui::ScriptIndicatorDialog *m_ui;
     QPointer<hvta::IndicatorAttributes> m_attributes;
@@ -70,6 +78,7 @@ private:
     QString m_fileName;
     int m_curveCount = 0;
     int m_parameterCount = 0;
+    QVector<ScriptParameter> m_scriptParameters;
     TAPenModel *m_pens = nullptr;
     ScriptOptInputModel *m_parameters = nullptr;
 };

@@ -44,12 +44,13 @@ QVector<Entry> scriptEntries(const QStringList &folders)
 QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningScriptRecord *runningScripts)
 {
     QVector<Entry> entries;
-    // One engine for all the files: an engine a file is costly with many studies. Each file runs
-    // in a function scope of its own (its top-level names, let and const too, stay its own), and
-    // the global obj is cleared before it, so that no file sees a name another one left. The name
-    // is read whatever the file throws after it made obj, as a file read alone would give it.
-    auto engine = std::make_unique<ScriptEngine>(timeLimit);
-    auto global = std::make_unique<QJSValue>(engine->globalObject());
+    // One engine for the files: an engine a file is costly with many studies. Each file runs in
+    // a function scope of its own (its top-level names, let and const too, stay its own), and
+    // the global obj a file made is removed after it, so that no file sees a name another one
+    // left. The name is read whatever the file throws after it made obj, as a file read alone
+    // would give it. Nothing of a file's runs outside its own timed runs: the name is made text
+    // within one, and obj is removed, not written, which runs no setter.
+    std::unique_ptr<ScriptEngine> engine;
     const QString obj = QStringLiteral("obj");
     QByteArray last;
     for (const QString &folder : folders) {
@@ -59,26 +60,36 @@ QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningSc
             const QString program = ScriptFiles::read(file.absoluteFilePath(), &ok);
             if (!ok)
                 continue;
+            if (!engine)
+                engine = std::make_unique<ScriptEngine>(timeLimit);
             last = RunningScriptRecord::nameOf(file.absoluteFilePath());
             const RunningScriptRecord::Scope running(runningScripts, last);
-            global->setProperty(obj, QJSValue());
-            global->deleteProperty(obj);
             const QJSValue name = engine->run(
                 QStringLiteral("(function () { try {") + program
                     + QStringLiteral("\n} finally { return typeof obj === 'undefined' ? undefined : obj.name; } })()"),
                 file.absoluteFilePath());
-            entries.append({engine->wasInterrupted() ? QStringLiteral("undefined") : name.toString(),
-                            file.absoluteFilePath(), program});
+            bool stopped = engine->wasInterrupted();
+            QString text = stopped ? QString() : engine->textOf(name, &stopped);
+            entries.append({stopped ? QStringLiteral("undefined") : text, file.absoluteFilePath(), program});
             // What the file left is collected while it is named: a collection that its objects
-            // bring down is its doing, not the next file's.
-            global->setProperty(obj, QJSValue());
-            engine->collectGarbage();
+            // bring down is its doing, not the next file's. A global obj that cannot be removed
+            // (defined so) would reach the next file, and its setter with it: the next file gets
+            // an engine of its own, and this one ends while this file is named.
+            bool removed = false;
+            engine->read([&] {
+                QJSValue global = engine->globalObject();
+                global.deleteProperty(obj);
+                removed = !global.hasOwnProperty(obj);
+            });
+            if (removed)
+                engine->collectGarbage();
+            else
+                engine.reset();
         }
     }
     // The engine ends with what the files left in it (the last one's most of all) while the
     // last file is named: a crash there sets a file aside instead of ending every start.
     const RunningScriptRecord::Scope running(runningScripts, last);
-    global.reset();
     engine.reset();
     return entries;
 }

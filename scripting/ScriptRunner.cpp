@@ -33,20 +33,20 @@ void ScriptRunner::runIn(ScriptEngine *engine, const QString &text, const QStrin
 {
     const QJSValue compiled = engine->run(ScriptEngineConsole::wrap(text), QString(), 0);
     QJSValue value;
+    bool stopped = false;
+    QString shown;
     if (compiled.isError()) {
-        // Nothing to call: a text that does not compile runs nothing.
-        result->exception = QCoreApplication::translate("ScriptRunner", "Script exception: %1:%2").arg(name, compiled.toString());
+        // Nothing to call: a text that does not compile runs nothing. What its top level threw
+        // is made text under the time limit, as a result is.
         value = compiled;
+        shown = engine->textOf(value, &stopped);
+        result->exception = QCoreApplication::translate("ScriptRunner", "Script exception: %1:%2").arg(name, shown);
     } else {
         value = engine->call(engine->globalObject().property(QStringLiteral("run")));
+        // The result's text may come from its own toString; the stop's text is the engine's.
+        stopped = engine->wasInterrupted();
+        shown = stopped ? engine->stoppedText() : engine->textOf(value, &stopped);
     }
-    result->error = value.isError();
-    // The result's text may come from its own toString.
-    QString shown;
-    const QJSValue stop = engine->read([&] { shown = value.toString(); });
-    if (stop.isError()) {
-        result->error = true;
-        shown = stop.toString();
-    }
+    result->error = value.isError() || stopped;
     result->line = QCoreApplication::translate("ScriptRunner", "Script: %1 returned %2").arg(name, shown);
 }

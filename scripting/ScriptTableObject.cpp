@@ -173,26 +173,12 @@ QVariant ScriptTableObject::read(const QString &property)
     return wrapRows(m_model->property(property.toLatin1().constData()));
 }
 
-QJSValue ScriptTableObject::scriptObject(QJSEngine *engine, const QString &globalName)
+QJSValue ScriptTableObject::scriptObject(QJSEngine *engine, const QString &globalName, const QJSValue &make)
 {
     m_globalName = globalName;
     // The engine only refers to this object; its owner deletes it.
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
-    QJSValue make = engine->evaluate(QStringLiteral(
-        "(function(table, methods, properties) {"
-        "  var global = {};"
-        "  methods.forEach(function(name) {"
-        "    global[name] = function() {"
-        "      var args = [];"
-        "      for (var i = 0; i < arguments.length; ++i) args.push(arguments[i]);"
-        "      return table.call(name, args);"
-        "    };"
-        "  });"
-        "  properties.forEach(function(name) {"
-        "    Object.defineProperty(global, name, { get: function() { return table.read(name); }, enumerable: true });"
-        "  });"
-        "  return Object.freeze(global);"
-        "})"));
-    return make.call({engine->newQObject(this), engine->toScriptValue(methodNames()),
-                      engine->toScriptValue(m_properties)});
+    QJSValue maker = make;
+    return maker.call({engine->newQObject(this), engine->toScriptValue(methodNames()),
+                       engine->toScriptValue(m_properties)});
 }

@@ -35,8 +35,9 @@ public:
     Q_INVOKABLE QVariant read(const QString &property);
 
     // The script object published as the table global: one function per method and one
-    // read-only property per property, all going through call and read.
-    QJSValue scriptObject(QJSEngine *engine, const QString &globalName);
+    // read-only property per property, all going through call and read, made by `make`
+    // (function(table, methodNames, propertyNames)).
+    QJSValue scriptObject(QJSEngine *engine, const QString &globalName, const QJSValue &make);
 
 private:
     QVariant fail(const QString &text);

@@ -3,6 +3,7 @@
 #include "marketdata/SessionState.h"
 
 #include <QHash>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 
@@ -37,9 +38,14 @@ private slots:
 
 private:
     void publishTable(const char *name, QAbstractItemModel *model);
+    // Gives the script a global of the program's without running any of the script's code.
+    void publish(const QString &name, const QJSValue &value);
 
     QJSEngine *m_engine;
     QPointer<QBrokerConnect> m_session;
     // The readers of the session's models, made once per model.
     QHash<QAbstractItemModel *, ScriptTableObject *> m_tables;
+    // Made before any script runs: they define a global, and make a table global.
+    QJSValue m_define;
+    QJSValue m_makeTable;
 };

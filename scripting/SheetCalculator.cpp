@@ -317,14 +317,18 @@ void SheetCalculator::require(const QString &filePath)
     }
 }
 
-QJSValue SheetCalculator::runScript(const QString &script)
+QJSValue SheetCalculator::runScript(const QString &script, QString *text)
 {
     invalidate();
     const bool outermost = !m_engine->isRunning();
     const RunningScriptRecord::Scope running(m_runningScripts, m_scriptName);
     const QJSValue result = m_engine->run(script);
-    if (outermost && m_engine->wasInterrupted())
+    const bool stopped = outermost && m_engine->wasInterrupted();
+    if (stopped)
         emit interrupted(tr("Sheet script: ") + m_engine->interruptedText());
+    // What it threw may make its text with its own code: timed, and named, as the script is.
+    if (text)
+        *text = stopped ? m_engine->stoppedText() : m_engine->textOf(result);
     invalidate();
     return result;
 }

@@ -74,8 +74,9 @@ public:
     QString scriptsFolder() const { return m_scriptsFolder; }
     // Evaluates a file's text in the engine; a path outside the two folders throws.
     void require(const QString &filePath);
-    // Evaluates a script in the engine (the sheet script); the cached values go.
-    QJSValue runScript(const QString &script);
+    // Evaluates a script in the engine (the sheet script); the cached values go. The text of
+    // what it gave, when asked for, is made as the script makes it, within the time limit.
+    QJSValue runScript(const QString &script, QString *text = nullptr);
 
     // While formulas run, the sheet's grid file is named in the record of running scripts;
     // while the sheet script runs, its script file; while require() runs a file, that file.

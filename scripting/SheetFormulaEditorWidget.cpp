@@ -43,7 +43,8 @@ void SheetFormulaEditorWidget::evaluate()
 {
     if (!m_sheet->calculator()->formulasEnabled())
         return;
-    const QJSValue result = m_sheet->calculator()->runScript(m_editor->toPlainText() + QStringLiteral("\n\"Thumbs up.\""));
-    m_result->setPlainText(result.toString());
+    QString text;
+    m_sheet->calculator()->runScript(m_editor->toPlainText() + QStringLiteral("\n\"Thumbs up.\""), &text);
+    m_result->setPlainText(text);
     m_sheet->reset();
 }

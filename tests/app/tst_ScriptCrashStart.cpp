@@ -565,6 +565,49 @@ private slots:
                  failures(checked).constData());
     }
 
+    // Study files whose values would run on forever where the custom studies menu reads them
+    // at start: the program reads them within its time limit, so the first start answers, sets
+    // nothing aside and quits cleanly.
+    void studyValuesReadAtStartLetTheFirstStartAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("study");
+        QTest::newRow("name whose text never ends")
+            << QByteArray("var obj={name:{toString:function(){for(;;){}}},exec:function(){return [[1]]}}\n");
+        QTest::newRow("setter of the global obj")
+            << QByteArray("Object.defineProperty((0,eval)('this'),'obj',{get:function(){return {name:'s'}},"
+                          "set:function(){for(;;){}}})\n");
+    }
+
+    void studyValuesReadAtStartLetTheFirstStartAnswer()
+    {
+        QFETCH(QByteArray, study);
+        ProgramHome home;
+        QVERIFY(home.dir.isValid());
+        const ReportRunsEnder reports{home};
+        QVERIFY(QDir().mkpath(home.indicators()));
+        const QString values = home.indicators() + QStringLiteral("/values.js");
+        writeBytes(values, study);
+        writeBytes(home.indicators() + QStringLiteral("/calm.js"), kCalmStudy);
+
+        std::unique_ptr<QProcess> run = startProgram(home);
+        QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
+        // The first window has opened its workspace, which comes after the studies menu.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
+                                     || run->state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(run->state() == QProcess::Running, outputOf(run.get()).constData());
+        const RunningScriptRecord::LeftOver running = RunningScriptRecord::read(home.record());
+        QVERIFY(running.found && !running.frozen && !running.crashed);
+        QCOMPARE(bytesOf(values), study);
+        QVERIFY(QDir(home.indicators()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+
+        QCOMPARE(::kill(pid_t(run->processId()), SIGTERM), 0);
+        QVERIFY(run->waitForFinished(60000));
+        QVERIFY2(run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0, outputOf(run.get()).constData());
+        QVERIFY(!QFile::exists(home.record()));
+        QVERIFY(reportRuns(home).isEmpty());
+    }
+
     // A program stopped (Ctrl+Z, a debugger, a paused machine) while a heavy but healthy study
     // runs on past its limit, and let go on after longer than the grace: the time it stood still
     // is no overrun. Killed at once after, nothing is set aside.

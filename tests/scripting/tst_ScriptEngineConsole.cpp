@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "CatchingScripts.h"
+#include "LateAnswers.h"
 #include "MisbehavingScripts.h"
 #include "StackShapes.h"
 #include "SessionFixture.h"
@@ -220,6 +221,38 @@ private slots:
         const QString out = run(console, QStringLiteral("return { toString: function() { for (;;) {} } };"));
         QVERIFY2(out.contains(scriptingtest::shortLimitStop()), qPrintable(out));
         QCOMPARE(run(console, QStringLiteral("return { toString: function() { return 'own' } }")), QStringLiteral("own"));
+    }
+
+    // An error the console shows is made text, line number included, within the time limit:
+    // the script's own code may make both.
+    void errorIsShownWithinTheLimit_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("thrown at the top level")
+            << QStringLiteral("}\nthrow Object.assign(new Error('top'), { toString: %1 });\nfunction rest() {")
+                   .arg(lateFunction(QStringLiteral("'late'")));
+        QTest::newRow("line number of the top level's error")
+            << QStringLiteral("}\nvar e = new Error('top'); Object.defineProperty(e, 'lineNumber', { get: %1 });\n"
+                              "throw e;\nfunction rest() {")
+                   .arg(lateFunction(QStringLiteral("7")));
+        QTest::newRow("stopped, with its own Error text")
+            << QStringLiteral("Error.prototype.toString = %1;\nfor (;;) {}").arg(lateFunction(QStringLiteral("'late'")));
+        QTest::newRow("stopped, with its own line numbers")
+            << QStringLiteral("Object.defineProperty(Error.prototype, 'lineNumber', { get: %1 });\nfor (;;) {}")
+                   .arg(lateFunction(QStringLiteral("7")));
+    }
+
+    void errorIsShownWithinTheLimit()
+    {
+        QFETCH(QString, script);
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.engine()->setTimeLimit(kShortLimit);
+        const QString out = run(console, script);
+        QCOMPARE(out, QStringLiteral("JS exception: Error: ") + shortLimitStop());
+        QCOMPARE(run(console, QStringLiteral("return 'alive'")), QStringLiteral("alive"));
     }
 
     void debugLinesArriveWhileTheScriptRuns()

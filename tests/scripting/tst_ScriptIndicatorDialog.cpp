@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "LateAnswers.h"
+
 #include "scripting/ScriptIndicatorDialog.h"
 #include "scripting/ScriptOptInputModel.h"
 #include "studies/IndicatorAttributes.h"
@@ -211,6 +213,60 @@ private slots:
         QSignalSpy accepted(d.get(), qOverload<hvta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
         QTest::mouseClick(button(*d, QDialogButtonBox::Ok), Qt::LeftButton);
         QCOMPARE(accepted.count(), 1);
+    }
+
+    // The parameters are read once, within the dialog's timed reading: a getter there that
+    // answers twice and then runs on is not read again when the record is applied, nor when the
+    // defaults are restored.
+    void parametersAreReadOnce_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QVariant>("applied");
+        QTest::addColumn<QVariant>("restored");
+        // A getter that answers `answer` twice, then spins and answers `late`.
+        const auto twice = [](const QString &answer, const QString &late) {
+            return QStringLiteral("(function () { var reads = 0; return function () {"
+                                  " if (++reads > 2) return (%1)(); return %2; }; })()")
+                .arg(scriptingtest::lateFunction(late), answer);
+        };
+        QTest::newRow("parameters") << QStringLiteral("var obj = { name: 'x' }; Object.defineProperty(obj, 'parameters', { get: %1 });")
+                                           .arg(twice(QStringLiteral("[{ name: 'n', defaultValue: 20 }]"),
+                                                      QStringLiteral("[{ name: 'n', defaultValue: 99, value: 98 }]")))
+                                    << QVariant(20) << QVariant(20);
+        QTest::newRow("element") << QStringLiteral("var obj = { name: 'x', parameters: [] };"
+                                                   " Object.defineProperty(obj.parameters, 0, { get: %1 });")
+                                        .arg(twice(QStringLiteral("{ name: 'n', defaultValue: 20 }"),
+                                                   QStringLiteral("{ name: 'n', defaultValue: 99, value: 98 }")))
+                                 << QVariant(20) << QVariant(20);
+        QTest::newRow("default value") << QStringLiteral("var obj = { name: 'x', parameters: [{ name: 'n' }] };"
+                                                         " Object.defineProperty(obj.parameters[0], 'defaultValue', { get: %1 });")
+                                              .arg(twice(QStringLiteral("20"), QStringLiteral("99")))
+                                       << QVariant(20) << QVariant(20);
+        QTest::newRow("value") << QStringLiteral("var obj = { name: 'x', parameters: [{ name: 'n', defaultValue: 20 }] };"
+                                                 " Object.defineProperty(obj.parameters[0], 'value', { get: %1 });")
+                                      .arg(twice(QStringLiteral("3"), QStringLiteral("98")))
+                               << QVariant(3) << QVariant(20);
+    }
+
+    void parametersAreReadOnce()
+    {
+        QFETCH(QString, program);
+        QFETCH(QVariant, applied);
+        QFETCH(QVariant, restored);
+        auto d = makeDialog(program);
+        QCOMPARE(d->parameterModel()->rowCount(), 1);
+        QCOMPARE(d->parameterModel()->index(0, 0).data().toString(), QStringLiteral("n"));
+        // A record whose parameters name none of the script's rows, as a study's may.
+        auto *record = new hvta::IndicatorAttributes;
+        record->setParameters({{QStringLiteral("other"), 1}});
+        for (int i = 0; i < 3; ++i) {
+            d->setAttributes(record);
+            QCOMPARE(d->parameterModel()->optInputValueAt(0), applied);
+        }
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(button(*d, QDialogButtonBox::RestoreDefaults), Qt::LeftButton);
+            QCOMPARE(d->parameterModel()->optInputValueAt(0), restored);
+        }
     }
 
     void unadoptedRecordGoesWithTheDialog()

@@ -152,6 +152,58 @@ private slots:
         QVERIFY(offers);
     }
 
+    // The tables load whenever the session logs in, with no script running: what a script
+    // left on the global object or the built-ins is not run then, and the globals are the
+    // program's once loaded.
+    void tablesLoadedLaterRunNoScriptCode_data()
+    {
+        QTest::addColumn<QString>("trap");
+        QTest::newRow("setter of a global")
+            << QStringLiteral("Object.defineProperty(this, 'Order', { set: function () { trapped = true; },"
+                              " get: function () { return 1; }, configurable: true });");
+        QTest::newRow("setter of a table global")
+            << QStringLiteral("Object.defineProperty(this, 'OfferTable', { set: function () { trapped = true; },"
+                              " configurable: true });");
+        QTest::newRow("setter on the object prototype")
+            << QStringLiteral("Object.defineProperty(Object.prototype, 'findRowByInstrument', { set: function () {"
+                              " trapped = true; }, configurable: true });");
+        QTest::newRow("getter on the object prototype")
+            << QStringLiteral("Object.defineProperty(Object.prototype, 'set', { get: function () { trapped = true; },"
+                              " configurable: true });");
+        QTest::newRow("forEach") << QStringLiteral("Array.prototype.forEach = function () { trapped = true; };");
+        QTest::newRow("defineProperty") << QStringLiteral("Object.defineProperty = function () { trapped = true; };");
+        QTest::newRow("freeze") << QStringLiteral("Object.freeze = function () { trapped = true; };");
+        QTest::newRow("push") << QStringLiteral("Array.prototype.push = function () { trapped = true; };");
+    }
+
+    void tablesLoadedLaterRunNoScriptCode()
+    {
+        QFETCH(QString, trap);
+        SessionFixture f;
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        QVERIFY(!engine.run(QStringLiteral("var trapped = false; %1 'set'").arg(trap)).isError());
+        QVERIFY(f.login());
+        QCOMPARE(engine.run(QStringLiteral("trapped")).toBool(), false);
+        QCOMPARE(engine.run(QStringLiteral("typeof Order.createTrueMarketOrder")).toString(), QStringLiteral("function"));
+        QCOMPARE(engine.run(QStringLiteral("OfferTable.instrument(OfferTable.findRowByInstrument('EUR/USD'))")).toString(),
+                 QStringLiteral("EUR/USD"));
+        QCOMPARE(engine.run(QStringLiteral("Object.isFrozen(OfferTable)")).toBool(), true);
+        QCOMPARE(engine.run(QStringLiteral("AccountTable.accounts.join(',')")).toString(), QStringLiteral("D100,D200"));
+    }
+
+    // A global the script made its own for good stays the script's.
+    void globalTheScriptFixedStaysItsOwn()
+    {
+        SessionFixture f;
+        ScriptEngine engine;
+        ScriptVantorelObject::install(&engine, f.facade.get());
+        engine.run(QStringLiteral("Object.defineProperty(this, 'Order', { value: 'mine' });"));
+        QVERIFY(f.login());
+        QCOMPARE(engine.run(QStringLiteral("Order")).toString(), QStringLiteral("mine"));
+        QCOMPARE(engine.run(QStringLiteral("typeof OfferTable.rowCount")).toString(), QStringLiteral("function"));
+    }
+
     // A study runs on every tick: it must not be able to empty the session's tables, after
     // which Order would send the symbol itself as the offer id.
     void aStudyCannotEmptyTheOffers()

@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "LateAnswers.h"
 #include "MisbehavingScripts.h"
 #include "StackShapes.h"
 #include "TestFiles.h"
@@ -193,6 +194,77 @@ private slots:
         const ScriptRunner::Result result = ScriptRunner::run(path(QStringLiteral("t.js")), nullptr, scriptingtest::kShortLimit);
         QVERIFY(result.error);
         QCOMPARE(result.line, QStringLiteral("Script: t.js returned Error: ") + scriptingtest::shortLimitStop());
+    }
+
+    // The name a study file gives is made text within the time limit, its own toString
+    // included; a name that never becomes text is no name, and the next files are read.
+    void studyNameIsMadeTextWithinTheLimit()
+    {
+        writeFile(path(QStringLiteral("n/a.js")),
+                  QStringLiteral("var obj = { name: { toString: %1 }, exec: function () { return [[1]]; } };")
+                      .arg(lateFunction(QStringLiteral("'late'")))
+                      .toUtf8());
+        writeFile(path(QStringLiteral("n/b.js")), "var obj = { name: { toString: function () { return 'Own'; } } };");
+        writeFile(path(QStringLiteral("n/c.js")), "var obj = { name: 'Good' };");
+        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("n"))}, kShortLimit);
+        QStringList texts;
+        for (const auto &e : entries)
+            texts << e.text;
+        QCOMPARE(texts, (QStringList{"undefined", "Own", "Good"}));
+    }
+
+    // A global obj that a file defined with a setter is never written: its setter runs for no
+    // other file, which reads its own obj in an engine of its own.
+    void studyFileSetterOfTheGlobalObjReachesNoOtherFile()
+    {
+        writeFile(path(QStringLiteral("g/a.js")),
+                  QStringLiteral("Object.defineProperty((0, eval)('this'), 'obj', { get: function () { return { name: 's' }; },"
+                                 " set: %1 });")
+                      .arg(lateFunction(QStringLiteral("undefined")))
+                      .toUtf8());
+        writeFile(path(QStringLiteral("g/b.js")), "obj = { name: 'Own' };");
+        writeFile(path(QStringLiteral("g/c.js")), "obj = { name: 'Next' }; var seen = typeof helper;");
+        writeFile(path(QStringLiteral("g/d.js")), "var obj = { name: typeof (0, eval)('this').obj };");
+        const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("g"))}, kShortLimit);
+        QStringList texts;
+        for (const auto &e : entries)
+            texts << e.text;
+        QCOMPARE(texts, (QStringList{"s", "Own", "Next", "undefined"}));
+    }
+
+    // What a script's top level throws, and the stop of a script whose Error.prototype is its
+    // own, are made text within the time limit.
+    void runnerMakesTheErrorsTextWithinTheLimit_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("exception");
+        QTest::newRow("thrown at the top level")
+            << QStringLiteral("}\nthrow Object.assign(new Error('top'), { toString: %1 });\nfunction rest() {")
+                   .arg(lateFunction(QStringLiteral("'late'")))
+            << true;
+        QTest::newRow("stopped, with its own Error text")
+            << QStringLiteral("Error.prototype.toString = %1;\nfor (;;) {}").arg(lateFunction(QStringLiteral("'late'")))
+            << false;
+        QTest::newRow("stopped, with its own Error name")
+            << QStringLiteral("Object.defineProperty(Error.prototype, 'name', { get: %1 });\nfor (;;) {}")
+                   .arg(lateFunction(QStringLiteral("'late'")))
+            << false;
+    }
+
+    void runnerMakesTheErrorsTextWithinTheLimit()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, exception);
+        writeFile(path(QStringLiteral("e.js")), script.toUtf8());
+        const ScriptRunner::Result r = ScriptRunner::run(path(QStringLiteral("e.js")), nullptr, kShortLimit);
+        QVERIFY(r.read);
+        QVERIFY(r.error);
+        QVERIFY2(!r.line.contains(QStringLiteral("late")), qPrintable(r.line));
+        QCOMPARE(r.line, QStringLiteral("Script: e.js returned Error: ") + shortLimitStop());
+        if (exception)
+            QCOMPARE(r.exception, QStringLiteral("Script exception: e.js:Error: ") + shortLimitStop());
+        else
+            QCOMPARE(r.exception, QString());
     }
 
     void studiesForTheChart()

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "LateAnswers.h"
+
 #include "TestFiles.h"
 
 #include "scripting/CellEditorWidget.h"
@@ -273,6 +275,23 @@ private slots:
         window->formulaEditor()->setScript(script);
         QVERIFY2(window->formulaEditor()->result()->toPlainText().startsWith(result),
                  qPrintable(window->formulaEditor()->result()->toPlainText()));
+    }
+
+    // What the sheet script threw, and the stop of a formula whose Error.prototype is the
+    // script's, are made text within the time limit.
+    void errorsAreMadeTextWithinTheLimit()
+    {
+        auto window = makeWindow();
+        window->spreadsheet()->calculator()->engine()->setTimeLimit(150);
+        const QString stop = QStringLiteral("Error: Script interrupted: it ran longer than 150 ms.");
+        window->formulaEditor()->setScript(
+            QStringLiteral("throw { toString: %1 };").arg(scriptingtest::lateFunction(QStringLiteral("'late'"))));
+        QCOMPARE(window->formulaEditor()->result()->toPlainText(), stop);
+        CellEditorWidget *editor = window->cellEditor();
+        editor->editor()->setPlainText(QStringLiteral("=(function () { Error.prototype.toString = %1; for (;;) {} })()")
+                                           .arg(scriptingtest::lateFunction(QStringLiteral("'late'"))));
+        editor->evaluate();
+        QCOMPARE(editor->result()->toPlainText(), stop);
     }
 
     void cellEditor_data()
