@@ -9,9 +9,6 @@
 
 namespace {
 
-// Table cells laid out in all the text's tables together (rows times columns of each grid).
-constexpr qint64 maxCells = 5000;
-
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':');
@@ -52,7 +49,7 @@ public:
         }
         while (!m_stack.isEmpty())
             pop();
-        return m_cells <= maxCells;
+        return m_cells <= RichTextBound::maxCells;
     }
 
 private:
@@ -253,7 +250,7 @@ private:
     bool depthFits() const
     {
         return m_stack.size() <= RichTextBound::maxDepth && tableDepth() <= RichTextBound::maxTableDepth
-               && m_cells <= maxCells;
+               && m_cells <= RichTextBound::maxCells;
     }
 
     int lastIndexOf(std::initializer_list<const char *> names) const

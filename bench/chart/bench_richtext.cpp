@@ -83,20 +83,21 @@ void RichText_worstWithinBound(benchmark::State &state)
     const int length = RichTextBound::maxLength - 64;
     QString html;
     switch (state.range(0)) {
-    case 0:
-        html = nested("<table><tr><td>", RichTextBound::maxTableDepth, fillTo(QStringLiteral("word "), length));
+    case 0: // the deepest tables around as many words as fit
+        html = nested("<table><tr><td>", RichTextBound::maxTableDepth, fillTo(QStringLiteral("word "), length - 64));
         break;
-    case 1:
+    case 1: // the deepest nesting, over and over
         html = fillTo(QStringLiteral("<div>").repeated(RichTextBound::maxDepth - 1) + QStringLiteral("x")
                           + QStringLiteral("</div>").repeated(RichTextBound::maxDepth - 1),
                       length);
         break;
-    case 2:
-        html = grid(50, 100, QStringLiteral(" cellpadding=1000 cellspacing=1000 border=1000"));
+    case 2: // all the cells, padded and spaced as far as numbers go
+        html = grid(RichTextBound::maxCells / 100, 100, QStringLiteral(" cellpadding=1000 cellspacing=1000 border=1000"))
+                   .replace(QStringLiteral(" width=1000"), QString());
         break;
-    default:
-        html = nested("<table cellpadding=1000><tr><td>", RichTextBound::maxTableDepth - 1)
-               + grid(1, 4000).left(length - 200);
+    default: // padded tables around one row of cells as wide as numbers go
+        html = nested("<table cellpadding=1000 cellspacing=1000><tr><td>", RichTextBound::maxTableDepth - 1,
+                      grid(1, std::min(RichTextBound::maxCells - 8, (length - 200) / 16)));
         break;
     }
     if (!RichTextBound::fits(html)) {

@@ -190,7 +190,7 @@ private slots:
             bool rich;
         } shapes[] = {
             {"bold", QStringLiteral("<b>Buy</b>"), true},
-            {"tables 5 deep", QStringLiteral("<table><tr><td>").repeated(5) + QLatin1Char('x'), false},
+            {"tables 4 deep", QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x'), false},
             {"tables 100 deep", QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x'), false},
             {"tables 10000 deep", QStringLiteral("<table><tr><td>").repeated(10000) + QLatin1Char('x'), false},
             {"div 100000 deep", QStringLiteral("<div>").repeated(100000) + QLatin1Char('x'), false},

@@ -43,10 +43,10 @@ private slots:
                               "<tr><th>Name<th>Default<tr><td>period<td>20<tr><td>width<td>2.5</table>"
                               "<a href=\"https://example.org/12345678901\">more</a></body></html>");
         QTest::newRow("resource image") << QStringLiteral("<img src=\":/icons/vantorel.png\" width=16>");
-        QTest::newRow("four tables deep") << repeated("<table><tr><td>", 4);
-        QTest::newRow("many flat paragraphs") << repeated("<p>line", 5000);
+        QTest::newRow("three tables deep") << repeated("<table><tr><td>", 3);
+        QTest::newRow("many flat paragraphs") << repeated("<p>line", 2000);
         QTest::newRow("nested 30") << repeated("<div>", 30);
-        QTest::newRow("closed nesting") << QStringLiteral("<b>x</b>").repeated(5000);
+        QTest::newRow("closed nesting") << QStringLiteral("<b>x</b>").repeated(2000);
         QTest::newRow("rows unclosed") << table(60, 4, "<td>v");
         QTest::newRow("rows closed") << table(60, 4, "<td>v</td>").replace(QStringLiteral("<tr>"), QStringLiteral("</tr><tr>"));
         QTest::newRow("comment") << QStringLiteral("<!-- <div><div><div> --><b>x</b>");
@@ -63,7 +63,7 @@ private slots:
     void shapesPastTheBound_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("tables 5 deep") << repeated("<table><tr><td>", 5);
+        QTest::newRow("tables 4 deep") << repeated("<table><tr><td>", 4);
         QTest::newRow("tables 100 deep") << repeated("<table><tr><td>", 100);
         QTest::newRow("tables 10000 deep") << repeated("<table><tr><td>", 10000);
         QTest::newRow("div 33 deep") << repeated("<div>", 33);
@@ -78,8 +78,8 @@ private slots:
         QTest::newRow("style number") << QStringLiteral("<p style=\"margin-left:1000000000px\">x</p>");
         QTest::newRow("style sheet number") << QStringLiteral("<style>td{padding:99999999px}</style><b>x</b>");
         QTest::newRow("column span") << QStringLiteral("<table><tr><td>x<tr>") + QStringLiteral("<td colspan=999>").repeated(300);
-        QTest::newRow("grid") << table(80, 80);
-        QTest::newRow("grids together") << table(50, 50).repeated(3);
+        QTest::newRow("grid") << table(40, 26);
+        QTest::newRow("grids together") << table(20, 20).repeated(3);
         QTest::newRow("image file") << QStringLiteral("<img src=\"/dev/zero\">");
         QTest::newRow("image file unquoted") << QStringLiteral("<p>x<IMG SRC=file:///tmp/pipe>");
         QTest::newRow("cell background") << QStringLiteral("<table><tr><td background=/dev/zero>x</table>");
@@ -118,8 +118,16 @@ private slots:
         QTest::newRow("rows of a table") << QStringLiteral("<table>") + repeated("<tr><td>", 200) << true;
         QTest::newRow("bold in cells") << QStringLiteral("<table><tr>") + repeated("<td><b>", 200) << true;
         QTest::newRow("table closed by tag") << repeated("<table><tr><td>x</table>", 100) << true;
-        QTest::newRow("tables 4") << repeated("<table><tr><td>", 4) << true;
-        QTest::newRow("tables 4 in a cell") << QStringLiteral("<table><tr><td>") + repeated("<table><tr><td>", 4) << false;
+        QTest::newRow("tables 3") << repeated("<table><tr><td>", 3) << true;
+        QTest::newRow("tables 3 in a cell") << QStringLiteral("<table><tr><td>") + repeated("<table><tr><td>", 3) << false;
+        QTest::newRow("cells 1000") << table(1, 1000) << true;
+        QTest::newRow("cells 1001") << table(1, 1001) << false;
+        QTest::newRow("cells 10 by 100") << table(10, 100) << true;
+        QTest::newRow("cells 10 by 100 and one") << table(10, 100) + table(1, 1) << false;
+        QTest::newRow("length at the bound") << QStringLiteral("<b>") + QString(RichTextBound::maxLength - 3, QLatin1Char('x')) << true;
+        QTest::newRow("length past the bound") << QStringLiteral("<b>") + QString(RichTextBound::maxLength - 2, QLatin1Char('x')) << false;
+        QTest::newRow("number at the bound") << QStringLiteral("<table cellpadding=1000><tr><td>x</table>") << true;
+        QTest::newRow("number past the bound") << QStringLiteral("<table cellpadding=1000.5><tr><td>x</table>") << false;
     }
     void nestingFollowsTheParser()
     {

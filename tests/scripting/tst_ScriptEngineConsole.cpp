@@ -240,18 +240,18 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("shown");
-        const QString tables5 = QStringLiteral("<table><tr><td>").repeated(5) + QLatin1Char('x');
+        const QString tables4 = QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x');
         const QString tables100 = QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x');
         const QString bolds = QStringLiteral("<b>").repeated(1000) + QLatin1Char('x');
         const QString padding = QStringLiteral("<table cellpadding=1e8><tr><td>x</table>");
         const QString image = QStringLiteral("<img src=\"/dev/zero\">");
-        QTest::newRow("result, tables 5 deep") << QStringLiteral("return '<table><tr><td>'.repeat(5) + 'x'") << tables5;
+        QTest::newRow("result, tables 4 deep") << QStringLiteral("return '<table><tr><td>'.repeat(4) + 'x'") << tables4;
         QTest::newRow("result, tables 100 deep") << QStringLiteral("return '<table><tr><td>'.repeat(100) + 'x'") << tables100;
         QTest::newRow("result, b 1000 deep") << QStringLiteral("return '<b>'.repeat(1000) + 'x'") << bolds;
         QTest::newRow("result, cell padding") << QStringLiteral("return '%1'").arg(padding) << padding;
         QTest::newRow("result, image file") << QStringLiteral("return '%1'").arg(image) << image;
-        QTest::newRow("debug, tables 5 deep")
-            << QStringLiteral("debug('<table><tr><td>'.repeat(5) + 'x'); return 1") << tables5 + QStringLiteral("\n1");
+        QTest::newRow("debug, tables 4 deep")
+            << QStringLiteral("debug('<table><tr><td>'.repeat(4) + 'x'); return 1") << tables4 + QStringLiteral("\n1");
         QTest::newRow("debug, tables 100 deep")
             << QStringLiteral("debug('<table><tr><td>'.repeat(100) + 'x'); return 1") << tables100 + QStringLiteral("\n1");
         QTest::newRow("debug, b 1000 deep")

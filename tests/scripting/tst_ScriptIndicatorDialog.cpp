@@ -53,8 +53,8 @@ private slots:
         QTest::addColumn<bool>("rich");
         QTest::newRow("within") << QStringLiteral("'<h1>Bands</h1><table><tr><td>period<td>20</table>'")
                                 << QStringLiteral("Bands\nperiod\n20") << true;
-        QTest::newRow("tables 5 deep") << QStringLiteral("'<table><tr><td>'.repeat(5) + 'x'")
-                                       << QStringLiteral("<table><tr><td>").repeated(5) + QLatin1Char('x') << false;
+        QTest::newRow("tables 4 deep") << QStringLiteral("'<table><tr><td>'.repeat(4) + 'x'")
+                                       << QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x') << false;
         QTest::newRow("tables 100 deep") << QStringLiteral("'<table><tr><td>'.repeat(100) + 'x'")
                                          << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << false;
         QTest::newRow("b 1000 deep") << QStringLiteral("'<b>'.repeat(1000) + 'x'")
