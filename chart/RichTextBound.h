@@ -18,7 +18,7 @@ public:
     static constexpr int maxDepth = 32;       // elements open at once
     static constexpr int maxTableDepth = 3;   // tables inside tables
     static constexpr double maxNumber = 1000; // any number in a tag or a style sheet
-    static constexpr int maxCells = 1000;     // table cells, rows times columns of each grid, in all
+    static constexpr int maxCells = 500;      // table cells, rows times columns of each grid, in all
 
     // True when the layout of this text as rich text stays within the bound: short enough,
     // shallow enough, numbers small enough and no resource to load. Plain text always fits.

@@ -2,19 +2,23 @@
 // (a Qwt text's size, then its drawing), and the cost of the check that bounds them.
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_chart --benchmark_filter=RichText
 //
-// Measured on the 8-core build machine (Release, offscreen), one paint:
-//   nested tables, "x" inside:         4 deep 0.6 ms, 6 deep 2.4 ms, 8 deep 9.7 ms, 10 deep 39 ms,
-//                                      12 deep 155 ms: four times per two levels, and 10,000
-//                                      deep runs the native stack out;
-//   nested <b>, "x" inside:            1,000 deep 9 ms, 4,000 deep 120 ms, 8,000 deep 420 ms
-//                                      (the square of the depth);
-//   one table grid of 100 x 100 cells: about 0.6 s, a row of colspan=999 cells over 300 rows
-//                                      does not end in a minute (1.5 GB);
-//   cellpadding=1e8 (or inf, nan):     does not end.
-// Worst shapes within the bound, 64 Ki characters each:
-//   4 tables deep around 64 Ki of words ~ 0.2 s, 32 nested elements repeated ~ 15 ms,
-//   5,000 cells ~ 0.3 s, numbers at 1,000 in 4,000 cells ~ 0.3 s.
-// The check itself: about 1 ms for 64 Ki characters of markup.
+// Measured on the 8-core build machine (RelWithDebInfo, offscreen) beside seven other builds
+// (load average 30-38, so about three times the idle figures), one paint:
+//   nested tables, "x" inside:       2 deep 0.7 ms, 4 deep 2.3 ms, 6 deep 9.6 ms, 8 deep 30 ms,
+//                                    10 deep 160 ms, 12 deep 990 ms: four times per two levels;
+//                                    10,000 deep runs the native stack out;
+//   nested <b>, "x" inside:          32 deep 0.2 ms, 1,000 deep 32 ms, 4,000 deep 340 ms,
+//                                    8,000 deep 1.7 s: the square of the depth;
+//   table grids:                     5,000 cells 2 s, 10,000 cells 4.3 s; a row of colspan=999
+//                                    cells over 300 rows runs a minute and 1.5 GB;
+//   cellpadding=1e8, inf or nan:     never ends; <img src="/dev/zero"> reads until memory runs
+//                                    out, a pipe blocks for good.
+// The worst shapes within the bound (16 Ki characters, 32 elements, 3 tables deep, 500 cells,
+// numbers up to 1,000, built-in images only):
+//   3 tables deep around 16 Ki of words 150 ms, 32 nested elements over and over 4 ms,
+//   500 cells padded and spaced by 1,000 104 ms, 2 padded tables around a row of 500 cells
+//   1,000 px wide each 400 ms; the plain text shown past the bound 3 ms; the check of 16 Ki
+//   characters of markup 0.3 ms.
 
 #include "chart/RichTextBound.h"
 

@@ -78,8 +78,8 @@ private slots:
         QTest::newRow("style number") << QStringLiteral("<p style=\"margin-left:1000000000px\">x</p>");
         QTest::newRow("style sheet number") << QStringLiteral("<style>td{padding:99999999px}</style><b>x</b>");
         QTest::newRow("column span") << QStringLiteral("<table><tr><td>x<tr>") + QStringLiteral("<td colspan=999>").repeated(300);
-        QTest::newRow("grid") << table(40, 26);
-        QTest::newRow("grids together") << table(20, 20).repeated(3);
+        QTest::newRow("grid") << table(26, 20);
+        QTest::newRow("grids together") << table(15, 15).repeated(3);
         QTest::newRow("image file") << QStringLiteral("<img src=\"/dev/zero\">");
         QTest::newRow("image file unquoted") << QStringLiteral("<p>x<IMG SRC=file:///tmp/pipe>");
         QTest::newRow("cell background") << QStringLiteral("<table><tr><td background=/dev/zero>x</table>");
@@ -120,10 +120,10 @@ private slots:
         QTest::newRow("table closed by tag") << repeated("<table><tr><td>x</table>", 100) << true;
         QTest::newRow("tables 3") << repeated("<table><tr><td>", 3) << true;
         QTest::newRow("tables 3 in a cell") << QStringLiteral("<table><tr><td>") + repeated("<table><tr><td>", 3) << false;
-        QTest::newRow("cells 1000") << table(1, 1000) << true;
-        QTest::newRow("cells 1001") << table(1, 1001) << false;
-        QTest::newRow("cells 10 by 100") << table(10, 100) << true;
-        QTest::newRow("cells 10 by 100 and one") << table(10, 100) + table(1, 1) << false;
+        QTest::newRow("cells 500") << table(1, 500) << true;
+        QTest::newRow("cells 501") << table(1, 501) << false;
+        QTest::newRow("cells 5 by 100") << table(5, 100) << true;
+        QTest::newRow("cells 5 by 100 and one") << table(5, 100) + table(1, 1) << false;
         QTest::newRow("length at the bound") << QStringLiteral("<b>") + QString(RichTextBound::maxLength - 3, QLatin1Char('x')) << true;
         QTest::newRow("length past the bound") << QStringLiteral("<b>") + QString(RichTextBound::maxLength - 2, QLatin1Char('x')) << false;
         QTest::newRow("number at the bound") << QStringLiteral("<table cellpadding=1000><tr><td>x</table>") << true;
