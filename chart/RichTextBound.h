@@ -10,7 +10,8 @@ class QwtText;
 // tables double its time at each level and run the native stack out, deep nesting of any
 // element costs the square of its depth, a huge cell padding never ends, and an image or style
 // sheet names a file that is read whole (a pipe blocks for good). A text past the bound is
-// shown as plain text. The bound leaves room for what a study draws or a help page shows.
+// shown as plain text. The bound leaves room for what a study draws or a help page shows; its
+// cost within and past it is measured in bench/chart/bench_richtext.cpp.
 class RichTextBound
 {
 public:
