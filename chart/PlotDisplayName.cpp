@@ -1,6 +1,7 @@
 #include "chart/PlotDisplayName.h"
 
 #include "chart/ColorScheme.h"
+#include "chart/RichTextBound.h"
 
 #include <QFont>
 #include <QPen>
@@ -18,7 +19,7 @@ PlotDisplayName::~PlotDisplayName() = default;
 
 void PlotDisplayName::setDisplayName(const QString &text, bool upperCase)
 {
-    QwtText t(text);
+    QwtText t = RichTextBound::qwtText(text);
     t.setRenderFlags(Qt::AlignLeft | Qt::AlignTop);
     QFont font;
     font.setPointSize(12);

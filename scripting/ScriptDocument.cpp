@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 ScriptDocument::ScriptDocument(QPlainTextEdit *editor, QWidget *dialogParent)
     : QObject(dialogParent), m_editor(editor), m_dialogParent(dialogParent), m_watcher(new QFileSystemWatcher(this))
@@ -76,6 +77,12 @@ void ScriptDocument::onFileChanged()
     const QString current = m_editor->toPlainText();
     if (text == current || text == current + QLatin1Char('\n'))
         return;
-    m_editor->setPlainText(text);
+    // One edit step, not setPlainText, which forgets the undo history: Ctrl+Z brings back the
+    // text the user had not saved.
+    QTextCursor cursor(m_editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
     emit reloaded();
 }

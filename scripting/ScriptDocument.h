@@ -28,7 +28,7 @@ public:
     Result saveAs(QString fileName, QString *error);
 
 signals:
-    // The file changed on disk and its new text is in the editor.
+    // The file changed on disk and its new text is in the editor, as one step that undo takes back.
     void reloaded();
 
 private:

@@ -1,5 +1,6 @@
 #include "scripting/ScriptEngineConsole.h"
 
+#include "chart/RichTextBound.h"
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptDocument.h"
 #include "scripting/ScriptEngine.h"
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -158,7 +161,11 @@ void ScriptEngineConsole::evaluate()
         showError(text, 0);
         return;
     }
-    m_output->insertHtml(text);
+    // Laid out when painted, after the run: past the bound it shows as it stands.
+    if (RichTextBound::fits(text))
+        m_output->insertHtml(text);
+    else
+        m_output->insertPlainText(text);
 }
 
 void ScriptEngineConsole::showException(const QJSValue &error)
@@ -189,7 +196,17 @@ void ScriptEngineConsole::showError(const QString &text, int line)
 
 void ScriptEngineConsole::slotScriptOutput(QString text)
 {
-    m_output->append(text + QStringLiteral("<br>"));
+    if (RichTextBound::fits(text)) {
+        m_output->append(text + QStringLiteral("<br>"));
+        return;
+    }
+    // Past the bound the same paragraph holds the text as it stands.
+    const QTextCursor at = m_output->textCursor();
+    QTextCursor cursor(m_output->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_output->document()->isEmpty())
+        cursor.insertBlock(at.blockFormat(), at.charFormat());
+    cursor.insertText(text + QChar(QChar::LineSeparator), at.charFormat());
 }
 
 void ScriptEngineConsole::setDemo(const QStringList &lines)

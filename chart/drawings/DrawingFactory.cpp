@@ -3,6 +3,7 @@
 #include "chart/LineMarkers.h"
 #include "chart/PlotMarker.h"
 #include "chart/PlotTextLabel.h"
+#include "chart/RichTextBound.h"
 #include "chart/TimeScaleDraw.h"
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingType.h"
@@ -236,7 +237,7 @@ QwtPlotMarker *DrawingFactory::createTextMarker(const QPointF &point, const QStr
         return nullptr;
     auto *marker = new PlotMarker(timeAxisOf(target));
     marker->setDrawingType(TextMarkerType);
-    QwtText label(text);
+    QwtText label = RichTextBound::qwtText(text);
     label.setFont(font);
     label.setBackgroundBrush(brush);
     label.setColor(pen.color());
@@ -294,7 +295,7 @@ QwtPlotItem *DrawingFactory::createTextLabel(const QPointF &point, const QString
     const QPointF position = pointInPixels ? point
                                            : QPointF(target->transform(QwtPlot::xBottom, point.x()),
                                                      target->transform(QwtPlot::yRight, point.y()));
-    QwtText label(text);
+    QwtText label = RichTextBound::qwtText(text);
     label.setRenderFlags(Qt::AlignCenter);
     label.setFont(font);
     label.setBackgroundBrush(brush);

@@ -14,6 +14,7 @@
 #include "chart/ValueScaleEngine.h"
 
 #include <QImage>
+#include <qwt_plot_canvas.h>
 #include <QPainter>
 #include <QTest>
 
@@ -444,6 +445,31 @@ private slots:
         QCOMPARE(name.plot(), static_cast<QwtPlot *>(&plot));
         name.setVisible(false);
         QVERIFY(!name.plot());
+    }
+
+    // A pane's name comes from a study's script: past the rich-text bound it is plain text.
+    void captionPastTheBoundIsPlainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rich");
+        QTest::newRow("bold") << QStringLiteral("<b>Bands</b>") << true;
+        QTest::newRow("tables 100 deep") << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << false;
+        QTest::newRow("cell padding") << QStringLiteral("<table cellpadding=1e8><tr><td>x</table>") << false;
+    }
+    void captionPastTheBoundIsPlainText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, rich);
+        CountingPlot plot;
+        PlotDisplayName name(&plot);
+        name.setDisplayName(text, false);
+        name.setBrush(QBrush(QColor("#535353")));
+        QwtText as = name.text();
+        as.setText(text, rich ? QwtText::AutoText : QwtText::PlainText);
+        QCOMPARE(name.text(), as);
+        name.setVisible(true);
+        plot.replot();
+        QVERIFY(!plot.canvas()->grab().toImage().isNull());
     }
 
     void plotCurveScheme()

@@ -11,7 +11,10 @@
 #include "chart/drawings/DrawingType.h"
 
 #include <QTest>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_textlabel.h>
 #include <qwt_scale_draw.h>
+#include <qwt_text.h>
 #include <qwt_symbol.h>
 
 using namespace drawingtest;
@@ -172,6 +175,77 @@ private slots:
         auto *pixels = dynamic_cast<PlotTextLabel *>(
             factory->createTextLabel(QPointF(40, 30), "Px", QFont(), QPen(Qt::black), QBrush(), true));
         QCOMPARE(pixels->position(), QPointF(40, 30));
+    }
+
+    // A text item lays out its text when it paints, long after whoever gave it returned: past
+    // the bound it is plain text and paints at once, within it it stays rich text.
+    void textPastTheBoundPaintsAsPlainText_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rich");
+        const struct {
+            const char *name;
+            QString text;
+            bool rich;
+        } shapes[] = {
+            {"bold", QStringLiteral("<b>Buy</b>"), true},
+            {"tables 4 deep", QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x'), false},
+            {"tables 100 deep", QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x'), false},
+            {"tables 10000 deep", QStringLiteral("<table><tr><td>").repeated(10000) + QLatin1Char('x'), false},
+            {"div 100000 deep", QStringLiteral("<div>").repeated(100000) + QLatin1Char('x'), false},
+            {"cell padding", QStringLiteral("<table cellpadding=1e8><tr><td>x</table>"), false},
+        };
+        const char *kinds[] = {"text marker", "text label", "horizontal line", "vertical line"};
+        for (int kind = 0; kind < 4; ++kind)
+            for (const auto &shape : shapes)
+                QTest::addRow("%s, %s", kinds[kind], shape.name) << kind << shape.text << shape.rich;
+    }
+    void textPastTheBoundPaintsAsPlainText()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, rich);
+        pane->setAutoReplot(false);
+        pane->replot();
+        const QImage before = pane->canvas()->grab().toImage();
+        QwtText label;
+        const QPen pen(Qt::black);
+        const QBrush brush(Qt::yellow);
+        switch (kind) {
+        case 0:
+            label = factory->createTextMarker(QPointF(150, 1.1), text, QFont(), pen, brush, 0)->label();
+            break;
+        case 1:
+            label = static_cast<QwtPlotTextLabel *>(
+                        factory->createTextLabel(QPointF(150, 1.1), text, QFont(), pen, brush, false))
+                        ->text();
+            break;
+        case 2:
+            label = factory->createHLineMarker(1.1, pen, text)->label();
+            break;
+        default:
+            label = factory->createVLineMarker(150, pen, text, 0)->label();
+            break;
+        }
+        QCOMPARE(label.text(), text);
+        QwtText as = label;
+        as.setText(text, rich ? QwtText::AutoText : QwtText::PlainText);
+        QCOMPARE(label, as);
+        // The picture: the item paints, a box of the text's own size.
+        pane->replot();
+        const QImage after = pane->canvas()->grab().toImage();
+        QCOMPARE(after.size(), before.size());
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                changed += after.pixel(x, y) != before.pixel(x, y);
+        QVERIFY(changed > 20);
+        const QFont font;
+        QwtText plain = label;
+        plain.setText(text, QwtText::PlainText);
+        const double plainWidth = plain.textSize(font).width();
+        QCOMPARE(label.textSize(font).width() < plainWidth, rich);
     }
 
     void reindexLeavesOtherCurvesAlone()

@@ -1,13 +1,17 @@
 #include "common/TestMain.h"
 
 #include "OverlayFixture.h"
+#include "chartwindow/IndicatorPlot2.h"
 #include "chartwindow/OrderPlot.h"
 #include "chartwindow/TradesPlot.h"
 #include "chartwindow/QTAChartChart.h"
 #include "marketdata/CandleStream.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <qwt_text.h>
 
 using namespace overlaytest;
 using Target = hvdata::trading::IOrderEditDialogs::Target;
@@ -34,6 +38,32 @@ class tst_TradingOverlays : public QObject
     Q_OBJECT
 
 private slots:
+    // A price marker's label may come from a study's script: past the rich-text bound it is
+    // plain text.
+    void markerLabelPastTheBoundIsPlainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rich");
+        QTest::newRow("bold") << QStringLiteral("<b>Entry</b>") << true;
+        QTest::newRow("tables 100 deep") << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << false;
+        QTest::newRow("image file") << QStringLiteral("<img src=\"/dev/zero\">") << false;
+    }
+    void markerLabelPastTheBoundIsPlainText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, rich);
+        const QwtText label = IndicatorPlot2::markerLabel(text, QPen(Qt::blue), IndicatorPlot2::labelFont());
+        QwtText as = label;
+        as.setText(text, rich ? QwtText::AutoText : QwtText::PlainText);
+        QCOMPARE(label, as);
+        QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        label.draw(&painter, QRectF(QPointF(0, 0), label.textSize(IndicatorPlot2::labelFont())));
+        painter.end();
+        QVERIFY(image.pixel(2, 2) != QColor(Qt::white).rgb());
+    }
+
     void tradesOverlayDrawsTradesAndWorkingOrders()
     {
         OverlayFixture o;

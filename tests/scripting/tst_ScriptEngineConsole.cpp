@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QSignalSpy>
@@ -264,6 +265,52 @@ private slots:
         const QString out = run(console, QStringLiteral("debug('one'); Vantorel.debug('two'); return 3"));
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("3")}));
+    }
+
+    // The output pane lays out its HTML when it paints, after the run: a result or a debug line
+    // past the bound shows as it stands, and the pane paints at once.
+    void outputPastTheBoundIsPlainText_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("shown");
+        const QString tables4 = QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x');
+        const QString tables100 = QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x');
+        const QString bolds = QStringLiteral("<b>").repeated(1000) + QLatin1Char('x');
+        const QString padding = QStringLiteral("<table cellpadding=1e8><tr><td>x</table>");
+        const QString image = QStringLiteral("<img src=\"/dev/zero\">");
+        QTest::newRow("result, tables 4 deep") << QStringLiteral("return '<table><tr><td>'.repeat(4) + 'x'") << tables4;
+        QTest::newRow("result, tables 100 deep") << QStringLiteral("return '<table><tr><td>'.repeat(100) + 'x'") << tables100;
+        QTest::newRow("result, b 1000 deep") << QStringLiteral("return '<b>'.repeat(1000) + 'x'") << bolds;
+        QTest::newRow("result, cell padding") << QStringLiteral("return '%1'").arg(padding) << padding;
+        QTest::newRow("result, image file") << QStringLiteral("return '%1'").arg(image) << image;
+        QTest::newRow("debug, tables 4 deep")
+            << QStringLiteral("debug('<table><tr><td>'.repeat(4) + 'x'); return 1") << tables4 + QStringLiteral("\n1");
+        QTest::newRow("debug, tables 100 deep")
+            << QStringLiteral("debug('<table><tr><td>'.repeat(100) + 'x'); return 1") << tables100 + QStringLiteral("\n1");
+        QTest::newRow("debug, b 1000 deep")
+            << QStringLiteral("Vantorel.debug('<b>'.repeat(1000) + 'x'); return 1") << bolds + QStringLiteral("\n1");
+        QTest::newRow("debug, cell padding")
+            << QStringLiteral("debug('%1'); return 1").arg(padding) << padding + QStringLiteral("\n1");
+    }
+    void outputPastTheBoundIsPlainText()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        SessionFixture f;
+        QVERIFY(f.login());
+        ScriptEngineConsole console;
+        console.setSession(f.facade.get());
+        console.resize(600, 400);
+        QCOMPARE(run(console, script).split(QLatin1Char('\n'), Qt::SkipEmptyParts), shown.split(QLatin1Char('\n')));
+        // The picture: the pane paints the text.
+        const QImage image = console.output()->viewport()->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        int ink = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += image.pixel(x, y) != background;
+        QVERIFY(ink > 20);
     }
 
     void accountProperty()

@@ -9,6 +9,10 @@
 #include "ui_ScriptIndicatorDialog.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +47,38 @@ class TestScriptIndicatorDialog : public QObject
     Q_OBJECT
 
 private slots:
+    // The help page is laid out after the script returned: past the bound it shows as it stands.
+    void helpPastTheBoundIsPlainText_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("rich");
+        QTest::newRow("within") << QStringLiteral("'<h1>Bands</h1><table><tr><td>period<td>20</table>'")
+                                << QStringLiteral("Bands\nperiod\n20") << true;
+        QTest::newRow("tables 4 deep") << QStringLiteral("'<table><tr><td>'.repeat(4) + 'x'")
+                                       << QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x') << false;
+        QTest::newRow("tables 100 deep") << QStringLiteral("'<table><tr><td>'.repeat(100) + 'x'")
+                                         << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << false;
+        QTest::newRow("b 1000 deep") << QStringLiteral("'<b>'.repeat(1000) + 'x'")
+                                     << QStringLiteral("<b>").repeated(1000) + QLatin1Char('x') << false;
+        QTest::newRow("image file") << QStringLiteral("'<img src=\"/dev/zero\">'")
+                                    << QStringLiteral("<img src=\"/dev/zero\">") << false;
+    }
+    void helpPastTheBoundIsPlainText()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, shown);
+        QFETCH(bool, rich);
+        auto d = makeDialog(QStringLiteral("var obj = { name: 'H', curves: [{}], help: function() { return %1; },"
+                                           " exec: function() { return [[1]]; } };")
+                                .arg(expression));
+        QTextBrowser *page = d->form()->textBrowser;
+        QCOMPARE(page->toPlainText().trimmed(), shown);
+        QCOMPARE(page->document()->rootFrame()->childFrames().isEmpty(), !rich);
+        const QImage image = page->viewport()->grab().toImage();
+        QVERIFY(!image.isNull());
+    }
+
     void readsTheScript()
     {
         auto d = makeDialog();

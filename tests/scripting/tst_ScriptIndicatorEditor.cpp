@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <memory>
@@ -156,6 +157,35 @@ private slots:
         file.close();
         QTRY_VERIFY(editor.study() && editor.study() != first);
         QVERIFY(editor.study()->flags() & IndicatorPlot::Overlay);
+    }
+
+    // A change on disk replaces the editor's text as one step: Ctrl+Z brings back what the user
+    // had typed and not saved, Ctrl+Shift+Z the file's text again.
+    void changedFileIsOneUndoStep()
+    {
+        QTemporaryDir dir(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("editor-XXXXXX")));
+        ScriptIndicatorEditor editor(services());
+        const QString saved = kStudy.arg(QStringLiteral("false"));
+        editor.editor()->setPlainText(saved);
+        editor.saveAsFile(dir.filePath(QStringLiteral("closes")));
+        QTextCursor cursor = editor.editor()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        editor.editor()->setTextCursor(cursor);
+        QTest::keyClicks(editor.editor(), QStringLiteral("// mine"));
+        const QString unsaved = saved + QStringLiteral("// mine");
+        QCOMPARE(editor.editor()->toPlainText(), unsaved);
+
+        const QString onDisk = kStudy.arg(QStringLiteral("true"));
+        QFile file(dir.filePath(QStringLiteral("closes.js")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(onDisk.toUtf8() + '\n');
+        file.close();
+        QTRY_COMPARE(editor.editor()->toPlainText(), onDisk + QLatin1Char('\n'));
+
+        QTest::keyClick(editor.editor(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor.editor()->toPlainText(), unsaved);
+        QTest::keyClick(editor.editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor.editor()->toPlainText(), onDisk + QLatin1Char('\n'));
     }
 
     void scriptWindowTabs()

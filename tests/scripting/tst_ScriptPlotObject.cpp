@@ -8,7 +8,11 @@
 #include "scripting/ScriptPlotObject.h"
 #include "studies/IndicatorAttributes.h"
 
+#include <QImage>
 #include <QTest>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_textlabel.h>
+#include <qwt_text.h>
 #include <qwt_plot_marker.h>
 
 #include <memory>
@@ -160,6 +164,43 @@ private slots:
         QVERIFY(symbol);
         QCOMPARE(symbol->xValue(), 98.0);
         QCOMPARE(symbol->yValue(), 1.15);
+    }
+
+    // The chart lays out a script's text when it paints, after the run: past the bound the text
+    // items hold plain text, and the pane paints at once.
+    void textPastTheBoundPaintsAsPlainText_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("tables 100 deep") << QStringLiteral("'<table><tr><td>'.repeat(100) + 'x'");
+        QTest::newRow("tables 10000 deep") << QStringLiteral("'<table><tr><td>'.repeat(10000) + 'x'");
+        QTest::newRow("div 100000 deep") << QStringLiteral("'<div>'.repeat(100000) + 'x'");
+        QTest::newRow("cell padding") << QStringLiteral("'<table cellpadding=1e8><tr><td>x</table>'");
+    }
+    void textPastTheBoundPaintsAsPlainText()
+    {
+        QFETCH(QString, expression);
+        PlotFixture f(100);
+        const QJSValue result = f.run(QStringLiteral(
+            "var t = %1;"
+            "Plot.addText(Plot.newPoint(3, 1.16), t, Plot.newFont('Sans', 9), Plot.newPen(1, 1, 'black'),"
+            " Plot.newBrush('yellow', 1), 'text');"
+            "Plot.addLabel(Plot.newPoint(4, 1.17), t, Plot.newFont('Sans'), Plot.newPen(1, 1, 'black'),"
+            " Plot.newBrush('yellow', 1), 'label'); t")
+                                          .arg(expression));
+        QVERIFY2(!result.isError(), qPrintable(result.toString()));
+        const QString text = result.toString();
+        auto *marker = dynamic_cast<QwtPlotMarker *>(f.plot()->drawing(QStringLiteral("text")));
+        auto *label = dynamic_cast<QwtPlotTextLabel *>(f.plot()->drawing(QStringLiteral("label")));
+        QVERIFY(marker && label);
+        for (const QwtText &shown : {marker->label(), label->text()}) {
+            QCOMPARE(shown.text(), text);
+            QwtText plain = shown;
+            plain.setText(text, QwtText::PlainText);
+            QCOMPARE(shown, plain);
+        }
+        f.study->replot();
+        const QImage image = f.study->canvas()->grab().toImage();
+        QVERIFY(!image.isNull());
     }
 
     void drawingValues()
