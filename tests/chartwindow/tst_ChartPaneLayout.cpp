@@ -418,6 +418,12 @@ private slots:
         QTest::newRow("beyond the end: at the bottom") << QList<int>{600, 100} << 9 << 150 << QList<int>{450, 100, 150};
         QTest::newRow("nothing known") << QList<int>{} << 1 << 150 << QList<int>{};
         QTest::newRow("no price pane height") << QList<int>{0, 100} << 2 << 150 << QList<int>{};
+        QTest::newRow("a small price pane gives it") << QList<int>{435, 239, 145, 102} << 4 << 92
+                                                    << QList<int>{343, 239, 145, 102, 92};
+        QTest::newRow("a small price pane down to its least") << QList<int>{100, 300, 300} << 3 << 92
+                                                             << QList<int>{50, 300, 300, 92};
+        QTest::newRow("a small price pane under its least keeps it") << QList<int>{40, 300} << 2 << 92
+                                                                    << QList<int>{40, 300, 92};
     }
 
     void ownSizesWithPane()
@@ -426,7 +432,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, height);
         QFETCH(QList<int>, sized);
-        QCOMPARE(ChartSplitter::ownSizesWithPane(own, index, height), sized);
+        // The price pane's least height: 50 px.
+        QCOMPARE(ChartSplitter::ownSizesWithPane(own, index, height, 50), sized);
     }
 
     void saneOwnSizes_data()
