@@ -11,7 +11,10 @@ class QByteArray;
 // than that shrinks every pane, the price pane keeping the larger part (up to two thirds, never
 // more than its own height nor less than its share) instead of being squeezed flat. Heights
 // set by the user, by code or by a restored state are the new own heights. A pane added takes
-// its height from the price pane's, which keeps at least the height of the studies together;
+// its height from the price pane's, which keeps at least the height of the studies together
+// (one the user made smaller than them gives down to its least, the study panes the rest by
+// their shares); every pane keeps its least height after a pane is added or removed and at
+// every resize, which lays the panes out once;
 // heights that the layout alone made (a first layout, a restored state) leaving the price pane
 // less than a third get the same. A restored state keeps the shares it was saved with, at
 // whatever height the chart is laid out, until heights are set again, every study pane keeping
