@@ -38,27 +38,70 @@ QList<int> ChartSplitter::fittedSizes(const QList<int> &own, int total)
     // the proportion of their own heights.
     const qint64 share = floor * total / (floor + studies);
     const qint64 price = std::max(share, std::min(floor, 2 * qint64(total) / 3));
-    int shared = 0;
+    const QList<int> shared = proportionalSizes(own.mid(1), int(total - price));
+    int studyHeight = 0;
     for (int i = 1; i < fitted.size(); ++i) {
-        fitted[i] = studies > 0 ? int(qint64(own.at(i)) * (total - price) / studies) : 0;
-        shared += fitted.at(i);
+        fitted[i] = shared.at(i - 1);
+        studyHeight += fitted.at(i);
     }
-    // The rounding goes to the price pane.
-    fitted[0] = total - shared;
+    fitted[0] = total - studyHeight;
     return fitted;
 }
 
-QList<int> ChartSplitter::ownSizesWithPane(const QList<int> &own, int index, int height)
+QList<int> ChartSplitter::proportionalSizes(const QList<int> &weights, int total)
+{
+    QList<int> sizes;
+    qint64 sum = 0;
+    for (int weight : weights) {
+        sizes.append(0);
+        sum += std::max(0, weight);
+    }
+    if (sum <= 0 || total <= 0)
+        return sizes;
+    // A pixel at a time to the pane furthest below its share (the largest weight / (height +
+    // 1/2)): a chart a pixel shorter takes a pixel from one pane and never gives one to
+    // another, as rounding each share down and the rest elsewhere would.
+    if (total > 100000) {
+        for (int i = 0; i < weights.size(); ++i)
+            sizes[i] = int(std::max(0, weights.at(i)) * qint64(total) / sum);
+        return sizes;
+    }
+    for (int pixel = 0; pixel < total; ++pixel) {
+        int next = -1;
+        for (int i = 0; i < weights.size(); ++i) {
+            const qint64 weight = std::max(0, weights.at(i));
+            if (weight == 0)
+                continue;
+            if (next < 0
+                || weight * (2 * qint64(sizes.at(next)) + 1) > qint64(std::max(0, weights.at(next))) * (2 * qint64(sizes.at(i)) + 1))
+                next = i;
+        }
+        ++sizes[next];
+    }
+    return sizes;
+}
+
+QList<int> ChartSplitter::ownSizesWithPane(const QList<int> &own, int index, int height, int leastPrice)
 {
     if (own.isEmpty() || own.first() <= 0 || height < 0)
         return {};
     QList<int> sized = own;
     sized.insert(std::max(1, std::min(index, int(sized.size()))), height);
-    // The new pane's height comes from the price pane, which keeps the larger part.
-    qint64 studies = 0;
-    for (int i = 1; i < sized.size(); ++i)
-        studies += sized.at(i);
-    sized[0] = int(std::max<qint64>(qint64(own.first()) - height, studies));
+    qint64 before = 0;
+    for (int i = 1; i < own.size(); ++i)
+        before += std::max(0, own.at(i));
+    const qint64 studies = before + height;
+    const qint64 price = qint64(own.first()) - height;
+    if (own.first() >= before) {
+        // A price pane with the larger part gives the new pane its height and keeps the
+        // larger part.
+        sized[0] = int(std::max(price, studies));
+    } else {
+        // One the user made smaller gives it down to its least; what it cannot give comes from
+        // the study panes by their shares when the heights are fitted, so that the user's
+        // proportions stay.
+        sized[0] = int(std::max(price, std::min<qint64>(own.first(), std::max(0, leastPrice))));
+    }
     return sized;
 }
 
@@ -205,15 +248,43 @@ int ChartSplitter::laidOutTotal() const
     return std::accumulate(laidOut.begin(), laidOut.end(), 0);
 }
 
+int ChartSplitter::paneRoom() const
+{
+    // What the panes share at the splitter's present size, before they are laid out in it.
+    int room = contentsRect().height();
+    for (int i = 0; i < count(); ++i) {
+        const QSplitterHandle *h = handle(i);
+        if (h && !h->isHidden() && !widget(i)->isHidden())
+            room -= h->sizeHint().height();
+    }
+    return room;
+}
+
 void ChartSplitter::fitTo(const QList<int> &own)
 {
-    const QList<int> fitted = fittedSizes(own, laidOutTotal());
+    const QList<int> fitted = fittedSizes(own, paneRoom());
     if (fitted.isEmpty())
         return;
     m_own = own;
-    if (fitted != sizes())
-        setSizes(fitted);
+    const QList<int> kept = keptLeast(fitted, leastHeights());
+    if (kept != sizes())
+        setSizes(kept);
     m_fitted = sizes();
+}
+
+void ChartSplitter::keepLeast()
+{
+    if (!isVisible() || count() < 2 || hasHiddenPane() || laidOutTotal() <= 0)
+        return;
+    const QList<int> before = sizes();
+    const QList<int> kept = keptLeast(before, leastHeights());
+    if (kept == before)
+        return;
+    // Heights fitted here stay the fitted ones: the own heights they came from still hold.
+    const bool fitted = before == m_fitted;
+    setSizes(kept);
+    if (fitted)
+        m_fitted = sizes();
 }
 
 void ChartSplitter::fitUnknown()
@@ -245,7 +316,12 @@ void ChartSplitter::insertPane(int index, QWidget *pane)
     }
     const QSize hint = pane->sizeHint();
     const int height = hint.isValid() ? std::max(hint.height(), pane->minimumSizeHint().height()) : sizes().value(at);
-    fitTo(ownSizesWithPane(own, at, height));
+    QList<int> sized = ownSizesWithPane(own, at, height, leastHeights().value(0));
+    // The new pane's handle comes out of the price pane as well, where it has that to give.
+    const int over = std::accumulate(sized.begin(), sized.end(), 0) - paneRoom();
+    if (!sized.isEmpty() && over > 0 && over <= handleWidth() && own.value(0) - height - over >= 0)
+        sized[0] -= over;
+    fitTo(sized);
 }
 
 bool ChartSplitter::restorePanes(const QByteArray &state)
@@ -263,8 +339,17 @@ bool ChartSplitter::restorePanes(const QByteArray &state)
     m_restored = saved.size() == count() && !squeezed ? saved : QList<int>();
     if (!fitRestored())
         fitUnknown();
+    keepLeast();
     recordShownLater();
     return true;
+}
+
+QList<int> ChartSplitter::restoredHeights(int total) const
+{
+    if (m_restored.size() != count() || !isVisible() || hasHiddenPane())
+        return {};
+    // Each study pane keeps a scale label where the height allows.
+    return keptLeast(sharedSizes(m_restored, total), leastHeights());
 }
 
 bool ChartSplitter::fitRestored()
@@ -275,10 +360,7 @@ bool ChartSplitter::fitRestored()
         m_restored.clear();
         return false;
     }
-    if (!isVisible() || hasHiddenPane())
-        return false;
-    // Each study pane keeps a scale label where the height allows.
-    const QList<int> shared = keptLeast(sharedSizes(m_restored, laidOutTotal()), leastHeights());
+    const QList<int> shared = restoredHeights(paneRoom());
     if (shared.isEmpty())
         return false;
     m_own = shared;
@@ -321,10 +403,42 @@ void ChartSplitter::recordShown()
 
 void ChartSplitter::childEvent(QChildEvent *event)
 {
+    // The heights as they were, with the pane that leaves.
+    int removed = -1;
+    QList<int> before;
+    if (event->removed()) {
+        for (int i = 0; i < count() && removed < 0; ++i)
+            if (widget(i) == event->child())
+                removed = i;
+        before = sizes();
+    }
     QSplitter::childEvent(event);
     // Every new height of a pane (a drag, heights set by code, a resize) is looked at.
     if (event->added() && event->child()->isWidgetType())
         event->child()->installEventFilter(this);
+    if (removed >= 0)
+        paneRemoved(removed, before);
+}
+
+void ChartSplitter::paneRemoved(int index, const QList<int> &before)
+{
+    recordShownLater();
+    // The heights the panes followed (restored shares as laid out, or own ones), or else
+    // those shown, less the pane that left.
+    QList<int> own = before == m_fitted && m_own.size() == before.size() ? m_own : before;
+    m_restored.clear();
+    if (index < 1 || own.size() != count() + 1 || !isVisible() || hasHiddenPane()) {
+        m_own.clear();
+        m_fitted.clear();
+        keepLeast();
+        return;
+    }
+    // The price pane takes its room, its handle included, as a splitter gives it; the others
+    // keep their heights, each at least its least.
+    const qint64 room = qint64(std::max(0, own.at(index))) + handleWidth();
+    own.removeAt(index);
+    own[0] = int(std::min<qint64>(own.first() + room, QWIDGETSIZE_MAX));
+    fitTo(own);
 }
 
 bool ChartSplitter::eventFilter(QObject *watched, QEvent *event)
@@ -336,12 +450,27 @@ bool ChartSplitter::eventFilter(QObject *watched, QEvent *event)
 
 bool ChartSplitter::event(QEvent *event)
 {
-    const bool restored = event->type() == QEvent::LayoutRequest && !m_restored.isEmpty() && !m_fitted.isEmpty()
-                          && sizes() == m_fitted;
+    const bool layout = event->type() == QEvent::LayoutRequest;
+    const bool restored = layout && !m_restored.isEmpty() && !m_fitted.isEmpty() && sizes() == m_fitted;
+    const bool followsOwn = layout && m_restored.isEmpty() && !m_own.isEmpty() && m_own.size() == count()
+                            && !m_fitted.isEmpty() && sizes() == m_fitted;
     const bool result = QSplitter::event(event);
-    // A pane's new least height moves the others: the restored shares are laid out afresh.
-    if (restored && sizes() != m_fitted)
+    // A pane's new least height moves the others: the restored shares are laid out afresh;
+    // any other layout keeps every pane at its least (a pane that takes the time axis over
+    // from a removed one needs more).
+    if (restored && (sizes() != m_fitted || restoredHeights(paneRoom()) != m_fitted)) {
         fitRestored();
+    } else if (followsOwn && !hasHiddenPane()) {
+        // Laid out from the own heights: again, with the least heights as they are now (a pane
+        // that gave the time axis up needs less, the one that took it more).
+        const QList<int> fitted = fittedSizes(m_own, paneRoom());
+        const QList<int> kept = fitted.isEmpty() ? fitted : keptLeast(fitted, leastHeights());
+        if (!kept.isEmpty() && kept != sizes())
+            setSizes(kept);
+        m_fitted = sizes();
+    }
+    if (layout)
+        keepLeast();
     return result;
 }
 
@@ -351,6 +480,7 @@ void ChartSplitter::showEvent(QShowEvent *event)
     // A first layout shares the height as a plain splitter would.
     if (!fitRestored())
         fitUnknown();
+    keepLeast();
     recordShownLater();
 }
 
@@ -366,19 +496,30 @@ void ChartSplitter::resizeEvent(QResizeEvent *event)
         m_own = isVisible() && event->oldSize().isValid() ? before : QList<int>();
     }
     recordShownLater();
-    // Laid out as a plain splitter first: the price pane takes the change, and the heights
-    // add up to what the panes share at the new size.
-    QSplitter::resizeEvent(event);
-    if (fitRestored())
-        return;
-    const QList<int> laidOut = sizes();
-    const QList<int> fitted = hasHiddenPane() ? QList<int>() : fittedSizes(m_own, laidOutTotal());
-    if (fitted.isEmpty()) {
+    // The heights for the new size, from the restored shares or the own heights, each pane
+    // at least its least: laid out once, not first as a plain splitter would and then again.
+    const int room = paneRoom();
+    QList<int> heights;
+    if (!m_restored.isEmpty() && m_restored.size() == count()) {
+        heights = restoredHeights(room);
+        if (!heights.isEmpty())
+            m_own = heights;
+    } else if (!m_restored.isEmpty()) {
+        m_restored.clear();
+    }
+    if (heights.isEmpty() && !hasHiddenPane()) {
+        const QList<int> fitted = fittedSizes(m_own, room);
+        if (!fitted.isEmpty())
+            heights = keptLeast(fitted, leastHeights());
+    }
+    if (heights.isEmpty()) {
+        QSplitter::resizeEvent(event);
         m_fitted.clear();
         fitUnknown();
+        keepLeast();
         return;
     }
-    if (fitted != laidOut)
-        setSizes(fitted);
+    QFrame::resizeEvent(event);
+    setSizes(heights);
     m_fitted = sizes();
 }

@@ -11,7 +11,10 @@ class QByteArray;
 // than that shrinks every pane, the price pane keeping the larger part (up to two thirds, never
 // more than its own height nor less than its share) instead of being squeezed flat. Heights
 // set by the user, by code or by a restored state are the new own heights. A pane added takes
-// its height from the price pane's, which keeps at least the height of the studies together;
+// its height from the price pane's, which keeps at least the height of the studies together
+// (one the user made smaller than them gives down to its least, the study panes the rest by
+// their shares); every pane keeps its least height after a pane is added or removed and at
+// every resize, which lays the panes out once;
 // heights that the layout alone made (a first layout, a restored state) leaving the price pane
 // less than a third get the same. A restored state keeps the shares it was saved with, at
 // whatever height the chart is laid out, until heights are set again, every study pane keeping
@@ -42,10 +45,15 @@ public:
     static QList<int> fittedSizes(const QList<int> &own, int total);
     // The own heights once a pane of `height` pixels joins those of `own` at `index` (1 or
     // more; beyond the end: at the bottom).
-    static QList<int> ownSizesWithPane(const QList<int> &own, int index, int height);
+    // A price pane with at least the studies' height keeps the larger part; one the user made
+    // smaller gives the new pane's height down to `leastPrice`.
+    static QList<int> ownSizesWithPane(const QList<int> &own, int index, int height, int leastPrice = 0);
     // Own heights that nobody chose: a price pane with less than a third of them gets as much as
     // the studies together.
     static QList<int> saneOwnSizes(const QList<int> &sizes);
+    // `total` pixels shared in the proportion of `weights`, the same share of one pixel more
+    // never smaller.
+    static QList<int> proportionalSizes(const QList<int> &weights, int total);
     // `sizes` scaled to `total` pixels, the rounding going to the price pane; empty when they
     // have no height.
     static QList<int> sharedSizes(const QList<int> &sizes, int total);
@@ -68,6 +76,8 @@ protected:
 private:
     bool hasHiddenPane() const;
     int laidOutTotal() const;
+    // The height the panes share at the splitter's size, handles left out.
+    int paneRoom() const;
     // The least height of each pane: one that shows a label of its scale, and no less than the
     // splitter would let it have.
     QList<int> leastHeights() const;
@@ -77,6 +87,12 @@ private:
     void fitUnknown();
     // Lays the panes out in the restored shares; false when there are none to follow.
     bool fitRestored();
+    // The restored shares of `total` pixels, each pane at its least; empty when none apply.
+    QList<int> restoredHeights(int total) const;
+    // Raises every pane below its least height to it, the price pane giving first.
+    void keepLeast();
+    // The pane at `index` of the heights `before` has left the splitter.
+    void paneRemoved(int index, const QList<int> &before);
     // Takes the heights as shown once the event loop is back.
     void recordShownLater();
     void recordShown();

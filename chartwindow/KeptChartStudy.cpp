@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QSettings>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -26,6 +27,10 @@ bool parse(const QByteArray &state, SplitterState *parsed)
     in >> parsed->magic >> parsed->version >> parsed->heights;
     if (in.status() != QDataStream::Ok || parsed->heights.isEmpty())
         return false;
+    // A file may say anything: each height one a widget can have, so that the sums below
+    // fit in one.
+    for (int &height : parsed->heights)
+        height = std::max(0, std::min(height, QWIDGETSIZE_MAX));
     parsed->rest = state.mid(int(in.device()->pos()));
     return true;
 }
@@ -124,7 +129,7 @@ QByteArray KeptChartStudy::withoutPaneHeights(const QByteArray &state, const QVe
     }
     // The price pane takes the kept panes' room while they are away, as it would when they were
     // removed: the chart's own panes are shown at their heights, not scaled up to fill it.
-    heights[0] = int(heights.first() + keptRoom(keptHeights, handleWidth));
+    heights[0] = int(std::min<qint64>(heights.first() + keptRoom(keptHeights, handleWidth), QWIDGETSIZE_MAX));
     parsed.heights = heights;
     return written(parsed);
 }
@@ -171,7 +176,8 @@ QByteArray KeptChartStudy::withPaneHeights(const QByteArray &state, const QVecto
     if (price > 0 && 2 * price >= studies) {
         heights[0] = int(price);
     } else {
-        const QList<int> shared = ChartSplitter::sharedSizes(heights, int(chart - keptHeights.size() * handleWidth));
+        const qint64 total = chart - qint64(keptHeights.size()) * handleWidth;
+        const QList<int> shared = ChartSplitter::sharedSizes(heights, int(std::min<qint64>(total, QWIDGETSIZE_MAX)));
         if (!shared.isEmpty())
             heights = shared;
     }

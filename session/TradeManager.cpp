@@ -3,6 +3,7 @@
 #include "log/Log.h"
 #include "session/OrderRequestManager.h"
 #include "session/QBrokerConnect.h"
+#include "tables/TradingCommandActions.h"
 
 #include <QVector>
 
@@ -377,21 +378,24 @@ void TradeManager::movePips(IBCTradeTableRow *trade, PipMove move, double pips)
                              .arg(source));
         return;
     }
-    const double step = pips * offer->getPointSize();
+    // The same rule as the tables' menus: from the market is from the price the position would
+    // close at (a buy's bid, a sell's ask), whoever asks.
     const bool buy = text(trade->getBuySell()) == "B";
+    const double point = offer->getPointSize();
+    const double market = TradingCommandActions::marketPrice(buy, offer->getBid(), offer->getAsk());
     double rate = 0;
     switch (move) {
     case StopFromMarket:
-        rate = buy ? offer->getAsk() + step : offer->getBid() - step;
+        rate = TradingCommandActions::stopRate(buy, market, pips, point);
         break;
     case StopFromEntry:
-        rate = buy ? trade->getOpenRate() + step : trade->getOpenRate() - step;
+        rate = TradingCommandActions::stopRate(buy, trade->getOpenRate(), pips, point);
         break;
     case LimitFromMarket:
-        rate = buy ? offer->getAsk() - step : offer->getBid() + step;
+        rate = TradingCommandActions::limitRate(buy, market, pips, point);
         break;
     case LimitFromEntry:
-        rate = buy ? trade->getOpenRate() - step : trade->getOpenRate() + step;
+        rate = TradingCommandActions::limitRate(buy, trade->getOpenRate(), pips, point);
         break;
     }
     const bool stop = move == StopFromMarket || move == StopFromEntry;

@@ -9,6 +9,7 @@
 #include "chart/RelativeStrengthIndexPlot.h"
 #include "chartwindow/AtomicSettingsFile.h"
 #include "chartwindow/ChartFile.h"
+#include "chartwindow/ChartSplitter.h"
 #include "chartwindow/ChartStudyFactory.h"
 #include "chartwindow/ChartStudyReader.h"
 #include "chartwindow/ChartStudyRecord.h"
@@ -963,6 +964,204 @@ private slots:
         QCOMPARE(std::accumulate(shares.cbegin(), shares.cend(), 0), 40 + 300 + 50 - 1);
         QVERIFY2(shares.at(0) > 0 && shares.at(1) > shares.at(2) && shares.at(2) > shares.at(3),
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(shares.at(0)).arg(shares.at(1)).arg(shares.at(2)).arg(shares.at(3))));
+    }
+
+    // A splitter state whose heights are not one per study group (more than there are, or
+    // fewer) gives no heights to the kept panes: the chart's own layout is left as it is, and a
+    // kept pane is saved with the other panes' mean height, not with a height that belongs to
+    // another pane.
+    void keptPaneHeightsOfAStateThatDoesNotFit_data()
+    {
+        QTest::addColumn<QList<int>>("file");
+        QTest::newRow("one more") << QList<int>{300, 50, 61, 90, 80};
+        QTest::newRow("two more") << QList<int>{300, 50, 61, 90, 80, 70};
+        QTest::newRow("one fewer") << QList<int>{300, 50, 61};
+    }
+
+    void keptPaneHeightsOfAStateThatDoesNotFit()
+    {
+        QFETCH(QList<int>, file);
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        QSplitter shape(Qt::Vertical);
+        for (int i = 0; i < file.size(); ++i)
+            shape.addWidget(new QWidget);
+        shape.setSizes(file);
+        const QByteArray state = shape.saveState();
+        QCOMPARE(heightsOf(state), file);
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            settings.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("b"));
+            writeScriptStudy(settings, QStringLiteral("indicators/001"), QStringLiteral("pane.js"));
+            settings.setValue(QStringLiteral("indicators/002/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/002/type"), QStringLiteral("b"));
+            settings.setValue(QStringLiteral("splitterSizes"), state);
+        }
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+        auto chart = f.makeChart();
+        QSettings in(original, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(chart->indicatorPanes().size(), 2);
+        QCOMPARE(chart->keptStudies().size(), 1);
+        // The state is left as the file has it, and the kept pane takes no height from it.
+        QVector<KeptChartStudy> kept = chart->keptStudies();
+        QCOMPARE(KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept, 1), state);
+        const QList<int> laidOut = heightsOf(chart->splitter()->paneState());
+        QCOMPARE(laidOut.size(), 3);
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        QSettings saved(dir.filePath(QStringLiteral("001eurusd-m5.chart")), QSettings::IniFormat);
+        const QList<int> written = heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray());
+        QCOMPARE(written.size(), 4);
+        QCOMPARE(written.at(1), laidOut.at(1));
+        QCOMPARE(written.at(2), (laidOut.at(1) + laidOut.at(2)) / 2);
+        QCOMPARE(written.at(3), laidOut.at(2));
+    }
+
+    // A kept pane's room comes back out of the price pane at a save only while the price pane
+    // keeps at least half the study panes' height; a price pane that cannot spare it leaves
+    // every pane its share of the chart, the heights adding up to the chart's.
+    void keptPaneRoomAtASave_data()
+    {
+        QTest::addColumn<int>("price");
+        QTest::addColumn<QList<int>>("written");
+        QTest::newRow("the price pane has room") << 400 << QList<int>{299, 100, 100, 100};
+        QTest::newRow("between half and all of the studies") << 150 << ChartSplitter::sharedSizes({150, 100, 100, 100}, 349);
+        QTest::newRow("just under half of them, less the kept pane") << 249 << ChartSplitter::sharedSizes({249, 100, 100, 100}, 448);
+        QTest::newRow("half of them, less the kept pane") << 251 << QList<int>{150, 100, 100, 100};
+        QTest::newRow("under the kept pane's room") << 60 << ChartSplitter::sharedSizes({60, 100, 100, 100}, 259);
+    }
+
+    void keptPaneRoomAtASave()
+    {
+        QFETCH(int, price);
+        QFETCH(QList<int>, written);
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            settings.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("b"));
+            writeScriptStudy(settings, QStringLiteral("indicators/001"), QStringLiteral("pane.js"));
+            settings.setValue(QStringLiteral("indicators/002/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/002/type"), QStringLiteral("b"));
+        }
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+        auto chart = f.makeChart();
+        QSettings in(original, QSettings::IniFormat);
+        ChartStudyReader::readChartFile(in, chart.get(), factory);
+        QCOMPARE(chart->indicatorPanes().size(), 2);
+        // The user's heights: the price pane of `price` px; the kept pane, which the file gave
+        // no height, takes the others' mean.
+        chart->splitter()->setSizes({price, 100, 100});
+        QCOMPARE(heightsOf(chart->splitter()->paneState()), (QList<int>{price, 100, 100}));
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        QSettings saved(dir.filePath(QStringLiteral("001eurusd-m5.chart")), QSettings::IniFormat);
+        const QList<int> heights = heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray());
+        QCOMPARE(heights, written);
+        QCOMPARE(std::accumulate(heights.cbegin(), heights.cend(), 0), price + 200 - 1);
+        // A price pane that had half of the chart's study panes keeps half of them all.
+        if (2 * price >= 200)
+            QVERIFY2(2 * heights.first() >= heights.at(1) + heights.at(2) + heights.at(3),
+                     qPrintable(QStringLiteral("%1").arg(heights.first())));
+    }
+
+    // Heights a chart file gives its panes are numbers of any size: added up with the kept
+    // panes' room they stay heights a splitter can have, none negative, and the kept pane gets
+    // back the height the file gave it.
+    void keptPaneHeightsOfAnyNumber_data()
+    {
+        QTest::addColumn<QList<int>>("file");
+        QTest::newRow("the largest price pane") << QList<int>{2147483647, 50, 61, 90};
+        QTest::newRow("near the largest") << QList<int>{2147483600, 50, 61, 90};
+        QTest::newRow("every one large") << QList<int>{2147483600, 2147483600, 2147483600, 2147483600};
+        QTest::newRow("a large kept pane") << QList<int>{300, 50, 2147483647, 90};
+        QTest::newRow("negative") << QList<int>{-5, 50, -100, 90};
+    }
+
+    void keptPaneHeightsOfAnyNumber()
+    {
+        QFETCH(QList<int>, file);
+        ChartFixture f;
+        QTemporaryDir dir;
+        const QString scripts = dir.filePath(QStringLiteral("indicators"));
+        QVERIFY(QDir().mkpath(scripts));
+        QSplitter shape(Qt::Vertical);
+        for (int i = 0; i < file.size(); ++i)
+            shape.addWidget(new QWidget);
+        // The state as a file may hold it: the splitter itself keeps no such heights.
+        const QByteArray state = ChartSplitter::stateWithSizes(shape.saveState(), file);
+        QCOMPARE(heightsOf(state), file);
+        const QString original = dir.filePath(QStringLiteral("original.chart"));
+        {
+            QSettings settings(original, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chart/symbol"), QStringLiteral("EUR/USD"));
+            settings.setValue(QStringLiteral("chart/interval"), QStringLiteral("m5"));
+            settings.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("b"));
+            writeScriptStudy(settings, QStringLiteral("indicators/001"), QStringLiteral("pane.js"));
+            settings.setValue(QStringLiteral("indicators/002/name"), QStringLiteral("Probe"));
+            settings.setValue(QStringLiteral("indicators/002/type"), QStringLiteral("b"));
+            settings.setValue(QStringLiteral("splitterSizes"), state);
+        }
+        QVector<ChartStudyRecord> made;
+        const ChartStudyFactory factory = scriptFactory(scripts, &made);
+        QVector<KeptChartStudy> kept;
+        QVector<IndicatorPlot *> panes;
+        {
+            auto chart = f.makeChart();
+            QSettings in(original, QSettings::IniFormat);
+            ChartStudyReader::readChartFile(in, chart.get(), factory);
+            QCOMPARE(chart->indicatorPanes().size(), 2);
+            kept = chart->keptStudies();
+            QCOMPARE(kept.size(), 1);
+            const QList<int> own = heightsOf(KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept, 1));
+            QCOMPARE(own.size(), 3);
+            // Each a height a widget can have; the price pane at least what the file gave it.
+            for (int height : own)
+                QVERIFY2(height >= 0 && height <= QWIDGETSIZE_MAX, qPrintable(QString::number(height)));
+            QVERIFY(own.first() >= std::min(std::max(file.first(), 0), QWIDGETSIZE_MAX));
+            QCOMPARE(own.at(1), std::max(0, std::min(file.at(1), QWIDGETSIZE_MAX)));
+            QCOMPARE(own.at(2), std::max(0, std::min(file.at(3), QWIDGETSIZE_MAX)));
+            // Back with the kept pane: none negative, the kept one at the file's height.
+            const QList<int> back = heightsOf(KeptChartStudy::withPaneHeights(
+                KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept, 1), chart->indicatorPanes(),
+                kept, 1));
+            QCOMPARE(back.size(), 4);
+            for (int height : back)
+                QVERIFY2(height >= 0 && height <= QWIDGETSIZE_MAX, qPrintable(QString::number(height)));
+            for (int height : heightsOf(chart->splitter()->paneState()))
+                QVERIFY2(height >= 0, qPrintable(QString::number(height)));
+            // Shown, the chart lays its panes out in its own height.
+            chart->resize(640, 600);
+            chart->show();
+            QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+            const auto laidOut = [&] {
+                const QList<int> sizes = chart->splitter()->sizes();
+                return std::accumulate(sizes.cbegin(), sizes.cend(), 0);
+            };
+            QTRY_VERIFY(laidOut() > 400);
+            for (int height : chart->splitter()->sizes())
+                QVERIFY2(height >= 0 && height <= 600, qPrintable(QString::number(height)));
+            QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        }
+        QSettings saved(dir.filePath(QStringLiteral("001eurusd-m5.chart")), QSettings::IniFormat);
+        const QList<int> written = heightsOf(saved.value(QStringLiteral("splitterSizes")).toByteArray());
+        QCOMPARE(written.size(), 4);
+        for (int height : written)
+            QVERIFY2(height >= 0 && height <= QWIDGETSIZE_MAX, qPrintable(QString::number(height)));
     }
 
     // Several kept panes, side by side, among the chart's own panes and at either end: each

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSplitter>
@@ -417,6 +418,12 @@ private slots:
         QTest::newRow("beyond the end: at the bottom") << QList<int>{600, 100} << 9 << 150 << QList<int>{450, 100, 150};
         QTest::newRow("nothing known") << QList<int>{} << 1 << 150 << QList<int>{};
         QTest::newRow("no price pane height") << QList<int>{0, 100} << 2 << 150 << QList<int>{};
+        QTest::newRow("a small price pane gives it") << QList<int>{435, 239, 145, 102} << 4 << 92
+                                                    << QList<int>{343, 239, 145, 102, 92};
+        QTest::newRow("a small price pane down to its least") << QList<int>{100, 300, 300} << 3 << 92
+                                                             << QList<int>{50, 300, 300, 92};
+        QTest::newRow("a small price pane under its least keeps it") << QList<int>{40, 300} << 2 << 92
+                                                                    << QList<int>{40, 300, 92};
     }
 
     void ownSizesWithPane()
@@ -425,7 +432,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, height);
         QFETCH(QList<int>, sized);
-        QCOMPARE(ChartSplitter::ownSizesWithPane(own, index, height), sized);
+        // The price pane's least height: 50 px.
+        QCOMPARE(ChartSplitter::ownSizesWithPane(own, index, height, 50), sized);
     }
 
     void saneOwnSizes_data()
@@ -819,6 +827,260 @@ private slots:
         QCOMPARE(splitter->sizes(), dragged);
         QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("002"), &error), qPrintable(error));
         QCOMPARE(savedSizes(), dragged);
+    }
+
+    // A chart of one to four study panes, shown short (the tables below the workspace), each
+    // study pane a few pixels over its least height: Remove Study on the top, a middle or the
+    // bottom pane leaves every pane at least its least height (the pane that takes the time
+    // axis over grows to keep its scale label), the price pane giving the room, the others in
+    // their proportions.
+    void removedPaneLeavesEveryPaneItsLeast_data()
+    {
+        QTest::addColumn<int>("studies");
+        QTest::addColumn<int>("removed");
+        for (int studies = 1; studies <= 4; ++studies) {
+            QTest::addRow("%d, the top one", studies) << studies << 0;
+            if (studies > 2)
+                QTest::addRow("%d, a middle one", studies) << studies << 1;
+            if (studies > 1)
+                QTest::addRow("%d, the bottom one", studies) << studies << studies - 1;
+        }
+    }
+
+    void removedPaneLeavesEveryPaneItsLeast()
+    {
+        QFETCH(int, studies);
+        QFETCH(int, removed);
+        static const char *const names[] = {"RSI", "MACD", "Stoch", "RSI"};
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 800, 520);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        for (int i = 0; i < studies; ++i)
+            mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+        ChartSplitter *splitter = mdi.chart->splitter();
+        QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
+        mdi.settle();
+        // The user's heights: each study pane 3 px over its least.
+        const QList<int> least = leastHeights(mdi.chart);
+        QList<int> set{0};
+        for (int i = 1; i < least.size(); ++i)
+            set.append(least.at(i) + 3);
+        set[0] = total(splitter->sizes()) - total(set);
+        QVERIFY2(set.first() > least.first() + 60, qPrintable(sizesText(set)));
+        splitter->setSizes(set);
+        mdi.settle();
+        QCOMPARE(splitter->sizes(), set);
+        const QString screenshots = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[ ,]+")), QStringLiteral("-"));
+        if (!screenshots.isEmpty())
+            mdi.window->grab().save(QStringLiteral("%1/remove-%2-before.png").arg(screenshots, tag));
+
+        QPointer<IndicatorPlot> gone = mdi.chart->indicatorPanes().at(removed);
+        mdi.chart->removeIndicator(gone.data());
+        QTRY_VERIFY(!gone);
+        QTRY_COMPARE(splitter->sizes().size(), studies);
+        mdi.settle();
+        const QList<int> after = splitter->sizes();
+        const QList<int> leastAfter = leastHeights(mdi.chart);
+        QCOMPARE(total(after), total(set) + splitter->handleWidth());
+        for (int i = 0; i < after.size(); ++i)
+            QVERIFY2(after.at(i) >= leastAfter.at(i),
+                     qPrintable(sizesText(after) + QStringLiteral(" of ") + sizesText(leastAfter)));
+        // The others keep their heights, but for the one that needs more for the time axis.
+        QList<int> others = set.mid(1);
+        others.removeAt(removed);
+        for (int i = 1; i < after.size(); ++i) {
+            const bool bottom = i == after.size() - 1 && removed == studies - 1;
+            if (bottom)
+                QCOMPARE(after.at(i), std::max(others.at(i - 1), leastAfter.at(i)));
+            else
+                QVERIFY2(qAbs(after.at(i) - others.at(i - 1)) <= 2, qPrintable(sizesText(after)));
+        }
+        if (!screenshots.isEmpty())
+            mdi.window->grab().save(QStringLiteral("%1/remove-%2-after.png").arg(screenshots, tag));
+        // Each study pane draws a label of its scale, whole, beside its value box.
+        for (IndicatorPlot *pane : mdi.chart->indicatorPanes())
+            QTRY_VERIFY2(!axisLabels(pane).isEmpty(),
+                         qPrintable(pane->name() + QStringLiteral(" at ") + sizesText(splitter->sizes())));
+        // Saved as drawn; a resize and back keeps them.
+        QCOMPARE(ChartSplitter::stateSizes(splitter->paneState()), after);
+        mdi.window->resize(800, 700);
+        mdi.window->resize(800, 520);
+        mdi.settle();
+        QCOMPARE(splitter->sizes(), after);
+    }
+
+    // A pane added to panes whose heights the user chose: with a price pane under half the
+    // chart, it takes its height from the price pane down to the price pane's least, then
+    // from the study panes by their shares; with a large price pane, from the price pane,
+    // which keeps the larger part. Either way the study panes keep their proportions and every
+    // pane its least height.
+    void addedPaneKeepsTheUsersProportions_data()
+    {
+        QTest::addColumn<int>("studies");
+        QTest::addColumn<bool>("small");
+        for (int studies = 1; studies <= 3; ++studies) {
+            QTest::addRow("%d, the price pane small", studies) << studies << true;
+            QTest::addRow("%d, the price pane large", studies) << studies << false;
+        }
+        // What the user had: 435/239/145/102.
+        QTest::addRow("the user's four") << 3 << true;
+    }
+
+    void addedPaneKeepsTheUsersProportions()
+    {
+        QFETCH(int, studies);
+        QFETCH(bool, small);
+        static const char *const names[] = {"RSI", "MACD", "Stoch", "RSI"};
+        MdiChart mdi;
+        mdi.area.resize(1400, 1100);
+        mdi.window->setGeometry(0, 0, 800, 1000);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        for (int i = 0; i < studies; ++i)
+            mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+        ChartSplitter *splitter = mdi.chart->splitter();
+        QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
+        mdi.settle();
+        const int space = total(splitter->sizes());
+        QList<int> set;
+        if (QByteArray(QTest::currentDataTag()) == "the user's four") {
+            set = ChartSplitter::sharedSizes({435, 239, 145, 102}, space);
+        } else {
+            // Study panes in the proportions 240, 150, 110; the price pane 0.9 of them, or
+            // three times as much.
+            const int heights[] = {240, 150, 110};
+            set.append(0);
+            for (int i = 0; i < studies; ++i)
+                set.append(heights[i]);
+            set[0] = small ? total(set) * 9 / 10 : 3 * total(set);
+            set = ChartSplitter::sharedSizes(set, space);
+        }
+        splitter->setSizes(set);
+        mdi.settle();
+        QCOMPARE(splitter->sizes(), set);
+        QCOMPARE(2 * set.first() < total(set), small);
+
+        IndicatorPlot *added = new ProbeStudy;
+        mdi.chart->addIndicator(added);
+        QTRY_COMPARE(splitter->sizes().size(), 2 + studies);
+        mdi.settle();
+        const QList<int> after = splitter->sizes();
+        const QList<int> least = leastHeights(mdi.chart);
+        QCOMPARE(total(after), total(set) - splitter->handleWidth());
+        for (int i = 0; i < after.size(); ++i)
+            QVERIFY2(after.at(i) >= least.at(i), qPrintable(sizesText(after) + QStringLiteral(" of ") + sizesText(least)));
+        QVERIFY(after.last() >= least.last());
+        // The study panes there before, in the proportions they had (the one above the new
+        // pane gave the time axis up, and needs no more).
+        const QList<int> before = set.mid(1);
+        const QList<int> kept = after.mid(1, studies);
+        const double scale = double(total(kept)) / total(before);
+        for (int i = 0; i < studies; ++i)
+            QVERIFY2(qAbs(kept.at(i) - before.at(i) * scale) <= 2,
+                     qPrintable(sizesText(set) + QStringLiteral(" to ") + sizesText(after)));
+        if (small) {
+            // The price pane gave first: no study pane gave while it had more than its least.
+            QVERIFY2(after.first() < set.first(), qPrintable(sizesText(after)));
+            if (after.first() > least.first())
+                QCOMPARE(kept, before);
+        } else {
+            QVERIFY2(2 * after.first() > total(after), qPrintable(sizesText(after)));
+        }
+        for (IndicatorPlot *pane : mdi.chart->indicatorPanes())
+            QTRY_VERIFY2(!readableLabels(pane, axisLabels(pane)).isEmpty(),
+                         qPrintable(pane->name() + QStringLiteral(" at ") + sizesText(splitter->sizes())));
+    }
+
+    // A chart made shorter a pixel at a time, across the heights where its bottom study pane
+    // comes down to its least (and its axis from two labels to one): each resize lays the
+    // panes out once, and what it lays out stays; no pane grows as the chart shrinks, nor
+    // shrinks as it grows again.
+    void panesAreLaidOutOnceAtEachHeight()
+    {
+        MdiChart mdi;
+        mdi.area.resize(1400, 1100);
+        mdi.window->setGeometry(0, 0, 800, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        for (const char *name : {"RSI", "MACD", "Stoch", "RSI"})
+            mdi.chart->addIndicator(makeStudy(QString::fromLatin1(name)));
+        ChartSplitter *splitter = mdi.chart->splitter();
+        QTRY_COMPARE(splitter->sizes().size(), 5);
+        mdi.settle();
+        const QList<int> least = leastHeights(mdi.chart);
+        // The user's heights: the bottom pane 30 px over its least, the others more.
+        const int space = total(splitter->sizes());
+        QList<int> set{0, least.at(1) + 60, least.at(2) + 50, least.at(3) + 40, least.at(4) + 30};
+        set[0] = space - total(set);
+        splitter->setSizes(set);
+        mdi.settle();
+        QCOMPARE(splitter->sizes(), set);
+        const int frame = mdi.window->height() - space;
+
+        // Resizes of each pane.
+        struct Counter : QObject {
+            QHash<QObject *, int> resizes;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    ++resizes[watched];
+                return false;
+            }
+        } counter;
+        QList<QWidget *> panes;
+        for (int i = 0; i < splitter->count(); ++i) {
+            panes.append(splitter->widget(i));
+            panes.last()->installEventFilter(&counter);
+        }
+        // From where the studies have their heights and the price pane gives, down to where
+        // every study pane is at its least, and back.
+        const int top = total(set) - (set.first() - 2 * total(set.mid(1))) + 40;
+        const int bottom = total(least);
+        QVERIFY2(top > bottom + 100, qPrintable(QStringLiteral("%1 %2").arg(top).arg(bottom)));
+        QList<int> previous;
+        int laidOut = 0;
+        for (int step = 0; step <= 2 * (top - bottom); ++step) {
+            const int height = step <= top - bottom ? top - step : bottom + (step - (top - bottom));
+            const bool shrinking = step <= top - bottom;
+            counter.resizes.clear();
+            mdi.window->resize(800, frame + height);
+            const QList<int> now = splitter->sizes();
+            QCOMPARE(total(now), height);
+            // What follows the resize (layout requests, axes laid out for the new heights)
+            // moves nothing.
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            QVERIFY2(splitter->sizes() == now,
+                     qPrintable(QStringLiteral("at %1: %2, then %3").arg(height).arg(sizesText(now), sizesText(splitter->sizes()))));
+            for (QWidget *pane : qAsConst(panes))
+                QVERIFY2(counter.resizes.value(pane) <= 1,
+                         qPrintable(QStringLiteral("at %1: %2 resizes of pane %3")
+                                        .arg(height)
+                                        .arg(counter.resizes.value(pane))
+                                        .arg(panes.indexOf(pane))));
+            if (!previous.isEmpty() && step != top - bottom + 1) {
+                for (int i = 0; i < now.size(); ++i)
+                    QVERIFY2(shrinking ? now.at(i) <= previous.at(i) : now.at(i) >= previous.at(i),
+                             qPrintable(QStringLiteral("at %1: %2 after %3").arg(height).arg(sizesText(now), sizesText(previous))));
+            }
+            // Every pane at its least where the chart has room for all of them.
+            if (height >= total(leastHeights(mdi.chart))) {
+                const QList<int> leastNow = leastHeights(mdi.chart);
+                for (int i = 0; i < now.size(); ++i)
+                    QVERIFY2(now.at(i) >= leastNow.at(i),
+                             qPrintable(QStringLiteral("at %1: %2 of %3").arg(height).arg(sizesText(now), sizesText(leastNow))));
+                ++laidOut;
+            }
+            previous = now;
+        }
+        QVERIFY(laidOut > 100);
+        // Back where it started: the user's heights.
+        mdi.window->resize(800, frame + space);
+        QCOMPARE(splitter->sizes(), set);
     }
 
     void keptLeast_data()

@@ -3,6 +3,7 @@
 #include "TradingFixture.h"
 
 #include "session/StoredPassword.h"
+#include "tables/TradingCommandActions.h"
 
 #include <cmath>
 
@@ -266,8 +267,11 @@ private slots:
         const double ask = offer->getAsk();
         const double bid = offer->getBid();
         const double open = row->getOpenRate();
+        // A spread, so that the side of the market a move starts from shows.
+        QVERIFY(ask - bid > 0.00005);
 
-        // The limit of a buy, 10 pips above the market: none yet, so one is created.
+        // The limit of a buy, 10 pips above the price it would close at (the bid, as the
+        // trades menu reckons it): none yet, so one is created.
         int before = f.broker->recordedRequests().size();
         QVERIFY(f.trades->moveLimitFromMarketInPips(buy, -10));
         simbroker::SimRequest r = nextRecorded(f, before);
@@ -276,7 +280,9 @@ private slots:
         QCOMPARE(textOf(r, 4), buy);
         QCOMPARE(textOf(r, 5), QByteArray("S"));
         QCOMPARE(intOf(r, 6), 10000);
-        QVERIFY(qAbs(realOf(r, 7) - (ask + 0.0010)) < 1e-9);
+        QVERIFY(qAbs(realOf(r, 7) - (bid + 0.0010)) < 1e-9);
+        QCOMPARE(realOf(r, 7), TradingCommandActions::limitRate(true, TradingCommandActions::marketPrice(true, bid, ask),
+                                                                -10, offer->getPointSize()));
         QVERIFY(QTest::qWaitFor([&] { return !f.orderIdOfType("L").isEmpty(); }, kWait));
         const QByteArray limitId = f.orderIdOfType("L");
 
@@ -293,7 +299,9 @@ private slots:
         QVERIFY(f.trades->moveStopFromMarketInPips(buy, -30));
         r = nextRecorded(f, before);
         QCOMPARE(textOf(r, 22), QByteArray("S"));
-        QVERIFY(qAbs(realOf(r, 7) - (ask - 0.0030)) < 1e-9);
+        QVERIFY(qAbs(realOf(r, 7) - (bid - 0.0030)) < 1e-9);
+        QCOMPARE(realOf(r, 7), TradingCommandActions::stopRate(true, TradingCommandActions::marketPrice(true, bid, ask),
+                                                               -30, offer->getPointSize()));
         QVERIFY(QTest::qWaitFor([&] { return !f.orderIdOfType("S").isEmpty(); }, kWait));
         before = f.broker->recordedRequests().size();
         QVERIFY(f.trades->moveStopFromEntryInPips(buy, -40));
@@ -301,7 +309,7 @@ private slots:
         QCOMPARE(textOf(r, 1), QByteArray("EditOrder"));
         QVERIFY(qAbs(realOf(r, 7) - (open - 0.0040)) < 1e-9);
 
-        // A sell measures from the bid, the other way round.
+        // A sell measures from the ask, the price it closes at, the other way round.
         const QByteArray sell = f.open("1", "T200", 2000, Sell);
         QVERIFY(!sell.isEmpty());
         before = f.broker->recordedRequests().size();
@@ -309,7 +317,7 @@ private slots:
         r = nextRecorded(f, before);
         QCOMPARE(textOf(r, 22), QByteArray("S"));
         QCOMPARE(textOf(r, 5), QByteArray("B"));
-        QVERIFY(qAbs(realOf(r, 7) - (bid + 0.0010)) < 1e-9);
+        QVERIFY(qAbs(realOf(r, 7) - (ask + 0.0010)) < 1e-9);
 
         // Break-even: a stop at the open rate on the opposite side.
         const QByteArray other = f.open("20", "T100", 2, Buy);
