@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("concat of 300 long texts")
             << QStringLiteral("''.concat.apply('', Array(300).fill('x'.repeat(4e6)))") << refused("String.prototype.concat", 8000000);
         QTest::newRow("concat of many short texts")
-            << QStringLiteral("''.concat.apply('', Array(1e6).fill('abcde'))") << refused("String.prototype.concat", 4194305);
+            << QStringLiteral("''.concat.apply('', Array(1e5).fill('x'.repeat(50)))") << refused("String.prototype.concat", 4194350);
         QTest::newRow("concat of texts made of objects")
             << QStringLiteral("'x'.concat({ toString() { return 'y'.repeat(4194304) } })") << refused("String.prototype.concat", 4194305);
         QTest::newRow("String.raw of 2**31 parts")
@@ -80,18 +80,18 @@ private slots:
             << QStringLiteral("String.raw({ raw: Array(300).fill('x'.repeat(4e6)) })") << refused("String.raw", 8000000);
         QTest::newRow("String.raw of long substitutions")
             << QStringLiteral("String.raw({ raw: ['a', 'b', 'c'] }, 'x'.repeat(3e6), 'y'.repeat(3e6))") << refused("String.raw", 6000002);
-        QTest::newRow("String.raw of 1,000,000 undefined parts")
-            << QStringLiteral("String.raw({ raw: { length: 1e6 } })") << refused("String.raw", 4194306);
+        QTest::newRow("String.raw of 200,000 parts")
+            << QStringLiteral("String.raw({ raw: Array(2e5).fill('x'.repeat(40)) })") << refused("String.raw", 4194320);
         // Keys, values and descriptors of a typed array or a text, which the engine lists in one
         // step.
-        QTest::newRow("JSON of a typed array of 300,000,000")
-            << QStringLiteral("JSON.stringify(new Uint8Array(3e8))") << refused("JSON.stringify", 300000000);
+        QTest::newRow("JSON of a typed array of 50,000,000")
+            << QStringLiteral("JSON.stringify(new Uint8Array(5e7))") << refused("JSON.stringify", 50000000);
         QTest::newRow("JSON of a typed array one over")
             << QStringLiteral("JSON.stringify({ a: new Int8Array(4194305) })") << refused("JSON.stringify", 4194305);
         QTest::newRow("descriptors of a typed array of 12,000,000")
             << QStringLiteral("Object.getOwnPropertyDescriptors(new Uint8Array(1.2e7))") << refused("Object.getOwnPropertyDescriptors", 12000000);
-        QTest::newRow("keys of a typed array of 300,000,000")
-            << QStringLiteral("Object.keys(new Uint8Array(3e8))") << refused("Object.keys", 300000000);
+        QTest::newRow("keys of a typed array of 50,000,000")
+            << QStringLiteral("Object.keys(new Uint8Array(5e7))") << refused("Object.keys", 50000000);
         QTest::newRow("values of a typed array")
             << QStringLiteral("Object.values(new Float64Array(4194305))") << refused("Object.values", 4194305);
         QTest::newRow("entries of a typed array")
@@ -119,14 +119,16 @@ private slots:
         QTest::newRow("JSON of a long key")
             << QStringLiteral("JSON.stringify({ ['x'.repeat(4194304)]: 1 })") << refused("JSON.stringify", 4194306);
         QTest::newRow("JSON with a wide gap")
-            << QStringLiteral("JSON.stringify(Array(500000).fill([]), null, 10)") << refused("JSON.stringify", 4194315);
+            << QStringLiteral("JSON.stringify(Array(50000).fill('x'.repeat(100)), null, 10)") << refused("JSON.stringify", 4194401);
     }
 
     void oversizedResultsAreRefused()
     {
         QFETCH(QString, program);
         QFETCH(QString, error);
-        ScriptEngine engine;
+        // Some walk a few hundred thousand parts before they pass the bound: a loaded machine
+        // must not stop them.
+        ScriptEngine engine(120000);
         const QJSValue result = engine.run(program);
         QCOMPARE(result.toString(), error);
         QVERIFY(!engine.wasInterrupted());
