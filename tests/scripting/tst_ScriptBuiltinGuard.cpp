@@ -417,6 +417,22 @@ private slots:
         QCOMPARE(engine.run(QStringLiteral("[1, 2, 3].fill(7, -9, 2).join()")).toString(), QStringLiteral("7,7,3"));
     }
 
+    // The descriptors of an array of the bound are made one by one: the time limit stops the
+    // walk, where the engine's own ran for minutes (133 s on a loaded machine) before it looked.
+    void longDescriptorWalkStopsWithTheScript()
+    {
+        ScriptEngine engine(120000);
+        QCOMPARE(engine.run(QStringLiteral("var a = Array(%1).fill(0); a.length").arg(int(ScriptBuiltinGuard::MaxLength))).toInt(),
+                 int(ScriptBuiltinGuard::MaxLength));
+        engine.setTimeLimit(1000);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(engine.run(QStringLiteral("Object.getOwnPropertyDescriptors(a); 'walked'")).isError());
+        QVERIFY(engine.wasInterrupted());
+        // Listing the keys is one step of a few seconds; the rest stops at the limit.
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    }
+
     // A fill within the bound goes in parts: the time limit stops it between two instead of
     // after the whole.
     void longFillStopsWithTheScript()
