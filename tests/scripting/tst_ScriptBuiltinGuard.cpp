@@ -329,6 +329,10 @@ private slots:
         QTest::newRow("descriptors of a key listed but not there")
             << QStringLiteral("var p = new Proxy({ a: 1 }, { ownKeys() { return ['a', 'z'] } }); Object.keys(Object.getOwnPropertyDescriptors(p)).join()")
             << QStringLiteral("a");
+        QTest::newRow("descriptors of __proto__")
+            << QStringLiteral("var d = Object.getOwnPropertyDescriptors(Object.prototype); [Object.getPrototypeOf(d) === Object.prototype,"
+                              " typeof Object.getOwnPropertyDescriptor(d, '__proto__').value.get].join()")
+            << QStringLiteral("true,function");
         QTest::newRow("species of map")
             << QStringLiteral("class L extends Array {} new Proxy(L.from([1, 2]), {}).map(function(v) { return v * 2 }) instanceof L")
             << QStringLiteral("true");
