@@ -25,7 +25,8 @@ public:
     enum { MaxProxyDepth = 1000 };
 
     // Wraps the generators' next, return and throw, gives every proxy a handler whose traps are
-    // script functions (which keep the keys the guards hide from the script's traps), replaces
+    // script functions (which keep the keys the guards hide from the script's traps) and refuses
+    // a proxy whose chain of targets would pass MaxProxyDepth, replaces
     // JSON.stringify by a script of the same result, and bounds the patterns that RegExp,
     // RegExp.prototype.compile, String.prototype.match and search compile, and those the
     // engine's own RegExp constructor is given from anywhere (a species' default). Called
