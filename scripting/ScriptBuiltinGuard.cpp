@@ -1141,6 +1141,134 @@ const char kGuards[] = R"JS(
         }
     }.split);
 
+    // Texts made of many parts: each part is made text once, in the built-in's order, and the
+    // text grows only while it stays within the bound (300 parts of 4,000,000 characters ended
+    // the program when the engine put them together).
+    var nativeStringConcat = String.prototype.concat;
+    replace(String.prototype, 'concat', {
+        concat() {
+            if (refused(this))
+                return apply(nativeStringConcat, this, arguments);
+            var s = toText(this);
+            var size = s.length;
+            var n = arguments.length;
+            var texts = [];
+            for (var k = 0; k < n; ++k) {
+                var text = toText(arguments[k]);
+                size += text.length;
+                if (size > max)
+                    refuse('String.prototype.concat', size);
+                defineProperty(texts, k, { value: text, writable: true, enumerable: true, configurable: true });
+            }
+            return apply(nativeStringConcat, s, texts);
+        }
+    }.concat);
+    // String.raw walks as many parts as the raw strings say they have, each one at least the
+    // text 'undefined' long when there is none.
+    var nativeRaw = String.raw;
+    replace(String, 'raw', {
+        raw(template) {
+            if (template === undefined || template === null)
+                return apply(nativeRaw, this, arguments);
+            var rawValue = Object(template).raw;
+            if (rawValue === undefined || rawValue === null)
+                throw new TypeError('String.raw takes a template whose raw strings are an object.');
+            var raw = Object(rawValue);
+            var segments = lengthOf(raw);
+            if (segments > max)
+                refuse('String.raw', segments);
+            var parts = [];
+            var size = 0;
+            for (var k = 0; k < segments; ++k) {
+                var segment = toText(raw[k]);
+                size += segment.length;
+                if (size > max)
+                    refuse('String.raw', size);
+                element(parts, parts.length, segment);
+                if (k + 1 === segments)
+                    break;
+                var substitution = k + 1 < arguments.length ? toText(arguments[k + 1]) : '';
+                size += substitution.length;
+                if (size > max)
+                    refuse('String.raw', size);
+                element(parts, parts.length, substitution);
+            }
+            return apply(nativeJoin, parts, ['']);
+        }
+    }.raw);
+
+    // Listings of an object's keys, values or entries, which the engine makes in one step: the
+    // elements of a typed array and the characters of a text are counted before, and more than
+    // the bound refused (the keys of 300,000,000 took minutes and many gigabytes).
+    function indexedCount(value) {
+        if (typeof value === 'string')
+            return value.length;
+        if (!isObject(value))
+            return 0;
+        if (isView(value)) {
+            try {
+                return apply(typedArrayLength, value, []);
+            } catch (e) {
+                return 0;
+            }
+        }
+        // A String object has a length that is fixed: no code of the script's runs to find it.
+        if (isProxy(value))
+            return 0;
+        var length = descriptor(value, 'length');
+        if (length === undefined || length.writable !== false || length.configurable || typeof length.value !== 'number')
+            return 0;
+        try {
+            return apply(stringValueOf, value, []).length;
+        } catch (e) {
+            return 0;
+        }
+    }
+    var stringValueOf = String.prototype.valueOf;
+    function listing(holder, name, what) {
+        var native = holder[name];
+        if (typeof native !== 'function')
+            return;
+        replace(holder, name, {
+            [name](o) {
+                var n = indexedCount(o);
+                if (n > max)
+                    refuse(what, n);
+                return apply(native, this, arguments);
+            }
+        }[name]);
+    }
+    listing(Object, 'keys', 'Object.keys');
+    listing(Object, 'values', 'Object.values');
+    listing(Object, 'entries', 'Object.entries');
+    listing(Object, 'getOwnPropertyNames', 'Object.getOwnPropertyNames');
+    listing(Object, 'getOwnPropertySymbols', 'Object.getOwnPropertySymbols');
+    // The descriptors are made one by one, as the language makes them, so that the time limit
+    // stops a long walk (the engine's own took minutes over an array of 4,194,304).
+    var nativeDescriptors = Object.getOwnPropertyDescriptors;
+    var ownKeys = h.ownKeys;
+    if (typeof nativeDescriptors === 'function') {
+        replace(Object, 'getOwnPropertyDescriptors', {
+            getOwnPropertyDescriptors(o) {
+                if (o === undefined || o === null)
+                    return apply(nativeDescriptors, this, arguments);
+                var n = indexedCount(o);
+                if (n > max)
+                    refuse('Object.getOwnPropertyDescriptors', n);
+                var object = Object(o);
+                var keys = ownKeys(object);
+                var descriptors = {};
+                for (var k = 0, count = keys.length; k < count; ++k) {
+                    var d = descriptor(object, keys[k]);
+                    if (d !== undefined)
+                        defineProperty(descriptors, keys[k], { value: d, writable: true, enumerable: true, configurable: true });
+                }
+                return descriptors;
+            }
+        }.getOwnPropertyDescriptors);
+    }
+    listing(Reflect, 'ownKeys', 'Reflect.ownKeys');
+
     // The Map and Set constructors: the same functions to scripts (name, length, prototype,
     // statics, subclasses), with the iterable guarded.
     function guardConstructor(Native) {

@@ -22,7 +22,9 @@ public:
 
     // Replaces String.prototype.repeat, padStart, padEnd, replace and split, RegExp.prototype's
     // Symbol.replace and Symbol.match, the array built-ins that walk an array, Array.from, the
-    // typed arrays' from, Object.assign, Reflect.apply and Reflect.construct and JSON.parse by
+    // typed arrays' from, Object.assign, Reflect.apply and Reflect.construct, JSON.parse,
+    // String.prototype.concat, String.raw, the listings of an object's keys, values, entries and
+    // descriptors (the last made one by one) and Reflect.ownKeys by
     // guards that keep their names, lengths and property attributes, and the Map and Set
     // constructors by ones that hand their iterable to the handler guard's guard of its
     // iterator's return. A length a guard checks is the one the built-in uses.

@@ -1,5 +1,7 @@
 #include "scripting/ScriptDepthGuard.h"
 
+#include "scripting/ScriptBuiltinGuard.h"
+
 #include <QJSEngine>
 
 #include <private/qv4engine_p.h>
@@ -14,7 +16,7 @@ namespace {
 // Everything the guards use is taken at install, so that what a script later changes on the
 // built-ins' prototypes does not take part.
 const char kGuards[] = R"JS(
-(function (h, global, guards, maxPatternDepth, deepPatternName) {
+(function (h, global, guards, maxPatternDepth, deepPatternName, maxProxyDepth, maxLength) {
     'use strict';
     // The constructors as they were at install, whatever a script puts in their places later.
     var String = h.String, Object = h.Object, Symbol = h.Symbol, TypeError = h.TypeError, RangeError = h.RangeError;
@@ -69,7 +71,7 @@ const char kGuards[] = R"JS(
     var hidden = h.hidden;
     var visibleKeys = h.visibleKeys;
     var nativeOwnKeys = reflect.ownKeys;
-    var probed = false;
+    var probed = null;
     var keyedTraps = { getOwnPropertyDescriptor: true, defineProperty: true, has: true, get: true, set: true, deleteProperty: true };
     var traps = create(null);
     var trapNames = keysOf(reflect);
@@ -77,8 +79,14 @@ const char kGuards[] = R"JS(
         traps[trapNames[i]] = (function (name, fallback, keyed) {
             return function (target, key) {
                 if (keyed && typeof key === 'symbol' && isHidden(key)) {
-                    if (key === hidden.probe)
-                        probed = true;
+                    // The probe deletes: a trap that answers false is not checked against the
+                    // target, so the probe stops at the first proxy instead of walking the chain.
+                    if (key === hidden.probe) {
+                        if (probed === null)
+                            probed = this;
+                        if (name === 'deleteProperty')
+                            return false;
+                    }
                     return apply(fallback, undefined, arguments);
                 }
                 var handler = this.handler;
@@ -96,29 +104,48 @@ const char kGuards[] = R"JS(
             return visibleKeys(nativeOwnKeys(target));
         return apply(trap, handler, arguments);
     };
-    // True for a proxy (they are all made here): the probe key reaches a trap of ours, and a
-    // revoked proxy throws.
-    h.isProxy = function (value) {
-        probed = false;
+    // The forwarder of a proxy (they are all made here): the probe key reaches a trap of ours
+    // and no other object's. A revoked proxy throws, and has no forwarder left.
+    var reflectDelete = reflect.deleteProperty;
+    var revoked = {};
+    function forwarderOf(value) {
+        if (!isObject(value))
+            return null;
+        probed = null;
         try {
-            descriptor(value, hidden.probe);
+            reflectDelete(value, hidden.probe);
         } catch (e) {
-            return true;
+            return revoked;
         }
         return probed;
+    }
+    h.isProxy = function (value) {
+        return forwarderOf(value) !== null;
     };
-    function forwarding(target, handler) {
+    // Some operations go down a chain of proxies inside the engine with no trap between two
+    // (Array.isArray, and every built-in that asks whether a value is an array): a chain of a
+    // million ran the native stack out. A proxy knows how deep its chain is when it is made, and
+    // one deeper than the bound is refused.
+    function depthOf(value) {
+        var forwarder = forwarderOf(value);
+        return forwarder === null ? 0 : forwarder === revoked ? 1 : forwarder.depth;
+    }
+    function forwarding(what, target, handler) {
         if (!isObject(target) || !isObject(handler))
             return handler;
+        var depth = depthOf(target) + 1;
+        if (depth > maxProxyDepth)
+            throw new RangeError(what + ': a chain of ' + depth + ' proxies is more than one call may make (' + maxProxyDepth + ').');
         var forwarder = create(traps);
         forwarder.handler = handler;
+        forwarder.depth = depth;
         return forwarder;
     }
     // The constructor is a bound function, as the engine's has no prototype either.
     var ProxyGuard = function Proxy(target, handler) {
         if (new.target === undefined)
             return apply(NativeProxy, undefined, [target, handler]);
-        return construct(NativeProxy, [target, forwarding(target, handler)]);
+        return construct(NativeProxy, [target, forwarding('Proxy', target, handler)]);
     };
     var GuardedProxy = apply(Function.prototype.bind, ProxyGuard, [undefined]);
     defineProperty(GuardedProxy, 'name', descriptor(NativeProxy, 'name'));
@@ -126,7 +153,9 @@ const char kGuards[] = R"JS(
     var nativeRevocable = NativeProxy.revocable;
     var revocable = descriptor(NativeProxy, 'revocable');
     revocable.value = {
-        revocable(target, handler) { return apply(nativeRevocable, NativeProxy, [target, forwarding(target, handler)]); }
+        revocable(target, handler) {
+            return apply(nativeRevocable, NativeProxy, [target, forwarding('Proxy.revocable', target, handler)]);
+        }
     }.revocable;
     defineProperty(revocable.value, 'length', descriptor(nativeRevocable, 'length'));
     defineProperty(GuardedProxy, 'revocable', revocable);
@@ -135,8 +164,37 @@ const char kGuards[] = R"JS(
     defineProperty(global, 'Proxy', proxy);
 
     // JSON.stringify: the engine's recursed in the engine alone. This one gives the same text
-    // from script functions, one call per level; strings are still quoted by the engine's.
+    // from script functions, one call per level; strings are still quoted by the engine's. The
+    // text is counted as it grows, and refused past the bound as a join is; so are the keys of
+    // a typed array, which the engine lists in one step (300,000,000 of them took minutes and
+    // many gigabytes before the first was written).
     var nativeStringify = JSON.stringify;
+    var isView = ArrayBuffer.isView;
+    var typedArrayLength = descriptor(getPrototypeOf(Uint8Array.prototype), 'length').get;
+    function refuseSize(size) {
+        throw new RangeError('JSON.stringify: ' + size + ' is more than one call may make (' + maxLength + ').');
+    }
+    function counted(text) {
+        if (text.length > maxLength)
+            refuseSize(text.length);
+        return text;
+    }
+    // The number of elements of a typed array, else 0.
+    function typedLength(value) {
+        if (!isView(value))
+            return 0;
+        try {
+            return apply(typedArrayLength, value, []);
+        } catch (e) {
+            return 0;
+        }
+    }
+    function quoted(text) {
+        // Quoting makes a text at most six times longer.
+        if (text.length > maxLength)
+            refuseSize(text.length);
+        return counted(nativeStringify(text));
+    }
     var objectPrototype = Object.prototype;
     function unboxed(value) {
         if (getPrototypeOf(value) === objectPrototype)
@@ -203,6 +261,8 @@ const char kGuards[] = R"JS(
         var gap = state.gap;
         var indent = stepback + gap;
         var list = state.list;
+        if (list === undefined && typedLength(value) > maxLength)
+            refuseSize(typedLength(value));
         var names = list !== undefined ? list.names : keysOf(value);
         var count = list !== undefined ? list.count : names.length;
         var text = '';
@@ -212,8 +272,8 @@ const char kGuards[] = R"JS(
             var member = writeProperty(state, value, name, indent);
             if (member === undefined)
                 continue;
-            member = nativeStringify(name) + (gap === '' ? ':' : ': ') + member;
-            text += gap === '' ? (members++ > 0 ? ',' + member : member) : (members++ > 0 ? ',\n' : '\n') + indent + member;
+            member = quoted(name) + (gap === '' ? ':' : ': ') + member;
+            text = counted(text + (gap === '' ? (members++ > 0 ? ',' + member : member) : (members++ > 0 ? ',\n' : '\n') + indent + member));
         }
         leave(state);
         if (members === 0)
@@ -230,7 +290,7 @@ const char kGuards[] = R"JS(
             var member = writeProperty(state, value, toText(i), indent);
             if (member === undefined)
                 member = 'null';
-            text += gap === '' ? (i > 0 ? ',' + member : member) : (i > 0 ? ',\n' : '\n') + indent + member;
+            text = counted(text + (gap === '' ? (i > 0 ? ',' + member : member) : (i > 0 ? ',\n' : '\n') + indent + member));
         }
         leave(state);
         if (length === 0)
@@ -255,7 +315,7 @@ const char kGuards[] = R"JS(
         }
         switch (typeof value) {
         case 'string':
-            return nativeStringify(value);
+            return quoted(value);
         case 'number':
             return value === value && value !== Infinity && value !== -Infinity ? toText(value) : 'null';
         case 'boolean':
@@ -275,14 +335,15 @@ const char kGuards[] = R"JS(
                 path: create(null),
                 depth: 0
             };
-            return writeProperty(state, { '': value }, '', '');
+            var text = writeProperty(state, { '': value }, '', '');
+            return text === undefined ? text : counted(text);
         }
     }.stringify);
 
-    // Regular expressions: the engine compiles a pattern's groups recursively.
-    function refuseDepth(what, depth) {
-        throw new RangeError(what + ': a pattern with groups ' + depth + ' deep is more than one call may compile ('
-                             + maxPatternDepth + ').');
+    // Regular expressions: the engine compiles a pattern's groups recursively, and a match
+    // keeps the place of every capturing group on the native stack.
+    function refusePattern(what, refusal) {
+        throw new RangeError(what + ': ' + refusal);
     }
     var regExpGlobal = descriptor(NativeRegExp.prototype, 'global').get;
     function isRegExp(value) {
@@ -302,9 +363,9 @@ const char kGuards[] = R"JS(
             return value;
         var text = toText(value);
         if (text.length > maxPatternDepth) {
-            var depth = guards.patternDepth(text);
-            if (depth > maxPatternDepth)
-                refuseDepth(what, depth);
+            var refusal = guards.patternRefusal(text);
+            if (refusal !== '')
+                refusePattern(what, refusal);
         }
         return text;
     }
@@ -362,7 +423,9 @@ const char kGuards[] = R"JS(
             return apply(nativeSearch, this, [pattern('String.prototype.search', regexp)]);
         }
     }.search);
-    defineProperty(String.prototype, deepPatternName, { value: function (depth) { refuseDepth('RegExp', depth); } });
+    defineProperty(String.prototype, deepPatternName, {
+        value: function (depth, groups) { refusePattern('RegExp', guards.refusal(depth, groups)); }
+    });
 })
 )JS";
 
@@ -373,7 +436,11 @@ class Depths : public QObject
 
 public:
     using QObject::QObject;
-    Q_INVOKABLE int patternDepth(const QString &pattern) const { return ScriptDepthGuard::patternDepth(QStringRef(&pattern)); }
+    Q_INVOKABLE QString patternRefusal(const QString &pattern) const
+    {
+        return ScriptDepthGuard::patternRefusal(QStringRef(&pattern));
+    }
+    Q_INVOKABLE QString refusal(int depth, int groups) const { return ScriptDepthGuard::patternRefusal(depth, groups); }
 };
 
 // The engine's own RegExp constructor, which the script's RegExp is a guard of, is also what
@@ -386,17 +453,13 @@ using Construct = QV4::VTable::CallAsConstructor;
 std::atomic<Call> g_regExpCall{nullptr};
 std::atomic<Construct> g_regExpConstruct{nullptr};
 
-// True, with the RangeError thrown, for a pattern whose groups nest too deep.
+// True, with the RangeError thrown, for a pattern whose groups nest too deep or are too many.
 bool refusedPattern(QV4::ExecutionEngine *engine, const QString &pattern)
 {
-    if (pattern.size() <= ScriptDepthGuard::MaxPatternDepth)
+    const QString refusal = ScriptDepthGuard::patternRefusal(QStringRef(&pattern));
+    if (refusal.isEmpty())
         return false;
-    const int depth = ScriptDepthGuard::patternDepth(QStringRef(&pattern));
-    if (depth <= ScriptDepthGuard::MaxPatternDepth)
-        return false;
-    engine->throwRangeError(QStringLiteral("RegExp: a pattern with groups %1 deep is more than one call may compile (%2).")
-                                .arg(depth)
-                                .arg(int(ScriptDepthGuard::MaxPatternDepth)));
+    engine->throwRangeError(QStringLiteral("RegExp: ") + refusal);
     return true;
 }
 
@@ -484,7 +547,7 @@ void ScriptDepthGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
     install.call({prelude, engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
-                  deepPatternName()});
+                  deepPatternName(), QJSValue(int(MaxProxyDepth)), QJSValue(int(ScriptBuiltinGuard::MaxLength))});
     QV4::ExecutionEngine *v4 = engine->handle();
     QV4::Heap::FunctionObject *regExp = v4 == nullptr ? nullptr : v4->regExpCtor()->d();
     if (regExp == nullptr || !replaceEntry(g_regExpCall, regExp->jsCall, &regExpCall)
@@ -492,10 +555,14 @@ void ScriptDepthGuard::install(QJSEngine *engine, const QJSValue &prelude)
         qWarning("ScriptDepthGuard: the engine's RegExp is not the one expected; the regular expressions it makes are unchecked");
 }
 
-int ScriptDepthGuard::patternDepth(const QStringRef &pattern)
+namespace {
+
+// How deep the groups of a pattern nest, and how many of them capture.
+void scanPattern(const QStringRef &pattern, int *deepest, int *capturing)
 {
     int depth = 0;
     int most = 0;
+    int groups = 0;
     bool inClass = false;
     for (int i = 0, n = pattern.size(); i < n; ++i) {
         const QChar c = pattern.at(i);
@@ -508,11 +575,60 @@ int ScriptDepthGuard::patternDepth(const QStringRef &pattern)
             inClass = true;
         } else if (c == QLatin1Char('(')) {
             most = qMax(most, ++depth);
+            // (?:, (?=, (?!, (?<= and (?<! capture nothing; (?<name> does.
+            const bool special = i + 1 < n && pattern.at(i + 1) == QLatin1Char('?');
+            const bool lookBehind = special && i + 3 < n && pattern.at(i + 2) == QLatin1Char('<')
+                                    && (pattern.at(i + 3) == QLatin1Char('=') || pattern.at(i + 3) == QLatin1Char('!'));
+            const bool named = special && i + 2 < n && pattern.at(i + 2) == QLatin1Char('<') && !lookBehind;
+            if (!special || named)
+                ++groups;
         } else if (c == QLatin1Char(')') && depth > 0) {
             --depth;
         }
     }
-    return most;
+    *deepest = most;
+    *capturing = groups;
+}
+
+} // namespace
+
+int ScriptDepthGuard::patternDepth(const QStringRef &pattern)
+{
+    int depth = 0;
+    int groups = 0;
+    scanPattern(pattern, &depth, &groups);
+    return depth;
+}
+
+int ScriptDepthGuard::patternGroups(const QStringRef &pattern)
+{
+    int depth = 0;
+    int groups = 0;
+    scanPattern(pattern, &depth, &groups);
+    return groups;
+}
+
+QString ScriptDepthGuard::patternRefusal(const QStringRef &pattern)
+{
+    // Each level of depth takes a character at least, each capturing group two.
+    if (pattern.size() <= qMin(int(MaxPatternDepth), 2 * int(MaxCapturingGroups)))
+        return QString();
+    int depth = 0;
+    int groups = 0;
+    scanPattern(pattern, &depth, &groups);
+    return patternRefusal(depth, groups);
+}
+
+QString ScriptDepthGuard::patternRefusal(int depth, int groups)
+{
+    if (depth > MaxPatternDepth)
+        return QStringLiteral("a pattern with groups %1 deep is more than one call may compile (%2).").arg(depth).arg(int(MaxPatternDepth));
+    if (groups > MaxCapturingGroups) {
+        return QStringLiteral("a pattern with %1 capturing groups is more than one call may compile (%2).")
+            .arg(groups)
+            .arg(int(MaxCapturingGroups));
+    }
+    return QString();
 }
 
 QString ScriptDepthGuard::deepPatternName()

@@ -135,14 +135,15 @@ public:
         return true;
     }
     // The engine compiles the regular expression literals of a script before it runs it. One
-    // nested deeper than it can compile is replaced by a call that throws as RegExp does for
-    // such a pattern.
+    // nested deeper than it can compile, or with more capturing groups than a match may keep,
+    // is replaced by a call that throws as RegExp does for such a pattern.
     bool visit(AST::RegExpLiteral *node) override
     {
         const int depth = ScriptDepthGuard::patternDepth(node->pattern);
-        if (depth > ScriptDepthGuard::MaxPatternDepth) {
+        const int groups = ScriptDepthGuard::patternGroups(node->pattern);
+        if (depth > ScriptDepthGuard::MaxPatternDepth || groups > ScriptDepthGuard::MaxCapturingGroups) {
             insertions.append({int(node->literalToken.offset), insertions.size(),
-                               QStringLiteral("''.%1(%2)").arg(ScriptDepthGuard::deepPatternName()).arg(depth),
+                               QStringLiteral("''.%1(%2, %3)").arg(ScriptDepthGuard::deepPatternName()).arg(depth).arg(groups),
                                int(node->literalToken.length)});
         }
         return true;

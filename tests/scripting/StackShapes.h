@@ -253,6 +253,30 @@ inline QVector<StackShape> stackShapes()
          QStringLiteral("Uint8Array.from({ [Symbol.iterator](){ var i = 0; return { next(){ return { done: i++ > 3,"
                         " value: { valueOf(){ throw new TypeError('out'); } } }; }, return: null }; } })"),
          QStringLiteral("TypeError: out")},
+        // Chains of proxies the engine went down with no trap between two.
+        {"Array.isArray of a million proxies",
+         QStringLiteral("(function(){ for (var p = [], i = 0; i < 1e6; i++) p = new Proxy(p, {}); return Array.isArray(p); })()"), range},
+        {"JSON with a replacer of a million proxies",
+         QStringLiteral("(function(){ for (var p = [], i = 0; i < 1e6; i++) p = new Proxy(p, {}); return JSON.stringify(0, p); })()"), range},
+        {"concat of a million revocable proxies",
+         QStringLiteral("(function(){ for (var p = [], i = 0; i < 1e6; i++) p = Proxy.revocable(p, {}).proxy; return [].concat(p); })()"),
+         range},
+        // Texts of many parts, put together in one step.
+        {"concat of 300 texts of 4,000,000", QStringLiteral("''.concat.apply('', Array(300).fill('x'.repeat(4e6))).length"), range},
+        {"String.raw of 2**31 parts", QStringLiteral("String.raw({ raw: { length: 2**31 } }).length"), range},
+        {"String.raw of 300 texts of 4,000,000", QStringLiteral("String.raw({ raw: Array(300).fill('x'.repeat(4e6)) }).length"), range},
+        {"String.raw of 300 substitutions of 4,000,000",
+         QStringLiteral("String.raw.apply(null, [{ raw: { length: 301 } }].concat(Array(300).fill('x'.repeat(4e6)))).length"), range},
+        // Capturing groups a match keeps on the native stack.
+        {"match of 400,000 capturing groups", QStringLiteral("''.match('()'.repeat(4e5))"), range},
+        {"compile of 400,000 capturing groups",
+         QStringLiteral("(function(){ var r = /a/; r.compile('()'.repeat(4e5)); return r.exec(''); })()"), range},
+        {"replace by a literal of 400,000 capturing groups",
+         QStringLiteral("''.replace(eval('/' + '()'.repeat(4e5) + '/'), 'x')"), range},
+        {"split of an object whose text has 400,000 capturing groups",
+         QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: '',"
+                        " toString: function(){ return '()'.repeat(4e5); } }, '')"),
+         range},
         // The guards use what they took at install.
         {"String replaced, then repeat",
          QStringLiteral("(String = function(){ return { length: 0, toString: function(){ return 'xx'; } }; }, ''.repeat(2**29)).length"),

@@ -67,13 +67,68 @@ private slots:
             << QStringLiteral("'x'.repeat(3000000).replace('x', '$\\'$\\'')") << refused("String.prototype.replace", 8999997);
         QTest::newRow("Symbol.replace called itself")
             << QStringLiteral("/x+/[Symbol.replace]('x'.repeat(3000000), '$&$&')") << refused("RegExp.prototype[Symbol.replace]", 6000000);
+        // Texts put together from many parts, counted part by part.
+        QTest::newRow("concat of 300 long texts")
+            << QStringLiteral("''.concat.apply('', Array(300).fill('x'.repeat(4e6)))") << refused("String.prototype.concat", 8000000);
+        QTest::newRow("concat of many short texts")
+            << QStringLiteral("''.concat.apply('', Array(1e5).fill('x'.repeat(50)))") << refused("String.prototype.concat", 4194350);
+        QTest::newRow("concat of texts made of objects")
+            << QStringLiteral("'x'.concat({ toString() { return 'y'.repeat(4194304) } })") << refused("String.prototype.concat", 4194305);
+        QTest::newRow("String.raw of 2**31 parts")
+            << QStringLiteral("String.raw({ raw: { length: 2**31 } })") << refused("String.raw", 2147483648LL);
+        QTest::newRow("String.raw of 300 long parts")
+            << QStringLiteral("String.raw({ raw: Array(300).fill('x'.repeat(4e6)) })") << refused("String.raw", 8000000);
+        QTest::newRow("String.raw of long substitutions")
+            << QStringLiteral("String.raw({ raw: ['a', 'b', 'c'] }, 'x'.repeat(3e6), 'y'.repeat(3e6))") << refused("String.raw", 6000002);
+        QTest::newRow("String.raw of 200,000 parts")
+            << QStringLiteral("String.raw({ raw: Array(2e5).fill('x'.repeat(40)) })") << refused("String.raw", 4194320);
+        // Keys, values and descriptors of a typed array or a text, which the engine lists in one
+        // step.
+        QTest::newRow("JSON of a typed array of 50,000,000")
+            << QStringLiteral("JSON.stringify(new Uint8Array(5e7))") << refused("JSON.stringify", 50000000);
+        QTest::newRow("JSON of a typed array one over")
+            << QStringLiteral("JSON.stringify({ a: new Int8Array(4194305) })") << refused("JSON.stringify", 4194305);
+        QTest::newRow("descriptors of a typed array of 12,000,000")
+            << QStringLiteral("Object.getOwnPropertyDescriptors(new Uint8Array(1.2e7))") << refused("Object.getOwnPropertyDescriptors", 12000000);
+        QTest::newRow("keys of a typed array of 50,000,000")
+            << QStringLiteral("Object.keys(new Uint8Array(5e7))") << refused("Object.keys", 50000000);
+        QTest::newRow("values of a typed array")
+            << QStringLiteral("Object.values(new Float64Array(4194305))") << refused("Object.values", 4194305);
+        QTest::newRow("entries of a typed array")
+            << QStringLiteral("Object.entries(new Uint16Array(4194305))") << refused("Object.entries", 4194305);
+        QTest::newRow("names of a typed array")
+            << QStringLiteral("Object.getOwnPropertyNames(new Uint8Array(5e7))") << refused("Object.getOwnPropertyNames", 50000000);
+        QTest::newRow("symbols of a typed array")
+            << QStringLiteral("Object.getOwnPropertySymbols(new Uint8Array(5e7))") << refused("Object.getOwnPropertySymbols", 50000000);
+        QTest::newRow("own keys of a typed array")
+            << QStringLiteral("Reflect.ownKeys(new Uint8Array(5e7))") << refused("Reflect.ownKeys", 50000000);
+        QTest::newRow("own keys of a proxy of a typed array")
+            << QStringLiteral("Reflect.ownKeys(new Proxy(new Uint8Array(5e7), {}))") << refused("Reflect.ownKeys", 50000000);
+        QTest::newRow("keys of a long text")
+            << QStringLiteral("Object.keys('x'.repeat(4194304) + 'y')") << refused("Object.keys", 4194305);
+        QTest::newRow("descriptors of a long String object")
+            << QStringLiteral("Object.getOwnPropertyDescriptors(new String('x'.repeat(4194304) + 'y'))")
+            << refused("Object.getOwnPropertyDescriptors", 4194305);
+        // JSON's text counted as it grows.
+        QTest::newRow("JSON of an array of 2**31")
+            << QStringLiteral("JSON.stringify(Array(2**31))") << refused("JSON.stringify", 4194309);
+        QTest::newRow("JSON of long texts")
+            << QStringLiteral("JSON.stringify(Array(3).fill('x'.repeat(2e6)))") << refused("JSON.stringify", 6000008);
+        QTest::newRow("JSON of a text that quoting makes longer")
+            << QStringLiteral("JSON.stringify('\\u0001'.repeat(1e6))") << refused("JSON.stringify", 6000002);
+        QTest::newRow("JSON of a long key")
+            << QStringLiteral("JSON.stringify({ ['x'.repeat(4194304)]: 1 })") << refused("JSON.stringify", 4194306);
+        QTest::newRow("JSON with a wide gap")
+            << QStringLiteral("JSON.stringify(Array(50000).fill('x'.repeat(100)), null, 10)") << refused("JSON.stringify", 4194401);
     }
 
     void oversizedResultsAreRefused()
     {
         QFETCH(QString, program);
         QFETCH(QString, error);
-        ScriptEngine engine;
+        // Some walk a few hundred thousand parts before they pass the bound: a loaded machine
+        // must not stop them.
+        ScriptEngine engine(120000);
         const QJSValue result = engine.run(program);
         QCOMPARE(result.toString(), error);
         QVERIFY(!engine.wasInterrupted());
@@ -215,6 +270,36 @@ private slots:
                  ".map(function(f) { return f.name + '/' + f.length }).join()",
                  "[String.prototype.repeat, String.prototype.padStart, String.prototype.padEnd, Array.prototype.fill,"
                  " Array.prototype.join, Array.from].map(function(f) { return f.name + '/' + f.length }).join()",
+                 // Texts of many parts, listings and descriptors.
+                 "'a'.concat('b', 1, null, undefined, [2, 3], { toString() { return 'o' } })", "''.concat()", "'x'.concat()",
+                 "String.prototype.concat.call(5, 6)", "try { String.prototype.concat.call(null, 1) } catch (e) { e.name }",
+                 "try { 'a'.concat(Symbol()) } catch (e) { e.name }",
+                 "var log = []; 'a'.concat({ toString() { log.push(1); return 'b' } }, { toString() { log.push(2); return 'c' } }) + log.join()",
+                 "String.raw`a${1}b${2}c`", "String.raw({ raw: ['x', 'y', 'z'] }, 1)", "String.raw({ raw: 'abc' }, '-', '+', '*')",
+                 "String.raw({ raw: { length: 0 } }, 1)", "String.raw({ raw: { length: -5 } })", "String.raw({ raw: { length: 2 } })",
+                 "String.raw({ raw: { length: 2.7, 0: 'a', 1: 'b' } }, 'S')",
+                 "try { String.raw({}) } catch (e) { e.name }", "try { String.raw() } catch (e) { e.name }",
+                 "try { String.raw({ raw: null }) } catch (e) { e.name }", "try { String.raw({ raw: [Symbol()] }) } catch (e) { e.name }",
+                 "var log = []; String.raw({ raw: { length: 2, get 0() { log.push('r0'); return 'a' }, get 1() { log.push('r1'); return 'b' } } },"
+                 " { toString() { log.push('s0'); return '-' } }) + log.join()",
+                 "[String.raw.name, String.raw.length, String.prototype.concat.name, String.prototype.concat.length].join()",
+                 "[Object.keys, Object.values, Object.entries, Object.getOwnPropertyNames, Object.getOwnPropertySymbols,"
+                 " Object.getOwnPropertyDescriptors, Reflect.ownKeys].map(function(f) { return f.name + '/' + f.length }).join()",
+                 "Object.keys(new Uint8Array(3)).join() + Object.values(new Int8Array([1, -1])).join() + Object.entries('ab').join()",
+                 "Object.getOwnPropertyNames('ab').join() + Reflect.ownKeys(new String('xy')).join()",
+                 "var u = new Uint8Array(2); u.extra = 1; u[Symbol.iterator] = 0; Reflect.ownKeys(u).length + Object.keys(u).join()",
+                 "Object.keys(5).length + Object.keys(true).length", "try { Object.keys(null) } catch (e) { e.name }",
+                 "try { Object.getOwnPropertyDescriptors(undefined) } catch (e) { e.name }",
+                 "JSON.stringify(Object.getOwnPropertyDescriptors({ a: 1, get b() { return 2 }, [Symbol.iterator]: 3 }))",
+                 "var d = Object.getOwnPropertyDescriptors([5, 6]); Object.keys(d).join() + d.length.writable + d[1].value",
+                 "JSON.stringify(Object.getOwnPropertyDescriptors('ab'))", "Object.keys(Object.getOwnPropertyDescriptors(7)).length",
+                 "Object.getPrototypeOf(Object.getOwnPropertyDescriptors({})) === Object.prototype",
+                 "var log = []; var p = new Proxy({ a: 1, b: 2 }, { ownKeys(t) { log.push('keys'); return Reflect.ownKeys(t) },"
+                 " getOwnPropertyDescriptor(t, k) { log.push(k); return Reflect.getOwnPropertyDescriptor(t, k) } });"
+                 " Object.keys(Object.getOwnPropertyDescriptors(p)).join() + ' ' + log.join()",
+                 "JSON.stringify(new Uint8Array([1, 2])) + JSON.stringify(new Float32Array(0)) + JSON.stringify({ u: new Int8Array(1) })",
+                 "JSON.stringify(new Uint8Array(3)) + JSON.stringify(new DataView(new ArrayBuffer(2)))",
+                 "JSON.stringify(Array(1000)).length + JSON.stringify('x'.repeat(100000)).length",
                  "[[String.prototype, 'repeat'], [String.prototype, 'padStart'], [String.prototype, 'padEnd'],"
                  " [Array.prototype, 'fill'], [Array.prototype, 'join'], [Array, 'from']].map(function(p) {"
                  " var d = Object.getOwnPropertyDescriptor(p[0], p[1]); return [d.writable, d.enumerable, d.configurable] }).join()",
@@ -241,6 +326,13 @@ private slots:
             << QStringLiteral("new Proxy([1, , 3], {}).every(function(v) { return v !== undefined })") << QStringLiteral("true");
         QTest::newRow("shift") << QStringLiteral("var a = ['x', 'y']; [[].shift.call(new Proxy(a, {})), a.join()].join('/')")
                                << QStringLiteral("x/y");
+        QTest::newRow("descriptors of a key listed but not there")
+            << QStringLiteral("var p = new Proxy({ a: 1 }, { ownKeys() { return ['a', 'z'] } }); Object.keys(Object.getOwnPropertyDescriptors(p)).join()")
+            << QStringLiteral("a");
+        QTest::newRow("descriptors of __proto__")
+            << QStringLiteral("var d = Object.getOwnPropertyDescriptors(Object.prototype); [Object.getPrototypeOf(d) === Object.prototype,"
+                              " typeof Object.getOwnPropertyDescriptor(d, '__proto__').value.get].join()")
+            << QStringLiteral("true,function");
         QTest::newRow("species of map")
             << QStringLiteral("class L extends Array {} new Proxy(L.from([1, 2]), {}).map(function(v) { return v * 2 }) instanceof L")
             << QStringLiteral("true");
@@ -294,6 +386,10 @@ private slots:
             {"Array.prototype.toLocaleString", "['x'.repeat(%1 - 2), 'y'].toLocaleString()"},
             {"String.prototype.replace", "'x'.repeat(%1 - 1).replace(/x$/, 'yy')"},
             {"RegExp.prototype[Symbol.replace]", "/^x/[Symbol.replace]('x'.repeat(%1 - 1), function() { return 'yy' })"},
+            {"String.prototype.concat", "'x'.repeat(%1 - 1).concat('y')"},
+            {"String.raw", "String.raw({ raw: ['x'.repeat(%1 - 2), 'y'] }, 'z')"},
+            {"JSON.stringify", "JSON.stringify('x'.repeat(%1 - 2))"},
+            {"Object.keys", "Object.keys(new Uint8Array(%1))"},
         };
         for (const auto &call : calls) {
             for (const int size : {int(ScriptBuiltinGuard::MaxLength), int(ScriptBuiltinGuard::MaxLength) + 1})
@@ -323,6 +419,22 @@ private slots:
         ScriptEngine engine;
         QCOMPARE(engine.run(QStringLiteral("[1, 2, 3].fill(7, -9).join()")).toString(), QStringLiteral("7,7,7"));
         QCOMPARE(engine.run(QStringLiteral("[1, 2, 3].fill(7, -9, 2).join()")).toString(), QStringLiteral("7,7,3"));
+    }
+
+    // The descriptors of an array of the bound are made one by one: the time limit stops the
+    // walk, where the engine's own ran for minutes (133 s on a loaded machine) before it looked.
+    void longDescriptorWalkStopsWithTheScript()
+    {
+        ScriptEngine engine(120000);
+        QCOMPARE(engine.run(QStringLiteral("var a = Array(%1).fill(0); a.length").arg(int(ScriptBuiltinGuard::MaxLength))).toInt(),
+                 int(ScriptBuiltinGuard::MaxLength));
+        engine.setTimeLimit(1000);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(engine.run(QStringLiteral("Object.getOwnPropertyDescriptors(a); 'walked'")).isError());
+        QVERIFY(engine.wasInterrupted());
+        // Listing the keys is one step of a few seconds; the rest stops at the limit.
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     }
 
     // A fill within the bound goes in parts: the time limit stops it between two instead of

@@ -54,6 +54,24 @@ private slots:
         QTest::newRow("search") << pattern + QStringLiteral("'x'.search({ toString: function() { return deep } })");
         QTest::newRow("literal made by eval") << pattern + QStringLiteral("eval('/' + deep + '/')");
         QTest::newRow("literal made by Function") << pattern + QStringLiteral("Function('return /' + deep + '/')()");
+        // Operations that go down a chain of proxies inside the engine, with no trap between two.
+        const QString million = QStringLiteral("for (var p = [], i = 0; i < 1e6; i++) p = new Proxy(p, {}); ");
+        QTest::newRow("Array.isArray through a million proxies") << million + QStringLiteral("Array.isArray(p)");
+        QTest::newRow("JSON with a replacer through a million proxies") << million + QStringLiteral("JSON.stringify(0, p)");
+        QTest::newRow("concat through a million proxies") << million + QStringLiteral("[].concat(p)");
+        QTest::newRow("map through a million proxies") << million + QStringLiteral("Array.prototype.map.call(p, String)");
+        QTest::newRow("a million revocable proxies")
+            << QStringLiteral("for (var p = [], i = 0; i < 1e6; i++) p = Proxy.revocable(p, {}).proxy; Array.isArray(p)");
+        QTest::newRow("a million proxies of functions")
+            << QStringLiteral("for (var p = function() {}, i = 0; i < 1e6; i++) p = new Proxy(p, {}); Array.isArray(p)");
+        // Captures a match keeps on the native stack.
+        const QString groups = QStringLiteral("var many = '()'.repeat(4e5); ");
+        QTest::newRow("match of 400,000 groups") << groups + QStringLiteral("''.match(many)");
+        QTest::newRow("compile of 400,000 groups") << groups + QStringLiteral("var r = /a/; r.compile(many); r.exec('')");
+        QTest::newRow("RegExp of 400,000 named groups")
+            << QStringLiteral("var names = ''; for (var i = 0; i < 4e5; i++) names += '(?<n' + i + '>)'; new RegExp(names).exec('')");
+        QTest::newRow("search of 400,000 groups") << groups + QStringLiteral("'x'.search(many)");
+        QTest::newRow("literal of 400,000 groups by eval") << groups + QStringLiteral("eval('/' + many + '/').exec('')");
     }
 
     void deepRecursionThrows()
@@ -70,47 +88,78 @@ private slots:
     }
 
     // However a regular expression is made from a text, one whose groups nest deeper than the
-    // bound is refused with the error its literal gets in a file.
+    // bound, or has more capturing groups than the bound, is refused with the error its literal
+    // gets in a file.
     void everyPatternRefusedAsALiteral_data()
     {
         QTest::addColumn<QString>("making");
-        QTest::newRow("new RegExp") << QStringLiteral("new RegExp(deep)");
-        QTest::newRow("RegExp called") << QStringLiteral("RegExp(deep, 'g')");
-        QTest::newRow("an object's text") << QStringLiteral("new RegExp({ toString: function() { return deep } })");
-        QTest::newRow("Reflect.construct") << QStringLiteral("Reflect.construct(RegExp, [deep])");
-        QTest::newRow("a subclass") << QStringLiteral("new (class extends RegExp {})(deep)");
-        QTest::newRow("compile") << QStringLiteral("/a/.compile(deep)");
-        QTest::newRow("match") << QStringLiteral("'x'.match(deep)");
-        QTest::newRow("search") << QStringLiteral("'x'.search({ toString: function() { return deep } })");
-        QTest::newRow("indirect eval") << QStringLiteral("(0, eval)('/' + deep + '/')");
-        QTest::newRow("Function") << QStringLiteral("Function('return /' + deep + '/')()");
-        QTest::newRow("split of an object's text")
-            << QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: '',"
-                              " toString: function() { return deep } }, 'x')");
-        QTest::newRow("split of an object's source")
-            << QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: { [Symbol.species]: null },"
-                              " [Symbol.match]: true, source: deep, flags: 'g' }, 'x')");
-        QTest::newRow("split of a source that is an object")
-            << QStringLiteral("RegExp.prototype[Symbol.split].call({ constructor: undefined, [Symbol.match]: 1,"
-                              " source: { toString: function() { return deep } }, flags: '' }, 'x')");
+        QTest::addColumn<QString>("deep");
+        QTest::addColumn<QString>("atBound");
+        QTest::addColumn<QString>("refusal");
+        const int over = ScriptDepthGuard::MaxPatternDepth + 1;
+        const QString deep = QStringLiteral("(").repeated(over) + QStringLiteral(")").repeated(over);
+        const QString many = QStringLiteral("()").repeated(ScriptDepthGuard::MaxCapturingGroups + 1);
+        QString named;
+        for (int i = 0; i <= ScriptDepthGuard::MaxCapturingGroups; ++i)
+            named += QStringLiteral("(?<n%1>)").arg(i);
+        const QList<QStringList> shapes = {
+            {QStringLiteral("nested"), deep, deep.mid(1, deep.size() - 2),
+             QStringLiteral("RangeError: RegExp: a pattern with groups 1001 deep is more than one call may compile (1000).")},
+            {QStringLiteral("capturing"), many, many.mid(2),
+             QStringLiteral("RangeError: RegExp: a pattern with 10001 capturing groups is more than one call may compile (10000).")},
+            {QStringLiteral("capturing among others"),
+             QStringLiteral("(?:a)(?=b)(?!c)\\(\\)[()]").repeated(100) + many,
+             QStringLiteral("(?:a)(?=b)(?!c)\\(\\)[()]").repeated(100) + many.mid(2),
+             QStringLiteral("RangeError: RegExp: a pattern with 10001 capturing groups is more than one call may compile (10000).")},
+            // (At the bound these are more than the engine's compiler takes: it refuses them itself.)
+            {QStringLiteral("named"), named, QString(),
+             QStringLiteral("RangeError: RegExp: a pattern with 10001 capturing groups is more than one call may compile (10000).")},
+        };
+        const auto rows = [&](const char *name, const char *making) {
+            for (const QStringList &shape : shapes)
+                QTest::addRow("%s, %s", name, qPrintable(shape.at(0)))
+                    << QString::fromLatin1(making) << shape.at(1) << shape.at(2) << shape.at(3);
+        };
+        rows("new RegExp", "new RegExp(deep)");
+        rows("RegExp called", "RegExp(deep, 'g')");
+        rows("an object's text", "new RegExp({ toString: function() { return deep } })");
+        rows("Reflect.construct", "Reflect.construct(RegExp, [deep])");
+        rows("a subclass", "new (class extends RegExp {})(deep)");
+        rows("compile", "/a/.compile(deep)");
+        rows("match", "'x'.match(deep)");
+        rows("search", "'x'.search({ toString: function() { return deep } })");
+        rows("indirect eval", "(0, eval)('/' + deep + '/')");
+        rows("Function", "Function('return /' + deep + '/')()");
+        rows("split of an object's text",
+             "RegExp.prototype[Symbol.split].call({ constructor: undefined, flags: '', toString: function() { return deep } }, 'x')");
+        rows("split of an object's source",
+             "RegExp.prototype[Symbol.split].call({ constructor: { [Symbol.species]: null },"
+             " [Symbol.match]: true, source: deep, flags: 'g' }, 'x')");
+        rows("split of a source that is an object",
+             "RegExp.prototype[Symbol.split].call({ constructor: undefined, [Symbol.match]: 1,"
+             " source: { toString: function() { return deep } }, flags: '' }, 'x')");
     }
 
     void everyPatternRefusedAsALiteral()
     {
         QFETCH(QString, making);
-        const int over = ScriptDepthGuard::MaxPatternDepth + 1;
-        const QString deep = QStringLiteral("(").repeated(over) + QStringLiteral(")").repeated(over);
+        QFETCH(QString, deep);
+        QFETCH(QString, atBound);
+        QFETCH(QString, refusal);
         ScriptEngine engine;
         const QString literal = engine.run(QStringLiteral("/%1/").arg(deep)).toString();
-        QCOMPARE(literal, QStringLiteral("RangeError: RegExp: a pattern with groups 1001 deep is more than one call may compile (1000)."));
+        QCOMPARE(literal, refusal);
         engine.globalObject().setProperty(QStringLiteral("deep"), deep);
         // The same but for the name of the built-in that refuses it.
         const QString refused = engine.run(QStringLiteral("try { String(%1) } catch (e) { String(e) }").arg(making)).toString().left(200);
         QVERIFY2(refused.startsWith(QStringLiteral("RangeError: ")), qPrintable(refused));
         QCOMPARE(refused.mid(refused.indexOf(QStringLiteral(": a pattern"))), literal.mid(literal.indexOf(QStringLiteral(": a pattern"))));
-        // At the bound the same way compiles.
-        engine.globalObject().setProperty(QStringLiteral("deep"), deep.mid(1, deep.size() - 2));
+        // At the bound the same way compiles, and a match keeps every group.
+        if (atBound.isEmpty())
+            return;
+        engine.globalObject().setProperty(QStringLiteral("deep"), atBound);
         QVERIFY2(!engine.run(making).isError(), qPrintable(engine.run(making).toString()));
+        QVERIFY(!engine.run(QStringLiteral("/%1/.exec('')").arg(atBound)).isError());
     }
 
     // The guarded built-ins give what the engine's gave.
@@ -235,6 +284,72 @@ private slots:
                  QStringLiteral(" a b"));
         QCOMPARE(engine.run(QStringLiteral("JSON.stringify({ a: 1, b: 2, c: 3 }, ['c', 'a'])")).toString(),
                  QStringLiteral("{\"c\":3,\"a\":1}"));
+    }
+
+    void patternGroups_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("groups");
+        QTest::newRow("none") << QStringLiteral("abc") << 0;
+        QTest::newRow("one, two and three") << QStringLiteral("(a)((b)(c))") << 4;
+        QTest::newRow("capturing nothing") << QStringLiteral("(?:a)(?=b)(?!c)(?<=d)(?<!e)") << 0;
+        QTest::newRow("named") << QStringLiteral("(?<x>a)(?<y>(?<z>b))") << 3;
+        QTest::newRow("escaped and in a class") << QStringLiteral("\\((a)[(](?:\\()") << 1;
+        QTest::newRow("cut short") << QStringLiteral("(?<") << 1;
+    }
+
+    void patternGroups()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, groups);
+        QCOMPARE(ScriptDepthGuard::patternGroups(QStringRef(&pattern)), groups);
+    }
+
+    // A chain of proxies, each the target of the next, is made up to its bound and refused one
+    // longer, however its proxies are made; the engine's walks down it give what they gave.
+    // (An operation with a trap goes down a chain twice at each level, so only a short one is
+    // walked with traps.)
+    void proxyChainsAreBounded_data()
+    {
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("Proxy") << QStringLiteral("function(t) { return new Proxy(t, {}) }") << QStringLiteral("Proxy");
+        QTest::newRow("Proxy.revocable") << QStringLiteral("function(t) { return Proxy.revocable(t, {}).proxy }")
+                                         << QStringLiteral("Proxy.revocable");
+        QTest::newRow("Reflect.construct") << QStringLiteral("function(t) { return Reflect.construct(Proxy, [t, { get: undefined }]) }")
+                                           << QStringLiteral("Proxy");
+        QTest::newRow("both, by turns")
+            << QStringLiteral("function(t, i) { return i % 2 ? new Proxy(t, {}) : Proxy.revocable(t, {}).proxy }")
+            << QStringLiteral("Proxy");
+    }
+
+    void proxyChainsAreBounded()
+    {
+        QFETCH(QString, make);
+        QFETCH(QString, what);
+        ScriptEngine engine;
+        const int most = ScriptDepthGuard::MaxProxyDepth;
+        engine.run(QStringLiteral("var make = %1; var p = [7]; for (var i = 0; i < %2; i++) p = make(p, i);"
+                                  " var short = [7]; for (var j = 0; j < 3; j++) short = make(short, j);")
+                       .arg(make)
+                       .arg(most));
+        QCOMPARE(engine.run(QStringLiteral("Array.isArray(p)")).toString(), QStringLiteral("true"));
+        QCOMPARE(engine.run(QStringLiteral("[Array.isArray(short), short[0], short.length, JSON.stringify(short),"
+                                           " JSON.stringify({ a: 1, 7: 2 }, short), [].concat(short).length].join()"))
+                     .toString(),
+                 QStringLiteral("true,7,1,[7],{\"7\":2},1"));
+        QCOMPARE(engine.run(QStringLiteral("try { make(p, 1); 'made' } catch (e) { String(e) }")).toString(),
+                 QStringLiteral("RangeError: %1: a chain of %2 proxies is more than one call may make (%3).").arg(what).arg(most + 1).arg(most));
+        // A proxy's handler, or its prototype, is no part of its chain.
+        QCOMPARE(engine.run(QStringLiteral("[new Proxy({}, short).x, Object.create(short).length, typeof new Proxy(Object.create(p), {}),"
+                                           " typeof new Proxy({}, p)].join()"))
+                     .toString(),
+                 QStringLiteral(",1,object,object"));
+        // A revoked proxy ends the chain: nothing goes down past it.
+        QCOMPARE(engine.run(QStringLiteral("var r = Proxy.revocable(short, {}); r.revoke();"
+                                           " try { Array.isArray(new Proxy(r.proxy, {})) } catch (e) { e.name }"))
+                     .toString(),
+                 QStringLiteral("TypeError"));
     }
 
     void patternDepth_data()
