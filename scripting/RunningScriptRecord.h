@@ -103,6 +103,8 @@ public:
     static constexpr int nameCapacity = fileSize - headerSize;
 
 private:
+    // Closes and removes the file this record made.
+    void removeOwnFile();
     void write(const QByteArray &name);
     void writeName(const QByteArray &name);
 
