@@ -148,7 +148,7 @@ void HistoricalQuotesDialog::download()
 
     QString error;
     if (!m_download->start(request, path, &error)) {
-        ui->progressMessage->setText(error.toHtmlEscaped());
+        ui->progressMessage->setText((error + QLatin1Char(' ') + nothingWrittenText()).toHtmlEscaped());
         setIdle(true);
         return;
     }
@@ -184,13 +184,22 @@ QString HistoricalQuotesDialog::writtenText() const
     return n == 1 ? tr("1 sample written to %1.").arg(file) : tr("%1 samples written to %2.").arg(n).arg(file);
 }
 
+QString HistoricalQuotesDialog::nothingWrittenText() const
+{
+    return m_download->hadFile()
+               ? tr("Nothing was written; %1 is as it was.").arg(QDir::toNativeSeparators(m_download->filePath()))
+               : tr("Nothing was written.");
+}
+
 void HistoricalQuotesDialog::downloadFailed(const QString &error)
 {
-    QString text = error;
-    if (m_download->samplesWritten() > 0)
-        text += QLatin1Char(' ') + writtenText();
-    else if (hvdata::IPriceHistoryMediator::isNoDataError(error))
+    QString text;
+    if (m_download->fileKept() && m_download->samplesWritten() > 0)
+        text = error + QLatin1Char(' ') + writtenText();
+    else if (m_download->samplesWritten() == 0 && hvdata::IPriceHistoryMediator::isNoDataError(error))
         text = tr("The range holds no data; nothing was written.");
+    else
+        text = error + QLatin1Char(' ') + nothingWrittenText();
     ui->progressMessage->setText(text.toHtmlEscaped());
     setIdle(true);
 }

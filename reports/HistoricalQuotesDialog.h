@@ -55,6 +55,8 @@ private:
     void setIdle(bool idle);
     // What the download wrote, and where.
     QString writtenText() const;
+    // What is on disk when nothing of the download was kept.
+    QString nothingWrittenText() const;
     int instrumentDigits(const QString &symbol) const;
 
     Ui::HistoricalQuotesDialog *ui;

@@ -2,6 +2,10 @@
 
 #include "marketdata/IPriceHistoryMediator.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 HistoricalQuotesDownload::HistoricalQuotesDownload(hvdata::IPriceHistoryMediator *mediator, QObject *parent)
     : QObject(parent)
     , m_mediator(mediator)
@@ -16,24 +20,41 @@ HistoricalQuotesDownload::HistoricalQuotesDownload(hvdata::IPriceHistoryMediator
 
 HistoricalQuotesDownload::~HistoricalQuotesDownload()
 {
-    stop();
+    // Not finished: a file of the chosen name stays as it was.
+    cancelRequest();
+    closeFile(m_written > 0 && !m_hadFile);
 }
 
 bool HistoricalQuotesDownload::start(const Request &request, const QString &filePath, QString *error)
 {
     stop();
+    m_filePath = filePath;
+    m_written = 0;
+    m_kept = false;
+    const QFileInfo chosen(filePath);
+    m_hadFile = chosen.exists() || chosen.isSymLink();
     if (!m_mediator) {
         if (error)
             *error = tr("There is no market data to download from.");
         return false;
     }
-    m_file.setFileName(filePath);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    if (chosen.isDir()) {
         if (error)
-            *error = tr("Cannot write %1: %2").arg(filePath, m_file.errorString());
+            *error = tr("Cannot write %1: it is a folder.").arg(filePath);
         return false;
     }
-    m_stream.setDevice(&m_file);
+    // A device or a pipe is written as it is: there is no file to keep, nor one to put beside.
+    if (chosen.exists() && !chosen.isFile())
+        m_file.reset(new QFile(filePath));
+    else
+        m_file.reset(new QSaveFile(filePath));
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (error)
+            *error = tr("Cannot write %1: %2").arg(filePath, m_file->errorString());
+        m_file.reset();
+        return false;
+    }
+    m_stream.setDevice(m_file.get());
     m_stream.setCodec("UTF-8");
     m_request = request;
     m_format.reset(new QuoteExportFormat(request.format, request.interval, request.timeSpec, request.milliseconds,
@@ -41,11 +62,10 @@ bool HistoricalQuotesDownload::start(const Request &request, const QString &file
     m_endBound = request.to;
     m_edge.clear();
     m_followingPages = false;
-    m_written = 0;
     m_requestId = m_mediator->requestDefaultFeedHistory(request.symbol, request.interval, request.from, m_endBound,
                                                         request.pageSize, request.includeWeekends, request.side);
     if (m_requestId.isEmpty()) {
-        m_file.close();
+        closeFile(false);
         if (error)
             *error = tr("The market data refused the request for %1.").arg(request.symbol);
         return false;
@@ -53,20 +73,59 @@ bool HistoricalQuotesDownload::start(const Request &request, const QString &file
     return true;
 }
 
-void HistoricalQuotesDownload::stop()
+bool HistoricalQuotesDownload::closeFile(bool keep)
+{
+    if (!m_file)
+        return true;
+    m_stream.flush();
+    m_stream.setDevice(nullptr);
+    bool ok = true;
+    m_closeError.clear();
+    if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {
+        if (keep) {
+            ok = save->commit();
+            if (!ok)
+                m_closeError = save->errorString();
+        } else {
+            save->cancelWriting(); // the new file goes with the object
+        }
+        m_kept = keep && ok;
+    } else {
+        m_file->close();
+        m_kept = true;
+    }
+    m_file.reset();
+    return ok;
+}
+
+void HistoricalQuotesDownload::cancelRequest()
 {
     if (!m_requestId.isEmpty() && m_mediator)
         m_mediator->cancelRequest(m_requestId);
     m_requestId.clear();
-    if (m_file.isOpen()) {
-        m_stream.flush();
-        m_file.close();
-    }
+}
+
+void HistoricalQuotesDownload::stop()
+{
+    cancelRequest();
+    closeFile(m_written > 0);
+}
+
+void HistoricalQuotesDownload::fail(const QString &error)
+{
+    cancelRequest();
+    // Only a finished download replaces a file; with none there, the pages written stay.
+    closeFile(m_written > 0 && !m_hadFile);
+    emit failed(error);
 }
 
 void HistoricalQuotesDownload::end()
 {
-    stop();
+    cancelRequest();
+    if (!closeFile(m_written > 0)) {
+        emit failed(tr("Cannot write %1: %2").arg(m_filePath, m_closeError));
+        return;
+    }
     emit finished();
 }
 
@@ -102,7 +161,7 @@ bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge
         ++*written;
     }
     m_stream.flush();
-    return m_stream.status() == QTextStream::Ok && m_file.error() == QFileDevice::NoError;
+    return m_stream.status() == QTextStream::Ok && m_file->error() == QFileDevice::NoError;
 }
 
 void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer<TACandles> samples,
@@ -136,11 +195,10 @@ void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer
     }
     int written = 0;
     if (!writePage(*samples, repeatsEdge, &written)) {
-        const QString error = tr("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString());
+        const QString error = tr("Cannot write %1: %2").arg(m_filePath, m_file->errorString());
         if (m_mediator && !nextRequestId.isEmpty())
             m_mediator->cancelRequest(nextRequestId);
-        stop();
-        emit failed(error);
+        fail(error);
         return;
     }
     m_written += written;
@@ -159,10 +217,8 @@ void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer
                                            m_request.symbol, m_request.interval, m_request.from, m_endBound,
                                            m_request.pageSize, m_request.includeWeekends, m_request.side)
                                      : QString();
-            if (m_requestId.isEmpty()) {
-                stop();
-                emit failed(tr("The market data refused the request for %1.").arg(m_request.symbol));
-            }
+            if (m_requestId.isEmpty())
+                fail(tr("The market data refused the request for %1.").arg(m_request.symbol));
         } else {
             m_requestId = nextRequestId;
         }
@@ -183,6 +239,5 @@ void HistoricalQuotesDownload::requestFailed(QString requestId, QString error)
         end();
         return;
     }
-    stop();
-    emit failed(error);
+    fail(error);
 }

@@ -5,7 +5,7 @@
 #include "reports/QuoteExportFormat.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QFileDevice>
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
@@ -25,6 +25,9 @@ class IPriceHistoryMediator;
 // ticks of one millisecond are all kept). When the broker has no more data after some was
 // written, the download is complete. A write error stops the download and says
 // so; the request still running is cancelled when the download stops, fails or is destroyed.
+// The samples go to a new file beside the chosen one, which takes the chosen name when the
+// download ends or is stopped with samples written; a failure or nothing to write leaves a
+// file of that name as it was (with no such file, a failure keeps what was written).
 class HistoricalQuotesDownload : public QObject
 {
     Q_OBJECT
@@ -48,14 +51,20 @@ public:
     explicit HistoricalQuotesDownload(hvdata::IPriceHistoryMediator *mediator, QObject *parent = nullptr);
     ~HistoricalQuotesDownload() override;
 
-    // Starts a new file (an existing one is replaced) and asks for the first page. False with
-    // a text when the file cannot be written or the mediator takes no request.
+    // Starts a new file (an existing one is replaced once the download has samples and ends)
+    // and asks for the first page. False with a text when the file cannot be written or the
+    // mediator takes no request; the chosen file is then as it was.
     bool start(const Request &request, const QString &filePath, QString *error);
     // Cancels the page request and keeps what was written.
     void stop();
     bool isRunning() const { return !m_requestId.isEmpty(); }
     qint64 samplesWritten() const { return m_written; }
-    QString filePath() const { return m_file.fileName(); }
+    QString filePath() const { return m_filePath; }
+    // The chosen name held a file when the download started.
+    bool hadFile() const { return m_hadFile; }
+    // What was written is in the chosen file (false while running, and when a file there
+    // was left as it was).
+    bool fileKept() const { return m_kept; }
 
 signals:
     // A page went to the file: the time of its first and last sample, and how many were new.
@@ -69,13 +78,22 @@ public slots:
     void requestFailed(QString requestId, QString error);
 
 private:
+    // Ends the writing: the new file takes the chosen name when keep is true, else it goes.
+    // False when it could not take the name (the reason in m_closeError).
+    bool closeFile(bool keep);
+    void cancelRequest();
+    void fail(const QString &error);
     void end();
     bool writePage(const TACandles &page, bool repeatsEdge, int *written);
 
     QPointer<hvdata::IPriceHistoryMediator> m_mediator;
     Request m_request;
     std::unique_ptr<QuoteExportFormat> m_format;
-    QFile m_file;
+    QString m_filePath;
+    std::unique_ptr<QFileDevice> m_file; // a QSaveFile, or a QFile for a device or pipe
+    QString m_closeError;
+    bool m_hadFile = false;
+    bool m_kept = false;
     QTextStream m_stream;
     QString m_requestId;
     QDateTime m_endBound;

@@ -25,12 +25,15 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QMenu>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 TradeAnalysisMainWindow::TradeAnalysisMainWindow(QBrokerConnect *session, QNetworkAccessManager *network,
@@ -228,6 +231,14 @@ void TradeAnalysisMainWindow::exportPlot()
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters(filters);
+    // A name typed without a suffix gets the chosen type's, before the dialog asks whether
+    // to replace a file of that name.
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString &filter) {
+        const int star = filter.lastIndexOf(QLatin1String("*."));
+        if (star >= 0)
+            dialog->setDefaultSuffix(filter.mid(star + 2).section(QLatin1Char(')'), 0, 0));
+    });
     dialog->setDirectory(m_downloadsFolder);
     dialog->selectFile(m_downloadsFolder + QLatin1Char('/') + ui->chartComboBox->currentText());
     connect(dialog, &QFileDialog::fileSelected, this, &TradeAnalysisMainWindow::renderPlotToFile);
@@ -246,14 +257,38 @@ bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
                                       .arg(QFileInfo(filePath).fileName().toHtmlEscaped()));
         return false;
     }
-    QFile::remove(filePath);
-    QwtPlotRenderer renderer;
-    renderer.renderDocument(m_plot, filePath, suffix, QSizeF(800, 600), 85);
-    const QFileInfo written(filePath);
-    if (!written.exists() || written.size() == 0) {
-        ui->statusUpdate->setText(tr("Cannot write %1.").arg(filePath.toHtmlEscaped()));
+    // Rendered into a folder of our own first, then put in place whole: a failed export
+    // leaves a file of that name as it was.
+    const auto cannotWrite = [this, &filePath](const QString &why) {
+        ui->statusUpdate->setText(tr("Cannot write %1 (%2); a file of that name is as it was.")
+                                      .arg(filePath, why)
+                                      .toHtmlEscaped());
         return false;
+    };
+    QByteArray document;
+    {
+        // Qt's temporary folder is empty when TMPDIR names none: a folder would then be made
+        // at the file system's root.
+        const QString temp = QDir::tempPath();
+        if (temp.isEmpty() || !QFileInfo(temp).isDir())
+            return cannotWrite(tr("there is no temporary folder"));
+        const QTemporaryDir scratch(temp + QStringLiteral("/vantorel-export-XXXXXX"));
+        if (!scratch.isValid())
+            return cannotWrite(scratch.errorString());
+        const QString rendered = scratch.filePath(QStringLiteral("plot.") + suffix);
+        QwtPlotRenderer renderer;
+        renderer.renderDocument(m_plot, rendered, suffix, QSizeF(800, 600), 85);
+        QFile file(rendered);
+        if (file.open(QIODevice::ReadOnly))
+            document = file.readAll();
+        if (document.isEmpty())
+            return cannotWrite(tr("the picture could not be made"));
     }
+    QSaveFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly))
+        return cannotWrite(out.errorString());
+    if (out.write(document) != document.size() || !out.commit())
+        return cannotWrite(out.errorString());
     ui->statusUpdate->setText(tr("Exported to %1").arg(filePath.toHtmlEscaped()));
     return true;
 }

@@ -1,10 +1,13 @@
 #include "scripting/ManageFolderDialog.h"
 
 #include "scripting/LibraryFiles.h"
+#include "shell/ContainedFileRemoval.h"
 #include "shell/FolderCopy.h"
 #include "ui_ManageFolderDialog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 
 ManageFolderDialog::ManageFolderDialog(QWidget *parent)
@@ -15,6 +18,10 @@ ManageFolderDialog::ManageFolderDialog(QWidget *parent)
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_ui->installBtn, &QPushButton::clicked, this, &ManageFolderDialog::install);
+    // The folder removed while it is shown: its index goes, and the list would fall back to
+    // the model's top.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ManageFolderDialog::checkFolderStillThere);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ManageFolderDialog::checkFolderStillThere);
 }
 
 ManageFolderDialog::~ManageFolderDialog()
@@ -44,10 +51,43 @@ QString ManageFolderDialog::folder() const
 
 void ManageFolderDialog::setFolder(QString filePath)
 {
-    m_model->setRootPath(filePath);
+    m_path = filePath.isEmpty() ? QString() : QDir::cleanPath(filePath);
+    m_folder = QPersistentModelIndex();
     m_model->setReadOnly(false);
-    m_folder = QPersistentModelIndex(m_model->index(filePath, 0));
+    if (m_path.isEmpty() || !QDir::isAbsolutePath(m_path) || !QFileInfo(m_path).isDir()) {
+        showFolderMissing();
+        return;
+    }
+    m_model->setRootPath(m_path);
+    m_folder = QPersistentModelIndex(m_model->index(m_path, 0));
+    if (!m_folder.isValid()) {
+        showFolderMissing();
+        return;
+    }
+    if (m_ui->listView->model() != m_model)
+        m_ui->listView->setModel(m_model);
     m_ui->listView->setRootIndex(m_folder);
+    m_ui->folderProblem->clear();
+    m_ui->folderProblem->hide();
+}
+
+void ManageFolderDialog::showFolderMissing()
+{
+    m_folder = QPersistentModelIndex();
+    // No model at all: an invalid root would list the file system's top, and the model's
+    // edits and drops would reach it.
+    m_ui->listView->setModel(nullptr);
+    m_ui->folderProblem->setText(
+        m_path.isEmpty() ? tr("This page has no folder; nothing is listed.")
+                         : tr("The folder %1 is missing or is not a folder; nothing is listed.")
+                               .arg(QDir::toNativeSeparators(m_path)));
+    m_ui->folderProblem->show();
+}
+
+void ManageFolderDialog::checkFolderStillThere()
+{
+    if (m_ui->listView->model() == m_model && !m_folder.isValid())
+        showFolderMissing();
 }
 
 void ManageFolderDialog::on_renameBtn_clicked()
@@ -79,6 +119,14 @@ void ManageFolderDialog::on_cloneBtn_clicked()
 void ManageFolderDialog::on_deleteBtn_clicked()
 {
     const QModelIndex current = m_ui->listView->currentIndex();
-    if (current.isValid())
-        m_model->remove(current);
+    if (!m_folder.isValid() || !current.isValid() || current.model() != m_model || current.parent() != m_folder)
+        return;
+    const QString name = m_model->fileName(current);
+    QString error;
+    if (!ContainedFileRemoval::removeFolder(m_path + QLatin1Char('/') + name, m_path, &error)) {
+        m_ui->folderProblem->setText(tr("%1 was not deleted: %2").arg(name, error));
+        m_ui->folderProblem->show();
+        return;
+    }
+    m_ui->folderProblem->hide();
 }

@@ -10,7 +10,9 @@ class ManageFolderDialog;
 }
 
 // Lists one of the user's folders and lets the user install a file into it, rename, clone and
-// delete its entries.
+// delete its entries. A folder that is missing or is no folder lists nothing and says so: the
+// file-system model would otherwise show its top, the root of the file system. Delete removes
+// only an entry of the folder itself.
 class ManageFolderDialog : public QDialog
 {
     Q_OBJECT
@@ -37,7 +39,11 @@ public slots:
     void on_deleteBtn_clicked();
 
 private:
+    void showFolderMissing();
+    void checkFolderStillThere();
+
     Ui::ManageFolderDialog *m_ui;
     QFileSystemModel *m_model;
     QPersistentModelIndex m_folder;
+    QString m_path; // the folder asked for, as given to setFolder
 };

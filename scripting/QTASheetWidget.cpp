@@ -7,10 +7,12 @@
 #include "scripting/Spreadsheet.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -209,9 +211,28 @@ void QTASheetWidget::writeCsv()
 void QTASheetWidget::writeCsv(QString fileName)
 {
     if (fileName.isEmpty()) {
-        fileName = QFileDialog::getSaveFileName(this, tr("Save Spreadsheet"), QString(), SheetFile::filter());
-        if (fileName.isEmpty())
+        QFileDialog dialog(this, tr("Save Spreadsheet"), QString(), SheetFile::filter());
+        dialog.setObjectName(QStringLiteral("saveSheetDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("tab"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
             return;
+        fileName = dialog.selectedFiles().constFirst();
+        // The dialog asked about the name chosen; the pair's other file is written too.
+        const QStringList replaced = SheetFile::filesReplacedBeside(fileName, !m_formulaEditor->script().isEmpty());
+        if (!replaced.isEmpty()) {
+            QStringList names;
+            for (const QString &path : replaced)
+                names << QDir::toNativeSeparators(path);
+            if (QMessageBox::question(this, tr("Save Spreadsheet"),
+                                      tr("Saving the spreadsheet also writes %1, which already exists.\n"
+                                         "Do you want to replace what is there?")
+                                          .arg(names.join(tr(" and "))),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes)
+                return;
+        }
     }
     const QString grid = SheetFile::gridText(SheetCalculator::RowCount, SheetCalculator::ColumnCount,
                                              [this](int r, int c) { return m_sheet->formula(r, c); });

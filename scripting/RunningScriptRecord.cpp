@@ -1,6 +1,7 @@
 #include "scripting/RunningScriptRecord.h"
 
 #include "platform/crashhandler/SignalSafe.h"
+#include "shell/ContainedFileRemoval.h"
 
 #include <QFileInfo>
 
@@ -93,24 +94,32 @@ RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
 
 RunningScriptRecord::RunningScriptRecord(const QString &path) : m_file(path)
 {
-    // Over whatever the last run left: read() has been asked already. Written out rather than
-    // sized, so that the disk has its blocks: a store into a page the disk has no room for
-    // would end the process.
+    // Over whatever the last run left (read() has been asked already): that name is the
+    // record's own, and it is removed as it is, a link as a link, then made anew, so that no
+    // file a link leads to is emptied.
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.exists()) {
+        if (!ContainedFileRemoval::removeFile(info.absoluteFilePath(), info.absolutePath(), &m_error))
+            return;
+    }
+    // Written out rather than sized, so that the disk has its blocks: a store into a page the
+    // disk has no room for would end the process.
     QByteArray empty(fileSize, '\0');
     std::memcpy(empty.data(), kMark, sizeof kMark);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate) || m_file.write(empty) != fileSize
-        || !m_file.flush()) {
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
         m_error = m_file.errorString();
-        m_file.close();
-        m_file.remove();
+        return;
+    }
+    if (m_file.write(empty) != fileSize || !m_file.flush()) {
+        m_error = m_file.errorString();
+        removeOwnFile();
         return;
     }
     // Shared: what is stored here is the file's, also after the process ends.
     m_map = m_file.map(0, fileSize);
     if (!m_map) {
         m_error = m_file.errorString();
-        m_file.close();
-        m_file.remove();
+        removeOwnFile();
     }
 }
 
@@ -120,8 +129,14 @@ RunningScriptRecord::~RunningScriptRecord()
         return;
     m_file.unmap(m_map);
     m_map = nullptr;
+    removeOwnFile();
+}
+
+void RunningScriptRecord::removeOwnFile()
+{
     m_file.close();
-    m_file.remove();
+    const QFileInfo info(m_file.fileName());
+    ContainedFileRemoval::removeFile(info.absoluteFilePath(), info.absolutePath());
 }
 
 volatile char *RunningScriptRecord::crashMark()

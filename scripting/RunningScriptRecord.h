@@ -121,6 +121,8 @@ public:
     static constexpr int fileSize = nameAreaSize + 4 + overranCapacity;
 
 private:
+    // Closes and removes the file this record made.
+    void removeOwnFile();
     void write(const QByteArray &name);
     void writeName(const QByteArray &name);
 

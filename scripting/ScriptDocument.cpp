@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -46,12 +48,31 @@ ScriptDocument::Result ScriptDocument::open(QString fileName, QString *error)
 ScriptDocument::Result ScriptDocument::saveAs(QString fileName, QString *error)
 {
     if (fileName.isEmpty()) {
-        fileName = QFileDialog::getSaveFileName(m_dialogParent, tr("Save JavaScript Document"), m_folder,
-                                                ScriptFiles::scriptFilter());
-        if (fileName.isEmpty())
+        // The dialog adds the suffix itself, so that its question about a name that exists is
+        // about the file that is written.
+        QFileDialog dialog(m_dialogParent, tr("Save JavaScript Document"), m_folder, ScriptFiles::scriptFilter());
+        dialog.setObjectName(QStringLiteral("saveScriptDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("js"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return Cancelled;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        if (chosen.isEmpty())
+            return Cancelled;
+        fileName = ScriptFiles::withScriptSuffix(chosen);
+        // A dialog of the system may leave the suffix to us: then nobody asked about this name.
+        if (fileName != chosen && QFileInfo::exists(fileName)
+            && QMessageBox::question(m_dialogParent, tr("Save JavaScript Document"),
+                                     tr("%1 already exists.\nDo you want to replace it?")
+                                         .arg(QDir::toNativeSeparators(fileName)),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+            return Cancelled;
+    } else if (fileName != m_filePath) {
+        // A name given in code gets the suffix; the file being edited keeps its own name.
+        fileName = ScriptFiles::withScriptSuffix(fileName);
     }
-    fileName = ScriptFiles::withScriptSuffix(fileName);
     QString reason;
     if (!ScriptFiles::write(fileName, m_editor->toPlainText(), true, &reason)) {
         if (error)

@@ -7,9 +7,9 @@ class QFileSystemWatcher;
 class QPlainTextEdit;
 class QWidget;
 
-// The file behind a script editor: open and save with their dialogs (a name without a suffix
-// gets ".js"), UTF-8 with one final line end, and a watch that brings a change on disk back
-// into the editor.
+// The file behind a script editor: open and save with their dialogs (a new name without a
+// suffix gets ".js", and the question about replacing a file is about the name written),
+// UTF-8 with one final line end, and a watch that brings a change on disk back into the editor.
 class ScriptDocument : public QObject
 {
     Q_OBJECT

@@ -60,6 +60,18 @@ bool write(const QString &chosen, const QString &grid, const QString &script, QS
     return true;
 }
 
+QStringList filesReplacedBeside(const QString &chosen, bool withScript)
+{
+    const Paths paths = pathsFor(chosen);
+    QStringList replaced;
+    for (const QString &path : withScript ? QStringList{paths.tab, paths.js} : QStringList{paths.tab}) {
+        const QFileInfo info(path);
+        if (path != chosen && (info.exists() || info.isSymLink()))
+            replaced << path;
+    }
+    return replaced;
+}
+
 QString filter()
 {
     return QCoreApplication::translate("SheetFile", "Spreadsheet (*.tab *.js)");

@@ -45,6 +45,10 @@ QString gridText(int rows, int columns, TextOf text)
 // reason) when either file cannot be written.
 bool write(const QString &chosen, const QString &grid, const QString &script, QString *error);
 
+// The files of the pair, other than `chosen` itself, that a write would replace: the .tab,
+// and the .js when there is a script. A dialog asks only about the name chosen in it.
+QStringList filesReplacedBeside(const QString &chosen, bool withScript);
+
 QString filter();
 
 } // namespace SheetFile

@@ -1,5 +1,7 @@
 #include "session/FileKeyStore.h"
 
+#include "shell/ContainedFileRemoval.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +70,8 @@ bool FileKeyStore::write(const QByteArray &key, QString *problem)
 
 void FileKeyStore::remove()
 {
-    QFile::remove(m_path);
+    const QString path = QDir::cleanPath(QFileInfo(m_path).absoluteFilePath());
+    ContainedFileRemoval::removeFile(path, QFileInfo(path).absolutePath());
 }
 
 } // namespace haverlund::brokerconnect

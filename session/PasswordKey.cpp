@@ -36,9 +36,20 @@ PasswordKey PasswordKey::obtain(PasswordKeyStore *keychain, PasswordKeyStore &fi
         case PasswordKeyStore::Missing: {
             // A key made where no store answered moves into the store that now does.
             const QByteArray made = inFile == PasswordKeyStore::Found ? fileKey : randomKey();
-            if (keychain->write(made, &problem)) {
+            if (!keychain->write(made, &problem))
+                break;
+            // The file is the only other copy: it goes only once the store gives the key back.
+            QByteArray back;
+            QString readProblem;
+            if (keychain->read(&back, &readProblem) == PasswordKeyStore::Found && back == made) {
                 if (inFile == PasswordKeyStore::Found)
                     file.remove();
+                key.current = QString::fromLatin1(made);
+                return key;
+            }
+            // A store that does not keep what it took: the file keeps (or gets) the key, and
+            // what the store holds at the next start makes the file's key a former one.
+            if (inFile == PasswordKeyStore::Missing && file.write(made, &fileProblem)) {
                 key.current = QString::fromLatin1(made);
                 return key;
             }

@@ -1,5 +1,6 @@
 #include "tables/WatchListFiles.h"
 
+#include "shell/ContainedFileRemoval.h"
 #include "tables/OfferTableProxyModel.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ bool WatchListFiles::rename(const QString &from, const QString &to) const
     const QString target = pathOf(to);
     if (source.isEmpty() || target.isEmpty() || QFileInfo::exists(target))
         return false;
-    return QFile::rename(source, target);
+    return ContainedFileRemoval::rename(source, target, m_folder);
 }
 
 bool WatchListFiles::copy(const QString &from, const QString &to) const
@@ -141,7 +142,7 @@ bool WatchListFiles::copy(const QString &from, const QString &to) const
 bool WatchListFiles::remove(const QString &name) const
 {
     const QString path = pathOf(name);
-    return !path.isEmpty() && QFile::remove(path);
+    return !path.isEmpty() && ContainedFileRemoval::removeFile(path, m_folder);
 }
 
 QString WatchListFiles::filterPattern(const QStringList &symbols)

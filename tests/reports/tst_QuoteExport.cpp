@@ -1,6 +1,7 @@
 // The historical-quotes export: file names, the three line formats, and paging backwards
 // through the history into the file.
 
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 #include "FakeMediator.h"
 #include "ReportSessionFixture.h"
@@ -251,7 +252,10 @@ private slots:
         d.mediator.answer(d.current(), page, next);
         QCOMPARE(d.finished.count(), finished);
         QCOMPARE(d.download->isRunning(), finished == 0);
-        QCOMPARE(fileLines(d.path).size(), lines);
+        QCOMPARE(d.download->samplesWritten(), qint64(lines));
+        // The chosen file has the samples once the download is done.
+        if (finished)
+            QCOMPARE(fileLines(d.path).size(), lines);
         QCOMPARE(d.mediator.cancelled, cancelled);
         if (!finished) {
             d.mediator.answer(next, {minute(0), minute(3)});
@@ -377,6 +381,7 @@ private slots:
         // The next page repeats the edge ticks at t5 and brings another tick of that millisecond.
         answerTicks(d.mediator, d.current(),
                     {tick(minute(1), 1.1), tick(t5, 1.10001), tick(t5, 1.10005), tick(t5, 1.10002)});
+        d.download->stop();
         const QString bid1 = QStringLiteral("%1,1.10001").arg(utc(t5));
         QCOMPARE(tickLines(fileLines(d.path)),
                  (QStringList{utc(t8) + ",1.10004", utc(t8) + ",1.10004", utc(t8) + ",1.10003",
@@ -407,6 +412,7 @@ private slots:
         const QString nextPage = next.isEmpty() ? d.current() : next;
         QCOMPARE(d.mediator.requests.size(), next.isEmpty() ? 2 : 1);
         answerTicks(d.mediator, nextPage, {tick(minute(2), 1.1), x, x});
+        d.download->stop();
         const QString xLine = utc(t5) + QStringLiteral(",1.10001");
         QCOMPARE(tickLines(fileLines(d.path)).count(xLine), copies);
         QCOMPARE(d.download->samplesWritten(), qint64(copies + 2));
@@ -472,8 +478,79 @@ private slots:
         QCOMPARE(d.mediator.cancelled, QStringList{running});
         d.mediator.answer(running, {minute(6), minute(7)});
         QCOMPARE(fileLines(d.path).size(), 2);
+        // The new download replaces the file when it is done, not before.
         QVERIFY(d.start());
-        QCOMPARE(fileLines(d.path).size(), 0);
+        QCOMPARE(fileLines(d.path).size(), 2);
+        d.mediator.answer(d.current(), {minute(0), minute(1), minute(2)});
+        QCOMPARE(d.finished.count(), 1);
+        QCOMPARE(times(fileLines(d.path)), (QStringList{utc(minute(2)), utc(minute(1)), utc(minute(0))}));
+    }
+
+    // A download that fails, finds no data or is refused leaves the file it was to replace
+    // byte for byte, says so, and leaves nothing beside it.
+    void aFailedDownloadLeavesTheOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << "refused" << "The market data refused the request for NOSUCH/SYM. Nothing was written; %1 is as it was.";
+        QTest::newRow("no data") << "no data" << "The range holds no data; nothing was written.";
+        QTest::newRow("empty range") << "empty" << "The range holds no data; nothing was written.";
+        QTest::newRow("failed at once") << "failed" << "Connection lost. Nothing was written; %1 is as it was.";
+        QTest::newRow("failed after a page") << "failed later" << "Connection lost. Nothing was written; %1 is as it was.";
+        QTest::newRow("dialog closed after a page") << "closed" << "";
+    }
+
+    void aFailedDownloadLeavesTheOldFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        reporttest::SessionFixture f;
+        QVERIFY(f.login());
+        FakeMediator mediator;
+        mediator.refuse = how == QLatin1String("refused");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("NOSUCHSYM.csv"));
+        QByteArray old;
+        for (int i = 0; i < 500; ++i)
+            old += QByteArray("2025.01.01 00:00:00,1.1,1.2,1.0,1.15,") + QByteArray::number(i) + '\n';
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        auto dialog = std::make_unique<HistoricalQuotesDialog>(f.facade.get(), &mediator, dir.path());
+        dialog->setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+        chooseMinutes(*dialog, QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC),
+                      QDateTime(QDate(2025, 3, 12), QTime(10, 10), Qt::UTC));
+        dialog->findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("NOSUCH/SYM"));
+        dialog->downloadButton()->click();
+        if (how != QLatin1String("refused")) {
+            QCOMPARE(mediator.requests.size(), 1);
+            const QString id = mediator.requests.last().id;
+            if (how == QLatin1String("no data"))
+                emit mediator.requestFailed(id, QStringLiteral("No data found for specified range."));
+            else if (how == QLatin1String("empty"))
+                mediator.answer(id, {});
+            else if (how == QLatin1String("failed"))
+                emit mediator.requestFailed(id, QStringLiteral("Connection lost."));
+            else {
+                mediator.answer(id, {minute(8), minute(9)});
+                QVERIFY(dialog->stopButton()->isEnabled());
+                if (how == QLatin1String("closed"))
+                    dialog.reset();
+                else
+                    emit mediator.requestFailed(mediator.requests.last().id, QStringLiteral("Connection lost."));
+            }
+        }
+        if (dialog) {
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("progressMessage"))->text(),
+                     message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(path)).toHtmlEscaped()
+                                                           : message);
+            QVERIFY(dialog->downloadButton()->isEnabled());
+        }
+        QCOMPARE(bytesOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("NOSUCHSYM.csv")});
     }
 
     void aRefusedRequestIsReported()

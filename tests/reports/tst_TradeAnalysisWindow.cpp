@@ -1,6 +1,7 @@
 // The trade-analysis window on a session logged in to the simulated broker: the statement of
 // the account's real trades, its tables and plots, import and export.
 
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 #include "ReportSessionFixture.h"
 #include "ReportTestUtil.h"
@@ -471,6 +472,48 @@ private slots:
         QVERIFY(!QFile::exists(unknown));
     }
 
+    // An export that cannot be made leaves the file of the chosen name as it was and says so;
+    // one over a link writes the file the link leads to and keeps the link.
+    void aFailedExportLeavesTheFileThere()
+    {
+        Window w(nullptr);
+        w.combo("report")->setCurrentIndex(1);
+        w.combo("chartComboBox")->setCurrentIndex(1);
+        QTRY_VERIFY(w->currentPlot());
+        auto *status = child<QLabel>(w.window.get(), "statusUpdate");
+
+        // No room to render in: the old picture stays byte for byte.
+        const QString png = w.downloads.filePath(QStringLiteral("plot.png"));
+        writeBytes(png, "old picture");
+        {
+            const QByteArray tmp = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(w.downloads.filePath(QStringLiteral("no/such/folder"))));
+            const bool rendered = w->renderPlotToFile(png);
+            qputenv("TMPDIR", tmp);
+            QVERIFY(!rendered);
+        }
+        QCOMPARE(bytesOf(png), QByteArray("old picture"));
+        QVERIFY2(status->text().contains(QLatin1String("is as it was")), qPrintable(status->text()));
+
+        // A folder of that name is no file to write: it stays with its content.
+        const QString folder = w.downloads.filePath(QStringLiteral("folder.pdf"));
+        QVERIFY(QDir().mkpath(folder));
+        writeBytes(folder + QStringLiteral("/inside.txt"), "inside");
+        QVERIFY(!w->renderPlotToFile(folder));
+        QCOMPARE(bytesOf(folder + QStringLiteral("/inside.txt")), QByteArray("inside"));
+        QVERIFY(status->text().startsWith(QLatin1String("Cannot write")));
+
+        // A link: the file it leads to gets the picture.
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target.pdf"));
+        writeBytes(target, "old document");
+        const QString link = w.downloads.filePath(QStringLiteral("link.pdf"));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(w->renderPlotToFile(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(bytesOf(target).startsWith("%PDF"));
+    }
+
     void chartsAndTheirChoices()
     {
         Window w(nullptr);
@@ -527,7 +570,16 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->nameFilters().mid(0, 2), (QStringList{"PDF (*.pdf)", "SVG (*.svg)"}));
         QVERIFY(dialog->nameFilters().contains(QStringLiteral("PNG (*.png)")));
-        QCOMPARE(dialog->selectedFiles().value(0), w.downloads.path() + QStringLiteral("/Cumulative Profit"));
+        // The name written is the one the dialog asks about: the chosen type's suffix is added.
+        QCOMPARE(dialog->selectedFiles().value(0), w.downloads.path() + QStringLiteral("/Cumulative Profit.pdf"));
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        const int pngType = types->findText(QStringLiteral("PNG (*.png)"));
+        QVERIFY(pngType > 0);
+        while (types->currentIndex() < pngType)
+            QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("png"));
+        QCOMPARE(dialog->selectedFiles().value(0), w.downloads.path() + QStringLiteral("/Cumulative Profit.png"));
         dialog->reject();
         delete menu;
 

@@ -46,6 +46,13 @@ bool choose(ManageFolderDialog &page, const QString &name)
     return page.form()->listView->currentIndex() == index;
 }
 
+// The rows the page's list shows (a list without a model shows none).
+int listedRows(ManageFolderDialog &page)
+{
+    const QAbstractItemModel *listed = page.form()->listView->model();
+    return listed ? listed->rowCount(page.form()->listView->rootIndex()) : 0;
+}
+
 // Answers the next modal dialog from inside its event loop.
 template <typename Dialog, typename Answer>
 void answerNext(Answer answer)
@@ -166,6 +173,78 @@ private slots:
         QVERIFY(choose(page, QStringLiteral("a.js")));
         page.form()->deleteBtn->click();
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.js"))));
+    }
+
+    // A page's folder that is a dangling link, missing, a file or not given: the page lists
+    // nothing (not the file system's top) and says why, and Delete removes nothing, also not
+    // an entry the model holds elsewhere.
+    void aPageWithoutItsFolderListsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dangling link") << "link";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("no folder given") << "empty";
+    }
+
+    void aPageWithoutItsFolderListsNothing()
+    {
+        QFETCH(QString, kind);
+        writeFile(path(QStringLiteral("keep-me.js")), "mine");
+        writeFile(path(QStringLiteral("sub/x.js")), "x");
+        const QString folder = path(QStringLiteral("indicators"));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(path(QStringLiteral("nowhere")), folder));
+        else if (kind == QLatin1String("file"))
+            writeFile(folder, "a file");
+        ManageFolderDialog page;
+        page.setFolder(kind == QLatin1String("empty") ? QString() : folder);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        const QModelIndex elsewhere = page.model()->index(path(QStringLiteral("keep-me.js")));
+        QVERIFY(elsewhere.isValid());
+        page.form()->listView->setCurrentIndex(elsewhere);
+        page.form()->deleteBtn->click();
+        QCOMPARE(bytesOf(path(QStringLiteral("keep-me.js"))), QByteArray("mine"));
+
+        QCOMPARE(listedRows(page), 0);
+        QVERIFY(page.form()->folderProblem->isVisible());
+        if (kind != QLatin1String("empty"))
+            QVERIFY(page.form()->folderProblem->text().contains(QDir::toNativeSeparators(folder)));
+        QCOMPARE(page.folder(), QString());
+        page.form()->deleteBtn->click();
+        page.form()->cloneBtn->click();
+        QCOMPARE(bytesOf(path(QStringLiteral("keep-me.js"))), QByteArray("mine"));
+        QCOMPARE(bytesOf(path(QStringLiteral("sub/x.js"))), QByteArray("x"));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFileInfo(folder).isSymLink());
+        if (kind == QLatin1String("file"))
+            QCOMPARE(bytesOf(folder), QByteArray("a file"));
+    }
+
+    // Delete takes only an entry of the page's own folder: one the model holds beside it stays.
+    void deleteStaysInsideThePagesFolder()
+    {
+        writeFile(path(QStringLiteral("keep-me.js")), "mine");
+        writeFile(path(QStringLiteral("scripts/a.js")), "a");
+        ManageFolderDialog page;
+        page.setFolder(path(QStringLiteral("scripts")));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(choose(page, QStringLiteral("a.js")));
+        QVERIFY(page.form()->folderProblem->isHidden());
+
+        const QModelIndex beside = page.model()->index(path(QStringLiteral("keep-me.js")));
+        QVERIFY(beside.isValid());
+        page.form()->listView->setCurrentIndex(beside);
+        page.form()->deleteBtn->click();
+        QCOMPARE(bytesOf(path(QStringLiteral("keep-me.js"))), QByteArray("mine"));
+
+        // An entry of the folder goes.
+        QVERIFY(choose(page, QStringLiteral("a.js")));
+        page.form()->deleteBtn->click();
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("scripts/a.js"))));
     }
 
     void renameInPlace()

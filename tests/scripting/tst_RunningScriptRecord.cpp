@@ -482,6 +482,30 @@ private slots:
         QVERIFY(left.culprit().isEmpty());
     }
 
+    // The record's name a link to a file of the user's, or a folder: the file the link leads
+    // to is never written or emptied, the link goes as a link, a folder stays.
+    void aLinkAtTheRecordsNameIsNotWrittenThrough()
+    {
+        writeFile(path(QStringLiteral("mine/notes.txt")), "keep me");
+        const QString file = path(QStringLiteral("running"));
+        QVERIFY(QFile::link(path(QStringLiteral("mine/notes.txt")), file));
+        {
+            RunningScriptRecord record(file);
+            QVERIFY(record.isOpen());
+            const RunningScriptRecord::Scope scope(&record, RunningScriptRecord::nameOf(path(QStringLiteral("a.js"))));
+            QCOMPARE(bytesOf(path(QStringLiteral("mine/notes.txt"))), QByteArray("keep me"));
+            QVERIFY(!QFileInfo(file).isSymLink());
+            QCOMPARE(RunningScriptRecord::read(file).script, path(QStringLiteral("a.js")));
+        }
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(bytesOf(path(QStringLiteral("mine/notes.txt"))), QByteArray("keep me"));
+
+        writeFile(path(QStringLiteral("folder/inside.txt")), "inside");
+        RunningScriptRecord atAFolder(path(QStringLiteral("folder")));
+        QVERIFY(!atAFolder.isOpen());
+        QCOMPARE(bytesOf(path(QStringLiteral("folder/inside.txt"))), QByteArray("inside"));
+    }
+
     // Where no record can be made the scopes do nothing, and nothing fails.
     void noRecordWhereItCannotBeWritten()
     {

@@ -1,3 +1,4 @@
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "LateAnswers.h"
@@ -14,13 +15,17 @@
 #include "scripting/Spreadsheet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -97,6 +102,76 @@ private slots:
         QFETCH(QString, js);
         QCOMPARE(SheetFile::pathsFor(chosen).tab, tab);
         QCOMPARE(SheetFile::pathsFor(chosen).js, js);
+    }
+
+    void saveAsAsksAboutBothFilesOfThePair_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("script");
+        QTest::addColumn<QStringList>("there");     // files there before
+        QTest::addColumn<QStringList>("questions"); // a name each question is about
+        QTest::addColumn<bool>("replace");          // the answer to the last question
+        QTest::newRow("no suffix, the script beside kept")
+            << "x" << true << QStringList{"x.tab", "x.js"} << QStringList{"x.tab", "x.js"} << false;
+        QTest::newRow("the script chosen, the grid beside kept")
+            << "x.js" << true << QStringList{"x.tab", "x.js"} << QStringList{"x.js", "x.tab"} << false;
+        QTest::newRow("no suffix, both replaced")
+            << "x" << true << QStringList{"x.tab", "x.js"} << QStringList{"x.tab", "x.js"} << true;
+        QTest::newRow("only the script there") << "x" << true << QStringList{"x.js"} << QStringList{"x.js"} << false;
+        // Without a script the .js is not written: nobody is asked about it.
+        QTest::newRow("no script, only a .js there") << "x" << false << QStringList{"x.js"} << QStringList{} << true;
+    }
+
+    // Save As through the dialog: every file of the pair that is there is asked about before
+    // it is replaced, whichever of the two names is chosen, with a suffix or without.
+    void saveAsAsksAboutBothFilesOfThePair()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, script);
+        QFETCH(QStringList, there);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, replace);
+        for (const QString &name : there)
+            writeFile(path(name), "old " + name.toUtf8());
+        auto window = makeWindow();
+        window->spreadsheet()->setFormula(0, 0, QStringLiteral("7"));
+        if (script)
+            window->formulaEditor()->setScript(QStringLiteral("var s = 1;"));
+
+        // Every question is answered yes but the last, which is answered as the row says.
+        QStringList asked;
+        QTimer answers;
+        connect(&answers, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            asked << box->text();
+            const bool last = asked.size() >= questions.size();
+            box->button(!last || replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        answers.start(10);
+        const QString chosen = path(typed);
+        vantorel::test::answerNextModal<QFileDialog>([chosen](QFileDialog *dialog) {
+            dialog->selectFile(chosen);
+            static_cast<QDialog *>(dialog)->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        window->writeCsv();
+        answers.stop();
+
+        QCOMPARE(asked.size(), questions.size());
+        for (int i = 0; i < questions.size(); ++i)
+            QVERIFY2(asked.at(i).contains(QDir::separator() + questions.at(i)) || asked.at(i).startsWith(questions.at(i)),
+                     qPrintable(asked.at(i)));
+        const bool written = questions.isEmpty() || replace;
+        QCOMPARE(bytesOf(path(QStringLiteral("x.tab"))).startsWith("7\t"), written);
+        if (there.contains(QStringLiteral("x.tab")) && !written)
+            QCOMPARE(bytesOf(path(QStringLiteral("x.tab"))), QByteArray("old x.tab"));
+        if (there.contains(QStringLiteral("x.js")))
+            QCOMPARE(bytesOf(path(QStringLiteral("x.js"))),
+                     written && script ? QByteArray("var s = 1;") : QByteArray("old x.js"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("x"))));
     }
 
     void newWindow()

@@ -22,6 +22,8 @@ class FakeKeychain : public PasswordKeyStore
 public:
     bool answers = true;
     bool refusesWrites = false;
+    bool forgets = false;     // takes a key and keeps nothing
+    QByteArray keepsInstead;  // takes a key and keeps this one
     QByteArray key;
 
     Result read(QByteArray *out, QString *problem) override
@@ -39,7 +41,8 @@ public:
     {
         if (!answers || refusesWrites)
             return false;
-        key = k;
+        if (!forgets)
+            key = keepsInstead.isEmpty() ? k : keepsInstead;
         return true;
     }
     void remove() override { key.clear(); }
@@ -125,6 +128,68 @@ private slots:
         const PasswordKey key = PasswordKey::obtain(&keychain, file);
         QCOMPARE(key.current, QStringLiteral("2222"));
         QCOMPARE(key.former, QStringList{QStringLiteral("1111")});
+    }
+
+    // The store says it took the key but does not give it back: the file, the only other
+    // copy, stays, and its key is used; with no file, the key goes into one.
+    void theFileGoesOnlyWhenTheStoreGivesTheKeyBack_data()
+    {
+        QTest::addColumn<bool>("forgets");
+        QTest::addColumn<bool>("fileFirst");
+        QTest::newRow("forgets, file there") << true << true;
+        QTest::newRow("keeps another, file there") << false << true;
+        QTest::newRow("forgets, no file") << true << false;
+        QTest::newRow("keeps another, no file") << false << false;
+    }
+
+    void theFileGoesOnlyWhenTheStoreGivesTheKeyBack()
+    {
+        QFETCH(bool, forgets);
+        QFETCH(bool, fileFirst);
+        QTemporaryDir dir;
+        FakeKeychain keychain;
+        FileKeyStore file(dir.filePath(QStringLiteral("password.key")));
+        QString fileKey;
+        if (fileFirst) {
+            keychain.answers = false;
+            fileKey = PasswordKey::obtain(&keychain, file).current;
+            keychain.answers = true;
+        }
+        keychain.forgets = forgets;
+        if (!forgets)
+            keychain.keepsInstead = "0123";
+        const PasswordKey key = PasswordKey::obtain(&keychain, file);
+        QVERIFY(key.notice.isEmpty());
+        QFile kept(file.path());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(kept.readAll()), key.current);
+        if (fileFirst)
+            QCOMPARE(key.current, fileKey);
+        QCOMPARE(key.current.size(), 64);
+        QCOMPARE(modeOf(file.path()), kOwnerOnly);
+    }
+
+    // Removing the file removes the file at its path, also when that is a link: never what
+    // the link leads to.
+    void removingTheKeyFileKeepsWhatALinkLeadsTo()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("precious"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("precious");
+        }
+        FileKeyStore file(dir.filePath(QStringLiteral("password.key")));
+        QVERIFY(QFile::link(target, file.path()));
+        file.remove();
+        QVERIFY(!QFileInfo(file.path()).isSymLink());
+        QVERIFY(QFile::exists(target));
+        // A plain key file goes.
+        QVERIFY(file.write("abc", nullptr));
+        file.remove();
+        QVERIFY(!QFileInfo::exists(file.path()));
     }
 
     void aKeyFileOthersCanReadIsClosed()
