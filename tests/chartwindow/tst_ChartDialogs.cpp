@@ -202,6 +202,43 @@ private slots:
         QCOMPARE(tip->valueRows().first(), first);
     }
 
+    void dataTipStudyNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("plain") << QStringLiteral("Probe") << int(Qt::AutoText);
+        QTest::newRow("rich within the bound") << QStringLiteral("<b>Probe</b>") << int(Qt::AutoText);
+        QTest::newRow("nested tables") << QStringLiteral("<table><tr><td>").repeated(100) + QStringLiteral("x")
+                                       << int(Qt::PlainText);
+    }
+
+    // A study's name may be a script's: past the bound of the rich-text layout the tip shows it
+    // as plain text, as written, and paints at once.
+    void dataTipStudyNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
+        auto *pane = new ProbeStudy(name);
+        chart->addIndicator(pane);
+        QTRY_COMPARE(pane->full, 1);
+        DataTipWidget *tip = chart->dataTipWidget();
+        tip->setBarIndex(17);
+        const QVector<DataTipRowWidget *> rows = tip->valueRows();
+        QCOMPARE(rows.size(), 6);
+        QLabel *label = rows.at(4)->nameLabel();
+        QCOMPARE(label->text(), name);
+        QCOMPARE(int(label->textFormat()), format);
+        if (format == int(Qt::PlainText)) {
+            // Laid out and painted as the characters it has.
+            const QImage picture = label->grab().toImage();
+            QVERIFY(!picture.isNull());
+            QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(name));
+        }
+    }
+
     void dataTipFollowsTheSeries()
     {
         // Rows built before a price or a history page changed the series are rebuilt by the next
