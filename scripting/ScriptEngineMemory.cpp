@@ -8,6 +8,8 @@
 #include <limits>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,13 +17,32 @@
 
 namespace {
 
-// A small file of /proc read whole; empty when there is none.
+// A small file of /proc read whole; empty when there is none. Plain reads: this runs before
+// every engine is made, and makes no object of its own.
 QByteArray procFile(const char *path)
 {
+#ifdef Q_OS_UNIX
+    QByteArray text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    while (text.size() < 64 * 1024) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, int(n));
+    }
+    ::close(fd);
+    return text;
+#else
     QFile file(QString::fromLatin1(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QByteArray();
     return file.read(64 * 1024);
+#endif
 }
 
 // The value of a "Name:   1234 kB" line, in bytes; -1 when it is not there.

@@ -50,7 +50,7 @@ QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningSc
     // left. The name is read whatever the file throws after it made obj, as a file read alone
     // would give it. Nothing of a file's runs outside its own timed runs: the name is made text
     // within one, and obj is removed, not written, which runs no setter.
-    std::unique_ptr<ScriptEngine> engine;
+    auto engine = std::make_unique<ScriptEngine>(timeLimit);
     const QString obj = QStringLiteral("obj");
     QByteArray last;
     for (const QString &folder : folders) {
