@@ -3,7 +3,9 @@
 #include "scripting/ScriptBuiltinGuard.h"
 
 #include <QJSEngine>
+#include <QStringList>
 
+#include <private/qjsvalue_p.h>
 #include <private/qv4engine_p.h>
 #include <private/qv4functionobject_p.h>
 #include <private/qv4scopedvalue_p.h>
@@ -426,6 +428,7 @@ const char kGuards[] = R"JS(
     defineProperty(String.prototype, deepPatternName, {
         value: function (depth, groups) { refusePattern('RegExp', guards.refusal(depth, groups)); }
     });
+    return traps;
 })
 )JS";
 
@@ -527,6 +530,21 @@ QV4::ReturnedValue regExpConstruct(const QV4::FunctionObject *f, const QV4::Valu
     });
 }
 
+// The traps every proxy is given. A script function stopped by the time limit inside the
+// engine's compiled code returns no value but what was left in a register, and no exception;
+// the engine's proxy code went on with it as an object and crashed. Their entry makes such a
+// stop an exception, which every caller in the engine unwinds from.
+std::atomic<Call> g_trapCall{nullptr};
+
+QV4::ReturnedValue trapCall(const QV4::FunctionObject *f, const QV4::Value *thisObject, const QV4::Value *argv, int argc)
+{
+    QV4::ExecutionEngine *engine = f->engine();
+    const QV4::ReturnedValue result = g_trapCall.load(std::memory_order_relaxed)(f, thisObject, argv, argc);
+    if (!engine->hasException && engine->isInterrupted.loadAcquire())
+        return engine->throwError(QStringLiteral("Interrupted"));
+    return result;
+}
+
 // Puts one checked entry in place of the one there; false when that is not what an engine had
 // before.
 template <typename Entry>
@@ -546,9 +564,25 @@ bool replaceEntry(std::atomic<Entry> &original, Entry &entry, Entry checked)
 void ScriptDepthGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
-    install.call({prelude, engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
+    const QJSValue traps = install.call({prelude, engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
                   deepPatternName(), QJSValue(int(MaxProxyDepth)), QJSValue(int(ScriptBuiltinGuard::MaxLength))});
     QV4::ExecutionEngine *v4 = engine->handle();
+    bool trapsChecked = v4 != nullptr && traps.isObject();
+    const QStringList names = {QStringLiteral("getPrototypeOf"), QStringLiteral("setPrototypeOf"), QStringLiteral("isExtensible"),
+                               QStringLiteral("preventExtensions"), QStringLiteral("getOwnPropertyDescriptor"),
+                               QStringLiteral("defineProperty"), QStringLiteral("has"), QStringLiteral("get"), QStringLiteral("set"),
+                               QStringLiteral("deleteProperty"), QStringLiteral("ownKeys"), QStringLiteral("apply"),
+                               QStringLiteral("construct")};
+    for (const QString &name : names) {
+        if (!trapsChecked)
+            break;
+        QV4::Scope scope(v4);
+        QV4::ScopedValue value(scope, QJSValuePrivate::convertedToValue(v4, traps.property(name)));
+        const QV4::FunctionObject *trap = value->as<QV4::FunctionObject>();
+        trapsChecked = trap != nullptr && replaceEntry(g_trapCall, trap->d()->jsCall, &trapCall);
+    }
+    if (!trapsChecked)
+        qWarning("ScriptDepthGuard: the proxies' traps are not the functions expected; a stopped trap may crash the engine");
     QV4::Heap::FunctionObject *regExp = v4 == nullptr ? nullptr : v4->regExpCtor()->d();
     if (regExp == nullptr || !replaceEntry(g_regExpCall, regExp->jsCall, &regExpCall)
         || !replaceEntry(g_regExpConstruct, regExp->jsConstruct, &regExpConstruct))

@@ -2,6 +2,7 @@
 
 #include "scripting/ScriptDepthGuard.h"
 #include "scripting/ScriptEngine.h"
+#include "StackShapes.h"
 
 #include <QJSEngine>
 #include <QTest>
@@ -350,6 +351,71 @@ private slots:
                                            " try { Array.isArray(new Proxy(r.proxy, {})) } catch (e) { e.name }"))
                      .toString(),
                  QStringLiteral("TypeError"));
+    }
+
+    // The engine's walks down a chain of proxies, however long, work, end with a RangeError or
+    // are stopped by the time limit; none ends the process. (A trap stopped by the time limit
+    // left the engine's proxy code a value that was none, and it crashed.) Each row runs in a
+    // child process, so that a crash fails its row.
+    void proxyChainWalksEndTheScriptOnly_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("expected");
+        const QList<QStringList> operations = {
+            {QStringLiteral("Object.prototype.toString"), QStringLiteral("Object.prototype.toString.call(p)"), QStringLiteral("[object ")},
+            {QStringLiteral("concat"), QStringLiteral("[].concat(p).length"), QStringLiteral("1")},
+            {QStringLiteral("Array.isArray"), QStringLiteral("Array.isArray(p)"), QStringLiteral("true")},
+            {QStringLiteral("JSON.stringify"), QStringLiteral("JSON.stringify(p)"), QStringLiteral("[7]")},
+            {QStringLiteral("Object.keys"), QStringLiteral("Object.keys(p).join()"), QStringLiteral("0")},
+            {QStringLiteral("getPrototypeOf"), QStringLiteral("Object.getPrototypeOf(p) === Array.prototype"), QStringLiteral("true")},
+            {QStringLiteral("in"), QStringLiteral("0 in p"), QStringLiteral("true")},
+            {QStringLiteral("spread"), QStringLiteral("[...p].join()"), QStringLiteral("7")},
+            {QStringLiteral("for-in"), QStringLiteral("(function(){ var k = []; for (var n in p) k.push(n); return k.join(); })()"),
+             QStringLiteral("0")},
+        };
+        for (const QStringList &operation : operations) {
+            for (int length : {1, 2, 3, 30, 100, 1000, 1001})
+                QTest::addRow("%s, %d", qPrintable(operation.at(0)), length) << operation.at(1) << length << operation.at(2);
+        }
+    }
+
+    void proxyChainWalksEndTheScriptOnly()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        if (!scriptingtest::inRowChild()) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("VANTOREL_TEST_ROW_CHILD"), QStringLiteral("1"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            const QString row = QString::fromUtf8(QTest::currentDataTag());
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("TestScriptDepthGuard"), QStringLiteral("proxyChainWalksEndTheScriptOnly:") + row});
+            QVERIFY(child.waitForFinished(-1));
+            const QString output = QString::fromUtf8(child.readAll());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("the child crashed:\n") + output.right(2000)));
+            QVERIFY2(child.exitCode() == 0 && output.contains(QStringLiteral("PASS   : TestScriptDepthGuard::proxyChainWalksEndTheScriptOnly(")
+                                                               + row + QLatin1Char(')')),
+                     qPrintable(output.right(2000)));
+            return;
+        }
+        ScriptEngine engine(1000);
+        const QString text = engine.run(QStringLiteral("(function(){ var p = [7]; for (var i = 0; i < %1; i++) p = new Proxy(p, {});"
+                                                       " try { return String(%2); } catch (e) { return String(e); } })()")
+                                            .arg(length)
+                                            .arg(operation))
+                                 .toString();
+        if (length > ScriptDepthGuard::MaxProxyDepth) {
+            QVERIFY2(text.startsWith(QStringLiteral("RangeError: ")), qPrintable(text));
+            return;
+        }
+        QVERIFY2(text.startsWith(expected) || text.startsWith(QStringLiteral("RangeError: ")) || text == engine.stoppedText(),
+                 qPrintable(text.left(200)));
+        // The engine goes on.
+        QCOMPARE(engine.run(QStringLiteral("Array.isArray(new Proxy([], {}))")).toString(), QStringLiteral("true"));
     }
 
     void patternDepth_data()
