@@ -162,6 +162,11 @@ private slots:
 #if !defined(Q_OS_LINUX) || !defined(VANTOREL_PROGRAM)
         QSKIP("the program is started under a limit with ulimit, on Linux");
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer reserves terabytes of shadow memory at start, which no address-space
+        // limit lets it have.
+        QSKIP("an AddressSanitizer build cannot start under an address-space limit");
+#endif
     }
 
 #if defined(Q_OS_LINUX) && defined(VANTOREL_PROGRAM)
