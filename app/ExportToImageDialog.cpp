@@ -6,6 +6,8 @@
 #include "chart/ColorScheme.h"
 #include "chartwindow/QTAChartChart.h"
 #include "shell/Folders.h"
+#include "shell/ImageFileWriter.h"
+#include "shell/SaveFileName.h"
 #include "shell/SettingsFileCheck.h"
 #include "tables/TableView.h"
 #include "tables/WatchListWidget.h"
@@ -282,16 +284,15 @@ void ExportToImageDialog::exportToFile()
     QStringList filters;
     for (const QByteArray &format : QImageWriter::supportedImageFormats())
         filters.append(QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(format).toUpper(), QString::fromLatin1(format)));
-    QString selected = QStringLiteral("PNG (*.png)");
     const QString proposed = QStringLiteral("%1/Vantorel on %2.png")
                                  .arg(picturesFolder(), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hhmmss")));
-    const QString name = QFileDialog::getSaveFileName(parentWidget(), tr("Export To"), proposed,
-                                                      filters.join(QStringLiteral(";;")), &selected);
+    const QString name = SaveFileName::ask(parentWidget(), tr("Export To"), proposed, filters,
+                                           QStringLiteral("PNG (*.png)"), QStringLiteral("exportImageDialog"));
     if (name.isEmpty())
         return;
-    const QImage image = renderImage();
-    if (image.isNull() || !image.save(name))
-        QMessageBox::warning(parentWidget(), tr("Export To"), tr("The image could not be saved to %1").arg(name));
+    QString error;
+    if (!ImageFileWriter::write(renderImage(), name, QByteArray(), &error))
+        QMessageBox::warning(parentWidget(), tr("Export To"), error);
 }
 
 void ExportToImageDialog::updatePreview()
@@ -310,13 +311,13 @@ void ExportToImageDialog::updatePreview()
 void ExportToImageDialog::exportWorkspace(QString filename)
 {
     if (!filename.isEmpty())
-        renderImage(0).save(filename);
+        ImageFileWriter::write(renderImage(0), filename);
 }
 
 void ExportToImageDialog::exportChart(QString filename)
 {
     if (!filename.isEmpty())
-        renderImage(1).save(filename);
+        ImageFileWriter::write(renderImage(1), filename);
 }
 
 void ExportToImageDialog::on_identityPlatePreview_clicked()

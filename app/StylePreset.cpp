@@ -151,8 +151,9 @@ bool StylePreset::writeJsonFile(const QString &path) const
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QJsonObject document{{QStringLiteral("stylePreset"), toJson()}};
-    file.write(QJsonDocument(document).toJson(QJsonDocument::Indented));
-    return file.commit();
+    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    // Qt puts the new file in place even when its last buffered write failed: flush first.
+    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
 }
 
 bool StylePreset::writeIniFile(const QString &path) const

@@ -50,13 +50,23 @@ bool AtomicSettingsFile::commit(QString *error)
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         return fail(tr("Cannot write %1.").arg(QDir::toNativeSeparators(m_path)));
+    QStringList keys = m_settings->allKeys();
     m_settings.reset();
     QFile scratch(m_scratch->fileName());
     if (!scratch.open(QIODevice::ReadOnly))
         return fail(scratch.errorString());
     const QByteArray content = scratch.readAll();
+    // QSettings reports no error when the disk filled during its last write and leaves the file
+    // cut short: every line it writes ends with a line end, and every key must read back.
+    if (!keys.isEmpty()) {
+        QStringList back = QSettings(m_scratch->fileName(), QSettings::IniFormat).allKeys();
+        keys.sort();
+        back.sort();
+        if (!content.endsWith('\n') || back != keys)
+            return fail(tr("Cannot write %1: it was cut short (is the disk full?)").arg(QDir::toNativeSeparators(m_path)));
+    }
     QSaveFile target(m_path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() || !target.commit())
+    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() || !target.flush() || !target.commit())
         return fail(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_path), target.errorString()));
     return true;
 }

@@ -1,14 +1,17 @@
 #include "chartwindow/QtaChartExportImage.h"
 
 #include "chartwindow/QTAChartChart.h"
+#include "shell/ImageFileWriter.h"
+#include "shell/SaveFileName.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QSvgGenerator>
@@ -45,10 +48,10 @@ void QtaChartExportImage::exportPlots()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QString selected = QStringLiteral("PNG (*.png)");
-    QString fileName = QFileDialog::getSaveFileName(chart()->parentWidget(), tr("Export To"),
-                                                    proposedFileName(folder, chart()->symbol(), chart()->interval()),
-                                                    filters(), &selected);
+    QString fileName = SaveFileName::ask(chart()->parentWidget(), tr("Export To"),
+                                         proposedFileName(folder, chart()->symbol(), chart()->interval()),
+                                         filters().split(QStringLiteral(";;")), QStringLiteral("PNG (*.png)"),
+                                         QStringLiteral("exportImageDialog"));
     if (fileName.isEmpty())
         return;
     if (!exportPlots(fileName))
@@ -70,32 +73,40 @@ bool QtaChartExportImage::exportPlots(QString &filePath)
         return false;
     };
 
-    if (format == QLatin1String("pdf")) {
-        QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(filePath);
-        printer.setFullPage(true);
-        printer.setPageOrientation(QPageLayout::Landscape);
+    if (format == QLatin1String("pdf") || format == QLatin1String("svg")) {
+        // Made whole in memory, then put in place: a failed export leaves a file of that name as
+        // it was.
+        QByteArray document;
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::WriteOnly);
         QPainter painter;
-        if (!painter.begin(&printer))
-            return failed();
-        c->renderPlots(&painter, printer.pageLayout().fullRectPixels(printer.resolution()).size(), QPoint(0, 0));
-        if (!painter.end())
-            return failed();
-        return QFileInfo(filePath).size() > 0 || failed();
-    }
-    if (format == QLatin1String("svg")) {
-        QSvgGenerator generator;
-        generator.setFileName(filePath);
-        generator.setSize(c->size());
-        generator.setViewBox(QRect(QPoint(0, 0), c->size()));
-        QPainter painter;
-        if (!painter.begin(&generator))
-            return failed();
-        c->renderPlots(&painter, c->size(), QPoint(0, 0));
-        if (!painter.end())
-            return failed();
-        return QFileInfo(filePath).size() > 0 || failed();
+        if (format == QLatin1String("pdf")) {
+            // The page a printer of this machine would take, at the screen's resolution.
+            const QPrinter printer(QPrinter::ScreenResolution);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(printer.resolution());
+            QPageLayout layout = printer.pageLayout();
+            layout.setOrientation(QPageLayout::Landscape);
+            layout.setMargins(QMarginsF());
+            writer.setPageLayout(layout);
+            if (!painter.begin(&writer))
+                return failed();
+            c->renderPlots(&painter, writer.pageLayout().fullRectPixels(writer.resolution()).size(), QPoint(0, 0));
+            if (!painter.end())
+                return failed();
+        } else {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&buffer);
+            generator.setSize(c->size());
+            generator.setViewBox(QRect(QPoint(0, 0), c->size()));
+            if (!painter.begin(&generator))
+                return failed();
+            c->renderPlots(&painter, c->size(), QPoint(0, 0));
+            if (!painter.end())
+                return failed();
+        }
+        buffer.close();
+        return ImageFileWriter::writeBytes(document, filePath, &m_error);
     }
     const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
     if (!formats.contains(format.toLatin1())) {
@@ -108,11 +119,5 @@ bool QtaChartExportImage::exportPlots(QString &filePath)
         QPainter painter(&image);
         c->renderPlots(&painter, QSize(), QPoint(0, 0));
     }
-    QImageWriter writer(filePath, format.toLatin1());
-    if (!writer.write(image)) {
-        m_error = tr("The chart could not be written to %1: %2")
-                      .arg(QDir::toNativeSeparators(filePath), writer.errorString());
-        return false;
-    }
-    return true;
+    return ImageFileWriter::write(image, filePath, format.toLatin1(), &m_error);
 }

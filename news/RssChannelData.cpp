@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
+#include <QBuffer>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -105,18 +106,20 @@ bool RssChannelData::save()
     QSaveFile file(m_fileName);
     if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    QTextStream stream(&file);
+    // Made whole first: a text stream does not see a write that falls short on a full disk.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
     for (int i = 0; i < m_items.size(); ++i) {
         if (i > 0)
             stream << '\n';
         stream << fieldText(m_items.at(i).value(titleKey)) << '\t' << fieldText(m_items.at(i).value(urlKey));
     }
     stream.flush();
-    if (stream.status() != QTextStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    buffer.close();
+    // Qt puts the new file in place even when its last buffered write failed: flush first.
+    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
 }
 
 void RssChannelData::removeItem(int row)

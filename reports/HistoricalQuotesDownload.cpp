@@ -83,7 +83,7 @@ bool HistoricalQuotesDownload::closeFile(bool keep)
     m_closeError.clear();
     if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {
         if (keep) {
-            ok = save->commit();
+            ok = save->flush() && save->commit();
             if (!ok)
                 m_closeError = save->errorString();
         } else {

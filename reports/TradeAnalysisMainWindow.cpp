@@ -287,7 +287,7 @@ bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
     QSaveFile out(filePath);
     if (!out.open(QIODevice::WriteOnly))
         return cannotWrite(out.errorString());
-    if (out.write(document) != document.size() || !out.commit())
+    if (out.write(document) != document.size() || !out.flush() || !out.commit())
         return cannotWrite(out.errorString());
     ui->statusUpdate->setText(tr("Exported to %1").arg(filePath.toHtmlEscaped()));
     return true;

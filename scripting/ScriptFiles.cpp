@@ -27,8 +27,10 @@ bool write(const QString &path, const QString &text, bool finalLineEnd, QString 
             *error = file.errorString();
         return false;
     }
-    file.write(content.toUtf8());
-    if (!file.commit()) {
+    const QByteArray bytes = content.toUtf8();
+    // Qt puts the new file in place even when a write fell short or its last buffered write
+    // failed: count the bytes and flush first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

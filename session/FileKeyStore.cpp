@@ -63,7 +63,7 @@ bool FileKeyStore::write(const QByteArray &key, QString *problem)
     // Closed to others before the key is in it.
     if (!file.setPermissions(kOwnerOnly))
         return fail(QStringLiteral("cannot be made private"));
-    if (file.write(key) != key.size() || !file.commit())
+    if (file.write(key) != key.size() || !file.flush() || !file.commit())
         return fail(file.errorString());
     return true;
 }

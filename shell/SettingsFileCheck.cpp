@@ -160,7 +160,7 @@ bool SettingsFileCheck::dropByteOrderMark(const QString &path)
             return false;
     }
     QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.flush() && out.commit();
 }
 
 QString SettingsFileCheck::keepAside(const QString &path)

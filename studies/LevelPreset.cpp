@@ -80,8 +80,9 @@ bool LevelPreset::writeFile(const QString &path, QString *error) const
         setError(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
         return false;
     }
-    file.write(toJson());
-    if (!file.commit()) {
+    const QByteArray bytes = toJson();
+    // Qt puts the new file in place even when its last buffered write failed: flush first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         setError(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
         return false;
     }

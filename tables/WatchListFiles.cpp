@@ -117,8 +117,9 @@ bool WatchListFiles::write(const QString &name, const QStringList &symbols) cons
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(symbols.join(QLatin1Char('\n')).toUtf8());
-    return file.commit();
+    const QByteArray bytes = symbols.join(QLatin1Char('\n')).toUtf8();
+    // Qt puts the new file in place even when its last buffered write failed: flush first.
+    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
 }
 
 bool WatchListFiles::rename(const QString &from, const QString &to) const

@@ -414,7 +414,7 @@ bool AccountStore::write(const QString &path, const SimBook &book, QString *erro
         return false;
     }
     const QByteArray json = toJson(book);
-    if (file.write(json) != json.size() || !file.commit()) {
+    if (file.write(json) != json.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString());
         file.cancelWriting();

@@ -1,3 +1,5 @@
+#include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "app/FormatBarSync.h"
@@ -90,6 +92,33 @@ private slots:
 
     // A preset saved under the name of an older one replaces it whole: nothing the new one
     // leaves out comes back from the old file.
+    void aPresetCutShortLeavesTheOldFile_data()
+    {
+        QTest::addColumn<bool>("ini");
+        QTest::newRow("json") << false;
+        QTest::newRow("ini") << true;
+    }
+
+    // The disk fills while a preset is written: the file is as it was, with no file beside it.
+    void aPresetCutShortLeavesTheOldFile()
+    {
+        QFETCH(bool, ini);
+        QTemporaryDir dir;
+        const QString name = ini ? QStringLiteral("red.ini") : QStringLiteral("red.json");
+        const QString path = dir.filePath(name);
+        const QByteArray old(20, 'o');
+        writeBytes(path, old);
+        bool written = true;
+        {
+            vantorel::test::FileSizeLimit limit(48);
+            QVERIFY(limit.isActive());
+            written = ini ? full().writeIniFile(path) : full().writeJsonFile(path);
+        }
+        QVERIFY(!written);
+        QCOMPARE(bytesOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
     void iniFileIsReplacedWhole()
     {
         QTemporaryDir dir;

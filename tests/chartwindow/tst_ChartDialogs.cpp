@@ -1,3 +1,6 @@
+#include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "ChartFixture.h"
@@ -17,6 +20,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -522,6 +528,89 @@ private slots:
         QString unwritable = QStringLiteral("/nonexistent-folder/chart.png");
         QVERIFY(!exporter.exportPlots(unwritable));
         QVERIFY(exporter.errorString().contains(QStringLiteral("nonexistent-folder")));
+    }
+
+    void exportOverAFileThatExists_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("without the suffix, kept") << "keep" << false;
+        QTest::newRow("without the suffix, replaced") << "keep" << true;
+        QTest::newRow("with the suffix, kept") << "keep.png" << false;
+    }
+
+    // A name typed without a suffix names the file that will be written: the question is about
+    // keep.png, and the file is replaced only when the answer is yes.
+    void exportOverAFileThatExists()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, replace);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->resize(320, 240);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 50));
+        QTemporaryDir dir;
+        const QString keep = dir.filePath(QStringLiteral("keep.png"));
+        writeBytes(keep, "a picture of the user's");
+        QString asked;
+        const QString chosen = dir.filePath(typed);
+        vantorel::test::answerNextModal<QFileDialog>([&asked, chosen, replace](QFileDialog *dialog) {
+            vantorel::test::answerNextModal<QMessageBox>([&asked, replace](QMessageBox *box) {
+                asked = box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            dialog->selectFile(chosen);
+            static_cast<QDialog *>(dialog)->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QtaChartExportImage exporter(chart.get());
+        exporter.exportPlots();
+        QVERIFY2(asked.contains(QStringLiteral("keep.png")), qPrintable(asked));
+        if (replace)
+            QCOMPARE(QImage(keep).size(), QSize(320, 240));
+        else
+            QCOMPARE(bytesOf(keep), QByteArray("a picture of the user's"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("keep"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.png")});
+    }
+
+    void aFailedExportLeavesTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << "chart.png";
+        QTest::newRow("pdf") << "chart.pdf";
+        QTest::newRow("svg") << "chart.svg";
+    }
+
+    // The disk fills during the export: the file of that name is as it was, and nothing is left
+    // beside it.
+    void aFailedExportLeavesTheOldFile()
+    {
+        QFETCH(QString, name);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        chart->resize(640, 420);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
+        chart->addIndicator(new ProbeStudy);
+        QCoreApplication::processEvents();
+        QTemporaryDir dir;
+        QString path = dir.filePath(name);
+        const QByteArray old(300, 'o');
+        writeBytes(path, old);
+        QtaChartExportImage exporter(chart.get());
+        bool exported = false;
+        {
+            vantorel::test::FileSizeLimit limit(512);
+            QVERIFY(limit.isActive());
+            exported = exporter.exportPlots(path);
+        }
+        QVERIFY(!exported);
+        QVERIFY2(exporter.errorString().contains(name), qPrintable(exporter.errorString()));
+        QCOMPARE(bytesOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void exportNamesAndFilters()

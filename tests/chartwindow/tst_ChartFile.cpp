@@ -1,3 +1,5 @@
+#include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "ChartFileKeys.h"
@@ -146,6 +148,44 @@ class tst_ChartFile : public QObject
     Q_OBJECT
 
 private slots:
+    void settingsCutShortLeaveTheOldFile_data()
+    {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("room");
+        // Qt keeps up to 16 KiB before it writes: a smaller file is cut short without an error.
+        QTest::newRow("small file, cut in a line") << 60 << 1000;
+        QTest::newRow("small file, nothing written") << 60 << 0;
+        QTest::newRow("large file") << 600 << 20000;
+    }
+
+    // The disk fills while a chart file is written anew: the file is as it was, with no file
+    // beside it.
+    void settingsCutShortLeaveTheOldFile()
+    {
+        QFETCH(int, keys);
+        QFETCH(int, room);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("001eurusd-m5.chart"));
+        const QByteArray old("[chart]\nsymbol=EUR/USD\n");
+        writeBytes(path, old);
+        QString error;
+        bool written = true;
+        {
+            AtomicSettingsFile file(path);
+            QVERIFY(file.settings());
+            for (int i = 0; i < keys; ++i)
+                file.settings()->setValue(QStringLiteral("chart/key%1").arg(i), QString(60, QLatin1Char('v')));
+            vantorel::test::FileSizeLimit limit{rlim_t(room)};
+            QVERIFY(limit.isActive());
+            written = file.commit(&error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("001eurusd-m5.chart")), qPrintable(error));
+        QCOMPARE(bytesOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("001eurusd-m5.chart")});
+    }
+
     void fileName()
     {
         QCOMPARE(ChartFile::workspaceFileName(QStringLiteral("/w"), QStringLiteral("003"), QStringLiteral("EUR/USD"),

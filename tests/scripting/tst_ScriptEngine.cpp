@@ -1,3 +1,5 @@
+#include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "CatchingScripts.h"
@@ -427,6 +429,26 @@ private slots:
         QVERIFY(ScriptFiles::write(path, back, finalLineEnd));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // The disk fills while a script is saved: the file is as it was, with no file beside it.
+    void aScriptCutShortLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keep.js"));
+        QVERIFY(ScriptFiles::write(path, QStringLiteral("var old = 1;"), true));
+        const QByteArray before = bytesOf(path);
+        QString error;
+        bool written = true;
+        {
+            vantorel::test::FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            written = ScriptFiles::write(path, QStringLiteral("var x = 1;\n").repeated(100), true, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(bytesOf(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.js")});
     }
 
     void unreadableAndUnwritableFiles()

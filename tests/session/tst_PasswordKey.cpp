@@ -1,3 +1,5 @@
+#include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "session/FileKeyStore.h"
@@ -87,6 +89,25 @@ private slots:
         QTemporaryDir other;
         FileKeyStore otherFile(other.filePath(QStringLiteral("password.key")));
         QVERIFY(PasswordKey::obtain(nullptr, otherFile).current != first.current);
+    }
+
+    // The disk fills while the key is written: the key file is as it was, with no file beside it.
+    void aKeyCutShortLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        FileKeyStore file(dir.filePath(QStringLiteral("password.key")));
+        QString problem;
+        QVERIFY2(file.write(QByteArray(64, 'a'), &problem), qPrintable(problem));
+        bool written = true;
+        {
+            vantorel::test::FileSizeLimit limit(16);
+            QVERIFY(limit.isActive());
+            written = file.write(QByteArray(64, 'b'), &problem);
+        }
+        QVERIFY(!written);
+        QVERIFY(!problem.isEmpty());
+        QCOMPARE(bytesOf(file.path()), QByteArray(64, 'a'));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("password.key")});
     }
 
     // A store that answers keeps the key; no file is made.

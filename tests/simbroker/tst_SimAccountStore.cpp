@@ -1,3 +1,5 @@
+#include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 #include "SimFixture.h"
 
@@ -85,6 +87,29 @@ class tst_SimAccountStore : public QObject
     Q_OBJECT
 
 private slots:
+    // The disk fills while the accounts are kept: the file is as it was, with no file beside it.
+    void accountsCutShortLeaveTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("accounts.json"));
+        Broker b;
+        SimBook book;
+        book.accounts = b->accounts();
+        QString error;
+        QVERIFY2(AccountStore::write(path, SimBook(), &error), qPrintable(error));
+        const QByteArray before = bytesOf(path);
+        bool written = true;
+        {
+            vantorel::test::FileSizeLimit limit(before.size() + 8);
+            QVERIFY(limit.isActive());
+            written = AccountStore::write(path, book, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(bytesOf(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("accounts.json")});
+    }
+
     void accountSurvivesRestart()
     {
         QTemporaryDir dir;

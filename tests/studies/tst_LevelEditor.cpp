@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "studies/ColorToolButton.h"
@@ -349,6 +350,30 @@ private slots:
         emit menu->aboutToShow();
         QCOMPARE(menu->actions().size(), 5);
         QDir(LevelPreset::folder()).rmdir(QStringLiteral("folder.json"));
+    }
+
+    // The disk fills while a preset is saved: the file is as it was, with no file beside it.
+    void aPresetCutShortLeavesTheOldFile()
+    {
+        LevelPreset old;
+        old.levels = {level(0.5)};
+        const QString path = LevelPreset::filePath(QStringLiteral("kept"));
+        QVERIFY(old.writeFile(path));
+        const QByteArray before = readAll(path);
+        LevelPreset longer;
+        for (int i = 0; i < 40; ++i)
+            longer.levels.append(level(i / 40.0));
+        QString error;
+        bool written = true;
+        {
+            vantorel::test::FileSizeLimit limit(before.size() + 8);
+            QVERIFY(limit.isActive());
+            written = longer.writeFile(path, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(LevelPreset::folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
     }
 
     // The menu's save asks the name, offering the last preset loaded, selected.

@@ -1,3 +1,5 @@
+#include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 #include "common/TextRecorder.h"
 
@@ -96,6 +98,28 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, valid);
         QCOMPARE(WatchListFiles::isValidTypedName(name), valid);
+    }
+
+    // The disk fills while a list is written: the file is as it was, with no file beside it.
+    void aListCutShortLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        WatchListFiles files(dir.path());
+        const QStringList old{QStringLiteral("EUR/USD"), QStringLiteral("USD/JPY")};
+        QVERIFY(files.write(QStringLiteral("Majors"), old));
+        const QByteArray before = bytesOf(files.pathOf(QStringLiteral("Majors")));
+        QStringList longer;
+        for (int i = 0; i < 200; ++i)
+            longer.append(QStringLiteral("SYM%1/USD").arg(i));
+        bool written = true;
+        {
+            vantorel::test::FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            written = files.write(QStringLiteral("Majors"), longer);
+        }
+        QVERIFY(!written);
+        QCOMPARE(bytesOf(files.pathOf(QStringLiteral("Majors"))), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Majors")});
     }
 
     void pathsStayInTheFolder()

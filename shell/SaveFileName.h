@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Asks for the name of a file to write. A name typed without a suffix gets the chosen type's
+// before anyone asks whether to replace a file of that name, so that the question is about the
+// file that will be written.
+class SaveFileName
+{
+    Q_DECLARE_TR_FUNCTIONS(SaveFileName)
+
+public:
+    // The name chosen, with its suffix, or empty when the user cancelled or would not replace
+    // the file. `filters` are "PNG (*.png)" and the like; `selectedFilter`, when given, is chosen
+    // first and gives the suffix.
+    static QString ask(QWidget *parent, const QString &title, const QString &proposed, const QStringList &filters,
+                       const QString &selectedFilter = QString(), const QString &objectName = QString());
+
+    // "png" for "PNG (*.png)"; empty for a filter without a "*." pattern.
+    static QString suffixOf(const QString &filter);
+};
