@@ -17,6 +17,20 @@
 
 #include <limits>
 
+namespace {
+
+// The broker's and the system's texts end without a full stop; the note after them is a
+// sentence of its own.
+QString asSentence(const QString &text)
+{
+    if (text.isEmpty() || text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!'))
+        || text.endsWith(QLatin1Char('?')))
+        return text;
+    return text + QLatin1Char('.');
+}
+
+} // namespace
+
 HistoricalQuotesDialog::HistoricalQuotesDialog(QBrokerConnect *session, hvdata::IPriceHistoryMediator *mediator,
                                                const QString &downloadsFolder, QWidget *parent)
     : QDialog(parent)
@@ -148,7 +162,7 @@ void HistoricalQuotesDialog::download()
 
     QString error;
     if (!m_download->start(request, path, &error)) {
-        ui->progressMessage->setText((error + QLatin1Char(' ') + nothingWrittenText()).toHtmlEscaped());
+        ui->progressMessage->setText((asSentence(error) + QLatin1Char(' ') + nothingWrittenText()).toHtmlEscaped());
         setIdle(true);
         return;
     }
@@ -195,11 +209,11 @@ void HistoricalQuotesDialog::downloadFailed(const QString &error)
 {
     QString text;
     if (m_download->fileKept() && m_download->samplesWritten() > 0)
-        text = error + QLatin1Char(' ') + writtenText();
+        text = asSentence(error) + QLatin1Char(' ') + writtenText();
     else if (m_download->samplesWritten() == 0 && hvdata::IPriceHistoryMediator::isNoDataError(error))
         text = tr("The range holds no data; nothing was written.");
     else
-        text = error + QLatin1Char(' ') + nothingWrittenText();
+        text = asSentence(error) + QLatin1Char(' ') + nothingWrittenText();
     ui->progressMessage->setText(text.toHtmlEscaped());
     setIdle(true);
 }

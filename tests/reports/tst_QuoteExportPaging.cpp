@@ -3,6 +3,7 @@
 // stand-in and the simulated broker, with answers of a few dozen rows. The file must hold the
 // broker's own series, newest first, each sample once.
 
+#include "common/FileBytes.h"
 #include "common/TestMain.h"
 #include "common/SimBrokerSession.h"
 #include "ReportTestUtil.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -335,6 +337,128 @@ private slots:
                                           .arg(want.size())
                                           .arg(QDir::toNativeSeparators(path))
                                     : QStringLiteral("The range holds no data; nothing was written."));
+    }
+
+    void anExportOverAnOlderFile_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        // What goes wrong: "" nothing, "lose" the session is lost, "close" the window is closed.
+        QTest::addColumn<QString>("fault");
+        // The fault comes after this many pages were written (0: before the first answer).
+        QTest::addColumn<int>("afterPages");
+        // The status text, %1 the file; "*" stands for any sentence of the session's. Empty when
+        // the window is gone.
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("replaced");
+        const QString kept = QStringLiteral(" Nothing was written; %1 is as it was.");
+        QTest::newRow("unknown symbol") << "EUR/XYZ" << "m1" << utc(8, 9) << utc(8, 12) << "" << 0
+                                        << "The market data refused the request for EUR/XYZ." + kept << false;
+        QTest::newRow("range that ends before it starts")
+            << kSymbol << "m1" << utc(8, 12) << utc(8, 9) << "" << 0 << "The time range ends before it starts." + kept
+            << false;
+        // Saturday 5 December: the broker has nothing to give.
+        QTest::newRow("the weekend alone") << kSymbol << "m1" << utc(5, 6) << utc(5, 9) << "" << 0
+                                           << "The range holds no data; nothing was written." << false;
+        QTest::newRow("session lost before the first answer")
+            << kSymbol << "t1" << utc(8, 9) << utc(8, 12) << "lose" << 0 << "*" + kept << false;
+        QTest::newRow("session lost after three pages")
+            << kSymbol << "m1" << utc(7, 0) << utc(9, 0) << "lose" << 3 << "*" + kept << false;
+        QTest::newRow("window closed after three pages")
+            << kSymbol << "m1" << utc(7, 0) << utc(9, 0) << "close" << 3 << "" << false;
+        QTest::newRow("export succeeds") << kSymbol << "m1" << utc(8, 9) << utc(8, 12) << "" << 0
+                                         << "%2 samples written to %1." << true;
+    }
+
+    // A user's older export lies where the new one goes. Whatever the broker refuses or fails,
+    // that file stays as it was, byte for byte, nothing else is left in its folder, and the
+    // dialog says so; an export that succeeds replaces the file whole.
+    void anExportOverAnOlderFile()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(QString, interval);
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QString, fault);
+        QFETCH(int, afterPages);
+        QFETCH(QString, message);
+        QFETCH(bool, replaced);
+        BrokerFeed feed;
+        QVERIFY(feed.init());
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("EURUSD_m1_Bid.csv");
+        const QString path = dir.filePath(name);
+        // An older export of another program: a byte-order mark, CRLF, no line end after the
+        // last line, and longer than the new one.
+        QByteArray old("\xEF\xBB\xBF");
+        for (int i = 0; i < 4000; ++i)
+            old += QByteArray("2019.06.03,") + QByteArray::number(10 + i % 14) + ":00,1.11890,1.11942,1.11850,1.11917,"
+                   + QByteArray::number(i) + "\r\n";
+        old.chop(2);
+        writeBytes(path, old);
+
+        auto dialog = std::make_unique<HistoricalQuotesDialog>(feed.facade.get(), &feed.mediator, dir.path());
+        dialog->setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+        reporttest::chooseMinutes(*dialog, from, to, interval);
+        dialog->findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(symbol);
+        int pages = 0;
+        bool faulted = false;
+        connect(dialog->downloader(), &HistoricalQuotesDownload::pageWritten, this, [&] {
+            if (++pages != afterPages || faulted)
+                return;
+            faulted = true;
+            if (fault == QLatin1String("lose"))
+                feed.broker->loseSession(false);
+            else if (fault == QLatin1String("close")) // not while the window's download emits
+                QMetaObject::invokeMethod(this, [&] { dialog.reset(); }, Qt::QueuedConnection);
+        });
+        QVERIFY(dialog->downloadButton()->isEnabled());
+        dialog->downloadButton()->click();
+        if (afterPages == 0 && fault == QLatin1String("lose")) {
+            QVERIFY(!dialog->downloadButton()->isEnabled());
+            faulted = true;
+            feed.broker->loseSession(false);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !dialog || dialog->downloadButton()->isEnabled(); }, 60000));
+        QCOMPARE(faulted, !fault.isEmpty());
+
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{name});
+        const QByteArray bytes = bytesOf(path);
+        QStringList want;
+        if (replaced) {
+            want = feed.series(interval, from, to, QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+            QVERIFY(want.size() > 100);
+            // The new lines alone: nothing of the older file before, between or after them.
+            QVERIFY(bytes.startsWith(want.first().toLatin1() + ','));
+            QVERIFY(bytes.endsWith('\n'));
+            QVERIFY(!bytes.contains("2019.06.03"));
+            QVERIFY(!bytes.contains('\r'));
+            QCOMPARE(bytes.count('\n'), want.size());
+            const QString difference = firstDifference(fileTimes(path), want);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        } else {
+            QVERIFY2(bytes == old, "the older file was changed");
+        }
+        if (!dialog)
+            return;
+        QVERIFY(dialog->downloadButton()->isEnabled());
+        QVERIFY(!dialog->stopButton()->isEnabled());
+        const QString said = dialog->findChild<QLabel *>(QStringLiteral("progressMessage"))->text();
+        message.replace(QLatin1String("%1"), QDir::toNativeSeparators(path));
+        message.replace(QLatin1String("%2"), QString::number(want.size()));
+        message = message.toHtmlEscaped();
+        if (message.startsWith(QLatin1Char('*'))) {
+            // The session's own words, as a sentence before the note on the file.
+            const QString note = message.mid(1);
+            QVERIFY2(said.endsWith(note), qPrintable(said));
+            const QString reason = said.left(said.size() - note.size());
+            QVERIFY2(reason.size() > 1 && reason.endsWith(QLatin1Char('.')), qPrintable(said));
+        } else {
+            QCOMPARE(said, message);
+        }
     }
 };
 
