@@ -585,7 +585,9 @@ void HistoricalOffer::onRequestFailed(QByteArray requestId, QByteArray error)
     const QString id = QString::fromLatin1(requestId);
     // A failed daily request gives no daily open: a 0 would show as a 100 % change.
     m_dailyRequests.remove(id);
-    emit requestFailed(id, QString::fromLatin1(error));
+    // The broker's and the session's texts are UTF-8; an old server's may be Latin-1.
+    const QString text = QString::fromUtf8(error);
+    emit requestFailed(id, text.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(error) : text);
     m_activeRequests.remove(id);
 }
 

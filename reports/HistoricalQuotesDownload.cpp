@@ -54,8 +54,6 @@ bool HistoricalQuotesDownload::start(const Request &request, const QString &file
         m_file.reset();
         return false;
     }
-    m_stream.setDevice(m_file.get());
-    m_stream.setCodec("UTF-8");
     m_request = request;
     m_format.reset(new QuoteExportFormat(request.format, request.interval, request.timeSpec, request.milliseconds,
                                          request.digits));
@@ -77,8 +75,6 @@ bool HistoricalQuotesDownload::closeFile(bool keep)
 {
     if (!m_file)
         return true;
-    m_stream.flush();
-    m_stream.setDevice(nullptr);
     bool ok = true;
     m_closeError.clear();
     if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {
@@ -140,6 +136,9 @@ bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge
     const double edgeTime = afterAPage ? m_edge.constFirst().timestamp : 0;
     // The range's end, or the edge of the pages before.
     const double bound = double(m_endBound.toMSecsSinceEpoch());
+    // A page is written in one counted write: a text stream does not see a write that falls
+    // short on a full disk.
+    QByteArray text;
     for (int i = page.size() - 1; i >= 0; --i) {
         const TACandle sample = page.at(i);
         // Newer than the bound: after the range, or a time the pages before covered.
@@ -153,15 +152,14 @@ bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge
                 continue;
             }
         }
-        m_stream << m_format->line(sample);
+        text += m_format->line(sample).toUtf8();
         if (m_edge.isEmpty() || sample.timestamp < m_edge.constFirst().timestamp)
             m_edge = {sample};
         else if (sample.timestamp == m_edge.constFirst().timestamp)
             m_edge.append(sample);
         ++*written;
     }
-    m_stream.flush();
-    return m_stream.status() == QTextStream::Ok && m_file->error() == QFileDevice::NoError;
+    return m_file->write(text) == text.size() && m_file->flush() && m_file->error() == QFileDevice::NoError;
 }
 
 void HistoricalQuotesDownload::requestFinished(QString requestId, QSharedPointer<TACandles> samples,

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
-#include <QTextStream>
 #include <QVector>
 
 #include <memory>
@@ -94,7 +93,6 @@ private:
     QString m_closeError;
     bool m_hadFile = false;
     bool m_kept = false;
-    QTextStream m_stream;
     QString m_requestId;
     QDateTime m_endBound;
     // The samples written at the oldest time written so far: the edge the next page repeats.

@@ -593,6 +593,28 @@ private slots:
         QCOMPARE(opens.size(), 0);
     }
 
+    void failureTextsAreDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("No market data") << QStringLiteral("No market data");
+        QTest::newRow("utf-8 dash") << QByteArray("session ended \xe2\x80\x94 check the tables")
+                                    << QStringLiteral("session ended \u2014 check the tables");
+        QTest::newRow("latin-1") << QByteArray("d\xe9j\xe0 vu") << QStringLiteral("d\u00e9j\u00e0 vu");
+    }
+
+    // The text of a failed request reaches the user as the broker wrote it.
+    void failureTextsAreDecoded()
+    {
+        QFETCH(QByteArray, error);
+        QFETCH(QString, shown);
+        QSignalSpy failed(offer.get(), &HistoricalOffer::requestFailed);
+        QVERIFY(QMetaObject::invokeMethod(offer.get(), "onRequestFailed", Qt::DirectConnection,
+                                          Q_ARG(QByteArray, QByteArray("no-such-request")), Q_ARG(QByteArray, error)));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(1).toString(), shown);
+    }
+
     // The session's thread may call the direct listener from a snapshot of its list after
     // the offer is gone: nothing may reach the freed object.
     void lateAnswersAfterDestructionPostNothing()

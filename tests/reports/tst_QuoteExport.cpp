@@ -1,6 +1,7 @@
 // The historical-quotes export: file names, the three line formats, and paging backwards
 // through the history into the file.
 
+#include "common/FileSizeLimit.h"
 #include "common/FileBytes.h"
 #include "common/TestMain.h"
 #include "FakeMediator.h"
@@ -551,6 +552,43 @@ private slots:
         QCOMPARE(bytesOf(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("NOSUCHSYM.csv")});
+    }
+
+    // The disk fills while the new file is written: the old file is as it was, nothing is left
+    // beside it, and the user is told.
+    void aFullDiskLeavesTheOldFile()
+    {
+        reporttest::SessionFixture f;
+        QVERIFY(f.login());
+        FakeMediator mediator;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("EURUSD.csv"));
+        QByteArray old;
+        for (int i = 0; i < 100; ++i)
+            old += QByteArray("2025.01.01 00:00:00,1.1,1.2,1.0,1.15,") + QByteArray::number(i) + '\n';
+        writeBytes(path, old);
+        auto dialog = std::make_unique<HistoricalQuotesDialog>(f.facade.get(), &mediator, dir.path());
+        dialog->setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+        chooseMinutes(*dialog, QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC),
+                      QDateTime(QDate(2025, 3, 12), QTime(10, 10), Qt::UTC));
+        dialog->findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("EUR/USD"));
+        dialog->downloadButton()->click();
+        QCOMPARE(mediator.requests.size(), 1);
+        {
+            vantorel::test::FileSizeLimit limit(100);
+            QVERIFY(limit.isActive());
+            QVector<qint64> bars;
+            for (int i = 0; i <= 10; ++i)
+                bars.append(minute(i));
+            mediator.answer(mediator.requests.last().id, bars);
+        }
+        const QString shown = dialog->findChild<QLabel *>(QStringLiteral("progressMessage"))->text();
+        QVERIFY2(shown.contains(QStringLiteral("EURUSD.csv")) && !shown.contains(QStringLiteral("samples written")),
+                 qPrintable(shown));
+        QVERIFY(dialog->downloadButton()->isEnabled());
+        QCOMPARE(bytesOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("EURUSD.csv")});
     }
 
     void aRefusedRequestIsReported()
