@@ -1,6 +1,7 @@
 #include "workspace/WorkspaceFolder.h"
 
 #include "shell/ContainedFileRemoval.h"
+#include "shell/ImageFileWriter.h"
 #include "shell/SettingsFileCheck.h"
 
 #include <QCoreApplication>
@@ -205,8 +206,9 @@ bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &pa
     if (!emptyFolder(staging, folder, error))
         return false;
     const QString stagedShot = staging + QLatin1Char('/') + kScreenshot;
-    if (!screenshot.isNull() && !screenshotImage(screenshot).save(stagedShot, "PNG"))
-        return fail(error, tr("Cannot write %1").arg(QDir::toNativeSeparators(stagedShot)));
+    QString shotError;
+    if (!screenshot.isNull() && !ImageFileWriter::write(screenshotImage(screenshot), stagedShot, "png", &shotError))
+        return fail(error, shotError);
     int ordinal = 0;
     for (const Pane &pane : panes) {
         QString reason;

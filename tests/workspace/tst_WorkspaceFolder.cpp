@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/FileBytes.h"
 #include "common/TestMain.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace WorkspaceFolder;
@@ -227,6 +229,37 @@ private slots:
         QVERIFY(save(folder, image(), {pane(Chart, "generation 3", "eurusd-H1")}));
         QCOMPARE(names(folder), (QStringList{"001eurusd-H1.chart", "backup", "screenshot.png"}));
         QCOMPARE(tagOf(folder + "/backup/001eurusd-H1.chart"), QStringLiteral("generation 2"));
+    }
+
+    // The disk fills while the screenshot is written: the save fails and the folder and its
+    // backup are as they were.
+    void aScreenshotCutShortStopsTheSave()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        QVERIFY(save(folder, image(), {pane(Chart, "generation 1", "eurusd-H1")}));
+        QVERIFY(save(folder, image(), {pane(Chart, "generation 2", "eurusd-H1")}));
+        const QByteArray shot = bytesOf(folder + "/screenshot.png");
+        QImage noise(1200, 600, QImage::Format_RGB32);
+        QRandomGenerator random(3);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate());
+        QString error;
+        bool saved = true;
+        {
+            // Room for all but the end of the picture: only the last write fails.
+            QTemporaryDir measure;
+            QVERIFY(save(measure.path(), noise, {}));
+            vantorel::test::FileSizeLimit limit(QFileInfo(measure.filePath("screenshot.png")).size() - 100);
+            QVERIFY(limit.isActive());
+            saved = save(folder, noise, {pane(Chart, "lost", "eurusd-H1")}, &error);
+        }
+        QVERIFY(!saved);
+        QVERIFY2(error.contains(QStringLiteral("screenshot.png")), qPrintable(error));
+        QCOMPARE(bytesOf(folder + "/screenshot.png"), shot);
+        QCOMPARE(tagOf(folder + "/001eurusd-H1.chart"), QStringLiteral("generation 2"));
+        QCOMPARE(tagOf(folder + "/backup/001eurusd-H1.chart"), QStringLiteral("generation 1"));
     }
 
     void unreadablePaneFileStopsTheSave()
