@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -76,11 +75,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    // "tst_x ClassName [QtTest options]" runs one class.
-    const char *only = nullptr;
+    // "tst_x ClassName [QtTest options]" runs one class; "tst_x A,B,C" runs those, in the order
+    // they are registered, in one process (as a leak or a state left behind needs them).
+    QList<QByteArray> only;
     std::vector<char *> args(argv, argv + argc);
     if (args.size() > 1 && args[1][0] != '-') {
-        only = args[1];
+        only = QByteArray(args[1]).split(',');
         args.erase(args.begin() + 1);
     }
     int appArgc = int(args.size());
@@ -91,14 +91,14 @@ int main(int argc, char **argv)
     int failures = 0;
     int ran = 0;
     for (const Entry &entry : registry()) {
-        if (only && std::strcmp(only, entry.name) != 0)
+        if (!only.isEmpty() && !only.contains(QByteArray(entry.name)))
             continue;
         std::unique_ptr<QObject> test(entry.factory());
         failures += QTest::qExec(test.get(), appArgc, args.data());
         ++ran;
     }
-    if (only && ran == 0) {
-        fprintf(stderr, "no test class named %s\n", only);
+    if (!only.isEmpty() && ran < only.size()) {
+        fprintf(stderr, "no test class named %s\n", only.join(" or ").constData());
         return 2;
     }
     return failures == 0 ? 0 : 1;
