@@ -1,12 +1,12 @@
 #include "scripting/ScriptDocument.h"
 
 #include "scripting/ScriptFiles.h"
+#include "shell/SaveFileName.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -48,26 +48,9 @@ ScriptDocument::Result ScriptDocument::open(QString fileName, QString *error)
 ScriptDocument::Result ScriptDocument::saveAs(QString fileName, QString *error)
 {
     if (fileName.isEmpty()) {
-        // The dialog adds the suffix itself, so that its question about a name that exists is
-        // about the file that is written.
-        QFileDialog dialog(m_dialogParent, tr("Save JavaScript Document"), m_folder, ScriptFiles::scriptFilter());
-        dialog.setObjectName(QStringLiteral("saveScriptDialog"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QStringLiteral("js"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return Cancelled;
-        const QString chosen = dialog.selectedFiles().constFirst();
-        if (chosen.isEmpty())
-            return Cancelled;
-        fileName = ScriptFiles::withScriptSuffix(chosen);
-        // A dialog of the system may leave the suffix to us: then nobody asked about this name.
-        if (fileName != chosen && QFileInfo::exists(fileName)
-            && QMessageBox::question(m_dialogParent, tr("Save JavaScript Document"),
-                                     tr("%1 already exists.\nDo you want to replace it?")
-                                         .arg(QDir::toNativeSeparators(fileName)),
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                   != QMessageBox::Yes)
+        fileName = SaveFileName::ask(m_dialogParent, tr("Save JavaScript Document"), m_folder,
+                                     {ScriptFiles::scriptFilter()}, QString(), QStringLiteral("saveScriptDialog"));
+        if (fileName.isEmpty())
             return Cancelled;
     } else if (fileName != m_filePath) {
         // A name given in code gets the suffix; the file being edited keeps its own name.

@@ -34,7 +34,9 @@ QString SaveFileName::ask(QWidget *parent, const QString &title, const QString &
     dialog.setDefaultSuffix(suffixOf(first));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
-    if (!proposed.isEmpty()) {
+    if (QFileInfo(proposed).isDir()) {
+        dialog.setDirectory(proposed);
+    } else if (!proposed.isEmpty()) {
         const QFileInfo info(proposed);
         dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());

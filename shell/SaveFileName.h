@@ -15,7 +15,7 @@ class SaveFileName
 
 public:
     // The name chosen, with its suffix, or empty when the user cancelled or would not replace
-    // the file. `filters` are "PNG (*.png)" and the like; `selectedFilter`, when given, is chosen
+    // the file. `proposed` is a file name or a folder to start in. `filters` are "PNG (*.png)" and the like; `selectedFilter`, when given, is chosen
     // first and gives the suffix.
     static QString ask(QWidget *parent, const QString &title, const QString &proposed, const QStringList &filters,
                        const QString &selectedFilter = QString(), const QString &objectName = QString());
