@@ -1,6 +1,8 @@
 #include "common/FileBytes.h"
 #include "common/TestMain.h"
 
+#include "ProgramRun.h"
+
 #include "app/LogViewWidget.h"
 #include "app/MainWindowWorkspaces.h"
 #include "app/VantorelApplication.h"
@@ -56,28 +58,14 @@ private slots:
         QVERIFY(QDir().mkpath(profile + QStringLiteral("/workspaces/Desk")));
         writeBytes(profile + kChartFile, kChartWithAMissingStudy);
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+        QProcessEnvironment env = ProgramRun::testEnvironment(profile, home.path());
         env.insert(QStringLiteral("VANTOREL_TEST_KEPT_STUDY"), QStringLiteral("gone.js"));
-        env.insert(QStringLiteral("TMPDIR"), home.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_KeptStudyAtStartRun")});
+        QProcess child;
+        ProgramRun::startTest(&child, env, QStringLiteral("tst_KeptStudyAtStartRun"));
         QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
-        if (!child.waitForFinished(240000)) {
-            child.kill();
-            child.waitForFinished(10000);
-        }
-        const QByteArray output = child.readAll();
-        QByteArray failures;
-        for (const QByteArray &line : output.split('\n'))
-            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:") || line.trimmed().startsWith("Actual")
-                || line.trimmed().startsWith("Expected"))
-                failures += line + '\n';
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-                     && output.contains("PASS   : tst_KeptStudyAtStartRun::startsAndNamesTheKeptStudy()"),
-                 (failures.isEmpty() ? output.right(3000) : failures).constData());
+        const QByteArray output = ProgramRun::endOf(&child, 240000);
+        QVERIFY2(ProgramRun::passed(&child, output, "tst_KeptStudyAtStartRun::startsAndNamesTheKeptStudy()"),
+                 ProgramRun::failureReport(output, 3000).constData());
         // The run saved the workspace: the study is still in the chart's file.
         QSettings saved(profile + kChartFile, QSettings::IniFormat);
         QCOMPARE(saved.value(QStringLiteral("indicators/000/name")).toString(), QStringLiteral("gone.js"));

@@ -2,6 +2,8 @@
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
+#include "ProgramRun.h"
+
 #include "app/KeptAsideWarning.h"
 #include "app/MainWindowWorkspaces.h"
 #include "app/VantorelApplication.h"
@@ -76,69 +78,34 @@ const QByteArray kChartWithStudies("[chart]\nsymbol=EUR/USD\ninterval=m5\ndataFe
 
 #ifdef Q_OS_LINUX
 
-// A user of the program of its own: home and XDG folders in a temporary folder.
-struct ProgramHome {
-    QTemporaryDir dir;
+using ProgramRun::failureReport;
+using ProgramRun::outputOf;
 
-    QString profile() const { return dir.filePath(QStringLiteral("config/Haverlund/Vantorel")); }
-    QString indicators() const { return profile() + QStringLiteral("/indicators"); }
-    QString record() const { return profile() + QStringLiteral("/running-script"); }
-    QString workspace() const { return profile() + QStringLiteral("/workspaces/Default"); }
-
-    QProcessEnvironment environment() const
-    {
-        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The sanitizers' own fault handlers would take the crash from the program's.
-        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        if (!asan.isEmpty())
-            asan += QLatin1Char(':');
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan + QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-                                         "use_sigaltstack=0"));
-        return env;
-    }
-};
-
-// Starts the program on the home. Its output goes to a file of the home, not to a pipe: the
-// crash report that a crash starts writes to the same output, and a pipe that this side closed
-// once the crashed run ended would end the report with SIGPIPE at its first line.
-std::unique_ptr<QProcess> startProgram(const ProgramHome &home)
+// Starts the program on the home, its output in a file of the home, to which the crash report
+// that a crash starts writes as well.
+std::unique_ptr<QProcess> startProgram(const ProgramRun::Home &home)
 {
     static int runs = 0;
+    home.makeRuntime();
+    QProcessEnvironment env = home.environment();
+    // The sanitizers' own fault handlers would take the crash from the program's.
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        asan += QLatin1Char(':');
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+                                     "use_sigaltstack=0"));
     auto run = std::make_unique<QProcess>();
-    run->setProcessEnvironment(home.environment());
-    run->setProcessChannelMode(QProcess::MergedChannels);
-    const QString output = home.dir.filePath(QStringLiteral("output-%1.txt").arg(++runs));
-    run->setStandardOutputFile(output);
-    run->setProperty("outputFile", output);
-    run->start(QStringLiteral(VANTOREL_PROGRAM), QStringList());
+    ProgramRun::start(run.get(), env, QStringLiteral(VANTOREL_PROGRAM), QStringList(),
+                      home.dir.filePath(QStringLiteral("output-%1.txt").arg(++runs)));
     return run;
-}
-
-// What a run of the program (and the crash report it started) wrote so far.
-QByteArray outputOf(const QProcess *run)
-{
-    return bytesOf(run->property("outputFile").toString());
 }
 
 // The state letter of a process ('T' when stopped), 0 when there is none.
 char processState(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
+    const QByteArray state = ProgramRun::statFields(pid).value(0);
+    return state.isEmpty() ? 0 : state.at(0);
 }
 
 // Stops the program (SIGSTOP) at a moment its record names `script` (empty: names no script).
@@ -170,12 +137,8 @@ bool stopWhenNamed(QProcess *run, const QString &record, const QString &script, 
 // The time a thread of a process has run, in milliseconds; -1 when there is no such thread.
 qint64 threadCpuMs(pid_t pid, pid_t thread)
 {
-    const QByteArray text = bytesOf(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread));
-    const int close = text.lastIndexOf(')');
-    if (close < 0)
-        return -1;
     // After the name: the state, then the 11th and 12th fields from it are user and system time.
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    const QList<QByteArray> fields = ProgramRun::statFields(pid, thread);
     if (fields.size() < 13)
         return -1;
     const long ticks = ::sysconf(_SC_CLK_TCK);
@@ -229,21 +192,18 @@ pid_t otherThread(QProcess *run)
         const pid_t thread = pid_t(entry.toInt());
         if (thread == 0 || thread == pid)
             continue;
-        for (const QByteArray &line : bytesOf(tasks + QLatin1Char('/') + entry + QStringLiteral("/status")).split('\n')) {
-            if (!line.startsWith("SigBlk:"))
-                continue;
-            bool ok = false;
-            const qulonglong blocked = line.mid(7).trimmed().toULongLong(&ok, 16);
-            if (ok && !(blocked & (1ULL << (SIGSEGV - 1))))
-                return thread;
-        }
+        bool ok = false;
+        const qulonglong blocked =
+            ProgramRun::statusField(pid, "SigBlk", thread).value_or(QByteArray()).toULongLong(&ok, 16);
+        if (ok && !(blocked & (1ULL << (SIGSEGV - 1))))
+            return thread;
     }
     return 0;
 }
 
 // The crash-report runs that a crash started (the program with "--minidump" and a dump of the
 // home's cache folder).
-QList<pid_t> reportRuns(const ProgramHome &home)
+QList<pid_t> reportRuns(const ProgramRun::Home &home)
 {
     QList<pid_t> pids;
     const QString cache = home.dir.filePath(QStringLiteral("cache"));
@@ -263,7 +223,7 @@ QList<pid_t> reportRuns(const ProgramHome &home)
 // Ends the crash-report runs of a home, which wait for the user's answer; at the end of the
 // test whatever happened in it.
 struct ReportRunsEnder {
-    const ProgramHome &home;
+    const ProgramRun::Home &home;
     void endAll() const
     {
         for (int attempt = 0; attempt < 500; ++attempt) {
@@ -280,7 +240,7 @@ struct ReportRunsEnder {
 
 // Waits for the crash report that a crash started: the crash handler ran. It waits for the user
 // until the test ends it (it shows within a fraction of a second).
-bool reportRunStarted(const ProgramHome &home)
+bool reportRunStarted(const ProgramRun::Home &home)
 {
     QElapsedTimer clock;
     clock.start();
@@ -300,38 +260,15 @@ bool reportRunStarted(const ProgramHome &home)
 bool checkedStart(const QString &profile, const QString &scratch, const QString &setAside, QByteArray *output,
                   const QString &told = QStringLiteral("crashed while the script"), qint64 frozenHolder = 0)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
+    QProcessEnvironment env = ProgramRun::testEnvironment(profile, scratch);
     if (frozenHolder > 0)
         env.insert(QStringLiteral("VANTOREL_TEST_FROZEN_HOLDER"), QString::number(frozenHolder));
     env.insert(QStringLiteral("VANTOREL_TEST_SET_ASIDE"), setAside.isEmpty() ? QStringLiteral("-") : setAside);
     env.insert(QStringLiteral("VANTOREL_TEST_TOLD"), told);
-    env.insert(QStringLiteral("TMPDIR"), scratch);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_ScriptCrashStartRun")});
-    if (!child.waitForFinished(180000)) {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    *output = child.readAll();
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-           && output->contains("PASS   : tst_ScriptCrashStartRun::startsAfterTheEnd()");
-}
-
-// What a test run in a process of its own says of its failures (the whole output is longer
-// than a message shows), or all of it when it says none.
-QByteArray failures(const QByteArray &output)
-{
-    QByteArray found;
-    const QList<QByteArray> lines = output.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).startsWith("FAIL!") || lines.at(i).trimmed().startsWith("Loc:")
-            || lines.at(i).trimmed().startsWith("Actual") || lines.at(i).trimmed().startsWith("Expected"))
-            found += lines.at(i) + '\n';
-    }
-    return found.isEmpty() ? output : found;
+    QProcess child;
+    ProgramRun::startTest(&child, env, QStringLiteral("tst_ScriptCrashStartRun"));
+    *output = ProgramRun::endOf(&child, 180000);
+    return ProgramRun::passed(&child, *output, "tst_ScriptCrashStartRun::startsAfterTheEnd()");
 }
 
 #endif
@@ -350,7 +287,7 @@ class tst_ScriptCrashStart : public QObject
     // A start of the program that crashes while the custom studies menu reads looping.js (the
     // indicators folder also holds calm.js): the crash handler marks the record and starts the
     // crash report, which is ended. Gives the study's path.
-    static QString crashInLoopingStudy(const ProgramHome &home, const ReportRunsEnder &reports)
+    static QString crashInLoopingStudy(const ProgramRun::Home &home, const ReportRunsEnder &reports)
     {
         [&] {
             QVERIFY(QDir().mkpath(home.indicators()));
@@ -382,7 +319,7 @@ class tst_ScriptCrashStart : public QObject
     // indicators folder also holds calm.js), left running once the record marks it frozen.
     // Five seconds of the study's own time past its limit it is not yet marked: a study that
     // runs that long past its limit is no freeze. Gives the study's path.
-    static QString startFrozen(const ProgramHome &home, std::unique_ptr<QProcess> *run)
+    static QString startFrozen(const ProgramRun::Home &home, std::unique_ptr<QProcess> *run)
     {
         [&] {
             QVERIFY(QDir().mkpath(home.indicators()));
@@ -427,7 +364,7 @@ class tst_ScriptCrashStart : public QObject
 
     // Such a start, once the record marks it frozen, ended by a crash of another thread than
     // the study's. Gives the study's path.
-    static QString crashElsewhereInFrozenStart(const ProgramHome &home, const ReportRunsEnder &reports)
+    static QString crashElsewhereInFrozenStart(const ProgramRun::Home &home, const ReportRunsEnder &reports)
     {
         std::unique_ptr<QProcess> first;
         const QString frozen = startFrozen(home, &first);
@@ -455,7 +392,7 @@ class tst_ScriptCrashStart : public QObject
 
     // Such a start, killed once the record marks it frozen, as a user ends a window that does
     // not answer. Gives the study's path.
-    static QString killFrozenStart(const ProgramHome &home)
+    static QString killFrozenStart(const ProgramRun::Home &home)
     {
         std::unique_ptr<QProcess> first;
         const QString frozen = startFrozen(home, &first);
@@ -509,7 +446,7 @@ private slots:
         QFETCH(int, end);
         QFETCH(QString, name);
         QFETCH(QByteArray, said);
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         const QString script = end == Crash            ? crashInLoopingStudy(home, reports)
@@ -553,7 +490,7 @@ private slots:
     // The start after such a kill warns that the study froze the program.
     void startAfterAFreezeWarnsThatTheScriptDidNotStop()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         killFrozenStart(home);
@@ -562,7 +499,7 @@ private slots:
         QByteArray checked;
         QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("frozen.js"), &checked,
                               QStringLiteral("froze: the script")),
-                 failures(checked).constData());
+                 failureReport(checked).constData());
     }
 
     // Study files whose values would run on forever where the custom studies menu reads them
@@ -581,7 +518,7 @@ private slots:
     void studyValuesReadAtStartLetTheFirstStartAnswer()
     {
         QFETCH(QByteArray, study);
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.indicators()));
@@ -613,7 +550,7 @@ private slots:
     // is no overrun. Killed at once after, nothing is set aside.
     void aStopOfTheProgramIsNoFreeze()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.indicators()));
@@ -660,7 +597,7 @@ private slots:
         QCOMPARE(left.culprits(), QStringList());
 
         QByteArray checked;
-        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failureReport(checked).constData());
         QCOMPARE(bytesOf(heavy), heavyStudy);
     }
 
@@ -670,7 +607,7 @@ private slots:
     // the program answers. Killed then, the next start sets it aside, and answers.
     void overrunsThatAddUpFreezeTheStudy()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         // Each run some 7 s of its own time: the menu's 6 s past its limit, a chart's 5 s.
@@ -739,7 +676,7 @@ private slots:
     // aside as it would after any kill of the frozen run.
     void aFrozenRunIsOfferedToBeEnded()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         std::unique_ptr<QProcess> first;
@@ -749,7 +686,7 @@ private slots:
         QByteArray checked;
         QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("frozen.js"), &checked,
                               QStringLiteral("froze: the script"), first->processId()),
-                 failures(checked).constData());
+                 failureReport(checked).constData());
         QVERIFY(first->waitForFinished(60000));
         QCOMPARE(first->exitCode(), int(SIGKILL));
         QVERIFY(reportRuns(home).isEmpty());
@@ -759,7 +696,7 @@ private slots:
     // menu without it, and a chart of the workspace that used it open without it.
     void startAfterTheCrashWarnsAndOpensTheChart()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.profile() + QStringLiteral("/workspaces/Desk")));
@@ -769,13 +706,13 @@ private slots:
             return;
         QByteArray checked;
         QVERIFY2(checkedStart(home.profile(), home.dir.path(), QStringLiteral("looping.js"), &checked),
-                 failures(checked).constData());
+                 failureReport(checked).constData());
     }
 
     // A crash while no script runs (the main window up, every study read) sets nothing aside.
     void crashOutsideAnyScriptSetsNothingAside()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.indicators()));
@@ -800,14 +737,14 @@ private slots:
         reports.endAll();
 
         QByteArray checked;
-        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failureReport(checked).constData());
     }
 
     // A crash of another thread (the session's, the thread pool's) while a study runs on the
     // main thread is not the study's: it stays where it is, and the next start reads it again.
     void crashOfAnotherThreadWhileAStudyRunsSetsNothingAside()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.indicators()));
@@ -832,7 +769,7 @@ private slots:
         reports.endAll();
 
         QByteArray checked;
-        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failureReport(checked).constData());
         QCOMPARE(bytesOf(looping), kLoopingStudy);
     }
 
@@ -840,7 +777,7 @@ private slots:
     // would have marked a crash, so this is none, and the study stays where it is.
     void killWhileAScriptRunsSetsNothingAside()
     {
-        ProgramHome home;
+        ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.indicators()));
@@ -860,7 +797,7 @@ private slots:
         QVERIFY(reportRuns(home).isEmpty());
 
         QByteArray checked;
-        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failures(checked).constData());
+        QVERIFY2(checkedStart(home.profile(), home.dir.path(), QString(), &checked), failureReport(checked).constData());
         QCOMPARE(bytesOf(looping), kLoopingStudy);
     }
 
@@ -873,12 +810,8 @@ private slots:
         QVERIFY(QDir().mkpath(profile + QStringLiteral("/indicators")));
         writeBytes(profile + QStringLiteral("/indicators/looping.js"), kLoopingStudy);
         QProcess holder;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
-        env.insert(QStringLiteral("TMPDIR"), scratch.path());
-        holder.setProcessEnvironment(env);
-        holder.setProcessChannelMode(QProcess::MergedChannels);
-        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_ScriptCrashHoldRun")});
+        ProgramRun::startTest(&holder, ProgramRun::testEnvironment(profile, scratch.path()),
+                              QStringLiteral("tst_ScriptCrashHoldRun"));
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += holder.readAll(), output.contains("HOLDING"))
                                      || holder.state() == QProcess::NotRunning,
@@ -894,7 +827,7 @@ private slots:
         QByteArray checked;
         QVERIFY2(checkedStart(profile, scratch.path(), QStringLiteral("looping.js"), &checked,
                               QStringLiteral("ended without quitting while the script")),
-                 failures(checked).constData());
+                 failureReport(checked).constData());
     }
 #endif
 };

@@ -2,6 +2,8 @@
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
+#include "ProgramRun.h"
+
 #include "app/KeptAsideWarning.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
@@ -42,15 +44,11 @@ const QByteArray kUnusableConfig("[save]\nsaveInterval=25\n\x89PNG\r\n\x1a\n\0\0
 std::unique_ptr<QProcess> startRun(const char *testClass, const QString &profile, const QString &scratch,
                                    const QProcessEnvironment &extra = QProcessEnvironment())
 {
-    auto child = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
-    env.insert(QStringLiteral("TMPDIR"), scratch);
+    QProcessEnvironment env = ProgramRun::testEnvironment(profile, scratch);
     for (const QString &key : extra.keys())
         env.insert(key, extra.value(key));
-    child->setProcessEnvironment(env);
-    child->setProcessChannelMode(QProcess::MergedChannels);
-    child->start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(testClass)});
+    auto child = std::make_unique<QProcess>();
+    ProgramRun::startTest(child.get(), env, QString::fromLatin1(testClass));
     return child;
 }
 
@@ -73,8 +71,7 @@ bool finishedWithPass(QProcess *child, QByteArray *output, const char *testFunct
     if (!child->waitForFinished(120000))
         return false;
     *output += child->readAll();
-    return child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0
-           && output->contains(QByteArray("PASS   : ") + testFunction);
+    return ProgramRun::passed(child, *output, testFunction);
 }
 
 // Every entry of a folder with its bytes and time of change, to see that nothing was written.
@@ -151,12 +148,10 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(file.second);
         }
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VANTOREL_TEST_START_DIR"), start.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_StartUpRun")});
+        QProcess child;
+        ProgramRun::startTest(&child, env, QStringLiteral("tst_StartUpRun"));
         QVERIFY(child.waitForFinished(120000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());

@@ -1,6 +1,8 @@
 #include "common/FileBytes.h"
 #include "common/TestMain.h"
 
+#include "ProgramRun.h"
+
 #include "app/KeptAsideWarning.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
@@ -26,7 +28,6 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -63,13 +64,8 @@ QByteArray chartFile(const QByteArray &symbol)
 
 // A user of the program of its own, whose Default workspace holds three charts with two script
 // studies each, and whose HTTP API is on.
-struct LimitedHome {
-    QTemporaryDir dir;
+struct LimitedHome : ProgramRun::Home {
     quint16 port = 0;
-
-    QString profile() const { return dir.filePath(QStringLiteral("config/Haverlund/Vantorel")); }
-    QString indicators() const { return profile() + QStringLiteral("/indicators"); }
-    QString record() const { return profile() + QStringLiteral("/running-script"); }
 
     bool make()
     {
@@ -78,16 +74,13 @@ struct LimitedHome {
             return false;
         port = probe.serverPort();
         probe.close();
-        const QString workspace = profile() + QStringLiteral("/workspaces/Default");
-        if (!QDir().mkpath(indicators()) || !QDir().mkpath(workspace) || !QDir().mkpath(dir.filePath(QStringLiteral("runtime"))))
+        if (!QDir().mkpath(indicators()) || !QDir().mkpath(workspace()) || !makeRuntime())
             return false;
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         writeBytes(indicators() + QStringLiteral("/closes.js"), kClosesStudy);
         writeBytes(indicators() + QStringLiteral("/highs.js"), kHighsStudy);
-        writeBytes(workspace + QStringLiteral("/001eurusd-m5.chart"), chartFile("EUR/USD"));
-        writeBytes(workspace + QStringLiteral("/002usdjpy-m5.chart"), chartFile("USD/JPY"));
-        writeBytes(workspace + QStringLiteral("/003gbpusd-m5.chart"), chartFile("GBP/USD"));
+        writeBytes(workspace() + QStringLiteral("/001eurusd-m5.chart"), chartFile("EUR/USD"));
+        writeBytes(workspace() + QStringLiteral("/002usdjpy-m5.chart"), chartFile("USD/JPY"));
+        writeBytes(workspace() + QStringLiteral("/003gbpusd-m5.chart"), chartFile("GBP/USD"));
         writeBytes(profile() + QStringLiteral("/config.ini"),
                    "[StreamingAPI]\nServer\\Enable=true\nServer\\Port=" + QByteArray::number(port) + "\n");
         return !QTest::currentTestFailed();
@@ -95,13 +88,7 @@ struct LimitedHome {
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment env = ProgramRun::Home::environment();
         // The sanitizers reserve terabytes of address space: no limit is theirs to keep.
         env.remove(QStringLiteral("ASAN_OPTIONS"));
         return env;
@@ -114,12 +101,16 @@ struct LimitedHome {
     }
 };
 
-// Starts `program` with `arguments` under the address-space limit.
-void startLimited(QProcess *run, const QString &program, const QStringList &arguments)
+// Starts `program` with `arguments` under the address-space limit, its output in `outputFile`
+// if one is named.
+void startLimited(QProcess *run, const QProcessEnvironment &environment, const QString &program,
+                  const QStringList &arguments, const QString &outputFile = QString())
 {
-    run->start(QStringLiteral("/bin/sh"),
-               QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(kLimitKiB), program}
-                   + arguments);
+    ProgramRun::start(run, environment, QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(kLimitKiB),
+                                  program}
+                          + arguments,
+                      outputFile);
 }
 
 // True once the HTTP API on `port` gave an answer, whatever it is.
@@ -138,11 +129,8 @@ bool apiAnswers(quint16 port)
 // A line of /proc/<pid>/status in kB, -1 when not there.
 qint64 statusKiB(qint64 pid, const QByteArray &name)
 {
-    for (const QByteArray &line : bytesOf(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    const std::optional<QByteArray> value = ProgramRun::statusField(pid, name);
+    return value ? value->split(' ').value(0).toLongLong() : -1;
 }
 
 #endif
@@ -177,23 +165,21 @@ private slots:
         QVERIFY(home.make());
 
         QProcess run;
-        run.setProcessEnvironment(home.environment());
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        const QString output = home.dir.filePath(QStringLiteral("output.txt"));
-        run.setStandardOutputFile(output);
-        startLimited(&run, QStringLiteral(VANTOREL_PROGRAM), {});
+        startLimited(&run, home.environment(), QStringLiteral(VANTOREL_PROGRAM), {},
+                     home.dir.filePath(QStringLiteral("output.txt")));
         QVERIFY2(run.waitForStarted(30000), qPrintable(run.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning || apiAnswers(home.port), 120000);
-        QVERIFY2(run.state() == QProcess::Running,
-                 qPrintable(QStringLiteral("ended with %1: %2").arg(run.exitCode()).arg(QString::fromLocal8Bit(bytesOf(output)))));
+        QVERIFY2(run.state() == QProcess::Running, qPrintable(QStringLiteral("ended with %1: %2")
+                                                                  .arg(run.exitCode())
+                                                                  .arg(QString::fromLocal8Bit(ProgramRun::outputOf(&run)))));
         const qint64 pid = run.processId();
         // The studies are made as the workspace opens, before and after the API is up: the
         // program still answers once all six have been read.
         QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning
-                                     || QDir(home.profile() + QStringLiteral("/workspaces/Default")).entryList({QStringLiteral("*.chart")}).size() == 3,
+                                     || QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3,
                                  60000);
         QVERIFY(apiAnswers(home.port));
-        QVERIFY2(run.state() == QProcess::Running, bytesOf(output).constData());
+        QVERIFY2(run.state() == QProcess::Running, ProgramRun::outputOf(&run).constData());
         const qint64 size = statusKiB(pid, "VmSize");
         QVERIFY2(size > 0 && size <= kLimitKiB, qPrintable(QString::number(size)));
         qInfo("under a limit of %lld MiB: VmSize %lld MiB, VmRSS %lld MiB", kLimitKiB / 1024, size / 1024,
@@ -202,7 +188,8 @@ private slots:
 
         QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
         QVERIFY(run.waitForFinished(60000));
-        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, bytesOf(output).constData());
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+                 ProgramRun::outputOf(&run).constData());
         QVERIFY(!QFile::exists(home.record()));
         QVERIFY2(home.setAside().isEmpty(), qPrintable(home.setAside().join(QLatin1Char(','))));
         QCOMPARE(bytesOf(home.indicators() + QStringLiteral("/closes.js")), kClosesStudy);
@@ -215,29 +202,15 @@ private slots:
         LimitedHome home;
         QVERIFY(home.dir.isValid());
         QVERIFY(home.make());
-        QProcess child;
-        QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), home.profile());
+        QProcessEnvironment env = ProgramRun::testEnvironment(home.profile(), home.dir.path(), home.environment());
         env.insert(QStringLiteral("VANTOREL_TEST_LIMIT_KIB"), QString::number(kLimitKiB));
-        env.insert(QStringLiteral("TMPDIR"), home.dir.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        startLimited(&child, QCoreApplication::applicationFilePath(), {QStringLiteral("tst_StudyEnginesUnderALimitRun")});
+        QProcess child;
+        startLimited(&child, env, QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("tst_StudyEnginesUnderALimitRun")});
         QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
-        if (!child.waitForFinished(300000)) {
-            child.kill();
-            child.waitForFinished(10000);
-        }
-        const QByteArray output = child.readAll();
-        // What the run says of its failures (the whole output is longer than a message shows).
-        QByteArray failures;
-        for (const QByteArray &line : output.split('\n'))
-            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:") || line.trimmed().startsWith("Actual")
-                || line.trimmed().startsWith("Expected"))
-                failures += line + '\n';
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-                     && output.contains("PASS   : tst_StudyEnginesUnderALimitRun::drawsAndAnswers()"),
-                 (failures.isEmpty() ? output.right(2000) : failures).constData());
+        const QByteArray output = ProgramRun::endOf(&child, 300000);
+        QVERIFY2(ProgramRun::passed(&child, output, "tst_StudyEnginesUnderALimitRun::drawsAndAnswers()"),
+                 ProgramRun::failureReport(output, 2000).constData());
         QVERIFY2(home.setAside().isEmpty(), qPrintable(home.setAside().join(QLatin1Char(','))));
     }
 #endif

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "ProgramRun.h"
+
 #include "shell/ProfileLock.h"
 
 #include <QDateTime>
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -79,31 +80,19 @@ private slots:
         QFETCH(int, signalNumber);
         QFETCH(bool, started);
         QFETCH(int, ignored);
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("runtime"))));
-        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const QString profile = home.filePath(QStringLiteral("config/Haverlund/Vantorel"));
-        const QString lock = profile + QLatin1Char('/') + ProfileLock::fileName();
-        const QString config = profile + QStringLiteral("/config.ini");
+        ProgramRun::Home home;
+        QVERIFY(home.dir.isValid());
+        QVERIFY(home.makeRuntime());
+        const QString lock = home.profile() + QLatin1Char('/') + ProfileLock::fileName();
+        const QString config = home.profile() + QStringLiteral("/config.ini");
 
         IgnoringProcess run;
         run.ignored = ignored;
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QStringLiteral(VANTOREL_PROGRAM), QStringList());
+        ProgramRun::start(&run, home.environment(), QStringLiteral(VANTOREL_PROGRAM), QStringList());
         QVERIFY2(run.waitForStarted(30000), qPrintable(run.errorString()));
         // The lock is taken while the application object is built, before any window.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock) || run.state() == QProcess::NotRunning, 60000);
-        const QString workspace = profile + QStringLiteral("/workspaces/Default");
+        const QString workspace = home.workspace();
         QDateTime opened;
         if (started) {
             // The first window has opened its workspace (three charts on a new profile).
