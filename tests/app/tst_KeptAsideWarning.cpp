@@ -1,6 +1,8 @@
 #include "common/FileBytes.h"
 #include "common/TestMain.h"
 
+#include "ProgramRun.h"
+
 #include "app/KeptAsideWarning.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
@@ -93,16 +95,10 @@ private slots:
                    "[VDEMO]\nconnection=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
         writeBytes(profile + QStringLiteral("/alarms.ini"), "[0]\nenabled=true\nrepeat=1\n");
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VANTOREL_TEST_PROFILE_DIR"), profile);
-        env.insert(QStringLiteral("TMPDIR"), scratch.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_KeptAsideNoticesRun")});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : tst_KeptAsideNoticesRun::oneWarningOverTheFirstWindow()"),
+        ProgramRun::startTest(&child, ProgramRun::testEnvironment(profile, scratch.path()),
+                              QStringLiteral("tst_KeptAsideNoticesRun"));
+        const QByteArray output = ProgramRun::endOf(&child, 120000);
+        QVERIFY2(ProgramRun::passed(&child, output, "tst_KeptAsideNoticesRun::oneWarningOverTheFirstWindow()"),
                  output.constData());
     }
 };

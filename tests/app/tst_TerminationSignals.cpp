@@ -37,12 +37,14 @@ public:
 protected:
     void setupChildProcess() override
     {
-        if (ignored == 0)
-            return;
-        struct sigaction action = {};
-        action.sa_handler = SIG_IGN;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(ignored, &action, nullptr);
+        // The program keeps a signal ignored that it was started with ignored (under nohup, or
+        // as a background job): start it as a desktop would, with only `ignored` ignored.
+        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+            struct sigaction action = {};
+            action.sa_handler = signal == ignored ? SIG_IGN : SIG_DFL;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
     }
 };
 #endif
