@@ -50,19 +50,20 @@ bool AtomicSettingsFile::commit(QString *error)
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         return fail(tr("Cannot write %1.").arg(QDir::toNativeSeparators(m_path)));
-    QStringList keys = m_settings->allKeys();
+    const QStringList keys = m_settings->allKeys();
     m_settings.reset();
     QFile scratch(m_scratch->fileName());
     if (!scratch.open(QIODevice::ReadOnly))
         return fail(scratch.errorString());
     const QByteArray content = scratch.readAll();
     // QSettings reports no error when the disk filled during its last write and leaves the file
-    // cut short: every line it writes ends with a line end, and every key must read back.
+    // cut short. It writes each key on a line of its own and ends every line: count them (a
+    // QSettings of that path would answer from its cache, not from the file).
     if (!keys.isEmpty()) {
-        QStringList back = QSettings(m_scratch->fileName(), QSettings::IniFormat).allKeys();
-        keys.sort();
-        back.sort();
-        if (!content.endsWith('\n') || back != keys)
+        int lines = 0;
+        for (const QByteArray &line : content.split('\n'))
+            lines += !line.startsWith('[') && line.contains('=') ? 1 : 0;
+        if (!content.endsWith('\n') || lines != keys.size())
             return fail(tr("Cannot write %1: it was cut short (is the disk full?)").arg(QDir::toNativeSeparators(m_path)));
     }
     QSaveFile target(m_path);

@@ -12,6 +12,7 @@
 #include "chart/VolumeIndicator.h"
 #include "chart/drawings/DrawingFactory.h"
 #include "chart/drawings/DrawingType.h"
+#include "chartwindow/AtomicSettingsFile.h"
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/ChartServices.h"
 #include "chartwindow/ChartStudyFactory.h"
@@ -408,12 +409,54 @@ void BM_ChartFile(benchmark::State &state)
     }
 }
 
+// Putting a settings file in place whole: writing it beside the old one, reading its keys back
+// (a disk that filled leaves it cut short without an error) and replacing the old one. The
+// second figure is the reading back alone.
+void fillSettings(QSettings *settings, int keys)
+{
+    for (int i = 0; i < keys; ++i)
+        settings->setValue(QStringLiteral("group%1/key%2").arg(i / 20).arg(i), QStringLiteral("value %1 of a chart").arg(i));
+}
+
+void BM_SettingsFileCommit(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("001eurusd-m1.chart"));
+    for (auto _ : state) {
+        AtomicSettingsFile file(path);
+        fillSettings(file.settings(), int(state.range(0)));
+        const auto start = Clock::now();
+        if (!file.commit())
+            state.SkipWithError("the file was not written");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_SettingsFileReadBack(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("001eurusd-m1.chart"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        fillSettings(&settings, int(state.range(0)));
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const QStringList keys = QSettings(path, QSettings::IniFormat).allKeys();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (keys.size() != state.range(0))
+            state.SkipWithError("keys missing");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ChartTick)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwentyCharts)->Arg(10000)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scroll)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFile)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsFileCommit)->Arg(100)->Arg(5000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsFileReadBack)->Arg(100)->Arg(5000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

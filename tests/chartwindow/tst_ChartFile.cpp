@@ -154,6 +154,8 @@ private slots:
         QTest::addColumn<int>("room");
         // Qt keeps up to 16 KiB before it writes: a smaller file is cut short without an error.
         QTest::newRow("small file, cut in a line") << 60 << 1000;
+        // "[chart]\n", then key0 and key1 (sorted first), 66 bytes each.
+        QTest::newRow("small file, cut at a line end") << 60 << 140;
         QTest::newRow("small file, nothing written") << 60 << 0;
         QTest::newRow("large file") << 600 << 20000;
     }
