@@ -96,6 +96,19 @@ class tst_ChartDialogs : public QObject
 {
     Q_OBJECT
 
+    // A chart of 100 bars and a study, shown and drawn.
+    static bool showDrawn(ChartFixture &f, QTAChartChart *chart)
+    {
+        chart->resize(640, 420);
+        chart->show();
+        if (!QTest::qWaitForWindowExposed(chart))
+            return false;
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
+        chart->addIndicator(new ProbeStudy);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -495,12 +508,7 @@ private slots:
         QFETCH(QString, written);
         ChartFixture f;
         auto chart = f.makeChart();
-        chart->resize(640, 420);
-        chart->show();
-        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
-        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
-        chart->addIndicator(new ProbeStudy);
-        QCoreApplication::processEvents();
+        QVERIFY(showDrawn(f, chart.get()));
         QTemporaryDir dir;
         QString path = dir.filePath(name);
         QtaChartExportImage exporter(chart.get());
@@ -554,16 +562,7 @@ private slots:
         writeBytes(keep, "a picture of the user's");
         QString asked;
         const QString chosen = dir.filePath(typed);
-        vantorel::test::answerNextModal<QFileDialog>([&asked, chosen, replace](QFileDialog *dialog) {
-            vantorel::test::answerNextModal<QMessageBox>([&asked, replace](QMessageBox *box) {
-                asked = box->text();
-                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
-            });
-            dialog->selectFile(chosen);
-            static_cast<QDialog *>(dialog)->accept();
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        vantorel::test::answerSaveDialog(chosen, replace, &asked);
         QtaChartExportImage exporter(chart.get());
         exporter.exportPlots();
         QVERIFY2(asked.contains(QStringLiteral("keep.png")), qPrintable(asked));
@@ -590,12 +589,7 @@ private slots:
         QFETCH(QString, name);
         ChartFixture f;
         auto chart = f.makeChart();
-        chart->resize(640, 420);
-        chart->show();
-        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
-        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 100));
-        chart->addIndicator(new ProbeStudy);
-        QCoreApplication::processEvents();
+        QVERIFY(showDrawn(f, chart.get()));
         QTemporaryDir dir;
         QString path = dir.filePath(name);
         const QByteArray old(300, 'o');

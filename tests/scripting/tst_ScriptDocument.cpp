@@ -60,16 +60,7 @@ private slots:
 
         QString asked;
         const QString chosen = path(typed);
-        answerNextModal<QFileDialog>([&asked, chosen, replace](QFileDialog *dialog) {
-            answerNextModal<QMessageBox>([&asked, replace](QMessageBox *box) {
-                asked = box->text();
-                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
-            });
-            dialog->selectFile(chosen);
-            static_cast<QDialog *>(dialog)->accept();
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        vantorel::test::answerSaveDialog(chosen, replace, &asked);
         QString error;
         const ScriptDocument::Result result = document.saveAs(QString(), &error);
         QVERIFY2(asked.contains(QStringLiteral("keep.js")), qPrintable(asked));

@@ -71,11 +71,7 @@ private slots:
 
         QString asked;
         const QString chosen = dir.filePath(typed);
-        answerNextModal<QFileDialog>([&asked, chosen, filter, replace](QFileDialog *dialog) {
-            answerNextModal<QMessageBox>([&asked, replace](QMessageBox *box) {
-                asked = box->text();
-                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
-            });
+        vantorel::test::answerSaveDialog(chosen, replace, &asked, [filter](QFileDialog *dialog) {
             // As the user picks a type: the next one in the list.
             if (filter != dialog->selectedNameFilter()) {
                 auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
@@ -83,10 +79,6 @@ private slots:
                 QTest::keyClick(types, Qt::Key_Down);
                 QCOMPARE(dialog->selectedNameFilter(), filter);
             }
-            dialog->selectFile(chosen);
-            static_cast<QDialog *>(dialog)->accept();
-            if (dialog->isVisible())
-                dialog->reject();
         });
         const QString name = SaveFileName::ask(nullptr, QStringLiteral("Export To"), dir.filePath(QStringLiteral("a.png")),
                                                kFilters, QStringLiteral("PNG (*.png)"));
@@ -100,22 +92,12 @@ private slots:
     void aNewName()
     {
         QTemporaryDir dir(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("name-XXXXXX")));
-        bool asked = false;
-        const QString chosen = dir.filePath(QStringLiteral("eurusd"));
-        answerNextModal<QFileDialog>([&asked, chosen](QFileDialog *dialog) {
-            answerNextModal<QMessageBox>([&asked](QMessageBox *box) {
-                asked = true;
-                box->reject();
-            });
-            dialog->selectFile(chosen);
-            static_cast<QDialog *>(dialog)->accept();
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        QString asked;
+        vantorel::test::answerSaveDialog(dir.filePath(QStringLiteral("eurusd")), false, &asked);
         const QString name = SaveFileName::ask(nullptr, QStringLiteral("Export To"), dir.filePath(QStringLiteral("a.png")),
                                                kFilters, QStringLiteral("PNG (*.png)"));
         QCOMPARE(name, dir.filePath(QStringLiteral("eurusd.png")));
-        QVERIFY(!asked);
+        QCOMPARE(asked, QString());
     }
 
     void cancelled()

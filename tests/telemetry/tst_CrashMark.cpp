@@ -1,3 +1,4 @@
+#include "common/SanitizerOptions.h"
 #include "common/TestMain.h"
 
 #include "platform/crashhandler/SignalSafe.h"
@@ -144,13 +145,7 @@ private slots:
         env.insert(QString::fromLatin1(kScriptOn), scriptOn);
         env.insert(QString::fromLatin1(kCrashOn), crashOn);
         env.insert(QStringLiteral("TMPDIR"), dir.path());
-        // The sanitizers' own fault handlers would take the crash from the crash handler.
-        QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        if (!asan.isEmpty())
-            asan += QLatin1Char(':');
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan + QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-                                         "use_sigaltstack=0"));
+        vantorel::test::leaveFaultsToTheProgram(&env);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("TestCrashMarkRun")});
