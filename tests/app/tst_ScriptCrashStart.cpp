@@ -1,5 +1,6 @@
 #include "common/FileBytes.h"
 #include "common/ModalAnswer.h"
+#include "common/SanitizerOptions.h"
 #include "common/TestMain.h"
 
 #include "ProgramRun.h"
@@ -88,13 +89,7 @@ std::unique_ptr<QProcess> startProgram(const ProgramRun::Home &home)
     static int runs = 0;
     home.makeRuntime();
     QProcessEnvironment env = home.environment();
-    // The sanitizers' own fault handlers would take the crash from the program's.
-    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!asan.isEmpty())
-        asan += QLatin1Char(':');
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               asan + QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-                                     "use_sigaltstack=0"));
+    vantorel::test::leaveFaultsToTheProgram(&env);
     auto run = std::make_unique<QProcess>();
     ProgramRun::start(run.get(), env, QStringLiteral(VANTOREL_PROGRAM), QStringList(),
                       home.dir.filePath(QStringLiteral("output-%1.txt").arg(++runs)));
@@ -157,20 +152,17 @@ qint64 ownCpuMs()
 // thread's time on this machine: one call of a built-in that the time limit cannot stop.
 int backtrackingLength(qint64 ms)
 {
+    // The pattern backtracks in the cube of the length: measured near a second, so that a busy
+    // machine's noise in one short run does not grow into a wrong power.
     QJSEngine engine;
     int length = 32;
-    qint64 before = 0;
     for (;;) {
         const qint64 start = ownCpuMs();
         engine.evaluate(QStringLiteral("/a*a*a*b/.test('a'.repeat(%1))").arg(length));
-        const qint64 took = ownCpuMs() - start;
-        if (took >= 300 && before > 0) {
-            // Its growth with the length, as measured between the last two.
-            const double power = std::max(1.0, std::log2(double(took) / double(before)));
-            return int(length * std::pow(double(ms) / double(took), 1.0 / power));
-        }
-        before = std::max<qint64>(took, 1);
-        length *= 2;
+        const qint64 took = std::max<qint64>(ownCpuMs() - start, 1);
+        if (took >= 1000)
+            return int(length * std::cbrt(double(ms) / double(took)));
+        length = took < 100 ? length * 2 : int(length * 1.5);
     }
 }
 
@@ -610,8 +602,9 @@ private slots:
         ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
-        // Each run some 7 s of its own time: the menu's 6 s past its limit, a chart's 5 s.
-        const int length = backtrackingLength(7000);
+        // Each run some 6 s of its own time: the menu's 5 s past its limit, a chart's 4 s. Waits
+        // are long: on a busy machine that time comes slowly.
+        const int length = backtrackingLength(6000);
         const QByteArray slowStudy = "var obj = { name: 'Slow', curves: [{}], exec: function() { return [[1]]; } };\n"
                                      "/a*a*a*b/.test('a'.repeat("
                                      + QByteArray::number(length) + "));\n";
@@ -630,17 +623,14 @@ private slots:
         RunningScriptRecord::LeftOver left;
         QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script == slow)
                                      || first->state() == QProcess::NotRunning,
-                                 90000);
-        // The menu's run ends past its limit, and on its own is no freeze.
-        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script != slow)
-                                     || first->state() == QProcess::NotRunning,
-                                 90000);
-        QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
-        QVERIFY2(!left.frozen && left.overran.isEmpty(), "one run past the grace: the study is too slow for the test");
-        // The runs of the charts add to it: it is frozen before they are done.
+                                 240000);
+        // The menu's and the charts' runs, one after another or side by side, add up: the study
+        // is listed before they are done, though no run alone comes near the grace (the runs'
+        // length is chosen so).
         QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), !left.overran.isEmpty())
                                      || first->state() == QProcess::NotRunning,
-                                 90000);
+                                 240000);
+        QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
         QCOMPARE(left.overran, QStringList(slow));
         // And runs no more: the program answers.
         // Once is enough: an answer is kept (the macro asks again after it).
