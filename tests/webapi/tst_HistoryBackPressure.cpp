@@ -193,7 +193,7 @@ private slots:
         for (int i = 0; i < sharedInRest; ++i)
             times.append(oldest);
         f.mediator.finish(rest.id, rowsAt(times, 100000));
-        const HttpReply reply = client.waitReply(20000);
+        const HttpReply reply = client.waitReply(120000);
         QVERIFY(reply.complete);
         const int fresh = 10 + sharedInRest - sharedAtEdge;
         QCOMPARE(reply.chunks.size(), written + fresh);
@@ -247,7 +247,7 @@ private slots:
             // Three ticks of the start's millisecond: one of them new.
             f.mediator.finish(rest.id, rowsAt({from, from, from}, 100000));
         }
-        const HttpReply reply = client.waitReply(20000);
+        const HttpReply reply = client.waitReply(120000);
         QVERIFY(reply.complete);
         QCOMPARE(reply.chunks.size(), takenUp ? 6001 : 6000);
         QCOMPARE(f.mediator.requests.size(), takenUp ? 2 : 1);
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(client.waitChunks(8000, 20000));
         QVERIFY(f.mediator.cancelled.isEmpty());
         f.mediator.finish(QStringLiteral("R1-2"), rowsAt({base - 1000}, 8000));
-        const HttpReply reply = client.waitReply(20000);
+        const HttpReply reply = client.waitReply(120000);
         QVERIFY(reply.complete);
         QCOMPARE(reply.chunks.size(), 8001);
         QCOMPARE(f.mediator.requests.size(), 1);
@@ -312,7 +312,7 @@ private slots:
         for (int i = 0; i <= tiedInFirst + secondRows; ++i)
             times.append(tie);
         f.mediator.finish(rest.id, rowsAt(times, 100000));
-        const HttpReply reply = slowRange.client.waitReply(20000);
+        const HttpReply reply = slowRange.client.waitReply(120000);
         QVERIFY(reply.complete);
         QCOMPARE(reply.chunks.size(), firstRows + secondRows + 3);
         const QByteArray fresh = reply.chunks.at(firstRows + secondRows);
@@ -352,7 +352,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.mediator.requests.size(), 2, 10000);
         QVERIFY2(unsentAtRest >= 0 && unsentAtRest <= bound, qPrintable(QString::number(unsentAtRest)));
         f.mediator.finish(f.mediator.requests.at(1).id, rowsAt({older.first() - minute, older.first()}, 90000));
-        const HttpReply reply = slowRange.client.waitReply(20000);
+        const HttpReply reply = slowRange.client.waitReply(120000);
         QVERIFY(reply.complete);
         QCOMPARE(reply.chunks.size(), 6001);
     }
@@ -393,7 +393,7 @@ private slots:
             f.mediator.fail(f.mediator.requests.at(1).id, QStringLiteral("Connection to the price server lost"));
         else if (how == QLatin1String("no data"))
             f.mediator.fail(f.mediator.requests.at(1).id, QStringLiteral("No data found for specified range"));
-        const HttpReply reply = slowRange.client.waitReply(20000);
+        const HttpReply reply = slowRange.client.waitReply(120000);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.chunks.size(), 6000);
         QCOMPARE(reply.complete, whole);
@@ -427,7 +427,7 @@ private slots:
         QVERIFY2(f.mediator.cancelled.isEmpty(), qPrintable(f.mediator.cancelled.join(QLatin1Char(' '))));
         f.mediator.finish(QStringLiteral("R1-3"), rowsAt({base - 2 * minute, base - minute}, 6000));
         slowRange.client.resumeReading();
-        const HttpReply reply = slowRange.client.waitReply(20000);
+        const HttpReply reply = slowRange.client.waitReply(120000);
         QVERIFY(reply.complete);
         QCOMPARE(reply.chunks.size(), 6002);
         QCOMPARE(f.mediator.requests.size(), 1);

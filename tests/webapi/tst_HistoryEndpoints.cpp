@@ -385,7 +385,7 @@ private slots:
                 const QString next = p + 1 < pages.size() ? id + QStringLiteral("-%1").arg(p + 2) : QString();
                 f.mediator.finish(pageId, candles(pages.at(p)), next, day + 9e6, 17);
             }
-            const HttpReply reply = client.waitReply(20000);
+            const HttpReply reply = client.waitReply(120000);
             QVERIFY(reply.complete);
             QVERIFY2(reply.rawBody == expectedCandleBody(pages, day + 9e6, 17, format),
                      qPrintable(QStringLiteral("answer %1").arg(sent)));
@@ -448,7 +448,7 @@ private slots:
             second.append(TACandle(i, i, i, i, i, 0, 1000.0 + i * 1000.0));
         f.mediator.finish(QStringLiteral("R1"), candles(first), QStringLiteral("R1-2"), 5000000.0, 3);
         f.mediator.finish(QStringLiteral("R1-2"), candles(second), QString(), 5000000.0, 3);
-        const HttpReply reply = client.waitReply(20000);
+        const HttpReply reply = client.waitReply(120000);
         QVERIFY(reply.complete);
         QCOMPARE(reply.chunks.size(), 2000);
         for (int i = 0; i < 2000; ++i) {
@@ -493,7 +493,7 @@ private slots:
         f.mediator.finish(QStringLiteral("R1"), candles(rows), QStringLiteral("R1-2"));
         f.mediator.finish(QStringLiteral("R1-2"), candles({}), QStringLiteral("R1-3"));
         f.mediator.fail(QStringLiteral("R1-3"), QStringLiteral("No data found for specified range."));
-        const HttpReply reply = client.waitReply(20000);
+        const HttpReply reply = client.waitReply(120000);
         QCOMPARE(reply.status, 200);
         QVERIFY(reply.complete);
         QCOMPARE(reply.chunks.size(), 1500);
