@@ -409,9 +409,9 @@ void BM_ChartFile(benchmark::State &state)
     }
 }
 
-// Putting a settings file in place whole: writing it beside the old one, reading its keys back
-// (a disk that filled leaves it cut short without an error) and replacing the old one. The
-// second figure is the reading back alone.
+// Putting a settings file in place whole: writing it beside the old one, checking that every
+// key line is there (a disk that filled leaves it cut short without an error) and replacing the
+// old one.
 void fillSettings(QSettings *settings, int keys)
 {
     for (int i = 0; i < keys; ++i)
@@ -432,23 +432,6 @@ void BM_SettingsFileCommit(benchmark::State &state)
     }
 }
 
-void BM_SettingsFileReadBack(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("001eurusd-m1.chart"));
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        fillSettings(&settings, int(state.range(0)));
-    }
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const QStringList keys = QSettings(path, QSettings::IniFormat).allKeys();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (keys.size() != state.range(0))
-            state.SkipWithError("keys missing");
-    }
-}
-
 } // namespace
 
 BENCHMARK(BM_ChartTick)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
@@ -456,7 +439,6 @@ BENCHMARK(BM_TwentyCharts)->Arg(10000)->UseManualTime()->Iterations(8)->Unit(ben
 BENCHMARK(BM_Scroll)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFile)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsFileCommit)->Arg(100)->Arg(5000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SettingsFileReadBack)->Arg(100)->Arg(5000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
