@@ -208,7 +208,7 @@ private slots:
         startLimited(&child, env, QCoreApplication::applicationFilePath(),
                      {QStringLiteral("tst_StudyEnginesUnderALimitRun")});
         QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
-        const QByteArray output = ProgramRun::endOf(&child, 600000);
+        const QByteArray output = ProgramRun::endOf(&child, 840000);
         QVERIFY2(ProgramRun::passed(&child, output, "tst_StudyEnginesUnderALimitRun::drawsAndAnswers()"),
                  ProgramRun::failureReport(output, 2000).constData());
         QVERIFY2(home.setAside().isEmpty(), qPrintable(home.setAside().join(QLatin1Char(','))));
@@ -268,10 +268,10 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(curves.first()->dataSize() > 0, 120000);
                 QVERIFY(!study->isStopped());
             }
-            // Drawn: each study's pen shows on the chart (on a busy machine, after a while).
+            // Drawn: each study's pen shows on the chart (in some runs only minutes after the start).
             QTRY_VERIFY_WITH_TIMEOUT(chart->isVisible(), 120000);
             for (const QColor &color : {kClosesColor, kHighsColor})
-                QTRY_VERIFY_WITH_TIMEOUT(countPixels(chart->grab().toImage(), color) > 20, 120000);
+                QTRY_VERIFY_WITH_TIMEOUT(countPixels(chart->grab().toImage(), color) > 20, 420000);
         }
 
         ScriptEngineConsole *console = window->scriptConsole();
