@@ -2,7 +2,7 @@
 
 #include "chart/ColorScheme.h"
 #include "chart/PlotMarker.h"
-#include "chart/RichTextBound.h"
+#include "chart/RichTextRewrite.h"
 #include "chart/TimeScaleDraw.h"
 
 #include <qwt_plot.h>
@@ -13,7 +13,7 @@ namespace {
 
 QwtText lineLabel(const QString &text, const QPen &pen)
 {
-    QwtText t = RichTextBound::qwtText(text);
+    QwtText t = RichTextRewrite::qwtText(text);
     QFont font;
     font.setPointSize(8);
     t.setFont(font);

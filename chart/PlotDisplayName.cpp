@@ -1,7 +1,7 @@
 #include "chart/PlotDisplayName.h"
 
 #include "chart/ColorScheme.h"
-#include "chart/RichTextBound.h"
+#include "chart/RichTextRewrite.h"
 
 #include <QFont>
 #include <QPen>
@@ -19,7 +19,7 @@ PlotDisplayName::~PlotDisplayName() = default;
 
 void PlotDisplayName::setDisplayName(const QString &text, bool upperCase)
 {
-    QwtText t = RichTextBound::qwtText(text);
+    QwtText t = RichTextRewrite::qwtText(text);
     t.setRenderFlags(Qt::AlignLeft | Qt::AlignTop);
     QFont font;
     font.setPointSize(12);

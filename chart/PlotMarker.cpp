@@ -3,6 +3,7 @@
 #include "chart/BarTime.h"
 
 #include "chart/QTAChartPlot.h"
+#include "chart/RichTextRewrite.h"
 #include "chart/TimeScaleDraw.h"
 
 #include <QPainter>
@@ -160,4 +161,19 @@ void PlotMarker::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScale
     }
     handle(box.center(), fill, frame);
     painter->restore();
+}
+
+void PlotMarker::setLabelText(const QString &text)
+{
+    QwtText shown = label();
+    RichTextRewrite::setText(shown, text);
+    m_labelText = text;
+    m_labelShown = shown.text();
+    setLabel(shown);
+}
+
+QString PlotMarker::labelText() const
+{
+    const QString shown = label().text();
+    return shown == m_labelShown ? m_labelText : shown;
 }

@@ -40,6 +40,11 @@ public:
     void reindex();
     QString chartSymbol() const { return m_chartSymbol; }
     void setChartSymbol(const QString &symbol) { m_chartSymbol = symbol; }
+    // A label text typed, read from a file or a script's: the label shows it as the rich-text
+    // rewrite writes it, and the text is kept as given, to edit and save.
+    void setLabelText(const QString &text);
+    // The text as given, or the label's own when it was set otherwise since.
+    QString labelText() const;
 
 private:
     struct PrivateData
@@ -52,4 +57,6 @@ private:
     TimeScaleDraw *m_timeAxis = nullptr;
     double m_time = 0;
     QString m_chartSymbol;
+    QString m_labelText;
+    QString m_labelShown;
 };

@@ -55,7 +55,7 @@ void writeMarker(QSettings &settings, const PlotMarker *marker)
     settings.setValue(QStringLiteral("x1"), marker->time() / 1000.0);
     settings.setValue(QStringLiteral("lineStyle"), int(marker->lineStyle()));
     settings.setValue(QStringLiteral("linePen"), marker->linePen());
-    settings.setValue(QStringLiteral("labelText"), label.text());
+    settings.setValue(QStringLiteral("labelText"), marker->labelText());
     settings.setValue(QStringLiteral("labelFont"), label.font());
     settings.setValue(QStringLiteral("labelPen"), labelPen(label));
     settings.setValue(QStringLiteral("labelBrush"), label.backgroundBrush());
@@ -95,7 +95,7 @@ void writeTextLabel(QSettings &settings, const PlotTextLabel *label)
     const QwtText text = label->text();
     settings.setValue(QStringLiteral("rtti"), 15);
     settings.setValue(QStringLiteral("p1"), label->position());
-    settings.setValue(QStringLiteral("text"), text.text());
+    settings.setValue(QStringLiteral("text"), label->sourceText());
     settings.setValue(QStringLiteral("font"), text.font());
     settings.setValue(QStringLiteral("pen"), labelPen(text));
     settings.setValue(QStringLiteral("brush"), text.backgroundBrush());

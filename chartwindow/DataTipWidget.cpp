@@ -1,7 +1,7 @@
 #include "chartwindow/DataTipWidget.h"
 
 #include "chart/NumberFormat.h"
-#include "chart/RichTextBound.h"
+#include "chart/RichTextRewrite.h"
 #include "chartwindow/DataTipRowWidget.h"
 #include "chartwindow/Draggable.h"
 #include "chartwindow/QTAChartChart.h"
@@ -172,9 +172,8 @@ void DataTipWidget::updateRows()
     int reused = 0;
     for (const DataTipValue &v : rows) {
         DataTipRowWidget *row = reused < spare.size() ? spare.at(reused++) : new DataTipRowWidget(this);
-        // A study's name may be a script's: laid out as rich text only within the bound.
-        row->nameLabel()->setTextFormat(RichTextBound::format(v.name()));
-        row->nameLabel()->setText(v.name());
+        // A study's name may be a script's: rich text only as the rewrite wrote it.
+        row->nameLabel()->setText(RichTextRewrite::autoText(v.name()));
         row->valueLabel()->setText(v.hasValue() ? formatNumber(locale(), v.value(), v.precision()) : m_naText);
         row->setPalette(textPalette(v.hasColor() ? v.color() : m_textColor));
         QFont nameFont;

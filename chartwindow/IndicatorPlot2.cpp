@@ -1,7 +1,7 @@
 #include "chartwindow/IndicatorPlot2.h"
 
 #include "chart/ColorScheme.h"
-#include "chart/RichTextBound.h"
+#include "chart/RichTextRewrite.h"
 #include "chart/TimeScaleDraw.h"
 #include "chart/TradePlotMarker.h"
 #include "chartwindow/OverlaySegment.h"
@@ -105,7 +105,7 @@ QFont IndicatorPlot2::labelFont()
 
 QwtText IndicatorPlot2::markerLabel(const QString &text, const QPen &pen, const QFont &font)
 {
-    QwtText label = RichTextBound::qwtText(text);
+    QwtText label = RichTextRewrite::qwtText(text);
     label.setFont(font);
     const QColor color = pen.color();
     label.setBackgroundBrush(QBrush(color, Qt::SolidPattern));

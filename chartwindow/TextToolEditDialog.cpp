@@ -23,7 +23,7 @@ void TextToolEditDialog::setMarker(QwtPlotItem *marker)
     if (marker->rtti() != PlotMarker::Rtti)
         return;
     const QwtText label = static_cast<PlotMarker *>(marker)->label();
-    setText(label.text());
+    setText(static_cast<PlotMarker *>(marker)->labelText());
     const QFont font = label.font();
     m_family->setCurrentFont(font);
     m_style->setCurrentIndex(font.bold() && font.italic() ? 3 : font.bold() ? 2 : font.italic() ? 1 : 0);
@@ -40,9 +40,9 @@ void TextToolEditDialog::accept()
     if (m_marker && m_marker->rtti() == PlotMarker::Rtti) {
         auto *marker = static_cast<PlotMarker *>(m_marker);
         QwtText label = marker->label();
-        label.setText(text(), QwtText::AutoText);
         label.setFont(font());
         marker->setLabel(label);
+        marker->setLabelText(text());
         if (QwtPlot *plot = marker->plot())
             plot->replot();
     }

@@ -1,5 +1,6 @@
 #include "news/HtmlSanitizer.h"
 
+#include "chart/RichTextRewrite.h"
 #include "news/FeedRequestRules.h"
 
 #include <QSet>
@@ -172,5 +173,6 @@ QString HtmlSanitizer::sanitize(const QString &html)
             out += QLatin1Char('<') + name + QLatin1Char('>');
         }
     }
-    return out;
+    // What is kept is laid out only as the rewrite writes it: nested, closed and within its caps.
+    return RichTextRewrite::rewrite(out);
 }

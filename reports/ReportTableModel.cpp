@@ -1,5 +1,6 @@
 #include "reports/ReportTableModel.h"
 
+#include "chart/RichTextRewrite.h"
 #include "reports/ReportAnalyticDownloader.h"
 
 #include <QThreadPool>
@@ -53,8 +54,9 @@ QVariant ReportTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return value(index.row(), index.column());
     case Qt::ToolTipRole: {
+        // The statement's own words, shown as a tool tip.
         const QString description = m_descriptions.at(index.column());
-        return description.isEmpty() ? m_names.at(index.column()) : description;
+        return RichTextRewrite::autoText(description.isEmpty() ? m_names.at(index.column()) : description);
     }
     default:
         return QVariant();

@@ -16,8 +16,12 @@ QString installWith(QWidget *parent, const QString &title, const QString &filter
         return QString();
     QString error;
     const QString installed = LibraryFiles::install(source, folder, &error);
-    if (installed.isEmpty())
-        QMessageBox::information(parent, title, error);
+    if (installed.isEmpty()) {
+        // The error names the file: shown as it stands, never as rich text.
+        QMessageBox box(QMessageBox::Information, title, error, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
     return installed;
 }
 

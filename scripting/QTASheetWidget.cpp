@@ -77,6 +77,8 @@ QTASheetWidget::QTASheetWidget(QWidget *parent)
     layout->addWidget(splitter, 1);
 
     m_message = new QLabel(this);
+    // The message holds a script's error: never laid out as rich text.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color: #a00000;"));
     m_message->hide();

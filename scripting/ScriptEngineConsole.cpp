@@ -1,6 +1,6 @@
 #include "scripting/ScriptEngineConsole.h"
 
-#include "chart/RichTextBound.h"
+#include "chart/RichTextRewrite.h"
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptDocument.h"
 #include "scripting/ScriptEngine.h"
@@ -161,11 +161,8 @@ void ScriptEngineConsole::evaluate()
         showError(text, 0);
         return;
     }
-    // Laid out when painted, after the run: past the bound it shows as it stands.
-    if (RichTextBound::fits(text))
-        m_output->insertHtml(text);
-    else
-        m_output->insertPlainText(text);
+    // Laid out when painted, after the run: only as the rewrite wrote it.
+    m_output->insertHtml(RichTextRewrite::rewrite(text));
 }
 
 void ScriptEngineConsole::showException(const QJSValue &error)
@@ -196,17 +193,7 @@ void ScriptEngineConsole::showError(const QString &text, int line)
 
 void ScriptEngineConsole::slotScriptOutput(QString text)
 {
-    if (RichTextBound::fits(text)) {
-        m_output->append(text + QStringLiteral("<br>"));
-        return;
-    }
-    // Past the bound the same paragraph holds the text as it stands.
-    const QTextCursor at = m_output->textCursor();
-    QTextCursor cursor(m_output->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!m_output->document()->isEmpty())
-        cursor.insertBlock(at.blockFormat(), at.charFormat());
-    cursor.insertText(text + QChar(QChar::LineSeparator), at.charFormat());
+    m_output->append(RichTextRewrite::autoText(text + QStringLiteral("<br>")));
 }
 
 void ScriptEngineConsole::setDemo(const QStringList &lines)

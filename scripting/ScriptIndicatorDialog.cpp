@@ -1,6 +1,6 @@
 #include "scripting/ScriptIndicatorDialog.h"
 
-#include "chart/RichTextBound.h"
+#include "chart/RichTextRewrite.h"
 #include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptOptInputModel.h"
@@ -102,11 +102,8 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
     }
     // Never more parameters than were read.
     m_parameterCount = std::min(m_parameterCount, int(m_scriptParameters.size()));
-    // The page is laid out after the run: past the bound it shows as it stands.
-    if (RichTextBound::fits(help))
-        m_ui->textBrowser->setHtml(help);
-    else
-        m_ui->textBrowser->setPlainText(help);
+    // The page is the script's: Qt lays out only what the rewrite wrote.
+    m_ui->textBrowser->setHtml(RichTextRewrite::rewrite(help));
     m_pens = new TAPenModel(this);
     for (int i = 0; i < m_curveCount; ++i)
         m_pens->addPen(outputNames.value(i));

@@ -1,5 +1,6 @@
 #include "scripting/ScriptIndicatorEditor.h"
 
+#include "chart/RichTextRewrite.h"
 #include "scripting/QJSEdit.h"
 #include "scripting/ScriptDocument.h"
 #include "scripting/ScriptIndicatorPlot.h"
@@ -144,7 +145,9 @@ void ScriptIndicatorEditor::slotRemovingIndicator(IndicatorPlot *indi)
 
 void ScriptIndicatorEditor::slotScriptOutput(QString text)
 {
-    m_output->append(QStringLiteral("%1 : %2").arg(locale().toString(QTime::currentTime(), QLocale::ShortFormat), text));
+    // The text is the script's.
+    m_output->append(RichTextRewrite::autoText(
+        QStringLiteral("%1 : %2").arg(locale().toString(QTime::currentTime(), QLocale::ShortFormat), text)));
 }
 
 void ScriptIndicatorEditor::setSplitViewHorizontal(bool b)

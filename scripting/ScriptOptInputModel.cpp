@@ -1,5 +1,7 @@
 #include "scripting/ScriptOptInputModel.h"
 
+#include "chart/RichTextRewrite.h"
+
 ScriptOptInputModel::ScriptOptInputModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -38,8 +40,9 @@ QVariant ScriptOptInputModel::data(const QModelIndex &index, int role) const
         if (index.column() == 1)
             return m_values.at(index.row());
     }
+    // A tool tip is rich text when it looks like it; the name is the script's.
     if (role == Qt::ToolTipRole && index.column() == 0)
-        return m_names.at(index.row());
+        return RichTextRewrite::autoText(m_names.at(index.row()));
     return QVariant();
 }
 

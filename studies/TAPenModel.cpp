@@ -1,6 +1,7 @@
 #include "studies/TAPenModel.h"
 
 #include "chart/ColorScheme.h"
+#include "chart/RichTextRewrite.h"
 #include "studies/DefaultSwatches.h"
 #include "studies/TAOutputParamInfo.h"
 
@@ -63,8 +64,11 @@ QVariant TAPenModel::data(const QModelIndex &index, int role) const
     const QPen &pen = m_pens.at(index.row());
     switch (index.column()) {
     case 0:
-        if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
             return m_names.at(index.row());
+        // A tool tip is rich text when it looks like it; the name may be a script's.
+        if (role == Qt::ToolTipRole)
+            return RichTextRewrite::autoText(m_names.at(index.row()));
         return QVariant();
     case 1:
         switch (role) {

@@ -1,9 +1,9 @@
 // Qt's rich-text layout of texts the program did not write, as a chart text item paints them
-// (a Qwt text's size, then its drawing), and the cost of the check that bounds them.
+// (a Qwt text's size, then its drawing), and the rewrite that Qt lays out in their place.
 // Run from a Release build: QT_QPA_PLATFORM=offscreen bench_chart --benchmark_filter=RichText
 //
-// Measured on the 8-core build machine (RelWithDebInfo, offscreen) beside seven other builds
-// (load average 30-38, so about three times the idle figures), one paint:
+// Text handed to Qt as it stands (measured before the rewrite, on the 8-core build machine,
+// RelWithDebInfo, offscreen, beside seven other builds: about three times the idle figures):
 //   nested tables, "x" inside:       2 deep 0.7 ms, 4 deep 2.3 ms, 6 deep 9.6 ms, 8 deep 30 ms,
 //                                    10 deep 160 ms, 12 deep 990 ms: four times per two levels;
 //                                    10,000 deep runs the native stack out;
@@ -13,14 +13,12 @@
 //                                    cells over 300 rows runs a minute and 1.5 GB;
 //   cellpadding=1e8, inf or nan:     never ends; <img src="/dev/zero"> reads until memory runs
 //                                    out, a pipe blocks for good.
-// The worst shapes within the bound (16 Ki characters, 32 elements, 3 tables deep, 500 cells,
-// numbers up to 1,000, built-in images only):
-//   3 tables deep around 16 Ki of words 150 ms, 32 nested elements over and over 4 ms,
-//   500 cells padded and spaced by 1,000 104 ms, 2 padded tables around a row of 500 cells
-//   1,000 px wide each 400 ms; the plain text shown past the bound 3 ms; the check of 16 Ki
-//   characters of markup 0.3 ms.
+// What the rewrite writes at worst, within its caps:
+//   FIGURES
+#include "chart/RichTextRewrite.h"
 
-#include "chart/RichTextBound.h"
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 
 #include <QImage>
 #include <QPainter>
@@ -81,58 +79,69 @@ void RichText_grid(benchmark::State &state)
 }
 BENCHMARK(RichText_grid)->Args({50, 100})->Args({100, 100})->Unit(benchmark::kMillisecond);
 
-// The worst shapes the bound lets through, each as long as it allows.
-void RichText_worstWithinBound(benchmark::State &state)
+// The worst shapes the rewrite writes, each from an input long enough to reach the caps.
+QString worstInput(int shape)
 {
-    const int length = RichTextBound::maxLength - 64;
-    QString html;
-    switch (state.range(0)) {
-    case 0: // the deepest tables around as many words as fit
-        html = nested("<table><tr><td>", RichTextBound::maxTableDepth, fillTo(QStringLiteral("word "), length - 64));
-        break;
-    case 1: // the deepest nesting, over and over
-        html = fillTo(QStringLiteral("<div>").repeated(RichTextBound::maxDepth - 1) + QStringLiteral("x")
-                          + QStringLiteral("</div>").repeated(RichTextBound::maxDepth - 1),
-                      length);
-        break;
-    case 2: // all the cells, padded and spaced as far as numbers go
-        html = grid(RichTextBound::maxCells / 100, 100, QStringLiteral(" cellpadding=1000 cellspacing=1000 border=1000"))
-                   .replace(QStringLiteral(" width=1000"), QString());
-        break;
-    default: // padded tables around one row of cells as wide as numbers go
-        html = nested("<table cellpadding=1000 cellspacing=1000><tr><td>", RichTextBound::maxTableDepth - 1,
-                      grid(1, std::min(RichTextBound::maxCells - 8, (length - 200) / 16)));
-        break;
+    const int length = RichTextRewrite::maxLength;
+    switch (shape) {
+    case 0: // the deepest tables around all the words the text cap allows
+        return nested("<table border=20 cellpadding=20 cellspacing=20><tr><td>", RichTextRewrite::maxTableDepth,
+                      fillTo(QStringLiteral("word "), length));
+    case 1: // the deepest nesting, over and over, up to the element cap
+        return fillTo(QStringLiteral("<div>").repeated(RichTextRewrite::maxDepth) + QStringLiteral("x")
+                          + QStringLiteral("</div>").repeated(RichTextRewrite::maxDepth),
+                      (RichTextRewrite::maxElements + 64) * 12);
+    case 2: // all the cells, padded, spaced and bordered as far as the caps go
+        return grid(RichTextRewrite::maxCells / 100, 100,
+                    QStringLiteral(" cellpadding=20 cellspacing=20 border=20 width=100%"));
+    case 3: // one cell spanning rows and columns, with a row of cells beside it
+        return QStringLiteral("<table border=20 cellpadding=20><tr><td colspan=50 rowspan=8>x")
+               + QStringLiteral("<td>y").repeated(60) + QStringLiteral("</table>");
+    case 4: // nested tables whose innermost holds all the cells left
+        return nested("<table cellpadding=20 cellspacing=20><tr><td>", RichTextRewrite::maxTableDepth - 1,
+                      grid(1, RichTextRewrite::maxCells));
+    case 5: // lists as deep as allowed, up to the text cap
+        return fillTo(nested("<ul><li>", RichTextRewrite::maxListDepth, QStringLiteral("item words here ")), length * 2);
+    default: // tables 10,000 deep: past every cap
+        return nested("<table><tr><td>", 10000);
     }
-    if (!RichTextBound::fits(html)) {
-        state.SkipWithError("shape is past the bound");
-        return;
-    }
-    const QwtText text(html, QwtText::AutoText);
+}
+
+void RichText_worstRewritten(benchmark::State &state)
+{
+    const QString html = RichTextRewrite::rewrite(worstInput(int(state.range(0))));
+    const QwtText text(html, QwtText::RichText);
     for (auto _ : state)
         paint(text);
-    state.SetLabel(QStringLiteral("%1 characters").arg(html.size()).toStdString());
+    state.SetLabel(QStringLiteral("%1 characters written").arg(html.size()).toStdString());
 }
-BENCHMARK(RichText_worstWithinBound)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(RichText_worstRewritten)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
-// What a text past the bound costs as plain text instead.
-void RichText_plainFallback(benchmark::State &state)
+// The same laid out by a document at a label's width.
+void RichText_worstRewrittenDocument(benchmark::State &state)
 {
-    const QwtText text(nested("<table><tr><td>", RichTextBound::maxLength / 15), QwtText::PlainText);
-    for (auto _ : state)
-        paint(text);
+    const QString html = RichTextRewrite::rewrite(worstInput(int(state.range(0))));
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setTextWidth(300);
+        document.setHtml(html);
+        benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+    }
 }
-BENCHMARK(RichText_plainFallback)->Unit(benchmark::kMillisecond);
+BENCHMARK(RichText_worstRewrittenDocument)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
-// The check on the longest text it reads.
-void RichText_check(benchmark::State &state)
+// The rewrite of long hostile inputs: a table as long as the text cap, and 1 MB of nesting.
+void RichText_rewrite(benchmark::State &state)
 {
-    const QString html = fillTo(QStringLiteral("<tr><td style=\"padding:4px\" width=100>x</td></tr>"),
-                                RichTextBound::maxLength - 32)
-                             .prepend(QStringLiteral("<table>"));
+    const QString html =
+        state.range(0) == 0
+            ? fillTo(QStringLiteral("<tr><td style=\"padding:4px\" width=100>x</td></tr>"), RichTextRewrite::maxLength)
+                  .prepend(QStringLiteral("<table>"))
+            : nested("<table><tr><td colspan=999 rowspan=999><b><font size=99>&#60;", 1 << 14);
     for (auto _ : state)
-        benchmark::DoNotOptimize(RichTextBound::fits(html));
+        benchmark::DoNotOptimize(RichTextRewrite::rewrite(html));
+    state.SetLabel(QStringLiteral("%1 characters read").arg(html.size()).toStdString());
 }
-BENCHMARK(RichText_check)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RichText_rewrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "chart/LineMarkers.h"
 #include "chart/PlotMarker.h"
 #include "chart/PlotTextLabel.h"
-#include "chart/RichTextBound.h"
 #include "chart/TimeScaleDraw.h"
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingType.h"
@@ -237,7 +236,7 @@ QwtPlotMarker *DrawingFactory::createTextMarker(const QPointF &point, const QStr
         return nullptr;
     auto *marker = new PlotMarker(timeAxisOf(target));
     marker->setDrawingType(TextMarkerType);
-    QwtText label = RichTextBound::qwtText(text);
+    QwtText label;
     label.setFont(font);
     label.setBackgroundBrush(brush);
     label.setColor(pen.color());
@@ -248,6 +247,7 @@ QwtPlotMarker *DrawingFactory::createTextMarker(const QPointF &point, const QStr
         marker->setTime(barTime);
     marker->setYAxis(QwtPlot::yRight);
     marker->setLabel(label);
+    marker->setLabelText(text);
     marker->attach(target);
     target->autoRefresh();
     return marker;
@@ -295,13 +295,14 @@ QwtPlotItem *DrawingFactory::createTextLabel(const QPointF &point, const QString
     const QPointF position = pointInPixels ? point
                                            : QPointF(target->transform(QwtPlot::xBottom, point.x()),
                                                      target->transform(QwtPlot::yRight, point.y()));
-    QwtText label = RichTextBound::qwtText(text);
+    QwtText label;
     label.setRenderFlags(Qt::AlignCenter);
     label.setFont(font);
     label.setBackgroundBrush(brush);
     label.setColor(pen.color());
     auto *item = new PlotTextLabel;
     item->setText(label);
+    item->setSourceText(text);
     item->setPosition(position);
     item->attach(target);
     target->autoRefresh();

@@ -6,6 +6,7 @@
 #include "chart/PlotMarker.h"
 #include "chart/PlotTextLabel.h"
 #include "chart/ReindexPlotItem.h"
+#include "chart/RichTextRewrite.h"
 #include "chart/drawings/AbstractDrawing.h"
 #include "chart/drawings/DrawingFactory.h"
 #include "chart/drawings/DrawingType.h"
@@ -177,35 +178,36 @@ private slots:
         QCOMPARE(pixels->position(), QPointF(40, 30));
     }
 
-    // A text item lays out its text when it paints, long after whoever gave it returned: past
-    // the bound it is plain text and paints at once, within it it stays rich text.
-    void textPastTheBoundPaintsAsPlainText_data()
+    // A text item lays out its text when it paints, long after whoever gave it returned: it
+    // holds the text as the rich-text rewrite wrote it, within its caps, and paints at once.
+    // A text marker and a text label keep the text as given, to edit and save.
+    void textPaintsAsTheRewriteWroteIt_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("rich");
         const struct {
             const char *name;
             QString text;
-            bool rich;
         } shapes[] = {
-            {"bold", QStringLiteral("<b>Buy</b>"), true},
-            {"tables 4 deep", QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x'), false},
-            {"tables 100 deep", QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x'), false},
-            {"tables 10000 deep", QStringLiteral("<table><tr><td>").repeated(10000) + QLatin1Char('x'), false},
-            {"div 100000 deep", QStringLiteral("<div>").repeated(100000) + QLatin1Char('x'), false},
-            {"cell padding", QStringLiteral("<table cellpadding=1e8><tr><td>x</table>"), false},
+            {"bold", QStringLiteral("<b>Buy</b>")},
+            {"tables 4 deep", QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x')},
+            {"tables 100 deep", QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x')},
+            {"tables 10000 deep", QStringLiteral("<table><tr><td>").repeated(10000) + QLatin1Char('x')},
+            {"div 100000 deep", QStringLiteral("<div>").repeated(100000) + QLatin1Char('x')},
+            {"cell padding", QStringLiteral("<table cellpadding=1e8><tr><td>x</table>")},
+            {"rows without a table", QStringLiteral("<tbody><tr><td>Breakout")},
+            {"row without a table", QStringLiteral("Note<tbody><tr>x")},
+            {"cell spanning the grid", QStringLiteral("<table><tr><td colspan=999 rowspan=999>x</table>")},
         };
         const char *kinds[] = {"text marker", "text label", "horizontal line", "vertical line"};
         for (int kind = 0; kind < 4; ++kind)
             for (const auto &shape : shapes)
-                QTest::addRow("%s, %s", kinds[kind], shape.name) << kind << shape.text << shape.rich;
+                QTest::addRow("%s, %s", kinds[kind], shape.name) << kind << shape.text;
     }
-    void textPastTheBoundPaintsAsPlainText()
+    void textPaintsAsTheRewriteWroteIt()
     {
         QFETCH(int, kind);
         QFETCH(QString, text);
-        QFETCH(bool, rich);
         pane->setAutoReplot(false);
         pane->replot();
         const QImage before = pane->canvas()->grab().toImage();
@@ -213,14 +215,20 @@ private slots:
         const QPen pen(Qt::black);
         const QBrush brush(Qt::yellow);
         switch (kind) {
-        case 0:
-            label = factory->createTextMarker(QPointF(150, 1.1), text, QFont(), pen, brush, 0)->label();
+        case 0: {
+            auto *marker = static_cast<PlotMarker *>(
+                factory->createTextMarker(QPointF(150, 1.1), text, QFont(), pen, brush, 0));
+            label = marker->label();
+            QCOMPARE(marker->labelText(), text);
             break;
-        case 1:
-            label = static_cast<QwtPlotTextLabel *>(
-                        factory->createTextLabel(QPointF(150, 1.1), text, QFont(), pen, brush, false))
-                        ->text();
+        }
+        case 1: {
+            auto *item = static_cast<PlotTextLabel *>(
+                factory->createTextLabel(QPointF(150, 1.1), text, QFont(), pen, brush, false));
+            label = item->text();
+            QCOMPARE(item->sourceText(), text);
             break;
+        }
         case 2:
             label = factory->createHLineMarker(1.1, pen, text)->label();
             break;
@@ -228,9 +236,10 @@ private slots:
             label = factory->createVLineMarker(150, pen, text, 0)->label();
             break;
         }
-        QCOMPARE(label.text(), text);
+        QVERIFY(RichTextRewrite::looksLikeRichText(text));
+        QCOMPARE(label.text(), RichTextRewrite::rewrite(text));
         QwtText as = label;
-        as.setText(text, rich ? QwtText::AutoText : QwtText::PlainText);
+        as.setText(RichTextRewrite::rewrite(text), QwtText::RichText);
         QCOMPARE(label, as);
         // The picture: the item paints, a box of the text's own size.
         pane->replot();
@@ -244,8 +253,19 @@ private slots:
         const QFont font;
         QwtText plain = label;
         plain.setText(text, QwtText::PlainText);
-        const double plainWidth = plain.textSize(font).width();
-        QCOMPARE(label.textSize(font).width() < plainWidth, rich);
+        QVERIFY(label.textSize(font).width() < plain.textSize(font).width());
+    }
+
+    // Plain text stays plain text, as it stands.
+    void plainTextStaysPlain()
+    {
+        const QString text = QStringLiteral("1 < 2 &amp; <b>\n");
+        auto *marker = static_cast<PlotMarker *>(
+            factory->createTextMarker(QPointF(150, 1.1), QStringLiteral("line\n") + text, QFont(), QPen(), QBrush(), 0));
+        QwtText plain = marker->label();
+        plain.setText(QStringLiteral("line\n") + text, QwtText::PlainText);
+        QCOMPARE(marker->label(), plain);
+        QCOMPARE(marker->labelText(), QStringLiteral("line\n") + text);
     }
 
     void reindexLeavesOtherCurvesAlone()

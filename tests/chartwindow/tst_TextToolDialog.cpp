@@ -4,8 +4,11 @@
 #include "chart/PlotMarker.h"
 #include "chart/PlotTextLabel.h"
 #include "chart/QTAChartPlot.h"
+#include "chart/RichTextRewrite.h"
 #include "chart/interaction/ChartPaneToolSet.h"
 #include "chart/interaction/PlotPicker.h"
+#include "chartwindow/ChartDrawingsFile.h"
+#include "chartwindow/ChartFile.h"
 #include "chartwindow/TextToolDialog.h"
 #include "chartwindow/TextToolEditDialog.h"
 
@@ -14,7 +17,10 @@
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <qwt_plot_canvas.h>
 
 // The text tool's dialog: what it adds to the tool options and what it creates on the chart.
 class tst_TextToolDialog : public QObject
@@ -130,6 +136,97 @@ private slots:
             QVERIFY(marker);
             QCOMPARE(marker->label().text(), QStringLiteral("Breakout"));
             QCOMPARE(marker->label().color(), QColor(Qt::darkGreen));
+        }
+    }
+
+    // Text typed into the Text tool is laid out only as the rich-text rewrite writes it: rows
+    // and cells without their table show as a table, and the text is kept as typed, to edit,
+    // save and read again.
+    void typedRichTextShowsAsRewritten_data()
+    {
+        QTest::addColumn<bool>("floatText");
+        QTest::addColumn<QString>("text");
+        const QString rows = QStringLiteral("<tbody><tr><td>Breakout");
+        const QString nested = QStringLiteral("<table><tr><td>").repeated(200) + QStringLiteral("deep");
+        QTest::newRow("marker, rows without a table") << false << rows;
+        QTest::newRow("floating label, rows without a table") << true << rows;
+        QTest::newRow("marker, tables 200 deep") << false << nested;
+        QTest::newRow("floating label, tables 200 deep") << true << nested;
+    }
+    void typedRichTextShowsAsRewritten()
+    {
+        QFETCH(bool, floatText);
+        QFETCH(QString, text);
+        ChartFixture f;
+        std::unique_ptr<QTAChartChart> chart = f.makeChart();
+        QTAChartPlot *pane = chart->pricePane();
+        pane->resize(600, 400);
+        pane->replot();
+        const QImage before = pane->canvas()->grab().toImage();
+        emit ChartPaneToolSet::of(pane)->picker()->selected({QPointF(120, 1.1005)});
+        auto *dialog = new TextToolDialog(chart.get());
+        dialog->setOptions(toolOptions());
+        dialog->setText(text);
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            if (box->text() == QLatin1String("Float Text"))
+                box->setChecked(floatText);
+        dialog->show();
+        dialog->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(pane->drawings().size(), 1);
+        QwtPlotItem *item = pane->drawings().first();
+        const QString shown = RichTextRewrite::rewrite(text);
+        if (floatText) {
+            auto *label = dynamic_cast<PlotTextLabel *>(item);
+            QVERIFY(label);
+            QCOMPARE(label->text().text(), shown);
+            QCOMPARE(label->sourceText(), text);
+        } else {
+            auto *marker = dynamic_cast<PlotMarker *>(item);
+            QVERIFY(marker);
+            QCOMPARE(marker->label().text(), shown);
+            QCOMPARE(marker->labelText(), text);
+        }
+        // The picture: the text paints (a floating label moved onto the canvas first).
+        if (floatText)
+            static_cast<PlotTextLabel *>(item)->setPosition(QPointF(20, 20));
+        pane->replot();
+        const QImage after = pane->canvas()->grab().toImage();
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                changed += after.pixel(x, y) != before.pixel(x, y);
+        QVERIFY(changed > 20);
+
+        // Saved as typed, and read again as it was shown.
+        QTemporaryDir dir;
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        QSettings saved(dir.filePath(QStringLiteral("001eurusd-m5.chart")), QSettings::IniFormat);
+        QCOMPARE(saved.value(floatText ? QStringLiteral("drawings/000/text") : QStringLiteral("drawings/000/labelText"))
+                     .toString(),
+                 text);
+        std::unique_ptr<QTAChartChart> copy = f.makeChart();
+        ChartDrawingsFile::readDrawings(saved, copy->pricePane());
+        QCOMPARE(copy->pricePane()->drawings().size(), 1);
+        QwtPlotItem *read = copy->pricePane()->drawings().first();
+        if (floatText)
+            QCOMPARE(static_cast<PlotTextLabel *>(read)->text().text(), shown);
+        else
+            QCOMPARE(static_cast<PlotMarker *>(read)->label().text(), shown);
+
+        // Edited, the marker's text comes back as typed and goes out rewritten.
+        if (!floatText) {
+            auto *marker = static_cast<PlotMarker *>(item);
+            QVERIFY(TextToolEditDialog::editItem(marker, chart.get()));
+            auto *editor = chart->findChild<TextToolEditDialog *>();
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), text);
+            editor->setText(QStringLiteral("<tr>again"));
+            editor->accept();
+            QCOMPARE(marker->labelText(), QStringLiteral("<tr>again"));
+            QCOMPARE(marker->label().text(), QStringLiteral("<table><tr></tr></table>again"));
+            QCOMPARE(marker->label().color(), QColor(Qt::darkGreen));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "chart/RichTextRewrite.h"
 #include "news/HtmlSanitizer.h"
 
 #include <QTest>
@@ -39,8 +40,18 @@ private slots:
         QTest::newRow("unterminated tag") << "text <b" << "text &lt;b";
         QTest::newRow("unterminated script") << "a<script>never closed" << "a";
         QTest::newRow("entities kept") << "AT&amp;T &lt;b&gt;" << "AT&amp;T &lt;b&gt;";
-        QTest::newRow("open quote hides the end") << "<a \"> <b>x</b>" << "&lt;a \"> &lt;b>x&lt;/b>";
-        QTest::newRow("many unterminated tags") << QString("<a").repeated(100000) << QString("&lt;a").repeated(100000);
+        QTest::newRow("open quote hides the end") << "<a \"> <b>x</b>" << "&lt;a \"&gt; &lt;b&gt;x&lt;/b&gt;";
+        // The text is cut at the rewrite's cap, the cut marked.
+        QTest::newRow("many unterminated tags")
+            << QString("<a").repeated(100000)
+            << QString("&lt;a").repeated(RichTextRewrite::maxLength / 2 - 1) + QString("&lt;") + QChar(0x2026);
+        // What is kept is closed and within the rewrite's caps.
+        QTest::newRow("unclosed") << "<p>One<p><b>two" << "<p>One</p><p><b>two</b></p>";
+        QTest::newRow("tables nested past the cap")
+            << QString("<table border=1><tr><td>").repeated(10) + "x"
+            << QString("<table><tr><td>").repeated(3) + QString("&lt;table&gt;</td></tr><tr><td>").repeated(7) + "x"
+                   + QString("</td></tr></table>").repeated(3);
+        QTest::newRow("rows without a table") << "<tbody><tr><td>x" << "<table><tr><td>x</td></tr></table>";
         QTest::newRow("doctype and pi") << "<!DOCTYPE html><?xml version=\"1.0\"?>x" << "x";
     }
 

@@ -1,0 +1,770 @@
+#include "chart/RichTextRewrite.h"
+
+#include <QHash>
+#include <QTextDocument>
+#include <QVector>
+#include <qwt_text.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// Tables, rows and lists hold only their own children: anything else placed in them goes after
+// them instead.
+enum class Kind { Inline, Block, Empty, Table, Row, Cell, List, Item, Left };
+
+Kind kindOf(const QString &name, bool *known)
+{
+    static const QHash<QString, Kind> kinds = [] {
+        QHash<QString, Kind> k;
+        for (const char *n : {"b", "i", "u", "s", "sub", "sup", "span", "font", "em", "strong", "small", "big", "code",
+                              "abbr", "cite", "q", "a"})
+            k.insert(QLatin1String(n), Kind::Inline);
+        for (const char *n : {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "pre", "dl", "dt", "dd"})
+            k.insert(QLatin1String(n), Kind::Block);
+        for (const char *n : {"br", "hr"})
+            k.insert(QLatin1String(n), Kind::Empty);
+        for (const char *n : {"html", "head", "body", "qt", "thead", "tbody", "tfoot"})
+            k.insert(QLatin1String(n), Kind::Left);
+        k.insert(QStringLiteral("table"), Kind::Table);
+        k.insert(QStringLiteral("tr"), Kind::Row);
+        k.insert(QStringLiteral("td"), Kind::Cell);
+        k.insert(QStringLiteral("th"), Kind::Cell);
+        k.insert(QStringLiteral("ul"), Kind::List);
+        k.insert(QStringLiteral("ol"), Kind::List);
+        k.insert(QStringLiteral("li"), Kind::Item);
+        return k;
+    }();
+    const auto it = kinds.constFind(name);
+    *known = it != kinds.constEnd();
+    return *known ? it.value() : Kind::Inline;
+}
+
+bool isContainer(Kind kind)
+{
+    return kind == Kind::Table || kind == Kind::Row || kind == Kind::List;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':');
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    return c.unicode() < 128 && c.isLetterOrNumber();
+}
+
+// Reads an entity at text[i] == '&'. Returns the characters it stands for in `decoded`, or in
+// `kept` a named entity Qt may know that is written again as it stands; advances i past it.
+// A lone '&' stands for itself.
+void readEntity(const QString &text, int &i, QString *decoded, QString *kept)
+{
+    const int n = text.size();
+    int j = i + 1;
+    if (j < n && text.at(j) == QLatin1Char('#')) {
+        ++j;
+        const bool hex = j < n && (text.at(j) == QLatin1Char('x') || text.at(j) == QLatin1Char('X'));
+        if (hex)
+            ++j;
+        const int start = j;
+        while (j < n && text.at(j).unicode() < 128
+               && (hex ? std::isxdigit(text.at(j).unicode()) : std::isdigit(text.at(j).unicode())))
+            ++j;
+        if (j > start) {
+            bool ok = false;
+            const uint code = j - start <= 7 ? text.midRef(start, j - start).toUInt(&ok, hex ? 16 : 10) : 0;
+            if (j < n && text.at(j) == QLatin1Char(';'))
+                ++j;
+            i = j;
+            if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                *decoded = QString(QChar(QChar::ReplacementCharacter));
+            else
+                *decoded = QString::fromUcs4(&code, 1);
+            return;
+        }
+    } else {
+        while (j < n && j - i <= 32 && isAsciiAlnum(text.at(j)))
+            ++j;
+        if (j > i + 1 && j < n && text.at(j) == QLatin1Char(';')) {
+            const QStringRef name = text.midRef(i + 1, j - i - 1);
+            i = j + 1;
+            static const struct {
+                const char *name;
+                char c;
+            } basic[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+            for (const auto &b : basic)
+                if (name == QLatin1String(b.name)) {
+                    *decoded = QString(QLatin1Char(b.c));
+                    return;
+                }
+            *kept = QLatin1Char('&') + name + QLatin1Char(';');
+            return;
+        }
+    }
+    *decoded = QStringLiteral("&");
+    ++i;
+}
+
+// An attribute value with its entities read.
+QString decodeValue(const QString &value)
+{
+    if (!value.contains(QLatin1Char('&')))
+        return value;
+    QString out;
+    int i = 0;
+    while (i < value.size()) {
+        if (value.at(i) != QLatin1Char('&')) {
+            out += value.at(i++);
+            continue;
+        }
+        QString decoded, kept;
+        readEntity(value, i, &decoded, &kept);
+        out += decoded + kept;
+    }
+    return out;
+}
+
+QString colour(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.startsWith(QLatin1Char('#'))) {
+        const int digits = v.size() - 1;
+        if (digits != 3 && digits != 6 && digits != 9 && digits != 12)
+            return QString();
+        for (int i = 1; i < v.size(); ++i)
+            if (v.at(i).unicode() >= 128 || !std::isxdigit(v.at(i).unicode()))
+                return QString();
+        return v;
+    }
+    if (v.isEmpty() || v.size() > 32)
+        return QString();
+    for (QChar c : v)
+        if (c.unicode() >= 128 || !std::isalpha(c.unicode()))
+            return QString();
+    return v;
+}
+
+// Digits only, as a number within [low, high], or low - 1 when there is none.
+int number(const QString &digits, int low, int high)
+{
+    if (digits.isEmpty() || digits.size() > 9)
+        return digits.size() > 9 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); })
+                   ? high
+                   : low - 1;
+    for (QChar c : digits)
+        if (c.unicode() >= 128 || !std::isdigit(c.unicode()))
+            return low - 1;
+    return std::max(low, std::min(high, digits.toInt()));
+}
+
+QString bounded(const QString &value, int low, int high)
+{
+    const int n = number(value.trimmed(), low, high);
+    return n < low ? QString() : QString::number(n);
+}
+
+QString percent(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (!v.endsWith(QLatin1Char('%')))
+        return QString();
+    const int n = number(v.left(v.size() - 1).trimmed(), 1, 100);
+    return n < 1 ? QString() : QString::number(n) + QLatin1Char('%');
+}
+
+QString fontSize(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.startsWith(QLatin1Char('+')) || v.startsWith(QLatin1Char('-'))) {
+        const int n = number(v.mid(1), 0, 4);
+        return n < 0 ? QString() : v.left(1) + QString::number(n);
+    }
+    return bounded(v, 1, 7);
+}
+
+QString face(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty() || v.size() > 64)
+        return QString();
+    for (QChar c : v)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char(',')
+              || c == QLatin1Char('\'') || c == QLatin1Char('_')))
+            return QString();
+    return v;
+}
+
+QString oneOf(const QString &value, std::initializer_list<const char *> words)
+{
+    const QString v = value.trimmed().toLower();
+    for (const char *w : words)
+        if (v == QLatin1String(w))
+            return v;
+    return QString();
+}
+
+QString link(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.size() > 2048
+        || !(v.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+             || v.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)))
+        return QString();
+    for (QChar c : v)
+        if (c.unicode() <= 0x20 || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>')
+            || c == QLatin1Char('\\') || c.unicode() == 0x7f)
+            return QString();
+    return v;
+}
+
+// Colour and font properties; every other one goes.
+QString style(const QString &value)
+{
+    QStringList kept;
+    QStringList seen;
+    for (const QString &declaration : value.split(QLatin1Char(';'))) {
+        const int colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString property = declaration.left(colon).trimmed().toLower();
+        const QString v = declaration.mid(colon + 1).trimmed();
+        if (seen.contains(property))
+            continue;
+        QString ok;
+        if (property == QLatin1String("color") || property == QLatin1String("background-color")) {
+            ok = colour(v);
+        } else if (property == QLatin1String("font-weight")) {
+            ok = oneOf(v, {"normal", "bold", "bolder", "lighter", "100", "200", "300", "400", "500", "600", "700",
+                           "800", "900"});
+        } else if (property == QLatin1String("font-style")) {
+            ok = oneOf(v, {"normal", "italic", "oblique"});
+        } else if (property == QLatin1String("text-decoration")) {
+            ok = oneOf(v, {"none", "underline", "overline", "line-through"});
+        } else if (property == QLatin1String("font-family")) {
+            ok = face(v);
+        } else if (property == QLatin1String("font-size")) {
+            ok = oneOf(v, {"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"});
+            const QString unit = v.right(2).toLower();
+            if (ok.isEmpty() && (unit == QLatin1String("pt") || unit == QLatin1String("px"))) {
+                const QString n = bounded(v.left(v.size() - 2), 1, RichTextRewrite::maxFontSize);
+                if (!n.isEmpty())
+                    ok = n + unit;
+            }
+        }
+        if (ok.isEmpty())
+            continue;
+        seen.append(property);
+        kept.append(property + QLatin1Char(':') + ok);
+    }
+    return kept.join(QStringLiteral("; "));
+}
+
+struct Attribute
+{
+    const char *name;
+    QString (*check)(const QString &);
+};
+
+QString anyColour(const QString &v) { return colour(v); }
+QString spacing(const QString &v) { return bounded(v, 0, RichTextRewrite::maxSpacing); }
+QString span(const QString &v) { return bounded(v, 1, RichTextRewrite::maxSpan); }
+QString align(const QString &v) { return oneOf(v, {"left", "right", "center", "justify"}); }
+QString valign(const QString &v) { return oneOf(v, {"top", "middle", "bottom"}); }
+
+// The attributes an element keeps, in the order they are written.
+QVector<Attribute> attributesOf(const QString &name)
+{
+    if (name == QLatin1String("font"))
+        return {{"color", anyColour}, {"size", fontSize}, {"face", face}};
+    if (name == QLatin1String("span"))
+        return {{"style", style}};
+    if (name == QLatin1String("p") || name == QLatin1String("div"))
+        return {{"align", align}, {"style", style}};
+    if (name.size() == 2 && name.at(0) == QLatin1Char('h') && name.at(1).isDigit())
+        return {{"align", align}};
+    if (name == QLatin1String("a"))
+        return {{"href", link}};
+    if (name == QLatin1String("table"))
+        return {{"border", spacing}, {"cellpadding", spacing}, {"cellspacing", spacing},
+                {"width", percent},  {"bgcolor", anyColour},   {"align", align}};
+    if (name == QLatin1String("td") || name == QLatin1String("th"))
+        return {{"colspan", span}, {"rowspan", span},      {"width", percent},
+                {"bgcolor", anyColour}, {"align", align}, {"valign", valign}};
+    return {};
+}
+
+// A table's grid as Qt lays it out: its rows, those row spans reach, and its widest row,
+// counting the columns that cells spanning down from rows above take in each row.
+struct Grid
+{
+    int rows = 0;
+    int rowExtent = 0;
+    int widest = 0;
+    int width = 0; // of the current row
+    QVector<QPair<int, int>> spans; // row below the span, columns
+
+    qint64 area() const { return rows == 0 ? 0 : qint64(std::max(rows, rowExtent)) * std::max(widest, 1); }
+
+    void startRow()
+    {
+        ++rows;
+        width = 0;
+        for (const auto &s : qAsConst(spans))
+            if (s.first > rows - 1)
+                width += s.second;
+        widest = std::max(widest, width);
+    }
+
+    void addCell(int columns, int rowSpan)
+    {
+        width += columns;
+        widest = std::max(widest, width);
+        rowExtent = std::max(rowExtent, rows - 1 + rowSpan);
+        if (rowSpan > 1)
+            spans.append(qMakePair(rows - 1 + rowSpan, columns));
+    }
+};
+
+class Rewriter
+{
+public:
+    explicit Rewriter(const QString &in) : m_in(in) {}
+
+    QString run()
+    {
+        const int n = m_in.size();
+        int pos = 0;
+        while (pos < n && !m_full) {
+            const int lt = m_in.indexOf(QLatin1Char('<'), pos);
+            const int end = lt < 0 ? n : lt;
+            if (end > pos)
+                text(m_in.mid(pos, end - pos), true);
+            if (lt < 0 || m_full)
+                break;
+            pos = markup(lt);
+        }
+        truncate(0);
+        return m_out;
+    }
+
+private:
+    struct Open
+    {
+        QString name;
+        Kind kind;
+        int grid = -1;
+    };
+
+    // Text, with its entities read or (for markup shown as text) as it stands.
+    void text(const QString &raw, bool decode)
+    {
+        if (m_full)
+            return;
+        // First the length in characters and whether there is more than white space.
+        int length = 0;
+        bool blank = true;
+        forEachUnit(raw, decode, [&](QChar c, const QString &kept) {
+            ++length;
+            if (!kept.isEmpty() || !c.isSpace())
+                blank = false;
+            return true;
+        });
+        if (length == 0)
+            return;
+        int top = m_stack.size();
+        while (top > 0 && isContainer(m_stack.at(top - 1).kind))
+            --top;
+        if (blank && top < m_stack.size())
+            return; // white space between rows, cells or items
+        truncate(top);
+        const int room = RichTextRewrite::maxLength - m_length;
+        int allowed = length;
+        if (length > room) {
+            m_full = true;
+            allowed = std::max(0, room - 1);
+        }
+        int written = 0;
+        QChar last;
+        forEachUnit(raw, decode, [&](QChar c, const QString &kept) {
+            if (written == allowed)
+                return false;
+            // Never half of a surrogate pair at the cut.
+            if (written == allowed - 1 && length > allowed && c.isHighSurrogate())
+                return false;
+            ++written;
+            if (!kept.isEmpty())
+                m_out += kept;
+            else if (c == QLatin1Char('&'))
+                m_out += QLatin1String("&amp;");
+            else if (c == QLatin1Char('<'))
+                m_out += QLatin1String("&lt;");
+            else if (c == QLatin1Char('>'))
+                m_out += QLatin1String("&gt;");
+            else if (c.isNull())
+                m_out += QChar(QChar::ReplacementCharacter);
+            else
+                m_out += c;
+            return true;
+        });
+        m_length += written;
+        if (m_full && room > 0) {
+            m_out += QChar(0x2026);
+            ++m_length;
+        }
+    }
+
+    template <typename F>
+    static void forEachUnit(const QString &raw, bool decode, F f)
+    {
+        int i = 0;
+        const int n = raw.size();
+        while (i < n) {
+            if (!decode || raw.at(i) != QLatin1Char('&')) {
+                if (!f(raw.at(i++), QString()))
+                    return;
+                continue;
+            }
+            QString decoded, kept;
+            readEntity(raw, i, &decoded, &kept);
+            if (!kept.isEmpty()) {
+                if (!f(QChar(), kept))
+                    return;
+                continue;
+            }
+            for (QChar c : qAsConst(decoded))
+                if (!f(c, QString()))
+                    return;
+        }
+    }
+
+    // Where the markup at `lt` ends, '>' included, or -1 when it never does.
+    int markupEnd(int lt) const
+    {
+        QChar quote;
+        for (int i = lt + 1; i < m_in.size(); ++i) {
+            const QChar c = m_in.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                return i + 1;
+            }
+        }
+        return -1;
+    }
+
+    // Reads the markup at `lt`; returns where the text goes on.
+    int markup(int lt)
+    {
+        const int n = m_in.size();
+        const QChar next = lt + 1 < n ? m_in.at(lt + 1) : QChar();
+        if (m_in.midRef(lt, 4) == QLatin1String("<!--")) {
+            const int close = m_in.indexOf(QLatin1String("-->"), lt + 4);
+            const int end = close < 0 ? n : close + 3;
+            text(m_in.mid(lt, end - lt), false);
+            return end;
+        }
+        const bool closing = next == QLatin1Char('/');
+        if (!(next.isLetter() || closing || next == QLatin1Char('!') || next == QLatin1Char('?'))) {
+            text(QStringLiteral("<"), false);
+            return lt + 1;
+        }
+        const int end = markupEnd(lt);
+        if (end < 0) {
+            // The rest is text: searching on from every later '<' would take quadratic time.
+            text(m_in.mid(lt), false);
+            return n;
+        }
+        const QString source = m_in.mid(lt, end - lt);
+        if (next == QLatin1Char('!') && source.midRef(2, 7).compare(QLatin1String("doctype"), Qt::CaseInsensitive) == 0)
+            return end;
+        int pos = lt + (closing ? 2 : 1);
+        const int nameStart = pos;
+        while (pos < end - 1 && isNameChar(m_in.at(pos)))
+            ++pos;
+        const QString name = m_in.mid(nameStart, pos - nameStart).toLower();
+        bool known = false;
+        const Kind kind = kindOf(name, &known);
+        if (!known || name.isEmpty() || !m_in.at(nameStart).isLetter()) {
+            text(source, false);
+            return end;
+        }
+        if (kind == Kind::Left)
+            return end;
+        if (closing) {
+            close(name);
+            return end;
+        }
+        QHash<QString, QString> attributes;
+        const bool selfClosed = readAttributes(pos, end - 1, &attributes);
+        open(name, kind, attributes, source, selfClosed);
+        return end;
+    }
+
+    // Attributes from pos up to the tag's '>' at `stop`; true when the tag closes itself.
+    bool readAttributes(int pos, int stop, QHash<QString, QString> *attributes) const
+    {
+        bool selfClosed = false;
+        while (pos < stop) {
+            const QChar c = m_in.at(pos);
+            if (c == QLatin1Char('/')) {
+                selfClosed = true;
+                ++pos;
+                continue;
+            }
+            if (!isNameChar(c)) {
+                ++pos;
+                continue;
+            }
+            selfClosed = false;
+            const int keyStart = pos;
+            while (pos < stop && isNameChar(m_in.at(pos)))
+                ++pos;
+            const QString key = m_in.mid(keyStart, pos - keyStart).toLower();
+            while (pos < stop && m_in.at(pos).isSpace())
+                ++pos;
+            QString value;
+            if (pos < stop && m_in.at(pos) == QLatin1Char('=')) {
+                ++pos;
+                while (pos < stop && m_in.at(pos).isSpace())
+                    ++pos;
+                if (pos < stop && (m_in.at(pos) == QLatin1Char('"') || m_in.at(pos) == QLatin1Char('\''))) {
+                    const QChar quote = m_in.at(pos);
+                    const int close = m_in.indexOf(quote, pos + 1);
+                    const int valueEnd = close < 0 || close > stop ? stop : close;
+                    value = m_in.mid(pos + 1, valueEnd - pos - 1);
+                    pos = valueEnd + 1;
+                } else {
+                    const int start = pos;
+                    while (pos < stop && !m_in.at(pos).isSpace())
+                        ++pos;
+                    value = m_in.mid(start, pos - start);
+                }
+            }
+            if (!attributes->contains(key))
+                attributes->insert(key, decodeValue(value));
+        }
+        return selfClosed;
+    }
+
+    int lastIndexOf(std::initializer_list<Kind> kinds) const
+    {
+        for (int i = m_stack.size() - 1; i >= 0; --i)
+            if (std::find(kinds.begin(), kinds.end(), m_stack.at(i).kind) != kinds.end())
+                return i;
+        return -1;
+    }
+
+    // How much of the stack stays open for content other than rows, cells and items.
+    int contentLevel() const
+    {
+        int top = m_stack.size();
+        while (top > 0 && isContainer(m_stack.at(top - 1).kind))
+            --top;
+        return top;
+    }
+
+    int count(Kind kind, int below) const
+    {
+        int n = 0;
+        for (int i = 0; i < below; ++i)
+            if (m_stack.at(i).kind == kind)
+                ++n;
+        return n;
+    }
+
+    void open(const QString &name, Kind kind, const QHash<QString, QString> &attributes, const QString &source,
+              bool selfClosed)
+    {
+        // Where it goes, and what it needs made around it.
+        int keep = m_stack.size();
+        QStringList implied;
+        switch (kind) {
+        case Kind::Row: {
+            const int table = lastIndexOf({Kind::Table});
+            if (table >= 0) {
+                keep = table + 1;
+            } else {
+                keep = contentLevel();
+                implied << QStringLiteral("table");
+            }
+            break;
+        }
+        case Kind::Cell: {
+            const int at = lastIndexOf({Kind::Table, Kind::Row});
+            if (at >= 0) {
+                keep = at + 1;
+                if (m_stack.at(at).kind == Kind::Table)
+                    implied << QStringLiteral("tr");
+            } else {
+                keep = contentLevel();
+                implied << QStringLiteral("table") << QStringLiteral("tr");
+            }
+            break;
+        }
+        case Kind::Item: {
+            const int list = lastIndexOf({Kind::List});
+            if (list >= 0) {
+                keep = list + 1;
+            } else {
+                keep = contentLevel();
+                implied << QStringLiteral("ul");
+            }
+            break;
+        }
+        default:
+            keep = contentLevel();
+            // Paragraphs and definition terms follow each other rather than nest.
+            if (keep > 0) {
+                const QString &top = m_stack.at(keep - 1).name;
+                const bool definition = name == QLatin1String("dt") || name == QLatin1String("dd");
+                if ((name == QLatin1String("p") && top == name)
+                    || (definition && (top == QLatin1String("dt") || top == QLatin1String("dd"))))
+                    --keep;
+            }
+            break;
+        }
+
+        // The attributes kept, and the cell's spans.
+        QString written;
+        int colSpan = 1;
+        int rowSpan = 1;
+        for (const Attribute &a : attributesOf(name)) {
+            const auto it = attributes.constFind(QLatin1String(a.name));
+            if (it == attributes.constEnd())
+                continue;
+            const QString value = a.check(it.value());
+            if (value.isEmpty())
+                continue;
+            if (qstrcmp(a.name, "colspan") == 0)
+                colSpan = value.toInt();
+            else if (qstrcmp(a.name, "rowspan") == 0)
+                rowSpan = value.toInt();
+            if ((qstrcmp(a.name, "colspan") == 0 || qstrcmp(a.name, "rowspan") == 0) && value == QLatin1String("1"))
+                continue;
+            written += QLatin1Char(' ') + QLatin1String(a.name) + QLatin1String("=\"") + value.toHtmlEscaped()
+                       + QLatin1Char('"');
+        }
+
+        // The caps, before anything is closed or opened.
+        const bool impliesTable = implied.contains(QStringLiteral("table"));
+        const bool opensTable = impliesTable || kind == Kind::Table;
+        const bool opensList = implied.contains(QStringLiteral("ul")) || kind == Kind::List;
+        const int elements = implied.size() + 1;
+        const int depth = keep + implied.size() + (kind == Kind::Empty ? 0 : 1);
+        bool fits = m_elements + elements <= RichTextRewrite::maxElements && depth <= RichTextRewrite::maxDepth
+                    && count(Kind::Table, keep) + (opensTable ? 1 : 0) <= RichTextRewrite::maxTableDepth
+                    && count(Kind::List, keep) + (opensList ? 1 : 0) <= RichTextRewrite::maxListDepth;
+        int gridIndex = -1;
+        Grid grid;
+        if (fits && (kind == Kind::Row || kind == Kind::Cell || kind == Kind::Table)) {
+            if (kind == Kind::Table || impliesTable) {
+                gridIndex = m_grids.size();
+            } else {
+                gridIndex = m_stack.at(lastIndexOf({Kind::Table})).grid;
+                grid = m_grids.at(gridIndex);
+            }
+            const qint64 before = grid.area();
+            if (kind == Kind::Row || implied.contains(QStringLiteral("tr")))
+                grid.startRow();
+            if (kind == Kind::Cell)
+                grid.addCell(colSpan, rowSpan);
+            fits = m_cells - before + grid.area() <= RichTextRewrite::maxCells;
+            if (fits)
+                m_cells += grid.area() - before;
+        }
+        if (!fits) {
+            text(source, false);
+            return;
+        }
+
+        truncate(keep);
+        if (gridIndex == m_grids.size())
+            m_grids.append(grid);
+        else if (gridIndex >= 0)
+            m_grids[gridIndex] = grid;
+        for (const QString &outer : qAsConst(implied)) {
+            const Kind k = outer == QLatin1String("table") ? Kind::Table
+                           : outer == QLatin1String("tr") ? Kind::Row
+                                                          : Kind::List;
+            push(outer, k, QString(), k == Kind::Table ? gridIndex : -1);
+        }
+        if (kind == Kind::Empty) {
+            ++m_elements;
+            m_out += QLatin1Char('<') + name + QLatin1Char('>');
+            return;
+        }
+        push(name, kind, written, kind == Kind::Table ? gridIndex : -1);
+        if (selfClosed)
+            truncate(m_stack.size() - 1);
+    }
+
+    void push(const QString &name, Kind kind, const QString &attributes, int grid)
+    {
+        ++m_elements;
+        m_out += QLatin1Char('<') + name + attributes + QLatin1Char('>');
+        m_stack.append({name, kind, grid});
+    }
+
+    void close(const QString &name)
+    {
+        for (int i = m_stack.size() - 1; i >= 0; --i)
+            if (m_stack.at(i).name == name) {
+                truncate(i);
+                return;
+            }
+    }
+
+    void truncate(int size)
+    {
+        while (m_stack.size() > size)
+            m_out += QLatin1String("</") + m_stack.takeLast().name + QLatin1Char('>');
+    }
+
+    const QString &m_in;
+    QString m_out;
+    QVector<Open> m_stack;
+    QVector<Grid> m_grids;
+    qint64 m_cells = 0;
+    int m_elements = 0;
+    int m_length = 0;
+    bool m_full = false;
+};
+
+} // namespace
+
+QString RichTextRewrite::rewrite(const QString &text)
+{
+    return Rewriter(text).run();
+}
+
+bool RichTextRewrite::looksLikeRichText(const QString &text)
+{
+    return Qt::mightBeRichText(text);
+}
+
+QString RichTextRewrite::autoText(const QString &text)
+{
+    if (!looksLikeRichText(text))
+        return text;
+    return QLatin1String("<qt>") + rewrite(text) + QLatin1String("</qt>");
+}
+
+QwtText RichTextRewrite::qwtText(const QString &text)
+{
+    QwtText label;
+    setText(label, text);
+    return label;
+}
+
+void RichTextRewrite::setText(QwtText &label, const QString &text)
+{
+    if (looksLikeRichText(text))
+        label.setText(rewrite(text), QwtText::RichText);
+    else
+        label.setText(text, QwtText::PlainText);
+}
