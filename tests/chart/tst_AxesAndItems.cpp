@@ -5,6 +5,7 @@
 #include "chart/NumberFormat.h"
 #include "chart/PlotCurve.h"
 #include "chart/PlotDisplayName.h"
+#include "chart/RichTextRewrite.h"
 #include "chart/PlotLevelsItem.h"
 #include "chart/PlotMarker.h"
 #include "chart/PlotShapeItem.h"
@@ -447,16 +448,19 @@ private slots:
         QVERIFY(!name.plot());
     }
 
-    // A pane's name comes from a study's script: past the rich-text bound it is plain text.
-    void captionPastTheBoundIsPlainText_data()
+    // A pane's name comes from a study's script: plain text stays plain, rich text is laid out
+    // only as the rich-text rewrite wrote it.
+    void captionIsRewritten_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("rich");
+        QTest::newRow("plain") << QStringLiteral("Bands 1 < 2") << false;
         QTest::newRow("bold") << QStringLiteral("<b>Bands</b>") << true;
-        QTest::newRow("tables 100 deep") << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << false;
-        QTest::newRow("cell padding") << QStringLiteral("<table cellpadding=1e8><tr><td>x</table>") << false;
+        QTest::newRow("tables 100 deep") << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << true;
+        QTest::newRow("cell padding") << QStringLiteral("<table cellpadding=1e8><tr><td>x</table>") << true;
+        QTest::newRow("rows without a table") << QStringLiteral("<tbody><tr><td>x") << true;
     }
-    void captionPastTheBoundIsPlainText()
+    void captionIsRewritten()
     {
         QFETCH(QString, text);
         QFETCH(bool, rich);
@@ -465,7 +469,7 @@ private slots:
         name.setDisplayName(text, false);
         name.setBrush(QBrush(QColor("#535353")));
         QwtText as = name.text();
-        as.setText(text, rich ? QwtText::AutoText : QwtText::PlainText);
+        as.setText(rich ? RichTextRewrite::rewrite(text) : text, rich ? QwtText::RichText : QwtText::PlainText);
         QCOMPARE(name.text(), as);
         name.setVisible(true);
         plot.replot();

@@ -8,6 +8,7 @@
 #include "chart/CandlePlot.h"
 #include "chart/IchimokuStudy.h"
 #include "chart/MacdPlot.h"
+#include "chart/RichTextRewrite.h"
 #include "chart/NumberFormat.h"
 #include "chart/RelativeStrengthIndexPlot.h"
 #include "chartwindow/ActivityIndicatorView.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QFileInfo>
 #include <QImage>
@@ -224,19 +226,19 @@ private slots:
     void dataTipStudyNames_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("format");
-        QTest::newRow("plain") << QStringLiteral("Probe") << int(Qt::AutoText);
-        QTest::newRow("rich within the bound") << QStringLiteral("<b>Probe</b>") << int(Qt::AutoText);
-        QTest::newRow("nested tables") << QStringLiteral("<table><tr><td>").repeated(100) + QStringLiteral("x")
-                                       << int(Qt::PlainText);
+        QTest::addColumn<bool>("rich");
+        QTest::newRow("plain") << QStringLiteral("Probe") << false;
+        QTest::newRow("rich") << QStringLiteral("<b>Probe</b>") << true;
+        QTest::newRow("nested tables") << QStringLiteral("<table><tr><td>").repeated(100) + QStringLiteral("x") << true;
+        QTest::newRow("rows without a table") << QStringLiteral("<tbody><tr><td>Probe") << true;
     }
 
-    // A study's name may be a script's: past the bound of the rich-text layout the tip shows it
-    // as plain text, as written, and paints at once.
+    // A study's name may be a script's: plain text shows as written, rich text as the rich-text
+    // rewrite wrote it, within its caps, and the tip paints at once.
     void dataTipStudyNames()
     {
         QFETCH(QString, name);
-        QFETCH(int, format);
+        QFETCH(bool, rich);
         ChartFixture f;
         auto chart = f.makeChart();
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
@@ -248,14 +250,11 @@ private slots:
         const QVector<DataTipRowWidget *> rows = tip->valueRows();
         QCOMPARE(rows.size(), 6);
         QLabel *label = rows.at(4)->nameLabel();
-        QCOMPARE(label->text(), name);
-        QCOMPARE(int(label->textFormat()), format);
-        if (format == int(Qt::PlainText)) {
-            // Laid out and painted as the characters it has.
-            const QImage picture = label->grab().toImage();
-            QVERIFY(!picture.isNull());
-            QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(name));
-        }
+        QCOMPARE(label->text(), rich ? QStringLiteral("<qt>") + RichTextRewrite::rewrite(name) + QStringLiteral("</qt>") : name);
+        QCOMPARE(int(label->textFormat()), int(Qt::AutoText));
+        QCOMPARE(Qt::mightBeRichText(label->text()), rich);
+        const QImage picture = label->grab().toImage();
+        QVERIFY(!picture.isNull());
     }
 
     void dataTipFollowsTheSeries()

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "chart/RichTextRewrite.h"
+
 #include "CatchingScripts.h"
 #include "LateAnswers.h"
 #include "MisbehavingScripts.h"
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using namespace scriptingtest;
@@ -268,21 +271,27 @@ private slots:
     }
 
     // The output pane lays out its HTML when it paints, after the run: a result or a debug line
-    // past the bound shows as it stands, and the pane paints at once.
-    void outputPastTheBoundIsPlainText_data()
+    // shows as the rich-text rewrite wrote it, within its caps, and the pane paints at once.
+    void outputIsLaidOutAsRewritten_data()
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("shown");
-        const QString tables4 = QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x');
-        const QString tables100 = QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x');
-        const QString bolds = QStringLiteral("<b>").repeated(1000) + QLatin1Char('x');
+        const auto shownOf = [](const QString &text) {
+            QTextDocument document;
+            document.setHtml(RichTextRewrite::rewrite(text));
+            return document.toPlainText();
+        };
+        const QString tables4 = shownOf(QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x'));
+        const QString tables100 = shownOf(QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x'));
+        const QString bolds = shownOf(QStringLiteral("<b>").repeated(1000) + QLatin1Char('x'));
         const QString padding = QStringLiteral("<table cellpadding=1e8><tr><td>x</table>");
         const QString image = QStringLiteral("<img src=\"/dev/zero\">");
         QTest::newRow("result, tables 4 deep") << QStringLiteral("return '<table><tr><td>'.repeat(4) + 'x'") << tables4;
         QTest::newRow("result, tables 100 deep") << QStringLiteral("return '<table><tr><td>'.repeat(100) + 'x'") << tables100;
         QTest::newRow("result, b 1000 deep") << QStringLiteral("return '<b>'.repeat(1000) + 'x'") << bolds;
-        QTest::newRow("result, cell padding") << QStringLiteral("return '%1'").arg(padding) << padding;
+        QTest::newRow("result, cell padding") << QStringLiteral("return '%1'").arg(padding) << QStringLiteral("x");
         QTest::newRow("result, image file") << QStringLiteral("return '%1'").arg(image) << image;
+        QTest::newRow("result, rows without a table") << QStringLiteral("return '<tbody><tr><td>x'") << QStringLiteral("x");
         QTest::newRow("debug, tables 4 deep")
             << QStringLiteral("debug('<table><tr><td>'.repeat(4) + 'x'); return 1") << tables4 + QStringLiteral("\n1");
         QTest::newRow("debug, tables 100 deep")
@@ -290,9 +299,11 @@ private slots:
         QTest::newRow("debug, b 1000 deep")
             << QStringLiteral("Vantorel.debug('<b>'.repeat(1000) + 'x'); return 1") << bolds + QStringLiteral("\n1");
         QTest::newRow("debug, cell padding")
-            << QStringLiteral("debug('%1'); return 1").arg(padding) << padding + QStringLiteral("\n1");
+            << QStringLiteral("debug('%1'); return 1").arg(padding) << QStringLiteral("x\n1");
+        QTest::newRow("debug, rows without a table")
+            << QStringLiteral("debug('<tbody><tr><td>x'); return 1") << QStringLiteral("x\n1");
     }
-    void outputPastTheBoundIsPlainText()
+    void outputIsLaidOutAsRewritten()
     {
         QFETCH(QString, script);
         QFETCH(QString, shown);
@@ -301,7 +312,8 @@ private slots:
         ScriptEngineConsole console;
         console.setSession(f.facade.get());
         console.resize(600, 400);
-        QCOMPARE(run(console, script).split(QLatin1Char('\n'), Qt::SkipEmptyParts), shown.split(QLatin1Char('\n')));
+        QCOMPARE(run(console, script).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
         // The picture: the pane paints the text.
         const QImage image = console.output()->viewport()->grab().toImage();
         QVERIFY(!image.isNull());

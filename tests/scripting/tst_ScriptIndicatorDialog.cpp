@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "chart/RichTextRewrite.h"
+
 #include "LateAnswers.h"
 
 #include "scripting/ScriptIndicatorDialog.h"
@@ -47,34 +49,43 @@ class TestScriptIndicatorDialog : public QObject
     Q_OBJECT
 
 private slots:
-    // The help page is laid out after the script returned: past the bound it shows as it stands.
-    void helpPastTheBoundIsPlainText_data()
+    // The help page is laid out after the script returned: only as the rich-text rewrite wrote
+    // it, within its caps; what is past a cap shows as text.
+    void helpIsLaidOutAsRewritten_data()
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<bool>("rich");
+        QTest::addColumn<bool>("table");
+        const auto shownOf = [](const QString &text) {
+            QTextDocument document;
+            document.setHtml(RichTextRewrite::rewrite(text));
+            return document.toPlainText().trimmed();
+        };
         QTest::newRow("within") << QStringLiteral("'<h1>Bands</h1><table><tr><td>period<td>20</table>'")
                                 << QStringLiteral("Bands\nperiod\n20") << true;
         QTest::newRow("tables 4 deep") << QStringLiteral("'<table><tr><td>'.repeat(4) + 'x'")
-                                       << QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x') << false;
+                                       << shownOf(QStringLiteral("<table><tr><td>").repeated(4) + QLatin1Char('x')) << true;
         QTest::newRow("tables 100 deep") << QStringLiteral("'<table><tr><td>'.repeat(100) + 'x'")
-                                         << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << false;
+                                         << shownOf(QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x'))
+                                         << true;
         QTest::newRow("b 1000 deep") << QStringLiteral("'<b>'.repeat(1000) + 'x'")
-                                     << QStringLiteral("<b>").repeated(1000) + QLatin1Char('x') << false;
+                                     << QStringLiteral("<b>").repeated(1000 - RichTextRewrite::maxDepth) + QLatin1Char('x')
+                                     << false;
         QTest::newRow("image file") << QStringLiteral("'<img src=\"/dev/zero\">'")
                                     << QStringLiteral("<img src=\"/dev/zero\">") << false;
+        QTest::newRow("rows without a table") << QStringLiteral("'<tbody><tr><td>x'") << QStringLiteral("x") << true;
     }
-    void helpPastTheBoundIsPlainText()
+    void helpIsLaidOutAsRewritten()
     {
         QFETCH(QString, expression);
         QFETCH(QString, shown);
-        QFETCH(bool, rich);
+        QFETCH(bool, table);
         auto d = makeDialog(QStringLiteral("var obj = { name: 'H', curves: [{}], help: function() { return %1; },"
                                            " exec: function() { return [[1]]; } };")
                                 .arg(expression));
         QTextBrowser *page = d->form()->textBrowser;
         QCOMPARE(page->toPlainText().trimmed(), shown);
-        QCOMPARE(page->document()->rootFrame()->childFrames().isEmpty(), !rich);
+        QCOMPARE(page->document()->rootFrame()->childFrames().isEmpty(), !table);
         const QImage image = page->viewport()->grab().toImage();
         QVERIFY(!image.isNull());
     }
