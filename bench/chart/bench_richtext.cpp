@@ -13,8 +13,17 @@
 //                                    cells over 300 rows runs a minute and 1.5 GB;
 //   cellpadding=1e8, inf or nan:     never ends; <img src="/dev/zero"> reads until memory runs
 //                                    out, a pipe blocks for good.
-// What the rewrite writes at worst, within its caps:
-//   FIGURES
+// What the rewrite writes at worst, within its caps (measured beside other builds, load
+// average 45 on 8 cores, so about five times the idle figures); one label paint, then one
+// layout by a document 300 px wide:
+//   3 bordered tables around 16 Ki of words         280 ms,  30 ms
+//   32 nested divs over and over, 4,096 elements     66 ms,   8 ms
+//   500 cells padded and spaced by 20               113 ms,  15 ms
+//   a cell spanning 50 by 8 beside 60 cells           2.5 ms, 0.8 ms
+//   2 padded tables around a row of 500 cells       395 ms,  46 ms
+//   8 lists deep up to 16 Ki of text                521 ms, 107 ms
+//   tables 10,000 deep, rewritten                   735 ms,  68 ms
+// The rewrite itself: 16 Ki of table markup 0.6 ms, 1 MB of nesting past every cap 1.7 ms.
 #include "chart/RichTextRewrite.h"
 
 #include <QAbstractTextDocumentLayout>
