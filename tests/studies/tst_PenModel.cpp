@@ -94,6 +94,20 @@ private slots:
         QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("red"), Qt::DisplayRole));
     }
 
+    // An output name may be a script's: its tool tip is plain text as written, or rich text as
+    // the rich-text rewrite wrote it; the name shown in the cell stays as written.
+    void nameToolTipsAreRewritten()
+    {
+        TAPenModel model;
+        const QString rows = QStringLiteral("<tbody><tr><td>Upper");
+        model.addPen(QStringLiteral("Upper 1 < 2"));
+        model.addPen(rows);
+        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Upper 1 < 2"));
+        QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("<qt><table><tr><td>Upper</td></tr></table></qt>"));
+        QCOMPARE(model.index(1, 0).data(Qt::DisplayRole).toString(), rows);
+    }
+
     void columnsRolesAndFlags()
     {
         TAPenModel model;
