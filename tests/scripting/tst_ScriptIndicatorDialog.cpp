@@ -90,6 +90,18 @@ private slots:
         QVERIFY(!image.isNull());
     }
 
+    // Parameter names are the script's: their tool tips are plain text as written, or rich text
+    // as the rich-text rewrite wrote it.
+    void parameterToolTipsAreRewritten()
+    {
+        auto d = makeDialog(QStringLiteral("var obj = { name: 'T',"
+                                           " parameters: [{name: '<tbody><tr><td>p', defaultValue: 1}, {name: 'n < 2'}] };"));
+        QCOMPARE(d->parameterModel()->index(0, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("<qt><table><tr><td>p</td></tr></table></qt>"));
+        QCOMPARE(d->parameterModel()->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("<tbody><tr><td>p"));
+        QCOMPARE(d->parameterModel()->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("n < 2"));
+    }
+
     void readsTheScript()
     {
         auto d = makeDialog();
