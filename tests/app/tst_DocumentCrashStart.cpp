@@ -8,6 +8,7 @@
 #include "app/VantorelApplication.h"
 #include "app/VantorelMainWindow.h"
 #include "chart/PlotMarker.h"
+#include "chartwindow/PriceAlertModel.h"
 #include "chartwindow/QTAChartChart.h"
 #include "news/RssFeedReaderWindow.h"
 #include "tables/WatchListWidget.h"
@@ -265,6 +266,7 @@ private slots:
                 expected << QLatin1String(chart.symbol);
         }
         const QFileInfo document(dataDir() + QLatin1Char('/') + setAside);
+        const int alerts = QSettings(dataDir() + QStringLiteral("/alarms.ini"), QSettings::IniFormat).childGroups().size();
 
         auto *app = VantorelApplication::instance();
         QVERIFY(!app->profileInUse());
@@ -287,10 +289,7 @@ private slots:
             QCOMPARE(window->findChildren<WatchListWidget *>().size(), setAside.endsWith(QLatin1String(".watchlist")) ? 0 : 1);
         if (desk.exists(QStringLiteral("005.feed")) || setAside.endsWith(QLatin1String(".feed")))
             QCOMPARE(window->findChildren<RssFeedReaderWindow *>().size(), setAside.endsWith(QLatin1String(".feed")) ? 0 : 1);
-        if (setAside == QLatin1String("alarms.ini"))
-            QCOMPARE(VantorelApplication::priceAlertModel()->rowCount(), 0);
-        else if (QFile::exists(dataDir() + QStringLiteral("/alarms.ini")))
-            QCOMPARE(VantorelApplication::priceAlertModel()->rowCount(), 1);
+        QCOMPARE(VantorelApplication::priceAlertModel()->rowCount(), setAside == QLatin1String("alarms.ini") ? 0 : alerts);
 
         if (!drawingText.isEmpty()) {
             QStringList texts;
@@ -316,7 +315,10 @@ private slots:
             // Kept beside itself under the name unreadable files take, and not opened.
             const QStringList aside = document.dir().entryList({document.fileName() + QStringLiteral(".unreadable-*")});
             QCOMPARE(aside.size(), 1);
-            QVERIFY(!document.exists());
+            // Not read: no document of it, and whatever is under its name now is this run's
+            // (the price alerts of the run are written anew).
+            const QString now = document.absoluteFilePath();
+            QVERIFY(!QFile::exists(now) || bytesOf(now) != bytesOf(document.dir().filePath(aside.first())));
             // One warning names it, where it was, and where it was kept.
             QTRY_VERIFY_WITH_TIMEOUT(warning->box() && warning->box()->isVisible(), 60000);
             QCOMPARE(warning->notices().size(), 1);
