@@ -14,6 +14,7 @@
 #include "chartwindow/QTAChartChart.h"
 #include "log/Log.h"
 #include "news/RssFeedReaderWindow.h"
+#include "scripting/RunningScriptRecord.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/FileNameValidator.h"
 #include "shell/Folders.h"
@@ -38,6 +39,8 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <cstdlib>
+
 namespace {
 
 VantorelSettings *applicationSettings()
@@ -59,6 +62,15 @@ WorkspaceFolder::PaneWriter plainWriter(Document *document)
         guarded->writeToWorkspace(folder, ordinal);
         return true;
     };
+}
+
+// For tests of the start after a crash: the program aborts in the middle of reading the chart
+// file of the name that VANTOREL_TEST_ABORT_READING gives. Unset, nothing happens.
+void abortIfTestAsks(const QString &path)
+{
+    static const QString name = qEnvironmentVariable("VANTOREL_TEST_ABORT_READING");
+    if (!name.isEmpty() && QFileInfo(path).fileName() == name)
+        std::abort();
 }
 
 } // namespace
@@ -240,7 +252,12 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
         area->setViewMode(QMdiArea::SubWindowView);
 
     QStringList keptAside;
+    RunningScriptRecord *record = m_parts.services.scripting.runningScripts;
     for (const WorkspaceFolder::PaneFile &file : WorkspaceFolder::paneFiles(folder)) {
+        // Named while it is read, its drawings and studies too: a file that ends the program
+        // here is set aside at the next start, and the rest of the workspace opens.
+        const RunningScriptRecord::Scope reading(record, RunningScriptRecord::nameOf(file.path),
+                                                 RunningScriptRecord::Document);
         // Opened, a file that cannot be read would become an empty document, and the next
         // save would put that in its place: it is kept aside and its document not opened.
         const QString notice = WorkspaceFolder::keepAsideIfUnreadable(file.path);
@@ -251,6 +268,7 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
         QSettings settings(file.path, QSettings::IniFormat);
         switch (file.kind) {
         case WorkspaceFolder::Chart:
+            abortIfTestAsks(file.path);
             readChart(settings);
             break;
         case WorkspaceFolder::WatchList: {
@@ -292,6 +310,12 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
     if (!keptAside.isEmpty()) {
         m_backupToKeep = folder;
         reportKeptAside(m_model->fileName(index), folder, keptAside);
+    }
+    // A file of it that this start set aside (its read ended the last run) is missed as an
+    // unreadable one is: the save before may hold it whole.
+    if (VantorelApplication *app = VantorelApplication::instance()) {
+        if (!app->takeDocumentsSetAside(folder).isEmpty())
+            m_backupToKeep = folder;
     }
     emit m_parts.window->workspaceLoaded(m_model->fileName(index));
 }

@@ -395,6 +395,13 @@ void VantorelApplication::initialise()
     m_priceAlertModel =
         new PriceAlertModel(m_priceHistoryMediator, configFile(QStringLiteral("alarms.ini")), this);
     m_priceAlertNotifier = new PriceAlertNotifier(m_priceAlertModel, [this] { playEventSound(2); }, this);
+    // Its read is recorded as a workspace document's is: a file that ends the program is set
+    // aside at the next start.
+    RunningScriptRecord *record = m_runningScripts.get();
+    m_priceAlertModel->setReadGuard([record](const QString &path) -> std::shared_ptr<void> {
+        return std::make_shared<RunningScriptRecord::Scope>(record, RunningScriptRecord::nameOf(path),
+                                                            RunningScriptRecord::Document);
+    });
     connect(m_priceAlertModel, &PriceAlertModel::fileKeptAside, this, &VantorelApplication::reportKeptAside);
     connect(m_priceAlertModel, &PriceAlertModel::fileError, this, [this](const QString &error) {
         m_log->error(error);
@@ -494,6 +501,17 @@ void VantorelApplication::openRunningScriptRecord()
     const QString path = runningScriptRecordPath();
     const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(path);
     const QString culprit = left.culprit();
+    // A document whose read ended the run: the rest of its workspace opens without it.
+    if (!left.documentCulprit().isEmpty()) {
+        reportKeptAside(setAsideDocument(left.documentCulprit(), left.crashed));
+    } else if (!left.document.isEmpty()) {
+        m_log->info(left.otherThreadCrashed
+                        ? tr("The last run crashed in another thread while it read %1; the file is kept where it is.")
+                              .arg(QDir::toNativeSeparators(left.document))
+                        : tr("The last run ended without quitting, not by a crash, while it read %1; the file is "
+                             "kept where it is.")
+                              .arg(QDir::toNativeSeparators(left.document)));
+    }
     // Scripts that froze the program earlier in the run, whatever ran as it ended.
     for (const QString &script : left.overran) {
         if (script == culprit)
@@ -518,7 +536,7 @@ void VantorelApplication::openRunningScriptRecord()
     } else if (left.found && left.frozen) {
         m_log->info(tr("The last run was ended while a script without a file (a console line, a sheet never saved) "
                        "ran on past its time limit."));
-    } else if (left.found) {
+    } else if (left.found && left.document.isEmpty()) {
         m_log->info(left.crashed || left.otherThreadCrashed ? tr("The last run crashed while no script ran.")
                                                             : tr("The last run ended without quitting while no script ran."));
     }
@@ -586,6 +604,42 @@ QString VantorelApplication::setAsideScript(const QString &script, ScriptEnd end
     return tr("%1; it was kept as %2 and does not run again. Charts that use it as a study open without it and "
               "keep it: back under its own name, it is on them again.")
         .arg(how, QFileInfo(aside).fileName());
+}
+
+QString VantorelApplication::setAsideDocument(const QString &document, bool crashed)
+{
+    const QString shown = QDir::toNativeSeparators(document);
+    if (!QFileInfo(document).isFile()) {
+        m_log->info(tr("The last run ended while it read %1; the file is no longer there.").arg(shown));
+        return QString();
+    }
+    const QString how = crashed ? tr("%1 crashed while it read %2").arg(applicationName(), shown)
+                                : tr("%1 ended without quitting while it read %2 (a crash, or the process was ended)")
+                                      .arg(applicationName(), shown);
+    // Renamed beside itself as an unreadable file is: never removed, and no save takes its name.
+    const QString aside = SettingsFileCheck::keepAside(document);
+    if (aside.isEmpty())
+        return tr("%1, and it could not be moved aside: it is read again wherever it is used until it is moved "
+                  "or removed.")
+            .arg(how);
+    m_documentsSetAside.append(QFileInfo(document).absoluteFilePath());
+    return tr("%1; it was kept as %2 and is not read again: the rest opens without it.")
+        .arg(how, QFileInfo(aside).fileName());
+}
+
+QStringList VantorelApplication::takeDocumentsSetAside(const QString &folder)
+{
+    const QString here = QFileInfo(folder).absoluteFilePath();
+    QStringList taken;
+    for (auto it = m_documentsSetAside.begin(); it != m_documentsSetAside.end();) {
+        if (QFileInfo(*it).absolutePath() == here) {
+            taken.append(*it);
+            it = m_documentsSetAside.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
 }
 
 void VantorelApplication::timerEvent(QTimerEvent *event)

@@ -89,8 +89,12 @@ public:
     void setCrashHandler(CrashExceptionHandler *handler) { m_crashHandler = handler; }
     void initialise();
     bool isInitialised() const { return m_initialised; }
-    // Which script file runs now, kept for the next start (null before initialise).
+    // Which script file runs now, or document file is read, kept for the next start (null
+    // before initialise).
     RunningScriptRecord *runningScripts() const { return m_runningScripts.get(); }
+    // The document files of `folder` that this start set aside because the last run ended
+    // while it read them, each given once.
+    QStringList takeDocumentsSetAside(const QString &folder);
     // Where that record lies in the user data folder.
     static QString runningScriptRecordPath();
 
@@ -174,12 +178,15 @@ private:
     // Takes the user profile's lock; false when another run holds it.
     bool lockProfile();
     void reportSettingProblems(const CheckedSettings &config);
-    // Sets aside a script that ended the last run, then starts this run's record.
+    // Sets aside a script or document that ended the last run, then starts this run's record.
     void openRunningScriptRecord();
     // How the last run ended for a script it sets aside.
     enum class ScriptEnd { Crashed, Frozen, FrozenThenCrashElsewhere, OverranInAll, Ended };
     // Moves a script that ended the last run beside itself; the text to tell the user.
     QString setAsideScript(const QString &script, ScriptEnd end);
+    // Moves a document file whose read ended the last run beside itself; the text to tell the
+    // user. `crashed`: the crash handler saw it crash, else no crash handler could tell.
+    QString setAsideDocument(const QString &document, bool crashed);
     // What the run reads of the profile as it starts, once it holds it.
     void readProfile();
 
@@ -206,6 +213,7 @@ private:
     ProfileLock *m_profileLock = nullptr;
     CrashExceptionHandler *m_crashHandler = nullptr;
     std::unique_ptr<RunningScriptRecord> m_runningScripts;
+    QStringList m_documentsSetAside;
 
     bool m_initialised = false;
     bool m_profileInUse = false;

@@ -46,6 +46,7 @@ void PriceAlertModel::delayedInitialize()
 void PriceAlertModel::readAlarms()
 {
     m_loaded = true;
+    const std::shared_ptr<void> reading = m_readGuard && !m_filePath.isEmpty() ? m_readGuard(m_filePath) : nullptr;
     QVector<PriceAlertItem *> stored;
     // A file that cannot be read is moved aside, not written over: the user's alerts are in it.
     const QString notice =

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+#include <memory>
+
 class PriceAlertItem;
 
 namespace hvdata {
@@ -54,6 +57,10 @@ public:
     void setY3(const PriceAlertId &id, double value) { setLevel(Y3Column, id, value); }
 
     // True once the alert file has been read.
+    // Names a file while it is read, for as long as what it gives lives: the record that lets
+    // the next start set aside a file whose read ended the program.
+    using ReadGuard = std::function<std::shared_ptr<void>(const QString &path)>;
+    void setReadGuard(ReadGuard guard) { m_readGuard = std::move(guard); }
     bool isLoaded() const { return m_loaded; }
     // True while changes wait to be written.
     bool hasUnsavedChanges() const { return m_unsaved; }
@@ -114,4 +121,5 @@ private:
     bool m_loaded = false;
     bool m_unsaved = false;
     bool m_writable = true;
+    ReadGuard m_readGuard;
 };

@@ -10,12 +10,13 @@
 
 namespace {
 
-const char kMark[8] = {'V', 'T', 'R', 'S', 'C', 'R', '2', '\n'};
+const char kMark[8] = {'V', 'T', 'R', 'S', 'C', 'R', '3', '\n'};
 constexpr int kCrashed = 8;
 constexpr int kArmed = 9;
 constexpr int kOtherThreadCrashed = 10;
 constexpr int kFrozen = 11;
 constexpr int kLength = 12;
+constexpr int kKind = 16;
 constexpr int kOverranLength = RunningScriptRecord::nameAreaSize;
 constexpr int kOverran = kOverranLength + 4;
 
@@ -58,6 +59,15 @@ QStringList RunningScriptRecord::LeftOver::culprits() const
     return all;
 }
 
+QString RunningScriptRecord::LeftOver::documentCulprit() const
+{
+    // As for a script: a kill is no crash, unless no crash handler could tell. A freeze is a
+    // script's (the watchdog marks only scripts), and the script is named while it runs.
+    if (!found || document.isEmpty() || (!crashed && crashHandlerArmed))
+        return QString();
+    return document;
+}
+
 RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
 {
     LeftOver left;
@@ -76,8 +86,10 @@ RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
     left.otherThreadCrashed = data[kOtherThreadCrashed] != 0;
     left.frozen = data[kFrozen] != 0;
     const quint32 length = lengthAt(data);
-    if (length <= quint32(nameCapacity))
-        left.script = QString::fromUtf8(bytes.constData() + headerSize, int(length));
+    if (length <= quint32(nameCapacity)) {
+        const QString name = QString::fromUtf8(bytes.constData() + headerSize, int(length));
+        (data[kKind] == Document ? left.document : left.script) = name;
+    }
     quint32 listLength = 0;
     std::memcpy(&listLength, data + kOverranLength, sizeof listLength);
     if (listLength <= quint32(overranCapacity)) {
@@ -185,22 +197,23 @@ QByteArray RunningScriptRecord::nameOf(const QString &filePath)
     return name.size() <= nameCapacity ? name : QByteArray();
 }
 
-void RunningScriptRecord::write(const QByteArray &name)
+void RunningScriptRecord::write(const QByteArray &name, Kind kind)
 {
     m_current = name;
+    m_kind = kind;
     // This thread before its script is named, and none only once no script is: a crash of
     // this thread in between blames no script, or the one it interrupted; never a crash of
     // another thread. The fences keep the compiler to this order.
     if (!name.isEmpty())
         m_thread.store(thisThread(), std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    writeName(name);
+    writeName(name, kind);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (name.isEmpty())
         m_thread.store(0, std::memory_order_relaxed);
 }
 
-void RunningScriptRecord::writeName(const QByteArray &name)
+void RunningScriptRecord::writeName(const QByteArray &name, Kind kind)
 {
     if (!m_map)
         return;
@@ -213,25 +226,28 @@ void RunningScriptRecord::writeName(const QByteArray &name)
     if (length == 0)
         return;
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    m_map[kKind] = uchar(kind);
     std::memcpy(m_map + headerSize, name.constData(), length);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(m_map + kLength, &length, sizeof length);
 }
 
-RunningScriptRecord::Scope::Scope(RunningScriptRecord *record, const QByteArray &name) : m_record(record)
+RunningScriptRecord::Scope::Scope(RunningScriptRecord *record, const QByteArray &name, Kind kind) : m_record(record)
 {
     if (!record)
         return;
     m_outer = record->m_current;
+    m_outerKind = record->m_kind;
     // A nested run of the same script (a study's update and its computation) writes nothing.
-    if (name.constData() != m_outer.constData() || name.size() != m_outer.size())
-        record->write(name);
+    if (name.constData() != m_outer.constData() || name.size() != m_outer.size() || kind != m_outerKind)
+        record->write(name, kind);
 }
 
 RunningScriptRecord::Scope::~Scope()
 {
     if (!m_record)
         return;
-    if (m_outer.constData() != m_record->m_current.constData() || m_outer.size() != m_record->m_current.size())
-        m_record->write(m_outer);
+    if (m_outer.constData() != m_record->m_current.constData() || m_outer.size() != m_record->m_current.size()
+        || m_outerKind != m_record->m_kind)
+        m_record->write(m_outer, m_outerKind);
 }

@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdint>
 
-// Which script file runs now, kept where the end of the process cannot take it: a small file
-// of the user data folder mapped shared into memory, whose pages the system keeps when the
-// process dies. The next start reads what it holds (read()) before it makes its own record: a
-// script named there ended the program, and is set aside so that it cannot do so at every
-// start. Entering and leaving a script (Scope) copies its prepared name into the mapping, with
+// Which script file runs now, or which document file is read, kept where the end of the process
+// cannot take it: a small file of the user data folder mapped shared into memory, whose pages the
+// system keeps when the process dies. The next start reads what it holds (read()) before it makes
+// its own record: a script or document named there ended the program, and is set aside so that
+// it cannot do so at every start. A script run inside a document's read (a chart's study) is
+// named in its place while it runs. Entering and leaving a script or a read (Scope) copies its
+// prepared name into the mapping, with
 // no system call and no allocation, cheap enough for every tick a study computes. A clean end
 // removes the file. GUI thread only; the marks are the bytes another context may set: a crash
 // handler sets one for a crash of the thread that entered the script, the other for a crash of
@@ -29,6 +31,8 @@ public:
         bool found = false;
         // The script file that ran when it ended; empty when none did (or one without a file).
         QString script;
+        // The document file being read when it ended (no script of it running); empty when none.
+        QString document;
         // Its crash handler ran for a crash of the thread that ran the script.
         bool crashed = false;
         // Its crash handler ran for a crash of another thread (or while no script ran).
@@ -47,6 +51,10 @@ public:
         QString culprit() const;
         // The culprit, if any, and the scripts that overran, each once.
         QStringList culprits() const;
+        // The document to set aside: one whose read the crash of its thread ended, or that was
+        // read when the program ended without quitting and no crash handler could tell a crash
+        // from a kill. Empty otherwise.
+        QString documentCulprit() const;
     };
     // What the record at `path` holds; not found when there is none. A record that is not
     // whole (cut short, another file) names no script.
@@ -80,26 +88,32 @@ public:
     // holds it.
     void setCrashHandlerArmed(bool armed);
 
-    // A script file's name as a scope writes it, made once per file (the absolute path in
+    // A script or document file's name as a scope writes it, made once per file (the absolute path in
     // UTF-8). Empty for no file, and for a path too long for the record.
     static QByteArray nameOf(const QString &filePath);
-    // The script file running now; empty when none.
-    QString running() const { return QString::fromUtf8(m_current); }
+    // The script file running now; empty when none (also while a document is read).
+    QString running() const { return m_kind == Script ? QString::fromUtf8(m_current) : QString(); }
     // Its name as a scope wrote it.
-    QByteArray runningName() const { return m_current; }
+    QByteArray runningName() const { return m_kind == Script ? m_current : QByteArray(); }
+    // The document file being read now, no script of it running; empty when none.
+    QString reading() const { return m_kind == Document ? QString::fromUtf8(m_current) : QString(); }
 
     // Tells the next start to set the script `name` aside: it ran past its limits too long in
     // all. Any thread may add, one at a time (the script watchdog does, under its lock); no
     // allocation. False when the record is not open or has no room left for it.
     bool addOverran(const QByteArray &name);
 
-    // While it lives, the script `name` runs; the one it interrupted (a nested run) is named
-    // again after it. An empty name is a script without a file (a console line, a new sheet):
-    // nothing to set aside. Does nothing without a record.
+    // What a name stands for.
+    enum Kind : char { Script = 0, Document = 1 };
+
+    // While it lives, the script `name` runs (or the document `name` is read); the one it
+    // interrupted (a nested run, the read whose study runs) is named again after it. An empty
+    // name is a script without a file (a console line, a new sheet): nothing to set aside.
+    // Does nothing without a record.
     class Scope
     {
     public:
-        Scope(RunningScriptRecord *record, const QByteArray &name);
+        Scope(RunningScriptRecord *record, const QByteArray &name, Kind kind = Script);
         ~Scope();
 
         Scope(const Scope &) = delete;
@@ -109,13 +123,15 @@ public:
         RunningScriptRecord *m_record;
         // Shared, not copied: taking and dropping it allocates nothing.
         QByteArray m_outer;
+        Kind m_outerKind = Script;
     };
 
     // The record file: a mark of its own, the crash byte, whether a crash handler was armed,
-    // the other thread's crash byte, the overrun byte, the name's length and the name; then
-    // the length of the list of scripts that overran and their names, each ended by a zero.
+    // the other thread's crash byte, the overrun byte, the name's length, its kind and the
+    // name; then the length of the list of scripts that overran and their names, each ended
+    // by a zero.
     static constexpr int nameAreaSize = 4096;
-    static constexpr int headerSize = 16;
+    static constexpr int headerSize = 20;
     static constexpr int nameCapacity = nameAreaSize - headerSize;
     static constexpr int overranCapacity = 3 * 4096 - 4;
     static constexpr int fileSize = nameAreaSize + 4 + overranCapacity;
@@ -123,12 +139,13 @@ public:
 private:
     // Closes and removes the file this record made.
     void removeOwnFile();
-    void write(const QByteArray &name);
-    void writeName(const QByteArray &name);
+    void write(const QByteArray &name, Kind kind);
+    void writeName(const QByteArray &name, Kind kind);
 
     QFile m_file;
     uchar *m_map = nullptr;
     QByteArray m_current;
+    Kind m_kind = Script;
     std::atomic<std::uintptr_t> m_thread{0};
     quint32 m_overranLength = 0;
     QString m_error;

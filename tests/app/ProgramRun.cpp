@@ -1,11 +1,18 @@
 #include "ProgramRun.h"
 
 #include "common/FileBytes.h"
+#include "common/SanitizerOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QVariant>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#endif
 
 namespace ProgramRun {
 
@@ -136,5 +143,67 @@ std::optional<QByteArray> statusField(qint64 pid, const QByteArray &name, qint64
     }
     return std::nullopt;
 }
+
+#ifdef Q_OS_LINUX
+std::unique_ptr<QProcess> startProgram(const Home &home, const QProcessEnvironment &extra)
+{
+    static int runs = 0;
+    home.makeRuntime();
+    QProcessEnvironment env = home.environment();
+    vantorel::test::leaveFaultsToTheProgram(&env);
+    env.insert(extra);
+    auto run = std::make_unique<QProcess>();
+    start(run.get(), env, QStringLiteral(VANTOREL_PROGRAM), QStringList(),
+          home.dir.filePath(QStringLiteral("output-%1.txt").arg(++runs)));
+    return run;
+}
+
+char processState(pid_t pid)
+{
+    const QByteArray state = statFields(pid).value(0);
+    return state.isEmpty() ? 0 : state.at(0);
+}
+
+QList<pid_t> reportRuns(const Home &home)
+{
+    QList<pid_t> pids;
+    const QString cache = home.dir.filePath(QStringLiteral("cache"));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        const QList<QByteArray> args = bytesOf(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0');
+        if (args.size() >= 3 && args.at(1) == "--minidump" && QFile::decodeName(args.at(2)).startsWith(cache)
+            && processState(pid) != 'Z')
+            pids.append(pid);
+    }
+    return pids;
+}
+
+void ReportRunsEnder::endAll() const
+{
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const QList<pid_t> runs = reportRuns(home);
+        if (runs.isEmpty())
+            return;
+        for (pid_t pid : runs)
+            ::kill(pid, SIGKILL);
+        QTest::qSleep(10);
+    }
+}
+
+bool reportRunStarted(const Home &home)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        if (!reportRuns(home).isEmpty())
+            return true;
+        QTest::qSleep(20);
+    }
+    return false;
+}
+#endif
 
 } // namespace ProgramRun

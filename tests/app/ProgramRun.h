@@ -7,7 +7,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
+
+#ifdef Q_OS_LINUX
+#include <sys/types.h>
+#endif
 
 // Runs of the program, and of this test program, in processes of their own on profiles of
 // their own, and what /proc says of such a run.
@@ -56,5 +61,31 @@ QByteArray failureReport(const QByteArray &output, int lastBytes = -1);
 QList<QByteArray> statFields(qint64 pid, qint64 thread = 0);
 // The value of a line of /proc/<pid>/status (a thread's with `thread`); none when it has no such line.
 std::optional<QByteArray> statusField(qint64 pid, const QByteArray &name, qint64 thread = 0);
+
+#ifdef Q_OS_LINUX
+// Starts the program itself on the home, with `extra` added to its environment, its output in a
+// file of the home, to which the crash report that a crash starts writes as well. Faults are
+// left to the program's own crash handler, also in a sanitizer build.
+std::unique_ptr<QProcess> startProgram(const Home &home, const QProcessEnvironment &extra = QProcessEnvironment());
+
+// The state letter of a process ('T' when stopped), 0 when there is none.
+char processState(pid_t pid);
+
+// The crash-report runs that a crash started (the program with "--minidump" and a dump of the
+// home's cache folder).
+QList<pid_t> reportRuns(const Home &home);
+
+// Ends the crash-report runs of a home, which wait for the user's answer; at the end of the
+// test whatever happened in it.
+struct ReportRunsEnder {
+    const Home &home;
+    void endAll() const;
+    ~ReportRunsEnder() { endAll(); }
+};
+
+// Waits for the crash report that a crash started: the crash handler ran. It waits for the user
+// until the test ends it (it shows within a fraction of a second).
+bool reportRunStarted(const Home &home);
+#endif
 
 } // namespace ProgramRun

@@ -81,27 +81,11 @@ const QByteArray kChartWithStudies("[chart]\nsymbol=EUR/USD\ninterval=m5\ndataFe
 
 using ProgramRun::failureReport;
 using ProgramRun::outputOf;
-
-// Starts the program on the home, its output in a file of the home, to which the crash report
-// that a crash starts writes as well.
-std::unique_ptr<QProcess> startProgram(const ProgramRun::Home &home)
-{
-    static int runs = 0;
-    home.makeRuntime();
-    QProcessEnvironment env = home.environment();
-    vantorel::test::leaveFaultsToTheProgram(&env);
-    auto run = std::make_unique<QProcess>();
-    ProgramRun::start(run.get(), env, QStringLiteral(VANTOREL_PROGRAM), QStringList(),
-                      home.dir.filePath(QStringLiteral("output-%1.txt").arg(++runs)));
-    return run;
-}
-
-// The state letter of a process ('T' when stopped), 0 when there is none.
-char processState(pid_t pid)
-{
-    const QByteArray state = ProgramRun::statFields(pid).value(0);
-    return state.isEmpty() ? 0 : state.at(0);
-}
+using ProgramRun::processState;
+using ProgramRun::reportRunStarted;
+using ProgramRun::reportRuns;
+using ProgramRun::ReportRunsEnder;
+using ProgramRun::startProgram;
 
 // Stops the program (SIGSTOP) at a moment its record names `script` (empty: names no script).
 // False when no such moment came.
@@ -191,57 +175,6 @@ pid_t otherThread(QProcess *run)
             return thread;
     }
     return 0;
-}
-
-// The crash-report runs that a crash started (the program with "--minidump" and a dump of the
-// home's cache folder).
-QList<pid_t> reportRuns(const ProgramRun::Home &home)
-{
-    QList<pid_t> pids;
-    const QString cache = home.dir.filePath(QStringLiteral("cache"));
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = pid_t(entry.toInt(&number));
-        if (!number)
-            continue;
-        const QList<QByteArray> args = bytesOf(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0');
-        if (args.size() >= 3 && args.at(1) == "--minidump" && QFile::decodeName(args.at(2)).startsWith(cache)
-            && processState(pid) != 'Z')
-            pids.append(pid);
-    }
-    return pids;
-}
-
-// Ends the crash-report runs of a home, which wait for the user's answer; at the end of the
-// test whatever happened in it.
-struct ReportRunsEnder {
-    const ProgramRun::Home &home;
-    void endAll() const
-    {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            const QList<pid_t> runs = reportRuns(home);
-            if (runs.isEmpty())
-                return;
-            for (pid_t pid : runs)
-                ::kill(pid, SIGKILL);
-            QTest::qSleep(10);
-        }
-    }
-    ~ReportRunsEnder() { endAll(); }
-};
-
-// Waits for the crash report that a crash started: the crash handler ran. It waits for the user
-// until the test ends it (it shows within a fraction of a second).
-bool reportRunStarted(const ProgramRun::Home &home)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000) {
-        if (!reportRuns(home).isEmpty())
-            return true;
-        QTest::qSleep(20);
-    }
-    return false;
 }
 
 // A run of this test program that starts the application on `profile` and checks what it

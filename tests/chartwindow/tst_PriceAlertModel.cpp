@@ -652,6 +652,52 @@ private slots:
         QCOMPARE(bytesOf(f.dir.filePath(aside.first())), bytes);
     }
 
+    // The file is named to the read guard for its whole read: the guard's token is taken
+    // before any alert is in the list (also one the file sets aside) and let go after the last,
+    // once per read; without a file nothing is named.
+    void theReadIsGuardedFromItsStartToItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("two alerts") << QByteArray("[0]\nsymbol=EUR/USD\nenabled=true\nrepeat=1\ny2=1.2\n"
+                                                  "[1]\nsymbol=GBP/USD\nenabled=true\nrepeat=1\ny2=1.3\n")
+                                    << 2;
+        QTest::newRow("unreadable") << QByteArray("[0]\nenabled=true\nrepeat=1\n") << 0;
+        QTest::newRow("no file") << QByteArray() << 0;
+    }
+
+    void theReadIsGuardedFromItsStartToItsEnd()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        AlertFixture f;
+        const bool withFile = !bytes.isEmpty();
+        if (withFile)
+            writeBytes(f.path(), bytes);
+        auto m = f.model(withFile);
+        QStringList named;
+        QList<int> rowsAtStart;
+        QList<int> rowsAtEnd;
+        QList<bool> fileThereAtStart;
+        PriceAlertModel *model = m.get();
+        m->setReadGuard([&](const QString &path) -> std::shared_ptr<void> {
+            named << path;
+            rowsAtStart << model->rowCount();
+            fileThereAtStart << QFileInfo::exists(path);
+            return std::shared_ptr<void>(nullptr, [&, model](void *) { rowsAtEnd << model->rowCount(); });
+        });
+        QVERIFY(AlertFixture::load(m.get()));
+        QCOMPARE(m->rowCount(), rows);
+        if (!withFile) {
+            QCOMPARE(named, QStringList());
+            return;
+        }
+        QCOMPARE(named, QStringList(f.path()));
+        QCOMPARE(rowsAtStart, QList<int>{0});
+        QCOMPARE(fileThereAtStart, QList<bool>{true});
+        QCOMPARE(rowsAtEnd, QList<int>{rows});
+    }
+
     // An unreadable file that cannot be moved aside stays as it is: the user is told that this
     // run's alerts are not saved, and no write is tried, however many alerts are added.
     void unreadableFileThatCannotBeMovedAside_data()

@@ -360,6 +360,128 @@ private slots:
         QCOMPARE(leftNow(record).script, outer);
     }
 
+    // Documents read one after another (the files of a workspace): each is named while it is
+    // read, as a document and not as a script, and none once its read is over. A run that ends
+    // in the middle of the read of one (its record read while the read goes on, as a crash
+    // leaves it) names that one, and only that one, whichever it is.
+    void documentsReadOneAfterAnother_data()
+    {
+        QTest::addColumn<int>("documents");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+
+    void documentsReadOneAfterAnother()
+    {
+        QFETCH(int, documents);
+        QStringList files;
+        for (int n = 1; n <= documents; ++n)
+            files.append(path(QStringLiteral("workspaces/Desk/%1.chart").arg(n, 3, 10, QLatin1Char('0'))));
+        for (int crashIn = 0; crashIn < documents; ++crashIn) {
+            RunningScriptRecord record(path(QStringLiteral("running")));
+            QVERIFY2(record.isOpen(), qPrintable(record.errorString()));
+            record.setCrashHandlerArmed(true);
+            for (int n = 0; n < crashIn; ++n) {
+                {
+                    const RunningScriptRecord::Scope reading(&record, RunningScriptRecord::nameOf(files.at(n)),
+                                                             RunningScriptRecord::Document);
+                    const RunningScriptRecord::LeftOver left = leftNow(record);
+                    QCOMPARE(left.document, files.at(n));
+                    QCOMPARE(left.script, QString());
+                    QCOMPARE(record.reading(), files.at(n));
+                    // No script runs: the watchdog takes no document for one.
+                    QCOMPARE(record.running(), QString());
+                    QCOMPARE(record.runningName(), QByteArray());
+                }
+                const RunningScriptRecord::LeftOver after = leftNow(record);
+                QVERIFY(after.found);
+                QCOMPARE(after.document, QString());
+                QCOMPARE(after.documentCulprit(), QString());
+                QCOMPARE(record.reading(), QString());
+            }
+            const RunningScriptRecord::Scope reading(&record, RunningScriptRecord::nameOf(files.at(crashIn)),
+                                                     RunningScriptRecord::Document);
+            *record.crashMark() = 1;
+            const RunningScriptRecord::LeftOver left = leftNow(record);
+            QCOMPARE(left.document, files.at(crashIn));
+            QCOMPARE(left.documentCulprit(), files.at(crashIn));
+            // No script is blamed for it.
+            QCOMPARE(left.script, QString());
+            QCOMPARE(left.culprits(), QStringList());
+        }
+    }
+
+    // Whether the document being read is to be set aside, for each way a run ends: as for a
+    // script, a kill is no crash unless no crash handler could tell.
+    void whatTheNextStartFindsOfADocument_data()
+    {
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<bool>("crashed");
+        QTest::addColumn<bool>("otherThreadCrashed");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("crash in the read") << true << true << false << true;
+        QTest::newRow("crash of another thread in the read") << true << false << true << false;
+        QTest::newRow("killed in the read, crash handler armed") << true << false << false << false;
+        QTest::newRow("ended in the read, no crash handler") << false << false << false << true;
+    }
+
+    void whatTheNextStartFindsOfADocument()
+    {
+        QFETCH(bool, armed);
+        QFETCH(bool, crashed);
+        QFETCH(bool, otherThreadCrashed);
+        QFETCH(bool, setAside);
+        const QString document = path(QStringLiteral("workspaces/Desk/001eurusd-m5.chart"));
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        record.setCrashHandlerArmed(armed);
+        const RunningScriptRecord::Scope reading(&record, RunningScriptRecord::nameOf(document),
+                                                 RunningScriptRecord::Document);
+        if (crashed)
+            *record.crashMark() = 1;
+        if (otherThreadCrashed)
+            *record.otherThreadCrashMark() = 1;
+        const RunningScriptRecord::LeftOver left = leftNow(record);
+        QCOMPARE(left.document, document);
+        QCOMPARE(left.documentCulprit(), setAside ? document : QString());
+        QCOMPARE(left.culprit(), QString());
+    }
+
+    // A chart's study runs inside the chart's read: the study is named while it runs, the
+    // chart again after it. A crash in the study blames the study, not the chart.
+    void aScriptRunInsideAReadIsNamedInItsPlace()
+    {
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        record.setCrashHandlerArmed(true);
+        const QString chart = path(QStringLiteral("workspaces/Desk/001eurusd-m5.chart"));
+        const QString study = path(QStringLiteral("indicators/study.js"));
+        const RunningScriptRecord::Scope reading(&record, RunningScriptRecord::nameOf(chart),
+                                                 RunningScriptRecord::Document);
+        {
+            const RunningScriptRecord::Scope running(&record, RunningScriptRecord::nameOf(study));
+            QCOMPARE(record.running(), study);
+            QCOMPARE(record.reading(), QString());
+            *record.crashMark() = 1;
+            const RunningScriptRecord::LeftOver left = leftNow(record);
+            QCOMPARE(left.script, study);
+            QCOMPARE(left.document, QString());
+            QCOMPARE(left.culprit(), study);
+            QCOMPARE(left.documentCulprit(), QString());
+            *record.crashMark() = 0;
+        }
+        const RunningScriptRecord::LeftOver left = leftNow(record);
+        QCOMPARE(left.document, chart);
+        QCOMPARE(left.script, QString());
+        QCOMPARE(record.reading(), chart);
+        // A document of the same path as a script's name is a document while it is read as one.
+        {
+            const RunningScriptRecord::Scope same(&record, RunningScriptRecord::nameOf(chart));
+            QCOMPARE(leftNow(record).script, chart);
+            QCOMPARE(leftNow(record).document, QString());
+        }
+        QCOMPARE(leftNow(record).document, chart);
+    }
+
     // Scripts that froze the program earlier in the run stay listed whatever runs after, and
     // however it ends: one, two or three, each once among the culprits, after the one running.
     void scriptsThatOverranStayListed_data()
