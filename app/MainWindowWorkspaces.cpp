@@ -7,6 +7,7 @@
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
 #include "app/VantorelSettings.h"
+#include "app/WriteFailureNotice.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
 #include "chartwindow/ChartFile.h"
@@ -16,6 +17,7 @@
 #include "news/RssFeedReaderWindow.h"
 #include "scripting/RunningScriptRecord.h"
 #include "shell/AutoAltKeyAccelerator.h"
+#include "shell/ContainedFileRemoval.h"
 #include "shell/FileNameValidator.h"
 #include "shell/Folders.h"
 #include "shell/SettingsFileCheck.h"
@@ -31,6 +33,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -76,7 +80,11 @@ void abortIfTestAsks(const QString &path)
 } // namespace
 
 MainWindowWorkspaces::MainWindowWorkspaces(const Parts &parts)
-    : QObject(parts.window), m_parts(parts), m_model(new WorkspaceModel(this)), m_autosaver(new Autosaver(this))
+    : QObject(parts.window)
+    , m_parts(parts)
+    , m_model(new WorkspaceModel(this))
+    , m_autosaver(new Autosaver(this))
+    , m_notice(new WriteFailureNotice(parts.window))
 {
     m_model->setRootPath(dataDir(QStringLiteral("workspaces")));
     connect(m_model, qOverload<QString>(&WorkspaceModel::activeWorkspaceChanged), this,
@@ -113,7 +121,21 @@ QString MainWindowWorkspaces::defaultWorkspaceName()
 
 void MainWindowWorkspaces::saveWorkspace()
 {
-    saveWorkspace(QString(), false);
+    // The autosave: the program's own, told once per reason rather than at every interval.
+    const QString workspace = m_model->activeWorkspaceName();
+    QString reason;
+    const SaveOutcome outcome = save(QString(), &reason, false);
+    const QString autosave = QStringLiteral("autosave");
+    if (outcome == SaveOutcome::Saved) {
+        m_notice->succeeded(autosave);
+    } else if (outcome == SaveOutcome::Failed
+               && m_notice->failed(autosave,
+                                   tr("The workspace \"%1\" could not be saved. Its documents stay open; the next "
+                                      "autosave tries again.")
+                                       .arg(workspace),
+                                   reason)) {
+        m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(workspace, reason));
+    }
 }
 
 bool MainWindowWorkspaces::saveWorkspace(const QString &name, bool saveAndClose)
@@ -125,7 +147,7 @@ bool MainWindowWorkspaces::saveWorkspace(const QString &name, bool saveAndClose)
     return outcome == SaveOutcome::Saved;
 }
 
-MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name, QString *reason)
+MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name, QString *reason, bool tell)
 {
     const QDateTime started = QDateTime::currentDateTimeUtc();
     // By name, not by the model's row: the row of a folder can be dropped and made again while
@@ -137,8 +159,25 @@ MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name
     // A folder that cannot be written is tried all the same: the save then says why. One that is
     // not there saves nothing either, and says so.
     if (!m_model->workspaceExists(workspace))
-        return reportNotSaved(workspace, tr("its folder %1 is missing").arg(QDir::toNativeSeparators(folder)), reason);
+        return reportNotSaved(workspace, tr("its folder %1 is missing").arg(QDir::toNativeSeparators(folder)), reason,
+                              tell);
 
+    QString error;
+    // The read kept files of this folder aside: the save before, in "backup", may be the only
+    // whole copy of those documents, so this save does not take it.
+    if (!m_backupToKeep.isEmpty() && QFileInfo(m_backupToKeep).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()) {
+        if (!WorkspaceFolder::keepBackupAside(folder, &error))
+            return reportNotSaved(workspace, error, reason, tell);
+        m_backupToKeep.clear();
+    }
+    if (!saveInto(folder, &error))
+        return reportNotSaved(workspace, error, reason, tell);
+    m_autosaver->setLastSaved(started);
+    return SaveOutcome::Saved;
+}
+
+bool MainWindowWorkspaces::saveInto(const QString &folder, QString *error)
+{
     WorkspaceWidget *area = m_parts.workspace;
     QVector<WorkspaceFolder::Pane> panes;
     QList<QMdiSubWindow *> maximised;
@@ -165,33 +204,20 @@ MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name
                           }});
         }
     }
-    QString error;
-    // The read kept files of this folder aside: the save before, in "backup", may be the only
-    // whole copy of those documents, so this save does not take it.
-    if (!m_backupToKeep.isEmpty() && QFileInfo(m_backupToKeep).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()) {
-        if (!WorkspaceFolder::keepBackupAside(folder, &error)) {
-            for (QMdiSubWindow *pane : qAsConst(maximised))
-                pane->showMaximized();
-            return reportNotSaved(workspace, error, reason);
-        }
-        m_backupToKeep.clear();
-    }
-    const bool saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, &error);
+    const bool saved = WorkspaceFolder::save(folder, area->grabContents().toImage(), panes, error);
     for (QMdiSubWindow *pane : qAsConst(maximised))
         pane->showMaximized();
-    if (!saved)
-        return reportNotSaved(workspace, error, reason);
-    m_autosaver->setLastSaved(started);
-    return SaveOutcome::Saved;
+    return saved;
 }
 
 MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::reportNotSaved(const QString &workspace, const QString &error,
-                                                                   QString *reason)
+                                                                   QString *reason, bool tell)
 {
     if (reason)
         *reason = error;
     qWarning().noquote() << "Workspace not saved:" << error;
-    m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(workspace, error));
+    if (tell)
+        m_parts.window->alertMessage(tr("Workspace \"%1\" not saved: %2").arg(workspace, error));
     emit saveFailed(error);
     return SaveOutcome::Failed;
 }
@@ -683,12 +709,12 @@ void MainWindowWorkspaces::readSettings()
     config.endGroup();
 }
 
-void MainWindowWorkspaces::writeSettings()
+QString MainWindowWorkspaces::writeSettings()
 {
     Ui::VantorelMainWindow *ui = m_parts.ui;
     // Rewritten by Qt, a file it cannot read whole would lose what it cannot read.
     if (!SettingsFileCheck::mayRewrite(configFile()))
-        return;
+        return QString();
     QSettings config(configFile(), QSettings::IniFormat);
     config.setValue(QStringLiteral("window/geometry"), m_parts.window->saveGeometry());
     config.beginGroup(QStringLiteral("widgets"));
@@ -705,13 +731,183 @@ void MainWindowWorkspaces::writeSettings()
     if (!m_model->activeWorkspaceName().isEmpty())
         config.setValue(QStringLiteral("workspace/last"), m_model->activeWorkspaceName());
     config.sync();
-    if (config.status() != QSettings::NoError)
-        qWarning("Writing the window settings to %s failed", qPrintable(config.fileName()));
+    if (config.status() == QSettings::NoError)
+        return QString();
+    qWarning("Writing the window settings to %s failed", qPrintable(config.fileName()));
+    return tr("%1 cannot be written").arg(QDir::toNativeSeparators(config.fileName()));
 }
 
-void MainWindowWorkspaces::windowClosing(bool lastWindow)
+bool MainWindowWorkspaces::windowClosing(bool lastWindow, bool unattended, QString *settingsNotWritten)
 {
-    saveWorkspace(QString(), false);
-    if (lastWindow)
-        writeSettings();
+    // A signal to end came while the question below is open: the close that asked goes on
+    // as one nobody answers, and this one waits for it.
+    if (m_closeQuestion) {
+        if (unattended)
+            m_closeQuestion->done(UnattendedAnswer);
+        return false;
+    }
+    for (;;) {
+        const QString workspace = m_model->activeWorkspaceName();
+        QString reason;
+        if (save(QString(), &reason) != SaveOutcome::Failed)
+            break;
+        if (unattended) {
+            keepForRecovery(workspace, reason);
+            break;
+        }
+        const int answer = askAfterFailedSave(workspace, reason, lastWindow);
+        if (answer == QMessageBox::Retry)
+            continue;
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == UnattendedAnswer)
+            keepForRecovery(workspace, reason);
+        break;
+    }
+    if (lastWindow) {
+        const QString notWritten = writeSettings();
+        if (settingsNotWritten)
+            *settingsNotWritten = notWritten;
+    }
+    return true;
+}
+
+int MainWindowWorkspaces::askAfterFailedSave(const QString &workspace, const QString &reason, bool lastWindow)
+{
+    const QDateTime lastSaved = m_autosaver->lastSaved();
+    const QString lost = lastSaved.isValid()
+                             ? tr("the changes to its documents since it was saved at %1")
+                                   .arg(QLocale().toString(lastSaved.toLocalTime(), QLocale::ShortFormat))
+                             : tr("the changes to its documents since it was opened");
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    tr("The workspace \"%1\" could not be saved.").arg(workspace), QMessageBox::NoButton,
+                    m_parts.window);
+    box.setObjectName(QStringLiteral("closeNotSaved"));
+    box.setInformativeText(tr("%1\n\n%2 without saving loses %3.")
+                               .arg(reason, lastWindow ? tr("Quitting") : tr("Closing the window"), lost));
+    box.addButton(QMessageBox::Retry);
+    QPushButton *discard = box.addButton(lastWindow ? tr("Quit Without Saving") : tr("Close Without Saving"),
+                                         QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("withoutSaving"));
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    m_closeQuestion = &box;
+    const int result = box.exec();
+    m_closeQuestion = nullptr;
+    if (result == UnattendedAnswer)
+        return UnattendedAnswer;
+    if (box.clickedButton() == discard)
+        return QMessageBox::Discard;
+    const QMessageBox::StandardButton button = box.standardButton(box.clickedButton());
+    return button == QMessageBox::Retry ? QMessageBox::Retry : QMessageBox::Cancel;
+}
+
+QString MainWindowWorkspaces::recoveryRoot()
+{
+    return dataDir(QStringLiteral("recovery"));
+}
+
+QString MainWindowWorkspaces::keepForRecovery(const QString &workspace, const QString &reason)
+{
+    const UnsavedCloseRecord record(unsavedCloseRecordPath());
+    if (workspace.isEmpty())
+        return QString();
+    const QString root = recoveryRoot();
+    const QString stem = root + QLatin1Char('/') + workspace + QLatin1Char('-')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString folder = stem;
+    for (int n = 2; QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(); ++n)
+        folder = stem + QLatin1Char('-') + QString::number(n);
+    QString error;
+    bool kept = QDir().mkpath(folder);
+    if (!kept)
+        error = tr("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+    else
+        kept = saveInto(folder, &error);
+    QString notRecorded;
+    if (kept) {
+        qWarning().noquote() << "Workspace" << workspace << "kept for recovery in" << folder;
+        if (!record.add({workspace, folder, reason}, &notRecorded))
+            qWarning().noquote() << "The recovery of" << workspace << "is not recorded:" << notRecorded;
+        return folder;
+    }
+    // Nothing half-written stays to be taken for a recovery.
+    if (QFileInfo(folder).isDir())
+        ContainedFileRemoval::removeFolder(folder, root);
+    const QString both = tr("%1; keeping them for recovery failed too: %2").arg(reason, error);
+    qWarning().noquote() << "Workspace" << workspace << "not saved and not kept:" << both;
+    if (!record.add({workspace, QString(), both}, &notRecorded))
+        qWarning().noquote() << "The loss of" << workspace << "is not recorded:" << notRecorded;
+    return QString();
+}
+
+QString MainWindowWorkspaces::unsavedCloseRecordPath()
+{
+    return dataDir() + QStringLiteral("/unsaved-close");
+}
+
+void MainWindowWorkspaces::tellOfUnsavedClose(const QVector<UnsavedCloseRecord::Entry> &entries)
+{
+    for (const UnsavedCloseRecord::Entry &entry : entries) {
+        auto *box = new QMessageBox(m_parts.window);
+        box->setObjectName(QStringLiteral("unsavedClose"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(QMessageBox::Warning);
+        box->setWindowTitle(QCoreApplication::applicationName());
+        box->setWindowModality(Qt::NonModal);
+        if (entry.folder.isEmpty()) {
+            box->setText(tr("The last run was ended while the workspace \"%1\" could not be saved, and its changes "
+                            "could not be kept elsewhere: the changes of the last run were not saved. The workspace "
+                            "is as it was saved before.")
+                             .arg(entry.workspace));
+            box->setInformativeText(entry.reason);
+            box->addButton(QMessageBox::Ok);
+        } else {
+            box->setText(tr("The last run was ended while the workspace \"%1\" could not be saved. What it showed "
+                            "was kept in %2.")
+                             .arg(entry.workspace, QDir::toNativeSeparators(entry.folder)));
+            box->setInformativeText(tr("Open opens it as a new workspace; the folder stays where it is.\n\n%1")
+                                        .arg(entry.reason));
+            QPushButton *open = box->addButton(tr("Open"), QMessageBox::AcceptRole);
+            open->setObjectName(QStringLiteral("openRecovered"));
+            box->addButton(QMessageBox::Close);
+            const QString workspace = entry.workspace;
+            const QString folder = entry.folder;
+            connect(open, &QPushButton::clicked, this,
+                    [this, workspace, folder] { openRecovered(workspace, folder); });
+        }
+        qWarning().noquote() << box->text() << box->informativeText();
+        box->show();
+    }
+}
+
+bool MainWindowWorkspaces::openRecovered(const QString &workspace, const QString &folder)
+{
+    QString name = tr("%1 (recovered)").arg(workspace);
+    if (!WorkspaceModel::isValidName(name))
+        name = tr("Recovered");
+    const QString stem = name;
+    for (int n = 2; QFileInfo::exists(m_model->workspacePath(name)) || QFileInfo(m_model->workspacePath(name)).isSymLink(); ++n)
+        name = QStringLiteral("%1 %2").arg(stem, QString::number(n));
+    if (!m_model->createWorkspace(name).isValid()) {
+        showNotSaved(tr("The kept workspace was not opened."), tr("Cannot create the workspace \"%1\": %2").arg(name, whyNotCreated(name)));
+        return false;
+    }
+    // Only the documents and the screenshot: a "backup" of the recovery is no part of it.
+    QStringList copied = WorkspaceFolder::paneNameFilters();
+    copied.append(QStringLiteral("screenshot.png"));
+    bool whole = true;
+    for (const QString &file : QDir(folder).entryList(copied, QDir::Files, QDir::Name))
+        whole = QFile::copy(folder + QLatin1Char('/') + file, m_model->workspacePath(name) + QLatin1Char('/') + file) && whole;
+    if (!whole) {
+        QString notRemoved;
+        m_model->removeWorkspace(name, &notRemoved);
+        showNotSaved(tr("The kept workspace was not opened."),
+                     tr("Not every file of %1 could be copied to the workspaces folder.")
+                         .arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    switchToWorkspace(m_model->workspacePath(name));
+    return m_model->activeWorkspaceName() == name;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ApplicationServices.h"
+#include "workspace/UnsavedCloseRecord.h"
 
 #include <QModelIndex>
 #include <QObject>
@@ -18,6 +19,7 @@ class VantorelMainWindow;
 class WorkspaceManagerDialog;
 class WorkspaceModel;
 class WorkspaceWidget;
+class WriteFailureNotice;
 
 namespace Ui {
 class VantorelMainWindow;
@@ -47,6 +49,8 @@ public:
 
     WorkspaceModel *model() const { return m_model; }
     Autosaver *autosaver() const { return m_autosaver; }
+    // Tells of the autosave and the settings at the close when they fail.
+    WriteFailureNotice *writeFailureNotice() const { return m_notice; }
     // The workspace a first start makes.
     static QString defaultWorkspaceName();
     // The workspaces active in the open main windows.
@@ -74,11 +78,24 @@ public slots:
     void saveWorkspaceAs(const QString &name);
 
     void readSettings();
-    void writeSettings();
+    // Why the window settings could not be written; empty when they were (or were left alone).
+    QString writeSettings();
     // readSettings found the window's size and place of an earlier run and restored them.
     bool geometryRestored() const { return m_geometryRestored; }
-    // The window closes: its workspace is saved, and its settings when it is the last window.
-    void windowClosing(bool lastWindow);
+    // The window is asked to close: its workspace is saved, and the window settings when it is
+    // the last window (why they were not, in settingsNotWritten). When the save fails the user
+    // chooses: Retry, close (or quit) without saving, or Cancel, which keeps the window (false).
+    // A close nobody can answer (a logout, a shut-down) keeps what the workspace shows in a
+    // recovery folder instead, and records for the next start where it is, or that it was lost.
+    bool windowClosing(bool lastWindow, bool unattended = false, QString *settingsNotWritten = nullptr);
+
+    // The folder of the recovery folders, and the record of the last unattended close.
+    static QString recoveryRoot();
+    static QString unsavedCloseRecordPath();
+    // Tells over the window what the last run's close kept or lost; a kept workspace is offered.
+    void tellOfUnsavedClose(const QVector<UnsavedCloseRecord::Entry> &entries);
+    // Copies a recovery folder into a new workspace "<workspace> (recovered)" and switches to it.
+    bool openRecovered(const QString &workspace, const QString &folder);
 
     void newWorkspace();
     void manageWorkspaces();
@@ -99,9 +116,18 @@ private slots:
 
 private:
     enum class SaveOutcome { Saved, NoFolder, Failed };
-    SaveOutcome save(const QString &name, QString *reason = nullptr);
-    // Tells the log, the status bar and saveFailed() why the workspace was not saved.
-    SaveOutcome reportNotSaved(const QString &workspace, const QString &error, QString *reason);
+    // With tell false a failure goes to the log and saveFailed() only.
+    SaveOutcome save(const QString &name, QString *reason = nullptr, bool tell = true);
+    // Writes the documents on screen into that folder as a workspace save does.
+    bool saveInto(const QString &folder, QString *error);
+    // Tells the log, the status bar (when tell) and saveFailed() why the workspace was not saved.
+    SaveOutcome reportNotSaved(const QString &workspace, const QString &error, QString *reason, bool tell = true);
+    // The question after a failed save at a close: Retry, Discard, Cancel or UnattendedAnswer.
+    enum { UnattendedAnswer = -2 };
+    int askAfterFailedSave(const QString &workspace, const QString &reason, bool lastWindow);
+    // Saves what the workspace shows into a new recovery folder and records it (or its loss)
+    // for the next start; the folder, empty when it could not be kept.
+    QString keepForRecovery(const QString &workspace, const QString &reason);
     // Saves the active workspace before another takes the place of its panes. False when
     // that save failed: the user is told why, and the panes and the active workspace stay.
     enum Leaving { Switching, Importing, Exporting };
@@ -121,6 +147,8 @@ private:
     Autosaver *m_autosaver;
     QPointer<WorkspaceManagerDialog> m_archiveDialog;
     QPointer<QMessageBox> m_notSavedBox;
+    WriteFailureNotice *m_notice;
+    QMessageBox *m_closeQuestion = nullptr;
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
     bool m_geometryRestored = false;

@@ -3,7 +3,6 @@
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
 #include "shell/Folders.h"
-#include "shell/ContainedFileRemoval.h"
 #include "shell/SettingsFileCheck.h"
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
@@ -12,10 +11,12 @@
 
 #include "ui_OptionDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -106,11 +107,17 @@ void OptionDialog::writeSettings()
         s->setSaveInterval(ui->saveInterval->value());
     }
     VantorelApplication::setSoundEnabled(ui->notificationsEnabled->isChecked());
+    QStringList failures;
     if (SettingsFileCheck::mayRewrite(configFile())) {
         QSettings config(configFile(), QSettings::IniFormat);
-        if (!m_proxy->writeSettings(config))
+        if (!m_proxy->writeSettings(config)) {
             qWarning("OptionDialog: the proxy password could not be encrypted; the proxy settings were not saved");
+            failures.append(tr("The proxy settings were not saved: the password could not be encrypted."));
+        }
         config.sync();
+        if (config.status() != QSettings::NoError)
+            failures.append(tr("The proxy settings were not saved: %1 cannot be written.")
+                                .arg(QDir::toNativeSeparators(configFile())));
     }
     if (s) {
         s->setEnablePriceStreamServer(ui->enablePriceStreamServer->isChecked());
@@ -122,13 +129,30 @@ void OptionDialog::writeSettings()
     if (!m_pendingIdentityPlate.isEmpty() && QFile::exists(m_pendingIdentityPlate)
         && !IdentityPlate::load(m_pendingIdentityPlate).isNull()) {
         QString error;
-        if (!IdentityPlate::replace(m_pendingIdentityPlate, &error))
+        if (!IdentityPlate::replace(m_pendingIdentityPlate, &error)) {
             qWarning("OptionDialog: the identity plate was not replaced: %s", qPrintable(error));
+            failures.append(tr("The identity plate was not replaced: %1").arg(error));
+        }
     }
     if (s) {
         s->setFontSize(ui->useFontSize->isChecked() ? ui->fontSizeSpinBox->value() : 0);
         s->setLocale(m_locale->writeSettings());
     }
+    if (!failures.isEmpty())
+        showWriteFailures(failures);
+}
+
+void OptionDialog::showWriteFailures(const QStringList &failures)
+{
+    // Over the window that opened the options, which stays once OK has closed them; not modal,
+    // as OK and Apply go on.
+    QWidget *over = parentWidget() ? parentWidget() : this;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Options"), failures.join(QStringLiteral("\n\n")),
+                                QMessageBox::Ok, over);
+    box->setObjectName(QStringLiteral("optionsNotSaved"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void OptionDialog::slotClicked(QAbstractButton *button)
@@ -139,9 +163,12 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 
 void OptionDialog::restoreDefaultIdentityPlate()
 {
-    const QString plate = IdentityPlate::filePath();
-    if (QFileInfo::exists(plate) || QFileInfo(plate).isSymLink())
-        ContainedFileRemoval::removeFile(plate, QFileInfo(plate).absolutePath());
+    QString error;
+    if (!IdentityPlate::remove(&error)) {
+        // The plate stays, and so does what the button shows.
+        QMessageBox::warning(this, tr("Identity Plate"), tr("The identity plate was not removed.\n\n%1").arg(error));
+        return;
+    }
     m_pendingIdentityPlate.clear();
     showIdentityPlate(IdentityPlate::defaultImagePath());
 }

@@ -37,6 +37,8 @@ private slots:
 
 private:
     void showIdentityPlate(const QString &path);
+    // Settings the user asked for that could not be written, in words.
+    void showWriteFailures(const QStringList &failures);
 
     Ui::OptionDialog *ui;
     DataRangeSettingsPage *m_dataRange;

@@ -317,6 +317,14 @@ void VantorelApplication::initialise()
 
     // Before anything runs a script: one that ended the last run does not run again.
     openRunningScriptRecord();
+    {
+        const UnsavedCloseRecord record(MainWindowWorkspaces::unsavedCloseRecordPath());
+        m_unsavedClose = record.read();
+        QString error;
+        if (!record.prepare(&error))
+            qWarning("VantorelApplication: %s cannot be made (%s); a close that cannot save may leave no word of it",
+                     qPrintable(record.path()), qPrintable(error));
+    }
 
     // The user's key of saved passwords must be known before any is read; values under an
     // older key or in the older plain form are re-stored under it at once.
@@ -722,7 +730,7 @@ void VantorelApplication::readSettings()
     reportSettingProblems(config);
 }
 
-void VantorelApplication::writeSettings()
+QString VantorelApplication::writeSettings()
 {
     // A file the program could not read whole is never written back: Qt would drop what it
     // could not read, and a value that cannot be built would throw out of the write.
@@ -731,7 +739,7 @@ void VantorelApplication::writeSettings()
     if (!problem.isEmpty()) {
         qWarning("VantorelApplication: %s cannot be read (%s); settings are not written back", qPrintable(path),
                  qPrintable(problem));
-        return;
+        return QString();
     }
     QSettings config(path, QSettings::IniFormat);
     // A value that replaced the user's unusable text is not written over it, unless the
@@ -768,8 +776,16 @@ void VantorelApplication::writeSettings()
     put(QStringLiteral("StreamingAPI/Server/Enable"), m_settings->enablePriceStreamServer());
     put(QStringLiteral("StreamingAPI/Server/Port"), int(m_settings->priceStreamServerPort()));
     config.sync();
-    if (config.status() != QSettings::NoError)
-        qWarning("VantorelApplication: writing %s failed", qPrintable(config.fileName()));
+    if (config.status() == QSettings::NoError)
+        return QString();
+    qWarning("VantorelApplication: writing %s failed", qPrintable(config.fileName()));
+    return tr("%1 cannot be written").arg(QDir::toNativeSeparators(config.fileName()));
+}
+
+QString VantorelApplication::writeSettingsAtClose()
+{
+    m_settingsWrittenAtClose = true;
+    return writeSettings();
 }
 
 VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
@@ -787,6 +803,16 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
         for (const QString &notice : qAsConst(m_keptAsideNotices))
             window->keptAsideWarning()->add(notice);
         m_keptAsideNotices.clear();
+        // Once its workspace is open: what the last run's close kept or lost.
+        if (!m_unsavedClose.isEmpty()) {
+            const QVector<UnsavedCloseRecord::Entry> entries = m_unsavedClose;
+            m_unsavedClose.clear();
+            QPointer<VantorelMainWindow> guarded(window);
+            QTimer::singleShot(0, window, [guarded, entries] {
+                if (guarded)
+                    guarded->workspaces()->tellOfUnsavedClose(entries);
+            });
+        }
     }
     m_mainWindows.prepend(window);
     QTimer::singleShot(0, window->workspaces(), &MainWindowWorkspaces::delayedInitialize);
@@ -863,7 +889,9 @@ bool VantorelApplication::notify(QObject *receiver, QEvent *event)
 void VantorelApplication::shutdown()
 {
     if (!m_mainWindows.isEmpty()) {
-        writeSettings();
+        // The last window's close wrote them, and told of a failure while it could.
+        if (!m_settingsWrittenAtClose)
+            writeSettings();
         for (int i = m_mainWindows.size() - 1; i >= 0; --i) {
             if (m_mainWindows.at(i).isNull())
                 m_mainWindows.removeAt(i);
@@ -880,6 +908,11 @@ void VantorelApplication::shutdown()
 void VantorelApplication::restart()
 {
     closeAllWindows();
+    // A window whose save failed stays when the user cancels its close: so does this run.
+    for (VantorelMainWindow *window : mainWindows()) {
+        if (window->isVisible())
+            return;
+    }
     // The executable's path is the program to start, never a command line to split. The new
     // run waits for this one to let go of the profile.
     QProcess process;
@@ -897,6 +930,14 @@ void VantorelApplication::closeAndQuit()
         return;
     m_closingOnRequest = true;
     closeAllWindows();
+    // A window that was asking what to do about its failed save goes on unanswered and closes
+    // once its question is gone; the windows after it close then.
+    for (VantorelMainWindow *window : mainWindows()) {
+        if (window->isVisible()) {
+            QTimer::singleShot(0, this, [] { closeAllWindows(); });
+            break;
+        }
+    }
 }
 
 void VantorelApplication::lastWindowClosed()

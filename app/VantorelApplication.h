@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QHash>
 #include <QVariant>
+#include <QVector>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include "app/ApplicationServices.h"
 #include "marketdata/SessionState.h"
 #include "tables/TradingTypes.h"
+#include "workspace/UnsavedCloseRecord.h"
 
 #include <memory>
 
@@ -134,7 +136,12 @@ public:
     static QUrl newsChannelListUrl();
 
     void readSettings();
-    void writeSettings();
+    // Why config.ini could not be written; empty when it was (or was left alone).
+    QString writeSettings();
+    // The write of the last window's close; the quit then writes nothing more.
+    QString writeSettingsAtClose();
+    // The run ends on a request from outside (a signal), where nobody answers a question.
+    bool closingUnattended() const { return m_closingOnRequest; }
     // Why config.ini was kept aside at start, empty when it was usable.
     QString settingsNotice() const { return m_settingsNotice; }
     // Tells of a user's file that could not be read and was set aside: in the log, and in the
@@ -220,6 +227,9 @@ private:
     // Why the profile could not be locked, when another run does not hold it.
     QString m_lockProblem;
     bool m_closingOnRequest = false;
+    bool m_settingsWrittenAtClose = false;
+    // What the last run's close could not save, until the first window tells of it.
+    QVector<UnsavedCloseRecord::Entry> m_unsavedClose;
     QString m_settingsNotice;
     // Files set aside before there was a window to tell of them.
     QStringList m_keptAsideNotices;

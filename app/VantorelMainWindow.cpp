@@ -1,6 +1,7 @@
 #include "app/VantorelMainWindow.h"
 
 #include "app/KeptAsideWarning.h"
+#include "app/WriteFailureNotice.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowWorkspaces.h"
 #include "chartwindow/ChartOutlinerWidget.h"
@@ -1113,10 +1114,46 @@ void VantorelMainWindow::updateWindowTitle()
 
 void VantorelMainWindow::closeEvent(QCloseEvent *event)
 {
+    VantorelApplication *app = VantorelApplication::instance();
+    const bool lastWindow = openMainWindows().size() <= 1;
+    // A save that fails asks first; the window stays when the user cancels.
     // The last window leaves its settings for the next start.
-    m_workspaces->windowClosing(openMainWindows().size() <= 1);
+    QString notWritten;
+    if (!m_workspaces->windowClosing(lastWindow, app && app->closingUnattended(), &notWritten)) {
+        event->ignore();
+        return;
+    }
+    if (lastWindow)
+        writeSettingsAtClose(app, notWritten);
     setProperty("closed", true);
     event->accept();
+}
+
+void VantorelMainWindow::writeSettingsAtClose(VantorelApplication *app, const QString &windowNotWritten)
+{
+    QStringList reasons;
+    if (!windowNotWritten.isEmpty())
+        reasons.append(windowNotWritten);
+    const QString application = app ? app->writeSettingsAtClose() : QString();
+    if (!application.isEmpty() && !reasons.contains(application))
+        reasons.append(application);
+    WriteFailureNotice *notice = m_workspaces->writeFailureNotice();
+    const QString settings = QStringLiteral("settings");
+    if (reasons.isEmpty()) {
+        notice->succeeded(settings);
+        return;
+    }
+    const QString reason = reasons.join(QStringLiteral("; "));
+    if (m_log)
+        m_log->error(tr("The settings were not written: %1").arg(reason));
+    // Nobody reads a message while the desktop logs out: the log and the terminal say it.
+    if (app && app->closingUnattended())
+        return;
+    if (notice->failed(settings,
+                       tr("The settings of this run (the windows, the options) could not be written; the next start "
+                          "uses those written before."),
+                       reason))
+        notice->waitUntilClosed();
 }
 
 void VantorelMainWindow::moveEvent(QMoveEvent *event)

@@ -28,6 +28,7 @@ class QTimer;
 class QuoteBar;
 class ScriptEngineConsole;
 class TabWidget;
+class VantorelApplication;
 class WorkspacePane;
 class WorkspaceWidget;
 
@@ -159,6 +160,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The application's settings, as the last window closes after writing its own (why they were
+    // not, in windowNotWritten); a failure is told over the window before it goes.
+    void writeSettingsAtClose(VantorelApplication *app, const QString &windowNotWritten);
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 

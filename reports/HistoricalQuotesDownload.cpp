@@ -104,7 +104,9 @@ void HistoricalQuotesDownload::cancelRequest()
 void HistoricalQuotesDownload::stop()
 {
     cancelRequest();
-    closeFile(m_written > 0);
+    // What was written takes the chosen name; when it cannot, the user hears why.
+    if (!closeFile(m_written > 0))
+        emit failed(tr("Cannot write %1: %2").arg(m_filePath, m_closeError));
 }
 
 void HistoricalQuotesDownload::fail(const QString &error)

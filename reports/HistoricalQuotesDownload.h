@@ -54,7 +54,7 @@ public:
     // and asks for the first page. False with a text when the file cannot be written or the
     // mediator takes no request; the chosen file is then as it was.
     bool start(const Request &request, const QString &filePath, QString *error);
-    // Cancels the page request and keeps what was written.
+    // Cancels the page request and keeps what was written; failed() when it cannot be kept.
     void stop();
     bool isRunning() const { return !m_requestId.isEmpty(); }
     qint64 samplesWritten() const { return m_written; }

@@ -24,6 +24,7 @@
 #include <qwt_plot_renderer.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -32,8 +33,11 @@
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QMenu>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSaveFile>
-#include <QTemporaryDir>
+#include <QSvgGenerator>
 #include <QTimer>
 
 TradeAnalysisMainWindow::TradeAnalysisMainWindow(QBrokerConnect *session, QNetworkAccessManager *network,
@@ -245,6 +249,67 @@ void TradeAnalysisMainWindow::exportPlot()
     dialog->open();
 }
 
+namespace {
+
+// The plot as a document of that type (pdf, svg or an image format), 800 x 600 mm at 85 dpi as
+// QwtPlotRenderer::renderDocument makes it; empty, with the reason, when it cannot be made.
+QByteArray renderedDocument(QwtPlot *plot, const QString &suffix, QString *why)
+{
+    const QSizeF sizeMM(800, 600);
+    const int resolution = 85;
+    const double mmToInch = 1.0 / 25.4;
+    const QSizeF size = sizeMM * mmToInch * resolution;
+    const QRectF documentRect(0.0, 0.0, size.width(), size.height());
+    const QString title = plot->title().text().isEmpty() ? QStringLiteral("Plot Document") : plot->title().text();
+    QwtPlotRenderer renderer;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (suffix == QLatin1String("pdf")) {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(sizeMM, QPageSize::Millimeter));
+        writer.setTitle(title);
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(resolution);
+        QPainter painter(&writer);
+        renderer.render(plot, &painter, documentRect);
+    } else if (suffix == QLatin1String("svg")) {
+        QSvgGenerator generator;
+        generator.setTitle(title);
+        generator.setOutputDevice(&buffer);
+        generator.setResolution(resolution);
+        generator.setViewBox(documentRect);
+        QPainter painter(&generator);
+        renderer.render(plot, &painter, documentRect);
+    } else {
+        const QRect imageRect = documentRect.toRect();
+        const int dotsPerMeter = qRound(resolution * mmToInch * 1000.0);
+        QImage image(imageRect.size(), QImage::Format_ARGB32);
+        if (image.isNull()) {
+            *why = TradeAnalysisMainWindow::tr("there is no memory for a picture of %1 x %2 pixels")
+                       .arg(imageRect.width())
+                       .arg(imageRect.height());
+            return {};
+        }
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        image.fill(QColor(Qt::white).rgb());
+        {
+            QPainter painter(&image);
+            renderer.render(plot, &painter, imageRect);
+        }
+        QImageWriter writer(&buffer, suffix.toLatin1());
+        if (!writer.write(image)) {
+            *why = writer.errorString();
+            return {};
+        }
+    }
+    buffer.close();
+    return bytes;
+}
+
+} // namespace
+
 bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
 {
     if (!m_plot)
@@ -265,25 +330,12 @@ bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
                                       .toHtmlEscaped());
         return false;
     };
-    QByteArray document;
-    {
-        // Qt's temporary folder is empty when TMPDIR names none: a folder would then be made
-        // at the file system's root.
-        const QString temp = QDir::tempPath();
-        if (temp.isEmpty() || !QFileInfo(temp).isDir())
-            return cannotWrite(tr("there is no temporary folder"));
-        const QTemporaryDir scratch(temp + QStringLiteral("/vantorel-export-XXXXXX"));
-        if (!scratch.isValid())
-            return cannotWrite(scratch.errorString());
-        const QString rendered = scratch.filePath(QStringLiteral("plot.") + suffix);
-        QwtPlotRenderer renderer;
-        renderer.renderDocument(m_plot, rendered, suffix, QSizeF(800, 600), 85);
-        QFile file(rendered);
-        if (file.open(QIODevice::ReadOnly))
-            document = file.readAll();
-        if (document.isEmpty())
-            return cannotWrite(tr("the picture could not be made"));
-    }
+    // Made whole in memory: a picture rendered through a file could be cut short by a full
+    // disk without a word, and would then be put in place as if it were whole.
+    QString why;
+    const QByteArray document = renderedDocument(m_plot, suffix, &why);
+    if (document.isEmpty())
+        return cannotWrite(why.isEmpty() ? tr("the picture could not be made") : why);
     QSaveFile out(filePath);
     if (!out.open(QIODevice::WriteOnly))
         return cannotWrite(out.errorString());

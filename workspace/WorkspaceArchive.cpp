@@ -2,6 +2,8 @@
 
 #include "workspace/WorkspaceFolder.h"
 
+#include "shell/ContainedFileRemoval.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -123,7 +125,7 @@ int exportWorkspaceArchive(const QString &folder, const QString &archive)
     return WorkspaceArchiveDone;
 }
 
-int importWorkspaceArchive(const QString &archive, const QString &folder)
+int importWorkspaceArchive(const QString &archive, const QString &folder, QString *reason)
 {
     // SQLite would create a missing file; there is nothing to import then.
     if (!QFileInfo(archive).isFile())
@@ -162,10 +164,25 @@ int importWorkspaceArchive(const QString &archive, const QString &folder)
         content.bindValue(QStringLiteral(":filename"), name);
         if (!content.exec() || !content.next())
             continue;
-        QFile file(folder + QLatin1Char('/') + name);
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
         const QByteArray bytes = content.value(0).toByteArray();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        // A small entry sits in Qt's buffer until the flush: only that one says the disk is full.
+        bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+                       && file.flush();
+        if (file.isOpen()) {
+            file.close();
+            written = written && file.error() == QFileDevice::NoError;
+        }
+        if (!written) {
+            if (reason && reason->isEmpty())
+                *reason = QCoreApplication::translate("WorkspaceArchive", "%1: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString());
+            // A part of a file would read as a chart cut short.
+            if (QFileInfo(path).isFile())
+                ContainedFileRemoval::removeFile(path, folder);
             result = WorkspaceArchiveUnpackFailed;
+        }
     }
     return result;
 }

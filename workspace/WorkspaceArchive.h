@@ -19,8 +19,9 @@ enum WorkspaceArchiveResult {
 // complete.
 int exportWorkspaceArchive(const QString &folder, const QString &archive);
 // Unpacks an archive into an existing folder: only "*.chart" and "screenshot.png" entries of
-// plain names and bounded size; anything else is skipped.
-int importWorkspaceArchive(const QString &archive, const QString &folder);
+// plain names and bounded size; anything else is skipped. An entry that cannot be written whole
+// is not left in part; `reason` then says why the first of them failed.
+int importWorkspaceArchive(const QString &archive, const QString &folder, QString *reason = nullptr);
 QString workspaceArchiveErrorString(int code, const QString &first, const QString &second);
 
 namespace WorkspaceArchive {

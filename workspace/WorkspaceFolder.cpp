@@ -205,6 +205,18 @@ bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &pa
     const QString staging = folder + QLatin1Char('/') + kStaging;
     if (!emptyFolder(staging, folder, error))
         return false;
+    // A save that stops leaves no staging folder behind, nor what it wrote there.
+    struct StagingCleanup
+    {
+        const QString &staging;
+        const QString &folder;
+        ~StagingCleanup()
+        {
+            for (const QString &name : files(staging))
+                ContainedFileRemoval::removeFile(staging + QLatin1Char('/') + name, folder);
+            QDir(folder).rmdir(kStaging);
+        }
+    } cleanup{staging, folder};
     const QString stagedShot = staging + QLatin1Char('/') + kScreenshot;
     QString shotError;
     if (!screenshot.isNull() && !ImageFileWriter::write(screenshotImage(screenshot), stagedShot, "png", &shotError))
@@ -256,7 +268,6 @@ bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &pa
         moveFiles(backup, folder, moved, folder, nullptr, nullptr);
         return false;
     }
-    QDir(folder).rmdir(kStaging);
     return true;
 }
 

@@ -225,12 +225,14 @@ QString WorkspaceManagerDialog::importWorkspace()
         showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder));
         return {};
     }
-    const int result = importWorkspaceArchive(archive, folder);
+    QString reason;
+    const int result = importWorkspaceArchive(archive, folder, &reason);
     if (result != WorkspaceArchiveDone) {
         // Nothing usable came in: no empty workspace is left behind.
         if (result != WorkspaceArchiveUnpackFailed)
             m_model->removeWorkspace(name);
-        showError(tr("Import Workspace"), workspaceArchiveErrorString(result, archive, folder));
+        const QString text = workspaceArchiveErrorString(result, archive, folder);
+        showError(tr("Import Workspace"), reason.isEmpty() ? text : text + QStringLiteral(" (") + reason + QLatin1Char(')'));
         if (result != WorkspaceArchiveUnpackFailed)
             return {};
     }

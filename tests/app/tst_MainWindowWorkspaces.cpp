@@ -1,4 +1,6 @@
 #include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "app/KeptAsideWarning.h"
@@ -11,6 +13,7 @@
 #include "app/VantorelSettings.h"
 #include "app/WorkspacePane.h"
 #include "app/WorkspaceWidget.h"
+#include "app/WriteFailureNotice.h"
 #include "chartwindow/ChartFile.h"
 #include "chartwindow/QTAChartChart.h"
 #include "log/LogItemModel.h"
@@ -20,6 +23,7 @@
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
 #include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceFolder.h"
 #include "workspace/WorkspaceManagerDialog.h"
 #include "workspace/WorkspaceSaveDialog.h"
 #include "workspace/WorkspaceModel.h"
@@ -40,10 +44,13 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -995,7 +1002,14 @@ private slots:
         } else if (way == QLatin1String("next")) {
             window->form()->actionWorkspaceNext->trigger();
         } else {
-            window->close();
+            // The close asks what to do about the failed save; the user quits without saving.
+            vantorel::test::answerNextModal<QMessageBox>([](QMessageBox *box) {
+                if (auto *without = box->findChild<QPushButton *>(QStringLiteral("withoutSaving")))
+                    without->click();
+                else
+                    box->reject();
+            });
+            QVERIFY(window->close());
             window = nullptr;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -1300,6 +1314,180 @@ private slots:
         QVERIFY(followed);
         QCOMPARE(minutes, interval == 3 ? 4 : 3);
         QCOMPARE(saver->isEnabled(), autosave);
+    }
+
+    // A close whose save fails (the disk is full) asks: Retry saves again, Quit Without Saving
+    // closes with the workspace as it was last saved, Cancel keeps the window with its documents.
+    void aFailedSaveAtTheCloseAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Quit Without Saving") << "Quit Without Saving";
+        QTest::newRow("Retry, once there is room") << "Retry";
+    }
+    void aFailedSaveAtTheCloseAsks()
+    {
+        QFETCH(QString, answer);
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        QVERIFY(window->workspaces()->saveWorkspace(QString(), false));
+        const QString folder = root + QStringLiteral("/Desk");
+        const QMap<QString, QByteArray> before = tree(folder);
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+
+        std::optional<vantorel::test::FileSizeLimit> full;
+        full.emplace(0);
+        QVERIFY(full->isActive());
+        QStringList asked;
+        QStringList buttons;
+        std::function<void(QMessageBox *)> respond = [&](QMessageBox *box) {
+            asked.append(box->text() + QLatin1Char('\n') + box->informativeText());
+            QAbstractButton *retry = box->button(QMessageBox::Retry);
+            QAbstractButton *cancel = box->button(QMessageBox::Cancel);
+            auto *without = box->findChild<QPushButton *>(QStringLiteral("withoutSaving"));
+            if (!retry || !cancel || !without) {
+                box->reject();
+                return;
+            }
+            buttons = QStringList{retry->text(), without->text(), cancel->text()};
+            if (answer == QLatin1String("Retry") && asked.size() == 1) {
+                // Still no room: it asks again, once this question is gone.
+                connect(box, &QObject::destroyed, this,
+                        [&respond] { vantorel::test::answerNextModal<QMessageBox>(respond); });
+                retry->click();
+                return;
+            }
+            full.reset();
+            (answer == QLatin1String("Cancel") ? cancel : answer == QLatin1String("Retry") ? retry : without)->click();
+        };
+        vantorel::test::answerNextModal<QMessageBox>(respond);
+        const bool closed = window->close();
+        full.reset();
+
+        QCOMPARE(asked.size(), answer == QLatin1String("Retry") ? 2 : 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("The workspace \"Desk\" could not be saved.\n")),
+                 qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(QStringLiteral("Quitting without saving loses the changes to its documents "
+                                                       "since it was saved at")),
+                 qPrintable(asked.first()));
+        QCOMPARE(buttons, (QStringList{"Retry", "Quit Without Saving", "Cancel"}));
+        QCOMPARE(closed, answer != QLatin1String("Cancel"));
+        if (answer == QLatin1String("Cancel")) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(documentKinds(window->workspace()), (QStringList{"chart EUR/USD H1", "chart GBP/USD m5"}));
+            QCOMPARE(tree(folder), before);
+            return;
+        }
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (answer == QLatin1String("Retry")) {
+            QCOMPARE(QDir(folder).entryList({"*.chart"}, QDir::Files, QDir::Name),
+                     (QStringList{"001eurusd-H1.chart", "002gbpusd-m5.chart"}));
+        } else {
+            QCOMPARE(tree(folder), before);
+        }
+        // No recovery: the user was there to choose.
+        QCOMPARE(QDir(MainWindowWorkspaces::recoveryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // The autosave is the program's own: a failure is told once, in a message that stays, and
+    // again only when its reason changes or after a save that worked.
+    void aFailingAutosaveIsToldOncePerReason()
+    {
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        const QString folder = root + QStringLiteral("/Desk");
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        WriteFailureNotice *notice = workspaces->writeFailureNotice();
+        QSignalSpy failed(workspaces, &MainWindowWorkspaces::saveFailed);
+        const auto autosave = [&] {
+            QSignalSpy saved(workspaces->autosaver(), &Autosaver::save);
+            workspaces->autosaver()->triggerSave();
+            return saved.wait(30000);
+        };
+        const auto told = [&]() -> QString {
+            QMessageBox *box = notice->box();
+            if (!box || !box->isVisible())
+                return QString();
+            const QString text = box->text();
+            box->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return text;
+        };
+
+        // Staging cannot be made: a file stands where its folder goes.
+        writeBytes(folder + QStringLiteral("/.tmp"), "in the way");
+        QVERIFY(autosave());
+        QCOMPARE(failed.count(), 1);
+        const QString first = told();
+        QVERIFY2(first.contains(QStringLiteral("\"Desk\"")) && first.contains(failed.at(0).at(0).toString()),
+                 qPrintable(first));
+        QVERIFY(window->statusBar()->currentMessage().contains(failed.at(0).at(0).toString()));
+        window->statusBar()->clearMessage();
+        // The same reason again: not told again.
+        QVERIFY(autosave());
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(told(), QString());
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+        // Another reason: told.
+        QVERIFY(QFile::remove(folder + QStringLiteral("/.tmp")));
+        const QString away = root + QStringLiteral("/Desk-away");
+        QVERIFY(QDir().rename(folder, away));
+        QVERIFY(autosave());
+        QCOMPARE(failed.count(), 3);
+        const QString second = told();
+        QVERIFY2(second.contains(QStringLiteral("missing")), qPrintable(second));
+        // A save that works ends the notice: the first reason is told again when it comes back.
+        QVERIFY(QDir().rename(away, folder));
+        QVERIFY(autosave());
+        QCOMPARE(failed.count(), 3);
+        QCOMPARE(told(), QString());
+        writeBytes(folder + QStringLiteral("/.tmp"), "in the way");
+        QVERIFY(autosave());
+        QCOMPARE(told(), first);
+        QVERIFY(QFile::remove(folder + QStringLiteral("/.tmp")));
+    }
+
+    // What a close nobody could answer kept in a recovery folder opens, from the message of the
+    // next start, as a new workspace; the recovery folder stays.
+    void aKeptWorkspaceOpensFromTheMessage()
+    {
+        activate(QStringLiteral("Desk"));
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        window->charts()->createChart(QStringLiteral("GBP/USD"), QStringLiteral("m5"));
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        QTemporaryDir kept;
+        QVERIFY(WorkspaceFolder::save(kept.path(), QImage(), {}));
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        for (const QString &file : QDir(root + "/Desk").entryList({"*.chart"}, QDir::Files))
+            QVERIFY(QFile::copy(root + "/Desk/" + file, kept.filePath(file)));
+        window->workspace()->closeAllSubWindows();
+        QVERIFY(workspaces->saveWorkspace(QString(), false));
+        const QMap<QString, QByteArray> recovery = tree(kept.path());
+
+        workspaces->tellOfUnsavedClose({{QStringLiteral("Desk"), kept.path(), QStringLiteral("the disk is full")},
+                                        {QStringLiteral("Other"), QString(), QStringLiteral("the disk is full")}});
+        QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>(QStringLiteral("unsavedClose"));
+        QCOMPARE(boxes.size(), 2);
+        QMessageBox *offer = nullptr;
+        for (QMessageBox *box : boxes) {
+            QVERIFY(box->isVisible());
+            if (box->findChild<QPushButton *>(QStringLiteral("openRecovered")))
+                offer = box;
+            else
+                QVERIFY2(box->text().contains(QStringLiteral("the changes of the last run were not saved")),
+                         qPrintable(box->text()));
+        }
+        QVERIFY(offer);
+        QVERIFY2(offer->text().contains(QDir::toNativeSeparators(kept.path())), qPrintable(offer->text()));
+        offer->findChild<QPushButton *>(QStringLiteral("openRecovered"))->click();
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), QStringLiteral("Desk (recovered)"));
+        QCOMPARE(documentKinds(window->workspace()), (QStringList{"chart EUR/USD H1", "chart GBP/USD m5"}));
+        QCOMPARE(tree(kept.path()), recovery);
+        // Desk itself was saved as it was on screen (empty) before the switch.
+        QCOMPARE(QDir(root + "/Desk").entryList({"*.chart"}, QDir::Files), QStringList());
     }
 
     void windowSettingsSurviveARestart()

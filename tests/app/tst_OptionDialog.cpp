@@ -1,4 +1,5 @@
 #include "common/FileBytes.h"
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "app/OptionDialog.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -219,6 +222,14 @@ private slots:
         dialog.accept();
         QCOMPARE(bytesOf(IdentityPlate::filePath()), before);
         QCOMPARE(IdentityPlate::load(IdentityPlate::filePath()).pixelColor(5, 5), QColor(Qt::darkGreen));
+        // The user is told, with the reason.
+        auto *told = dialog.findChild<QMessageBox *>(QStringLiteral("optionsNotSaved"));
+        QVERIFY(told);
+        QVERIFY(told->isVisible());
+        QVERIFY2(told->text().contains(QStringLiteral("identity plate was not replaced"))
+                     && told->text().contains(QDir::toNativeSeparators(IdentityPlate::stagingFilePath())),
+                 qPrintable(told->text()));
+        told->close();
 
         QVERIFY(QDir(IdentityPlate::stagingFilePath()).removeRecursively());
         OptionDialog second;
@@ -226,6 +237,36 @@ private slots:
         second.accept();
         QCOMPARE(bytesOf(IdentityPlate::filePath()), bytesOf(picture));
         QVERIFY(!QFile::exists(IdentityPlate::stagingFilePath()));
+    }
+
+    // Restore Default removes the plate; when it cannot (here a folder of its name with a file
+    // in it), the user is told why and the plate stays on the button.
+    void restoreDefaultThatCannotRemoveSaysSo()
+    {
+        QVERIFY(QDir().mkpath(IdentityPlate::filePath() + QStringLiteral("/in-the-way")));
+        const auto unblock = qScopeGuard([] { QDir(IdentityPlate::filePath()).removeRecursively(); });
+        OptionDialog dialog;
+        QAction *restore = dialog.form()->identityPlatePreview->menu()->actions().value(0);
+        QVERIFY(restore);
+        QCOMPARE(restore->text(), QStringLiteral("Restore Default"));
+        QString said;
+        vantorel::test::answerNextModal<QMessageBox>([&said](QMessageBox *box) {
+            said = box->text();
+            box->accept();
+        });
+        restore->trigger();
+        QVERIFY2(said.startsWith(QStringLiteral("The identity plate was not removed."))
+                     && said.contains(QDir::toNativeSeparators(IdentityPlate::filePath())),
+                 qPrintable(said));
+        QVERIFY(QFileInfo(IdentityPlate::filePath() + QStringLiteral("/in-the-way")).isDir());
+
+        // Once it can go, it goes, without a word.
+        QVERIFY(QDir(IdentityPlate::filePath()).removeRecursively());
+        QImage plate(30, 10, QImage::Format_ARGB32);
+        plate.fill(Qt::red);
+        QVERIFY(plate.save(IdentityPlate::filePath()));
+        restore->trigger();
+        QVERIFY(!QFileInfo::exists(IdentityPlate::filePath()));
     }
 
     void cancelDropsTheLocaleChoiceWithoutRebuildingTheList()

@@ -591,6 +591,36 @@ private slots:
                  QStringList{QStringLiteral("EURUSD.csv")});
     }
 
+    // Stop keeps what was written under the chosen name; when that cannot be (a folder took
+    // the name meanwhile), the dialog says so with the reason.
+    void aStopThatCannotKeepTheFileSaysSo()
+    {
+        reporttest::SessionFixture f;
+        QVERIFY(f.login());
+        FakeMediator mediator;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("EURUSD.csv"));
+        auto dialog = std::make_unique<HistoricalQuotesDialog>(f.facade.get(), &mediator, dir.path());
+        dialog->setFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+        chooseMinutes(*dialog, QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC),
+                      QDateTime(QDate(2025, 3, 12), QTime(10, 10), Qt::UTC));
+        dialog->findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("EUR/USD"));
+        dialog->downloadButton()->click();
+        QCOMPARE(mediator.requests.size(), 1);
+        mediator.answer(mediator.requests.last().id, {minute(8), minute(9)}, QStringLiteral("next-1"));
+        QVERIFY(dialog->stopButton()->isEnabled());
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+        QSignalSpy failed(dialog->findChild<HistoricalQuotesDownload *>(), &HistoricalQuotesDownload::failed);
+        dialog->stopButton()->click();
+        QCOMPARE(failed.count(), 1);
+        const QString shown = dialog->findChild<QLabel *>(QStringLiteral("progressMessage"))->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("Cannot write %1").arg(path).toHtmlEscaped())
+                     && shown.contains(QStringLiteral("Nothing was written")),
+                 qPrintable(shown));
+        QVERIFY(dialog->downloadButton()->isEnabled());
+        QVERIFY(QFileInfo(path + QStringLiteral("/in-the-way")).isDir());
+    }
+
     void aRefusedRequestIsReported()
     {
         Download d;

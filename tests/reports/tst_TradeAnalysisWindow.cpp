@@ -2,6 +2,7 @@
 // the account's real trades, its tables and plots, import and export.
 
 #include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 #include "ReportSessionFixture.h"
 #include "ReportTestUtil.h"
@@ -482,18 +483,30 @@ private slots:
         QTRY_VERIFY(w->currentPlot());
         auto *status = child<QLabel>(w.window.get(), "statusUpdate");
 
-        // No room to render in: the old picture stays byte for byte.
+        // The disk is full: no file grows past 8 KiB, far less than the picture. The old picture
+        // stays byte for byte, nothing is left beside it, and the status says why.
         const QString png = w.downloads.filePath(QStringLiteral("plot.png"));
         writeBytes(png, "old picture");
+        {
+            vantorel::test::FileSizeLimit limit(8192);
+            QVERIFY(limit.isActive());
+            QVERIFY(!w->renderPlotToFile(png));
+        }
+        QCOMPARE(bytesOf(png), QByteArray("old picture"));
+        QVERIFY2(status->text().startsWith(QLatin1String("Cannot write")) && status->text().contains(QLatin1String("is as it was")),
+                 qPrintable(status->text()));
+        QCOMPARE(QDir(w.downloads.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("plot.png")});
+
+        // The picture is made in memory: without a temporary folder it is made all the same.
         {
             const QByteArray tmp = qgetenv("TMPDIR");
             qputenv("TMPDIR", QFile::encodeName(w.downloads.filePath(QStringLiteral("no/such/folder"))));
             const bool rendered = w->renderPlotToFile(png);
             qputenv("TMPDIR", tmp);
-            QVERIFY(!rendered);
+            QVERIFY2(rendered, qPrintable(status->text()));
         }
-        QCOMPARE(bytesOf(png), QByteArray("old picture"));
-        QVERIFY2(status->text().contains(QLatin1String("is as it was")), qPrintable(status->text()));
+        QCOMPARE(QImage(png).size(), QSize(2677, 2008));
 
         // A folder of that name is no file to write: it stays with its content.
         const QString folder = w.downloads.filePath(QStringLiteral("folder.pdf"));

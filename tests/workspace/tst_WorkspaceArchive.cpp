@@ -1,4 +1,5 @@
 #include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "workspace/WorkspaceArchive.h"
@@ -219,6 +220,32 @@ private slots:
         QCOMPARE(files(target), QStringList{"001eurusd-H1.chart"});
         QCOMPARE(files(dir.path() + "/inner"), QStringList{"Imported"});
         QVERIFY(!QFile::exists("/tmp/x.chart") || bytesOf("/tmp/x.chart") != "bad");
+    }
+
+    // The disk fills while the entries are written: the import says so, with the reason, and
+    // leaves no entry in part. Entries this small sit in Qt's buffer until it is flushed.
+    void importOnAFullDiskFailsAndSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/full.workspace";
+        const QByteArray chart = "[chart]\nsymbol=EUR/USD\n" + QByteArray(3000, 'x') + "\n";
+        makeArchive(archive, 1, WorkspaceArchive::applicationId,
+                    {{"001eurusd-H1.chart", chart}, {"002gbpusd-m5.chart", chart}});
+        const QString target = dir.path() + "/Imported";
+        QVERIFY(QDir().mkpath(target));
+        int result = WorkspaceArchiveDone;
+        QString reason;
+        {
+            vantorel::test::FileSizeLimit limit(1000);
+            QVERIFY(limit.isActive());
+            result = importWorkspaceArchive(archive, target, &reason);
+        }
+        QCOMPARE(result, int(WorkspaceArchiveUnpackFailed));
+        QVERIFY2(reason.contains(QStringLiteral("001eurusd-H1.chart")), qPrintable(reason));
+        QCOMPARE(files(target), QStringList());
+        // With room, the same archive comes in whole.
+        QCOMPARE(importWorkspaceArchive(archive, target), int(WorkspaceArchiveDone));
+        QCOMPARE(bytesOf(target + "/002gbpusd-m5.chart"), chart);
     }
 
     void importRefusesOversizedEntries()

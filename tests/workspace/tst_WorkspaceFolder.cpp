@@ -224,6 +224,8 @@ private slots:
             QCOMPARE(tagOf(folder + "/001eurusd-H1.chart"), QStringLiteral("generation 2"));
             QCOMPARE(tagOf(folder + "/backup/001eurusd-H1.chart"), QStringLiteral("generation 1"));
             QVERIFY(!QFile::exists(folder + "/001gbpusd-m1.chart"));
+            // Nothing of the failed save stays, not even its empty staging folder.
+            QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
         }
         // The next good save clears what the failed one left in staging.
         QVERIFY(save(folder, image(), {pane(Chart, "generation 3", "eurusd-H1")}));
@@ -258,6 +260,7 @@ private slots:
         QVERIFY(!saved);
         QVERIFY2(error.contains(QStringLiteral("screenshot.png")), qPrintable(error));
         QCOMPARE(bytesOf(folder + "/screenshot.png"), shot);
+        QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
         QCOMPARE(tagOf(folder + "/001eurusd-H1.chart"), QStringLiteral("generation 2"));
         QCOMPARE(tagOf(folder + "/backup/001eurusd-H1.chart"), QStringLiteral("generation 1"));
     }
