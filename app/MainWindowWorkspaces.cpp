@@ -17,6 +17,7 @@
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/FileNameValidator.h"
 #include "shell/Folders.h"
+#include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
@@ -24,8 +25,8 @@
 #include "workspace/IdentityPlate.h"
 #include "workspace/WorkspaceFolder.h"
 #include "workspace/WorkspaceManagerDialog.h"
-#include "workspace/WorkspaceSaveDialog.h"
 #include "workspace/WorkspaceModel.h"
+#include "workspace/WorkspaceSaveDialog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -46,7 +47,7 @@ VantorelSettings *applicationSettings()
     return app ? app->globalSettings() : nullptr;
 }
 
-// Documents that write themselves without a result: the save checks the file they leave.
+// Documents that write their pane file themselves and say why it failed.
 template <typename Document>
 WorkspaceFolder::PaneWriter plainWriter(Document *document)
 {
@@ -56,8 +57,7 @@ WorkspaceFolder::PaneWriter plainWriter(Document *document)
             *error = QObject::tr("A document closed during the save");
             return false;
         }
-        guarded->writeToWorkspace(folder, ordinal);
-        return true;
+        return guarded->writeToWorkspace(folder, ordinal, error);
     };
 }
 
@@ -148,8 +148,8 @@ MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::save(const QString &name
             panes.append({WorkspaceFolder::Ticket, plainWriter(ticket)});
         } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(document)) {
             QPointer<RssFeedReaderWindow> guarded(news);
-            panes.append({WorkspaceFolder::NewsFeed, [guarded](const QString &f, const QString &o, QString *) {
-                              return guarded && guarded->writeToWorkspace(f, o);
+            panes.append({WorkspaceFolder::NewsFeed, [guarded](const QString &f, const QString &o, QString *error) {
+                              return guarded && guarded->writeToWorkspace(f, o, error);
                           }});
         }
     }
@@ -659,13 +659,12 @@ void MainWindowWorkspaces::readSettings()
     config.endGroup();
 }
 
-void MainWindowWorkspaces::writeSettings()
+FileWriteResult MainWindowWorkspaces::writeSettings()
 {
     Ui::VantorelMainWindow *ui = m_parts.ui;
-    // Rewritten by Qt, a file it cannot read whole would lose what it cannot read.
-    if (!SettingsFileCheck::mayRewrite(configFile()))
-        return;
-    QSettings config(configFile(), QSettings::IniFormat);
+    // Only the keys of the window change; the user's lines and the other groups stay.
+    IniEdit file(configFile());
+    QSettings &config = *file.settings();
     config.setValue(QStringLiteral("window/geometry"), m_parts.window->saveGeometry());
     config.beginGroup(QStringLiteral("widgets"));
     config.setValue(QStringLiteral("statusBar"), ui->actionStatusBar->isChecked());
@@ -680,9 +679,10 @@ void MainWindowWorkspaces::writeSettings()
     config.endGroup();
     if (!m_model->activeWorkspaceName().isEmpty())
         config.setValue(QStringLiteral("workspace/last"), m_model->activeWorkspaceName());
-    config.sync();
-    if (config.status() != QSettings::NoError)
-        qWarning("Writing the window settings to %s failed", qPrintable(config.fileName()));
+    const FileWriteResult written = file.commit();
+    if (!written.ok)
+        qWarning("The window settings were not saved: %s", qPrintable(written.reason));
+    return written;
 }
 
 void MainWindowWorkspaces::windowClosing(bool lastWindow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileWriter.h"
+
 #include "app/ApplicationServices.h"
 
 #include <QModelIndex>
@@ -74,7 +76,8 @@ public slots:
     void saveWorkspaceAs(const QString &name);
 
     void readSettings();
-    void writeSettings();
+    // The window's keys of config.ini; the reason in words when they could not be written.
+    FileWriteResult writeSettings();
     // readSettings found the window's size and place of an earlier run and restored them.
     bool geometryRestored() const { return m_geometryRestored; }
     // The window closes: its workspace is saved, and its settings when it is the last window.

@@ -2,8 +2,9 @@
 
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
-#include "shell/Folders.h"
 #include "shell/ContainedFileRemoval.h"
+#include "shell/Folders.h"
+#include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
@@ -13,8 +14,10 @@
 #include "ui_OptionDialog.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
@@ -107,10 +110,12 @@ void OptionDialog::writeSettings()
     }
     VantorelApplication::setSoundEnabled(ui->notificationsEnabled->isChecked());
     if (SettingsFileCheck::mayRewrite(configFile())) {
-        QSettings config(configFile(), QSettings::IniFormat);
-        if (!m_proxy->writeSettings(config))
+        IniEdit file(configFile());
+        if (!m_proxy->writeSettings(*file.settings()))
             qWarning("OptionDialog: the proxy password could not be encrypted; the proxy settings were not saved");
-        config.sync();
+        const FileWriteResult written = file.commit();
+        if (!written.ok)
+            qWarning("OptionDialog: the proxy settings were not saved: %s", qPrintable(written.reason));
     }
     if (s) {
         s->setEnablePriceStreamServer(ui->enablePriceStreamServer->isChecked());
@@ -140,8 +145,14 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 void OptionDialog::restoreDefaultIdentityPlate()
 {
     const QString plate = IdentityPlate::filePath();
-    if (QFileInfo::exists(plate) || QFileInfo(plate).isSymLink())
-        ContainedFileRemoval::removeFile(plate, QFileInfo(plate).absolutePath());
+    QString error;
+    if ((QFileInfo::exists(plate) || QFileInfo(plate).isSymLink())
+        && !ContainedFileRemoval::removeFile(plate, QFileInfo(plate).absolutePath(), &error)) {
+        // The plate stays, and the user is told why.
+        QMessageBox::warning(this, tr("Identity Plate"),
+                             tr("The identity plate %1 could not be removed: %2").arg(QDir::toNativeSeparators(plate), error));
+        return;
+    }
     m_pendingIdentityPlate.clear();
     showIdentityPlate(IdentityPlate::defaultImagePath());
 }

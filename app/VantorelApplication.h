@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileWriter.h"
+
 #include <QApplication>
 #include <QList>
 #include <QBasicTimer>
@@ -130,7 +132,8 @@ public:
     static QUrl newsChannelListUrl();
 
     void readSettings();
-    void writeSettings();
+    // The application's keys of config.ini; the reason in words when they could not be written.
+    FileWriteResult writeSettings();
     // Why config.ini was kept aside at start, empty when it was usable.
     QString settingsNotice() const { return m_settingsNotice; }
     // Tells of a user's file that could not be read and was set aside: in the log, and in the

@@ -1,4 +1,5 @@
 #include "reports/TradeAnalysisMainWindow.h"
+
 #include "ui_TradeAnalysisMainWindow.h"
 
 #include "reports/AccountActivityModel.h"
@@ -20,10 +21,12 @@
 #include "reports/WinnersLosersPlot.h"
 #include "session/QBrokerConnect.h"
 #include "shell/AutoAltKeyAccelerator.h"
+#include "shell/FileWriter.h"
 
 #include <qwt_plot_renderer.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -32,7 +35,10 @@
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QMenu>
-#include <QSaveFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -257,8 +263,8 @@ bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
                                       .arg(QFileInfo(filePath).fileName().toHtmlEscaped()));
         return false;
     }
-    // Rendered into a folder of our own first, then put in place whole: a failed export
-    // leaves a file of that name as it was.
+    // Rendered in memory, then put in place whole by the writer: a failed export leaves a file
+    // of that name as it was, and no temporary folder is written (a full one cut it short).
     const auto cannotWrite = [this, &filePath](const QString &why) {
         ui->statusUpdate->setText(tr("Cannot write %1 (%2); a file of that name is as it was.")
                                       .arg(filePath, why)
@@ -267,28 +273,53 @@ bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
     };
     QByteArray document;
     {
-        // Qt's temporary folder is empty when TMPDIR names none: a folder would then be made
-        // at the file system's root.
-        const QString temp = QDir::tempPath();
-        if (temp.isEmpty() || !QFileInfo(temp).isDir())
-            return cannotWrite(tr("there is no temporary folder"));
-        const QTemporaryDir scratch(temp + QStringLiteral("/vantorel-export-XXXXXX"));
-        if (!scratch.isValid())
-            return cannotWrite(scratch.errorString());
-        const QString rendered = scratch.filePath(QStringLiteral("plot.") + suffix);
+        // As QwtPlotRenderer::renderDocument makes it: 800 x 600 mm at 85 dots per inch.
+        const int resolution = 85;
+        const QSizeF sizeMM(800, 600);
+        const QSizeF size = sizeMM / 25.4 * resolution;
+        const QRectF documentRect(0.0, 0.0, size.width(), size.height());
         QwtPlotRenderer renderer;
-        renderer.renderDocument(m_plot, rendered, suffix, QSizeF(800, 600), 85);
-        QFile file(rendered);
-        if (file.open(QIODevice::ReadOnly))
-            document = file.readAll();
-        if (document.isEmpty())
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::WriteOnly);
+        QPainter painter;
+        bool made = false;
+        if (suffix == QLatin1String("pdf")) {
+            QPdfWriter writer(&buffer);
+            writer.setPageSize(QPageSize(sizeMM, QPageSize::Millimeter));
+            writer.setPageMargins(QMarginsF());
+            writer.setResolution(resolution);
+            if (painter.begin(&writer)) {
+                renderer.render(m_plot, &painter, documentRect);
+                made = painter.end();
+            }
+        } else if (suffix == QLatin1String("svg")) {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&buffer);
+            generator.setResolution(resolution);
+            generator.setViewBox(documentRect);
+            if (painter.begin(&generator)) {
+                renderer.render(m_plot, &painter, documentRect);
+                made = painter.end();
+            }
+        } else {
+            QImage image(size.toSize(), QImage::Format_ARGB32);
+            const int dotsPerMeter = qRound(resolution / 25.4 * 1000.0);
+            image.setDotsPerMeterX(dotsPerMeter);
+            image.setDotsPerMeterY(dotsPerMeter);
+            image.fill(Qt::transparent);
+            if (painter.begin(&image)) {
+                renderer.render(m_plot, &painter, documentRect);
+                made = painter.end();
+            }
+            made = made && QImageWriter(&buffer, suffix.toLatin1()).write(image);
+        }
+        buffer.close();
+        if (!made || document.isEmpty())
             return cannotWrite(tr("the picture could not be made"));
     }
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly))
-        return cannotWrite(out.errorString());
-    if (out.write(document) != document.size() || !out.flush() || !out.commit())
-        return cannotWrite(out.errorString());
+    const FileWriteResult written = FileWriter::write(filePath, document);
+    if (!written.ok)
+        return cannotWrite(written.reason);
     ui->statusUpdate->setText(tr("Exported to %1").arg(filePath.toHtmlEscaped()));
     return true;
 }

@@ -200,9 +200,13 @@ bool WorkspaceManagerDialog::exportWorkspace(QString workspaceName)
                                                                         tr("Workspace (*.workspace)"));
     if (archive.isEmpty())
         return false;
-    const int result = exportWorkspaceArchive(folder, archive);
+    QString reason;
+    const int result = exportWorkspaceArchive(folder, archive, &reason);
     if (result != WorkspaceArchiveDone) {
-        showError(tr("Export Workspace"), workspaceArchiveErrorString(result, folder, archive));
+        QString text = workspaceArchiveErrorString(result, folder, archive);
+        if (!reason.isEmpty())
+            text += QStringLiteral(": ") + reason;
+        showError(tr("Export Workspace"), text);
         return false;
     }
     return true;
@@ -225,12 +229,16 @@ QString WorkspaceManagerDialog::importWorkspace()
         showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder));
         return {};
     }
-    const int result = importWorkspaceArchive(archive, folder);
+    QString reason;
+    const int result = importWorkspaceArchive(archive, folder, &reason);
     if (result != WorkspaceArchiveDone) {
         // Nothing usable came in: no empty workspace is left behind.
         if (result != WorkspaceArchiveUnpackFailed)
             m_model->removeWorkspace(name);
-        showError(tr("Import Workspace"), workspaceArchiveErrorString(result, archive, folder));
+        QString text = workspaceArchiveErrorString(result, archive, folder);
+        if (!reason.isEmpty())
+            text += QStringLiteral(": ") + reason;
+        showError(tr("Import Workspace"), text);
         if (result != WorkspaceArchiveUnpackFailed)
             return {};
     }

@@ -2,6 +2,7 @@
 // the account's real trades, its tables and plots, import and export.
 
 #include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 #include "ReportSessionFixture.h"
 #include "ReportTestUtil.h"
@@ -482,18 +483,26 @@ private slots:
         QTRY_VERIFY(w->currentPlot());
         auto *status = child<QLabel>(w.window.get(), "statusUpdate");
 
-        // No room to render in: the old picture stays byte for byte.
+        // A full disk (the picture is made in memory; no temporary folder is needed): the old
+        // picture stays byte for byte, and the status bar says why.
         const QString png = w.downloads.filePath(QStringLiteral("plot.png"));
         writeBytes(png, "old picture");
         {
             const QByteArray tmp = qgetenv("TMPDIR");
             qputenv("TMPDIR", QFile::encodeName(w.downloads.filePath(QStringLiteral("no/such/folder"))));
-            const bool rendered = w->renderPlotToFile(png);
+            bool rendered = true;
+            {
+                vantorel::test::FileSizeLimit full(0);
+                QVERIFY(full.isActive());
+                rendered = w->renderPlotToFile(png);
+            }
             qputenv("TMPDIR", tmp);
             QVERIFY(!rendered);
         }
         QCOMPARE(bytesOf(png), QByteArray("old picture"));
         QVERIFY2(status->text().contains(QLatin1String("is as it was")), qPrintable(status->text()));
+        QVERIFY2(status->text().contains(QLatin1String("is full")), qPrintable(status->text()));
+        QVERIFY2(!status->text().contains(QLatin1String("Exported")), qPrintable(status->text()));
 
         // A folder of that name is no file to write: it stays with its content.
         const QString folder = w.downloads.filePath(QStringLiteral("folder.pdf"));
