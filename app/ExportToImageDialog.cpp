@@ -7,6 +7,7 @@
 #include "chartwindow/QTAChartChart.h"
 #include "shell/Folders.h"
 #include "shell/ImageFileWriter.h"
+#include "shell/IniEdit.h"
 #include "shell/SaveFileName.h"
 #include "shell/SettingsFileCheck.h"
 #include "tables/TableView.h"
@@ -308,16 +309,14 @@ void ExportToImageDialog::updatePreview()
         IdentityPlate::fittedPixmap(image, ui->scrollArea->viewport()->contentsRect().size(), devicePixelRatioF()));
 }
 
-void ExportToImageDialog::exportWorkspace(QString filename)
+bool ExportToImageDialog::exportWorkspace(QString filename, QString *error)
 {
-    if (!filename.isEmpty())
-        ImageFileWriter::write(renderImage(0), filename);
+    return !filename.isEmpty() && ImageFileWriter::write(renderImage(0), filename, QByteArray(), error);
 }
 
-void ExportToImageDialog::exportChart(QString filename)
+bool ExportToImageDialog::exportChart(QString filename, QString *error)
 {
-    if (!filename.isEmpty())
-        ImageFileWriter::write(renderImage(1), filename);
+    return !filename.isEmpty() && ImageFileWriter::write(renderImage(1), filename, QByteArray(), error);
 }
 
 void ExportToImageDialog::on_identityPlatePreview_clicked()
@@ -386,7 +385,8 @@ void ExportToImageDialog::writeSettings()
 {
     if (!SettingsFileCheck::mayRewrite(configFile()))
         return;
-    QSettings config(configFile(), QSettings::IniFormat);
+    IniEdit file(configFile());
+    QSettings &config = *file.settings();
     config.beginGroup(QStringLiteral("export"));
     config.setValue(QStringLiteral("image/source"), ui->from->currentIndex() == 1 ? 1 : 0);
     config.setValue(QStringLiteral("image/scale"), ui->imageSizeGroup->isChecked());
@@ -399,4 +399,7 @@ void ExportToImageDialog::writeSettings()
     config.setValue(QStringLiteral("attribution/enabled"), ui->attributionGroup->isChecked());
     config.setValue(QStringLiteral("attribution/text"), ui->attribution->text());
     config.endGroup();
+    const FileWriteResult written = file.commit();
+    if (!written.ok)
+        qWarning("ExportToImageDialog: the export settings were not saved: %s", qPrintable(written.reason));
 }

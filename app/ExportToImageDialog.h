@@ -73,8 +73,9 @@ private slots:
     void copyToClipboard();
     void exportToFile();
     void updatePreview();
-    void exportWorkspace(QString filename);
-    void exportChart(QString filename);
+    // False, with the reason in *error, when the picture was not written.
+    bool exportWorkspace(QString filename, QString *error = nullptr);
+    bool exportChart(QString filename, QString *error = nullptr);
     void on_identityPlatePreview_clicked();
 
 protected:

@@ -20,6 +20,7 @@
 #include "shell/ContainedFileRemoval.h"
 #include "shell/FileNameValidator.h"
 #include "shell/Folders.h"
+#include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
@@ -27,8 +28,8 @@
 #include "workspace/IdentityPlate.h"
 #include "workspace/WorkspaceFolder.h"
 #include "workspace/WorkspaceManagerDialog.h"
-#include "workspace/WorkspaceSaveDialog.h"
 #include "workspace/WorkspaceModel.h"
+#include "workspace/WorkspaceSaveDialog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -53,7 +54,7 @@ VantorelSettings *applicationSettings()
     return app ? app->globalSettings() : nullptr;
 }
 
-// Documents that write themselves without a result: the save checks the file they leave.
+// Documents that write their pane file themselves and say why it failed.
 template <typename Document>
 WorkspaceFolder::PaneWriter plainWriter(Document *document)
 {
@@ -63,8 +64,7 @@ WorkspaceFolder::PaneWriter plainWriter(Document *document)
             *error = QObject::tr("A document closed during the save");
             return false;
         }
-        guarded->writeToWorkspace(folder, ordinal);
-        return true;
+        return guarded->writeToWorkspace(folder, ordinal, error);
     };
 }
 
@@ -199,8 +199,8 @@ bool MainWindowWorkspaces::saveInto(const QString &folder, QString *error)
             panes.append({WorkspaceFolder::Ticket, plainWriter(ticket)});
         } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(document)) {
             QPointer<RssFeedReaderWindow> guarded(news);
-            panes.append({WorkspaceFolder::NewsFeed, [guarded](const QString &f, const QString &o, QString *) {
-                              return guarded && guarded->writeToWorkspace(f, o);
+            panes.append({WorkspaceFolder::NewsFeed, [guarded](const QString &f, const QString &o, QString *error) {
+                              return guarded && guarded->writeToWorkspace(f, o, error);
                           }});
         }
     }
@@ -709,13 +709,12 @@ void MainWindowWorkspaces::readSettings()
     config.endGroup();
 }
 
-QString MainWindowWorkspaces::writeSettings()
+FileWriteResult MainWindowWorkspaces::writeSettings()
 {
     Ui::VantorelMainWindow *ui = m_parts.ui;
-    // Rewritten by Qt, a file it cannot read whole would lose what it cannot read.
-    if (!SettingsFileCheck::mayRewrite(configFile()))
-        return QString();
-    QSettings config(configFile(), QSettings::IniFormat);
+    // Only the keys of the window change; the user's lines and the other groups stay.
+    IniEdit file(configFile());
+    QSettings &config = *file.settings();
     config.setValue(QStringLiteral("window/geometry"), m_parts.window->saveGeometry());
     config.beginGroup(QStringLiteral("widgets"));
     config.setValue(QStringLiteral("statusBar"), ui->actionStatusBar->isChecked());
@@ -730,11 +729,10 @@ QString MainWindowWorkspaces::writeSettings()
     config.endGroup();
     if (!m_model->activeWorkspaceName().isEmpty())
         config.setValue(QStringLiteral("workspace/last"), m_model->activeWorkspaceName());
-    config.sync();
-    if (config.status() == QSettings::NoError)
-        return QString();
-    qWarning("Writing the window settings to %s failed", qPrintable(config.fileName()));
-    return tr("%1 cannot be written").arg(QDir::toNativeSeparators(config.fileName()));
+    const FileWriteResult written = file.commit();
+    if (!written.ok)
+        qWarning("The window settings were not saved: %s", qPrintable(written.reason));
+    return written;
 }
 
 bool MainWindowWorkspaces::windowClosing(bool lastWindow, bool unattended, QString *settingsNotWritten)
@@ -765,9 +763,9 @@ bool MainWindowWorkspaces::windowClosing(bool lastWindow, bool unattended, QStri
         break;
     }
     if (lastWindow) {
-        const QString notWritten = writeSettings();
-        if (settingsNotWritten)
-            *settingsNotWritten = notWritten;
+        const FileWriteResult written = writeSettings();
+        if (settingsNotWritten && !written.ok)
+            *settingsNotWritten = written.reason;
     }
     return true;
 }
@@ -899,7 +897,8 @@ bool MainWindowWorkspaces::openRecovered(const QString &workspace, const QString
     copied.append(QStringLiteral("screenshot.png"));
     bool whole = true;
     for (const QString &file : QDir(folder).entryList(copied, QDir::Files, QDir::Name))
-        whole = QFile::copy(folder + QLatin1Char('/') + file, m_model->workspacePath(name) + QLatin1Char('/') + file) && whole;
+        whole = FileWriter::copy(folder + QLatin1Char('/') + file, m_model->workspacePath(name) + QLatin1Char('/') + file).ok
+                && whole;
     if (!whole) {
         QString notRemoved;
         m_model->removeWorkspace(name, &notRemoved);

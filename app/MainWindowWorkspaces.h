@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileWriter.h"
+
 #include "app/ApplicationServices.h"
 #include "workspace/UnsavedCloseRecord.h"
 
@@ -78,8 +80,8 @@ public slots:
     void saveWorkspaceAs(const QString &name);
 
     void readSettings();
-    // Why the window settings could not be written; empty when they were (or were left alone).
-    QString writeSettings();
+    // The window's keys of config.ini; the reason in words when they could not be written.
+    FileWriteResult writeSettings();
     // readSettings found the window's size and place of an earlier run and restored them.
     bool geometryRestored() const { return m_geometryRestored; }
     // The window is asked to close: its workspace is saved, and the window settings when it is

@@ -2,7 +2,9 @@
 
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
+#include "shell/ContainedFileRemoval.h"
 #include "shell/Folders.h"
+#include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
@@ -109,15 +111,16 @@ void OptionDialog::writeSettings()
     VantorelApplication::setSoundEnabled(ui->notificationsEnabled->isChecked());
     QStringList failures;
     if (SettingsFileCheck::mayRewrite(configFile())) {
-        QSettings config(configFile(), QSettings::IniFormat);
-        if (!m_proxy->writeSettings(config)) {
+        IniEdit file(configFile());
+        if (!m_proxy->writeSettings(*file.settings())) {
             qWarning("OptionDialog: the proxy password could not be encrypted; the proxy settings were not saved");
             failures.append(tr("The proxy settings were not saved: the password could not be encrypted."));
         }
-        config.sync();
-        if (config.status() != QSettings::NoError)
-            failures.append(tr("The proxy settings were not saved: %1 cannot be written.")
-                                .arg(QDir::toNativeSeparators(configFile())));
+        const FileWriteResult written = file.commit();
+        if (!written.ok) {
+            qWarning("OptionDialog: the proxy settings were not saved: %s", qPrintable(written.reason));
+            failures.append(tr("The proxy settings were not saved: %1.").arg(written.reason));
+        }
     }
     if (s) {
         s->setEnablePriceStreamServer(ui->enablePriceStreamServer->isChecked());

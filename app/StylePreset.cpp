@@ -1,10 +1,10 @@
 #include "app/StylePreset.h"
 
 #include "chartwindow/AtomicSettingsFile.h"
+#include "shell/FileWriter.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -145,23 +145,21 @@ std::optional<StylePreset> StylePreset::readFile(const QString &path)
     return fromJsonDocument(file.readAll());
 }
 
-bool StylePreset::writeJsonFile(const QString &path) const
+bool StylePreset::writeJsonFile(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QJsonObject document{{QStringLiteral("stylePreset"), toJson()}};
-    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    // Qt puts the new file in place even when its last buffered write failed: flush first.
-    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    const FileWriteResult written = FileWriter::write(path, QJsonDocument(document).toJson(QJsonDocument::Indented));
+    if (!written.ok && error)
+        *error = written.reason;
+    return written.ok;
 }
 
-bool StylePreset::writeIniFile(const QString &path) const
+bool StylePreset::writeIniFile(const QString &path, QString *error) const
 {
     // A new file put in place whole: a preset saved under the name of an older one keeps none of
     // its keys (a fill the new one leaves out), and a failed write leaves the older one as it was.
     AtomicSettingsFile file(path);
     if (QSettings *settings = file.settings())
         writeIni(*settings);
-    return file.commit();
+    return file.commit(error);
 }

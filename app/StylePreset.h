@@ -28,7 +28,8 @@ struct StylePreset
     // Reads a preset file by its suffix (".ini" as INI, anything else as JSON).
     static std::optional<StylePreset> readFile(const QString &path);
     // Writes the JSON form, replacing the file atomically; false when it cannot be written.
-    bool writeJsonFile(const QString &path) const;
-    // Writes the INI form through INI settings; keys of the file not written now stay.
-    bool writeIniFile(const QString &path) const;
+    // Why it could not, in *error.
+    bool writeJsonFile(const QString &path, QString *error = nullptr) const;
+    // Writes the INI form anew; false, with *error, when it cannot be written.
+    bool writeIniFile(const QString &path, QString *error = nullptr) const;
 };

@@ -1,6 +1,7 @@
 #include "app/VantorelApplication.h"
 
 #include "marketdata/DataFeed.h"
+#include "shell/IniEdit.h"
 
 #include "app/AppInfo.h"
 #include "app/ApplicationActions.h"
@@ -730,18 +731,12 @@ void VantorelApplication::readSettings()
     reportSettingProblems(config);
 }
 
-QString VantorelApplication::writeSettings()
+FileWriteResult VantorelApplication::writeSettings()
 {
-    // A file the program could not read whole is never written back: Qt would drop what it
-    // could not read, and a value that cannot be built would throw out of the write.
-    const QString path = configFile();
-    const QString problem = SettingsFileCheck::problem(path);
-    if (!problem.isEmpty()) {
-        qWarning("VantorelApplication: %s cannot be read (%s); settings are not written back", qPrintable(path),
-                 qPrintable(problem));
-        return QString();
-    }
-    QSettings config(path, QSettings::IniFormat);
+    // A file the program could not read whole is never written back (IniEdit refuses it); of one
+    // it can, only the keys set here change and the user's lines stay.
+    IniEdit file(configFile());
+    QSettings &config = *file.settings();
     // A value that replaced the user's unusable text is not written over it, unless the
     // user has changed that setting since.
     const auto put = [this, &config](const QString &key, const QVariant &value) {
@@ -775,17 +770,17 @@ QString VantorelApplication::writeSettings()
     put(QStringLiteral("workspace/restoreLast"), m_settings->autoloadWorkspace());
     put(QStringLiteral("StreamingAPI/Server/Enable"), m_settings->enablePriceStreamServer());
     put(QStringLiteral("StreamingAPI/Server/Port"), int(m_settings->priceStreamServerPort()));
-    config.sync();
-    if (config.status() == QSettings::NoError)
-        return QString();
-    qWarning("VantorelApplication: writing %s failed", qPrintable(config.fileName()));
-    return tr("%1 cannot be written").arg(QDir::toNativeSeparators(config.fileName()));
+    const FileWriteResult written = file.commit();
+    if (!written.ok)
+        qWarning("VantorelApplication: the settings were not saved: %s", qPrintable(written.reason));
+    return written;
 }
 
 QString VantorelApplication::writeSettingsAtClose()
 {
     m_settingsWrittenAtClose = true;
-    return writeSettings();
+    const FileWriteResult written = writeSettings();
+    return written.ok ? QString() : written.reason;
 }
 
 VantorelMainWindow *VantorelApplication::createVantorelMainWindow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileWriter.h"
+
 #include <QApplication>
 #include <QList>
 #include <QBasicTimer>
@@ -136,9 +138,10 @@ public:
     static QUrl newsChannelListUrl();
 
     void readSettings();
-    // Why config.ini could not be written; empty when it was (or was left alone).
-    QString writeSettings();
-    // The write of the last window's close; the quit then writes nothing more.
+    // The application's keys of config.ini; the reason in words when they could not be written.
+    FileWriteResult writeSettings();
+    // The write of the last window's close (why it failed, empty when it did not); the quit
+    // then writes nothing more.
     QString writeSettingsAtClose();
     // The run ends on a request from outside (a signal), where nobody answers a question.
     bool closingUnattended() const { return m_closingOnRequest; }

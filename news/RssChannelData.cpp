@@ -2,9 +2,9 @@
 
 #include "news/FeedRequestRules.h"
 #include "news/RssChannelDownloader.h"
+#include "shell/FileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QBuffer>
 #include <QTextStream>
@@ -103,9 +103,16 @@ void RssChannelData::parse(QTextStream &stream, const QUrl &listUrl)
 
 bool RssChannelData::save()
 {
-    QSaveFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
+    return save(nullptr);
+}
+
+bool RssChannelData::save(QString *error)
+{
+    if (m_fileName.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no file was named");
         return false;
+    }
     // Made whole first: a text stream does not see a write that falls short on a full disk.
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -118,8 +125,10 @@ bool RssChannelData::save()
     }
     stream.flush();
     buffer.close();
-    // Qt puts the new file in place even when its last buffered write failed: flush first.
-    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    const FileWriteResult written = FileWriter::write(m_fileName, bytes);
+    if (!written.ok && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 void RssChannelData::removeItem(int row)

@@ -43,6 +43,8 @@ public:
 public slots:
     // Writes the whole list; the file is replaced only once the new one is complete.
     bool save();
+    // The same, with why it failed in *error.
+    bool save(QString *error);
     void removeItem(int row);
 
 signals:

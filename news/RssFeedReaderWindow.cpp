@@ -7,6 +7,7 @@
 #include "news/RssFeedData.h"
 #include "news/RssFeedModel.h"
 #include "news/RssItemDelegate.h"
+#include "shell/IniEdit.h"
 #include "shell/LineEdit.h"
 
 #include "ui_RssFeedReaderWindow.h"
@@ -247,9 +248,10 @@ QWidget *RssFeedReaderWindow::geometryWidget()
     return parentWidget() ? parentWidget() : this;
 }
 
-bool RssFeedReaderWindow::writeToWorkspace(const QString &workspacePath, const QString &prefix)
+bool RssFeedReaderWindow::writeToWorkspace(const QString &workspacePath, const QString &prefix, QString *error)
 {
-    QSettings settings(paneFileName(workspacePath, prefix), QSettings::IniFormat);
+    IniEdit edit(paneFileName(workspacePath, prefix));
+    QSettings &settings = *edit.settings();
     FeedPaneFile file;
     file.url = m_feed->url();
     const QWidget *pane = parentWidget();
@@ -257,8 +259,10 @@ bool RssFeedReaderWindow::writeToWorkspace(const QString &workspacePath, const Q
     file.size = pane ? pane->size() : QSize();
     file.toolbar = ui->actionShowToolbar->isChecked();
     file.write(settings);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    const FileWriteResult written = edit.commit();
+    if (!written.ok && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 void RssFeedReaderWindow::readFromWorkspace(QSettings &settings)

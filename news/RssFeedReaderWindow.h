@@ -60,7 +60,7 @@ public:
 
 public slots:
     // Writes "<workspacePath>/<prefix>.feed"; false when it could not be written.
-    bool writeToWorkspace(const QString &workspacePath, const QString &prefix = QString());
+    bool writeToWorkspace(const QString &workspacePath, const QString &prefix = QString(), QString *error = nullptr);
     void setCurrentFeed(int row);
     void showFilter();
     void pasteUrl();

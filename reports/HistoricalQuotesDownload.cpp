@@ -1,10 +1,12 @@
 #include "reports/HistoricalQuotesDownload.h"
 
 #include "marketdata/IPriceHistoryMediator.h"
+#include "shell/FileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
 
 HistoricalQuotesDownload::HistoricalQuotesDownload(hvdata::IPriceHistoryMediator *mediator, QObject *parent)
     : QObject(parent)
@@ -44,16 +46,22 @@ bool HistoricalQuotesDownload::start(const Request &request, const QString &file
         return false;
     }
     // A device or a pipe is written as it is: there is no file to keep, nor one to put beside.
-    if (chosen.exists() && !chosen.isFile())
+    // A file is made whole in memory and put in place by the writer when the download ends.
+    m_content.clear();
+    if (chosen.exists() && !chosen.isFile()) {
         m_file.reset(new QFile(filePath));
-    else
-        m_file.reset(new QSaveFile(filePath));
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Text)) {
+            if (error)
+                *error = tr("Cannot write %1: %2").arg(filePath, m_file->errorString());
+            m_file.reset();
+            return false;
+        }
+    } else if (!QFileInfo(chosen.absolutePath()).isDir()) {
         if (error)
-            *error = tr("Cannot write %1: %2").arg(filePath, m_file->errorString());
-        m_file.reset();
+            *error = tr("Cannot write %1: %2").arg(filePath, FileWriter::reasonFor(ENOENT, chosen.absoluteFilePath()));
         return false;
     }
+    m_open = true;
     m_request = request;
     m_format.reset(new QuoteExportFormat(request.format, request.interval, request.timeSpec, request.milliseconds,
                                          request.digits));
@@ -73,19 +81,20 @@ bool HistoricalQuotesDownload::start(const Request &request, const QString &file
 
 bool HistoricalQuotesDownload::closeFile(bool keep)
 {
-    if (!m_file)
+    if (!m_open)
         return true;
+    m_open = false;
     bool ok = true;
     m_closeError.clear();
-    if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {
+    if (!m_file) {
         if (keep) {
-            ok = save->flush() && save->commit();
-            if (!ok)
-                m_closeError = save->errorString();
-        } else {
-            save->cancelWriting(); // the new file goes with the object
+            const FileWriteResult written = FileWriter::write(m_filePath, m_content);
+            ok = written.ok;
+            m_closeError = written.reason;
         }
         m_kept = keep && ok;
+        m_content.clear();
+        m_content.squeeze();
     } else {
         m_file->close();
         m_kept = true;
@@ -104,7 +113,7 @@ void HistoricalQuotesDownload::cancelRequest()
 void HistoricalQuotesDownload::stop()
 {
     cancelRequest();
-    // What was written takes the chosen name; when it cannot, the user hears why.
+    // What was fetched so far is kept; a write of it that fails is said.
     if (!closeFile(m_written > 0))
         emit failed(tr("Cannot write %1: %2").arg(m_filePath, m_closeError));
 }
@@ -160,6 +169,10 @@ bool HistoricalQuotesDownload::writePage(const TACandles &page, bool repeatsEdge
         else if (sample.timestamp == m_edge.constFirst().timestamp)
             m_edge.append(sample);
         ++*written;
+    }
+    if (!m_file) {
+        m_content += text;
+        return true;
     }
     return m_file->write(text) == text.size() && m_file->flush() && m_file->error() == QFileDevice::NoError;
 }

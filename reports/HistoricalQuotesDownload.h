@@ -89,7 +89,9 @@ private:
     Request m_request;
     std::unique_ptr<QuoteExportFormat> m_format;
     QString m_filePath;
-    std::unique_ptr<QFileDevice> m_file; // a QSaveFile, or a QFile for a device or pipe
+    std::unique_ptr<QFileDevice> m_file; // a device or a pipe, written as the pages come
+    QByteArray m_content;                // a file's text, put in place whole by the writer at the end
+    bool m_open = false;
     QString m_closeError;
     bool m_hadFile = false;
     bool m_kept = false;

@@ -1,4 +1,5 @@
 #include "reports/TradeAnalysisMainWindow.h"
+
 #include "ui_TradeAnalysisMainWindow.h"
 
 #include "reports/AccountActivityModel.h"
@@ -20,6 +21,7 @@
 #include "reports/WinnersLosersPlot.h"
 #include "session/QBrokerConnect.h"
 #include "shell/AutoAltKeyAccelerator.h"
+#include "shell/FileWriter.h"
 
 #include <qwt_plot_renderer.h>
 
@@ -36,7 +38,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTimer>
 
@@ -322,8 +323,8 @@ bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
                                       .arg(QFileInfo(filePath).fileName().toHtmlEscaped()));
         return false;
     }
-    // Rendered into a folder of our own first, then put in place whole: a failed export
-    // leaves a file of that name as it was.
+    // Rendered in memory, then put in place whole by the writer: a failed export leaves a file
+    // of that name as it was, and no temporary folder is written (a full one cut it short).
     const auto cannotWrite = [this, &filePath](const QString &why) {
         ui->statusUpdate->setText(tr("Cannot write %1 (%2); a file of that name is as it was.")
                                       .arg(filePath, why)
@@ -336,11 +337,9 @@ bool TradeAnalysisMainWindow::renderPlotToFile(QString filePath)
     const QByteArray document = renderedDocument(m_plot, suffix, &why);
     if (document.isEmpty())
         return cannotWrite(why.isEmpty() ? tr("the picture could not be made") : why);
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly))
-        return cannotWrite(out.errorString());
-    if (out.write(document) != document.size() || !out.flush() || !out.commit())
-        return cannotWrite(out.errorString());
+    const FileWriteResult written = FileWriter::write(filePath, document);
+    if (!written.ok)
+        return cannotWrite(written.reason);
     ui->statusUpdate->setText(tr("Exported to %1").arg(filePath.toHtmlEscaped()));
     return true;
 }

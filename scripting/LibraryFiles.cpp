@@ -1,5 +1,7 @@
 #include "scripting/LibraryFiles.h"
 
+#include "shell/FileWriter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,9 +43,10 @@ QString install(const QString &source, const QString &folder, QString *error)
                          .arg(info.fileName());
         return QString();
     }
-    if (!QFile::copy(source, target)) {
+    const FileWriteResult copied = FileWriter::copy(source, target);
+    if (!copied.ok) {
         if (error)
-            *error = QCoreApplication::translate("LibraryFiles", "%1 could not be copied.").arg(info.fileName());
+            *error = QCoreApplication::translate("LibraryFiles", "%1 could not be copied: %2.").arg(info.fileName(), copied.reason);
         return QString();
     }
     return target;

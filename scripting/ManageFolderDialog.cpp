@@ -2,6 +2,7 @@
 
 #include "scripting/LibraryFiles.h"
 #include "shell/ContainedFileRemoval.h"
+#include "shell/FileWriter.h"
 #include "shell/FolderCopy.h"
 #include "ui_ManageFolderDialog.h"
 
@@ -112,7 +113,7 @@ void ManageFolderDialog::on_cloneBtn_clicked()
         if (created.isValid())
             copyFolderContents(QStringLiteral("%1/%2").arg(folder, name), target);
     } else {
-        QFile::copy(QStringLiteral("%1/%2").arg(folder, name), LibraryFiles::cloneTarget(folder, name, false));
+        FileWriter::copy(QStringLiteral("%1/%2").arg(folder, name), LibraryFiles::cloneTarget(folder, name, false));
     }
 }
 

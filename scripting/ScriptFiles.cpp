@@ -1,9 +1,10 @@
 #include "scripting/ScriptFiles.h"
 
+#include "shell/FileWriter.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ScriptFiles {
 
@@ -21,21 +22,10 @@ bool write(const QString &path, const QString &text, bool finalLineEnd, QString 
     QString content = text;
     if (finalLineEnd && !content.endsWith(QLatin1Char('\n')))
         content += QLatin1Char('\n');
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = content.toUtf8();
-    // Qt puts the new file in place even when a write fell short or its last buffered write
-    // failed: count the bytes and flush first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const FileWriteResult written = FileWriter::write(path, content.toUtf8());
+    if (!written.ok && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 QString withScriptSuffix(const QString &fileName)

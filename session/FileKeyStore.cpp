@@ -1,11 +1,11 @@
 #include "session/FileKeyStore.h"
 
 #include "shell/ContainedFileRemoval.h"
+#include "shell/FileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace haverlund::brokerconnect {
 
@@ -57,15 +57,11 @@ bool FileKeyStore::write(const QByteArray &key, QString *problem)
     };
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return fail(QStringLiteral("the folder cannot be made"));
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    // Closed to others before the key is in it.
-    if (!file.setPermissions(kOwnerOnly))
-        return fail(QStringLiteral("cannot be made private"));
-    if (file.write(key) != key.size() || !file.flush() || !file.commit())
-        return fail(file.errorString());
-    return true;
+    // Made private before the key is in it, however the old file was.
+    const FileWriteResult written = FileWriter::write(m_path, key, FileWriter::OwnerOnly);
+    if (!written.ok)
+        return fail(written.reason);
+    return QFile::setPermissions(m_path, kOwnerOnly) || fail(QStringLiteral("cannot be made private"));
 }
 
 void FileKeyStore::remove()

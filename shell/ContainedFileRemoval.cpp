@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString tr(const char *text)
@@ -31,6 +38,69 @@ QString canonicalFolder(const QString &folder)
     if (canonical.isEmpty() || QDir(canonical).isRoot())
         return QString();
     return canonical;
+}
+
+// The folder an entry sits in, opened, and checked to be where the check found it: the removal
+// then goes by the entry's name relative to that descriptor, so a folder on the way swapped for a
+// link after the check cannot lead it out. -1 with *error set when it is not.
+int openCheckedParent(const QString &path, QString *error)
+{
+    const QFileInfo entry(QDir::cleanPath(path));
+    const QString parent = QFileInfo(entry.absolutePath()).canonicalFilePath();
+    const int fd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fail(error, tr("\"%1\" cannot be opened: %2").arg(entry.absolutePath(), QString::fromLocal8Bit(std::strerror(errno))));
+        return -1;
+    }
+    QByteArray opened(4096, '\0');
+    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), opened.data(),
+                                      size_t(opened.size()));
+    if (length > 0 && QFile::decodeName(opened.left(int(length))) != parent) {
+        ::close(fd);
+        fail(error, tr("\"%1\" moved while it was being removed").arg(entry.absolutePath()));
+        return -1;
+    }
+    return fd;
+}
+
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Removes the entry `name` of the folder `dir` with all it holds; links are removed, never
+// followed.
+bool removeTree(int dir, const QByteArray &name)
+{
+    struct stat st;
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(dir, name.constData(), 0) == 0 || errno == ENOENT;
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    QList<QByteArray> names;
+    while (dirent *item = ::readdir(listing)) {
+        const QByteArray child(item->d_name);
+        if (child != "." && child != "..")
+            names.append(child);
+    }
+    for (const QByteArray &child : qAsConst(names))
+        ok = removeTree(fd, child) && ok;
+    ::closedir(listing);
+    return ok && ::unlinkat(dir, name.constData(), AT_REMOVEDIR) == 0;
 }
 
 } // namespace
@@ -71,9 +141,15 @@ bool ContainedFileRemoval::removeFile(const QString &path, const QString &folder
         return fail(error, tr("\"%1\" does not exist").arg(path));
     if (info.isDir() && !info.isSymLink())
         return fail(error, tr("\"%1\" is a folder").arg(path));
-    QFile file(info.filePath());
-    if (!file.remove())
-        return fail(error, tr("\"%1\" cannot be removed: %2").arg(path, file.errorString()));
+    const Descriptor parent{openCheckedParent(path, error)};
+    if (parent.fd < 0)
+        return false;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    struct stat st;
+    if (::fstatat(parent.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return fail(error, tr("\"%1\" is a folder").arg(path));
+    if (::unlinkat(parent.fd, name.constData(), 0) != 0)
+        return fail(error, tr("\"%1\" cannot be removed: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return true;
 }
 
@@ -85,8 +161,10 @@ bool ContainedFileRemoval::removeFolder(const QString &path, const QString &fold
     const QFileInfo info(QDir::cleanPath(path));
     if (info.isSymLink() || !info.isDir())
         return removeFile(path, folder, error);
-    // QDir::removeRecursively removes links inside as links.
-    if (!QDir(info.filePath()).removeRecursively())
+    const Descriptor parent{openCheckedParent(path, error)};
+    if (parent.fd < 0)
+        return false;
+    if (!removeTree(parent.fd, QFile::encodeName(info.fileName())))
         return fail(error, tr("\"%1\" cannot be removed whole").arg(path));
     return true;
 }
@@ -105,7 +183,17 @@ bool ContainedFileRemoval::rename(const QString &path, const QString &newPath, c
     const QFileInfo to(QDir::cleanPath(newPath));
     if (to.isSymLink() || to.exists())
         return fail(error, tr("\"%1\" already exists").arg(newPath));
-    if (!QDir().rename(from.filePath(), to.filePath()))
+    const Descriptor fromParent{openCheckedParent(path, error)};
+    if (fromParent.fd < 0)
+        return false;
+    const Descriptor toParent{openCheckedParent(newPath, error)};
+    if (toParent.fd < 0)
+        return false;
+    const QByteArray toName = QFile::encodeName(to.fileName());
+    struct stat st;
+    if (::fstatat(toParent.fd, toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return fail(error, tr("\"%1\" already exists").arg(newPath));
+    if (::renameat(fromParent.fd, QFile::encodeName(from.fileName()).constData(), toParent.fd, toName.constData()) != 0)
         return fail(error, tr("\"%1\" cannot be renamed to \"%2\"").arg(path, newPath));
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "shell/FileWriter.h"
+
 bool copyFolderContents(const QString &source, const QString &target)
 {
     bool ok = true;
@@ -11,7 +13,7 @@ bool copyFolderContents(const QString &source, const QString &target)
     const QDir to(target);
     for (const QFileInfo &file : from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString copy = to.filePath(file.fileName());
-        if (!QFileInfo::exists(copy) && !QFile::copy(file.filePath(), copy))
+        if (!QFileInfo::exists(copy) && !FileWriter::copy(file.filePath(), copy).ok)
             ok = false;
     }
     for (const QFileInfo &folder : from.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {

@@ -1,5 +1,7 @@
 #include "shell/Folders.h"
 
+#include "shell/FileWriter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,11 +28,8 @@ QString subPath(const QString &root, const QString &subFolder)
 
 void touch(const QString &path)
 {
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.close();
-    }
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        FileWriter::write(path, QByteArray());
 }
 
 QStringList searchPaths(const QString &name)

@@ -1,11 +1,12 @@
 #include "shell/ImageFileWriter.h"
 
+#include "shell/FileWriter.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -39,14 +40,6 @@ bool ImageFileWriter::writeBytes(const QByteArray &bytes, const QString &path, Q
 {
     if (bytes.isEmpty())
         return fail(error, path, tr("there is no picture"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, path, file.errorString());
-    // Qt puts the new file in place even when a write fell short or its last buffered write
-    // failed: count the bytes and flush first.
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(error, path, file.errorString());
-    if (!file.commit())
-        return fail(error, path, file.errorString());
-    return true;
+    const FileWriteResult written = FileWriter::write(path, bytes);
+    return written.ok || fail(error, path, written.reason);
 }

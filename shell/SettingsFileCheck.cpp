@@ -1,39 +1,50 @@
 #include "shell/SettingsFileCheck.h"
 
 #include "shell/ContainedFileRemoval.h"
+#include "shell/FileWriter.h"
+#include "shell/IniEdit.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 namespace {
 
 const QByteArray kByteOrderMark("\xef\xbb\xbf");
 
-// QFile buffers: a full disk shows only when the buffer is written out at close.
 bool writeFile(const QString &path, const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    return FileWriter::write(path, data).ok;
 }
 
-// Qt's own reading of the INI file at path; empty when it reads whole.
-QString parseProblem(const QString &path, int *keyCount)
+// Whether every line of text that Qt cannot read is a '#' comment, which Qt does not know.
+bool onlyHashCommentsUnread(const QByteArray &text)
+{
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.isEmpty() && !line.startsWith('[') && !line.startsWith(';') && !line.startsWith('#')
+            && !line.contains('='))
+            return false;
+    }
+    return true;
+}
+
+// Qt's own reading of the INI file at path (whose text, when given, is `text`); empty when it
+// reads whole.
+QString parseProblem(const QString &path, int *keyCount, const QByteArray &text = QByteArray())
 {
     try {
         QSettings settings(path, QSettings::IniFormat);
         const int keys = settings.allKeys().size(); // parses every group, and so builds every stored variant
-        if (settings.status() != QSettings::NoError)
+        // Read where it lies, '#' comments are lines Qt cannot read.
+        if (settings.status() != QSettings::NoError && (text.isNull() || !onlyHashCommentsUnread(text)))
             return QStringLiteral("it is not in the INI form");
         if (keyCount)
             *keyCount = keys;
@@ -54,7 +65,8 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem)
     if (!scratch.isValid())
         return false;
     const QString copyPath = scratch.filePath(QStringLiteral("check.ini"));
-    if (!writeFile(copyPath, data) || QFileInfo(copyPath).size() != data.size())
+    // '#' lines are comments as much as ';' lines, which are all Qt knows.
+    if (!writeFile(copyPath, IniEdit::withSemicolonComments(data)))
         return false;
     *problem = parseProblem(copyPath, keyCount);
     return true;
@@ -66,7 +78,6 @@ QByteArray asQtIniText(const QByteArray &utf8)
 {
     QTemporaryDir scratch;
     const QString in = scratch.filePath(QStringLiteral("in.ini"));
-    const QString out = scratch.filePath(QStringLiteral("out.ini"));
     if (!scratch.isValid() || !writeFile(in, utf8))
         return QByteArray();
     try {
@@ -75,20 +86,14 @@ QByteArray asQtIniText(const QByteArray &utf8)
         const QStringList keys = source.allKeys();
         if (source.status() != QSettings::NoError)
             return QByteArray();
-        QSettings target(out, QSettings::IniFormat);
+        IniEdit target(scratch.filePath(QStringLiteral("out.ini")), IniEdit::Anew);
         for (const QString &key : keys)
-            target.setValue(key, source.value(key));
-        target.sync();
-        if (target.status() != QSettings::NoError)
-            return QByteArray();
+            target.settings()->setValue(key, source.value(key));
+        const QByteArray text = target.text();
+        return text.isNull() ? QByteArray("") : text;
     } catch (const std::exception &) {
         return QByteArray();
     }
-    QFile written(out);
-    if (!written.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray text = written.readAll();
-    return text.isNull() ? QByteArray("") : text;
 }
 
 } // namespace
@@ -129,7 +134,7 @@ QString SettingsFileCheck::problemOfFile(const QString &path, const QByteArray &
         return problem;
     // No copy could be made (a full temporary folder): that is no fault of the file, which is
     // checked where it lies instead.
-    return parseProblem(path, keyCount);
+    return parseProblem(path, keyCount, data.isNull() ? QByteArray("") : data);
 }
 
 bool SettingsFileCheck::mayRewrite(const QString &path)
@@ -142,10 +147,19 @@ bool SettingsFileCheck::mayRewrite(const QString &path)
     return false;
 }
 
-bool SettingsFileCheck::dropByteOrderMark(const QString &path)
+bool SettingsFileCheck::dropByteOrderMark(const QString &path, QString *reason)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.peek(kByteOrderMark.size()) != kByteOrderMark)
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason) {
+            const QFileInfo info(path);
+            *reason = info.isDir() ? FileWriter::reasonFor(EISDIR, path)
+                      : !QFileInfo(info.absolutePath()).isDir() ? FileWriter::reasonFor(ENOENT, path)
+                                                                : file.errorString();
+        }
+        return false;
+    }
+    if (file.peek(kByteOrderMark.size()) != kByteOrderMark)
         return false;
     // Not read whole when every check would refuse the file anyway.
     if (file.size() > maximumDocumentSize)
@@ -159,8 +173,10 @@ bool SettingsFileCheck::dropByteOrderMark(const QString &path)
         if (text.isNull())
             return false;
     }
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.flush() && out.commit();
+    const FileWriteResult written = FileWriter::write(path, text);
+    if (!written.ok && reason)
+        *reason = written.reason;
+    return written.ok;
 }
 
 QString SettingsFileCheck::keepAside(const QString &path)

@@ -29,8 +29,8 @@ public:
 
     // Some editors put a UTF-8 byte-order mark first; Qt's INI reader takes it for text of the
     // first line. The file is written again without it, its text read as the mark says (UTF-8).
-    // True when the file had one and now has none.
-    static bool dropByteOrderMark(const QString &path);
+    // True when the file had one and now has none; why it could not be written into *reason.
+    static bool dropByteOrderMark(const QString &path, QString *reason = nullptr);
 
     // Moves an unusable file aside, next to it, so that the program starts with defaults
     // and the user's text is kept. Returns the new path, or empty when nothing was moved.

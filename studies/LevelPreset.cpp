@@ -1,5 +1,6 @@
 #include "studies/LevelPreset.h"
 
+#include "shell/FileWriter.h"
 #include "shell/Folders.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -75,18 +75,10 @@ std::optional<LevelPreset> LevelPreset::readFile(const QString &path, QString *e
 
 bool LevelPreset::writeFile(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return false;
-    }
-    const QByteArray bytes = toJson();
-    // Qt puts the new file in place even when its last buffered write failed: flush first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        setError(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return false;
-    }
-    return true;
+    const FileWriteResult written = FileWriter::write(path, toJson());
+    if (!written.ok)
+        setError(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.reason));
+    return written.ok;
 }
 
 QString LevelPreset::folder()

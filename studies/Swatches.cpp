@@ -1,5 +1,6 @@
 #include "studies/Swatches.h"
 
+#include "shell/IniEdit.h"
 #include "studies/DefaultSwatches.h"
 
 #include <QColor>
@@ -41,12 +42,13 @@ void loadSwatches(const QString &fileName)
     setSlots(names);
 }
 
-void saveSwatches(const QString &fileName)
+FileWriteResult saveSwatches(const QString &fileName)
 {
-    QSettings settings(fileName, QSettings::IniFormat);
+    IniEdit file(fileName);
+    QSettings &settings = *file.settings();
     settings.beginGroup(QStringLiteral("swatches"));
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         settings.setValue(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QColorDialog::customColor(i).name());
     settings.endGroup();
-    settings.sync();
+    return file.commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileWriter.h"
+
 #include <QString>
 
 // The swatch palette: the colour dialog's custom colours, shared by the whole process.
@@ -9,5 +11,6 @@ void applySwatches();
 // Fills the slots from the "swatches" group of an INI file, keys in ascending order; slots
 // after the last key become white. A missing file or group leaves every slot white.
 void loadSwatches(const QString &fileName);
-// Writes every slot as key "000", "001", ... with "#rrggbb" in the "swatches" group.
-void saveSwatches(const QString &fileName);
+// Writes every slot as key "000", "001", ... with "#rrggbb" in the "swatches" group; the file's
+// other lines stay.
+FileWriteResult saveSwatches(const QString &fileName);

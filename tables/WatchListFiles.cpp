@@ -1,13 +1,13 @@
 #include "tables/WatchListFiles.h"
 
 #include "shell/ContainedFileRemoval.h"
+#include "shell/FileWriter.h"
 #include "tables/OfferTableProxyModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegExp>
-#include <QSaveFile>
 
 WatchListFiles::WatchListFiles(const QString &folder)
 {
@@ -109,17 +109,19 @@ bool WatchListFiles::read(const QString &name, QStringList *symbols) const
     return true;
 }
 
-bool WatchListFiles::write(const QString &name, const QStringList &symbols) const
+bool WatchListFiles::write(const QString &name, const QStringList &symbols, QString *error) const
 {
     const QString path = pathOf(name);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1 is no list file of the folder %2 (a link leading out of it, or no file)")
+                         .arg(name, QDir::toNativeSeparators(m_folder));
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = symbols.join(QLatin1Char('\n')).toUtf8();
-    // Qt puts the new file in place even when its last buffered write failed: flush first.
-    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    }
+    const FileWriteResult written = FileWriter::write(path, symbols.join(QLatin1Char('\n')).toUtf8());
+    if (!written.ok && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 bool WatchListFiles::rename(const QString &from, const QString &to) const
@@ -137,7 +139,7 @@ bool WatchListFiles::copy(const QString &from, const QString &to) const
     const QString target = pathOf(to);
     if (source.isEmpty() || target.isEmpty())
         return false;
-    return QFile::copy(source, target);
+    return FileWriter::copy(source, target).ok;
 }
 
 bool WatchListFiles::remove(const QString &name) const

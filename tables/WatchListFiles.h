@@ -38,8 +38,8 @@ public:
     // tabs, "|" and ",".
     bool read(const QString &name, QStringList *symbols) const;
     // Writes a list whole or not at all (false on failure; an existing file then keeps its
-    // content). An empty list makes an empty file.
-    bool write(const QString &name, const QStringList &symbols) const;
+    // content, and *error says why). An empty list makes an empty file.
+    bool write(const QString &name, const QStringList &symbols, QString *error = nullptr) const;
     bool rename(const QString &from, const QString &to) const;
     bool copy(const QString &from, const QString &to) const;
     bool remove(const QString &name) const;

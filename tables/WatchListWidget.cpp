@@ -1,4 +1,6 @@
 #include "tables/WatchListWidget.h"
+
+#include "shell/IniEdit.h"
 #include "marketdata/DataFeed.h"
 
 #include "shell/AutoAltKeyAccelerator.h"
@@ -625,14 +627,15 @@ void WatchListWidget::sessionStatusChanged(hvdata::session::SessionState)
     setWindowTitle();
 }
 
-void WatchListWidget::writeToWorkspace(QString workspacePath)
+bool WatchListWidget::writeToWorkspace(QString workspacePath, QString *error)
 {
-    writeToWorkspace(workspacePath, QString());
+    return writeToWorkspace(workspacePath, QString(), error);
 }
 
-void WatchListWidget::writeToWorkspace(QString workspacePath, QString prefix)
+bool WatchListWidget::writeToWorkspace(QString workspacePath, QString prefix, QString *error)
 {
-    QSettings settings(QStringLiteral("%1/%2.watchlist").arg(workspacePath, prefix), QSettings::IniFormat);
+    IniEdit file(QStringLiteral("%1/%2.watchlist").arg(workspacePath, prefix));
+    QSettings &settings = *file.settings();
     settings.beginGroup(QStringLiteral("watchlist"));
     settings.setValue(QStringLiteral("filename"), m_name);
     settings.setValue(QStringLiteral("symbolLink"), m_linkChannel->channel());
@@ -645,7 +648,10 @@ void WatchListWidget::writeToWorkspace(QString workspacePath, QString prefix)
     settings.endGroup();
     settings.setValue(QStringLiteral("toolbar"), m_showToolbar->isChecked());
     settings.setValue(QStringLiteral("autosave"), m_autosave->isChecked());
-    settings.sync();
+    const FileWriteResult written = file.commit();
+    if (!written.ok && error)
+        *error = written.reason;
+    return written.ok;
 }
 
 void WatchListWidget::readSettings(QSettings &settings)

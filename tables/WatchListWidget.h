@@ -68,8 +68,9 @@ public slots:
     void loadWatchlist(int row);
     void sessionStatusChanged(hvdata::session::SessionState status);
     void tabledLoaded();
-    void writeToWorkspace(QString workspacePath, QString prefix);
-    void writeToWorkspace(QString workspacePath);
+    // False, with the reason in *error, when the file could not be written.
+    bool writeToWorkspace(QString workspacePath, QString prefix, QString *error = nullptr);
+    bool writeToWorkspace(QString workspacePath, QString *error = nullptr);
 
     void newList(QString name);
     void saveList();

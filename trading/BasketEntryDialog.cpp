@@ -2,12 +2,13 @@
 
 #include "session/OrderRequestManager.h"
 #include "session/QBrokerConnect.h"
+#include "shell/Folders.h"
+#include "shell/IniEdit.h"
+#include "shell/SettingsFileCheck.h"
 #include "tables/AccountTableProxyModel.h"
 #include "tables/OfferTableProxyModel.h"
 #include "trading/BasketModel.h"
 #include "trading/BuySellDelegate.h"
-#include "shell/Folders.h"
-#include "shell/SettingsFileCheck.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -117,8 +118,11 @@ BasketEntryDialog::~BasketEntryDialog()
     const QString path = configFile(QStringLiteral("baskets.ini"));
     if (!SettingsFileCheck::mayRewrite(path))
         return;
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("baskets/current"), m_basketCase->currentIndex());
+    IniEdit file(path);
+    file.settings()->setValue(QStringLiteral("baskets/current"), m_basketCase->currentIndex());
+    const FileWriteResult written = file.commit();
+    if (!written.ok)
+        qWarning("BasketEntryDialog: the basket was not saved: %s", qPrintable(written.reason));
 }
 
 void BasketEntryDialog::loadBasket(QString name)

@@ -1,12 +1,13 @@
 #include "trading/LoginDialog.h"
 
+#include "log/Log.h"
 #include "marketdata/CandlePeriods.h"
 #include "session/QBrokerConnect.h"
 #include "session/SessionClient.h"
-#include "log/Log.h"
 #include "session/StoredPassword.h"
 #include "shell/CheckedSettings.h"
 #include "shell/Folders.h"
+#include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 #include "trading/PasswordLineEdit.h"
 
@@ -53,6 +54,26 @@ std::unique_ptr<QSettings> openIfUsable(const QString &path, QString *problem = 
     if (!why.isEmpty())
         return nullptr;
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+// The same, to change: only the keys changed are written, the user's lines stay.
+std::unique_ptr<IniEdit> editIfUsable(const QString &path, QString *problem = nullptr)
+{
+    auto edit = std::make_unique<IniEdit>(path);
+    if (problem)
+        *problem = edit->problem();
+    if (!edit->problem().isEmpty())
+        return nullptr;
+    return edit;
+}
+
+// Writes the change; the reason in words when it could not be written, else empty.
+QString committed(IniEdit &edit)
+{
+    const FileWriteResult written = edit.commit();
+    if (!written.ok)
+        qWarning("LoginDialog: %s was not saved: %s", qPrintable(edit.path()), qPrintable(written.reason));
+    return written.reason;
 }
 
 } // namespace
@@ -278,11 +299,12 @@ void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
     if (!m_brokerConnect)
         return;
     QString problem;
-    const std::unique_ptr<QSettings> settings = openIfUsable(configFile(), &problem);
-    if (!settings) {
+    const std::unique_ptr<IniEdit> file = editIfUsable(configFile(), &problem);
+    if (!file) {
         report(2, QStringLiteral("config.ini cannot be read (%1); the login is not saved").arg(problem));
         return;
     }
+    QSettings *settings = file->settings();
     // A value that replaced the user's unusable text is not written over it unless the
     // user changed that setting.
     const auto put = [this, &settings](const char *key, const QVariant &value) {
@@ -296,6 +318,9 @@ void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
     put("url", m_brokerConnect->host());
     // A disabled box (no login id or no password remembered) never logs in by itself.
     put("autologin", isOn(m_autoLogin));
+    const QString failed = committed(*file);
+    if (!failed.isEmpty())
+        report(2, QStringLiteral("The login is not saved: %1").arg(failed));
 }
 
 void LoginDialog::writeCurrentAccount()
@@ -303,11 +328,12 @@ void LoginDialog::writeCurrentAccount()
     if (!isOn(m_rememberLoginId) || m_loginId->text().isEmpty())
         return;
     QString problem;
-    const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile(), &problem);
-    if (!accounts) {
+    const std::unique_ptr<IniEdit> file = editIfUsable(accountsFile(), &problem);
+    if (!file) {
         report(2, QStringLiteral("accounts.ini cannot be read (%1); the login is not saved").arg(problem));
         return;
     }
+    QSettings *accounts = file->settings();
     accounts->beginGroup(m_loginId->text());
     accounts->setValue(QStringLiteral("loginId"), m_loginId->text());
     // The value the login was made with (the session profile's), not a second encryption.
@@ -319,6 +345,9 @@ void LoginDialog::writeCurrentAccount()
     accounts->setValue(QStringLiteral("url"), m_host->text());
     accounts->setValue(QStringLiteral("connection"), m_connection->currentText());
     accounts->endGroup();
+    const QString failed = committed(*file);
+    if (!failed.isEmpty())
+        report(2, QStringLiteral("The login is not saved: %1").arg(failed));
 }
 
 void LoginDialog::readAccountList()
@@ -340,8 +369,10 @@ void LoginDialog::readAccountList()
 
 void LoginDialog::removeAccount(QString loginId)
 {
-    if (const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile()))
-        accounts->remove(loginId);
+    if (const std::unique_ptr<IniEdit> accounts = editIfUsable(accountsFile())) {
+        accounts->settings()->remove(loginId);
+        committed(*accounts);
+    }
 }
 
 void LoginDialog::readAccount(QString loginId)
@@ -492,19 +523,23 @@ void LoginDialog::updateSavedPassword(const QString &username, const QString &st
 {
     if (username.isEmpty())
         return;
-    if (const std::unique_ptr<QSettings> settings = openIfUsable(configFile())) {
+    if (const std::unique_ptr<IniEdit> file = editIfUsable(configFile())) {
+        QSettings *settings = file->settings();
         settings->beginGroup(QLatin1String(kDataFeed));
         if (settings->value(QStringLiteral("username")).toString() == username
             && !settings->value(QStringLiteral("password")).toString().isEmpty())
             settings->setValue(QStringLiteral("password"), storedPassword);
         settings->endGroup();
+        committed(*file);
     }
-    const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile());
+    const std::unique_ptr<IniEdit> file = editIfUsable(accountsFile());
+    QSettings *accounts = file ? file->settings() : nullptr;
     if (accounts && accounts->childGroups().contains(username)) {
         accounts->beginGroup(username);
         if (!accounts->value(QStringLiteral("password")).toString().isEmpty())
             accounts->setValue(QStringLiteral("password"), storedPassword);
         accounts->endGroup();
+        committed(*file);
     }
 }
 
@@ -519,13 +554,15 @@ int LoginDialog::restoreSavedPasswords()
             ++restored;
         }
     };
-    if (const std::unique_ptr<QSettings> settings = openIfUsable(configFile())) {
-        restore(settings.get(), QLatin1String(kDataFeed) + QStringLiteral("/password"));
-        restore(settings.get(), QStringLiteral("proxy/password"));
+    if (const std::unique_ptr<IniEdit> file = editIfUsable(configFile())) {
+        restore(file->settings(), QLatin1String(kDataFeed) + QStringLiteral("/password"));
+        restore(file->settings(), QStringLiteral("proxy/password"));
+        committed(*file);
     }
-    if (const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile())) {
-        for (const QString &group : accounts->childGroups())
-            restore(accounts.get(), group + QStringLiteral("/password"));
+    if (const std::unique_ptr<IniEdit> file = editIfUsable(accountsFile())) {
+        for (const QString &group : file->settings()->childGroups())
+            restore(file->settings(), group + QStringLiteral("/password"));
+        committed(*file);
     }
     return restored;
 }

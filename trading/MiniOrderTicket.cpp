@@ -1,4 +1,6 @@
 #include "trading/MiniOrderTicket.h"
+
+#include "shell/IniEdit.h"
 #include "marketdata/DataFeed.h"
 
 #include "marketdata/IPriceHistoryMediator.h"
@@ -414,9 +416,10 @@ void MiniOrderTicket::updateRiskLabel()
     m_riskLabel->setText(text);
 }
 
-void MiniOrderTicket::writeToWorkspace(QString workspacePath, QString prefix)
+bool MiniOrderTicket::writeToWorkspace(QString workspacePath, QString prefix, QString *error)
 {
-    QSettings settings(QStringLiteral("%1/%2.ticket").arg(workspacePath, prefix), QSettings::IniFormat);
+    IniEdit file(QStringLiteral("%1/%2.ticket").arg(workspacePath, prefix));
+    QSettings &settings = *file.settings();
     settings.beginGroup(QStringLiteral("ticket"));
     settings.setValue(QStringLiteral("symbol"), m_symbol);
     settings.setValue(QStringLiteral("symbolLink"), m_linkChannel->channel());
@@ -426,11 +429,15 @@ void MiniOrderTicket::writeToWorkspace(QString workspacePath, QString prefix)
     settings.setValue(QStringLiteral("pos"), frame->pos());
     settings.setValue(QStringLiteral("size"), frame->size());
     settings.endGroup();
+    const FileWriteResult written = file.commit();
+    if (!written.ok && error)
+        *error = written.reason;
+    return written.ok;
 }
 
-void MiniOrderTicket::writeToWorkspace(QString workspacePath)
+bool MiniOrderTicket::writeToWorkspace(QString workspacePath, QString *error)
 {
-    writeToWorkspace(workspacePath, QString());
+    return writeToWorkspace(workspacePath, QString(), error);
 }
 
 void MiniOrderTicket::readSettings(QSettings *settings)

@@ -57,8 +57,9 @@ public slots:
     void slotDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
     void setCurrentSymbol(QString symbol);
     void setChartSymbol(fx::ChartSymbol symbol);
-    void writeToWorkspace(QString workspacePath, QString prefix);
-    void writeToWorkspace(QString workspacePath);
+    // False, with the reason in *error, when the file could not be written.
+    bool writeToWorkspace(QString workspacePath, QString prefix, QString *error = nullptr);
+    bool writeToWorkspace(QString workspacePath, QString *error = nullptr);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

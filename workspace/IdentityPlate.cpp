@@ -1,6 +1,7 @@
 #include "workspace/IdentityPlate.h"
 
 #include "shell/ContainedFileRemoval.h"
+#include "shell/FileWriter.h"
 #include "shell/Folders.h"
 
 #include <QCoreApplication>
@@ -26,40 +27,37 @@ QString stagingFilePath()
 
 bool replace(const QString &source, QString *error)
 {
+    return replace(source, filePath(), error);
+}
+
+bool replace(const QString &source, const QString &target, QString *error)
+{
     const auto fail = [error](const QString &reason) {
         if (error)
             *error = reason;
         return false;
     };
-    const QString target = filePath();
     const QString staging = stagingFilePath();
     // The plate and its staging copy are the program's own files in its assets folder: they
     // are removed there by their exact paths, never through a link that leads out.
-    const QString assets = QFileInfo(target).absolutePath();
-    // A copy cut short earlier may have left its part.
+    const QString assets = QFileInfo(staging).absolutePath();
+    // A copy cut short by an earlier version may have left its part.
     if ((QFileInfo::exists(staging) || QFileInfo(staging).isSymLink())
         && !ContainedFileRemoval::removeFile(staging, assets))
         return fail(QCoreApplication::translate("IdentityPlate", "Cannot remove %1")
                         .arg(QDir::toNativeSeparators(staging)));
+    // Read whole, then over the old plate in one step by the writer.
     QFile from(source);
-    if (!from.copy(staging)) {
-        ContainedFileRemoval::removeFile(staging, assets);
-        return fail(QCoreApplication::translate("IdentityPlate", "Cannot copy %1 to %2: %3")
-                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(staging), from.errorString()));
-    }
-    // Over the old plate in one step where the system renames over a file (POSIX); elsewhere
-    // the old plate goes first.
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    if (QFile::exists(target) && !ContainedFileRemoval::removeFile(target, assets)) {
-        ContainedFileRemoval::removeFile(staging, assets);
-        return fail(QCoreApplication::translate("IdentityPlate", "Cannot replace %1")
-                        .arg(QDir::toNativeSeparators(target)));
-    }
-    QFile staged(staging);
-    if (!staged.rename(target))
-        return fail(QCoreApplication::translate("IdentityPlate", "Cannot rename %1 to %2: %3")
-                        .arg(QDir::toNativeSeparators(staging), QDir::toNativeSeparators(target), staged.errorString()));
+    if (!from.open(QIODevice::ReadOnly))
+        return fail(QCoreApplication::translate("IdentityPlate", "Cannot read %1: %2")
+                        .arg(QDir::toNativeSeparators(source), from.errorString()));
+    const QByteArray bytes = from.readAll();
+    if (from.error() != QFileDevice::NoError || bytes.size() != from.size())
+        return fail(QCoreApplication::translate("IdentityPlate", "Cannot read %1 whole").arg(QDir::toNativeSeparators(source)));
+    const FileWriteResult written = FileWriter::write(target, bytes);
+    if (!written.ok)
+        return fail(QCoreApplication::translate("IdentityPlate", "Cannot write %1: %2")
+                        .arg(QDir::toNativeSeparators(target), written.reason));
     return true;
 }
 

@@ -13,15 +13,18 @@ constexpr int maximumSide = 16384;
 
 // "assets/identity-plate.png" of the user data folder.
 QString filePath();
-// Where a new plate is copied before it takes the place of the old one.
+// Where earlier versions copied a new plate before it took the place of the old one; a file
+// left there is removed.
 QString stagingFilePath();
-// Makes the plate a copy of `source`. The copy goes to the staging file first, so a copy that
+// Makes the plate a copy of `source`, read whole and put in place by the writer, so a copy that
 // fails leaves the plate as it was, and the plate itself may be chosen again. False with the
 // reason when the plate was not replaced.
 bool replace(const QString &source, QString *error = nullptr);
 // Removes the plate, so that the product icon stands in again. False with the reason when a
 // plate is still there.
 bool remove(QString *error = nullptr);
+// The same for a plate at `target`.
+bool replace(const QString &source, const QString &target, QString *error);
 // The product icon shown and drawn while the user has no plate of their own.
 QString defaultImagePath();
 // True when no side is above maximumSide (an empty size too).

@@ -2,7 +2,8 @@
 
 #include "workspace/WorkspaceFolder.h"
 
-#include "shell/ContainedFileRemoval.h"
+#include "shell/FileWriter.h"
+#include "shell/IniEdit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +18,7 @@
 #include <QUuid>
 #include <QVariant>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 namespace {
 
@@ -100,28 +100,50 @@ int writeArchive(const QString &folder, const QString &path)
 
 } // namespace
 
-int exportWorkspaceArchive(const QString &folder, const QString &archive)
+int exportWorkspaceArchive(const QString &folder, const QString &archive, QString *reason)
 {
     const QFileInfo target(archive);
-    if (archive.isEmpty() || !target.absoluteDir().exists() || target.isDir())
+    if (archive.isEmpty() || !target.absoluteDir().exists() || target.isDir()) {
+        if (reason)
+            *reason = FileWriter::reasonFor(target.isDir() ? EISDIR : ENOENT, target.absoluteFilePath());
         return WorkspaceArchiveCannotCreate;
-    // A fresh database under a name of the program's own making beside the target (never one
-    // the user may have there), put in place in one step only when complete: no stale rows of
-    // an earlier archive, and a failed export leaves the old file whole.
-    QTemporaryFile fresh(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                         + QStringLiteral(".XXXXXX"));
-    if (!fresh.open())
+    }
+    // A fresh database in the temporary folder (SQLite writes a file of its own), then put in
+    // place whole by the writer: no stale rows of an earlier archive, a failed export leaves the
+    // old file whole, a link at the name is written through, and the archive gets the user's
+    // usual permissions.
+    QTemporaryFile fresh(QDir::tempPath() + QStringLiteral("/vantorel-archive-XXXXXX"));
+    if (!fresh.open()) {
+        if (reason)
+            *reason = QStringLiteral("no scratch file could be made in %1").arg(QDir::toNativeSeparators(QDir::tempPath()));
         return WorkspaceArchiveCannotCreate;
+    }
     fresh.close();
     const int result = writeArchive(folder, fresh.fileName());
-    if (result != WorkspaceArchiveDone)
+    if (result != WorkspaceArchiveDone) {
+        if (reason)
+            *reason = QStringLiteral("the archive could not be made in %1 (is the disk full?)")
+                          .arg(QDir::toNativeSeparators(QDir::tempPath()));
         return result;
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(fresh.fileName().toStdString()),
-                            std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
-    if (error)
+    }
+    QFile made(fresh.fileName());
+    if (!made.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = made.errorString();
         return WorkspaceArchiveWriteFailed;
-    fresh.setAutoRemove(false);
+    }
+    const QByteArray bytes = made.readAll();
+    if (bytes.size() != made.size()) {
+        if (reason)
+            *reason = QStringLiteral("the archive could not be read back");
+        return WorkspaceArchiveWriteFailed;
+    }
+    const FileWriteResult written = FileWriter::write(target.absoluteFilePath(), bytes);
+    if (!written.ok) {
+        if (reason)
+            *reason = written.reason;
+        return WorkspaceArchiveWriteFailed;
+    }
     return WorkspaceArchiveDone;
 }
 
@@ -164,23 +186,10 @@ int importWorkspaceArchive(const QString &archive, const QString &folder, QStrin
         content.bindValue(QStringLiteral(":filename"), name);
         if (!content.exec() || !content.next())
             continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile file(path);
-        const QByteArray bytes = content.value(0).toByteArray();
-        // A small entry sits in Qt's buffer until the flush: only that one says the disk is full.
-        bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-                       && file.flush();
-        if (file.isOpen()) {
-            file.close();
-            written = written && file.error() == QFileDevice::NoError;
-        }
-        if (!written) {
-            if (reason && reason->isEmpty())
-                *reason = QCoreApplication::translate("WorkspaceArchive", "%1: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString());
-            // A part of a file would read as a chart cut short.
-            if (QFileInfo(path).isFile())
-                ContainedFileRemoval::removeFile(path, folder);
+        const FileWriteResult written = FileWriter::write(folder + QLatin1Char('/') + name, content.value(0).toByteArray());
+        if (!written.ok) {
+            if (reason && result == WorkspaceArchiveDone)
+                *reason = written.reason;
             result = WorkspaceArchiveUnpackFailed;
         }
     }
@@ -259,7 +268,8 @@ bool removeScriptStudies(const QString &folder)
         // Rewritten by Qt, such a file would lose what Qt cannot read; it is left as it came.
         if (!WorkspaceFolder::unreadable(folder + QLatin1Char('/') + file).isEmpty())
             continue;
-        QSettings settings(folder + QLatin1Char('/') + file, QSettings::IniFormat);
+        IniEdit edit(folder + QLatin1Char('/') + file);
+        QSettings &settings = *edit.settings();
         for (const QString &group : {QStringLiteral("indicators"), QStringLiteral("overlays")}) {
             settings.beginGroup(group);
             for (const QString &study : settings.childGroups()) {
@@ -268,8 +278,7 @@ bool removeScriptStudies(const QString &folder)
             }
             settings.endGroup();
         }
-        settings.sync();
-        ok = ok && settings.status() == QSettings::NoError;
+        ok = edit.commit().ok && ok;
     }
     return ok;
 }

@@ -16,11 +16,11 @@ enum WorkspaceArchiveResult {
 };
 
 // Writes a fresh archive of the folder's charts and screenshot, replacing the file only when
-// complete.
-int exportWorkspaceArchive(const QString &folder, const QString &archive);
+// complete. Why it failed, in words, into *reason when one is known.
+int exportWorkspaceArchive(const QString &folder, const QString &archive, QString *reason = nullptr);
 // Unpacks an archive into an existing folder: only "*.chart" and "screenshot.png" entries of
-// plain names and bounded size; anything else is skipped. An entry that cannot be written whole
-// is not left in part; `reason` then says why the first of them failed.
+// plain names and bounded size; anything else is skipped. Every file is written through the
+// writer; why the first that failed did, into *reason.
 int importWorkspaceArchive(const QString &archive, const QString &folder, QString *reason = nullptr);
 QString workspaceArchiveErrorString(int code, const QString &first, const QString &second);
 

@@ -193,16 +193,12 @@ QImage screenshotImage(const QImage &area)
     return area.scaled(600, 450, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &panes, QString *error)
+// The new state, complete, in the staging folder, and checked before anything of the old state
+// moves: every pane is there and reads back.
+static bool stage(const QString &staging, const QString &folder, const QImage &screenshot,
+                  const QVector<Pane> &panes, QString *error)
 {
-    const QFileInfo target(path);
-    // Every file of the save is removed or moved by its exact path inside this folder.
-    const QString folder = path.isEmpty() ? QString() : target.absoluteFilePath();
-    if (folder.isEmpty() || !target.isDir())
-        return fail(error, tr("The workspace folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
-
     // 1. The new state, complete, in the staging folder.
-    const QString staging = folder + QLatin1Char('/') + kStaging;
     if (!emptyFolder(staging, folder, error))
         return false;
     // A save that stops leaves no staging folder behind, nor what it wrote there.
@@ -247,6 +243,26 @@ bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &pa
     }
     if (!screenshot.isNull() && QImageReader(stagedShot).size().isEmpty())
         return fail(error, tr("%1 cannot be read back").arg(QDir::toNativeSeparators(stagedShot)));
+    return true;
+}
+
+bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &panes, QString *error)
+{
+    const QFileInfo target(path);
+    // Every file of the save is removed or moved by its exact path inside this folder.
+    const QString folder = path.isEmpty() ? QString() : target.absoluteFilePath();
+    if (folder.isEmpty() || !target.isDir())
+        return fail(error, tr("The workspace folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
+
+    // 1. and 2. in the staging folder; a failure takes the staging folder away again, so that no
+    // empty ".tmp" is left in the workspace.
+    const QString staging = folder + QLatin1Char('/') + kStaging;
+    if (!stage(staging, folder, screenshot, panes, error)) {
+        QString ignored;
+        if (emptyFolder(staging, folder, &ignored))
+            QDir(folder).rmdir(kStaging);
+        return false;
+    }
 
     // 3. The old state into "backup", the new one in. A move that fails puts back what moved.
     const QString backup = folder + QLatin1Char('/') + kBackup;

@@ -200,9 +200,13 @@ bool WorkspaceManagerDialog::exportWorkspace(QString workspaceName)
                                                                         tr("Workspace (*.workspace)"));
     if (archive.isEmpty())
         return false;
-    const int result = exportWorkspaceArchive(folder, archive);
+    QString reason;
+    const int result = exportWorkspaceArchive(folder, archive, &reason);
     if (result != WorkspaceArchiveDone) {
-        showError(tr("Export Workspace"), workspaceArchiveErrorString(result, folder, archive));
+        QString text = workspaceArchiveErrorString(result, folder, archive);
+        if (!reason.isEmpty())
+            text += QStringLiteral(": ") + reason;
+        showError(tr("Export Workspace"), text);
         return false;
     }
     return true;
@@ -231,8 +235,10 @@ QString WorkspaceManagerDialog::importWorkspace()
         // Nothing usable came in: no empty workspace is left behind.
         if (result != WorkspaceArchiveUnpackFailed)
             m_model->removeWorkspace(name);
-        const QString text = workspaceArchiveErrorString(result, archive, folder);
-        showError(tr("Import Workspace"), reason.isEmpty() ? text : text + QStringLiteral(" (") + reason + QLatin1Char(')'));
+        QString text = workspaceArchiveErrorString(result, archive, folder);
+        if (!reason.isEmpty())
+            text += QStringLiteral(": ") + reason;
+        showError(tr("Import Workspace"), text);
         if (result != WorkspaceArchiveUnpackFailed)
             return {};
     }

@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "shell/Folders.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <memory>
 
 using hvdata::marketdata::DataIntervalType;
 
@@ -215,6 +218,63 @@ private slots:
             QVERIFY2(kept.contains(line), line);
         s->setPriceStreamServerPort(5000);
         s->setSaveInterval(10);
+        writeConfig(QByteArray());
+        app->readSettings();
+    }
+
+    // The user's own lines survive the program's writes: comments of both kinds, blank lines,
+    // a group of the user's, a key written twice; a full disk leaves the file as it was.
+    void theUsersLinesSurviveEveryClose_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("room enough") << -1;
+        QTest::newRow("no room") << 0;
+        QTest::newRow("1 KiB") << 1024;
+        QTest::newRow("4 KiB") << 4096;
+    }
+    void theUsersLinesSurviveEveryClose()
+    {
+        QFETCH(int, room);
+        const QByteArray user = "# edited by hand\n"
+                                "[dataFeed]\n"
+                                "; the login\n"
+                                "username=VDEMO\n"
+                                "autologin=true\n"
+                                "\n"
+                                "[mine]\n"
+                                "colour=blue\n"
+                                "colour=green\n"
+                                + QByteArray(6000, ';') + "\n";
+        writeConfig(user);
+        auto *app = VantorelApplication::instance();
+        app->readSettings();
+        QVERIFY2(readConfig() == user, "reading the settings changed the file");
+        QByteArray after;
+        for (int close = 0; close < 10; ++close) {
+            FileWriteResult written;
+            {
+                std::unique_ptr<vantorel::test::FileSizeLimit> limit;
+                if (room >= 0)
+                    limit = std::make_unique<vantorel::test::FileSizeLimit>(rlim_t(room));
+                written = app->writeSettings();
+            }
+            if (room >= 0) {
+                QVERIFY(!written.ok);
+                QVERIFY2(written.reason.contains("is full"), qPrintable(written.reason));
+                QCOMPARE(readConfig(), user);
+                continue;
+            }
+            QVERIFY2(written.ok, qPrintable(written.reason));
+            if (close == 0)
+                after = readConfig();
+            QCOMPARE(readConfig(), after);
+        }
+        if (room < 0) {
+            QVERIFY2(after.startsWith(user.left(user.indexOf("[mine]"))), after.constData());
+            QVERIFY(after.contains("[mine]\ncolour=blue\ncolour=green\n"));
+            QVERIFY(after.contains("telemetry"));
+        }
+        QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("dataFeed/username").toString(), QString("VDEMO"));
         writeConfig(QByteArray());
         app->readSettings();
     }

@@ -495,6 +495,8 @@ private slots:
         QCOMPARE(bytesOf(png), QByteArray("old picture"));
         QVERIFY2(status->text().startsWith(QLatin1String("Cannot write")) && status->text().contains(QLatin1String("is as it was")),
                  qPrintable(status->text()));
+        QVERIFY2(status->text().contains(QLatin1String("is full")), qPrintable(status->text()));
+        QVERIFY2(!status->text().contains(QLatin1String("Exported")), qPrintable(status->text()));
         QCOMPARE(QDir(w.downloads.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("plot.png")});
 

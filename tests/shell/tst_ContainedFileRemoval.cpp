@@ -65,6 +65,7 @@ private slots:
         write(path("home/Desktop/plan.chart"), "plan");
         write(path("profile/workspaces/Default/001.chart"), "chart");
         write(path("profile/workspaces/Old/002.chart"), "old");
+        write(path("profile/workspaces/Default (2)/x"), "a sibling");
         write(path("outside/keep.js"), "keep");
         QVERIFY(QFile::link(path("outside"), path("profile/workspaces/Linked")));
         QVERIFY(QFile::link(path("outside/keep.js"), path("profile/workspaces/Default/keep-link.js")));
@@ -100,6 +101,8 @@ private slots:
         QTest::newRow("a sibling") << "@home/Desktop" << "@profile/workspaces";
         QTest::newRow("dots leading out") << "@profile/workspaces/../../home" << "@profile/workspaces";
         QTest::newRow("a prefix that is no parent") << "@profile/workspaces-old" << "@profile/workspaces";
+        QTest::newRow("in a sibling whose name extends the folder's") << "@profile/workspaces/Default (2)/x"
+                                                                       << "@profile/workspaces/Default";
         QTest::newRow("inside a link that leads out") << "@profile/workspaces/Linked/keep.js" << "@profile/workspaces";
         QTest::newRow("folder missing") << "@profile/missing/a" << "@profile/missing";
         QTest::newRow("folder a dangling link") << "@profile/dangling/a" << "@profile/dangling";

@@ -90,7 +90,6 @@ private slots:
         QTest::newRow("huge string list")
             << QByteArray("[a]\nb=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xff)\n") << "cannot be built";
         QTest::newRow("line without a key") << QByteArray("[a]\nx=1\njunk line\ny=2\n") << "INI form";
-        QTest::newRow("hash line") << QByteArray("[a]\nx=1\n\n# not a comment to Qt\n") << "INI form";
         QTest::newRow("binary garbage")
             << QByteArray("[a]\nx=1\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 26) << "INI form";
         // Qt reads a byte-order mark as a line of its own that it cannot parse.
