@@ -14,6 +14,8 @@
 #include "marketdata/SessionState.h"
 #include "tables/TradingTypes.h"
 
+#include "scripting/RunningScriptRecord.h"
+
 #include <memory>
 
 class ApplicationActions;
@@ -177,7 +179,10 @@ private:
     // Sets aside a script that ended the last run, then starts this run's record.
     void openRunningScriptRecord();
     // How the last run ended for a script it sets aside.
-    enum class ScriptEnd { Crashed, Frozen, FrozenThenCrashElsewhere, OverranInAll, Ended };
+    enum class ScriptEnd { Crashed, Frozen, FrozenThenCrashElsewhere, OverranInAll, EndedByUser, Ended };
+    // What a run that holds the profile and does not answer is doing, in words: the script it
+    // runs (frozen, or not returned for the seconds waited), or none.
+    QString frozenHolderText(qint64 pid, const RunningScriptRecord::LeftOver &held) const;
     // Moves a script that ended the last run beside itself; the text to tell the user.
     QString setAsideScript(const QString &script, ScriptEnd end);
     // What the run reads of the profile as it starts, once it holds it.
@@ -211,6 +216,8 @@ private:
     bool m_profileInUse = false;
     // Why the profile could not be locked, when another run does not hold it.
     QString m_lockProblem;
+    // The run that holds the profile and did not answer, in words, once the user let it be.
+    QString m_frozenHolder;
     bool m_closingOnRequest = false;
     QString m_settingsNotice;
     // Files set aside before there was a window to tell of them.
