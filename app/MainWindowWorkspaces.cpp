@@ -506,6 +506,8 @@ void MainWindowWorkspaces::openStartupWorkspace()
         if (app && app->log())
             app->log()->error(text);
         m_parts.window->alertMessage(text);
+        // The status line is soon someone else's: the reason stays in view until read.
+        showNotSaved(tr("No workspace is opened or saved."), m_model->rootProblem());
         return;
     }
     if (!m_model->hasWorkspaces()) {
@@ -579,13 +581,21 @@ QString MainWindowWorkspaces::whyNotCreated(const QString &name) const
     return tr("its folder cannot be made in %1").arg(QDir::toNativeSeparators(m_model->rootPath()));
 }
 
+void MainWindowWorkspaces::notCreated(const QString &name)
+{
+    const QString why = whyNotCreated(name);
+    m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\": %2").arg(name, why));
+    // Longer than a status line: all of it where it stays until read.
+    showNotSaved(tr("Cannot create the workspace \"%1\".").arg(name), why);
+}
+
 void MainWindowWorkspaces::createWorkspace(const QString &name)
 {
     if (m_model->workspaceExists(name))
         return;
     const QModelIndex index = m_model->createWorkspace(name);
     if (!index.isValid()) {
-        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\": %2").arg(name, whyNotCreated(name)));
+        notCreated(name);
         return;
     }
     m_model->setActiveWorkspace(index);
@@ -613,7 +623,7 @@ void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
 {
     const bool made = !m_model->workspaceExists(name);
     if (made && !m_model->createWorkspace(name).isValid()) {
-        m_parts.window->alertMessage(tr("Cannot create the workspace \"%1\": %2").arg(name, whyNotCreated(name)));
+        notCreated(name);
         return;
     }
     QString error;

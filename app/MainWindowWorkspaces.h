@@ -138,8 +138,12 @@ private:
     void activateUntaken(const QString &name);
     // Why the workspace folder of that name could not be made.
     QString whyNotCreated(const QString &name) const;
-    // A save that failed, told over the window: what it means for the panes, and why.
+    // A save that failed, or a workspace that could not be opened or made, told over the
+    // window until the user closes it: what it means, and why.
     void showNotSaved(const QString &text, const QString &reason);
+    // Says that the workspace `name` could not be made, and why, in the status bar and in the
+    // message that stays.
+    void notCreated(const QString &name);
     void readChart(QSettings &settings);
     // Tells the log and the status bar of the pane files of a workspace that were kept aside.
     void reportKeptAside(const QString &name, const QString &folder, const QStringList &notices);

@@ -209,6 +209,16 @@ int VantorelApplication::refuseSecondStart()
         box.exec();
         return 1;
     }
+    if (!m_frozenHolder.isEmpty()) {
+        // The user let a run that does not answer be: switching to it would find it frozen.
+        QMessageBox box(QMessageBox::Information, applicationName(),
+                        tr("%1 is already running, but it does not answer.").arg(applicationName()), QMessageBox::Ok);
+        box.setInformativeText(tr("%1 It was not ended, and this start ends without touching its files. Once it "
+                                  "answers again, switch to it; if it does not, start %2 again to end it.")
+                                   .arg(m_frozenHolder, applicationName()));
+        box.exec();
+        return 0;
+    }
     QMessageBox box(QMessageBox::Information, applicationName(), tr("%1 is already running.").arg(applicationName()),
                     QMessageBox::Ok);
     box.setInformativeText(tr("Only one %1 at a time can use the user data folder %2. Switch to the one that is "
@@ -218,6 +228,27 @@ int VantorelApplication::refuseSecondStart()
     return 0;
 }
 
+QString VantorelApplication::frozenHolderText(qint64 pid, const RunningScriptRecord::LeftOver &held) const
+{
+    const QString who = tr("The %1 that uses the user data folder %2 (process %3)")
+                            .arg(applicationName(), QDir::toNativeSeparators(dataDir()))
+                            .arg(pid);
+    const QString script = QDir::toNativeSeparators(held.script);
+    // Frozen only once the watchdog's mark says so; until then a script may be slow and end.
+    if (held.frozen && !script.isEmpty())
+        return tr("%1 is frozen by the script %2: it ran on past its time limit and does not stop.").arg(who, script);
+    if (held.frozen)
+        return tr("%1 is frozen by a script without a file (a console line, a sheet never saved): it ran on past its "
+                  "time limit and does not stop.")
+            .arg(who);
+    if (!script.isEmpty())
+        return tr("%1 has not returned for %2 s from the script %3, which still runs.")
+            .arg(who)
+            .arg(holderAnswerMs / 1000)
+            .arg(script);
+    return tr("%1 has not answered for %2 s; no script of it is running.").arg(who).arg(holderAnswerMs / 1000);
+}
+
 bool VantorelApplication::endFrozenHolder()
 {
     if (!m_profileInUse || !m_lockProblem.isEmpty())
@@ -225,6 +256,8 @@ bool VantorelApplication::endFrozenHolder()
     if (ProfileLock::holderAnswers(dataDir(), holderAnswerMs) != ProfileLock::NoAnswer)
         return false;
     ProfileLock lock(dataDir());
+    // The script the user is told of, as the holder's record names it now.
+    QString named;
     if (lock.acquire() == ProfileLock::Acquired) {
         // It ended meanwhile.
         lock.release();
@@ -234,33 +267,50 @@ bool VantorelApplication::endFrozenHolder()
             return false;
         qWarning("VantorelApplication: process %lld holds %s and does not answer", pid,
                  qPrintable(QDir::toNativeSeparators(dataDir())));
+        const RunningScriptRecord::LeftOver held = RunningScriptRecord::read(runningScriptRecordPath());
+        named = held.script;
+        const QString state = frozenHolderText(pid, held);
         QMessageBox box(QMessageBox::Warning, applicationName(),
                         tr("%1 is already running, but it does not answer.").arg(applicationName()));
+        const QString ending =
+            named.isEmpty()
+                ? tr("End Process ends it at once and this start goes on; what it has not saved is lost, and no "
+                     "script is set aside.")
+                : tr("End Process ends it at once and this start goes on; what it has not saved is lost, and the "
+                     "script %1 is set aside: kept beside itself under another name, it does not run again.")
+                      .arg(QDir::toNativeSeparators(named));
         box.setInformativeText(
-            tr("The %1 that uses the user data folder %2 (process %3) has not answered for %4 seconds: a script may "
-               "have frozen it. End it to start %1 again; what it has not saved is lost. A script that froze it is "
-               "set aside as this start goes on.")
-                .arg(applicationName(), QDir::toNativeSeparators(dataDir()))
-                .arg(pid)
-                .arg(holderAnswerMs / 1000));
+            tr("%1\n\n%2 Cancel leaves it running, and this start ends.").arg(state, ending));
         QPushButton *end = box.addButton(tr("End Process %1").arg(pid), QMessageBox::DestructiveRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Cancel);
         box.exec();
-        if (box.clickedButton() != end)
+        if (box.clickedButton() != end) {
+            m_frozenHolder = state;
             return false;
+        }
 #ifdef Q_OS_UNIX
         // The lock's holder, and still not answering: no other process of that id is ended.
         if (lock.holderPid() != pid || ProfileLock::holderAnswers(dataDir(), holderAnswerMs / 5) != ProfileLock::NoAnswer
-            || ::kill(pid_t(pid), SIGKILL) != 0)
+            || ::kill(pid_t(pid), SIGKILL) != 0) {
+            m_frozenHolder = state;
             return false;
+        }
 #else
+        m_frozenHolder = state;
         return false;
 #endif
     }
     // The ended run's lock is free once it is gone.
     auto *own = new ProfileLock(dataDir(), this);
-    if (own->acquire(kRestartWaitMs) != ProfileLock::Acquired) {
+    const bool acquired = own->acquire(kRestartWaitMs) == ProfileLock::Acquired;
+    // The user has judged the script that ran: it is the reason, whether or not the watchdog
+    // had marked it yet, and the start that reads the record sets it aside. Only while the
+    // record still names it, and once no one else writes there.
+    if (!named.isEmpty() && !RunningScriptRecord::markEndedByUser(runningScriptRecordPath(), named))
+        qWarning("VantorelApplication: the ended run's record no longer names %s",
+                 qPrintable(QDir::toNativeSeparators(named)));
+    if (!acquired) {
         delete own;
         return false;
     }
@@ -433,10 +483,17 @@ void VantorelApplication::initialise()
     // editor on a chart of its own.
     QBrokerConnect *session = m_brokerConnect;
     RunningScriptRecord *runningScripts = m_runningScripts.get();
-    m_services.chartStudies->setScriptCreator([session, runningScripts](const QString &path,
-                                                                        const ChartStudyRecord &record) {
-        return static_cast<IndicatorPlot *>(
+    m_services.chartStudies->setScriptCreator([this, session, runningScripts](const QString &path,
+                                                                              const ChartStudyRecord &record) {
+        // Its script runs as it is made: the windows name it while it does.
+        const QList<VantorelMainWindow *> windows = mainWindows();
+        for (VantorelMainWindow *window : windows)
+            window->showRunningStudy(path);
+        auto *study = static_cast<IndicatorPlot *>(
             ScriptStudies::create(path, ChartStudyFactory::attributesOf(record), session, runningScripts));
+        for (VantorelMainWindow *window : windows)
+            window->showRunningStudy(QString());
+        return study;
     });
     m_services.charts.editStudy = &ScriptStudies::openEditDialog;
     const ChartServices charts = m_services.charts;
@@ -531,6 +588,7 @@ void VantorelApplication::openRunningScriptRecord()
         const ScriptEnd end = left.crashed                                 ? ScriptEnd::Crashed
                               : left.frozen && left.otherThreadCrashed    ? ScriptEnd::FrozenThenCrashElsewhere
                               : left.frozen || left.overran.contains(culprit) ? ScriptEnd::Frozen
+                              : left.endedByUser                          ? ScriptEnd::EndedByUser
                                                                           : ScriptEnd::Ended;
         reportKeptAside(setAsideScript(culprit, end));
     } else if (!left.script.isEmpty() && !left.overran.contains(left.script)) {
@@ -599,6 +657,11 @@ QString VantorelApplication::setAsideScript(const QString &script, ScriptEnd end
         how = tr("%1 froze: the script %2 ran on past its time limits for %3 in all, and did not run again until "
                  "the program was ended")
                   .arg(applicationName(), shown, ScriptEngine::limitText(int(ScriptWatchdog::overrunGrace.count())));
+        break;
+    case ScriptEnd::EndedByUser:
+        how = tr("%1 did not answer: the script %2 had not returned, and the program was ended at the user's word "
+                 "(End Process) while it ran")
+                  .arg(applicationName(), shown);
         break;
     case ScriptEnd::Ended:
         how = tr("%1 ended without quitting while the script %2 ran (a crash, or the process was ended)")
@@ -810,7 +873,9 @@ VantorelMainWindow *VantorelApplication::createVantorelMainWindow()
         }
     }
     m_mainWindows.prepend(window);
-    QTimer::singleShot(0, window->workspaces(), &MainWindowWorkspaces::delayedInitialize);
+    // Its charts' studies run as the workspace opens: once the window is painted.
+    MainWindowWorkspaces *workspaces = window->workspaces();
+    window->whenPainted([workspaces] { workspaces->delayedInitialize(); });
     // A first window opens at a working size rather than the minimum; one whose size and place
     // were saved keeps them.
     QScreen *screen = window->screen();

@@ -18,6 +18,8 @@
 #include "tables/TradingTypes.h"
 #include "workspace/UnsavedCloseRecord.h"
 
+#include "scripting/RunningScriptRecord.h"
+
 #include <memory>
 
 class ApplicationActions;
@@ -191,7 +193,10 @@ private:
     // Sets aside a script or document that ended the last run, then starts this run's record.
     void openRunningScriptRecord();
     // How the last run ended for a script it sets aside.
-    enum class ScriptEnd { Crashed, Frozen, FrozenThenCrashElsewhere, OverranInAll, Ended };
+    enum class ScriptEnd { Crashed, Frozen, FrozenThenCrashElsewhere, OverranInAll, EndedByUser, Ended };
+    // What a run that holds the profile and does not answer is doing, in words: the script it
+    // runs (frozen, or not returned for the seconds waited), or none.
+    QString frozenHolderText(qint64 pid, const RunningScriptRecord::LeftOver &held) const;
     // Moves a script that ended the last run beside itself; the text to tell the user.
     QString setAsideScript(const QString &script, ScriptEnd end);
     // Moves a document file whose read ended the last run beside itself; the text to tell the
@@ -229,6 +234,8 @@ private:
     bool m_profileInUse = false;
     // Why the profile could not be locked, when another run does not hold it.
     QString m_lockProblem;
+    // The run that holds the profile and did not answer, in words, once the user let it be.
+    QString m_frozenHolder;
     bool m_closingOnRequest = false;
     bool m_settingsWrittenAtClose = false;
     // What the last run's close could not save, until the first window tells of it.

@@ -1,5 +1,6 @@
 #include "app/VantorelMainWindow.h"
 
+#include "app/FirstPaintGate.h"
 #include "app/KeptAsideWarning.h"
 #include "app/WriteFailureNotice.h"
 #include "app/MainWindowCharts.h"
@@ -129,6 +130,7 @@ VantorelMainWindow::VantorelMainWindow(QBrokerConnect *session, QWidget *parent)
     updateWindowTitle();
     setupMenus();
     m_keptAside = new KeptAsideWarning(this);
+    m_firstPaint = new FirstPaintGate(this);
     m_charts = new MainWindowCharts(this, ui, m_workspace, m_toolBars, m_offerWidget, m_services);
     m_workspaces = new MainWindowWorkspaces({this, ui, m_workspace, m_charts, m_innerSplitter, m_outerSplitter,
                                              m_toolBars->workspaceButton(), m_services});
@@ -836,6 +838,32 @@ void VantorelMainWindow::alertMessage(QString message, int timeout)
 void VantorelMainWindow::alertMessage(QString message)
 {
     alertMessage(message, -1);
+}
+
+void VantorelMainWindow::whenPainted(std::function<void()> work)
+{
+    m_firstPaint->whenPainted(std::move(work));
+}
+
+void VantorelMainWindow::showRunningStudy(const QString &path)
+{
+    QStatusBar *bar = statusBar();
+    if (path.isEmpty()) {
+        if (!m_studyShown)
+            return;
+        m_studyShown = false;
+        if (m_messageBeforeStudy.isEmpty())
+            bar->clearMessage();
+        else
+            bar->showMessage(m_messageBeforeStudy);
+        return;
+    }
+    if (!m_studyShown)
+        m_messageBeforeStudy = bar->currentMessage();
+    m_studyShown = true;
+    bar->showMessage(tr("Running the study %1\u2026").arg(QDir::toNativeSeparators(path)));
+    // Now, not from the event loop: the study runs next, and may not give it back.
+    bar->repaint();
 }
 
 void VantorelMainWindow::logLabelMessageClear()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class KeptAsideWarning;
@@ -48,6 +49,8 @@ class LogViewWidget;
 // The program's top-level window: menus and tool bars, the MDI area of documents with the
 // quotes pane beside it, the bottom tabs, and a status bar that shows the session state.
 // Several windows may be open at once; they share the session, the settings and the log.
+class FirstPaintGate;
+
 class VantorelMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -80,6 +83,15 @@ public:
     QDateTime serverTime() const { return m_serverTime; }
     int colourState() const { return m_colourState; }
     int alertMinute() const { return m_alertMinute; }
+
+    // Runs `work` from the event loop once the window has been shown and painted: start-up
+    // work that runs scripts, so that one that freezes the program does so in a window with
+    // its picture.
+    void whenPainted(std::function<void()> work);
+    // Names in the status bar, painted at once, the study file `path` that runs now; empty: it
+    // ended, and the message before it is back. A study that freezes the program leaves its
+    // name in view.
+    void showRunningStudy(const QString &path);
 
     // Every open main window of the process, newest first.
     static QList<VantorelMainWindow *> openMainWindows();
@@ -221,6 +233,10 @@ private:
     void setupScripting();
 
     Ui::VantorelMainWindow *ui;
+    FirstPaintGate *m_firstPaint = nullptr;
+    // The status message a running study's name stands in front of, while one does.
+    QString m_messageBeforeStudy;
+    bool m_studyShown = false;
     QBrokerConnect *m_session;
     ApplicationServices m_services;
     std::shared_ptr<yarlow::Log> m_log;

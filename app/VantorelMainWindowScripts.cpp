@@ -50,9 +50,10 @@ void VantorelMainWindow::setupScripting()
     connect(ui->actionNew_Script, &QAction::triggered, this, &VantorelMainWindow::newScript);
     connect(ui->actionLibrarian, &QAction::triggered, this, &VantorelMainWindow::showLibrarian);
     connect(ui->actionNew_Spreadsheet, &QAction::triggered, this, &VantorelMainWindow::newSpreadsheet);
-    // The studies' files are scripts that run as they are read: once the window is up, so that
-    // one that freezes the program does it in a window the desktop can offer to end.
-    QTimer::singleShot(0, this, &VantorelMainWindow::createScriptIndicatorsMenu);
+    // The studies' files are scripts that run as they are read: once the window is up and
+    // painted, so that one that freezes the program does it in a window the desktop can offer
+    // to end, its status naming the study.
+    whenPainted([this] { createScriptIndicatorsMenu(); });
     createTaLibFunctionMenus();
     rescanScriptsFolder();
 }
@@ -109,7 +110,8 @@ void VantorelMainWindow::runScriptFromFile(QString fileName)
 void VantorelMainWindow::createScriptIndicatorsMenu()
 {
     const QVector<ScriptMenus::Entry> entries =
-        ScriptMenus::studyEntries(indicatorPaths(), ScriptEngine::LoadLimit, m_services.scripting.runningScripts);
+        ScriptMenus::studyEntries(indicatorPaths(), ScriptEngine::LoadLimit, m_services.scripting.runningScripts,
+                                  [this](const QString &path) { showRunningStudy(path); });
     for (const ScriptMenus::Entry &entry : entries) {
         QAction *action = ui->menuCustomStudies->addAction(entry.text);
         action->setData(entry.program);

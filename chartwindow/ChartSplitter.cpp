@@ -81,7 +81,7 @@ QList<int> ChartSplitter::proportionalSizes(const QList<int> &weights, int total
     return sizes;
 }
 
-QList<int> ChartSplitter::ownSizesWithPane(const QList<int> &own, int index, int height, int leastPrice)
+QList<int> ChartSplitter::ownSizesWithPane(const QList<int> &own, int index, int height, int leastPrice, bool chosen)
 {
     if (own.isEmpty() || own.first() <= 0 || height < 0)
         return {};
@@ -92,14 +92,14 @@ QList<int> ChartSplitter::ownSizesWithPane(const QList<int> &own, int index, int
         before += std::max(0, own.at(i));
     const qint64 studies = before + height;
     const qint64 price = qint64(own.first()) - height;
-    if (own.first() >= before) {
-        // A price pane with the larger part gives the new pane its height and keeps the
-        // larger part.
+    if (!chosen && own.first() >= before) {
+        // Heights the layout made: a price pane with the larger part gives the new pane its
+        // height and keeps the larger part.
         sized[0] = int(std::max(price, studies));
     } else {
-        // One the user made smaller gives it down to its least; what it cannot give comes from
-        // the study panes by their shares when the heights are fitted, so that the user's
-        // proportions stay.
+        // Heights the user chose stay: only the price pane gives, down to its least; what it
+        // cannot give comes from the study panes by their shares when the heights are fitted,
+        // so that the user's proportions stay.
         sized[0] = int(std::max(price, std::min<qint64>(own.first(), std::max(0, leastPrice))));
     }
     return sized;
@@ -312,11 +312,15 @@ void ChartSplitter::insertPane(int index, QWidget *pane)
         // Laid out when shown.
         m_own.clear();
         m_fitted.clear();
+        m_chosen = false;
         return;
     }
     const QSize hint = pane->sizeHint();
     const int height = hint.isValid() ? std::max(hint.height(), pane->minimumSizeHint().height()) : sizes().value(at);
-    QList<int> sized = ownSizesWithPane(own, at, height, leastHeights().value(0));
+    // Heights set since the last fit (a drag, code, a restored state) are the user's.
+    const bool chosen = m_chosen || (!m_fitted.isEmpty() && before != m_fitted);
+    QList<int> sized = ownSizesWithPane(own, at, height, leastHeights().value(0), chosen);
+    m_chosen = chosen;
     // The new pane's handle comes out of the price pane as well, where it has that to give.
     const int over = std::accumulate(sized.begin(), sized.end(), 0) - paneRoom();
     if (!sized.isEmpty() && over > 0 && over <= handleWidth() && own.value(0) - height - over >= 0)
@@ -331,6 +335,8 @@ bool ChartSplitter::restorePanes(const QByteArray &state)
     m_own.clear();
     m_fitted.clear();
     m_shown.clear();
+    // The heights of a state saved are ones the user kept.
+    m_chosen = true;
     // The state may be one that a short chart's layout squeezed the price pane into, to its
     // least: that one is made sane instead. A price pane the user made small keeps its share.
     const QList<int> saved = stateSizes(state);
@@ -491,8 +497,11 @@ void ChartSplitter::resizeEvent(QResizeEvent *event)
     // of one made while hidden were never seen and set nothing. Heights set since a restored
     // state was laid out end its shares.
     if (before != m_fitted) {
-        if (!m_fitted.isEmpty())
+        if (!m_fitted.isEmpty()) {
             m_restored.clear();
+            // Set by someone since the last fit: the user's.
+            m_chosen = m_chosen || isVisible();
+        }
         m_own = isVisible() && event->oldSize().isValid() ? before : QList<int>();
     }
     recordShownLater();

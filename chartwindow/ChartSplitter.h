@@ -10,10 +10,11 @@ class QByteArray;
 // least twice as tall as they are together (or as tall as it was, when less); a chart shorter
 // than that shrinks every pane, the price pane keeping the larger part (up to two thirds, never
 // more than its own height nor less than its share) instead of being squeezed flat. Heights
-// set by the user, by code or by a restored state are the new own heights. A pane added takes
-// its height from the price pane's, which keeps at least the height of the studies together
-// (one the user made smaller than them gives down to its least, the study panes the rest by
-// their shares); every pane keeps its least height after a pane is added or removed and at
+// set by the user, by code or by a restored state are the new own heights. A pane added to
+// heights the user set takes its height from the price pane alone, down to its least, the study
+// panes keeping theirs; only what it cannot give comes from the study panes by their shares.
+// Added to heights the layout made, it takes its height from the price pane's, which keeps at
+// least the height of the studies together; every pane keeps its least height after a pane is added or removed and at
 // every resize, which lays the panes out once;
 // heights that the layout alone made (a first layout, a restored state) leaving the price pane
 // less than a third get the same. A restored state keeps the shares it was saved with, at
@@ -45,9 +46,11 @@ public:
     static QList<int> fittedSizes(const QList<int> &own, int total);
     // The own heights once a pane of `height` pixels joins those of `own` at `index` (1 or
     // more; beyond the end: at the bottom).
-    // A price pane with at least the studies' height keeps the larger part; one the user made
-    // smaller gives the new pane's height down to `leastPrice`.
-    static QList<int> ownSizesWithPane(const QList<int> &own, int index, int height, int leastPrice = 0);
+    // Heights the user `chosen` stay: only the price pane gives, down to `leastPrice`, and the
+    // study panes give only what it cannot. Heights the layout made: a price pane with at least
+    // the studies' height keeps the larger part; one smaller gives down to `leastPrice`.
+    static QList<int> ownSizesWithPane(const QList<int> &own, int index, int height, int leastPrice = 0,
+                                       bool chosen = false);
     // Own heights that nobody chose: a price pane with less than a third of them gets as much as
     // the studies together.
     static QList<int> saneOwnSizes(const QList<int> &sizes);
@@ -98,6 +101,8 @@ private:
     void recordShown();
 
     QList<int> m_own;
+    // Whether the own heights are ones the user set (or kept, in a restored state).
+    bool m_chosen = false;
     // The heights last fitted; anything else found later was set by someone else.
     QList<int> m_fitted;
     // The heights of a restored state, followed as shares until heights are set.

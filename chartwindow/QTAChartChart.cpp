@@ -49,6 +49,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -168,6 +169,16 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     setAxisFont(QwtPlot::xBottom, defaultAxisFont());
     setAxisFont(QwtPlot::yRight, defaultAxisFont());
 
+    // Why the chart has no prices, across its top until they come: the log is seldom in view.
+    m_loadProblem = new QLabel(this);
+    m_loadProblem->setObjectName(QStringLiteral("loadProblem"));
+    m_loadProblem->setWordWrap(true);
+    m_loadProblem->setTextFormat(Qt::PlainText);
+    m_loadProblem->setAutoFillBackground(true);
+    m_loadProblem->setMargin(4);
+    m_loadProblem->hide();
+    layout->addWidget(m_loadProblem);
+
     m_splitter = new ChartSplitter(this);
     m_splitter->setHandleWidth(1);
     m_splitter->addWidget(m_pricePane);
@@ -238,6 +249,16 @@ QTAChartChart::QTAChartChart(const ChartServices &services, QWidget *parent)
     connect(m_candleStream, &CandleStream::symbolChanged, this, &QTAChartChart::onSymbolChanged);
     connect(m_candleStream, &CandleStream::samplesReset, m_activityIndicator, &ActivityIndicatorView::startAnimating);
     connect(m_candleStream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
+    connect(m_candleStream, &CandleStream::loadFailed, this, [this](const QString &error) {
+        m_activityIndicator->stopAnimating();
+        m_loadProblem->setText(tr("No prices for %1 %2: %3").arg(m_candleStream->symbol(), m_candleStream->interval(), error));
+        m_loadProblem->setToolTip(m_loadProblem->text());
+        m_loadProblem->show();
+    });
+    connect(m_candleStream, &CandleStream::samplesLoaded, m_loadProblem, &QWidget::hide);
+    connect(m_candleStream, &CandleStream::samplesReset, m_loadProblem, &QWidget::hide);
+    connect(m_candleStream, &CandleStream::intervalChanged, m_loadProblem, &QWidget::hide);
+    connect(m_candleStream, &CandleStream::symbolChanged, m_loadProblem, &QWidget::hide);
 
     // The panes' placeholder scale of the construction says nothing about bars: a new chart
     // starts before its (absent) first bar.

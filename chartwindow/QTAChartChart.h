@@ -30,6 +30,7 @@ class ChartSelection;
 class SyncPlotPicker;
 class CandlePlot;
 class CandleStream;
+class QLabel;
 class ChartHistoryPager;
 class DataTipWidget;
 class IndicatorPlot;
@@ -97,6 +98,8 @@ public:
     // The parts the chart's tools, files, menus and tests work with.
     const ChartServices &services() const { return m_services; }
     CandleStream *candleStream() const { return m_candleStream; }
+    // The line across the chart that says why it has no prices; hidden while it has them.
+    QLabel *loadProblem() const { return m_loadProblem; }
     QSharedPointer<TACandles> candles() const { return m_candles; }
     QTAChartPlot *pricePane() const;
     CandlePlot *candlePlot() const { return m_pricePane; }
@@ -380,6 +383,8 @@ private:
     ChartServices m_services;
     QSharedPointer<TACandles> m_candles;
     CandleStream *m_candleStream = nullptr;
+    // The reason its history was refused, shown across the chart until prices come.
+    QLabel *m_loadProblem = nullptr;
     bool m_updatingScales = false;
     bool m_panning = false;
     SyncPlotPicker *m_syncPicker = nullptr;

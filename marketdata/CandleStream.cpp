@@ -321,10 +321,14 @@ void CandleStream::onRequestFinished(QString requestId, QSharedPointer<TACandles
 
 void CandleStream::onRequestFailed(QString requestId, QString error)
 {
-    Q_UNUSED(error)
-    if (m_pendingRequestIds.removeAll(requestId) > 0 && requestId == m_fetchMoreRequestId)
+    const bool ours = m_pendingRequestIds.removeAll(requestId) > 0;
+    if (ours && requestId == m_fetchMoreRequestId)
         m_fetchMoreRequestId.clear();
     forgetGapRequest(requestId);
+    // The first load refused (a timeframe the broker does not have): no prices will come, and
+    // the reason is the user's to see. A range without data is no such failure.
+    if (ours && m_samples->isEmpty() && !error.isEmpty() && error != IPriceHistoryMediator::noDataError())
+        emit loadFailed(error);
 }
 
 void CandleStream::addSamples(QSharedPointer<TACandles> samples, double lastBarTime, double lastBarVolume)

@@ -75,6 +75,9 @@ signals:
     void samplesChanged(hvdata::marketdata::PriceUpdateReason reason);
     void samplesReset();
     void samplesLoaded();
+    // The history of a stream without samples was refused, for the reason given (the broker's
+    // words); nothing more comes until the stream is reloaded.
+    void loadFailed(QString error);
     void dataFeedChanged(fx::DataFeed arg);
     void symbolChanged(QString arg);
     void chartSymbolChanged(fx::ChartSymbol arg);

@@ -282,14 +282,28 @@ QString HistoricalOffer::requestHistory(const QString &symbol, const QString &in
     }
 
     BCPtr<IPriceHistoryCommunicatorRequest> request;
+    QString refused;
     if (m_priceHistoryManager) {
         BCPtr<IError> error;
         request = m_priceHistoryManager->sendRequest(symbol, source, from, to, sourceCount, error);
-        if (error)
-            emit requestError(latin1(error->getMessage()));
+        if (error) {
+            refused = latin1(error->getMessage());
+            emit requestError(refused);
+        }
     }
-    if (!request)
-        return requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation, edgeRows);
+    if (!request) {
+        const QString id =
+            requestSnapshot(symbol, interval, from, to, count, includeWeekends, side, continuation, edgeRows);
+        if (!id.isEmpty() || refused.isEmpty()
+            || timeframe(snapshotPlan().value(interval, TimeframePlan{interval, 0}).source))
+            return id;
+        // A timeframe the broker does not have, which neither way takes: the caller hears why,
+        // as of any request that failed, once it holds the id.
+        const QString failed = QUuid::createUuid().toString();
+        QMetaObject::invokeMethod(
+            this, [this, failed, refused] { emit requestFailed(failed, refused); }, Qt::QueuedConnection);
+        return failed;
+    }
 
     const QString id = QUuid::createUuid().toString();
     m_requestIds.insert(request.get(), id);

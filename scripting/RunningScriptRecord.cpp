@@ -19,6 +19,7 @@ constexpr int kLength = 12;
 constexpr int kKind = 16;
 constexpr int kOverranLength = RunningScriptRecord::nameAreaSize;
 constexpr int kOverran = kOverranLength + 4;
+constexpr int kEndedByUser = RunningScriptRecord::fileSize - 1;
 
 // Numbered once per thread: entering a script makes no system call.
 std::uintptr_t thisThread()
@@ -42,7 +43,7 @@ QString RunningScriptRecord::LeftOver::culprit() const
         return QString();
     // Killed, or the machine went off: a crash handler that would have told is no crash. A
     // script that froze the program is the reason it was killed.
-    if (!crashed && !frozen && crashHandlerArmed)
+    if (!crashed && !frozen && !endedByUser && crashHandlerArmed)
         return QString();
     return script;
 }
@@ -85,6 +86,7 @@ RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
     left.crashHandlerArmed = data[kArmed] != 0;
     left.otherThreadCrashed = data[kOtherThreadCrashed] != 0;
     left.frozen = data[kFrozen] != 0;
+    left.endedByUser = data[kEndedByUser] != 0;
     const quint32 length = lengthAt(data);
     if (length <= quint32(nameCapacity)) {
         const QString name = QString::fromUtf8(bytes.constData() + headerSize, int(length));
@@ -102,6 +104,27 @@ RunningScriptRecord::LeftOver RunningScriptRecord::read(const QString &path)
         }
     }
     return left;
+}
+
+bool RunningScriptRecord::markEndedByUser(const QString &path, const QString &script)
+{
+    const QByteArray name = nameOf(script);
+    if (name.isEmpty())
+        return false;
+    // Not through a link: the record's name is a file of its own.
+    if (QFileInfo(path).isSymLink())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.read(fileSize + 1);
+    if (bytes.size() != fileSize || std::memcmp(bytes.constData(), kMark, sizeof kMark) != 0)
+        return false;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    if (data[kKind] != Script || lengthAt(data) != quint32(name.size()) || bytes.mid(headerSize, name.size()) != name)
+        return false;
+    const char ended = 1;
+    return file.seek(kEndedByUser) && file.write(&ended, 1) == 1 && file.flush();
 }
 
 RunningScriptRecord::RunningScriptRecord(const QString &path) : m_file(path)

@@ -41,13 +41,16 @@ public:
         bool crashHandlerArmed = false;
         // It ended while a script ran on well past its limit, not stopped by its interruption.
         bool frozen = false;
+        // The user ended it (End Process) while the script named ran and did not return.
+        bool endedByUser = false;
         // The scripts that had run past their limits long enough in all to be set aside during
         // the run, whether or not one ran as it ended.
         QStringList overran;
 
         // The script to set aside: one whose thread crashed while it ran, that froze the
-        // program until it was ended, or that ran when the program ended without quitting and
-        // no crash handler could tell a crash from a kill. Empty otherwise.
+        // program until it was ended (by the freeze mark, or by the user's word), or that ran
+        // when the program ended without quitting and no crash handler could tell a crash from
+        // a kill. Empty otherwise.
         QString culprit() const;
         // The culprit, if any, and the scripts that overran, each once.
         QStringList culprits() const;
@@ -87,6 +90,13 @@ public:
     // Tells the next start that a crash would have set the mark: set once a crash handler
     // holds it.
     void setCrashHandlerArmed(bool armed);
+
+    // Marks the record at `path`, of a run that another start ended at the user's word while
+    // it did not return, as ended by the user: its running script is the reason, and the next
+    // start sets it aside. Only while the record names the script `script` (as nameOf() makes
+    // it) and is whole; false otherwise. Written once that run is gone: no two processes write
+    // it at once.
+    static bool markEndedByUser(const QString &path, const QString &script);
 
     // A script or document file's name as a scope writes it, made once per file (the absolute path in
     // UTF-8). Empty for no file, and for a path too long for the record.
@@ -129,12 +139,12 @@ public:
     // The record file: a mark of its own, the crash byte, whether a crash handler was armed,
     // the other thread's crash byte, the overrun byte, the name's length, its kind and the
     // name; then the length of the list of scripts that overran and their names, each ended
-    // by a zero.
+    // by a zero; last the byte another start sets when the user ended the run.
     static constexpr int nameAreaSize = 4096;
     static constexpr int headerSize = 20;
     static constexpr int nameCapacity = nameAreaSize - headerSize;
-    static constexpr int overranCapacity = 3 * 4096 - 4;
-    static constexpr int fileSize = nameAreaSize + 4 + overranCapacity;
+    static constexpr int overranCapacity = 3 * 4096 - 5;
+    static constexpr int fileSize = nameAreaSize + 4 + overranCapacity + 1;
 
 private:
     // Closes and removes the file this record made.

@@ -1,6 +1,6 @@
 #include "scripting/ScriptDepthGuard.h"
 
-#include "scripting/ScriptBuiltinGuard.h"
+#include "scripting/ScriptEngine.h"
 
 #include <QJSEngine>
 #include <QStringList>
@@ -565,7 +565,8 @@ void ScriptDepthGuard::install(QJSEngine *engine, const QJSValue &prelude)
 {
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuards));
     const QJSValue traps = install.call({prelude, engine->globalObject(), engine->newQObject(new Depths(engine)), QJSValue(int(MaxPatternDepth)),
-                  deepPatternName(), QJSValue(int(MaxProxyDepth)), QJSValue(int(ScriptBuiltinGuard::MaxLength))});
+                  deepPatternName(), QJSValue(int(MaxProxyDepth)),
+                  QJSValue(ScriptEngine::maxElements(engine))});
     QV4::ExecutionEngine *v4 = engine->handle();
     bool trapsChecked = v4 != nullptr && traps.isObject();
     const QStringList names = {QStringLiteral("getPrototypeOf"), QStringLiteral("setPrototypeOf"), QStringLiteral("isExtensible"),

@@ -92,6 +92,9 @@ QString ScriptEngine::limitText(int milliseconds)
 
 QString ScriptEngine::interruptedText() const
 {
+    // Nothing ran: no time limit stopped it.
+    if (!canRun())
+        return ScriptEngineMemory::shortageText();
     if (m_refused)
         return QCoreApplication::translate("ScriptEngine",
                                            "Script not run: it ran on past its time limits for %1 in all and froze the "

@@ -72,7 +72,8 @@ public:
     bool wasInterrupted() const { return m_interrupted; }
     // True when the last outermost run was not run: its script had frozen the program before.
     bool wasRefused() const { return m_refused; }
-    // The text of the Error object that a stopped run gives.
+    // The text of the Error object that a stopped run gives; for an engine that runs nothing,
+    // the shortage of memory that stopped it.
     QString interruptedText() const;
     // The text of the Error object that a stopped run gives, made here: the object's toString
     // and name come through Error.prototype, which the script may have replaced.

@@ -181,7 +181,8 @@ ScriptEngineMemory::Sizes ScriptEngineMemory::forNextEngine()
 QString ScriptEngineMemory::shortageText()
 {
     return QCoreApplication::translate("ScriptEngineMemory",
-                                       "Not run: too little memory is left for another script engine (it takes %1 MiB at "
-                                       "the least). Close some charts or studies, or give the program more memory.")
+                                       "Not run: the script engine ran out of memory (too little is left for another "
+                                       "one, which takes %1 MiB at the least). Close some charts or studies, or give "
+                                       "the program more memory.")
         .arg((jsStackFor(LeastElements) + StackSlack + LeastMarkStack + HeapRoom) >> 20);
 }

@@ -63,7 +63,7 @@ public:
     static QString emptyIterationKeyName();
     // The function that the value of a spread in the arguments of a call is handed to. The
     // engine pushes each value on its stack without checking it; the guard refuses more than
-    // ScriptBuiltinGuard::MaxLength with a RangeError, and gives the engine an iterable whose
+    // the engine's bound (ScriptEngine::maxElements) with a RangeError, and gives the engine an iterable whose
     // iterator cannot be changed. A read-only property of String.prototype like the others.
     static QString spreadName();
     // The function that a program the engine cannot compile safely is replaced by a call of: it

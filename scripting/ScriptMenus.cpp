@@ -41,7 +41,8 @@ QVector<Entry> scriptEntries(const QStringList &folders)
     return entries;
 }
 
-QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningScriptRecord *runningScripts)
+QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningScriptRecord *runningScripts,
+                            const std::function<void(const QString &)> &running)
 {
     QVector<Entry> entries;
     // One engine for the files: an engine a file is costly with many studies. Each file runs in
@@ -63,7 +64,9 @@ QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningSc
             if (!engine)
                 engine = std::make_unique<ScriptEngine>(timeLimit);
             last = RunningScriptRecord::nameOf(file.absoluteFilePath());
-            const RunningScriptRecord::Scope running(runningScripts, last);
+            if (running)
+                running(file.absoluteFilePath());
+            const RunningScriptRecord::Scope named(runningScripts, last);
             const QJSValue name = engine->run(
                 QStringLiteral("(function () { try {") + program
                     + QStringLiteral("\n} finally { return typeof obj === 'undefined' ? undefined : obj.name; } })()"),
@@ -89,8 +92,12 @@ QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningSc
     }
     // The engine ends with what the files left in it (the last one's most of all) while the
     // last file is named: a crash there sets a file aside instead of ending every start.
-    const RunningScriptRecord::Scope running(runningScripts, last);
-    engine.reset();
+    {
+        const RunningScriptRecord::Scope named(runningScripts, last);
+        engine.reset();
+    }
+    if (running)
+        running(QString());
     return entries;
 }
 

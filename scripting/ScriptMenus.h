@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class RunningScriptRecord;
 
 // The entries of the main window's Scripts menu and of its custom studies menu, read from the
@@ -21,8 +23,10 @@ struct Entry {
 QVector<Entry> scriptEntries(const QStringList &folders);
 // One entry per readable "*.js" file of each folder, named by the study's own obj.name, read in
 // an engine without program objects that stops a file running longer than timeLimit. The file
-// that runs is named in runningScripts, when given.
-QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningScriptRecord *runningScripts = nullptr);
+// that runs is named in runningScripts, when given, and handed to `running` just before it runs
+// (and an empty name once none runs).
+QVector<Entry> studyEntries(const QStringList &folders, int timeLimit, RunningScriptRecord *runningScripts = nullptr,
+                            const std::function<void(const QString &)> &running = {});
 // A file name with every ".<extension>" removed.
 QString scriptText(const QString &fileName);
 

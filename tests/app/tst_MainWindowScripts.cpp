@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -68,6 +69,24 @@ struct FileDialogSeen
     QString title;
     QStringList filters;
     QString folder;
+};
+
+// Hands each paint event of the objects it filters to `seen`, as it comes.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(std::function<void(QObject *)> seen) : m_seen(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen(watched);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QObject *)> m_seen;
 };
 
 // Chooses `file` in the next open dialog and notes what the dialog showed.
@@ -161,8 +180,41 @@ private slots:
         QTRY_COMPARE(texts(window->form()->menuCustomStudies).size(), 2);
     }
 
+    // The window is painted before the studies' files run, and its status bar, painted at once,
+    // names each file while it runs: a study that freezes the start leaves a window that says
+    // which one. Afterwards the status says what it said before.
+    void studiesRunUnderAPaintedWindowThatNamesThem()
+    {
+        delete window;
+        window = new VantorelMainWindow(nullptr);
+        QStatusBar *bar = window->statusBar();
+        QMenu *menu = window->form()->menuCustomStudies;
+        QStringList seen;
+        PaintRecorder recorder([&](QObject *watched) {
+            if (watched == window)
+                seen << QStringLiteral("window");
+            else if (bar->currentMessage().startsWith(QStringLiteral("Running the study ")))
+                seen << QStringLiteral("%1 with %2 read").arg(bar->currentMessage()).arg(menu->actions().size());
+        });
+        window->installEventFilter(&recorder);
+        bar->installEventFilter(&recorder);
+        window->alertMessage(QStringLiteral("Before"));
+        window->show();
+        QTRY_COMPARE(texts(menu).size(), 2);
+        const QString closes = QDir::toNativeSeparators(dataDir(QStringLiteral("indicators")) + QStringLiteral("/closes.js"));
+        const QString highs = QDir::toNativeSeparators(dataDir(QStringLiteral("indicators")) + QStringLiteral("/highs.js"));
+        const int first = seen.indexOf(QStringLiteral("Running the study %1\u2026 with 0 read").arg(closes));
+        QVERIFY2(first > 0, qPrintable(seen.join(QLatin1Char('|'))));
+        QVERIFY2(seen.indexOf(QStringLiteral("window")) < first, qPrintable(seen.join(QLatin1Char('|'))));
+        QVERIFY2(seen.contains(QStringLiteral("Running the study %1\u2026 with 0 read").arg(highs)),
+                 qPrintable(seen.join(QLatin1Char('|'))));
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Before"));
+    }
+
     void customStudiesMenuNamesTheStudies()
     {
+        // Read once the window is painted.
+        window->show();
         QTRY_VERIFY(!window->form()->menuCustomStudies->actions().isEmpty());
         QAction *study = nullptr;
         const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
@@ -232,6 +284,8 @@ private slots:
     {
         QTAChartChart *chart = window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("m5"));
         QTRY_COMPARE(window->charts()->activeChart(), chart);
+        // Read once the window is painted.
+        window->show();
         QTRY_VERIFY(!window->form()->menuCustomStudies->actions().isEmpty());
         QAction *entry = nullptr;
         const QList<QAction *> actions = window->form()->menuCustomStudies->actions();
@@ -253,6 +307,8 @@ private slots:
     void taLibMenusFollowTheStudiesEntries()
     {
         QMenu *studies = window->form()->menuIndicators;
+        // Read once the window is painted.
+        window->show();
         QTRY_VERIFY(!window->form()->menuCustomStudies->actions().isEmpty());
         const QList<QAction *> actions = studies->actions();
         const int custom = actions.indexOf(window->form()->menuCustomStudies->menuAction());

@@ -1595,6 +1595,13 @@ private slots:
         QVERIFY(!model->rootProblem().isEmpty());
         const QString said = window->statusBar()->currentMessage();
         QVERIFY2(said.startsWith(QStringLiteral("No workspace is opened or saved: ")), qPrintable(said));
+        // And stays in view, whole, when the status bar has moved on.
+        window->alertMessage(QStringLiteral("Tables Loaded"));
+        QMessageBox *told = notSavedBox(window);
+        QVERIFY(told);
+        QCOMPARE(told->text(), QStringLiteral("No workspace is opened or saved."));
+        QCOMPARE(told->informativeText(), model->rootProblem());
+        told->close();
         QVERIFY2(logSince(logFrom).join(QLatin1Char('\n')).contains(model->rootProblem()),
                  qPrintable(logSince(logFrom).join(QLatin1Char('\n'))));
         window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
@@ -1645,6 +1652,15 @@ private slots:
         QVERIFY2(said.startsWith(QStringLiteral("Cannot create the workspace \"Evening\": a file named \"Evening\" is "
                                                 "in the workspaces folder")),
                  qPrintable(said));
+        // The whole reason, longer than a status line, where it stays until read.
+        QMessageBox *told = notSavedBox(window);
+        QVERIFY(told);
+        QCOMPARE(told->text(), QStringLiteral("Cannot create the workspace \"Evening\"."));
+        QCOMPARE(told->informativeText(),
+                 QStringLiteral("a file named \"Evening\" is in the workspaces folder %1; rename or move it, or "
+                                "choose another name")
+                     .arg(QDir::toNativeSeparators(window->workspaces()->model()->rootPath())));
+        told->close();
         QCOMPARE(bytesOf(root + QStringLiteral("/Evening")), QByteArray("a file of the user's\n"));
         QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("Desk"));
     }

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,12 +183,19 @@ pid_t otherThread(QProcess *run)
 // warning says of it.
 // With `frozenHolder`, the run still holding the profile, that does not answer: the start
 // offers to end it, and goes on once it is ended.
+// `offered`, when given, is what the offer to end it says; with `cancel` the user lets it be
+// and the start ends, still naming it.
 bool checkedStart(const QString &profile, const QString &scratch, const QString &setAside, QByteArray *output,
-                  const QString &told = QStringLiteral("crashed while the script"), qint64 frozenHolder = 0)
+                  const QString &told = QStringLiteral("crashed while the script"), qint64 frozenHolder = 0,
+                  const QString &offered = QString(), bool cancel = false)
 {
     QProcessEnvironment env = ProgramRun::testEnvironment(profile, scratch);
     if (frozenHolder > 0)
         env.insert(QStringLiteral("VANTOREL_TEST_FROZEN_HOLDER"), QString::number(frozenHolder));
+    if (!offered.isEmpty())
+        env.insert(QStringLiteral("VANTOREL_TEST_OFFERED"), offered);
+    if (cancel)
+        env.insert(QStringLiteral("VANTOREL_TEST_CANCEL"), QStringLiteral("1"));
     env.insert(QStringLiteral("VANTOREL_TEST_SET_ASIDE"), setAside.isEmpty() ? QStringLiteral("-") : setAside);
     env.insert(QStringLiteral("VANTOREL_TEST_TOLD"), told);
     QProcess child;
@@ -272,11 +280,15 @@ class tst_ScriptCrashStart : public QObject
             QCOMPARE(left.script, frozen);
             QVERIFY2(!left.frozen && left.overran.isEmpty(), "marked frozen 5 s past its limit");
             // Marked some 11 s of its own time after the study's start (its limit and the
-            // grace); a failure here still ends within the test function's time.
+            // grace): a run not marked by 3 s of its time after that fails here, at once.
+            const qint64 due = named + ScriptEngine::LoadLimit + ScriptWatchdog::overrunGrace.count() + 3000;
             QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.frozen)
-                                         || first->state() == QProcess::NotRunning,
+                                         || threadCpuMs(pid, pid) >= due || first->state() == QProcess::NotRunning,
                                      90000);
             QVERIFY2(first->state() == QProcess::Running, outputOf(first).constData());
+            left = RunningScriptRecord::read(home.record());
+            QVERIFY2(left.frozen, qPrintable(QStringLiteral("not marked frozen after %1 ms of the study's time")
+                                                 .arg(threadCpuMs(pid, pid) - named)));
             QCOMPARE(left.script, frozen);
             QCOMPARE(left.overran, QStringList(frozen));
             // It never got as far as its window's workspace.
@@ -553,17 +565,26 @@ private slots:
 
         std::unique_ptr<QProcess> first = startProgram(home);
         QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
+        const pid_t pid = pid_t(first->processId());
         RunningScriptRecord::LeftOver left;
         QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.script == slow)
                                      || first->state() == QProcess::NotRunning,
                                  240000);
+        // Studies run on the main thread: its time from here on is theirs, and little else's.
+        const qint64 named = threadCpuMs(pid, pid);
+        QVERIFY(named >= 0);
         // The menu's and the charts' runs, one after another or side by side, add up: the study
         // is listed before they are done, though no run alone comes near the grace (the runs'
-        // length is chosen so).
+        // length is chosen so). Their limits and the grace are some 15 s of the main thread's
+        // time; a study not listed well after that fails here, not at the test's time-out.
+        const qint64 due = named + 3 * ScriptEngine::StudyLimit + ScriptWatchdog::overrunGrace.count() + 15000;
         QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), !left.overran.isEmpty())
-                                     || first->state() == QProcess::NotRunning,
+                                     || threadCpuMs(pid, pid) >= due || first->state() == QProcess::NotRunning,
                                  240000);
         QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
+        left = RunningScriptRecord::read(home.record());
+        QVERIFY2(!left.overran.isEmpty(), qPrintable(QStringLiteral("not listed after %1 ms of the main thread's time")
+                                                         .arg(threadCpuMs(pid, pid) - named)));
         QCOMPARE(left.overran, QStringList(slow));
         // And runs no more: the program answers.
         // Once is enough: an answer is kept (the macro asks again after it).
@@ -752,6 +773,60 @@ private slots:
                               QStringLiteral("ended without quitting while the script")),
                  failureReport(checked).constData());
     }
+
+    // A run that holds a study's name and does not answer (its main thread waits), not yet
+    // marked frozen, with a crash handler that would tell a crash: the next start offers to end
+    // it in words that say it has not returned, not that it froze. Ended at the user's word,
+    // the study is set aside; let be, the start ends naming it still.
+    void endingARunThatHasNotReturnedSetsItsScriptAside_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("End Process") << false;
+        QTest::newRow("Cancel") << true;
+    }
+
+    void endingARunThatHasNotReturnedSetsItsScriptAside()
+    {
+        QFETCH(bool, cancel);
+        QTemporaryDir scratch;
+        const QString profile = scratch.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/indicators")));
+        const QString looping = profile + QStringLiteral("/indicators/looping.js");
+        writeBytes(looping, kLoopingStudy);
+        QProcess holder;
+        QProcessEnvironment env = ProgramRun::testEnvironment(profile, scratch.path());
+        env.insert(QStringLiteral("VANTOREL_TEST_ARMED"), QStringLiteral("1"));
+        ProgramRun::startTest(&holder, env, QStringLiteral("tst_ScriptCrashHoldRun"));
+        const auto ended = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished(30000);
+        });
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += holder.readAll(), output.contains("HOLDING"))
+                                     || holder.state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(output.contains("HOLDING"), output.constData());
+        RunningScriptRecord::LeftOver left = RunningScriptRecord::read(profile + QStringLiteral("/running-script"));
+        QCOMPARE(left.script, looping);
+        QVERIFY(left.crashHandlerArmed);
+        QVERIFY(!left.frozen);
+        QVERIFY(left.culprit().isEmpty());
+
+        QByteArray checked;
+        QVERIFY2(checkedStart(profile, scratch.path(), cancel ? QString() : QStringLiteral("looping.js"), &checked,
+                              QStringLiteral("had not returned, and the program was ended at the user's word"),
+                              holder.processId(), QStringLiteral("has not returned for 5 s from the script ") + looping,
+                              cancel),
+                 failureReport(checked).constData());
+        if (cancel) {
+            // Let be: it runs on, its files untouched.
+            QCOMPARE(holder.state(), QProcess::Running);
+            QVERIFY(QFile::exists(looping));
+            return;
+        }
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(holder.exitCode(), int(SIGKILL));
+    }
 #endif
 };
 
@@ -779,15 +854,37 @@ private slots:
             // The run that holds the profile does not answer: the user is told its id and ends it.
             QVERIFY(app->profileInUse());
             QString told;
-            vantorel::test::answerNextModal<QMessageBox>([&told](QMessageBox *box) {
+            const bool cancel = qEnvironmentVariableIsSet("VANTOREL_TEST_CANCEL");
+            vantorel::test::answerNextModal<QMessageBox>([&told, cancel](QMessageBox *box) {
                 told = box->text() + QLatin1Char('\n') + box->informativeText();
                 for (QAbstractButton *button : box->buttons())
-                    if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+                    if (box->buttonRole(button) == (cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole))
                         button->click();
             });
-            QVERIFY(app->endFrozenHolder());
+            QCOMPARE(app->endFrozenHolder(), !cancel);
             QVERIFY2(told.contains(QStringLiteral("does not answer")) && told.contains(QStringLiteral("process ") + holder),
                      qPrintable(told));
+            // Words that match its state: frozen only once marked so.
+            const QString offered = qEnvironmentVariable("VANTOREL_TEST_OFFERED");
+            if (!offered.isEmpty()) {
+                QVERIFY2(told.contains(QDir::toNativeSeparators(offered)), qPrintable(told));
+                QVERIFY2(!told.contains(QStringLiteral("frozen")), qPrintable(told));
+                QVERIFY2(told.contains(QStringLiteral("is set aside")), qPrintable(told));
+            }
+            if (cancel) {
+                // The start ends, and still says what holds the profile.
+                QString refused;
+                vantorel::test::answerNextModal<QMessageBox>([&refused](QMessageBox *box) {
+                    refused = box->text() + QLatin1Char('\n') + box->informativeText();
+                    box->button(QMessageBox::Ok)->click();
+                });
+                QCOMPARE(app->refuseSecondStart(), 0);
+                QVERIFY2(refused.contains(QStringLiteral("does not answer")) && refused.contains(QStringLiteral("process ") + holder)
+                             && refused.contains(QDir::toNativeSeparators(offered)) && refused.contains(QStringLiteral("not ended")),
+                         qPrintable(refused));
+                QVERIFY(app->profileInUse());
+                return;
+            }
         }
         QVERIFY(!app->profileInUse());
         app->initialise();
@@ -914,6 +1011,9 @@ private slots:
     {
         auto *app = VantorelApplication::instance();
         app->initialise();
+        // As a run with a crash handler: a kill then tells nothing by itself.
+        if (qEnvironmentVariableIsSet("VANTOREL_TEST_ARMED"))
+            app->runningScripts()->setCrashHandlerArmed(true);
         const RunningScriptRecord::Scope running(
             app->runningScripts(), RunningScriptRecord::nameOf(dataDir() + QStringLiteral("/indicators/looping.js")));
         std::fputs("HOLDING\n", stdout);

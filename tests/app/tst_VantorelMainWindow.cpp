@@ -966,7 +966,8 @@ private slots:
         auto removeStudy = qScopeGuard([study] { QFile::remove(study); });
         delete window;
         window = new VantorelMainWindow(nullptr);
-        // The studies' files are read once the window's event loop runs.
+        // The studies' files are read once the window is painted.
+        window->show();
         QTRY_VERIFY(!window->form()->menuCustomStudies->actions().isEmpty());
 
         window->buildIntervalMenu(chartIntervalCodes());

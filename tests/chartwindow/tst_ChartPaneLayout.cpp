@@ -409,21 +409,31 @@ private slots:
         QTest::addColumn<QList<int>>("own");
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("chosen");
         QTest::addColumn<QList<int>>("sized");
-        QTest::newRow("room: taken from the price pane") << QList<int>{770} << 1 << 211 << QList<int>{559, 211};
-        QTest::newRow("the price pane keeps the studies' height") << QList<int>{559, 211} << 2 << 211
+        QTest::newRow("room: taken from the price pane") << QList<int>{770} << 1 << 211 << false << QList<int>{559, 211};
+        QTest::newRow("the price pane keeps the studies' height") << QList<int>{559, 211} << 2 << 211 << false
                                                                    << QList<int>{422, 211, 211};
-        QTest::newRow("a short chart") << QList<int>{391} << 1 << 211 << QList<int>{211, 211};
-        QTest::newRow("between two") << QList<int>{600, 100} << 1 << 150 << QList<int>{450, 150, 100};
-        QTest::newRow("beyond the end: at the bottom") << QList<int>{600, 100} << 9 << 150 << QList<int>{450, 100, 150};
-        QTest::newRow("nothing known") << QList<int>{} << 1 << 150 << QList<int>{};
-        QTest::newRow("no price pane height") << QList<int>{0, 100} << 2 << 150 << QList<int>{};
-        QTest::newRow("a small price pane gives it") << QList<int>{435, 239, 145, 102} << 4 << 92
+        QTest::newRow("a short chart") << QList<int>{391} << 1 << 211 << false << QList<int>{211, 211};
+        QTest::newRow("between two") << QList<int>{600, 100} << 1 << 150 << false << QList<int>{450, 150, 100};
+        QTest::newRow("beyond the end: at the bottom") << QList<int>{600, 100} << 9 << 150 << false
+                                                       << QList<int>{450, 100, 150};
+        QTest::newRow("nothing known") << QList<int>{} << 1 << 150 << false << QList<int>{};
+        QTest::newRow("no price pane height") << QList<int>{0, 100} << 2 << 150 << false << QList<int>{};
+        QTest::newRow("a small price pane gives it") << QList<int>{435, 239, 145, 102} << 4 << 92 << false
                                                     << QList<int>{343, 239, 145, 102, 92};
-        QTest::newRow("a small price pane down to its least") << QList<int>{100, 300, 300} << 3 << 92
+        QTest::newRow("a small price pane down to its least") << QList<int>{100, 300, 300} << 3 << 92 << false
                                                              << QList<int>{50, 300, 300, 92};
-        QTest::newRow("a small price pane under its least keeps it") << QList<int>{40, 300} << 2 << 92
+        QTest::newRow("a small price pane under its least keeps it") << QList<int>{40, 300} << 2 << 92 << false
                                                                     << QList<int>{40, 300, 92};
+        // Heights the user chose: the price pane alone gives, down to its least.
+        QTest::newRow("the user's three") << QList<int>{533, 119, 112} << 3 << 117 << true
+                                          << QList<int>{416, 119, 112, 117};
+        QTest::newRow("the user's three, a tall pane") << QList<int>{533, 119, 112} << 3 << 300 << true
+                                                       << QList<int>{233, 119, 112, 300};
+        QTest::newRow("the user's, down to the price pane's least") << QList<int>{559, 211} << 2 << 600 << true
+                                                                    << QList<int>{50, 211, 600};
+        QTest::newRow("the user's short chart") << QList<int>{391} << 1 << 211 << true << QList<int>{180, 211};
     }
 
     void ownSizesWithPane()
@@ -431,9 +441,10 @@ private slots:
         QFETCH(QList<int>, own);
         QFETCH(int, index);
         QFETCH(int, height);
+        QFETCH(bool, chosen);
         QFETCH(QList<int>, sized);
         // The price pane's least height: 50 px.
-        QCOMPARE(ChartSplitter::ownSizesWithPane(own, index, height, 50), sized);
+        QCOMPARE(ChartSplitter::ownSizesWithPane(own, index, height, 50, chosen), sized);
     }
 
     void saneOwnSizes_data()
@@ -991,6 +1002,85 @@ private slots:
         for (IndicatorPlot *pane : mdi.chart->indicatorPanes())
             QTRY_VERIFY2(!readableLabels(pane, axisLabels(pane)).isEmpty(),
                          qPrintable(pane->name() + QStringLiteral(" at ") + sizesText(splitter->sizes())));
+    }
+
+    // The user's chart: price 533, RSI 119, Stochastic 112. A pane study added takes its
+    // height from the price pane alone; the user's panes keep theirs to the pixel. Removed,
+    // its room goes back to the price pane; a restart, and a removal of the top study pane,
+    // keep every other pane's height.
+    void addedPaneTakesOnlyFromThePricePane_data()
+    {
+        QTest::addColumn<QString>("added");
+        QTest::newRow("MACD") << QStringLiteral("MACD");
+        QTest::newRow("a study") << QStringLiteral("study");
+    }
+
+    void addedPaneTakesOnlyFromThePricePane()
+    {
+        QFETCH(QString, added);
+        const QList<int> user{533, 119, 112};
+        QTemporaryDir dir;
+        QString path;
+        {
+            MdiChart mdi;
+            mdi.area.resize(1400, 1100);
+            mdi.window->setGeometry(0, 0, 800, 860);
+            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+            mdi.loadWaveBars();
+            mdi.chart->addIndicator(makeStudy(QStringLiteral("RSI")));
+            mdi.chart->addIndicator(makeStudy(QStringLiteral("Stoch")));
+            ChartSplitter *splitter = mdi.chart->splitter();
+            QTRY_COMPARE(splitter->sizes().size(), 3);
+            mdi.settle();
+            // The chart's panes as tall as the user's.
+            mdi.window->resize(800, mdi.window->height() + total(user) - total(splitter->sizes()));
+            QTRY_COMPARE(total(splitter->sizes()), total(user));
+            splitter->setSizes(user);
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), user);
+
+            IndicatorPlot *pane = added == QLatin1String("MACD") ? makeStudy(added) : new ProbeStudy;
+            mdi.chart->addIndicator(pane);
+            QTRY_COMPARE(splitter->sizes().size(), 4);
+            mdi.settle();
+            const QList<int> with = splitter->sizes();
+            QCOMPARE(with.mid(1, 2), user.mid(1));
+            QCOMPARE(with.first() + with.last() + splitter->handleWidth(), user.first());
+            QVERIFY2(with.last() >= leastHeights(mdi.chart).last(), qPrintable(sizesText(with)));
+
+            // Removed: as before.
+            QPointer<IndicatorPlot> gone = pane;
+            mdi.chart->removeIndicator(pane);
+            QTRY_VERIFY(!gone);
+            QTRY_COMPARE(splitter->sizes().size(), 3);
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), user);
+            QString error;
+            QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("001"), &error), qPrintable(error));
+            path = ChartFile::workspaceFileName(dir.path(), QStringLiteral("001"), mdi.chart->symbol(), mdi.chart->interval());
+
+            // The top study pane removed: the price pane takes its room, the Stochastic keeps
+            // its height, through a resize and back too.
+            gone = mdi.chart->indicatorPanes().first();
+            mdi.chart->removeIndicator(gone.data());
+            QTRY_VERIFY(!gone);
+            QTRY_COMPARE(splitter->sizes().size(), 2);
+            mdi.settle();
+            const QList<int> one{user.at(0) + user.at(1) + splitter->handleWidth(), user.at(2)};
+            QCOMPARE(splitter->sizes(), one);
+            mdi.window->resize(800, mdi.window->height() + 120);
+            QTRY_COMPARE(splitter->sizes(), (QList<int>{one.first() + 120, one.last()}));
+            mdi.window->resize(800, mdi.window->height() - 120);
+            QTRY_COMPARE(splitter->sizes(), one);
+            // Added again: from the price pane.
+            mdi.chart->addIndicator(makeStudy(QStringLiteral("RSI")));
+            QTRY_COMPARE(splitter->sizes().size(), 3);
+            mdi.settle();
+            QCOMPARE(splitter->sizes().at(1), one.last());
+        }
+        // A restart: the chart file read into a chart as tall gives the user's heights back.
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), user);
     }
 
     // A chart made shorter a pixel at a time, across the heights where its bottom study pane

@@ -8,6 +8,7 @@
 #include "chartwindow/ChartTitles.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,37 @@ private slots:
         QCOMPARE(chart->pricePane()->watermark()->text().text(), QStringLiteral("EUR/USD, m5\nEuro vs US Dollar"));
         chart->setShowWatermark(true);
         QVERIFY(chart->pricePane()->watermark()->isVisible());
+    }
+
+    // A history the broker refused: the reason in a line across the chart, drawn over its
+    // top, until prices come (another interval, here).
+    void refusedHistoryIsToldOnTheChart()
+    {
+        ChartFixture f;
+        auto chart = f.makeShownChart();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+        QLabel *line = chart->loadProblem();
+        QVERIFY(line);
+        QVERIFY(!line->isVisible());
+        const QImage before = chart->grab().toImage();
+        const QString refused = QStringLiteral("The timeframe \"m5\" is not supported.");
+        f.handler.fail(f.handler.requests.last().id, refused);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("No prices for EUR/USD m5: ") + refused);
+        QCOMPARE(line->toolTip(), line->text());
+        // Across the chart, and drawn.
+        QCOMPARE(line->mapTo(chart.get(), QPoint(0, 0)).y() < chart->pricePane()->mapTo(chart.get(), QPoint(0, 0)).y(), true);
+        QVERIFY(line->width() >= chart->width() * 9 / 10);
+        const QImage after = chart->grab().toImage();
+        QVERIFY(after != before);
+        // A range with no data is no refusal.
+        chart->setInterval(QStringLiteral("H1"));
+        QVERIFY(!line->isVisible());
+        f.handler.fail(f.handler.requests.last().id, hvdata::IPriceHistoryMediator::noDataError());
+        QVERIFY(!line->isVisible());
+        chart->setInterval(QStringLiteral("m1"));
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 20, 60000));
+        QVERIFY(!line->isVisible());
     }
 
     void streamStatusUntilNextRefresh()

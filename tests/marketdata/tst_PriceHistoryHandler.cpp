@@ -156,6 +156,28 @@ private slots:
         QVERIFY(s.size() <= 302);
     }
 
+    // A chart's stream on a timeframe the broker does not have: its first load is refused, and
+    // the stream tells why in the broker's words, once; a supported one loads as before.
+    void refusedTimeframeIsTold()
+    {
+        FeedFixture f;
+        QVERIFY(f.facade->historicalOffer());
+        CandleStream stream(&f.mediator);
+        stream.setShowWeekendData(true);
+        stream.setInterval(QStringLiteral("x1"));
+        stream.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), QStringLiteral("Haverlund")));
+        QSignalSpy failed(&stream, &CandleStream::loadFailed);
+        QSignalSpy loaded(&stream, &CandleStream::samplesLoaded);
+        QVERIFY(f.login());
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().first().toString().contains(QStringLiteral("The timeframe \"x1\" is not supported")),
+                 qPrintable(failed.first().first().toString()));
+        QVERIFY(loaded.isEmpty());
+        stream.setInterval(QStringLiteral("m1"));
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(failed.size(), 1);
+    }
+
     void dailyOpenThroughTheFacade()
     {
         FeedFixture f;

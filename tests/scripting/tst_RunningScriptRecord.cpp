@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "ChartHost.h"
 #include "TestFiles.h"
@@ -240,6 +241,39 @@ private slots:
         QCOMPARE(left.frozen, frozen);
         QCOMPARE(left.crashHandlerArmed, armed);
         QCOMPARE(left.culprit(), setAside ? script : QString());
+    }
+
+    // Another start ends a run that does not answer at the user's word: the script the record
+    // names is marked as the reason and set aside, frozen or not, with a crash handler armed;
+    // a mark for a script the record no longer names, or on a file that is no record, is not
+    // made.
+    void aRunEndedByTheUserSetsItsScriptAside()
+    {
+        const QString script = path(QStringLiteral("indicators/study.js"));
+        const QString other = path(QStringLiteral("indicators/other.js"));
+        RunningScriptRecord record(path(QStringLiteral("running")));
+        QVERIFY2(record.isOpen(), qPrintable(record.errorString()));
+        record.setCrashHandlerArmed(true);
+        const RunningScriptRecord::Scope scope(&record, RunningScriptRecord::nameOf(script));
+        QVERIFY(leftNow(record).culprit().isEmpty());
+        QVERIFY(!RunningScriptRecord::markEndedByUser(record.fileName(), other));
+        QVERIFY(!leftNow(record).endedByUser);
+        QVERIFY(RunningScriptRecord::markEndedByUser(record.fileName(), script));
+        const RunningScriptRecord::LeftOver left = leftNow(record);
+        QVERIFY(left.endedByUser);
+        QVERIFY(!left.frozen);
+        QCOMPARE(left.culprit(), script);
+        QCOMPARE(left.culprits(), QStringList(script));
+        // Not a record: nothing written.
+        const QString plain = path(QStringLiteral("plain"));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(RunningScriptRecord::fileSize, 'x'));
+        file.close();
+        QVERIFY(!RunningScriptRecord::markEndedByUser(plain, script));
+        QFile back(plain);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray(RunningScriptRecord::fileSize, 'x'));
     }
 
     // The crash handler marks a crash as the script's only on the thread that entered it: the
@@ -706,11 +740,9 @@ private slots:
             QJSEngine engine;
             const quint64 ticket = watchdog.arm(&engine, 0, name);
             QVERIFY(ticket != 0);
-            QElapsedTimer clock;
-            clock.start();
-            while (!watchdog.isFrozen(name) && clock.elapsed() < 180000) {
-            }
-            QVERIFY(watchdog.isFrozen(name));
+            // Within the grace of this thread's time, and a little for the watchdog's looks.
+            QVERIFY(vantorel::test::busyUntil([&] { return watchdog.isFrozen(name); },
+                                              ScriptWatchdog::overrunGrace + std::chrono::seconds(2)));
             QVERIFY(watchdog.disarm(ticket));
         }
         QCOMPARE(RunningScriptRecord::read(m_record->fileName()).overran, QStringList(file));

@@ -237,6 +237,15 @@ private slots:
             "var half = [null].concat(new Array(n / 2).fill(1)); var f = Math.max.bind.apply(Math.max, half);"
             "half.push(1); f.bind.apply(f, half)"));
         QVERIFY2(bound.isError() && bound.toString().startsWith(QLatin1String("RangeError")), qPrintable(bound.toString()));
+        // JSON.stringify's text is bound as every other: at the bound it is made, past it a
+        // RangeError that names this engine's bound.
+        QCOMPARE(engine.run(QStringLiteral("JSON.stringify('x'.repeat(n - 2)).length")).toInt(), elements);
+        const QJSValue text = engine.run(QStringLiteral("JSON.stringify('x'.repeat(n - 1))"));
+        QVERIFY2(text.isError() && text.toString().startsWith(QLatin1String("RangeError"))
+                     && text.toString().contains(QStringLiteral("(%1)").arg(elements)),
+                 qPrintable(text.toString().left(200)));
+        const QJSValue list = engine.run(QStringLiteral("JSON.stringify(new Array(n).fill(0))"));
+        QVERIFY2(list.isError() && list.toString().startsWith(QLatin1String("RangeError")), qPrintable(list.toString().left(200)));
         // A program with more elements than a frame may hold is refused before it runs.
         const QJSValue literal = engine.run(QStringLiteral("[") + QStringLiteral("0,").repeated(elements + 1) + QStringLiteral("]"));
         QVERIFY2(literal.isError() && literal.toString().contains(QString::number(elements)), qPrintable(literal.toString().left(200)));
@@ -254,6 +263,13 @@ private slots:
         QVERIFY(run.isError());
         QCOMPARE(run.property(QStringLiteral("message")).toString(), ScriptEngineMemory::shortageText());
         QVERIFY(!engine.wasInterrupted());
+        // Every text of a stopped run says why: memory, not a time limit.
+        QVERIFY2(ScriptEngineMemory::shortageText().contains(QStringLiteral("ran out of memory")),
+                 qPrintable(ScriptEngineMemory::shortageText()));
+        for (const QString &text : {engine.interruptedText(), engine.stoppedText(), engine.textOf(run)}) {
+            QVERIFY2(text.contains(ScriptEngineMemory::shortageText()), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("interrupted")), qPrintable(text));
+        }
         bool read = false;
         QVERIFY(engine.read([&] { read = true; }).isError());
         QVERIFY(!read);

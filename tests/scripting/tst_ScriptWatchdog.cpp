@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptWatchdog.h"
@@ -8,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
 
 #include <condition_variable>
 #include <memory>
@@ -87,9 +89,10 @@ private slots:
         for (int i = 0; i < runs; ++i) {
             // This thread runs on, as a built-in the interruption cannot stop does: the
             // overrun is its own time.
-            while (!watchdog.isFrozen(tickets[i]) && clock.elapsed() < 60000) {
-            }
-            QVERIFY(watchdog.isFrozen(tickets[i]));
+            // Frozen within the limit and the grace of this thread's time, with room for the
+            // watchdog's looks: a run never frozen fails after that, not after minutes.
+            QVERIFY(vantorel::test::busyUntil([&] { return watchdog.isFrozen(tickets[i]); },
+                                              std::chrono::milliseconds(limits[i]) + grace + 2s));
             // Never sooner: a slow built-in that ends within the grace is no freeze.
             QVERIFY2(clock.elapsed() >= limits[i] + grace.count(), qPrintable(QString::number(clock.elapsed())));
             QVERIFY(engines[i]->isInterrupted());
@@ -176,11 +179,7 @@ private slots:
             watchdog.disarm(otherTicket);
             const auto target = share * (i + 1);
             // This thread runs on past the limit, as a built-in the interruption cannot stop does.
-            QElapsedTimer clock;
-            clock.start();
-            while (watchdog.overrunOf(script) < target && clock.elapsed() < 120000) {
-            }
-            QVERIFY(watchdog.overrunOf(script) >= target);
+            QVERIFY(vantorel::test::busyUntil([&] { return watchdog.overrunOf(script) >= target; }, share + 2s));
             if (i + 1 < runs) {
                 QVERIFY(!watchdog.isFrozen(ticket));
                 QVERIFY(!markedFrozen(*m_record));
@@ -206,6 +205,67 @@ private slots:
         QCOMPARE(left.overran, QStringList(m_script));
         QCOMPARE(left.culprits(), QStringList(m_script));
         watchdog.setRecord(nullptr);
+    }
+
+    // A script that overruns a little on every run, each far short of the grace, is frozen
+    // once its runs add up to it: on the fourth run here, and never sooner.
+    void smallOverrunsOnManyRunsAddUp()
+    {
+        constexpr auto grace = 300ms;
+        // Three runs come to 0.9 of the grace, four to 1.2.
+        constexpr auto each = grace * 3 / 10;
+        ScriptWatchdog watchdog(grace);
+        watchdog.setRecord(m_record.get());
+        const QByteArray script = RunningScriptRecord::nameOf(m_script);
+        QJSEngine engine;
+        int frozenAt = 0;
+        for (int run = 1; run <= 6 && frozenAt == 0; ++run) {
+            const quint64 ticket = watchdog.arm(&engine, 0, script);
+            QVERIFY2(ticket != 0, qPrintable(QStringLiteral("run %1 not armed").arg(run)));
+            const auto before = watchdog.overrunOf(script);
+            // This thread runs on past the limit by `each` of its own time.
+            QVERIFY(vantorel::test::busyUntil([&] { return watchdog.overrunOf(script) >= before + each; }, each + 2s));
+            if (watchdog.overrunOf(script) >= grace)
+                QTRY_VERIFY_WITH_TIMEOUT(watchdog.isFrozen(ticket), 30000);
+            if (watchdog.isFrozen(ticket))
+                frozenAt = run;
+            watchdog.disarm(ticket);
+        }
+        QCOMPARE(frozenAt, 4);
+        QVERIFY(watchdog.isFrozen(script));
+        QCOMPARE(watchdog.arm(&engine, 1000, script), quint64(0));
+        m_scope.reset();
+        QCOMPARE(RunningScriptRecord::read(m_record->fileName()).overran, QStringList(m_script));
+        watchdog.setRecord(nullptr);
+    }
+
+    // The overrun is the script thread's own time, not the process's: another thread busy
+    // the whole while (the session, a chart's history) adds nothing to it.
+    void anotherBusyThreadAddsNoOverrun()
+    {
+#ifdef Q_OS_LINUX
+        constexpr auto grace = 300ms;
+        ScriptWatchdog watchdog(grace);
+        watchdog.setOverrunMark(m_record->overrunMark());
+        const QByteArray script = RunningScriptRecord::nameOf(m_script);
+        QJSEngine engine;
+        const quint64 ticket = watchdog.arm(&engine, 0, script);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.isInterrupted(), 30000);
+        // Three times the grace of another thread's CPU time, while this one (the script's)
+        // waits for it without running.
+        const auto before = watchdog.overrunOf(script);
+        std::thread busy([&] { vantorel::test::busyUntil([] { return false; }, 3 * grace); });
+        busy.join();
+        QVERIFY2(watchdog.overrunOf(script) - before < grace / 3,
+                 qPrintable(QString::number((watchdog.overrunOf(script) - before).count())));
+        QVERIFY(!watchdog.isFrozen(ticket));
+        QVERIFY(!markedFrozen(*m_record));
+        QVERIFY(watchdog.disarm(ticket));
+        QVERIFY(!watchdog.isFrozen(script));
+        watchdog.setOverrunMark(nullptr);
+#else
+        QSKIP("Threads' own CPU clocks are read on Linux");
+#endif
     }
 
     // The overrun is the running thread's own time: a thread that stands still (a process
