@@ -13,11 +13,15 @@ function(vantorel_library name)
   endif()
 endfunction()
 
-# vantorel_test(<folder> SOURCES ... [LIBS ...]): one QtTest executable tst_<folder> per
-# subsystem folder, registered with CTest and labelled with the folder name. The sources
-# hold any number of test classes registered with VANTOREL_TEST_CLASS (tests/common).
+# vantorel_test(<folder> SOURCES ... [LIBS ...] [TIMEOUT <s>] [GROUPS "A,B" ...]): one QtTest
+# executable tst_<folder> per subsystem folder, and one CTest test per test class in it, named
+# tst_<folder>:<Class> and labelled with the folder name, so that CTest runs the classes side by
+# side. A class is found when the configure step reads its VANTOREL_TEST_CLASS(<Class>) line (at
+# the start of a line) in the sources; a source edited or added re-runs the configure step.
+# GROUPS names classes that run together in one process, as one test named after the first.
+# tst_<folder>:registration fails when a registered class has no test of its own.
 function(vantorel_test folder)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;GROUPS" ${ARGN})
   set(target tst_${folder})
   add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -26,17 +30,66 @@ function(vantorel_test folder)
     VANTOREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE Qt5::Test ${ARG_LIBS})
-  add_test(NAME ${target} COMMAND ${target})
+
+  # The classes, in the order of the sources.
+  set(classes)
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT path MATCHES "\\.(cpp|cc|cxx)$" OR NOT EXISTS ${path})
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(STRINGS ${path} lines REGEX "^VANTOREL_TEST_CLASS\\([A-Za-z_][A-Za-z0-9_]*\\)")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^VANTOREL_TEST_CLASS\\(([A-Za-z_][A-Za-z0-9_]*)\\).*" "\\1" class "${line}")
+      list(APPEND classes ${class})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES classes)
+
+  # One run per group, then one per class left.
+  set(runs)
+  set(grouped)
+  foreach(group IN LISTS ARG_GROUPS)
+    string(REPLACE "," ";" members "${group}")
+    foreach(member IN LISTS members)
+      if(NOT member IN_LIST classes)
+        message(FATAL_ERROR "${target}: the group ${group} names ${member}, which no source registers")
+      endif()
+    endforeach()
+    list(APPEND grouped ${members})
+    list(APPEND runs "${group}")
+  endforeach()
+  foreach(class IN LISTS classes)
+    if(NOT class IN_LIST grouped)
+      list(APPEND runs ${class})
+    endif()
+  endforeach()
+
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 900)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen")
   # QtTest's watchdog gives a function 15 min, not 300 s: a slow function on a busy machine
   # or under the sanitizer is not a hang, and a real hang still ends with its name.
-  set(test_env "QT_QPA_PLATFORM=offscreen;VANTOREL_TEST_HOME=${CMAKE_CURRENT_BINARY_DIR}/home;QTEST_FUNCTION_TIMEOUT=900000")
+  list(APPEND env "QTEST_FUNCTION_TIMEOUT=900000")
   if(VANTOREL_SANITIZE)
     # A huge allocation fails as it does without the sanitizer (tests feed files that ask for one).
-    list(APPEND test_env "ASAN_OPTIONS=allocator_may_return_null=1"
-                         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-                         "UBSAN_OPTIONS=print_stacktrace=1")
+    list(APPEND env "ASAN_OPTIONS=allocator_may_return_null=1"
+                    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+                    "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
-  set_tests_properties(${target} PROPERTIES LABELS ${folder} ENVIRONMENT "${test_env}" TIMEOUT 900)
+  foreach(run IN LISTS runs)
+    string(REGEX REPLACE ",.*" "" first "${run}")
+    set(name ${target}:${first})
+    add_test(NAME ${name} COMMAND ${target} ${run})
+    # Each run has a home folder of its own.
+    set_tests_properties(${name} PROPERTIES LABELS ${folder} TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "${env};VANTOREL_TEST_HOME=${CMAKE_CURRENT_BINARY_DIR}/home/${first}")
+  endforeach()
+  string(REPLACE ";" "," all "${classes}")
+  add_test(NAME ${target}:registration COMMAND ${target} --check-classes "${all}")
+  set_tests_properties(${target}:registration PROPERTIES LABELS ${folder} ENVIRONMENT "${env}")
 endfunction()
 
 # vantorel_bench(<folder> SOURCES ... [LIBS ...]): one Google Benchmark executable per

@@ -94,9 +94,14 @@ PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
     hvdata::marketdata::registerMarketDataMetaTypes();
 }
 
-PriceUpdateObservable::~PriceUpdateObservable()
+void PriceUpdateObservable::detachListeners()
 {
     m_target->clear();
+}
+
+PriceUpdateObservable::~PriceUpdateObservable()
+{
+    detachListeners();
     if (m_session) {
         if (m_updatesListener)
             m_session->unsubscribeResponse(m_updatesListener);

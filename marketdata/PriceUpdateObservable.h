@@ -35,6 +35,10 @@ public:
     ~PriceUpdateObservable() override;
 
     void setSession(IBCSession *session);
+    // From here on no callback of the session posts to this object; safe from any thread.
+    // Its owner calls it before the thread the object lives in ends: a post racing the end
+    // of that thread may reach its event dispatcher as the dispatcher goes.
+    void detachListeners();
 
     void addSymbol(const QString &symbol) override;
     void removeSymbol(const QString &symbol) override;

@@ -75,7 +75,9 @@ void SessionClient::init()
 
 SessionClient::~SessionClient()
 {
-    // The live-price source goes first, with its thread, before the session winds down.
+    // The live-price source goes first, with its thread, before the session winds down; the
+    // session's threads stop posting to it before its thread ends.
+    m_priceUpdateObservable->detachListeners();
     m_worker->quit();
     m_worker->wait();
     delete m_priceUpdateObservable;

@@ -102,8 +102,12 @@ struct SimBroker::Private
     quint64 changedRevision = 0;     // under storeMutex: the engine's latest
     quint64 writtenRevision = 0;     // under storeMutex
 
-    // Threads.
+    // Threads. Any thread may start, stop or lose the session, several at once (a session
+    // logging in again while its owner stops the broker): `threadMutex` makes each of them
+    // whole, so a thread object is never assigned or destroyed while its thread runs.
+    std::mutex threadMutex;
     std::thread tickThread;
+    std::atomic<std::thread::id> tickThreadId{}; // while the tick thread runs
     std::thread restoreThread;
     std::atomic<bool> running{false};
     std::condition_variable wake;
@@ -260,8 +264,13 @@ SimBroker::~SimBroker()
     // The statement listener reads the books: it goes first.
     d->statements.reset();
     stop();
-    if (d->restoreThread.joinable())
-        d->restoreThread.join();
+    {
+        std::lock_guard<std::mutex> t(d->threadMutex);
+        if (d->tickThread.joinable())
+            d->tickThread.join(); // stopped from the tick thread itself
+        if (d->restoreThread.joinable())
+            d->restoreThread.join();
+    }
     if (d->storeThread.joinable()) {
         {
             std::lock_guard<std::mutex> l(d->storeMutex);
@@ -286,9 +295,21 @@ void SimBroker::setListener(ISimBrokerListener *listener)
 
 void SimBroker::start()
 {
-    if (d->running.exchange(true))
+    // From a tick (a listener): the thread goes on. Never waits for the lock there, which a
+    // stop() may hold while it waits for this thread.
+    if (std::this_thread::get_id() == d->tickThreadId.load()) {
+        d->running = true;
         return;
+    }
+    std::lock_guard<std::mutex> t(d->threadMutex);
+    if (d->running.load())
+        return;
+    // A thread told to stop from within itself has not been waited for yet.
+    if (d->tickThread.joinable())
+        d->tickThread.join();
+    d->running = true;
     d->tickThread = std::thread([this] {
+        d->tickThreadId = std::this_thread::get_id();
         const qint64 step = d->config.settings.tickIntervalMs;
         while (d->running.load()) {
             tick();
@@ -300,17 +321,28 @@ void SimBroker::start()
             std::unique_lock<std::mutex> l(d->wakeMutex);
             d->wake.wait_for(l, std::chrono::milliseconds(waitMs), [this] { return !d->running.load(); });
         }
+        d->tickThreadId = std::thread::id();
     });
 }
 
 void SimBroker::stop()
 {
-    if (!d->running.exchange(false))
+    const auto wakeTicks = [this] {
+        {
+            std::lock_guard<std::mutex> l(d->wakeMutex);
+        }
+        d->wake.notify_all();
+    };
+    // A listener may stop the broker from a tick (its session ending there): the thread ends
+    // by itself after this tick and is waited for by the next start or the destructor.
+    if (std::this_thread::get_id() == d->tickThreadId.load()) {
+        d->running = false;
+        wakeTicks();
         return;
-    {
-        std::lock_guard<std::mutex> l(d->wakeMutex);
     }
-    d->wake.notify_all();
+    std::lock_guard<std::mutex> t(d->threadMutex);
+    d->running = false;
+    wakeTicks();
     if (d->tickThread.joinable())
         d->tickThread.join();
 }
@@ -948,6 +980,7 @@ void SimBroker::loseSession(bool reconnects, int reconnectDelayMs)
             d->listener->onSessionLost(reconnects);
     }
     if (reconnects) {
+        std::lock_guard<std::mutex> t(d->threadMutex);
         if (d->restoreThread.joinable())
             d->restoreThread.join();
         d->restoreThread = std::thread([this, reconnectDelayMs] {

@@ -75,6 +75,25 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // "tst_x --check-classes A,B,C" says whether those are exactly the registered classes: CTest
+    // runs each class on its own by the names the build read from the sources, and a class the
+    // build did not see would never run.
+    if (argc > 1 && qstrcmp(argv[1], "--check-classes") == 0) {
+        QList<QByteArray> expected = argc > 2 ? QByteArray(argv[2]).split(',') : QList<QByteArray>();
+        expected.removeAll(QByteArray());
+        QList<QByteArray> missing;
+        for (const Entry &entry : registry()) {
+            if (!expected.removeOne(QByteArray(entry.name)))
+                missing.append(entry.name);
+        }
+        if (!missing.isEmpty())
+            fprintf(stderr, "registered but without a test of its own (a VANTOREL_TEST_CLASS line the build did not read): %s\n",
+                    missing.join(' ').constData());
+        if (!expected.isEmpty())
+            fprintf(stderr, "a test of its own but not registered: %s\n", expected.join(' ').constData());
+        return missing.isEmpty() && expected.isEmpty() ? 0 : 1;
+    }
+
     // "tst_x ClassName [QtTest options]" runs one class; "tst_x A,B,C" runs those, in the order
     // they are registered, in one process (as a leak or a state left behind needs them).
     QList<QByteArray> only;

@@ -312,9 +312,10 @@ inline bool inRowChild()
 }
 
 // What went wrong with the current row, run in a child process of its own (empty when it
-// passed). Children run a few at a time, started in the order of the rows, so that each row
-// waits for its own child alone and QtTest's watchdog times each row on its own.
-inline QString rowFailureInChild(const char *testClass)
+// passed). Children run a few at a time, started in the order of the rows (`allRows`, the
+// function's data tags), so that each row waits for its own child alone and QtTest's watchdog
+// times each row on its own.
+inline QString rowFailureInChild(const char *testClass, const QStringList &allRows)
 {
     struct Child
     {
@@ -336,8 +337,7 @@ inline QString rowFailureInChild(const char *testClass)
     std::shared_ptr<Runs> &runs = all[key];
     if (!runs) {
         runs = std::make_shared<Runs>();
-        for (const StackShape &shape : stackShapes())
-            runs->rows.append(QString::fromUtf8(shape.name));
+        runs->rows = allRows;
         // A run of one row starts only its child.
         for (const QString &argument : QCoreApplication::arguments()) {
             if (argument.startsWith(function + QLatin1Char(':')))
@@ -388,6 +388,15 @@ inline QString rowFailureInChild(const char *testClass)
         }
     }
     return runs->failures.value(row);
+}
+
+// The same for a function whose rows are the stack shapes.
+inline QString rowFailureInChild(const char *testClass)
+{
+    QStringList rows;
+    for (const StackShape &shape : stackShapes())
+        rows.append(QString::fromUtf8(shape.name));
+    return rowFailureInChild(testClass, rows);
 }
 
 } // namespace scriptingtest

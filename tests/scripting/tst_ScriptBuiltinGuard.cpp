@@ -404,8 +404,11 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, what);
         QFETCH(bool, refused);
-        ScriptEngine engine;
+        // Millions of elements take more than the console's ten seconds on a busy machine; the
+        // bound is checked here, not the time.
+        ScriptEngine engine(120000);
         const QJSValue result = engine.run(QStringLiteral("var made = %1; made.length").arg(program));
+        QVERIFY2(!engine.wasInterrupted(), qPrintable(result.toString()));
         if (refused)
             QVERIFY2(result.toString().startsWith(QStringLiteral("RangeError: %1: ").arg(what)), qPrintable(result.toString()));
         else

@@ -7,6 +7,41 @@
 #include <QJSEngine>
 #include <QTest>
 
+namespace {
+
+// The rows of TestScriptDepthGuard::proxyChainWalksEndTheScriptOnly: each an operation that walks
+// a chain of proxies of a length.
+struct ProxyChainRow
+{
+    QString tag;
+    QString operation;
+    int length;
+    QString expected;
+};
+QVector<ProxyChainRow> proxyChainRows()
+{
+    QVector<ProxyChainRow> rows;
+    const QList<QStringList> operations = {
+        {QStringLiteral("Object.prototype.toString"), QStringLiteral("Object.prototype.toString.call(p)"), QStringLiteral("[object ")},
+        {QStringLiteral("concat"), QStringLiteral("[].concat(p).length"), QStringLiteral("1")},
+        {QStringLiteral("Array.isArray"), QStringLiteral("Array.isArray(p)"), QStringLiteral("true")},
+        {QStringLiteral("JSON.stringify"), QStringLiteral("JSON.stringify(p)"), QStringLiteral("[7]")},
+        {QStringLiteral("Object.keys"), QStringLiteral("Object.keys(p).join()"), QStringLiteral("0")},
+        {QStringLiteral("getPrototypeOf"), QStringLiteral("Object.getPrototypeOf(p) === Array.prototype"), QStringLiteral("true")},
+        {QStringLiteral("in"), QStringLiteral("0 in p"), QStringLiteral("true")},
+        {QStringLiteral("spread"), QStringLiteral("[...p].join()"), QStringLiteral("7")},
+        {QStringLiteral("for-in"), QStringLiteral("(function(){ var k = []; for (var n in p) k.push(n); return k.join(); })()"),
+         QStringLiteral("0")},
+    };
+    for (const QStringList &operation : operations) {
+        for (int length : {1, 2, 3, 30, 100, 1000, 1001})
+            rows.append({QStringLiteral("%1, %2").arg(operation.at(0)).arg(length), operation.at(1), length, operation.at(2)});
+    }
+    return rows;
+}
+
+} // namespace
+
 class TestScriptDepthGuard : public QObject
 {
     Q_OBJECT
@@ -362,22 +397,8 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("expected");
-        const QList<QStringList> operations = {
-            {QStringLiteral("Object.prototype.toString"), QStringLiteral("Object.prototype.toString.call(p)"), QStringLiteral("[object ")},
-            {QStringLiteral("concat"), QStringLiteral("[].concat(p).length"), QStringLiteral("1")},
-            {QStringLiteral("Array.isArray"), QStringLiteral("Array.isArray(p)"), QStringLiteral("true")},
-            {QStringLiteral("JSON.stringify"), QStringLiteral("JSON.stringify(p)"), QStringLiteral("[7]")},
-            {QStringLiteral("Object.keys"), QStringLiteral("Object.keys(p).join()"), QStringLiteral("0")},
-            {QStringLiteral("getPrototypeOf"), QStringLiteral("Object.getPrototypeOf(p) === Array.prototype"), QStringLiteral("true")},
-            {QStringLiteral("in"), QStringLiteral("0 in p"), QStringLiteral("true")},
-            {QStringLiteral("spread"), QStringLiteral("[...p].join()"), QStringLiteral("7")},
-            {QStringLiteral("for-in"), QStringLiteral("(function(){ var k = []; for (var n in p) k.push(n); return k.join(); })()"),
-             QStringLiteral("0")},
-        };
-        for (const QStringList &operation : operations) {
-            for (int length : {1, 2, 3, 30, 100, 1000, 1001})
-                QTest::addRow("%s, %d", qPrintable(operation.at(0)), length) << operation.at(1) << length << operation.at(2);
-        }
+        for (const ProxyChainRow &row : proxyChainRows())
+            QTest::newRow(qPrintable(row.tag)) << row.operation << row.length << row.expected;
     }
 
     void proxyChainWalksEndTheScriptOnly()
@@ -386,20 +407,12 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, expected);
         if (!scriptingtest::inRowChild()) {
-            QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("VANTOREL_TEST_ROW_CHILD"), QStringLiteral("1"));
-            child.setProcessEnvironment(environment);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            const QString row = QString::fromUtf8(QTest::currentDataTag());
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("TestScriptDepthGuard"), QStringLiteral("proxyChainWalksEndTheScriptOnly:") + row});
-            QVERIFY(child.waitForFinished(-1));
-            const QString output = QString::fromUtf8(child.readAll());
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("the child crashed:\n") + output.right(2000)));
-            QVERIFY2(child.exitCode() == 0 && output.contains(QStringLiteral("PASS   : TestScriptDepthGuard::proxyChainWalksEndTheScriptOnly(")
-                                                               + row + QLatin1Char(')')),
-                     qPrintable(output.right(2000)));
+            // The children of the rows run a few at a time.
+            QStringList rows;
+            for (const ProxyChainRow &row : proxyChainRows())
+                rows.append(row.tag);
+            const QString failure = scriptingtest::rowFailureInChild("TestScriptDepthGuard", rows);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
             return;
         }
         ScriptEngine engine(1000);

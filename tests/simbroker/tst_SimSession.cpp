@@ -6,6 +6,8 @@
 #include <QThread>
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace simbroker;
 using simtest::Broker;
@@ -204,6 +206,87 @@ private slots:
         QVERIFY(!b->isRunning());
         std::lock_guard<std::mutex> l(rec.mutex);
         QVERIFY(rec.thread && rec.thread != QThread::currentThread());
+    }
+
+    // Sessions start the ticks when they log in (again, after a loss) and stop them when they
+    // end, each on a thread of its own, while a test may stop the broker too: whatever the
+    // order, no thread object is replaced or destroyed while its thread runs, and the broker
+    // still ticks afterwards.
+    void startStopAndLossFromSeveralThreads()
+    {
+        Broker b;
+        b.loginDemo();
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < 300; ++i) {
+                    if ((i + t) % 2)
+                        b->start();
+                    else
+                        b->stop();
+                    if (i % 50 == t)
+                        b->loseSession(true, 0);
+                }
+            });
+        }
+        go = true;
+        for (std::thread &t : threads)
+            t.join();
+        b->stop();
+        QVERIFY(!b->isRunning());
+        Recorder rec;
+        b->setListener(&rec);
+        b->start();
+        QVERIFY(b->isRunning());
+        b.clock.advance(1000);
+        QTRY_VERIFY([&] { std::lock_guard<std::mutex> l(rec.mutex); return rec.count > 0; }());
+        b->stop();
+        b->setListener(nullptr);
+    }
+
+    // A listener may stop the ticks from a tick (its session ending there) and start them
+    // again; the broker goes on or ends as told, and its destructor waits for the thread.
+    void aListenerStopsAndStartsFromATick()
+    {
+        class Stopper : public ISimBrokerListener
+        {
+        public:
+            SimBroker *broker = nullptr;
+            std::atomic<int> ticks{0};
+            std::atomic<bool> restart{false};
+            void onTableEvents(const QVector<TableEvent> &) override
+            {
+                ++ticks;
+                broker->stop();
+                if (restart.exchange(false))
+                    broker->start();
+            }
+        };
+        for (const bool restart : {false, true}) {
+            Broker b;
+            Stopper stopper;
+            stopper.broker = b.broker.get();
+            stopper.restart = restart;
+            b->setListener(&stopper);
+            b->start();
+            b.clock.advance(1000);
+            QTRY_VERIFY(stopper.ticks.load() > 0);
+            QTRY_COMPARE(b->isRunning(), restart);
+            if (restart) {
+                // Still ticking on the same thread: the next tick stops it for good.
+                b.clock.advance(1000);
+                QTRY_VERIFY(!b->isRunning());
+            }
+            // Started again from outside once it has stopped itself.
+            b->start();
+            QVERIFY(b->isRunning());
+            b->setListener(nullptr);
+            b->stop();
+            QVERIFY(!b->isRunning());
+        }
     }
 
     void listenerMayCallBack()
