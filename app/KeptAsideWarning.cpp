@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -51,6 +52,9 @@ void KeptAsideWarning::showWarning()
                             QMessageBox::Ok, m_window);
     m_box->setAttribute(Qt::WA_DeleteOnClose);
     m_box->setInformativeText(listText());
+    // The notices name files of the user's: a name is shown as it is, never read as rich text.
+    if (auto *label = m_box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     connect(m_box, &QDialog::finished, this, [this] {
         m_notices.clear();
         m_box.clear();

@@ -903,7 +903,8 @@ void VantorelMainWindow::sessionStatusChanged(hvdata::session::SessionState stat
     }
     const QString text = display.text.isEmpty() ? QString() : tr(display.text.toUtf8().constData());
     addLogText(text);
-    m_sessionStatusLabel->setText(QStringLiteral("<u>%1</u>").arg(text));
+    // The status may carry the broker's own words: they are shown as text, underlined.
+    m_sessionStatusLabel->setText(QStringLiteral("<u>%1</u>").arg(text.toHtmlEscaped()));
     m_colourState = display.colourState;
     setStatusBarColour(m_colourState);
 }

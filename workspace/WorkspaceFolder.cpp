@@ -201,18 +201,6 @@ static bool stage(const QString &staging, const QString &folder, const QImage &s
     // 1. The new state, complete, in the staging folder.
     if (!emptyFolder(staging, folder, error))
         return false;
-    // A save that stops leaves no staging folder behind, nor what it wrote there.
-    struct StagingCleanup
-    {
-        const QString &staging;
-        const QString &folder;
-        ~StagingCleanup()
-        {
-            for (const QString &name : files(staging))
-                ContainedFileRemoval::removeFile(staging + QLatin1Char('/') + name, folder);
-            QDir(folder).rmdir(kStaging);
-        }
-    } cleanup{staging, folder};
     const QString stagedShot = staging + QLatin1Char('/') + kScreenshot;
     QString shotError;
     if (!screenshot.isNull() && !ImageFileWriter::write(screenshotImage(screenshot), stagedShot, "png", &shotError))
@@ -284,6 +272,7 @@ bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &pa
         moveFiles(backup, folder, moved, folder, nullptr, nullptr);
         return false;
     }
+    QDir(folder).rmdir(kStaging);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "chart/RichTextRewrite.h"
 #include "common/TestMain.h"
 
 #include "OverlayFixture.h"
@@ -38,30 +39,33 @@ class tst_TradingOverlays : public QObject
     Q_OBJECT
 
 private slots:
-    // A price marker's label may come from a study's script: past the rich-text bound it is
-    // plain text.
-    void markerLabelPastTheBoundIsPlainText_data()
+    // A price marker's label may come from a study's script: rich text is drawn as the program
+    // rewrote it, within its caps, never as the script wrote it.
+    void markerLabelIsRewritten_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("rich");
-        QTest::newRow("bold") << QStringLiteral("<b>Entry</b>") << true;
-        QTest::newRow("tables 100 deep") << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x') << false;
-        QTest::newRow("image file") << QStringLiteral("<img src=\"/dev/zero\">") << false;
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("bold") << QStringLiteral("<b>Entry</b>") << 0 << false;
+        QTest::newRow("tables 100 deep") << QStringLiteral("<table><tr><td>").repeated(100) + QLatin1Char('x')
+                                         << RichTextRewrite::maxTableDepth << false;
+        QTest::newRow("image file") << QStringLiteral("<img src=\"/dev/zero\">") << 0 << false;
     }
-    void markerLabelPastTheBoundIsPlainText()
+    void markerLabelIsRewritten()
     {
         QFETCH(QString, text);
-        QFETCH(bool, rich);
+        QFETCH(int, tables);
+        QFETCH(bool, image);
         const QwtText label = IndicatorPlot2::markerLabel(text, QPen(Qt::blue), IndicatorPlot2::labelFont());
-        QwtText as = label;
-        as.setText(text, rich ? QwtText::AutoText : QwtText::PlainText);
-        QCOMPARE(label, as);
-        QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
+        QCOMPARE(label.format(), QwtText::RichText);
+        QCOMPARE(label.text().count(QStringLiteral("<table")), tables);
+        QCOMPARE(label.text().contains(QStringLiteral("<img")), image);
+        QImage picture(400, 60, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
         label.draw(&painter, QRectF(QPointF(0, 0), label.textSize(IndicatorPlot2::labelFont())));
         painter.end();
-        QVERIFY(image.pixel(2, 2) != QColor(Qt::white).rgb());
+        QVERIFY(picture.pixel(2, 2) != QColor(Qt::white).rgb());
     }
 
     void tradesOverlayDrawsTradesAndWorkingOrders()
