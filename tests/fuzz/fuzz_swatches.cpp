@@ -1,0 +1,41 @@
+// Any text as a swatches file the user loads into the colour palette: every slot gets a colour,
+// and the palette saved and loaded again is the same palette.
+
+#include "FuzzSupport.h"
+
+#include "studies/Swatches.h"
+
+#include <QColorDialog>
+
+namespace {
+
+QVector<QRgb> palette()
+{
+    QVector<QRgb> out;
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        out.append(QColorDialog::customColor(i).rgba());
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 64 * 1024)
+        return 0;
+    fuzz::application();
+    const QString folder = fuzz::freshFolder();
+    const QString path = folder + QStringLiteral("/mine.swatches");
+    fuzz::check(fuzz::writeFile(path, fuzz::bytes(data, size)), "no scratch file");
+    applySwatches();
+    loadSwatches(path);
+    const QVector<QRgb> loaded = palette();
+    for (QRgb rgb : loaded)
+        fuzz::check(qAlpha(rgb) == 255, "a slot is not opaque");
+    const QString saved = folder + QStringLiteral("/saved.swatches");
+    saveSwatches(saved);
+    applySwatches();
+    loadSwatches(saved);
+    fuzz::check(palette() == loaded, "the palette saved and loaded again is another palette");
+    return 0;
+}
