@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
-#include <QSignalSpy>
 
 #include <memory>
 
