@@ -30,15 +30,20 @@ void makeArchive(const QString &path, int version, int applicationId, const QLis
         db.setDatabaseName(path);
         fuzz::check(db.open(), "no scratch database");
         QSqlQuery query(db);
+        // No waits for the disk while the archive is made: it is a scratch file.
+        query.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        query.exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         query.exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId));
         query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
         query.exec(QStringLiteral("CREATE TABLE files (filename TEXT PRIMARY KEY, content BLOB)"));
+        db.transaction();
         for (const auto &row : rows) {
             query.prepare(QStringLiteral("INSERT OR REPLACE INTO files VALUES (?, ?)"));
             query.addBindValue(row.first);
             query.addBindValue(row.second);
             query.exec();
         }
+        db.commit();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fuzz-forge"));

@@ -36,9 +36,9 @@ struct Api
         server.setRequestHandlerFactory(&factory);
         QHttpServerLimits limits;
         // Short waits, so that a request left unfinished costs little time.
-        limits.requestTimeoutMs = 300;
-        limits.headTimeoutMs = 300;
-        limits.lingerTimeoutMs = 100;
+        limits.requestTimeoutMs = 100;
+        limits.headTimeoutMs = 100;
+        limits.lingerTimeoutMs = 50;
         limits.writeStallTimeoutMs = 1000;
         server.setLimits(limits);
         server.setPort(0);
