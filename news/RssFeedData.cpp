@@ -110,8 +110,12 @@ void RssFeedData::readDocument(QIODevice *device)
 
 void RssFeedData::readFirstLoad(QXmlStreamReader &xml)
 {
+    // After a title the reader may stand on an element already: it is looked at as any other.
+    bool current = false;
     while (!xml.atEnd()) {
-        xml.readNext();
+        if (!current)
+            xml.readNext();
+        current = false;
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("item")) {
@@ -126,6 +130,8 @@ void RssFeedData::readFirstLoad(QXmlStreamReader &xml)
             xml.readNext();
             if (xml.isCharacters())
                 setTitle(xml.text().toString());
+            else
+                current = true;
         }
     }
 }

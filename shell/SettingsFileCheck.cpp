@@ -196,7 +196,16 @@ QString SettingsFileCheck::keepAside(const QString &path)
 
 QString SettingsFileCheck::keepAsideIfUnusable(const QString &path)
 {
-    dropByteOrderMark(path);
+    // The mark goes only from a file that is read then: one that cannot be used is kept aside
+    // as the user had it, mark and all.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.peek(kByteOrderMark.size()) == kByteOrderMark
+        && file.size() <= maximumSize) {
+        const QByteArray text = file.readAll().mid(kByteOrderMark.size());
+        file.close();
+        if (problemOfText(text).isEmpty())
+            dropByteOrderMark(path);
+    }
     const QString reason = problem(path);
     if (reason.isEmpty())
         return QString();

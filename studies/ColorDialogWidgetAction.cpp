@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 ColorDialogWidgetAction::ColorDialogWidgetAction(QWidget *parent) : QWidgetAction(parent)
@@ -122,8 +123,12 @@ void ColorDialogWidgetAction::replaceSwatches()
     QDir().mkpath(folder);
     const QString path = QFileDialog::getOpenFileName(parentWidget(), tr("Open Swatches"), folder,
                                                       tr("Swatches (*.ini)"));
-    if (!path.isEmpty())
-        loadSwatches(path);
+    if (path.isEmpty())
+        return;
+    const QString problem = loadSwatches(path);
+    if (!problem.isEmpty())
+        QMessageBox::warning(parentWidget(), tr("Open Swatches"),
+                             tr("The swatches of %1 cannot be read: %2.").arg(QDir::toNativeSeparators(path), problem));
 }
 
 void ColorDialogWidgetAction::saveSwatches()

@@ -1,6 +1,7 @@
 #include "studies/Swatches.h"
 
 #include "shell/IniEdit.h"
+#include "shell/SettingsFileCheck.h"
 #include "studies/DefaultSwatches.h"
 
 #include <QColor>
@@ -29,8 +30,13 @@ void applySwatches()
     setSlots(defaultSwatches());
 }
 
-void loadSwatches(const QString &fileName)
+QString loadSwatches(const QString &fileName)
 {
+    // Any file may be chosen, and Qt builds whatever a stored value describes (a list of 2^31
+    // elements ends the program): the file is checked whole first.
+    const QString problem = SettingsFileCheck::problem(fileName);
+    if (!problem.isEmpty())
+        return problem;
     QSettings settings(fileName, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("swatches"));
     QStringList keys = settings.childKeys();
@@ -40,6 +46,7 @@ void loadSwatches(const QString &fileName)
         names << settings.value(key).toString();
     settings.endGroup();
     setSlots(names);
+    return QString();
 }
 
 FileWriteResult saveSwatches(const QString &fileName)

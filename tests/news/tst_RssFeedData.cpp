@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -308,6 +309,26 @@ private slots:
         f.feed.setUrl(f.server.url(QStringLiteral("/feed")));
         QVERIFY(f.fetch(1));
         QCOMPARE(titles(f.feed), expected);
+    }
+
+    // An element other than text in the channel's title (here the items themselves) is read as
+    // any other: the first load keeps every item, and the same document read again as a refresh
+    // finds nothing new.
+    void itemsInsideTheChannelTitleAreReadOnFirstLoad()
+    {
+        const QByteArray document = "<rss version=\"2.0\"><channel><title><item><title>A</title></item>"
+                                    "<item><title>B</title></item></title></channel></rss>";
+        RssFeedData feed;
+        QBuffer first;
+        first.setData(document);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        feed.readDocument(&first);
+        QCOMPARE(titles(feed), (QStringList{"A", "B"}));
+        QBuffer again;
+        again.setData(document);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        feed.readDocument(&again);
+        QCOMPARE(titles(feed), (QStringList{"A", "B"}));
     }
 
     void itemRecordsFollowTheElements()

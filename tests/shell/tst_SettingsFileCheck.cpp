@@ -190,6 +190,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("huge list, UTF-8 text") << QByteArray("\xef\xbb\xbf[a]\nx=" + kHugeList + "\ny=\xc3\xa9\n");
         QTest::newRow("binary, UTF-8 text") << QByteArray("\xef\xbb\xbf[a]\nx=1\n\x89PNG\r\n\x1a\n\xc3\xa9\xff\n");
+        // ASCII behind the mark: dropping the mark needs no conversion, but the file is kept
+        // aside all the same.
+        QTest::newRow("no INI form, ASCII") << QByteArray("\xef\xbb\xbfZa]\nx=0\n");
+        QTest::newRow("huge list, ASCII") << QByteArray("\xef\xbb\xbf[a]\nx=" + kHugeList + "\n");
     }
     void byteOrderMarkBeforeUnusableText()
     {

@@ -1,0 +1,110 @@
+#pragma once
+
+// What every fuzz target shares: one application object per process, a scratch folder away
+// from the user's files, quiet Qt messages, and the oracle's failure, which ends the run as a
+// crash does so that libFuzzer keeps the input.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "fatal: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
+// A scratch folder for the process; HOME and the XDG folders point into it before the
+// application starts, so nothing a target does reaches the real profile.
+inline const QString &scratch()
+{
+    static QTemporaryDir *dir = [] {
+        auto *d = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vantorel-fuzz-XXXXXX"));
+        const QByteArray home = d->path().toLocal8Bit();
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", home + "/config");
+        qputenv("XDG_CACHE_HOME", home + "/cache");
+        qputenv("XDG_DATA_HOME", home + "/data");
+        qputenv("XDG_RUNTIME_DIR", home + "/runtime");
+        QDir().mkpath(d->path() + QStringLiteral("/runtime"));
+        QFile::setPermissions(d->path() + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return d;
+    }();
+    static const QString path = dir->path();
+    return path;
+}
+
+// The application object (widgets, offscreen), made once.
+inline QApplication &application()
+{
+    static QApplication *app = [] {
+        scratch();
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("FUZZ_VERBOSE"))
+            qInstallMessageHandler(quietMessages);
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char *argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A fresh, empty folder for one input, under a new name each time (Qt caches INI files by
+// path, and a file rewritten within the same millisecond at the same size would be read from
+// the cache); the previous input's folder goes.
+inline QString freshFolder()
+{
+    static int count = 0;
+    static QString last;
+    if (!last.isEmpty())
+        QDir(last).removeRecursively();
+    last = scratch() + QStringLiteral("/case-") + QString::number(++count);
+    QDir().mkpath(last);
+    return last;
+}
+
+inline bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), int(size));
+}
+
+// The oracle failed: say what, and end as a crash (libFuzzer keeps the input).
+[[noreturn]] inline void fail(const char *what, const QString &detail = QString())
+{
+    std::fprintf(stderr, "oracle failed: %s\n%s\n", what, qPrintable(detail));
+    std::fflush(stderr);
+    std::abort();
+}
+
+inline void check(bool ok, const char *what, const QString &detail = QString())
+{
+    if (!ok)
+        fail(what, detail);
+}
+
+} // namespace fuzz

@@ -1,0 +1,51 @@
+// Any text as a news pane's file of a workspace (.feed): the workspace's check first; a file it
+// takes is read, written and read again to the same pane.
+
+#include "FuzzSupport.h"
+
+#include "news/FeedPaneFile.h"
+#include "workspace/WorkspaceFolder.h"
+
+#include <QSettings>
+
+namespace {
+
+bool same(const FeedPaneFile &a, const FeedPaneFile &b)
+{
+    return a.url == b.url && a.position == b.position && a.size == b.size && a.toolbar == b.toolbar;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 64 * 1024)
+        return 0;
+    fuzz::application();
+    const QString folder = fuzz::freshFolder();
+    const QString path = folder + QStringLiteral("/004.feed");
+    const QByteArray text = fuzz::bytes(data, size);
+    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
+    const QString problem = WorkspaceFolder::unreadable(path);
+    if (!problem.isEmpty()) {
+        fuzz::check(fuzz::readFile(path) == text, "a refused pane file was changed", problem);
+        return 0;
+    }
+    FeedPaneFile pane;
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        pane = FeedPaneFile::read(settings, QSize(400, 300));
+    }
+    const QString saved = folder + QStringLiteral("/005.feed");
+    {
+        QSettings settings(saved, QSettings::IniFormat);
+        pane.write(settings);
+    }
+    const QString again = WorkspaceFolder::unreadable(saved);
+    fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);
+    QSettings settings(saved, QSettings::IniFormat);
+    const FeedPaneFile back = FeedPaneFile::read(settings, QSize(400, 300));
+    fuzz::check(same(back, pane), "a pane file written and read again is another pane",
+                pane.url.toString() + QStringLiteral(" / ") + back.url.toString());
+    return 0;
+}

@@ -1,0 +1,164 @@
+// Raw bytes from a client of the local HTTP API, sent on a loopback connection to the server as
+// the application builds it (request parsing, routing, every endpoint's reading of its
+// arguments), over a stand-in market-data front. Whatever comes, the server answers only with
+// well-formed HTTP responses, and once the client has gone its connection goes too.
+
+#include "FuzzSupport.h"
+
+#include "webapi/FakeWebMediator.h"
+
+#include "platform/qhttpserver/QHttpServer.h"
+#include "webapi/PriceStreamServer.h"
+#include "webapi/WebQueryRequestHandlerFactory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <http_parser.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct Api
+{
+    Api()
+    {
+        mediator.infos = {{QStringLiteral("EUR/USD"), QStringLiteral("Euro"), 0.0001, 0.00001},
+                          {QStringLiteral("USD/JPY"), QStringLiteral("Yen"), 0.01, 0.001}};
+        mediator.quoteList = {{QStringLiteral("EUR/USD"), 1709719200000, 1.1, 1.1002, 1.2, 1.0, 10}};
+        factory.setPriceHistoryMediator(&mediator);
+        server.setRequestHandlerFactory(&factory);
+        QHttpServerLimits limits;
+        // Short waits, so that a request left unfinished costs little time.
+        limits.requestTimeoutMs = 100;
+        limits.headTimeoutMs = 100;
+        limits.lingerTimeoutMs = 50;
+        limits.writeStallTimeoutMs = 1000;
+        server.setLimits(limits);
+        server.setPort(0);
+        qunsetenv("VANTOREL_WEBQUERY_PORT");
+        fuzz::check(server.start(), "the API does not listen");
+    }
+    FakeWebMediator mediator;
+    hvapi::web::WebQueryRequestHandlerFactory factory;
+    hvapi::web::PriceStreamServer server;
+};
+
+Api &api()
+{
+    static Api *a = new Api;
+    return *a;
+}
+
+struct ResponseCheck
+{
+    http_parser parser;
+    http_parser_settings settings;
+    int complete = 0;
+    bool badStatus = false;
+};
+
+int onComplete(http_parser *p)
+{
+    auto *c = static_cast<ResponseCheck *>(p->data);
+    ++c->complete;
+    if (p->status_code < 100 || p->status_code > 599)
+        c->badStatus = true;
+    return 0;
+}
+
+// Whether the bytes are HTTP responses (the last may be cut off while it streams); how many
+// are whole into *complete.
+bool wellFormed(const QByteArray &answer, int *complete)
+{
+    ResponseCheck c;
+    http_parser_settings_init(&c.settings);
+    c.settings.on_message_complete = onComplete;
+    http_parser_init(&c.parser, HTTP_RESPONSE);
+    c.parser.data = &c;
+    const size_t parsed = http_parser_execute(&c.parser, &c.settings, answer.constData(), size_t(answer.size()));
+    *complete = c.complete;
+    return parsed == size_t(answer.size()) && HTTP_PARSER_ERRNO(&c.parser) == HPE_OK && !c.badStatus;
+}
+
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    return fd;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 64 * 1024)
+        return 0;
+    fuzz::application();
+    Api &a = api();
+    a.mediator.requests.clear();
+    a.mediator.quoteQueries.clear();
+    a.mediator.quoteSince.clear();
+    a.mediator.infoQueries.clear();
+    a.mediator.cancelled.clear();
+    // Every second history request is refused by the broker, the others stay unanswered.
+    a.mediator.refuseHistory = size % 2 == 1;
+
+    const QByteArray request = fuzz::bytes(data, size);
+    const int fd = connectTo(a.server.serverPort());
+    fuzz::check(fd >= 0, "no client socket");
+    QByteArray answer;
+    int sent = 0;
+    bool closed = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastNews = 0;
+    // Send, and read until the server closes, its answers are whole and nothing more comes for a
+    // moment, or a second has passed (a request left unfinished, a stream).
+    while (!closed && clock.elapsed() < 1000) {
+        if (sent < request.size()) {
+            const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+            if (n > 0)
+                sent += int(n);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                answer.append(buffer, int(n));
+                lastNews = clock.elapsed();
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                closed = true;
+            break;
+        }
+        int complete = 0;
+        if (sent == request.size() && !answer.isEmpty() && wellFormed(answer, &complete) && complete > 0
+            && clock.elapsed() - lastNews > 30)
+            break;
+    }
+    ::close(fd);
+    int complete = 0;
+    fuzz::check(wellFormed(answer, &complete), "the server's answer is no HTTP response",
+                QString::fromLatin1(answer.left(2000).toPercentEncoding(" :/\r\n")));
+    // The server lets go of the connection of a client that has gone.
+    QElapsedTimer gone;
+    gone.start();
+    while (a.server.httpServer()->connectionCount() > 0 && gone.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    fuzz::check(a.server.httpServer()->connectionCount() == 0, "a connection outlived its client");
+    return 0;
+}

@@ -1,0 +1,56 @@
+// Any file as a crash dump waiting to be sent: the check says what is wrong in words, and a
+// dump it takes has the minidump signature, and its stream directory and every stream lie
+// inside the file; the same bytes over the size limit are too large.
+
+#include "FuzzSupport.h"
+
+#include "telemetry/MinidumpFileCheck.h"
+
+#include <QtEndian>
+
+namespace {
+
+quint32 u32(const QByteArray &b, qint64 at)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(b.constData() + at));
+}
+
+bool inside(const QByteArray &b, quint64 offset, quint64 length)
+{
+    return offset <= quint64(b.size()) && length <= quint64(b.size()) - offset;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 1024 * 1024)
+        return 0;
+    fuzz::application();
+    const QByteArray dump = fuzz::bytes(data, size);
+    const QString path = fuzz::freshFolder() + QStringLiteral("/crash.dmp");
+    fuzz::check(fuzz::writeFile(path, dump), "no scratch file");
+    const MinidumpFileCheck::Verdict verdict = MinidumpFileCheck::check(path, 1024 * 1024);
+    if (verdict != MinidumpFileCheck::Valid) {
+        fuzz::check(!MinidumpFileCheck::describe(verdict, 1024 * 1024).isEmpty(), "a refused dump without a reason");
+        fuzz::check(fuzz::readFile(path) == dump, "a refused dump was changed");
+        return 0;
+    }
+    fuzz::check(dump.size() >= 32 && u32(dump, 0) == 0x504d444d, "a dump without the signature is taken");
+    const quint32 streams = u32(dump, 8);
+    const quint32 directory = u32(dump, 12);
+    fuzz::check(inside(dump, directory, quint64(streams) * 12), "a dump whose directory lies outside is taken");
+    bool threads = false;
+    for (quint32 i = 0; i < streams; ++i) {
+        const quint64 entry = quint64(directory) + quint64(i) * 12;
+        const quint32 type = u32(dump, qint64(entry));
+        const quint32 length = u32(dump, qint64(entry) + 4);
+        const quint32 rva = u32(dump, qint64(entry) + 8);
+        fuzz::check(type == 0 || inside(dump, rva, length), "a dump with a stream outside is taken");
+        threads = threads || type == 3;
+    }
+    fuzz::check(threads, "a dump without a thread list is taken");
+    fuzz::check(MinidumpFileCheck::check(path, dump.size() - 1) == MinidumpFileCheck::TooLarge,
+                "a dump over the limit is not too large");
+    return 0;
+}

@@ -1,0 +1,76 @@
+// Any INI text as a settings file of the user's (config.ini, accounts.ini): the check the
+// program runs before it reads one. A file the check refuses is set aside whole, with a reason
+// in words; a file it takes keeps every setting when the program rewrites it through Qt, and
+// is taken again after.
+
+#include "FuzzSupport.h"
+
+#include "shell/SettingsFileCheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QDataStream>
+#include <QMap>
+#include <QSettings>
+
+namespace {
+
+// Every key of the file with its value, as bytes to compare (NaN included).
+QMap<QString, QByteArray> contents(const QString &path)
+{
+    QMap<QString, QByteArray> out;
+    QSettings settings(path, QSettings::IniFormat);
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << settings.value(key);
+        out.insert(key, bytes);
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 256 * 1024)
+        return 0;
+    fuzz::application();
+    const QByteArray text = fuzz::bytes(data, size);
+    const QString folder = fuzz::freshFolder();
+    const QString path = folder + QStringLiteral("/config.ini");
+    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
+
+    const QString notice = SettingsFileCheck::keepAsideIfUnusable(path);
+    if (!notice.isEmpty()) {
+        // Refused: the file is gone from its place and kept whole beside it.
+        fuzz::check(!QFileInfo::exists(path), "a refused file stayed in place", notice);
+        const QStringList aside = QDir(folder).entryList(QDir::Files);
+        fuzz::check(aside.size() == 1 && aside.first().startsWith(QStringLiteral("config.ini.unreadable-")),
+                    "a refused file was not kept beside itself", aside.join(QLatin1Char(' ')));
+        fuzz::check(fuzz::readFile(folder + QLatin1Char('/') + aside.first()) == text,
+                    "a refused file was changed", notice);
+        return 0;
+    }
+    // Taken: it reads whole, and the program's own rewrite (a setting changed, Qt writing the
+    // file anew) keeps every setting of the user's and is taken again.
+    fuzz::check(SettingsFileCheck::problem(path).isEmpty(), "a taken file has a problem on a second check");
+    fuzz::check(SettingsFileCheck::mayRewrite(path), "a taken file may not be rewritten");
+    QMap<QString, QByteArray> before = contents(path);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("save/autoSave"), true);
+        settings.sync();
+        fuzz::check(settings.status() == QSettings::NoError, "a taken file could not be rewritten");
+    }
+    const QString problem = SettingsFileCheck::problem(path);
+    fuzz::check(problem.isEmpty(), "a taken file rewritten by Qt is refused", problem);
+    QMap<QString, QByteArray> after = contents(path);
+    after.remove(QStringLiteral("save/autoSave"));
+    before.remove(QStringLiteral("save/autoSave"));
+    fuzz::check(after == before, "a rewrite lost or changed a setting of the user's",
+                QStringList(before.keys()).join(QLatin1Char(' ')) + QStringLiteral(" / ")
+                    + QStringList(after.keys()).join(QLatin1Char(' ')));
+    return 0;
+}
