@@ -51,6 +51,9 @@ public:
     static QString defaultWorkspaceName();
     // The workspaces active in the open main windows.
     static QStringList activeWorkspaces();
+    // The title of the open main window, other than `except`, whose active workspace is the
+    // folder at `path`; empty when none.
+    static QString windowHolding(const QString &path, const VantorelMainWindow *except);
 
     // Questions to the user and file choices, answered by tests instead.
     void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
@@ -112,6 +115,8 @@ private:
     QString whyNotCreated(const QString &name) const;
     // A save that failed, told over the window: what it means for the panes, and why.
     void showNotSaved(const QString &text, const QString &reason);
+    // A workspace not taken because another window has it active, told over the window.
+    void showHeldElsewhere(const QString &name, const QString &window);
     void readChart(QSettings &settings);
     // Tells the log and the status bar of the pane files of a workspace that were kept aside.
     void reportKeptAside(const QString &name, const QString &folder, const QStringList &notices);
@@ -121,6 +126,7 @@ private:
     Autosaver *m_autosaver;
     QPointer<WorkspaceManagerDialog> m_archiveDialog;
     QPointer<QMessageBox> m_notSavedBox;
+    QPointer<QMessageBox> m_heldBox;
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
     bool m_geometryRestored = false;

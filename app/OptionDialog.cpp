@@ -3,7 +3,7 @@
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
 #include "shell/Folders.h"
-#include "shell/ContainedFileRemoval.h"
+#include "shell/RemovalNotice.h"
 #include "shell/SettingsFileCheck.h"
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
@@ -140,10 +141,26 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 void OptionDialog::restoreDefaultIdentityPlate()
 {
     const QString plate = IdentityPlate::filePath();
-    if (QFileInfo::exists(plate) || QFileInfo(plate).isSymLink())
-        ContainedFileRemoval::removeFile(plate, QFileInfo(plate).absolutePath());
+    // The user's picture goes at one click: to the trash, with Undo at the foot of the dialog.
+    if (QFileInfo::exists(plate) || QFileInfo(plate).isSymLink()) {
+        QString error;
+        const RecoverableRemoval::Removed removed =
+            RecoverableRemoval::remove(plate, QFileInfo(plate).absolutePath(), &error);
+        if (!removed.isValid()) {
+            QMessageBox::warning(this, tr("Identity Plate"), tr("The identity plate was not removed: %1").arg(error));
+            return;
+        }
+        RemovalNotice *notice = RemovalNotice::report(this, removed);
+        connect(notice, &RemovalNotice::restored, this, &OptionDialog::identityPlateRestored, Qt::UniqueConnection);
+    }
     m_pendingIdentityPlate.clear();
     showIdentityPlate(IdentityPlate::defaultImagePath());
+}
+
+void OptionDialog::identityPlateRestored(const QString &path)
+{
+    if (path == IdentityPlate::filePath() && m_pendingIdentityPlate.isEmpty())
+        showIdentityPlate(path);
 }
 
 void OptionDialog::on_identityPlatePreview_clicked()

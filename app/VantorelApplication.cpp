@@ -7,6 +7,7 @@
 #include "app/ChartIntervals.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
+#include "shell/RecoverableRemoval.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
 #include "app/KeptAsideWarning.h"
@@ -317,6 +318,9 @@ void VantorelApplication::initialise()
 
     // Before anything runs a script: one that ended the last run does not run again.
     openRunningScriptRecord();
+
+    // What removals put in the profile's deleted folder is kept for a month.
+    RecoverableRemoval::pruneDeleted();
 
     // The user's key of saved passwords must be known before any is read; values under an
     // older key or in the older plain form are re-stored under it at once.
