@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -25,6 +27,47 @@ bool exists(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// The user's trash of the freedesktop.org specification: "files" holds what was removed, "info"
+// a note of where it came from. Qt's own QFile::moveToTrash (5.15) can take the working folder
+// for the trash, so the few steps are done here. Only by a rename on the same file system:
+// anything else is no trash for this file, and the deleted folder takes it.
+bool moveToTrash(const QString &original, RecoverableRemoval::Removed *removed)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        return false;
+    const QString trash = data + QStringLiteral("/Trash");
+    const QString files = trash + QStringLiteral("/files");
+    const QString info = trash + QStringLiteral("/info");
+    if (!QDir().mkpath(files) || !QDir().mkpath(info))
+        return false;
+    QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QFileInfo source(original);
+    const QString base = source.fileName();
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? base : QStringLiteral("%1.%2").arg(base, QString::number(n));
+        // The note is made first, and only when no other has that name: it claims the name.
+        QFile note(QStringLiteral("%1/%2.trashinfo").arg(info, name));
+        if (exists(files + QLatin1Char('/') + name) || !note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            continue;
+        const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source.absoluteFilePath(), "/")
+                                + "\nDeletionDate="
+                                + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
+        const bool written = note.write(text) == text.size() && note.flush();
+        note.close();
+        const QString target = files + QLatin1Char('/') + name;
+        if (!written || !QDir().rename(original, target)) {
+            note.remove();
+            return false;
+        }
+        removed->keptAt = target;
+        removed->trashInfo = note.fileName();
+        removed->inTrash = true;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -58,20 +101,8 @@ RecoverableRemoval::Removed RecoverableRemoval::remove(const QString &path, cons
     }
     Removed removed;
     removed.original = original;
-    if (useTrash) {
-        QString inTrash;
-        if (QFile::moveToTrash(original, &inTrash) && !inTrash.isEmpty()) {
-            removed.keptAt = inTrash;
-            removed.inTrash = true;
-            // The freedesktop trash keeps its note beside "files", in "info".
-            const QFileInfo kept(inTrash);
-            const QString info = QStringLiteral("%1/info/%2.trashinfo")
-                                     .arg(QFileInfo(kept.absolutePath()).absolutePath(), kept.fileName());
-            if (QFileInfo::exists(info))
-                removed.trashInfo = info;
-            return removed;
-        }
-    }
+    if (useTrash && moveToTrash(original, &removed))
+        return removed;
     // No trash here: a folder of its own in the profile's deleted folder, by the time.
     const QString deleted = deletedFolder();
     const QString stamp = QDateTime::currentDateTime().toString(stampFormat);

@@ -40,8 +40,13 @@ RemovalNotice *RemovalNotice::report(QWidget *origin, const RecoverableRemoval::
     RemovalNotice *notice = window->findChild<RemovalNotice *>(QStringLiteral("removalNotice"));
     if (!notice) {
         if (auto *main = qobject_cast<QMainWindow *>(window)) {
-            notice = new RemovalNotice(main->statusBar());
-            main->statusBar()->addPermanentWidget(notice);
+            // A window that had no status bar gets one, shown; one the user hid stays hidden.
+            const bool had = main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
+            QStatusBar *bar = main->statusBar();
+            if (!had)
+                bar->show();
+            notice = new RemovalNotice(bar);
+            bar->addPermanentWidget(notice);
         } else {
             notice = new RemovalNotice(window);
             if (auto *box = qobject_cast<QBoxLayout *>(window->layout()))

@@ -26,6 +26,8 @@ public:
     QString text() const;
     QToolButton *undoButton() const { return m_undo; }
     int count() const { return int(m_removed.size()); }
+    // The latest removal that Undo would bring back; invalid when none.
+    RecoverableRemoval::Removed latest() const { return m_removed.isEmpty() ? RecoverableRemoval::Removed() : m_removed.constLast(); }
 
 public slots:
     // Brings back the latest removal; false, and the reason shown, when it could not be.

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -1547,7 +1548,12 @@ private slots:
         QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("Default"));
         const QString firstTitle = window->windowTitle();
 
-        VantorelMainWindow *other = newWindow();
+        QPointer<VantorelMainWindow> other = newWindow();
+        // A row that fails leaves no second window to the next.
+        auto closeOther = qScopeGuard([&other] {
+            delete other;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
         QVERIFY(QTest::qWaitForWindowExposed(other));
         other->workspaces()->delayedInitialize();
         const QString started = other->workspaces()->model()->activeWorkspaceName();

@@ -10,8 +10,6 @@
 #include "shell/RecoverableRemoval.h"
 #include "shell/RemovalNotice.h"
 #include "tables/WatchListWidget.h"
-#include "ui_LibraryWindow.h"
-#include "ui_ManageFolderDialog.h"
 #include "workspace/IdentityPlate.h"
 
 #include <QDir>
@@ -20,6 +18,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -29,26 +29,6 @@
 #include <functional>
 
 namespace {
-
-QString trashFiles()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
-}
-
-// Where a removed entry of that name now lies: the trash, or a folder of the deleted folder.
-QString keptPath(const QString &name, bool trash)
-{
-    if (trash)
-        return QFileInfo::exists(trashFiles() + QLatin1Char('/') + name) ? trashFiles() + QLatin1Char('/') + name
-                                                                         : QString();
-    QDirIterator it(RecoverableRemoval::deletedFolder(), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString candidate = it.next() + QLatin1Char('/') + name;
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return QString();
-}
 
 // What a removal path needs: the entries to make, the command that removes one, and the window
 // whose notice tells of it.
@@ -69,11 +49,7 @@ class tst_RecoverableRemovals : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QDir(trashFiles() + QStringLiteral("/..")).removeRecursively();
-        QDir(RecoverableRemoval::deletedFolder()).removeRecursively();
-    }
+    void init() { QDir(RecoverableRemoval::deletedFolder()).removeRecursively(); }
     void cleanup() { RecoverableRemoval::setTrashEnabled(true); }
 
     void everyRemovalCanComeBack_data()
@@ -108,7 +84,7 @@ private slots:
             auto *library = new LibraryWindow([](const QString &sub) { return dataDir(sub); });
             library->setAttribute(Qt::WA_DeleteOnClose, false);
             owner.reset(library);
-            library->form()->listWidget->setCurrentRow(3);
+            library->findChild<QListWidget *>(QStringLiteral("listWidget"))->setCurrentRow(3);
             ManageFolderDialog *page = library->page(3);
             removal.folder = page->folder();
             if (folder) {
@@ -125,8 +101,8 @@ private slots:
             removal.remove = [page](const QString &name) {
                 QModelIndex index;
                 QVERIFY(QTest::qWaitFor([&] { return (index = page->model()->index(page->folder() + '/' + name)).isValid(); }));
-                page->form()->listView->setCurrentIndex(index);
-                page->form()->deleteBtn->click();
+                page->findChild<QListView *>(QStringLiteral("listView"))->setCurrentIndex(index);
+                page->findChild<QPushButton *>(QStringLiteral("deleteBtn"))->click();
             };
             removal.window = library;
         } else if (path == QLatin1String("watch list")) {
@@ -173,17 +149,27 @@ private slots:
             const QString full = removal.folder + '/' + name;
             before.insert(name, QFileInfo(full).isDir() ? QByteArray("folder") : bytesOf(full));
         }
+        QMap<QString, QString> keptAt;
         for (const QString &name : names) {
             removal.remove(name);
             if (QTest::currentTestFailed())
                 return;
             QTRY_VERIFY2(!QFileInfo::exists(removal.folder + '/' + name), qPrintable(name));
-            const QString kept = keptPath(name, trash);
-            QVERIFY2(!kept.isEmpty(), qPrintable(name + " is neither in the trash nor in the deleted folder"));
-            if (path == QLatin1String("library folder"))
-                QCOMPARE(QDir(kept).entryList(QDir::Files).size(), items);
             auto *notice = removal.window->findChild<RemovalNotice *>();
             QVERIFY(notice && notice->isVisible());
+            const RecoverableRemoval::Removed removed = notice->latest();
+            QCOMPARE(removed.original, removal.folder + '/' + name);
+            QCOMPARE(removed.inTrash, trash);
+            const QString kept = removed.keptAt;
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+            QVERIFY2(trash ? kept.contains(QStringLiteral("/Trash/files/"))
+                           : kept.startsWith(RecoverableRemoval::deletedFolder() + '/'),
+                     qPrintable(kept));
+            keptAt.insert(name, kept);
+            if (path == QLatin1String("library folder"))
+                QCOMPARE(QDir(kept).entryList(QDir::Files).size(), items);
+            else
+                QCOMPARE(bytesOf(kept), before.value(name));
             const QString said = notice->text();
             QVERIFY2(said.contains(QStringLiteral("\"%1\"").arg(name)), qPrintable(said));
             QVERIFY2(trash ? said.contains(QStringLiteral("trash"))
@@ -201,7 +187,7 @@ private slots:
             const QString full = removal.folder + '/' + name;
             QVERIFY2(QFileInfo::exists(full), qPrintable(name + ": " + notice->text()));
             QCOMPARE(QFileInfo(full).isDir() ? QByteArray("folder") : bytesOf(full), before.value(name));
-            QVERIFY(keptPath(name, trash).isEmpty());
+            QVERIFY(!QFileInfo::exists(keptAt.value(name)));
             for (int later = n - 1; later >= 0; --later)
                 QVERIFY(!QFileInfo::exists(removal.folder + '/' + names.at(later)));
         }
@@ -212,10 +198,14 @@ private slots:
             const QString full = removal.folder + '/' + name;
             QFileInfo(full).isDir() ? QDir(full).removeRecursively() : QFile::remove(full);
         }
+        // Nothing is left behind where they were kept: no empty folder, no note of the trash.
+        for (const QString &kept : qAsConst(keptAt)) {
+            if (trash)
+                QVERIFY(!QFileInfo::exists(QFileInfo(kept).absolutePath() + "/../info/" + QFileInfo(kept).fileName()
+                                           + ".trashinfo"));
+        }
         if (!trash)
             QVERIFY(QDir(RecoverableRemoval::deletedFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-        else
-            QVERIFY(QDir(trashFiles() + QStringLiteral("/../info")).entryList(QDir::Files).isEmpty());
     }
 };
 

@@ -346,7 +346,7 @@ private slots:
         ColorDialogWidgetAction action(&host);
         QAction *save = nullptr;
         for (QAction *candidate : host.findChildren<QAction *>())
-            if (candidate->text() == QLatin1String("Save Swatches..."))
+            if (candidate->text().remove(QLatin1Char('&')) == QLatin1String("Save Swatches..."))
                 save = candidate;
         QVERIFY(save);
         QString asked;

@@ -168,7 +168,8 @@ private slots:
             editor->setText("Numbat");
             QTest::keyClick(editor, Qt::Key_Return);
         }
-        QCOMPARE(refused.count(), 1);
+        // The list commits an edit on the next pass of the event loop.
+        QTRY_COMPARE(refused.count(), 1);
         QVERIFY2(refused.first().first().toString().contains("Main"), qPrintable(refused.first().first().toString()));
         QVERIFY(QFile::exists(root + "/Dingo/001eurusd-H1.chart"));
         QVERIFY(!QFileInfo::exists(root + "/Numbat"));
