@@ -1,5 +1,7 @@
 #include "app/FormatBarSync.h"
 
+#include "shell/SaveFileName.h"
+
 #include "app/MainWindowToolBars.h"
 #include "app/StylePreset.h"
 #include "chart/AutoReplotGuard.h"
@@ -238,6 +240,8 @@ void FormatBarSync::saveStylePresetAs(const QString &suffix)
                                                   dialog.isExtendLeftEnabled() && dialog.includeExtendLeft(),
                                                   dialog.isExtendRightEnabled() && dialog.includeExtendRight());
     const QString path = QDir(stylePresetFolder()).filePath(name);
+    if (!SaveFileName::mayReplace(dialog.parentWidget(), dialog.windowTitle(), path))
+        return;
     const bool written = suffix == QLatin1String(".ini") ? preset.writeIniFile(path) : preset.writeJsonFile(path);
     if (!written)
         QMessageBox::warning(dialog.parentWidget(), dialog.windowTitle(),

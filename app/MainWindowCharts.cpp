@@ -34,6 +34,7 @@
 #include "chartwindow/TextToolEditDialog.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
+#include "shell/SaveFileName.h"
 #include "shell/LinkSymbol.h"
 #include "studies/IndicatorAttributes.h"
 #include "studies/IndicatorParameterDialog.h"
@@ -465,6 +466,8 @@ void MainWindowCharts::saveChartTemplate()
     QString path = dataDir(QStringLiteral("templates")) + QLatin1Char('/') + name;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".ini");
+    if (!SaveFileName::mayReplace(m_window, tr("Save Study Template As"), path))
+        return;
     QString error;
     if (!ChartFile::writeTemplateFile(chart, path, &error)) {
         QMessageBox::warning(m_window, tr("Save Study Template As"), error);

@@ -87,6 +87,10 @@ MainWindowWorkspaces::MainWindowWorkspaces(const Parts &parts)
     , m_notice(new WriteFailureNotice(parts.window))
 {
     m_model->setRootPath(dataDir(QStringLiteral("workspaces")));
+    // Every way into a workspace (menu, Alt+Up / Alt+Down, Manage Workspaces, New Workspace,
+    // import, the start) ends in the model's activation, which asks this.
+    m_model->setHolderLookup([window = parts.window](const QString &path) { return windowHolding(path, window); });
+    connect(m_model, &WorkspaceModel::heldElsewhere, this, &MainWindowWorkspaces::showHeldElsewhere);
     connect(m_model, qOverload<QString>(&WorkspaceModel::activeWorkspaceChanged), this,
             &MainWindowWorkspaces::onWorkspaceChanged);
     connect(m_model, qOverload<QModelIndex>(&WorkspaceModel::activeWorkspaceChanged), this,
@@ -265,6 +269,23 @@ void MainWindowWorkspaces::showNotSaved(const QString &text, const QString &reas
     m_notSavedBox->show();
 }
 
+void MainWindowWorkspaces::showHeldElsewhere(const QString &name, const QString &window)
+{
+    const QString text = tr("The workspace \"%1\" is open in the window \"%2\", so this window stays on \"%3\". "
+                            "A workspace is open in one window at a time: switch that window to another workspace "
+                            "first.")
+                             .arg(name, window, m_model->activeWorkspaceName());
+    if (!m_heldBox) {
+        m_heldBox = new QMessageBox(QMessageBox::Information, tr("Workspaces"), QString(), QMessageBox::Ok,
+                                    m_parts.window);
+        m_heldBox->setObjectName(QStringLiteral("workspaceHeldElsewhere"));
+        m_heldBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_heldBox->setWindowModality(Qt::WindowModal);
+    }
+    m_heldBox->setText(text);
+    m_heldBox->show();
+}
+
 void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
 {
     const QString folder = m_model->filePath(index);
@@ -396,12 +417,29 @@ QStringList MainWindowWorkspaces::activeWorkspaces()
     return names;
 }
 
+QString MainWindowWorkspaces::windowHolding(const QString &path, const VantorelMainWindow *except)
+{
+    // By the folder itself: a link or another spelling of the name is the same workspace.
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    if (wanted.isEmpty())
+        return QString();
+    for (VantorelMainWindow *window : VantorelMainWindow::openMainWindows()) {
+        MainWindowWorkspaces *workspaces = window->workspaces();
+        if (window == except || !workspaces)
+            continue;
+        const QString active = workspaces->model()->activeWorkspacePath();
+        if (!active.isEmpty() && QFileInfo(active).canonicalFilePath() == wanted)
+            return window->windowTitle();
+    }
+    return QString();
+}
+
 // ---- dialogs -----------------------------------------------------------------------------
 
 WorkspaceManagerDialog *MainWindowWorkspaces::createManagerDialog()
 {
     WorkspaceManagerDialog::Services services;
-    services.activeWorkspaces = &MainWindowWorkspaces::activeWorkspaces;
+    services.windowHolding = [](const QString &path) { return windowHolding(path, nullptr); };
     VantorelSettings *settings = applicationSettings();
     services.restoreLast = settings ? settings->autoloadWorkspace() : true;
     if (settings)
@@ -420,6 +458,9 @@ void MainWindowWorkspaces::newWorkspace()
     auto *dialog = new WorkspaceSaveDialog(m_parts.window);
     dialog->setWorkspaceModel(m_model);
     connect(dialog, &WorkspaceSaveDialog::saveAs, this, [this](const QString &name) {
+        // Another window's workspace is not offered for replacing at all.
+        if (!m_model->mayTake(name))
+            return;
         // The panes would replace that workspace's own: the user says so first.
         if (m_model->workspaceExists(name) && name != m_model->activeWorkspaceName()) {
             const QString question = tr("A workspace named \"%1\" exists. Replace its documents with the ones "
@@ -545,15 +586,14 @@ void MainWindowWorkspaces::openStartupWorkspace()
 void MainWindowWorkspaces::activateUntaken(const QString &name)
 {
     // Two windows on one workspace would each save over the other's documents: a window opens
-    // one that no other window has active, or a new one.
-    QStringList taken = activeWorkspaces();
-    taken.removeAll(m_model->activeWorkspaceName());
-    if (!taken.contains(name)) {
+    // one that no other window has active, or a new one. Nobody asked for that one by name, so
+    // this is no refusal to tell.
+    if (m_model->heldBy(name).isEmpty()) {
         m_model->setActiveWorkspace(name);
         return;
     }
     for (const QString &other : m_model->workspaceNames()) {
-        if (!taken.contains(other)) {
+        if (m_model->heldBy(other).isEmpty()) {
             m_model->setActiveWorkspace(other);
             return;
         }
@@ -621,6 +661,9 @@ void MainWindowWorkspaces::slotSetWorkspace()
 
 void MainWindowWorkspaces::saveWorkspaceAs(const QString &name)
 {
+    // The save would go over another window's documents before the activation could refuse.
+    if (!m_model->mayTake(name))
+        return;
     const bool made = !m_model->workspaceExists(name);
     if (made && !m_model->createWorkspace(name).isValid()) {
         notCreated(name);

@@ -57,6 +57,9 @@ public:
     static QString defaultWorkspaceName();
     // The workspaces active in the open main windows.
     static QStringList activeWorkspaces();
+    // The title of the open main window, other than `except`, whose active workspace is the
+    // folder at `path`; empty when none.
+    static QString windowHolding(const QString &path, const VantorelMainWindow *except);
 
     // Questions to the user and file choices, answered by tests instead.
     void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
@@ -144,6 +147,8 @@ private:
     // Says that the workspace `name` could not be made, and why, in the status bar and in the
     // message that stays.
     void notCreated(const QString &name);
+    // A workspace not taken because another window has it active, told over the window.
+    void showHeldElsewhere(const QString &name, const QString &window);
     void readChart(QSettings &settings);
     // Tells the log and the status bar of the pane files of a workspace that were kept aside.
     void reportKeptAside(const QString &name, const QString &folder, const QStringList &notices);
@@ -155,6 +160,7 @@ private:
     QPointer<QMessageBox> m_notSavedBox;
     WriteFailureNotice *m_notice;
     QMessageBox *m_closeQuestion = nullptr;
+    QPointer<QMessageBox> m_heldBox;
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
     bool m_geometryRestored = false;

@@ -5,6 +5,7 @@
 #include "shell/ContainedFileRemoval.h"
 #include "shell/Folders.h"
 #include "shell/IniEdit.h"
+#include "shell/RemovalNotice.h"
 #include "shell/SettingsFileCheck.h"
 #include "workspace/ConfigLocaleWidget.h"
 #include "workspace/ConfigProxyWidget.h"
@@ -166,14 +167,27 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 
 void OptionDialog::restoreDefaultIdentityPlate()
 {
-    QString error;
-    if (!IdentityPlate::remove(&error)) {
-        // The plate stays, and so does what the button shows.
-        QMessageBox::warning(this, tr("Identity Plate"), tr("The identity plate was not removed.\n\n%1").arg(error));
-        return;
+    const QString plate = IdentityPlate::filePath();
+    // The user's picture goes at one click: to the trash, with Undo at the foot of the dialog.
+    if (QFileInfo::exists(plate) || QFileInfo(plate).isSymLink()) {
+        QString error;
+        const RecoverableRemoval::Removed removed =
+            RecoverableRemoval::remove(plate, QFileInfo(plate).absolutePath(), &error);
+        if (!removed.isValid()) {
+            QMessageBox::warning(this, tr("Identity Plate"), tr("The identity plate was not removed: %1").arg(error));
+            return;
+        }
+        RemovalNotice *notice = RemovalNotice::report(this, removed);
+        connect(notice, &RemovalNotice::restored, this, &OptionDialog::identityPlateRestored, Qt::UniqueConnection);
     }
     m_pendingIdentityPlate.clear();
     showIdentityPlate(IdentityPlate::defaultImagePath());
+}
+
+void OptionDialog::identityPlateRestored(const QString &path)
+{
+    if (path == IdentityPlate::filePath() && m_pendingIdentityPlate.isEmpty())
+        showIdentityPlate(path);
 }
 
 void OptionDialog::on_identityPlatePreview_clicked()

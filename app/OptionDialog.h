@@ -33,6 +33,8 @@ private slots:
     void writeSettings();
     void slotClicked(QAbstractButton *button);
     void restoreDefaultIdentityPlate();
+    // Undo brought the plate back.
+    void identityPlateRestored(const QString &path);
     void on_identityPlatePreview_clicked();
 
 private:

@@ -8,6 +8,7 @@
 #include "app/ChartIntervals.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
+#include "shell/RecoverableRemoval.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
 #include "app/KeptAsideWarning.h"
@@ -376,6 +377,9 @@ void VantorelApplication::initialise()
             qWarning("VantorelApplication: %s cannot be made (%s); a close that cannot save may leave no word of it",
                      qPrintable(record.path()), qPrintable(error));
     }
+
+    // What removals put in the profile's deleted folder is kept for a month.
+    RecoverableRemoval::pruneDeleted();
 
     // The user's key of saved passwords must be known before any is read; values under an
     // older key or in the older plain form are re-stored under it at once.

@@ -4,6 +4,7 @@
 #include "shell/ContainedFileRemoval.h"
 #include "shell/FileWriter.h"
 #include "shell/FolderCopy.h"
+#include "shell/RemovalNotice.h"
 #include "ui_ManageFolderDialog.h"
 
 #include <QDir>
@@ -123,11 +124,16 @@ void ManageFolderDialog::on_deleteBtn_clicked()
     if (!m_folder.isValid() || !current.isValid() || current.model() != m_model || current.parent() != m_folder)
         return;
     const QString name = m_model->fileName(current);
+    // Delete does not ask, so what it removes goes where it can come back from, and the window
+    // says where, with Undo.
     QString error;
-    if (!ContainedFileRemoval::removeFolder(m_path + QLatin1Char('/') + name, m_path, &error)) {
+    const RecoverableRemoval::Removed removed =
+        RecoverableRemoval::remove(m_path + QLatin1Char('/') + name, m_path, &error);
+    if (!removed.isValid()) {
         m_ui->folderProblem->setText(tr("%1 was not deleted: %2").arg(name, error));
         m_ui->folderProblem->show();
         return;
     }
     m_ui->folderProblem->hide();
+    RemovalNotice::report(this, removed);
 }

@@ -50,11 +50,18 @@ QString SaveFileName::ask(QWidget *parent, const QString &title, const QString &
     if (QFileInfo(name).suffix().isEmpty() && !dialog.defaultSuffix().isEmpty())
         name += QLatin1Char('.') + dialog.defaultSuffix();
     // A dialog of the system may leave the suffix to us: then nobody asked about this name.
-    if (name != chosen && QFileInfo::exists(name)
-        && QMessageBox::question(parent, title,
-                                 tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(name)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
+    if (name != chosen && !mayReplace(parent, title, name))
         return QString();
     return name;
+}
+
+bool SaveFileName::mayReplace(QWidget *parent, const QString &title, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QMessageBox::question(parent, title,
+                                 tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }

@@ -20,6 +20,10 @@ public:
     static QString ask(QWidget *parent, const QString &title, const QString &proposed, const QStringList &filters,
                        const QString &selectedFilter = QString(), const QString &objectName = QString());
 
+    // Whether a file may be written at path: true when nothing is there, or when the user,
+    // asked in the words every Save As uses, agrees to replace it.
+    static bool mayReplace(QWidget *parent, const QString &title, const QString &path);
+
     // "png" for "PNG (*.png)"; empty for a filter without a "*." pattern.
     static QString suffixOf(const QString &filter);
 };

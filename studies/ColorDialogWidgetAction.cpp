@@ -2,6 +2,7 @@
 
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
+#include "shell/SaveFileName.h"
 #include "studies/ColorToolButton.h"
 #include "studies/Swatches.h"
 
@@ -136,10 +137,10 @@ void ColorDialogWidgetAction::saveSwatches()
     m_menu->close();
     const QString folder = dataDir(QStringLiteral("swatches"));
     QDir().mkpath(folder);
-    QString path = QFileDialog::getSaveFileName(parentWidget(), tr("Save Swatches"), folder, tr("Swatches (*.ini)"));
+    // The ".ini" a typed name gets is added before the question whether to replace the file,
+    // so that the question is about the file written.
+    const QString path = SaveFileName::ask(parentWidget(), tr("Save Swatches"), folder, {tr("Swatches (*.ini)")});
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".ini");
     ::saveSwatches(path);
 }

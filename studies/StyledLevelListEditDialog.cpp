@@ -1,5 +1,7 @@
 #include "studies/StyledLevelListEditDialog.h"
 
+#include "shell/SaveFileName.h"
+
 #include "studies/LevelPreset.h"
 #include "studies/SavePresetDialog.h"
 #include "studies/StyledLevelListEditWidget.h"
@@ -113,6 +115,8 @@ void StyledLevelListEditDialog::saveLevelsPreset()
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setNameDialogText(m_presetName);
     if (dialog.exec() != QDialog::Accepted || dialog.nameDialogText().isEmpty())
+        return;
+    if (!SaveFileName::mayReplace(this, tr("Save Preset"), LevelPreset::filePath(dialog.nameDialogText())))
         return;
     QString error;
     if (!saveLevelsPreset(dialog.nameDialogText(), &error))

@@ -4,6 +4,7 @@
 #include "shell/FileWriter.h"
 #include "tables/OfferTableProxyModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,10 +143,15 @@ bool WatchListFiles::copy(const QString &from, const QString &to) const
     return FileWriter::copy(source, target).ok;
 }
 
-bool WatchListFiles::remove(const QString &name) const
+RecoverableRemoval::Removed WatchListFiles::remove(const QString &name, QString *error) const
 {
     const QString path = pathOf(name);
-    return !path.isEmpty() && ContainedFileRemoval::removeFile(path, m_folder);
+    if (path.isEmpty()) {
+        if (error)
+            *error = QCoreApplication::translate("WatchListFiles", "\"%1\" names no watch list").arg(name);
+        return {};
+    }
+    return RecoverableRemoval::remove(path, m_folder, error);
 }
 
 QString WatchListFiles::filterPattern(const QStringList &symbols)

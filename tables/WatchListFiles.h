@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/RecoverableRemoval.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -42,7 +44,9 @@ public:
     bool write(const QString &name, const QStringList &symbols, QString *error = nullptr) const;
     bool rename(const QString &from, const QString &to) const;
     bool copy(const QString &from, const QString &to) const;
-    bool remove(const QString &name) const;
+    // Moves the list's file to the trash (or the profile's deleted folder), whence it can come
+    // back; an invalid result and the reason when it was not moved.
+    RecoverableRemoval::Removed remove(const QString &name, QString *error = nullptr) const;
 
     // The filter pattern of a list: its symbols, each escaped, joined by "|"; a pattern that
     // matches nothing for an empty list.

@@ -6,6 +6,7 @@
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/LinkSymbol.h"
 #include "shell/LinkSymbolComboBox.h"
+#include "shell/RemovalNotice.h"
 #include "tables/ListNameEdit.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/TableSession.h"
@@ -431,10 +432,16 @@ void WatchListWidget::removeList()
 {
     if (m_name.isEmpty())
         return;
-    if (m_files.remove(m_name))
-        setFilename(QString());
-    else
-        emit listError(tr("The watch list \"%1\" could not be removed.").arg(m_name));
+    // At one click and without a question, so to the trash, whence Undo on the status bar
+    // brings it back.
+    QString error;
+    const RecoverableRemoval::Removed removed = m_files.remove(m_name, &error);
+    if (!removed.isValid()) {
+        emit listError(tr("The watch list \"%1\" could not be removed: %2").arg(m_name, error));
+        return;
+    }
+    setFilename(QString());
+    RemovalNotice::report(this, removed);
 }
 
 void WatchListWidget::autosave()

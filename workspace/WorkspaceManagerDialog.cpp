@@ -32,6 +32,13 @@ WorkspaceManagerDialog::WorkspaceManagerDialog(const Services &services, QWidget
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_rootIndex = m_model->setRootPath(dataDir(QStringLiteral("workspaces")));
+    // Every window's workspace counts here, that of the window that opened the dialog too.
+    m_model->setHolderLookup(m_services.windowHolding);
+    connect(m_model, &WorkspaceModel::heldElsewhere, this, [this](const QString &name, const QString &window) {
+        showError(tr("Manage Workspaces"), tr("\"%1\" is open in the window \"%2\"; switch that window to another "
+                                              "workspace first.")
+                                               .arg(name, window));
+    });
     if (m_rootIndex.isValid()) {
         ui->listView->setModel(m_model);
         ui->listView->setRootIndex(m_rootIndex);
@@ -102,12 +109,9 @@ void WorkspaceManagerDialog::on_renameBtn_clicked()
     const QModelIndex index = ui->listView->currentIndex();
     if (!index.isValid())
         return;
-    if (m_services.activeWorkspaces && m_services.activeWorkspaces().contains(m_model->fileName(index))) {
-        showError(tr("Rename Workspace"), tr("\"%1\" is open in a window; switch that window to another workspace "
-                                             "before renaming it.")
-                                              .arg(m_model->fileName(index)));
+    // Asked again by the model as the new name is committed.
+    if (!m_model->mayTake(m_model->fileName(index)))
         return;
-    }
     ui->listView->setCurrentIndex(index);
     ui->listView->edit(index);
 }
@@ -131,15 +135,13 @@ void WorkspaceManagerDialog::on_deleteBtn_clicked()
     if (!index.isValid())
         return;
     const QString name = m_model->fileName(index);
-    if (m_services.activeWorkspaces && m_services.activeWorkspaces().contains(name)) {
-        showError(tr("Delete Workspace"),
-                  tr("\"%1\" is open in a window; switch that window to another workspace before deleting it.")
-                      .arg(name));
+    if (!m_model->mayTake(name))
         return;
-    }
     if (!confirm(tr("Delete the workspace \"%1\" with all its charts, lists and tickets?").arg(name)))
         return;
-    // By the exact path of that folder under the root, never through the row.
+    // By the exact path of that folder under the root, never through the row; whether a window
+    // holds it is asked again as it goes, for one may have switched to it while the question
+    // was open.
     QString error;
     if (index.parent() != m_rootIndex || !m_model->removeWorkspace(name, &error))
         showError(tr("Delete Workspace"), tr("\"%1\" was not deleted: %2").arg(name, error));

@@ -18,11 +18,12 @@ class WorkspaceManagerDialog : public QDialog
     Q_OBJECT
 
 public:
-    // What the dialog needs of the program: the names of the workspaces active in any main
-    // window (never deleted), and the start-up choice it shows and sets.
+    // What the dialog needs of the program: which main window, if any, has the workspace folder
+    // at a path active (that one is never renamed or deleted), and the start-up choice it shows
+    // and sets.
     struct Services
     {
-        std::function<QStringList()> activeWorkspaces;
+        std::function<QString(const QString &workspacePath)> windowHolding;
         bool restoreLast = true;
         std::function<void(bool)> setRestoreLast;
     };

@@ -96,11 +96,33 @@ QModelIndex WorkspaceModel::createWorkspace(const QString &name)
     return mkdir(m_rootIndex, name);
 }
 
+QString WorkspaceModel::heldBy(const QString &name) const
+{
+    if (!m_holderLookup || name.isEmpty() || m_root.isEmpty())
+        return QString();
+    return m_holderLookup(workspacePath(name));
+}
+
+bool WorkspaceModel::mayTake(const QString &name)
+{
+    const QString holder = heldBy(name);
+    if (holder.isEmpty())
+        return true;
+    emit heldElsewhere(name, holder);
+    return false;
+}
+
 bool WorkspaceModel::removeWorkspace(const QString &name, QString *error)
 {
     if (!workspaceExists(name)) {
         if (error)
             *error = QCoreApplication::translate("WorkspaceModel", "there is no workspace \"%1\"").arg(name);
+        return false;
+    }
+    const QString holder = heldBy(name);
+    if (!holder.isEmpty()) {
+        if (error)
+            *error = QCoreApplication::translate("WorkspaceModel", "it is open in the window \"%1\"").arg(holder);
         return false;
     }
     return ContainedFileRemoval::removeFolder(workspacePath(name), m_root, error);
@@ -118,26 +140,31 @@ QString WorkspaceModel::activeWorkspacePath() const
     return m_activeName.isEmpty() ? QString() : workspacePath(m_activeName);
 }
 
-void WorkspaceModel::setActiveWorkspace(const QModelIndex &index)
+bool WorkspaceModel::setActiveWorkspace(const QModelIndex &index)
 {
-    if (m_root.isEmpty() || !m_rootIndex.isValid() || !index.isValid() || index.model() != this
-        || index == activeWorkspaceIndex())
-        return;
+    if (m_root.isEmpty() || !m_rootIndex.isValid() || !index.isValid() || index.model() != this)
+        return false;
+    if (index == activeWorkspaceIndex())
+        return true;
     // Made active, a file would take the place of the workspace on screen without ever
     // holding its documents: every save of them would go nowhere.
     if (index.parent() != QModelIndex(m_rootIndex) || !QFileInfo(filePath(index)).isDir())
-        return;
+        return false;
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (!mayTake(name))
+        return false;
     m_activeIndex = index;
-    m_activeName = index.data(Qt::DisplayRole).toString();
+    m_activeName = name;
     emit activeWorkspaceChanged(m_activeName);
     emit activeWorkspaceChanged(QModelIndex(m_activeIndex));
+    return true;
 }
 
-void WorkspaceModel::setActiveWorkspace(const QString &name)
+bool WorkspaceModel::setActiveWorkspace(const QString &name)
 {
     if (name.isEmpty() || !workspaceExists(name))
-        return;
-    setActiveWorkspace(index(workspacePath(name)));
+        return false;
+    return setActiveWorkspace(index(workspacePath(name)));
 }
 
 void WorkspaceModel::activateNextWorkspace()
@@ -159,18 +186,30 @@ void WorkspaceModel::activateSibling(int step)
     if (names.isEmpty())
         return;
     const QString current = m_activeIndex.isValid() ? fileName(m_activeIndex) : m_activeName;
-    int position = names.indexOf(current);
+    const int count = int(names.size());
+    int position = int(names.indexOf(current));
     int next = 0;
     if (position >= 0) {
-        next = (position + step + names.size()) % names.size();
+        next = (position + step + count) % count;
     } else {
         // The active folder is gone or renamed: go on from where it stood in that order.
         const QString key = current.toLower();
         position = int(std::count_if(names.cbegin(), names.cend(),
                                      [&key](const QString &name) { return name.toLower().compare(key) < 0; }));
-        next = step > 0 ? position % names.size() : (position - 1 + names.size()) % names.size();
+        next = step > 0 ? position % count : (position - 1 + count) % count;
     }
-    setActiveWorkspace(names.at(next));
+    // Past those another window holds; when every other one is held, the nearest is refused.
+    for (int tried = 0; tried < count; ++tried) {
+        const QString &candidate = names.at((next + tried * step + count * count) % count);
+        if (candidate == current)
+            break;
+        if (heldBy(candidate).isEmpty()) {
+            setActiveWorkspace(candidate);
+            return;
+        }
+    }
+    if (names.at(next) != current)
+        mayTake(names.at(next));
 }
 
 QVariant WorkspaceModel::data(const QModelIndex &index, int role) const
@@ -180,6 +219,16 @@ QVariant WorkspaceModel::data(const QModelIndex &index, int role) const
     if (role == ScreenshotRole)
         return QStringLiteral("%1/%2").arg(filePath(index), QStringLiteral("screenshot.png"));
     return QFileSystemModel::data(index, role);
+}
+
+bool WorkspaceModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    // Checked as the new name is committed, not when the editor opened: another window may
+    // have switched to this workspace in between.
+    if (role == Qt::EditRole && index.isValid() && index.model() == this && index.parent() == QModelIndex(m_rootIndex)
+        && !mayTake(fileName(index)))
+        return false;
+    return QFileSystemModel::setData(index, value, role);
 }
 
 bool WorkspaceModel::isValidName(const QString &name)

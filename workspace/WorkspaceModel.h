@@ -3,6 +3,8 @@
 #include <QFileSystemModel>
 #include <QPersistentModelIndex>
 
+#include <functional>
+
 // The workspace folders under one root, and which of them is active. Every main window owns
 // one; so does every manager dialog (which never activates any). Its rows are the folders
 // only: a file beside them is no workspace and is not listed.
@@ -14,6 +16,18 @@ public:
     enum Roles { ScreenshotRole = Qt::UserRole + 1000 };
 
     explicit WorkspaceModel(QObject *parent = nullptr);
+
+    // Which window has the workspace folder at a path active, when that is not this model's
+    // own window: that window's title, empty when none. The owner sets it; without it no
+    // workspace is held elsewhere.
+    using HolderLookup = std::function<QString(const QString &workspacePath)>;
+    void setHolderLookup(HolderLookup lookup) { m_holderLookup = std::move(lookup); }
+    // The window that holds the workspace of that name (see setHolderLookup); empty when none.
+    QString heldBy(const QString &name) const;
+    // The one check before a workspace becomes active here, is renamed or is removed: false,
+    // and heldElsewhere() emitted, when another window has it active. Two windows on one
+    // workspace would each save over the other's documents.
+    bool mayTake(const QString &name);
 
     // Only a folder (or a link to one) becomes the root. Anything else (a file, a link that
     // leads nowhere, a folder that could not be made) leaves the model without a root: no
@@ -36,12 +50,14 @@ public:
     QStringList workspaceNames() const;
     QModelIndex createWorkspace(const QString &name);
     // Removes the workspace folder of that name, with everything in it, and nothing else: the
-    // folder must lie directly under the root, reached by no link that leads out of it.
+    // folder must lie directly under the root, reached by no link that leads out of it, and no
+    // window may have it active (checked as it is removed).
     bool removeWorkspace(const QString &name, QString *error = nullptr);
 
-    // Only a folder becomes the active workspace; anything else changes nothing.
-    void setActiveWorkspace(const QModelIndex &index);
-    void setActiveWorkspace(const QString &name);
+    // Only a folder that no other window holds becomes the active workspace; anything else
+    // changes nothing. True when that workspace is active afterwards.
+    bool setActiveWorkspace(const QModelIndex &index);
+    bool setActiveWorkspace(const QString &name);
     QString activeWorkspaceName() const { return m_activeName; }
     // The row of the active folder. The model may drop a row and add it again as it re-reads
     // the root (a listing made before a folder was created can arrive after it), which leaves
@@ -51,6 +67,8 @@ public:
     QString activeWorkspacePath() const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A rename in place, refused when a window has that workspace active as it is committed.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // A name the file system and every platform accept for a workspace folder.
     static bool isValidName(const QString &name);
@@ -58,9 +76,12 @@ public:
 signals:
     void activeWorkspaceChanged(QString name);
     void activeWorkspaceChanged(QModelIndex index);
+    // A workspace was not made active, renamed or removed: the window `window` has it active.
+    void heldElsewhere(QString name, QString window);
 
 public slots:
-    // The next or previous of workspaceNames(), wrapping around: the order of the menu.
+    // The next or previous of workspaceNames(), wrapping around: the order of the menu. Those
+    // another window holds are passed over; when every other one is held, nothing changes.
     void activateNextWorkspace();
     void activatePreviousWorkspace();
 
@@ -72,4 +93,5 @@ private:
     QPersistentModelIndex m_rootIndex;
     QString m_root;
     QString m_rootProblem;
+    HolderLookup m_holderLookup;
 };

@@ -1,3 +1,5 @@
+#include "common/FileBytes.h"
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "DrawingWindowFixture.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
@@ -61,6 +64,39 @@ private slots:
         const QString path = QDir(dataDir(QStringLiteral("templates"))).filePath(QStringLiteral("Trend.ini"));
         QVERIFY(QFile::exists(path)); // "." and "/" were refused as typed
         QVERIFY(menuTexts().contains(QStringLiteral("Trend")));
+    }
+
+    // Save Template over the name of an existing template asks, as every Save As does.
+    void savingOverATemplateAsks_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void savingOverATemplateAsks()
+    {
+        QFETCH(bool, replace);
+        const QString path = QDir(dataDir(QStringLiteral("templates"))).filePath(QStringLiteral("Trend.ini"));
+        const QByteArray mine("[chart]\nmine=1\n");
+        writeBytes(path, mine);
+        QString asked;
+        QTimer::singleShot(0, window, [&] {
+            auto *dialog = window->findChild<StudyTemplateSaveDialog *>();
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit")), QStringLiteral("Trend"));
+            // The question comes once the name dialog has closed.
+            vantorel::test::answerNextModal<QMessageBox>([&asked, replace](QMessageBox *box) {
+                asked = box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            dialog->accept();
+        });
+        ui->actionSave_Template->trigger();
+        QTRY_VERIFY(!asked.isEmpty());
+        QVERIFY2(asked.contains(QStringLiteral("Trend.ini")), qPrintable(asked));
+        QCOMPARE(bytesOf(path) == mine, !replace);
+        if (replace)
+            QVERIFY(bytesOf(path).contains("[indicators]") || bytesOf(path).contains("[chart]"));
     }
 
     void cancelOrNoNameSavesNothing()

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -1711,6 +1712,122 @@ private slots:
         QVERIFY2(charts.last().endsWith(QStringLiteral("gbpjpy-D1.chart")), qPrintable(charts.join(' ')));
         QCOMPARE(QDir(root + QStringLiteral("/Default")).entryList({QStringLiteral("*.chart")}, QDir::Files),
                  QStringList{"001eurusd-H1.chart"});
+        window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Every way into a workspace, taken in a second window, leaves the first window's workspace
+    // to it: the second window never ends on it, a named one is refused with the first window
+    // named, and what the first window shows is what its folder holds after both close.
+    void everyWayIntoAWorkspaceHeldByAnotherWindow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("told");
+        const QStringList none;
+        const QStringList two{"Evening", "Morning"};
+        QTest::newRow("new window or start") << "start" << none << "Default (2)" << false;
+        QTest::newRow("menu entry") << "menu" << none << "Default (2)" << true;
+        QTest::newRow("Alt+Up") << "previous" << none << "Default (2)" << true;
+        QTest::newRow("Alt+Down") << "next" << none << "Default (2)" << true;
+        QTest::newRow("Alt+Up past it") << "previous" << two << "Morning" << false;
+        QTest::newRow("Alt+Down twice past it") << "next twice" << two << "Evening" << false;
+        QTest::newRow("Manage Workspaces Switch To") << "switch to" << none << "Default (2)" << true;
+        QTest::newRow("Manage Workspaces double-click") << "activated" << none << "Default (2)" << true;
+        QTest::newRow("New Workspace onto its name") << "new" << none << "Default (2)" << true;
+        QTest::newRow("import of an archive of its name") << "import" << none << "Default (3)" << false;
+    }
+    void everyWayIntoAWorkspaceHeldByAnotherWindow()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, others);
+        QFETCH(QString, expected);
+        QFETCH(bool, told);
+        for (const QString &name : others)
+            QVERIFY(QDir(root).mkdir(name));
+        QVERIFY(window->workspaces()->model()->createWorkspace(QStringLiteral("Default")).isValid());
+        QSettings(configFile(), QSettings::IniFormat).setValue(QStringLiteral("workspace/last"), QStringLiteral("Default"));
+        window->workspaces()->delayedInitialize();
+        QCOMPARE(window->workspaces()->model()->activeWorkspaceName(), QStringLiteral("Default"));
+        const QString firstTitle = window->windowTitle();
+
+        QPointer<VantorelMainWindow> other = newWindow();
+        // A row that fails leaves no second window to the next.
+        auto closeOther = qScopeGuard([&other] {
+            delete other;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(other));
+        other->workspaces()->delayedInitialize();
+        const QString started = other->workspaces()->model()->activeWorkspaceName();
+        QVERIFY(!started.isEmpty() && started != QStringLiteral("Default"));
+        QStringList questions;
+        other->workspaces()->setConfirm([&questions](const QString &question) {
+            questions << question;
+            return true;
+        });
+        MainWindowWorkspaces *workspaces = other->workspaces();
+        Ui::VantorelMainWindow *form = other->form();
+        if (path == "menu") {
+            emit form->menuWorkspaces->aboutToShow();
+            QAction *entry = nullptr;
+            for (QAction *action : form->menuWorkspaces->actions())
+                if (action->text().remove('&') == "Default")
+                    entry = action;
+            QVERIFY(entry);
+            entry->trigger();
+        } else if (path == "previous") {
+            form->actionWorkspacePrevious->trigger();
+        } else if (path == "next") {
+            form->actionWorkspaceNext->trigger();
+        } else if (path == "next twice") {
+            form->actionWorkspaceNext->trigger();
+            form->actionWorkspaceNext->trigger();
+        } else if (path == "switch to" || path == "activated") {
+            WorkspaceManagerDialog *dialog = workspaces->createManagerDialog();
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QTRY_COMPARE((dialog->selectWorkspace("Default"), dialog->currentName()), QStringLiteral("Default"));
+            auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            if (path == "switch to")
+                dialog->findChild<QPushButton *>(QStringLiteral("switchTo"))->click();
+            else
+                emit list->activated(list->currentIndex());
+            delete dialog;
+        } else if (path == "new") {
+            form->actionWorkspaceNew->trigger();
+            auto *dialog = other->findChild<WorkspaceSaveDialog *>();
+            QVERIFY(dialog);
+            dialog->setName(QStringLiteral("Default"));
+            dialog->accept();
+        } else if (path == "import") {
+            const QString source = dataDir("exports") + "/Default";
+            QDir().mkpath(source);
+            QSettings(source + "/001usdchf-m15.chart", QSettings::IniFormat).setValue("chart/symbol", "USD/CHF");
+            const QString archive = dataDir("exports") + "/Default.workspace";
+            QFile::remove(archive);
+            QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+            workspaces->setFileChooser([archive](bool, const QString &) { return archive; });
+            form->actionImport_Workspace->trigger();
+        }
+        QCOMPARE(workspaces->model()->activeWorkspaceName(), expected);
+        QVERIFY2(questions.isEmpty(), qPrintable(questions.join('\n')));
+        auto *box = other->findChild<QMessageBox *>(QStringLiteral("workspaceHeldElsewhere"));
+        QCOMPARE(box && box->isVisible(), told);
+        if (told)
+            QVERIFY2(box->text().contains(QStringLiteral("\"%1\"").arg(firstTitle)), qPrintable(box->text()));
+
+        // As at Ctrl+Q: the first window closes, then the second; the first one's chart stays.
+        window->charts()->createChart(QStringLiteral("GBP/JPY"), QStringLiteral("D1"));
+        window->close();
+        window = nullptr;
+        other->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QStringList charts =
+            QDir(root + QStringLiteral("/Default")).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name);
+        QVERIFY2(!charts.isEmpty() && charts.last().endsWith(QStringLiteral("gbpjpy-D1.chart")),
+                 qPrintable(charts.join(' ')));
         window = newWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }

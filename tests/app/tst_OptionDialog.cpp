@@ -3,6 +3,7 @@
 #include "common/TestMain.h"
 
 #include "app/OptionDialog.h"
+#include "shell/RemovalNotice.h"
 #include "app/VantorelApplication.h"
 #include "app/VantorelSettings.h"
 #include "session/StoredPassword.h"
@@ -239,9 +240,9 @@ private slots:
         QVERIFY(!QFile::exists(IdentityPlate::stagingFilePath()));
     }
 
-    // Restore Default removes the plate; when it cannot (here a folder of its name with a file
-    // in it), the user is told why and the plate stays on the button.
-    void restoreDefaultThatCannotRemoveSaysSo()
+    // Restore Default takes the plate, whatever is at its name (here a folder with a file in it),
+    // to where it can come back, and says where on the dialog with Undo; Undo puts it back.
+    void restoreDefaultTakesThePlateWhereItCanComeBack()
     {
         QVERIFY(QDir().mkpath(IdentityPlate::filePath() + QStringLiteral("/in-the-way")));
         const auto unblock = qScopeGuard([] { QDir(IdentityPlate::filePath()).removeRecursively(); });
@@ -249,18 +250,15 @@ private slots:
         QAction *restore = dialog.form()->identityPlatePreview->menu()->actions().value(0);
         QVERIFY(restore);
         QCOMPARE(restore->text(), QStringLiteral("Restore Default"));
-        QString said;
-        vantorel::test::answerNextModal<QMessageBox>([&said](QMessageBox *box) {
-            said = box->text();
-            box->accept();
-        });
         restore->trigger();
-        QVERIFY2(said.startsWith(QStringLiteral("The identity plate was not removed."))
-                     && said.contains(QDir::toNativeSeparators(IdentityPlate::filePath())),
-                 qPrintable(said));
+        QVERIFY(!QFileInfo::exists(IdentityPlate::filePath()));
+        auto *notice = dialog.findChild<RemovalNotice *>();
+        QVERIFY(notice);
+        QCOMPARE(notice->count(), 1);
+        QVERIFY(notice->undoLast());
         QVERIFY(QFileInfo(IdentityPlate::filePath() + QStringLiteral("/in-the-way")).isDir());
 
-        // Once it can go, it goes, without a word.
+        // A plate that is a picture goes the same way.
         QVERIFY(QDir(IdentityPlate::filePath()).removeRecursively());
         QImage plate(30, 10, QImage::Format_ARGB32);
         plate.fill(Qt::red);

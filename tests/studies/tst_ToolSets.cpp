@@ -1,4 +1,7 @@
+#include "common/FileBytes.h"
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
+#include "shell/Folders.h"
 
 #include "studies/BrushStyleComboBox.h"
 #include "studies/BrushStyleItemDelegate.h"
@@ -19,6 +22,7 @@
 #include <QPainter>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -321,6 +325,39 @@ private slots:
 
         loadSwatches(dir.filePath(QStringLiteral("missing.ini")));
         QCOMPARE(QColorDialog::customColor(0), QColor(Qt::white));
+    }
+
+    // Save Swatches names the file it writes, ".ini" and all, before it replaces one: a name
+    // typed without the suffix is asked about as the file it becomes.
+    void saveSwatchesAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void saveSwatchesAsksBeforeReplacing()
+    {
+        QFETCH(bool, replace);
+        const QString path = dataDir(QStringLiteral("swatches")) + QStringLiteral("/mine.ini");
+        const QByteArray mine("[swatches]\n000=#123456\n");
+        writeBytes(path, mine);
+        applySwatches();
+        QWidget host;
+        ColorDialogWidgetAction action(&host);
+        QAction *save = nullptr;
+        for (QAction *candidate : host.findChildren<QAction *>())
+            if (candidate->text().remove(QLatin1Char('&')) == QLatin1String("Save Swatches..."))
+                save = candidate;
+        QVERIFY(save);
+        QString asked;
+        vantorel::test::answerSaveDialog(QStringLiteral("mine"), replace, &asked);
+        save->trigger();
+        QVERIFY2(asked.contains(QStringLiteral("mine.ini")), qPrintable(asked));
+        QCOMPARE(bytesOf(path) == mine, !replace);
+        if (replace)
+            QVERIFY(bytesOf(path).contains("000=#0094ff"));
+        QVERIFY(!QFileInfo::exists(dataDir(QStringLiteral("swatches")) + QStringLiteral("/mine")));
+        QFile::remove(path);
     }
 };
 

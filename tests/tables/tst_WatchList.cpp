@@ -153,7 +153,7 @@ private slots:
         QVERIFY(!files.read(QStringLiteral("Out"), &symbols));
         QVERIFY(!files.write(QStringLiteral("Out"), {QStringLiteral("X")}));
         QVERIFY(!files.write(QStringLiteral("Dangling"), {QStringLiteral("X")}));
-        QVERIFY(!files.remove(QStringLiteral("Out")));
+        QVERIFY(!files.remove(QStringLiteral("Out")).isValid());
         QCOMPARE(fileContent(dir.path() + QStringLiteral("/secret")), QByteArray("EUR/USD"));
         QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/missing")));
         QVERIFY(files.read(QStringLiteral("Alias"), &symbols));

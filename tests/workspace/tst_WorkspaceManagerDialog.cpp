@@ -51,7 +51,9 @@ private:
     WorkspaceManagerDialog *newDialog()
     {
         WorkspaceManagerDialog::Services services;
-        services.activeWorkspaces = [this] { return active; };
+        services.windowHolding = [this](const QString &path) {
+            return active.contains(QFileInfo(path).fileName()) ? QStringLiteral("Main") : QString();
+        };
         services.restoreLast = restoreLast;
         services.setRestoreLast = [this](bool on) { restoreLast = on; };
         auto *dialog = new WorkspaceManagerDialog(services);
@@ -129,6 +131,48 @@ private slots:
         QCOMPARE(refused.count(), 1);
         QVERIFY(questions.isEmpty());
         QVERIFY(QFileInfo::exists(root + "/Dingo"));
+        delete dialog;
+    }
+
+    // Rename and Delete ask whether a window holds the workspace as they act: a window that
+    // switched to it while the question or the name editor was open keeps it whole.
+    void windowTakingTheWorkspaceMeanwhileKeepsIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("rename") << "rename";
+    }
+    void windowTakingTheWorkspaceMeanwhileKeepsIt()
+    {
+        QFETCH(QString, command);
+        QDir(root).mkpath("Dingo");
+        touch(root + "/Dingo/001eurusd-H1.chart", "[chart]\n");
+        WorkspaceManagerDialog *dialog = newDialog();
+        QSignalSpy refused(dialog, &WorkspaceManagerDialog::archiveError);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(dialog->model()->index(root + "/Dingo").isValid());
+        dialog->selectWorkspace("Dingo");
+        if (command == "delete") {
+            dialog->setConfirm([this](const QString &) {
+                active = QStringList{"Dingo"};
+                return true;
+            });
+            button(dialog, "deleteBtn")->click();
+        } else {
+            button(dialog, "renameBtn")->click();
+            auto *list = dialog->findChild<QListView *>("listView");
+            QLineEdit *editor = nullptr;
+            QTRY_VERIFY((editor = list->findChild<QLineEdit *>()) && editor->isVisible());
+            active = QStringList{"Dingo"};
+            editor->setText("Numbat");
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        // The list commits an edit on the next pass of the event loop.
+        QTRY_COMPARE(refused.count(), 1);
+        QVERIFY2(refused.first().first().toString().contains("Main"), qPrintable(refused.first().first().toString()));
+        QVERIFY(QFile::exists(root + "/Dingo/001eurusd-H1.chart"));
+        QVERIFY(!QFileInfo::exists(root + "/Numbat"));
         delete dialog;
     }
 
