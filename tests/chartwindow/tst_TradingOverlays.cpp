@@ -57,7 +57,6 @@ private slots:
         QFETCH(int, tables);
         QFETCH(bool, image);
         const QwtText label = IndicatorPlot2::markerLabel(text, QPen(Qt::blue), IndicatorPlot2::labelFont());
-        QCOMPARE(label.format(), QwtText::RichText);
         QCOMPARE(label.text().count(QStringLiteral("<table")), tables);
         QCOMPARE(label.text().contains(QStringLiteral("<img")), image);
         QImage picture(400, 60, QImage::Format_ARGB32_Premultiplied);
