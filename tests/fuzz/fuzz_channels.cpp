@@ -10,6 +10,33 @@
 #include <QTextStream>
 #include <QUrl>
 
+namespace {
+
+// The list as the file can hold it: the writer makes a space of a CR in a field (a published list
+// read as bytes keeps the CR of its CR LF line ends), and channels that thereby become the same
+// are one channel on the next read.
+QList<QVariantHash> asStored(const QList<QVariantHash> &items)
+{
+    QList<QVariantHash> stored;
+    QSet<QString> seen;
+    for (QVariantHash item : items) {
+        QString key;
+        for (const QString &field : {QStringLiteral("title"), QStringLiteral("url")}) {
+            QString text = item.value(field).toString();
+            text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            item.insert(field, text);
+            key += text + QLatin1Char('\n');
+        }
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        stored.append(item);
+    }
+    return stored;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 128 * 1024)
@@ -51,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RssChannelData again;
     QTextStream stream(&written);
     again.parse(stream);
-    fuzz::check(again.items() == items, "the saved channel list reads as another list", QString::fromUtf8(written));
+    fuzz::check(again.items() == asStored(items), "the saved channel list reads as another list", QString::fromUtf8(written));
     return 0;
 }

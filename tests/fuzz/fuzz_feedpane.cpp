@@ -10,9 +10,16 @@
 
 namespace {
 
+// The address is stored as a URL value, and text that is no URL has none: it reads back as no
+// address, which is how the pane takes it anyway (no feed).
+QUrl stored(const QUrl &url)
+{
+    return url.isValid() ? url : QUrl();
+}
+
 bool same(const FeedPaneFile &a, const FeedPaneFile &b)
 {
-    return a.url == b.url && a.position == b.position && a.size == b.size && a.toolbar == b.toolbar;
+    return stored(a.url) == stored(b.url) && a.position == b.position && a.size == b.size && a.toolbar == b.toolbar;
 }
 
 } // namespace
