@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -172,6 +173,8 @@ const QLatin1String kMaskedPrefixes[] = {QLatin1String("@Xariant("), QLatin1Stri
 // Whether a value as Qt reads it (after its escapes) is one Qt would build by streaming.
 bool isStoredVariant(const QString &value)
 {
+    if (value.startsWith(QChar(1)))
+        return true;
     for (const QLatin1String &prefix : kStoredPrefixes)
         if (value.startsWith(prefix))
             return true;
@@ -200,7 +203,16 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text)
     QByteArray masked = text;
     if (!masked.contains("@Variant(") && !masked.contains("@DateTime(") && !masked.contains('\\'))
         return QString();
+    // "@@" is Qt's escape of a text that starts with "@": such a text stays text.
+    masked.replace("@@Variant(", "@@Wariant(");
+    masked.replace("@@DateTime(", "@@WateTime(");
     masked.replace("@Variant(", "@Xariant(");
+    // An "@" spelt as an escape would still make Qt build the value: it is masked to a
+    // character no value of ours starts with, and refused below.
+    QString unescaped = QString::fromLatin1(masked);
+    unescaped.replace(QRegularExpression(QStringLiteral("\\\\(x0*40(?![0-9a-fA-F])|0*100(?![0-7]))")),
+                      QStringLiteral("\\x1"));
+    masked = unescaped.toLatin1();
     masked.replace("@DateTime(", "@XateTime(");
     QTemporaryDir scratch;
     const QString maskedPath = scratch.isValid() ? scratch.filePath(QStringLiteral("masked.ini")) : QString();
@@ -210,7 +222,7 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text)
     QSettings settings(maskedPath, QSettings::IniFormat);
     for (const QString &key : settings.allKeys()) {
         const QVariant value = settings.value(key);
-        const QStringList parts = value.type() == QVariant::StringList ? value.toStringList()
+        const QStringList parts = value.type() == QVariant::StringList || value.type() == QVariant::List ? value.toStringList()
                                                                         : QStringList{value.toString()};
         for (const QString &part : parts) {
             const QString problem = storedValueProblem(part);
