@@ -157,8 +157,8 @@ void writeTemplate(QTAChartChart *chart, QSettings &settings)
     settings.setValue(QStringLiteral("chartType"), int(chart->chartType()));
     settings.setValue(QStringLiteral("stackStudies"), chart->showStudiesTabbed());
     settings.setValue(QStringLiteral("shift"), price->chartShiftEnabled());
-    if (CandlePlot *candles = chart->candlePlot())
-        settings.setValue(QStringLiteral("barWidth"), candles->barWidth());
+    if (chart->candlePlot())
+        settings.setValue(QStringLiteral("barWidth"), chart->barWidth());
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("scaling"));

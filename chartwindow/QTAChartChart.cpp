@@ -1085,6 +1085,14 @@ void QTAChartChart::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+double QTAChartChart::barWidth() const
+{
+    if (m_pricePaneShown)
+        return m_pricePane->barWidth();
+    const double w = m_initialBarWidth;
+    return std::isfinite(w) && w >= 0.5 && w <= 200 ? w : CandlePlot::DefaultBarWidth;
+}
+
 void QTAChartChart::setInitialBarWidth(double width)
 {
     m_initialBarWidth = width;

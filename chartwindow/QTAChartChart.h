@@ -179,6 +179,9 @@ public:
     // The bar width the price pane gets when it is first shown (a chart file's, or the
     // default); fitting it only then keeps a chart created hidden at the right zoom.
     void setInitialBarWidth(double width);
+    // The bar width to keep in the chart's file: the one it was given until it is first shown,
+    // for the hidden layout it was zoomed against is no measure of it.
+    double barWidth() const;
 
 public slots:
     void setDataFeed(fx::DataFeed arg);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,6 +25,12 @@ bool writeFile(const QString &path, const QByteArray &data)
     return FileWriter::write(path, data).ok;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Whether every line of text that Qt cannot read is a '#' comment, which Qt does not know.
 bool onlyHashCommentsUnread(const QByteArray &text)
 {
@@ -36,11 +43,204 @@ bool onlyHashCommentsUnread(const QByteArray &text)
     return true;
 }
 
+// Qt builds a stored variant (its INI "@Variant(...)" and "@DateTime(...)" values) by streaming
+// it, and trusts the counts in it: a pen whose dash list says a billion entries makes Qt's own
+// reader write past a failed allocation. So every such value is walked first, for the types
+// the program writes, every count measured against the bytes that are left; any other type is
+// refused. The walk follows Qt's stream of version 4.0, in which QSettings keeps them.
+class StoredVariantWalk
+{
+public:
+    explicit StoredVariantWalk(const QByteArray &data) : m_data(data) {}
+
+    bool whole()
+    {
+        return variant(0);
+    }
+
+private:
+    bool take(qint64 n)
+    {
+        if (n < 0 || n > m_data.size() - m_at)
+            return false;
+        m_at += int(n);
+        return true;
+    }
+    bool u32(quint32 *v)
+    {
+        if (m_data.size() - m_at < 4)
+            return false;
+        const auto *p = reinterpret_cast<const uchar *>(m_data.constData()) + m_at;
+        *v = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+        m_at += 4;
+        return true;
+    }
+    bool u8(quint8 *v)
+    {
+        if (m_at >= m_data.size())
+            return false;
+        *v = quint8(m_data.at(m_at++));
+        return true;
+    }
+    bool string()
+    {
+        quint32 bytes = 0;
+        if (!u32(&bytes))
+            return false;
+        return bytes == 0xffffffffu || (bytes % 2 == 0 && take(bytes));
+    }
+    bool color()
+    {
+        return take(1 + 5 * 2);
+    }
+    bool brush()
+    {
+        quint8 style = 0;
+        // Solid and pattern brushes only: the program writes no gradient nor texture.
+        return u8(&style) && style <= Qt::DiagCrossPattern && color();
+    }
+    bool variant(int depth)
+    {
+        quint32 type = 0;
+        if (depth > 8 || !u32(&type))
+            return false;
+        quint32 count = 0;
+        switch (type) {
+        case 1: // bool
+            return take(1);
+        case 2: // int
+        case 3: // uint
+            return take(4);
+        case 4: // qlonglong
+        case 5: // qulonglong
+        case 6: // double
+            return take(8);
+        case 8: // map of string to variant
+            if (!u32(&count) || count > quint32(m_data.size() - m_at))
+                return false;
+            for (quint32 i = 0; i < count; ++i)
+                if (!string() || !variant(depth + 1))
+                    return false;
+            return true;
+        case 9: // list of variants
+            if (!u32(&count) || count > quint32(m_data.size() - m_at))
+                return false;
+            for (quint32 i = 0; i < count; ++i)
+                if (!variant(depth + 1))
+                    return false;
+            return true;
+        case 10: // string
+            return string();
+        case 11: // string list
+            if (!u32(&count) || count > quint32(m_data.size() - m_at))
+                return false;
+            for (quint32 i = 0; i < count; ++i)
+                if (!string())
+                    return false;
+            return true;
+        case 12: // byte array
+            if (!u32(&count))
+                return false;
+            return count == 0xffffffffu || take(count);
+        case 21: // size
+        case 25: // point
+            return take(8);
+        case 22: // sizef
+        case 26: // pointf
+            return take(16);
+        case 64: // font: family, point and pixel size, hint, strategy, char set, weight, bits
+            return string() && take(8 + 4 + 5);
+        case 66: // brush
+            return brush();
+        case 67: // color
+            return color();
+        case 77: // pen: style, width, brush, miter limit, dash pattern
+            if (!take(1 + 8) || !brush() || !take(8) || !u32(&count))
+                return false;
+            return count <= quint32(m_data.size() - m_at) / 8 && take(qint64(count) * 8);
+        default:
+            return false;
+        }
+    }
+
+    const QByteArray m_data;
+    int m_at = 0;
+};
+
+const QLatin1String kStoredPrefixes[] = {QLatin1String("@Variant("), QLatin1String("@DateTime(")};
+const QLatin1String kMaskedPrefixes[] = {QLatin1String("@Xariant("), QLatin1String("@XateTime(")};
+
+// Whether a value as Qt reads it (after its escapes) is one Qt would build by streaming.
+bool isStoredVariant(const QString &value)
+{
+    if (value.startsWith(QChar(1)))
+        return true;
+    for (const QLatin1String &prefix : kStoredPrefixes)
+        if (value.startsWith(prefix))
+            return true;
+    return false;
+}
+
+// Why a value of the file, read as text with its stored variants masked, cannot be built.
+QString storedValueProblem(const QString &value)
+{
+    if (isStoredVariant(value))
+        return QStringLiteral("a stored value is written in escapes");
+    if (value.startsWith(kMaskedPrefixes[1]))
+        return QStringLiteral("it holds a stored date, which is none of ours");
+    if (!value.startsWith(kMaskedPrefixes[0]) || !value.endsWith(QLatin1Char(')')))
+        return QString();
+    const QByteArray payload = value.midRef(kMaskedPrefixes[0].size()).toLatin1();
+    if (!StoredVariantWalk(payload).whole())
+        return QStringLiteral("a stored value cannot be built");
+    return QString();
+}
+
+// Every stored variant of the INI text at path (Qt's reading of its lines, with the prefixes
+// that make Qt build them masked) walked before Qt is let build any; empty when all can be.
+QString storedVariantsProblem(const QString &path, const QByteArray &text)
+{
+    QByteArray masked = text;
+    if (!masked.contains("@Variant(") && !masked.contains("@DateTime(") && !masked.contains('\\'))
+        return QString();
+    // "@@" is Qt's escape of a text that starts with "@": such a text stays text.
+    masked.replace("@@Variant(", "@@Wariant(");
+    masked.replace("@@DateTime(", "@@WateTime(");
+    masked.replace("@Variant(", "@Xariant(");
+    // An "@" spelt as an escape would still make Qt build the value: it is masked to a
+    // character no value of ours starts with, and refused below.
+    QString unescaped = QString::fromLatin1(masked);
+    unescaped.replace(QRegularExpression(QStringLiteral("\\\\(x0*40(?![0-9a-fA-F])|0*100(?![0-7]))")),
+                      QStringLiteral("\\x1"));
+    masked = unescaped.toLatin1();
+    masked.replace("@DateTime(", "@XateTime(");
+    QTemporaryDir scratch;
+    const QString maskedPath = scratch.isValid() ? scratch.filePath(QStringLiteral("masked.ini")) : QString();
+    if (maskedPath.isEmpty() || !writeFile(maskedPath, masked))
+        return QString(); // nothing to check on; a check that cannot run is no fault of the file
+    Q_UNUSED(path);
+    QSettings settings(maskedPath, QSettings::IniFormat);
+    for (const QString &key : settings.allKeys()) {
+        const QVariant value = settings.value(key);
+        const QStringList parts = value.type() == QVariant::StringList || value.type() == QVariant::List ? value.toStringList()
+                                                                        : QStringList{value.toString()};
+        for (const QString &part : parts) {
+            const QString problem = storedValueProblem(part);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    }
+    return QString();
+}
+
 // Qt's own reading of the INI file at path (whose text, when given, is `text`); empty when it
 // reads whole.
 QString parseProblem(const QString &path, int *keyCount, const QByteArray &text = QByteArray())
 {
     try {
+        const QString stored = storedVariantsProblem(path, text.isNull() ? readAll(path) : text);
+        if (!stored.isEmpty())
+            return stored;
         QSettings settings(path, QSettings::IniFormat);
         const int keys = settings.allKeys().size(); // parses every group, and so builds every stored variant
         // Read where it lies, '#' comments are lines Qt cannot read.

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
+#include <QPen>
+#include <QFont>
+#include <QBrush>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +61,15 @@ private slots:
             settings.setValue(QStringLiteral("internationalization/localization/name"), QStringLiteral("fr_FR"));
             settings.setValue(QStringLiteral("text/quoted"), QStringLiteral("semi; colon = \"q\""));
             settings.setValue(QStringLiteral("text/at"), QStringLiteral("@Variant(not one)"));
+            // What a chart's drawings keep.
+            QPen dashed(QBrush(QColor(1, 2, 3), Qt::Dense4Pattern), 2.5, Qt::CustomDashLine);
+            dashed.setDashPattern({1, 2, 3, 4});
+            settings.setValue(QStringLiteral("drawings/pen"), dashed);
+            settings.setValue(QStringLiteral("drawings/brush"), QBrush(QColor(9, 8, 7)));
+            settings.setValue(QStringLiteral("drawings/font"), QFont(QStringLiteral("Sans"), 11));
+            settings.setValue(QStringLiteral("drawings/points"),
+                              QVariantMap{{QStringLiteral("p1"), QPointF(1.5, 2)}, {QStringLiteral("p2"), QPointF()}});
+            settings.setValue(QStringLiteral("drawings/list"), QVariantList{QPointF(1, 2), QSizeF(3, 4), 1.5, true});
         }
         QByteArray bytes = read(path());
         bytes.prepend("; a comment\r\n\r\n");
@@ -67,6 +79,7 @@ private slots:
         QSettings settings(path(), QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("export/colour")).value<QColor>(), QColor(10, 20, 30));
         QCOMPARE(settings.value(QStringLiteral("text/at")).toString(), QStringLiteral("@Variant(not one)"));
+        QCOMPARE(settings.value(QStringLiteral("drawings/pen")).value<QPen>().dashPattern(), QVector<qreal>({1, 2, 3, 4}));
         QCOMPARE(settings.value(QStringLiteral("hand/spaced")).toString(), QStringLiteral("1"));
     }
 
@@ -89,6 +102,24 @@ private slots:
             << QByteArray("[a]\nb=1, " + kHugeList + "\n") << "cannot be built";
         QTest::newRow("huge string list")
             << QByteArray("[a]\nb=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xff)\n") << "cannot be built";
+        // A pen whose dash list counts a billion entries: Qt's own reader writes past the
+        // allocation that fails (a crash, not an exception).
+        QTest::newRow("pen with a huge dash list")
+            << QByteArray("[d]\npen=@Variant(\\0\\0\\0MQ@\\0\\0\\0\\0\\0\\0\\0\\x1\\x1\\xff\\xff\\x82\\x82\\x64\\xDFKai-"
+                          "SB64\\xc8\\xc8\\0\\0@\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0)\n")
+            << "cannot be built";
+        QTest::newRow("pen in a list")
+            << QByteArray("[d]\npen=1, @Variant(\\0\\0\\0MQ@\\0\\0\\0\\0\\0\\0\\0\\x1\\x1\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0"
+                          "@\\0\\0\\0\\0\\0\\0\\0@\\0\\0\\0)\n")
+            << "cannot be built";
+        QTest::newRow("gradient brush")
+            << QByteArray("[d]\nbrush=@Variant(\\0\\0\\0\\x42\\xf\\x1\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0\\x7f\\xff\\xff\\xff)\n")
+            << "cannot be built";
+        QTest::newRow("type the program never writes")
+            << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
+        QTest::newRow("stored value spelt in escapes")
+            << QByteArray("[d]\npen=\\x40Variant(\\0\\0\\0MQ)\n") << "escapes";
+        QTest::newRow("stored date") << QByteArray("[d]\nwhen=@DateTime(\\0\\0\\0\\x10\\0)\n") << "date";
         QTest::newRow("line without a key") << QByteArray("[a]\nx=1\njunk line\ny=2\n") << "INI form";
         QTest::newRow("binary garbage")
             << QByteArray("[a]\nx=1\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 26) << "INI form";
