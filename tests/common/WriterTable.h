@@ -48,7 +48,7 @@ inline const std::vector<WriterEntry> &writerTable()
         {"news/RssChannelData.cpp", 1, {"news channel"}},
         {"news/RssFeedReaderWindow.cpp", 1, {"user INI file"}},
         {"app/ExportToImageDialog.cpp", 4, {"picture", "user INI file"}},
-        {"app/MainWindowWorkspaces.cpp", 1, {"user INI file"}},
+        {"app/MainWindowWorkspaces.cpp", 2, {"user INI file", "file copy"}},
         {"app/OptionDialog.cpp", 1, {"user INI file"}},
         {"app/StylePreset.cpp", 2, {"style preset (JSON)", "style preset (INI)"}},
         {"app/VantorelApplication.cpp", 1, {"user INI file"}},

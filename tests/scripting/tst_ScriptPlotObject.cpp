@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "chart/RichTextRewrite.h"
 
 #include "ChartHost.h"
 #include "chart/PlotMarker.h"
@@ -166,9 +167,9 @@ private slots:
         QCOMPARE(symbol->yValue(), 1.15);
     }
 
-    // The chart lays out a script's text when it paints, after the run: past the bound the text
-    // items hold plain text, and the pane paints at once.
-    void textPastTheBoundPaintsAsPlainText_data()
+    // The chart lays out a script's text when it paints, after the run: the text items hold what
+    // the program rewrote of it, within the caps, and the pane paints at once.
+    void textPaintsAsRewritten_data()
     {
         QTest::addColumn<QString>("expression");
         QTest::newRow("tables 100 deep") << QStringLiteral("'<table><tr><td>'.repeat(100) + 'x'");
@@ -176,7 +177,7 @@ private slots:
         QTest::newRow("div 100000 deep") << QStringLiteral("'<div>'.repeat(100000) + 'x'");
         QTest::newRow("cell padding") << QStringLiteral("'<table cellpadding=1e8><tr><td>x</table>'");
     }
-    void textPastTheBoundPaintsAsPlainText()
+    void textPaintsAsRewritten()
     {
         QFETCH(QString, expression);
         PlotFixture f(100);
@@ -192,12 +193,12 @@ private slots:
         auto *marker = dynamic_cast<QwtPlotMarker *>(f.plot()->drawing(QStringLiteral("text")));
         auto *label = dynamic_cast<QwtPlotTextLabel *>(f.plot()->drawing(QStringLiteral("label")));
         QVERIFY(marker && label);
-        for (const QwtText &shown : {marker->label(), label->text()}) {
-            QCOMPARE(shown.text(), text);
-            QwtText plain = shown;
-            plain.setText(text, QwtText::PlainText);
-            QCOMPARE(shown, plain);
-        }
+        const QString written = RichTextRewrite::rewrite(text);
+        QVERIFY(written.count(QStringLiteral("<table")) <= RichTextRewrite::maxTableDepth);
+        QVERIFY(written.count(QStringLiteral("<div")) <= RichTextRewrite::maxDepth);
+        QVERIFY2(!written.contains(QStringLiteral("padding=\"1e8")), qPrintable(written.left(200)));
+        for (const QwtText &shown : {marker->label(), label->text()})
+            QCOMPARE(shown.text(), written);
         f.study->replot();
         const QImage image = f.study->canvas()->grab().toImage();
         QVERIFY(!image.isNull());
