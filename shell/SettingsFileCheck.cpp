@@ -139,9 +139,23 @@ private:
                     return false;
             return true;
         case 12: // byte array
+        case 17: // url, as its encoded bytes
             if (!u32(&count))
                 return false;
             return count == 0xffffffffu || take(count);
+        case 7: // character
+            return take(2);
+        case 14: // date and time of day, as numbers of version 4.0
+        case 15:
+            return take(4);
+        case 18: // locale, as its name
+            return string();
+        case 19: // rect
+        case 23: // line
+            return take(16);
+        case 20: // rectf
+        case 24: // linef
+            return take(32);
         case 21: // size
         case 25: // point
             return take(8);
@@ -222,10 +236,15 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text)
     QSettings settings(maskedPath, QSettings::IniFormat);
     for (const QString &key : settings.allKeys()) {
         const QVariant value = settings.value(key);
-        const QStringList parts = value.type() == QVariant::StringList || value.type() == QVariant::List ? value.toStringList()
-                                                                        : QStringList{value.toString()};
-        for (const QString &part : parts) {
-            const QString problem = storedValueProblem(part);
+        // A byte array (a window's geometry, "@ByteArray(\x1...") is bytes as they are, never
+        // built by streaming: only texts are looked at.
+        const QVariantList parts = value.type() == QVariant::StringList || value.type() == QVariant::List
+                                       ? value.toList()
+                                       : QVariantList{value};
+        for (const QVariant &part : parts) {
+            if (part.type() != QVariant::String)
+                continue;
+            const QString problem = storedValueProblem(part.toString());
             if (!problem.isEmpty())
                 return problem;
         }

@@ -733,6 +733,32 @@ private slots:
         QCOMPARE(chart->leftPos(), 1.5e12);
     }
 
+    // A chart read from a file but never shown (a workspace's chart behind a maximized one) keeps
+    // the bar width it was given: its hidden layout is no measure of its zoom.
+    void barWidthOfAChartNotYetShown_data()
+    {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("written");
+        QTest::newRow("seven") << 7.0 << 7.0;
+        QTest::newRow("eleven") << 11.0 << 11.0;
+        QTest::newRow("too narrow") << 0.119 << double(CandlePlot::DefaultBarWidth);
+        QTest::newRow("too wide") << 1000.0 << double(CandlePlot::DefaultBarWidth);
+    }
+    void barWidthOfAChartNotYetShown()
+    {
+        QFETCH(double, given);
+        QFETCH(double, written);
+        ChartFixture f;
+        QTemporaryDir dir;
+        auto chart = f.makeChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+        chart->resize(800, 600);
+        f.answer(ChartFixture::bars(ChartFixture::baseTime(), 300, 3600000));
+        chart->setInitialBarWidth(given);
+        QVERIFY(ChartFile::writeToWorkspace(chart.get(), dir.path(), QStringLiteral("001")));
+        QSettings saved(dir.filePath(QStringLiteral("001eurusd-H1.chart")), QSettings::IniFormat);
+        QCOMPARE(saved.value(QStringLiteral("chart/barWidth")).toDouble(), written);
+    }
+
     void earlySettings_data()
     {
         QTest::addColumn<QString>("digits");

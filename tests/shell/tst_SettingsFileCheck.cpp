@@ -12,6 +12,10 @@
 #include <QBrush>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QLocale>
+#include <QLineF>
+#include <QRectF>
 #include <QTest>
 
 namespace {
@@ -52,6 +56,10 @@ private slots:
         {
             QSettings settings(path(), QSettings::IniFormat);
             settings.setValue(QStringLiteral("window/geometry"), QByteArray("\0\1\2\xff", 4));
+            // A window's saved geometry starts with byte 1; a byte array may hold an "@".
+            settings.setValue(QStringLiteral("window/state"), QByteArray("\x1\xd9\xd0\xcb\0\x3", 6));
+            settings.setValue(QStringLiteral("window/at"), QByteArray("@Variant(x)\x40"));
+            settings.setValue(QStringLiteral("window/list"), QVariantList{QByteArray("\x1\x2"), QStringLiteral("t")});
             settings.setValue(QStringLiteral("window/size"), QSize(800, 600));
             settings.setValue(QStringLiteral("window/rect"), QRect(1, 2, 3, 4));
             settings.setValue(QStringLiteral("export/colour"), QColor(10, 20, 30));
@@ -70,6 +78,13 @@ private slots:
             settings.setValue(QStringLiteral("drawings/points"),
                               QVariantMap{{QStringLiteral("p1"), QPointF(1.5, 2)}, {QStringLiteral("p2"), QPointF()}});
             settings.setValue(QStringLiteral("drawings/list"), QVariantList{QPointF(1, 2), QSizeF(3, 4), 1.5, true});
+            // What a news pane keeps, and other values Qt streams of fixed size.
+            settings.setValue(QStringLiteral("feed/url"), QUrl(QStringLiteral("https://example.com/news.rss")));
+            settings.setValue(QStringLiteral("feed/none"), QUrl());
+            settings.setValue(QStringLiteral("other/rectf"), QRectF(1, 2, 3, 4));
+            settings.setValue(QStringLiteral("other/linef"), QLineF(1, 2, 3, 4));
+            settings.setValue(QStringLiteral("other/char"), QChar(0x263a));
+            settings.setValue(QStringLiteral("other/locale"), QLocale(QLocale::French));
         }
         QByteArray bytes = read(path());
         bytes.prepend("; a comment\r\n\r\n");
@@ -81,6 +96,9 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("text/at")).toString(), QStringLiteral("@Variant(not one)"));
         QCOMPARE(settings.value(QStringLiteral("drawings/pen")).value<QPen>().dashPattern(), QVector<qreal>({1, 2, 3, 4}));
         QCOMPARE(settings.value(QStringLiteral("hand/spaced")).toString(), QStringLiteral("1"));
+        QCOMPARE(settings.value(QStringLiteral("feed/url")).toUrl(), QUrl(QStringLiteral("https://example.com/news.rss")));
+        QCOMPARE(settings.value(QStringLiteral("other/rectf")).toRectF(), QRectF(1, 2, 3, 4));
+        QCOMPARE(settings.value(QStringLiteral("window/state")).toByteArray(), QByteArray("\x1\xd9\xd0\xcb\0\x3", 6));
     }
 
     void missingAndEmptyFilesAreUsable()
