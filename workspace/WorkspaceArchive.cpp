@@ -186,10 +186,12 @@ int importWorkspaceArchive(const QString &archive, const QString &folder, QStrin
         content.bindValue(QStringLiteral(":filename"), name);
         if (!content.exec() || !content.next())
             continue;
-        const FileWriteResult written = FileWriter::write(folder + QLatin1Char('/') + name, content.value(0).toByteArray());
+        const QString path = folder + QLatin1Char('/') + name;
+        const FileWriteResult written = FileWriter::write(path, content.value(0).toByteArray());
         if (!written.ok) {
             if (reason && result == WorkspaceArchiveDone)
-                *reason = written.reason;
+                *reason = QCoreApplication::translate("WorkspaceArchive", "%1: %2")
+                              .arg(QDir::toNativeSeparators(path), written.reason);
             result = WorkspaceArchiveUnpackFailed;
         }
     }

@@ -1935,10 +1935,18 @@ private slots:
         const QByteArray edited = before + "\na line written by hand without an equals sign\n";
         writeBytes(configFile(), edited);
         window->form()->actionMarkets->setChecked(!window->form()->actionMarkets->isChecked());
+        // The close cannot write the settings over a file it cannot read whole, and says so.
+        QString told;
+        vantorel::test::answerNextModal<QMessageBox>([&told](QMessageBox *box) {
+            told = box->text() + QLatin1Char('\n') + box->informativeText();
+            box->accept();
+        });
         window->close();
         window = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(bytesOf(configFile()), edited);
+        QVERIFY2(told.contains(QStringLiteral("could not be written")) && told.contains(QStringLiteral("cannot be read whole")),
+                 qPrintable(told));
         window = newWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
