@@ -439,22 +439,9 @@ private:
         }
     }
 
-    // Where the markup at `lt` ends, '>' included, or -1 when it never does.
     int markupEnd(int lt) const
     {
-        QChar quote;
-        for (int i = lt + 1; i < m_in.size(); ++i) {
-            const QChar c = m_in.at(i);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('>')) {
-                return i + 1;
-            }
-        }
-        return -1;
+        return RichTextRewrite::markupEnd(m_in, lt);
     }
 
     // Reads the markup at `lt`; returns where the text goes on.
@@ -767,4 +754,22 @@ void RichTextRewrite::setText(QwtText &label, const QString &text)
         label.setText(rewrite(text), QwtText::RichText);
     else
         label.setText(text, QwtText::PlainText);
+}
+
+int RichTextRewrite::markupEnd(const QString &text, int lt)
+{
+    // Quoted attribute values may hold '>'.
+    QChar quote;
+    for (int i = lt + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('>')) {
+            return i + 1;
+        }
+    }
+    return -1;
 }

@@ -47,4 +47,7 @@ public:
     static QwtText qwtText(const QString &text);
     // Sets the text of a Qwt text, keeping its font, colours and flags.
     static void setText(QwtText &label, const QString &text);
+    // Where the markup that starts at the '<' at `lt` ends ('>' included, quoted values may hold
+    // one), or -1 when it never does.
+    static int markupEnd(const QString &text, int lt);
 };

@@ -87,20 +87,7 @@ int markupEnd(const QString &html, int start)
         const int end = html.indexOf(QLatin1String("-->"), start + 4);
         return end < 0 ? -1 : end + 3;
     }
-    // Quoted attribute values may hold '>'.
-    QChar quote;
-    for (int i = start + 1; i < html.size(); ++i) {
-        const QChar c = html.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('>')) {
-            return i + 1;
-        }
-    }
-    return -1;
+    return RichTextRewrite::markupEnd(html, start);
 }
 
 } // namespace

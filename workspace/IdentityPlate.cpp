@@ -61,20 +61,6 @@ bool replace(const QString &source, const QString &target, QString *error)
     return true;
 }
 
-bool remove(QString *error)
-{
-    const QString target = filePath();
-    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
-        return true;
-    QString why;
-    if (ContainedFileRemoval::removeFile(target, QFileInfo(target).absolutePath(), &why))
-        return true;
-    if (error)
-        *error = QCoreApplication::translate("IdentityPlate", "Cannot remove %1: %2")
-                     .arg(QDir::toNativeSeparators(target), why);
-    return false;
-}
-
 QString defaultImagePath()
 {
     return QStringLiteral(":/icons/vantorel.png");

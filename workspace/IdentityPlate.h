@@ -20,9 +20,6 @@ QString stagingFilePath();
 // fails leaves the plate as it was, and the plate itself may be chosen again. False with the
 // reason when the plate was not replaced.
 bool replace(const QString &source, QString *error = nullptr);
-// Removes the plate, so that the product icon stands in again. False with the reason when a
-// plate is still there.
-bool remove(QString *error = nullptr);
 // The same for a plate at `target`.
 bool replace(const QString &source, const QString &target, QString *error);
 // The product icon shown and drawn while the user has no plate of their own.
