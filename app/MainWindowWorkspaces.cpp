@@ -68,15 +68,6 @@ WorkspaceFolder::PaneWriter plainWriter(Document *document)
     };
 }
 
-// For tests of the start after a crash: the program aborts in the middle of reading the chart
-// file of the name that VANTOREL_TEST_ABORT_READING gives. Unset, nothing happens.
-void abortIfTestAsks(const QString &path)
-{
-    static const QString name = qEnvironmentVariable("VANTOREL_TEST_ABORT_READING");
-    if (!name.isEmpty() && QFileInfo(path).fileName() == name)
-        std::abort();
-}
-
 } // namespace
 
 MainWindowWorkspaces::MainWindowWorkspaces(const Parts &parts)
@@ -303,8 +294,7 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
     for (const WorkspaceFolder::PaneFile &file : WorkspaceFolder::paneFiles(folder)) {
         // Named while it is read, its drawings and studies too: a file that ends the program
         // here is set aside at the next start, and the rest of the workspace opens.
-        const RunningScriptRecord::Scope reading(record, RunningScriptRecord::nameOf(file.path),
-                                                 RunningScriptRecord::Document);
+        const std::shared_ptr<void> reading = RunningScriptRecord::reading(record, file.path);
         // Opened, a file that cannot be read would become an empty document, and the next
         // save would put that in its place: it is kept aside and its document not opened.
         const QString notice = WorkspaceFolder::keepAsideIfUnreadable(file.path);
@@ -315,7 +305,6 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
         QSettings settings(file.path, QSettings::IniFormat);
         switch (file.kind) {
         case WorkspaceFolder::Chart:
-            abortIfTestAsks(file.path);
             readChart(settings);
             break;
         case WorkspaceFolder::WatchList: {

@@ -461,10 +461,8 @@ void VantorelApplication::initialise()
     // Its read is recorded as a workspace document's is: a file that ends the program is set
     // aside at the next start.
     RunningScriptRecord *record = m_runningScripts.get();
-    m_priceAlertModel->setReadGuard([record](const QString &path) -> std::shared_ptr<void> {
-        return std::make_shared<RunningScriptRecord::Scope>(record, RunningScriptRecord::nameOf(path),
-                                                            RunningScriptRecord::Document);
-    });
+    m_priceAlertModel->setReadGuard(
+        [record](const QString &path) { return RunningScriptRecord::reading(record, path); });
     connect(m_priceAlertModel, &PriceAlertModel::fileKeptAside, this, &VantorelApplication::reportKeptAside);
     connect(m_priceAlertModel, &PriceAlertModel::fileError, this, [this](const QString &error) {
         m_log->error(error);

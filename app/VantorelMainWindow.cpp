@@ -48,6 +48,7 @@
 #include "reports/ReportDownloaderDialog.h"
 #include "reports/TradeAnalysisMainWindow.h"
 #include "news/RssFeedReaderWindow.h"
+#include "scripting/RunningScriptRecord.h"
 
 #include "platform/brokerconnect/CBCTransport.h"
 #include "platform/simbroker/SimBroker.h"
@@ -640,7 +641,9 @@ WorkspacePane *VantorelMainWindow::createWatchListSubWindow()
 {
     auto *pane = new WorkspacePane(this);
     pane->setAttribute(Qt::WA_DeleteOnClose);
-    auto *list = new WatchListWidget(m_session, pane, dataDir(QStringLiteral("watchlists")));
+    RunningScriptRecord *record = m_services.scripting.runningScripts;
+    auto *list = new WatchListWidget(m_session, pane, dataDir(QStringLiteral("watchlists")),
+                                     [record](const QString &path) { return RunningScriptRecord::reading(record, path); });
     pane->setWidget(list);
     joinLinkHub(list->linkSymbol());
     connect(list, &WatchListWidget::newChartRequested, this, &VantorelMainWindow::slotNewChartSubWindow);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -210,6 +211,17 @@ void RunningScriptRecord::setCrashHandlerArmed(bool armed)
 {
     if (m_map)
         m_map[kArmed] = armed ? 1 : 0;
+}
+
+std::shared_ptr<void> RunningScriptRecord::reading(RunningScriptRecord *record, const QString &path)
+{
+    std::shared_ptr<void> scope;
+    if (record)
+        scope = std::make_shared<Scope>(record, nameOf(path), Document);
+    static const QString abortAt = qEnvironmentVariable("VANTOREL_TEST_ABORT_READING");
+    if (!abortAt.isEmpty() && QFileInfo(path).fileName() == abortAt)
+        std::abort();
+    return scope;
 }
 
 QByteArray RunningScriptRecord::nameOf(const QString &filePath)

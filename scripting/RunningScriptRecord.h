@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Which script file runs now, or which document file is read, kept where the end of the process
 // cannot take it: a small file of the user data folder mapped shared into memory, whose pages the
@@ -135,6 +136,12 @@ public:
         QByteArray m_outer;
         Kind m_outerKind = Script;
     };
+
+    // The read of the document at `path` named until the result is dropped: the guard a reader
+    // below this library takes, as it cannot name the record itself. Null without a record.
+    // For tests of the start after a crash, the read of the file VANTOREL_TEST_ABORT_READING
+    // names aborts once it is named.
+    static std::shared_ptr<void> reading(RunningScriptRecord *record, const QString &path);
 
     // The record file: a mark of its own, the crash byte, whether a crash handler was armed,
     // the other thread's crash byte, the overrun byte, the name's length, its kind and the

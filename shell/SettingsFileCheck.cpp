@@ -413,6 +413,12 @@ QString SettingsFileCheck::keepAside(const QString &path)
     return ContainedFileRemoval::rename(full, aside, info.absolutePath()) ? aside : QString();
 }
 
+bool SettingsFileCheck::isKeptAside(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\.unreadable-\\d{8}-\\d{6}(-\\d+)?$"));
+    return pattern.match(fileName).hasMatch();
+}
+
 QString SettingsFileCheck::keepAsideIfUnusable(const QString &path)
 {
     // The mark goes only from a file that is read then: one that cannot be used is kept aside

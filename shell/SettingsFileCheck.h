@@ -35,6 +35,8 @@ public:
     // Moves an unusable file aside, next to it, so that the program starts with defaults
     // and the user's text is kept. Returns the new path, or empty when nothing was moved.
     static QString keepAside(const QString &path);
+    // Whether a file name is one keepAside gave ("<name>.unreadable-<date>-<time>[-n]").
+    static bool isKeptAside(const QString &fileName);
 
     // dropByteOrderMark(), problem() and, for an unusable file, keepAside(): the text to tell
     // the user, empty when the file was usable.

@@ -2,6 +2,7 @@
 
 #include "shell/ContainedFileRemoval.h"
 #include "shell/FileWriter.h"
+#include "shell/SettingsFileCheck.h"
 #include "tables/OfferTableProxyModel.h"
 
 #include <QCoreApplication>
@@ -93,7 +94,8 @@ QStringList WatchListFiles::listNames() const
         return {};
     QStringList names;
     for (const QString &name : QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        if (!pathOf(name).isEmpty())
+        // A list set aside after it ended a run is not offered again.
+        if (!pathOf(name).isEmpty() && !SettingsFileCheck::isKeptAside(name))
             names << name;
     return names;
 }
@@ -101,7 +103,10 @@ QStringList WatchListFiles::listNames() const
 bool WatchListFiles::read(const QString &name, QStringList *symbols) const
 {
     QFile file(pathOf(name));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (file.fileName().isEmpty())
+        return false;
+    const std::shared_ptr<void> reading = m_readGuard ? m_readGuard(file.fileName()) : nullptr;
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     const QString text = QString::fromUtf8(file.readAll());
     if (file.error() != QFileDevice::NoError)

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 // The watch-list files of one folder: one plain-text file per list, the file name being the
 // list name, symbols one per line in UTF-8. Every path it hands out lies inside the folder.
 class WatchListFiles
@@ -15,6 +18,12 @@ public:
 
     QString folder() const { return m_folder; }
     void setFolder(const QString &folder);
+
+    // Called with a list's path before it is read, the result held until the read ends: the
+    // application names the file there, so a read that ends the program blames the list, not
+    // the workspace pane that asked for it.
+    using ReadGuard = std::function<std::shared_ptr<void>(const QString &path)>;
+    void setReadGuard(ReadGuard guard) { m_readGuard = std::move(guard); }
 
     // A name the user typed: not empty, not only blanks, and none of \ . / : * ? " < > | [ ]
     // nor control characters.
@@ -54,4 +63,5 @@ public:
 
 private:
     QString m_folder;
+    ReadGuard m_readGuard;
 };

@@ -52,7 +52,8 @@ const QList<int> &designHiddenColumns()
 
 } // namespace
 
-WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const QString &folder)
+WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const QString &folder,
+                                 WatchListFiles::ReadGuard readGuard)
     : QWidget(parent)
     , m_session(session)
     , m_proxy(new QSortFilterProxyModel(this))
@@ -64,6 +65,7 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
         listFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/watchlists");
     QDir().mkpath(listFolder);
     m_files.setFolder(listFolder);
+    m_files.setReadGuard(std::move(readGuard));
 
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);

@@ -34,7 +34,9 @@ class WatchListWidget : public QWidget
 public:
     // folder: the list folder (the application's "watchlists" data folder); empty takes the
     // "watchlists" folder of the standard application data location.
-    WatchListWidget(TableSession *session, QWidget *parent = nullptr, const QString &folder = QString());
+    // `readGuard` is held while a list file is read (see WatchListFiles).
+    WatchListWidget(TableSession *session, QWidget *parent = nullptr, const QString &folder = QString(),
+                    WatchListFiles::ReadGuard readGuard = {});
 
     QSize sizeHint() const override;
 

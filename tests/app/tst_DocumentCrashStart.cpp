@@ -166,6 +166,39 @@ private slots:
 #endif
     }
 
+    // A watch-list pane's own list is read while the pane's file is being read: the program
+    // aborting in the list's read names the list, the innermost file, not the pane; the next
+    // start (fileNamedByARecordOfAnEndedRead) sets the list aside and no chooser offers it.
+    void listOfAWatchListPaneWhoseReadCrashedIsNamed()
+    {
+#if !defined(Q_OS_LINUX) || !defined(VANTOREL_PROGRAM)
+        QSKIP("the program's crash is watched in /proc, on Linux");
+#else
+        if (!CrashExceptionHandler::isSupported())
+            QSKIP("no crash handler in this build");
+        ProgramRun::Home home;
+        QVERIFY(home.dir.isValid());
+        const ProgramRun::ReportRunsEnder reports{home};
+        QVERIFY(QDir().mkpath(deskOf(home.profile())));
+        writeBytes(deskOf(home.profile()) + QStringLiteral("/001.watchlist"), "[watchlist]\nfilename=mine\n");
+        QVERIFY(QDir().mkpath(home.profile() + QStringLiteral("/watchlists")));
+        const QString list = home.profile() + QStringLiteral("/watchlists/mine");
+        writeBytes(list, "EUR/USD\n");
+
+        QProcessEnvironment hook;
+        hook.insert(QStringLiteral("VANTOREL_TEST_ABORT_READING"), QStringLiteral("mine"));
+        std::unique_ptr<QProcess> first = ProgramRun::startProgram(home, hook);
+        QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
+        QVERIFY2(first->waitForFinished(120000), ProgramRun::outputOf(first.get()).constData());
+        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
+        QVERIFY(left.crashed);
+        QCOMPARE(left.documentCulprit(), list);
+        QVERIFY(ProgramRun::reportRunStarted(home));
+        reports.endAll();
+#endif
+    }
+
     // The record of a run that ended in the middle of a read, for each kind of file read at
     // start and each way a run ends: the next start sets the file aside when a crash ended the
     // read (or no crash handler could tell), and opens everything else; a kill that a crash
@@ -183,6 +216,8 @@ private slots:
             << chart << false << false << QStringLiteral("ended without quitting while it read");
         QTest::newRow("watch list, crash") << QStringLiteral("workspaces/Desk/004.watchlist") << true << true
                                            << QStringLiteral("crashed while it read");
+        QTest::newRow("watch list's own list, crash") << QStringLiteral("watchlists/mine") << true << true
+                                                      << QStringLiteral("crashed while it read");
         QTest::newRow("feed, crash") << QStringLiteral("workspaces/Desk/005.feed") << true << true
                                      << QStringLiteral("crashed while it read");
         QTest::newRow("alarms.ini, crash") << QStringLiteral("alarms.ini") << true << true
@@ -201,7 +236,9 @@ private slots:
         writeDesk(profile);
         if (QTest::currentTestFailed())
             return;
-        writeBytes(deskOf(profile) + QStringLiteral("/004.watchlist"), "[watchlist]\ntoolbar=true\n");
+        writeBytes(deskOf(profile) + QStringLiteral("/004.watchlist"), "[watchlist]\nfilename=mine\ntoolbar=true\n");
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/watchlists")));
+        writeBytes(profile + QStringLiteral("/watchlists/mine"), "EUR/USD\nGBP/USD\n");
         writeBytes(deskOf(profile) + QStringLiteral("/005.feed"), "[window]\nsize=@Size(400 300)\n");
         writeBytes(profile + QStringLiteral("/alarms.ini"),
                    "[0]\nid=1\nsymbol=EUR/USD\nenabled=true\nrepeat=1\ny1=3\ny2=1.2\n");

@@ -191,8 +191,14 @@ private slots:
         write(path(), bytes);
         QVERIFY(!SettingsFileCheck::keepAsideIfUnusable(path()).isEmpty());
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")}).size(), 2);
-        for (const QString &name : QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")}))
+        // Both names are known for what they are; the user's own names are not.
+        for (const QString &name : QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")})) {
+            QVERIFY2(SettingsFileCheck::isKeptAside(name), qPrintable(name));
             QFile::remove(m_dir.filePath(name));
+        }
+        QVERIFY(!SettingsFileCheck::isKeptAside(QStringLiteral("config.ini")));
+        QVERIFY(!SettingsFileCheck::isKeptAside(QStringLiteral("list.unreadable-soon")));
+        QVERIFY(!SettingsFileCheck::isKeptAside(QStringLiteral("x.unreadable-20261217-101010.txt")));
     }
 
     // A byte-order mark that an editor put first is dropped: the file is then usable as it

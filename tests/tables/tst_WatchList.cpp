@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 QByteArray fileContent(const QString &path)
@@ -159,6 +161,45 @@ private slots:
         QVERIFY(files.read(QStringLiteral("Alias"), &symbols));
         QCOMPARE(symbols, QStringList{QStringLiteral("GBP/USD")});
         QCOMPARE(files.listNames(), (QStringList{QStringLiteral("Alias"), QStringLiteral("Inside")}));
+    }
+
+    // Each list read is guarded by its own path, the guard held until the read ends; lists the
+    // start set aside after they ended a run are not offered, for one, two and three of them.
+    void readsAreGuardedAndListsSetAsideAreNotOffered_data()
+    {
+        QTest::addColumn<QStringList>("aside");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("one") << QStringList{QStringLiteral("A.unreadable-20261217-101010")};
+        QTest::newRow("two") << QStringList{QStringLiteral("A.unreadable-20261217-101010"),
+                                            QStringLiteral("A.unreadable-20261217-101010-2")};
+        QTest::newRow("three") << QStringList{QStringLiteral("A.unreadable-20261217-101010"),
+                                              QStringLiteral("A.unreadable-20261217-101010-2"),
+                                              QStringLiteral("B.unreadable-20261217-101011")};
+    }
+
+    void readsAreGuardedAndListsSetAsideAreNotOffered()
+    {
+        QFETCH(QStringList, aside);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("A")), "EUR/USD");
+        writeFile(dir.filePath(QStringLiteral("B.unreadable-soon")), "GBP/USD");
+        for (const QString &name : aside)
+            writeFile(dir.filePath(name), "USD/JPY");
+        WatchListFiles files(dir.path());
+        QStringList guarded;
+        auto held = std::make_shared<int>(0);
+        files.setReadGuard([&](const QString &path) -> std::shared_ptr<void> {
+            guarded << path;
+            return held;
+        });
+        QCOMPARE(files.listNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B.unreadable-soon")}));
+        QStringList symbols;
+        QVERIFY(files.read(QStringLiteral("A"), &symbols));
+        QCOMPARE(guarded, QStringList{files.pathOf(QStringLiteral("A"))});
+        // Dropped once the read ended.
+        QCOMPARE(held.use_count(), 1L);
+        QVERIFY(!files.read(QStringLiteral("../A"), &symbols));
+        QCOMPARE(guarded.size(), 1);
     }
 
     void uniqueAndDuplicateNames()
