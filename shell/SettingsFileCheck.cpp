@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -23,6 +25,34 @@ const QByteArray kByteOrderMark("\xef\xbb\xbf");
 bool writeFile(const QString &path, const QByteArray &data)
 {
     return FileWriter::write(path, data).ok;
+}
+
+// A scratch copy of `data`, named `name`: in the temporary folder, else the runtime folder,
+// else in the folder of `nearPath`. The checks parse only such copies: a full or missing
+// temporary folder must not let a file reach Qt's reader unchecked.
+struct ScratchCopy {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path;
+};
+
+ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QString &nearPath)
+{
+    QStringList places{QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)};
+    if (!nearPath.isEmpty())
+        places.append(QFileInfo(nearPath).absolutePath());
+    for (const QString &place : places) {
+        if (place.isEmpty())
+            continue;
+        ScratchCopy copy{std::make_unique<QTemporaryDir>(place + QStringLiteral("/.vantorel-check-XXXXXX")), QString()};
+        if (!copy.dir->isValid())
+            continue;
+        const QString path = copy.dir->filePath(name);
+        if (writeFile(path, data)) {
+            copy.path = path;
+            return copy;
+        }
+    }
+    return {};
 }
 
 QByteArray readAll(const QString &path)
@@ -228,12 +258,14 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text)
                       QStringLiteral("\\x1"));
     masked = unescaped.toLatin1();
     masked.replace("@DateTime(", "@XateTime(");
-    QTemporaryDir scratch;
-    const QString maskedPath = scratch.isValid() ? scratch.filePath(QStringLiteral("masked.ini")) : QString();
-    if (maskedPath.isEmpty() || !writeFile(maskedPath, masked))
-        return QString(); // nothing to check on; a check that cannot run is no fault of the file
-    Q_UNUSED(path);
-    QSettings settings(maskedPath, QSettings::IniFormat);
+    const ScratchCopy copy = scratchCopy(QStringLiteral("masked.ini"), masked, path);
+    if (copy.path.isEmpty()) {
+        // Nowhere to check on (every folder full): a check that cannot run is no fault of the file.
+        qWarning("SettingsFileCheck: no room for a scratch copy; the stored values of %s are not checked",
+                 qPrintable(QDir::toNativeSeparators(path)));
+        return QString();
+    }
+    QSettings settings(copy.path, QSettings::IniFormat);
     for (const QString &key : settings.allKeys()) {
         const QVariant value = settings.value(key);
         // A byte array (a window's geometry, "@ByteArray(\x1...") is bytes as they are, never
@@ -275,30 +307,28 @@ QString parseProblem(const QString &path, int *keyCount, const QByteArray &text 
 
 // The check on a scratch copy of data; false when no copy could be made (no temporary folder,
 // or a full one), which says nothing of the text.
-bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem)
+bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath = QString())
 {
     // Parse everything on a scratch copy: a value that throws leaves Qt's cached state of
     // that file broken, and the copy is never used again. Qt reports lines it cannot parse
     // (and would drop at the next write) as a format error once every group is parsed.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return false;
-    const QString copyPath = scratch.filePath(QStringLiteral("check.ini"));
     // '#' lines are comments as much as ';' lines, which are all Qt knows.
-    if (!writeFile(copyPath, IniEdit::withSemicolonComments(data)))
+    const ScratchCopy copy = scratchCopy(QStringLiteral("check.ini"), IniEdit::withSemicolonComments(data), nearPath);
+    if (copy.path.isEmpty())
         return false;
-    *problem = parseProblem(copyPath, keyCount);
+    *problem = parseProblem(copy.path, keyCount);
     return true;
 }
 
 // INI text in UTF-8 as Qt writes it without a codec, everything beyond ASCII escaped; null
 // when Qt cannot read it whole.
-QByteArray asQtIniText(const QByteArray &utf8)
+QByteArray asQtIniText(const QByteArray &utf8, const QString &nearPath)
 {
-    QTemporaryDir scratch;
-    const QString in = scratch.filePath(QStringLiteral("in.ini"));
-    if (!scratch.isValid() || !writeFile(in, utf8))
+    const ScratchCopy copy = scratchCopy(QStringLiteral("in.ini"), utf8, nearPath);
+    if (copy.path.isEmpty())
         return QByteArray();
+    const QString in = copy.path;
+    QTemporaryDir &scratch = *copy.dir;
     try {
         QSettings source(in, QSettings::IniFormat);
         source.setIniCodec("UTF-8");
@@ -349,10 +379,10 @@ QString SettingsFileCheck::problemOfText(const QByteArray &data, int *keyCount)
 QString SettingsFileCheck::problemOfFile(const QString &path, const QByteArray &data, int *keyCount)
 {
     QString problem;
-    if (checkOnCopy(data, keyCount, &problem))
+    if (checkOnCopy(data, keyCount, &problem, path))
         return problem;
-    // No copy could be made (a full temporary folder): that is no fault of the file, which is
-    // checked where it lies instead.
+    // No copy could be made anywhere (every folder full): that is no fault of the file, which
+    // is checked where it lies instead.
     return parseProblem(path, keyCount, data.isNull() ? QByteArray("") : data);
 }
 
@@ -388,7 +418,7 @@ bool SettingsFileCheck::dropByteOrderMark(const QString &path, QString *reason)
     // Qt reads bytes beyond ASCII as Latin-1 when no mark says otherwise: such text is
     // written again in Qt's own escapes, so that it keeps the meaning the mark gave it.
     if (std::any_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) >= 0x80; })) {
-        text = asQtIniText(text);
+        text = asQtIniText(text, path);
         if (text.isNull())
             return false;
     }

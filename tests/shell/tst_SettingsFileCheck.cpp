@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 
+#include "common/WriterFaults.h"
 #include "shell/SettingsFileCheck.h"
 
 #include <QColor>
@@ -157,6 +158,37 @@ private slots:
         QCOMPARE(read(path()), bytes);
         write(path(), "[a]\nx=5\n");
         QCOMPARE(QSettings(path(), QSettings::IniFormat).value(QStringLiteral("a/x")).toInt(), 5);
+    }
+
+    // With no temporary or runtime folder to copy into (a full disk, a removed folder), the
+    // checks still run, on a copy beside the file, and leave nothing behind: no unchecked value
+    // reaches Qt's reader.
+    void unusableFilesWithoutATemporaryFolder_data() { unusableFiles_data(); }
+
+    void unusableFilesWithoutATemporaryFolder()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        vantorel::test::SmallDisk full(m_dir.filePath(QStringLiteral("full")), 64);
+        if (!full.isMounted())
+            QSKIP("no small disk can be mounted here");
+        QVERIFY(full.fill(0));
+        // A runtime folder as Qt wants one, else it makes one of its own in the temporary folder.
+        QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("full")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        write(path(), bytes);
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("full"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("full"))));
+        const QString problem = SettingsFileCheck::problem(path());
+        qputenv("TMPDIR", tmp);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+        QCOMPARE(read(path()), bytes);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("config.ini"), QStringLiteral("full")}));
+        QCOMPARE(vantorel::test::entriesOf(m_dir.filePath(QStringLiteral("full"))), QStringList());
     }
 
     void oversizedFileIsUnusable()
