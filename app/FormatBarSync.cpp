@@ -1,5 +1,6 @@
 #include "app/FormatBarSync.h"
 
+#include "shell/PlainMessageBox.h"
 #include "shell/SaveFileName.h"
 
 #include "app/MainWindowToolBars.h"
@@ -244,8 +245,8 @@ void FormatBarSync::saveStylePresetAs(const QString &suffix)
         return;
     const bool written = suffix == QLatin1String(".ini") ? preset.writeIniFile(path) : preset.writeJsonFile(path);
     if (!written)
-        QMessageBox::warning(dialog.parentWidget(), dialog.windowTitle(),
-                             tr("The style preset could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+        PlainMessageBox::warning(dialog.parentWidget(), dialog.windowTitle(),
+                                 tr("The style preset could not be written to %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void FormatBarSync::showLevelsButton(bool show)
