@@ -4,7 +4,6 @@
 #include "shell/SaveFileName.h"
 
 #include "app/MainWindowToolBars.h"
-#include "app/StylePreset.h"
 #include "chart/AutoReplotGuard.h"
 #include "chart/PlotMarker.h"
 #include "chart/QTAChartPlot.h"
@@ -18,6 +17,7 @@
 #include "shell/Folders.h"
 #include "studies/PenToolSet.h"
 #include "studies/SaveStylePresetDialog.h"
+#include "studies/StylePreset.h"
 #include "studies/StyledLevelListEditDialog.h"
 
 #include <QAction>

@@ -1,11 +1,14 @@
-#include "app/StylePreset.h"
+#include "studies/StylePreset.h"
 
-#include "chartwindow/AtomicSettingsFile.h"
 #include "shell/FileWriter.h"
+#include "shell/IniEdit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
+
+#include <cmath>
 
 namespace {
 
@@ -16,8 +19,16 @@ QColor colorOf(const QString &name, double opacity)
     return color;
 }
 
+// Wider than any line the format bar draws by far; a preset file may say anything.
+constexpr double maximumPenWidth = 100;
+
 QPen penOf(const QString &name, double opacity, int style, double width)
 {
+    // A width that is no number, infinite (which JSON cannot hold) or below zero is no width:
+    // the usual one instead.
+    if (!std::isfinite(width) || width < 0)
+        width = 1;
+    width = qMin(width, maximumPenWidth);
     QPen pen(QBrush(colorOf(name, opacity), Qt::SolidPattern), width, Qt::PenStyle(style), Qt::SquareCap,
              Qt::BevelJoin);
     return pen;
@@ -158,8 +169,10 @@ bool StylePreset::writeIniFile(const QString &path, QString *error) const
 {
     // A new file put in place whole: a preset saved under the name of an older one keeps none of
     // its keys (a fill the new one leaves out), and a failed write leaves the older one as it was.
-    AtomicSettingsFile file(path);
-    if (QSettings *settings = file.settings())
-        writeIni(*settings);
-    return file.commit(error);
+    IniEdit file(path, IniEdit::Anew);
+    writeIni(*file.settings());
+    const FileWriteResult written = file.commit();
+    if (!written.ok && error)
+        *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.reason);
+    return written.ok;
 }
