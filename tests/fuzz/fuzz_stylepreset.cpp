@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    fuzz::application();
-    const QString folder = fuzz::freshFolder();
     const QByteArray text = fuzz::bytes(data, size);
     // Odd sizes as the INI form, even ones as JSON: each reader sees every input shape.
-    const QString path = folder + (size % 2 ? QStringLiteral("/mine.ini") : QStringLiteral("/mine.json"));
-    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
+    const fuzz::InputFile input =
+        fuzz::inputFile(size % 2 ? QStringLiteral("mine.ini") : QStringLiteral("mine.json"), text);
+    const QString &folder = input.folder;
+    const QString &path = input.path;
     const std::optional<StylePreset> preset = StylePreset::readFile(path);
     fuzz::check(fuzz::readFile(path) == text, "reading a preset changed its file");
     if (!preset)

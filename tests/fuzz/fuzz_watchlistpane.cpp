@@ -29,6 +29,19 @@ const QString &listFolder()
     return folder;
 }
 
+// The columns as the user sees them: each one's place, width and whether it is hidden, and the
+// sort. Not the header's saved bytes: it keeps the widths of hidden columns in a hash, whose
+// order differs from one header to the next.
+QByteArray columnsOf(const QHeaderView *header)
+{
+    QByteArray text;
+    for (int i = 0; i < header->count(); ++i)
+        text += QByteArray::number(header->visualIndex(i)) + (header->isSectionHidden(i) ? " hidden " : " ")
+                + QByteArray::number(header->sectionSize(i)) + ';';
+    return text + " sorted by " + QByteArray::number(header->sortIndicatorSection()) + ' '
+           + QByteArray::number(int(header->sortIndicatorOrder()));
+}
+
 struct PaneState
 {
     QString list;
@@ -50,7 +63,7 @@ struct PaneState
         return QStringLiteral("list %1 [%2] channel %3 columns %4 toolbar %5 autosave %6 at %7,%8 size %9x%10")
             .arg(list, symbols.join(QLatin1Char(',')))
             .arg(channel)
-            .arg(QString::fromLatin1(columns.toHex()))
+            .arg(QString::fromLatin1(columns))
             .arg(toolbar)
             .arg(autosave)
             .arg(position.x())
@@ -79,7 +92,7 @@ struct Pane
         s.list = list->currentListName();
         s.symbols = list->symbols();
         s.channel = list->linkSymbol()->channel();
-        s.columns = list->tableView()->horizontalHeader()->saveState();
+        s.columns = columnsOf(list->tableView()->horizontalHeader());
         s.toolbar = list->showToolbarAction()->isChecked();
         s.autosave = list->autosaveAction()->isChecked();
         s.position = frame.pos();
@@ -94,17 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    fuzz::application();
+    const QByteArray text = fuzz::bytes(data, size);
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("003.watchlist"), text);
+    const QString &folder = input.folder;
+    const QString &path = input.path;
     listFolder();
     static FakeTableSession *session = [] {
         auto *s = new FakeTableSession;
         s->setTablesLoaded();
         return s;
     }();
-    const QString folder = fuzz::freshFolder();
-    const QString path = folder + QStringLiteral("/003.watchlist");
-    const QByteArray text = fuzz::bytes(data, size);
-    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
     const QString problem = WorkspaceFolder::unreadable(path);
     if (!problem.isEmpty()) {
         fuzz::check(fuzz::readFile(path) == text, "a refused pane file was changed", problem);
