@@ -12,6 +12,18 @@
 
 namespace {
 
+// A style the program does not know is no style Qt can draw (and no value of its type): the
+// usual one instead. Custom dashes and gradient or texture fills need more than a number.
+Qt::PenStyle penStyleOf(int style)
+{
+    return style >= Qt::NoPen && style <= Qt::DashDotDotLine ? Qt::PenStyle(style) : Qt::SolidLine;
+}
+
+Qt::BrushStyle brushStyleOf(int style)
+{
+    return style >= Qt::NoBrush && style <= Qt::DiagCrossPattern ? Qt::BrushStyle(style) : Qt::SolidPattern;
+}
+
 QColor colorOf(const QString &name, double opacity)
 {
     QColor color(name);
@@ -29,7 +41,7 @@ QPen penOf(const QString &name, double opacity, int style, double width)
     if (!std::isfinite(width) || width < 0)
         width = 1;
     width = qMin(width, maximumPenWidth);
-    QPen pen(QBrush(colorOf(name, opacity), Qt::SolidPattern), width, Qt::PenStyle(style), Qt::SquareCap,
+    QPen pen(QBrush(colorOf(name, opacity), Qt::SolidPattern), width, penStyleOf(style), Qt::SquareCap,
              Qt::BevelJoin);
     return pen;
 }
@@ -75,7 +87,7 @@ std::optional<StylePreset> StylePreset::fromJsonDocument(const QByteArray &data)
         const QJsonObject o = fill.toObject();
         result.brush = QBrush(colorOf(o.value(QStringLiteral("color")).toString(),
                                       o.value(QStringLiteral("opacity")).toDouble()),
-                              Qt::BrushStyle(o.value(QStringLiteral("style")).toInt()));
+                              brushStyleOf(o.value(QStringLiteral("style")).toInt()));
     }
     const QJsonValue extend = preset.value(QStringLiteral("extend"));
     if (extend.isObject()) {
@@ -129,7 +141,7 @@ std::optional<StylePreset> StylePreset::fromIni(QSettings &settings)
     if (groups.contains(QStringLiteral("fill")))
         result.brush = QBrush(colorOf(settings.value(QStringLiteral("fill/color")).toString(),
                                       settings.value(QStringLiteral("fill/opacity")).toDouble()),
-                              Qt::BrushStyle(settings.value(QStringLiteral("fill/style")).toInt()));
+                              brushStyleOf(settings.value(QStringLiteral("fill/style")).toInt()));
     if (groups.contains(QStringLiteral("extend"))) {
         if (settings.contains(QStringLiteral("extend/extendL")))
             result.extendLeft = settings.value(QStringLiteral("extend/extendL")).toBool();
