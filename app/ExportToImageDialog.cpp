@@ -8,6 +8,7 @@
 #include "shell/Folders.h"
 #include "shell/ImageFileWriter.h"
 #include "shell/IniEdit.h"
+#include "shell/PlainMessageBox.h"
 #include "shell/SaveFileName.h"
 #include "shell/SettingsFileCheck.h"
 #include "tables/TableView.h"
@@ -293,7 +294,7 @@ void ExportToImageDialog::exportToFile()
         return;
     QString error;
     if (!ImageFileWriter::write(renderImage(), name, QByteArray(), &error))
-        QMessageBox::warning(parentWidget(), tr("Export To"), error);
+        PlainMessageBox::warning(parentWidget(), tr("Export To"), error);
 }
 
 void ExportToImageDialog::updatePreview()
@@ -327,7 +328,7 @@ void ExportToImageDialog::on_identityPlatePreview_clicked()
     const QImage image = IdentityPlate::load(path);
     // A file that is no usable image leaves the plate as it was.
     if (image.isNull()) {
-        QMessageBox::warning(this, tr("Open Image"), tr("Could not load image '%1'").arg(QFileInfo(path).fileName()));
+        PlainMessageBox::warning(this, tr("Open Image"), tr("Could not load image '%1'").arg(QFileInfo(path).fileName()));
         return;
     }
     setIdentityPlate(image);

@@ -1,9 +1,9 @@
 #include "app/FormatBarSync.h"
 
+#include "shell/PlainMessageBox.h"
 #include "shell/SaveFileName.h"
 
 #include "app/MainWindowToolBars.h"
-#include "app/StylePreset.h"
 #include "chart/AutoReplotGuard.h"
 #include "chart/PlotMarker.h"
 #include "chart/QTAChartPlot.h"
@@ -17,6 +17,7 @@
 #include "shell/Folders.h"
 #include "studies/PenToolSet.h"
 #include "studies/SaveStylePresetDialog.h"
+#include "studies/StylePreset.h"
 #include "studies/StyledLevelListEditDialog.h"
 
 #include <QAction>
@@ -244,8 +245,8 @@ void FormatBarSync::saveStylePresetAs(const QString &suffix)
         return;
     const bool written = suffix == QLatin1String(".ini") ? preset.writeIniFile(path) : preset.writeJsonFile(path);
     if (!written)
-        QMessageBox::warning(dialog.parentWidget(), dialog.windowTitle(),
-                             tr("The style preset could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+        PlainMessageBox::warning(dialog.parentWidget(), dialog.windowTitle(),
+                                 tr("The style preset could not be written to %1.").arg(QDir::toNativeSeparators(path)));
 }
 
 void FormatBarSync::showLevelsButton(bool show)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StylePreset.h"
+#include "studies/StylePreset.h"
 
 #include <QBrush>
 #include <QObject>

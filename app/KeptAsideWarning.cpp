@@ -1,6 +1,7 @@
 #include "app/KeptAsideWarning.h"
 
 #include "shell/Folders.h"
+#include "shell/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,8 +54,7 @@ void KeptAsideWarning::showWarning()
     m_box->setAttribute(Qt::WA_DeleteOnClose);
     m_box->setInformativeText(listText());
     // The notices name files of the user's: a name is shown as it is, never read as rich text.
-    if (auto *label = m_box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
+    PlainMessageBox::keepPlain(m_box);
     connect(m_box, &QDialog::finished, this, [this] {
         m_notices.clear();
         m_box.clear();

@@ -34,6 +34,7 @@
 #include "chartwindow/TextToolEditDialog.h"
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
+#include "shell/PlainMessageBox.h"
 #include "shell/SaveFileName.h"
 #include "shell/LinkSymbol.h"
 #include "studies/IndicatorAttributes.h"
@@ -470,7 +471,7 @@ void MainWindowCharts::saveChartTemplate()
         return;
     QString error;
     if (!ChartFile::writeTemplateFile(chart, path, &error)) {
-        QMessageBox::warning(m_window, tr("Save Study Template As"), error);
+        PlainMessageBox::warning(m_window, tr("Save Study Template As"), error);
         return;
     }
     rebuildTemplateMenu();

@@ -21,6 +21,7 @@
 #include "shell/FileNameValidator.h"
 #include "shell/Folders.h"
 #include "shell/IniEdit.h"
+#include "shell/PlainMessageBox.h"
 #include "shell/SettingsFileCheck.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
@@ -257,6 +258,7 @@ void MainWindowWorkspaces::showNotSaved(const QString &text, const QString &reas
     }
     m_notSavedBox->setText(text);
     m_notSavedBox->setInformativeText(reason);
+    PlainMessageBox::keepPlain(m_notSavedBox);
     m_notSavedBox->show();
 }
 
@@ -274,6 +276,7 @@ void MainWindowWorkspaces::showHeldElsewhere(const QString &name, const QString 
         m_heldBox->setWindowModality(Qt::WindowModal);
     }
     m_heldBox->setText(text);
+    PlainMessageBox::keepPlain(m_heldBox);
     m_heldBox->show();
 }
 
@@ -456,8 +459,8 @@ void MainWindowWorkspaces::newWorkspace()
                                         "open now?")
                                          .arg(name);
             const bool yes = m_confirm ? m_confirm(question)
-                                       : QMessageBox::question(m_parts.window, tr("New Workspace"), question,
-                                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                                       : PlainMessageBox::question(m_parts.window, tr("New Workspace"), question,
+                                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                                              == QMessageBox::Yes;
             if (!yes)
                 return;
@@ -831,6 +834,7 @@ int MainWindowWorkspaces::askAfterFailedSave(const QString &workspace, const QSt
     discard->setObjectName(QStringLiteral("withoutSaving"));
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Retry);
+    PlainMessageBox::keepPlain(&box);
     box.setEscapeButton(QMessageBox::Cancel);
     m_closeQuestion = &box;
     const int result = box.exec();
@@ -917,6 +921,7 @@ void MainWindowWorkspaces::tellOfUnsavedClose(const QVector<UnsavedCloseRecord::
             connect(open, &QPushButton::clicked, this,
                     [this, workspace, folder] { openRecovered(workspace, folder); });
         }
+        PlainMessageBox::keepPlain(box);
         qWarning().noquote() << box->text() << box->informativeText();
         box->show();
     }

@@ -5,6 +5,7 @@
 #include "shell/ContainedFileRemoval.h"
 #include "shell/Folders.h"
 #include "shell/IniEdit.h"
+#include "shell/PlainMessageBox.h"
 #include "shell/RemovalNotice.h"
 #include "shell/SettingsFileCheck.h"
 #include "workspace/ConfigLocaleWidget.h"
@@ -156,6 +157,7 @@ void OptionDialog::showWriteFailures(const QStringList &failures)
     box->setObjectName(QStringLiteral("optionsNotSaved"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    PlainMessageBox::keepPlain(box);
     box->show();
 }
 
@@ -174,7 +176,7 @@ void OptionDialog::restoreDefaultIdentityPlate()
         const RecoverableRemoval::Removed removed =
             RecoverableRemoval::remove(plate, QFileInfo(plate).absolutePath(), &error);
         if (!removed.isValid()) {
-            QMessageBox::warning(this, tr("Identity Plate"), tr("The identity plate was not removed: %1").arg(error));
+            PlainMessageBox::warning(this, tr("Identity Plate"), tr("The identity plate was not removed: %1").arg(error));
             return;
         }
         RemovalNotice *notice = RemovalNotice::report(this, removed);

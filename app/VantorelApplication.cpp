@@ -51,6 +51,7 @@
 #include "session/StoredPassword.h"
 #include "session/TradeTableModel.h"
 #include "shell/CheckedSettings.h"
+#include "shell/PlainMessageBox.h"
 #include "shell/ProfileLock.h"
 #include "shell/SettingsFileCheck.h"
 #include "telemetry/CrashExceptionHandler.h"
@@ -207,6 +208,7 @@ int VantorelApplication::refuseSecondStart()
                                   "could write the same files at once, so %3 does not start. Make the folder "
                                   "writable, or free room on its disk, and start %3 again.")
                                    .arg(QDir::toNativeSeparators(dataDir()), m_lockProblem, applicationName()));
+        PlainMessageBox::keepPlain(&box);
         box.exec();
         return 1;
     }
@@ -217,6 +219,7 @@ int VantorelApplication::refuseSecondStart()
         box.setInformativeText(tr("%1 It was not ended, and this start ends without touching its files. Once it "
                                   "answers again, switch to it; if it does not, start %2 again to end it.")
                                    .arg(m_frozenHolder, applicationName()));
+        PlainMessageBox::keepPlain(&box);
         box.exec();
         return 0;
     }
@@ -225,6 +228,7 @@ int VantorelApplication::refuseSecondStart()
     box.setInformativeText(tr("Only one %1 at a time can use the user data folder %2. Switch to the one that is "
                               "running.")
                                .arg(applicationName(), QDir::toNativeSeparators(dataDir())));
+    PlainMessageBox::keepPlain(&box);
     box.exec();
     return 0;
 }
@@ -285,6 +289,7 @@ bool VantorelApplication::endFrozenHolder()
         QPushButton *end = box.addButton(tr("End Process %1").arg(pid), QMessageBox::DestructiveRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Cancel);
+        PlainMessageBox::keepPlain(&box);
         box.exec();
         if (box.clickedButton() != end) {
             m_frozenHolder = state;

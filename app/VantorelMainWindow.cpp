@@ -10,6 +10,7 @@
 #include "chartwindow/PriceAlertTableWidget.h"
 #include "chartwindow/QTAChartChart.h"
 #include "chartwindow/QtaChartDataWindow.h"
+#include "shell/PlainMessageBox.h"
 
 #include "app/ApplicationActions.h"
 #include "shell/AutoAltKeyAccelerator.h"
@@ -1056,7 +1057,7 @@ void VantorelMainWindow::resetDemoAccount()
     QString error;
     if (!broker->resetAccounts(&error)) {
         addLogText(tr("The demo account was not reset: %1").arg(error));
-        QMessageBox::warning(this, tr("Reset Demo Account"), error);
+        PlainMessageBox::warning(this, tr("Reset Demo Account"), error);
         return;
     }
     addLogText(tr("The demo account was reset."));

@@ -1,5 +1,7 @@
 #include "app/WriteFailureNotice.h"
 
+#include "shell/PlainMessageBox.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -38,6 +40,7 @@ void WriteFailureNotice::show()
         m_box->setWindowModality(Qt::NonModal);
     }
     m_box->setText(lines.join(QStringLiteral("\n\n")));
+    PlainMessageBox::keepPlain(m_box);
     m_box->show();
     m_box->raise();
 }

@@ -28,6 +28,25 @@ QString fieldText(const QVariant &value)
     return text;
 }
 
+// A title that starts with '#' would make its line a comment, lost on the next read: it is
+// written after a backslash, as is one that starts with a backslash, and the reader takes the
+// backslash away again.
+QString storedTitle(const QVariant &value)
+{
+    const QString text = fieldText(value);
+    if (text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1Char('\\')))
+        return QLatin1Char('\\') + text;
+    return text;
+}
+
+QString readTitle(const QString &field)
+{
+    if (field.size() > 1 && field.at(0) == QLatin1Char('\\')
+        && (field.at(1) == QLatin1Char('#') || field.at(1) == QLatin1Char('\\')))
+        return field.mid(1);
+    return field;
+}
+
 QString channelKey(const QString &title, const QString &url)
 {
     return title + QChar(0x1f) + url;
@@ -89,12 +108,13 @@ void RssChannelData::parse(QTextStream &stream, const QUrl &listUrl)
             if (fromWeb && !FeedRequestRules::isOpenableLink(QUrl(address, QUrl::TolerantMode)))
                 continue;
         }
-        const QString key = channelKey(fields.at(0), address);
+        const QString title = readTitle(fields.at(0));
+        const QString key = channelKey(title, address);
         if (known.contains(key))
             continue;
         known.insert(key);
         QVariantHash record;
-        record.insert(titleKey, fields.at(0));
+        record.insert(titleKey, title);
         record.insert(urlKey, address);
         m_items.append(record);
         emit itemAdded(record);
@@ -121,7 +141,7 @@ bool RssChannelData::save(QString *error)
     for (int i = 0; i < m_items.size(); ++i) {
         if (i > 0)
             stream << '\n';
-        stream << fieldText(m_items.at(i).value(titleKey)) << '\t' << fieldText(m_items.at(i).value(urlKey));
+        stream << storedTitle(m_items.at(i).value(titleKey)) << '\t' << fieldText(m_items.at(i).value(urlKey));
     }
     stream.flush();
     buffer.close();

@@ -9,8 +9,9 @@ class QUrl;
 class RssChannelDownloader;
 
 // The news channels: records {"title", "url"} read from the channel file ("feeds.tab": one
-// channel a line, title TAB address, "#" starts a comment), merged with the published list,
-// and written back on save(). One per process, shared by every news window.
+// channel a line, title TAB address, "#" starts a comment; a title that starts with "#" or a
+// backslash is written after a backslash), merged with the published list, and written back on
+// save(). One per process, shared by every news window.
 class RssChannelData : public QObject
 {
     Q_OBJECT

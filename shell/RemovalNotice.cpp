@@ -15,6 +15,8 @@ RemovalNotice::RemovalNotice(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_text->setObjectName(QStringLiteral("removalText"));
+    // It names the user's files: a name is shown as written, never as markup.
+    m_text->setTextFormat(Qt::PlainText);
     m_undo->setObjectName(QStringLiteral("removalUndo"));
     m_undo->setText(tr("Undo"));
     m_close->setObjectName(QStringLiteral("removalClose"));

@@ -1,5 +1,7 @@
 #include "shell/SaveFileName.h"
 
+#include "shell/PlainMessageBox.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -60,8 +62,8 @@ bool SaveFileName::mayReplace(QWidget *parent, const QString &title, const QStri
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    return QMessageBox::question(parent, title,
-                                 tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return PlainMessageBox::question(parent, title,
+                                      tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }

@@ -2,6 +2,7 @@
 
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
+#include "shell/PlainMessageBox.h"
 #include "shell/SaveFileName.h"
 #include "studies/ColorToolButton.h"
 #include "studies/Swatches.h"
@@ -128,8 +129,8 @@ void ColorDialogWidgetAction::replaceSwatches()
         return;
     const QString problem = loadSwatches(path);
     if (!problem.isEmpty())
-        QMessageBox::warning(parentWidget(), tr("Open Swatches"),
-                             tr("The swatches of %1 cannot be read: %2.").arg(QDir::toNativeSeparators(path), problem));
+        PlainMessageBox::warning(parentWidget(), tr("Open Swatches"),
+                                 tr("The swatches of %1 cannot be read: %2.").arg(QDir::toNativeSeparators(path), problem));
 }
 
 void ColorDialogWidgetAction::saveSwatches()

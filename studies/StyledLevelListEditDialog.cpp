@@ -1,5 +1,6 @@
 #include "studies/StyledLevelListEditDialog.h"
 
+#include "shell/PlainMessageBox.h"
 #include "shell/SaveFileName.h"
 
 #include "studies/LevelPreset.h"
@@ -92,7 +93,7 @@ void StyledLevelListEditDialog::slotLoadLevelsPreset()
         return;
     QString error;
     if (!loadLevelsPreset(path, &error))
-        QMessageBox::warning(this, tr("Load Preset"), error);
+        PlainMessageBox::warning(this, tr("Load Preset"), error);
 }
 
 bool StyledLevelListEditDialog::loadLevelsPreset(const QString &path, QString *error)
@@ -120,7 +121,7 @@ void StyledLevelListEditDialog::saveLevelsPreset()
         return;
     QString error;
     if (!saveLevelsPreset(dialog.nameDialogText(), &error))
-        QMessageBox::warning(this, tr("Save Preset"), error);
+        PlainMessageBox::warning(this, tr("Save Preset"), error);
 }
 
 bool StyledLevelListEditDialog::saveLevelsPreset(const QString &name, QString *error)

@@ -4,6 +4,7 @@
 
 #include "shell/FolderCopy.h"
 #include "shell/Folders.h"
+#include "shell/PlainMessageBox.h"
 #include "workspace/WorkspaceArchive.h"
 #include "workspace/WorkspaceModel.h"
 #include "workspace/WorkspaceSaveDialog.h"
@@ -259,7 +260,7 @@ bool WorkspaceManagerDialog::confirm(const QString &question)
 {
     if (m_confirm)
         return m_confirm(question);
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return PlainMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
 
@@ -269,5 +270,6 @@ void WorkspaceManagerDialog::showError(const QString &title, const QString &mess
     auto *box = new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
+    PlainMessageBox::keepPlain(box);
     box->show();
 }

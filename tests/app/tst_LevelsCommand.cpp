@@ -5,7 +5,6 @@
 #include "app/FormatBarSync.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowToolBars.h"
-#include "app/StylePreset.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
 #include "chart/QTAChartPlot.h"
@@ -18,6 +17,7 @@
 #include "studies/LevelPreset.h"
 #include "studies/PenToolSet.h"
 #include "studies/SaveStylePresetDialog.h"
+#include "studies/StylePreset.h"
 #include "studies/StyledLevelListEditDialog.h"
 
 #include <QCheckBox>

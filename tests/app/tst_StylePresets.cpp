@@ -5,7 +5,6 @@
 #include "app/FormatBarSync.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowToolBars.h"
-#include "app/StylePreset.h"
 #include "app/VantorelMainWindow.h"
 #include "app/VantorelMainWindowForm.h"
 #include "chart/QTAChartPlot.h"
@@ -17,6 +16,7 @@
 #include "studies/PenToolSet.h"
 #include "shell/FileNameValidator.h"
 #include "studies/SaveStylePresetDialog.h"
+#include "studies/StylePreset.h"
 
 #include <QCheckBox>
 #include <QDir>

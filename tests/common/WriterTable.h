@@ -50,7 +50,7 @@ inline const std::vector<WriterEntry> &writerTable()
         {"app/ExportToImageDialog.cpp", 4, {"picture", "user INI file"}},
         {"app/MainWindowWorkspaces.cpp", 2, {"user INI file", "file copy"}},
         {"app/OptionDialog.cpp", 1, {"user INI file"}},
-        {"app/StylePreset.cpp", 2, {"style preset (JSON)", "style preset (INI)"}},
+        {"studies/StylePreset.cpp", 2, {"style preset (JSON)", "style preset (INI)"}},
         {"app/VantorelApplication.cpp", 1, {"user INI file"}},
     };
     return table;

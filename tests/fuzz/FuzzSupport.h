@@ -107,4 +107,22 @@ inline void check(bool ok, const char *what, const QString &detail = QString())
         fail(what, detail);
 }
 
+// The set-up of a target that reads one file: the application, a fresh folder for the input
+// and the input written there under `name`.
+struct InputFile
+{
+    QString folder;
+    QString path;
+};
+
+inline InputFile inputFile(const QString &name, const QByteArray &text)
+{
+    application();
+    InputFile input;
+    input.folder = freshFolder();
+    input.path = input.folder + QLatin1Char('/') + name;
+    check(writeFile(input.path, text), "no scratch file");
+    return input;
+}
+
 } // namespace fuzz

@@ -21,11 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 256 * 1024)
         return 0;
-    fuzz::application();
     const QByteArray text = fuzz::bytes(data, size);
-    const QString folder = fuzz::freshFolder();
-    const QString path = folder + QStringLiteral("/alarms.ini");
-    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("alarms.ini"), text);
+    const QString &folder = input.folder;
+    const QString &path = input.path;
 
     QVector<PriceAlertItem *> alerts;
     QString error;

@@ -52,11 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    fuzz::application();
     const QByteArray text = fuzz::bytes(data, size);
-    const QString folder = fuzz::freshFolder();
-    const QString path = folder + QStringLiteral("/001eur-usd-m5.chart");
-    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("001eur-usd-m5.chart"), text);
+    const QString &folder = input.folder;
+    const QString &path = input.path;
 
     const QString problem = WorkspaceFolder::unreadable(path);
     if (!problem.isEmpty()) {

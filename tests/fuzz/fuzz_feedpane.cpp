@@ -28,11 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    fuzz::application();
-    const QString folder = fuzz::freshFolder();
-    const QString path = folder + QStringLiteral("/004.feed");
     const QByteArray text = fuzz::bytes(data, size);
-    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("004.feed"), text);
+    const QString &folder = input.folder;
+    const QString &path = input.path;
     const QString problem = WorkspaceFolder::unreadable(path);
     if (!problem.isEmpty()) {
         fuzz::check(fuzz::readFile(path) == text, "a refused pane file was changed", problem);

@@ -9,11 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 256 * 1024)
         return 0;
-    fuzz::application();
-    const QString folder = fuzz::freshFolder();
-    const QString path = folder + QStringLiteral("/mine.json");
     const QByteArray text = fuzz::bytes(data, size);
-    fuzz::check(fuzz::writeFile(path, text), "no scratch file");
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("mine.json"), text);
+    const QString &folder = input.folder;
+    const QString &path = input.path;
     QString error;
     const std::optional<LevelPreset> preset = LevelPreset::readFile(path, &error);
     if (!preset) {

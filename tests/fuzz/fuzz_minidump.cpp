@@ -26,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 1024 * 1024)
         return 0;
-    fuzz::application();
     const QByteArray dump = fuzz::bytes(data, size);
-    const QString path = fuzz::freshFolder() + QStringLiteral("/crash.dmp");
-    fuzz::check(fuzz::writeFile(path, dump), "no scratch file");
+    const QString path = fuzz::inputFile(QStringLiteral("crash.dmp"), dump).path;
     const MinidumpFileCheck::Verdict verdict = MinidumpFileCheck::check(path, 1024 * 1024);
     if (verdict != MinidumpFileCheck::Valid) {
         fuzz::check(!MinidumpFileCheck::describe(verdict, 1024 * 1024).isEmpty(), "a refused dump without a reason");

@@ -24,10 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    fuzz::application();
-    const QString folder = fuzz::freshFolder();
-    const QString path = folder + QStringLiteral("/mine.swatches");
-    fuzz::check(fuzz::writeFile(path, fuzz::bytes(data, size)), "no scratch file");
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("mine.swatches"), fuzz::bytes(data, size));
+    const QString &folder = input.folder;
+    const QString &path = input.path;
     applySwatches();
     const QVector<QRgb> defaults = palette();
     if (!loadSwatches(path).isEmpty()) {

@@ -11,9 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 256 * 1024)
         return 0;
-    fuzz::application();
-    const QString folder = fuzz::freshFolder();
-    fuzz::check(fuzz::writeFile(folder + QStringLiteral("/Mine"), fuzz::bytes(data, size)), "no scratch file");
+    const QString folder = fuzz::inputFile(QStringLiteral("Mine"), fuzz::bytes(data, size)).folder;
     WatchListFiles files(folder);
     QStringList symbols;
     if (!files.read(QStringLiteral("Mine"), &symbols))

@@ -106,6 +106,13 @@ private slots:
                                          << QList<Channel>{{" A ", " http://a.test/a "}};
         QTest::newRow("carriage return kept") << QStringLiteral("A\thttp://a.test/a\r\nB\thttp://a.test/b\r")
                                               << QList<Channel>{{"A", "http://a.test/a\r"}, {"B", "http://a.test/b\r"}};
+        // A title that starts with '#' or a backslash is stored after a backslash.
+        QTest::newRow("hash after a backslash") << QStringLiteral("\\#News\thttp://a.test/rss")
+                                                << QList<Channel>{{"#News", "http://a.test/rss"}};
+        QTest::newRow("backslash after a backslash") << QStringLiteral("\\\\News\thttp://a.test/rss")
+                                                     << QList<Channel>{{"\\News", "http://a.test/rss"}};
+        QTest::newRow("other backslash kept") << QStringLiteral("\\News\thttp://a.test/rss\n\\\thttp://b.test/rss")
+                                              << QList<Channel>{{"\\News", "http://a.test/rss"}, {"\\", "http://b.test/rss"}};
     }
 
     void parseLines()
@@ -368,6 +375,48 @@ private slots:
         QSignalSpy rereadResets(&reread, &RssChannelData::reset);
         QVERIFY(rereadResets.count() || rereadResets.wait());
         QCOMPARE(reread.count(), 2);
+    }
+
+    // Whatever a channel is called, the list saved and read again is the same list.
+    void titlesSurviveSaveAndRead_data()
+    {
+        QTest::addColumn<QList<Channel>>("list");
+        const QString a = QStringLiteral("http://a.test/rss");
+        const QString b = QStringLiteral("http://b.test/rss");
+        const QString c = QStringLiteral("http://c.test/rss");
+        for (const QString &title : {QStringLiteral("#one"), QStringLiteral(";two"), QStringLiteral(" three"),
+                                     QStringLiteral("a=b"), QStringLiteral("\"q\""), QStringLiteral("#"),
+                                     QStringLiteral("\\"), QStringLiteral("\\#x"), QStringLiteral("\\\\y"),
+                                     QStringLiteral("[group]"), QStringLiteral("")})
+            QTest::newRow(qPrintable(QStringLiteral("one: '%1'").arg(title))) << QList<Channel>{{title, a}};
+        QTest::newRow("two") << QList<Channel>{{QStringLiteral("#one"), a}, {QStringLiteral(";two"), b}};
+        QTest::newRow("two, the same title") << QList<Channel>{{QStringLiteral("#one"), a}, {QStringLiteral("#one"), b}};
+        QTest::newRow("three") << QList<Channel>{
+            {QStringLiteral(" three"), a}, {QStringLiteral("#one"), b}, {QStringLiteral("\"q\""), c}};
+    }
+    void titlesSurviveSaveAndRead()
+    {
+        QFETCH(QList<Channel>, list);
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("feeds.tab"));
+        RssChannelData data;
+        data.downloader()->setUrl(QUrl());
+        data.setFileName(fileName);
+        QSignalSpy resets(&data, &RssChannelData::reset);
+        QVERIFY(resets.count() || resets.wait());
+        for (const Channel &channel : list) {
+            const int row = data.addChannel(QUrl(channel.second));
+            data.setTitle(row, channel.first);
+        }
+        QCOMPARE(channels(data), list);
+        QVERIFY(data.save());
+
+        RssChannelData reread;
+        reread.downloader()->setUrl(QUrl());
+        QSignalSpy rereadResets(&reread, &RssChannelData::reset);
+        reread.setFileName(fileName);
+        QVERIFY(rereadResets.count() || rereadResets.wait());
+        QVERIFY2(channels(reread) == list, readFile(fileName).constData());
     }
 
     void saveToUnwritableFileKeepsTheOldOne()

@@ -2,6 +2,7 @@
 #include "common/WriterFaults.h"
 
 #include "studies/LevelPreset.h"
+#include "studies/StylePreset.h"
 #include "studies/Swatches.h"
 
 #include <QColorDialog>
@@ -9,7 +10,21 @@
 
 using namespace vantorel::test;
 
-// Swatches and level presets under the faults of the table of writers (tests/common).
+namespace {
+
+StylePreset stylePreset()
+{
+    StylePreset style;
+    style.pen = QPen(QColor(10, 20, 30), 2.5, Qt::DashLine);
+    style.brush = QBrush(QColor(200, 100, 50, 120));
+    style.extendLeft = true;
+    style.extendRight = false;
+    return style;
+}
+
+} // namespace
+
+// Swatches, level presets and style presets under the faults of the table of writers (tests/common).
 class tst_StudyWriters : public QObject
 {
     Q_OBJECT
@@ -38,6 +53,29 @@ private slots:
         checkWriterUnderFault(scratchDir(), "fib.json", "{}", WriterFault(fault), [&](const QString &path) {
             FileWriteResult result;
             result.ok = preset.writeFile(path, &result.reason);
+            return result;
+        });
+    }
+
+    void stylePresetJson_data() { addWriterFaultRows("style preset (JSON)"); }
+    void stylePresetJson()
+    {
+        QFETCH(int, fault);
+        checkWriterUnderFault(scratchDir(), "thin.json", "{\"stylePreset\": {}}", WriterFault(fault),
+                              [](const QString &path) {
+                                  FileWriteResult result;
+                                  result.ok = stylePreset().writeJsonFile(path, &result.reason);
+                                  return result;
+                              });
+    }
+
+    void stylePresetIni_data() { addWriterFaultRows("style preset (INI)"); }
+    void stylePresetIni()
+    {
+        QFETCH(int, fault);
+        checkWriterUnderFault(scratchDir(), "thin.ini", "[style]\nold=1\n", WriterFault(fault), [](const QString &path) {
+            FileWriteResult result;
+            result.ok = stylePreset().writeIniFile(path, &result.reason);
             return result;
         });
     }

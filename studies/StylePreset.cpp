@@ -1,13 +1,28 @@
-#include "app/StylePreset.h"
+#include "studies/StylePreset.h"
 
-#include "chartwindow/AtomicSettingsFile.h"
 #include "shell/FileWriter.h"
+#include "shell/IniEdit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 
+#include <cmath>
+
 namespace {
+
+// A style the program does not know is no style Qt can draw (and no value of its type): the
+// usual one instead. Custom dashes and gradient or texture fills need more than a number.
+Qt::PenStyle penStyleOf(int style)
+{
+    return style >= Qt::NoPen && style <= Qt::DashDotDotLine ? Qt::PenStyle(style) : Qt::SolidLine;
+}
+
+Qt::BrushStyle brushStyleOf(int style)
+{
+    return style >= Qt::NoBrush && style <= Qt::DiagCrossPattern ? Qt::BrushStyle(style) : Qt::SolidPattern;
+}
 
 QColor colorOf(const QString &name, double opacity)
 {
@@ -16,9 +31,17 @@ QColor colorOf(const QString &name, double opacity)
     return color;
 }
 
+// Wider than any line the format bar draws by far; a preset file may say anything.
+constexpr double maximumPenWidth = 100;
+
 QPen penOf(const QString &name, double opacity, int style, double width)
 {
-    QPen pen(QBrush(colorOf(name, opacity), Qt::SolidPattern), width, Qt::PenStyle(style), Qt::SquareCap,
+    // A width that is no number, infinite (which JSON cannot hold) or below zero is no width:
+    // the usual one instead.
+    if (!std::isfinite(width) || width < 0)
+        width = 1;
+    width = qMin(width, maximumPenWidth);
+    QPen pen(QBrush(colorOf(name, opacity), Qt::SolidPattern), width, penStyleOf(style), Qt::SquareCap,
              Qt::BevelJoin);
     return pen;
 }
@@ -64,7 +87,7 @@ std::optional<StylePreset> StylePreset::fromJsonDocument(const QByteArray &data)
         const QJsonObject o = fill.toObject();
         result.brush = QBrush(colorOf(o.value(QStringLiteral("color")).toString(),
                                       o.value(QStringLiteral("opacity")).toDouble()),
-                              Qt::BrushStyle(o.value(QStringLiteral("style")).toInt()));
+                              brushStyleOf(o.value(QStringLiteral("style")).toInt()));
     }
     const QJsonValue extend = preset.value(QStringLiteral("extend"));
     if (extend.isObject()) {
@@ -118,7 +141,7 @@ std::optional<StylePreset> StylePreset::fromIni(QSettings &settings)
     if (groups.contains(QStringLiteral("fill")))
         result.brush = QBrush(colorOf(settings.value(QStringLiteral("fill/color")).toString(),
                                       settings.value(QStringLiteral("fill/opacity")).toDouble()),
-                              Qt::BrushStyle(settings.value(QStringLiteral("fill/style")).toInt()));
+                              brushStyleOf(settings.value(QStringLiteral("fill/style")).toInt()));
     if (groups.contains(QStringLiteral("extend"))) {
         if (settings.contains(QStringLiteral("extend/extendL")))
             result.extendLeft = settings.value(QStringLiteral("extend/extendL")).toBool();
@@ -158,8 +181,10 @@ bool StylePreset::writeIniFile(const QString &path, QString *error) const
 {
     // A new file put in place whole: a preset saved under the name of an older one keeps none of
     // its keys (a fill the new one leaves out), and a failed write leaves the older one as it was.
-    AtomicSettingsFile file(path);
-    if (QSettings *settings = file.settings())
-        writeIni(*settings);
-    return file.commit(error);
+    IniEdit file(path, IniEdit::Anew);
+    writeIni(*file.settings());
+    const FileWriteResult written = file.commit();
+    if (!written.ok && error)
+        *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.reason);
+    return written.ok;
 }

@@ -1,0 +1,139 @@
+// Any text as a watch-list pane's file of a workspace (.watchlist): the workspace's check first;
+// a file it takes is read by the pane, over a session with its tables, written and read again by
+// another pane to the same pane.
+
+#include "FuzzSupport.h"
+
+#include "shell/LinkSymbol.h"
+#include "tables/FakeTableSession.h"
+#include "tables/TableView.h"
+#include "tables/WatchListWidget.h"
+#include "workspace/WorkspaceFolder.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QSettings>
+
+namespace {
+
+// The lists the pane may name: made once, never changed by a pane that only reads.
+const QString &listFolder()
+{
+    static const QString folder = [] {
+        const QString path = fuzz::scratch() + QStringLiteral("/watchlists");
+        QDir().mkpath(path);
+        fuzz::writeFile(path + QStringLiteral("/Mine"), "EUR/USD\nGBP/USD\n");
+        fuzz::writeFile(path + QStringLiteral("/Metals"), "XAU/USD\n");
+        return path;
+    }();
+    return folder;
+}
+
+// The columns as the user sees them: each one's place, width and whether it is hidden, and the
+// sort. Not the header's saved bytes: it keeps the widths of hidden columns in a hash, whose
+// order differs from one header to the next.
+QByteArray columnsOf(const QHeaderView *header)
+{
+    QByteArray text;
+    for (int i = 0; i < header->count(); ++i)
+        text += QByteArray::number(header->visualIndex(i)) + (header->isSectionHidden(i) ? " hidden " : " ")
+                + QByteArray::number(header->sectionSize(i)) + ';';
+    return text + " sorted by " + QByteArray::number(header->sortIndicatorSection()) + ' '
+           + QByteArray::number(int(header->sortIndicatorOrder()));
+}
+
+struct PaneState
+{
+    QString list;
+    QStringList symbols;
+    int channel = 0;
+    QByteArray columns;
+    bool toolbar = false;
+    bool autosave = false;
+    QPoint position;
+    QSize size;
+
+    bool operator==(const PaneState &o) const
+    {
+        return list == o.list && symbols == o.symbols && channel == o.channel && columns == o.columns
+               && toolbar == o.toolbar && autosave == o.autosave && position == o.position && size == o.size;
+    }
+    QString text() const
+    {
+        return QStringLiteral("list %1 [%2] channel %3 columns %4 toolbar %5 autosave %6 at %7,%8 size %9x%10")
+            .arg(list, symbols.join(QLatin1Char(',')))
+            .arg(channel)
+            .arg(QString::fromLatin1(columns))
+            .arg(toolbar)
+            .arg(autosave)
+            .arg(position.x())
+            .arg(position.y())
+            .arg(size.width())
+            .arg(size.height());
+    }
+};
+
+// A pane in its frame, as a workspace opens it: its settings, then the frame's place.
+struct Pane
+{
+    QWidget frame;
+    WatchListWidget *list;
+
+    Pane(TableSession *session, const QString &path) : list(new WatchListWidget(session, &frame, listFolder()))
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        list->readSettings(settings);
+        list->readWindowSettings(settings);
+    }
+
+    PaneState state() const
+    {
+        PaneState s;
+        s.list = list->currentListName();
+        s.symbols = list->symbols();
+        s.channel = list->linkSymbol()->channel();
+        s.columns = columnsOf(list->tableView()->horizontalHeader());
+        s.toolbar = list->showToolbarAction()->isChecked();
+        s.autosave = list->autosaveAction()->isChecked();
+        s.position = frame.pos();
+        s.size = frame.size();
+        return s;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 64 * 1024)
+        return 0;
+    const QByteArray text = fuzz::bytes(data, size);
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("003.watchlist"), text);
+    const QString &folder = input.folder;
+    const QString &path = input.path;
+    listFolder();
+    static FakeTableSession *session = [] {
+        auto *s = new FakeTableSession;
+        s->setTablesLoaded();
+        return s;
+    }();
+    const QString problem = WorkspaceFolder::unreadable(path);
+    if (!problem.isEmpty()) {
+        fuzz::check(fuzz::readFile(path) == text, "a refused pane file was changed", problem);
+        return 0;
+    }
+    Pane first(session, path);
+    const PaneState read = first.state();
+    QString error;
+    fuzz::check(first.list->writeToWorkspace(folder, QStringLiteral("004"), &error), "a pane read cannot be written",
+                error);
+    fuzz::check(fuzz::readFile(path) == text, "reading a pane file changed it");
+    const QString saved = folder + QStringLiteral("/004.watchlist");
+    const QString again = WorkspaceFolder::unreadable(saved);
+    fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);
+    Pane second(session, saved);
+    const PaneState back = second.state();
+    fuzz::check(back == read, "a pane file written and read again is another pane",
+                read.text() + QStringLiteral("\n----\n") + back.text());
+    return 0;
+}
