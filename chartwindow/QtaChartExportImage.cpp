@@ -3,6 +3,7 @@
 #include "chartwindow/QTAChartChart.h"
 #include "shell/ImageFileWriter.h"
 #include "shell/SaveFileName.h"
+#include "shell/PlainMessageBox.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -55,7 +56,7 @@ void QtaChartExportImage::exportPlots()
     if (fileName.isEmpty())
         return;
     if (!exportPlots(fileName))
-        QMessageBox::warning(chart(), tr("Export To"), m_error);
+        PlainMessageBox::warning(chart(), tr("Export To"), m_error);
 }
 
 bool QtaChartExportImage::exportPlots(QString &filePath)

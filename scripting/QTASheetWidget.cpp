@@ -5,6 +5,7 @@
 #include "scripting/SheetFormulaEditorWidget.h"
 #include "scripting/ScriptWidgets.h"
 #include "scripting/Spreadsheet.h"
+#include "shell/PlainMessageBox.h"
 
 #include <QAction>
 #include <QDir>
@@ -227,7 +228,7 @@ void QTASheetWidget::writeCsv(QString fileName)
             QStringList names;
             for (const QString &path : replaced)
                 names << QDir::toNativeSeparators(path);
-            if (QMessageBox::question(this, tr("Save Spreadsheet"),
+            if (PlainMessageBox::question(this, tr("Save Spreadsheet"),
                                       tr("Saving the spreadsheet also writes %1, which already exists.\n"
                                          "Do you want to replace what is there?")
                                           .arg(names.join(tr(" and "))),

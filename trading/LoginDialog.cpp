@@ -10,6 +10,7 @@
 #include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 #include "trading/PasswordLineEdit.h"
+#include "shell/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -491,6 +492,8 @@ void LoginDialog::onLoginFailed(QString errorString)
     const bool refused = m_brokerConnect && m_brokerConnect->sessionClient()->lastLoginRefused();
     box->setInformativeText(
         failureHint(refused, m_connection->currentText(), QDateTime::currentMSecsSinceEpoch()));
+    // The broker's words and the connection's name, as they stand.
+    PlainMessageBox::keepPlain(box);
     box->show();
 }
 

@@ -168,6 +168,8 @@ private slots:
         QVERIFY(box);
         QCOMPARE(box->text(), failed.at(0).at(0).toString());
         QVERIFY(!box->text().contains(QLatin1String("wrong")));
+        // The broker's words are shown as they stand, never laid out as markup.
+        QCOMPARE(box->textFormat(), Qt::PlainText);
         dialog->close();
     }
 
