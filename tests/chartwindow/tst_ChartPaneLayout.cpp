@@ -1176,7 +1176,8 @@ private slots:
                     QVERIFY2(last < top + expected.at(i) && last > top + expected.at(i) / 2, qPrintable(where));
                 top += expected.at(i) + splitter->handleWidth();
             }
-            QCOMPARE(top - splitter->handleWidth(), total(expected) + splitter->handleWidth() * (panes.size() - 1));
+            // And nothing below the bottom pane: the panes fill the picture.
+            QCOMPARE(picture.height(), top - splitter->handleWidth());
 
             // A shorter chart shares from the heights left, and taller again gives them back.
             const int frame = mdi.window->height() - total(splitter->sizes());
