@@ -432,6 +432,10 @@ void ChartSplitter::paneRemoved(int index, const QList<int> &before)
     // The heights the panes followed (restored shares as laid out, or own ones), or else
     // those shown, less the pane that left.
     QList<int> own = before == m_fitted && m_own.size() == before.size() ? m_own : before;
+    // Laid out in restored shares, the panes own the heights the state was saved with: the
+    // shares of a chart shorter for now would become the heights they keep once it is tall.
+    if (m_restored.size() == before.size() && !m_fitted.isEmpty() && before == m_fitted)
+        own = m_restored;
     m_restored.clear();
     if (index < 1 || own.size() != count() + 1 || !isVisible() || hasHiddenPane()) {
         m_own.clear();

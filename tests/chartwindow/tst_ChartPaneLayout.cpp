@@ -1090,12 +1090,23 @@ private slots:
     {
         QTest::addColumn<int>("studies");
         QTest::addColumn<int>("removed");
-        for (int studies = 1; studies <= 3; ++studies) {
-            QTest::addRow("%d, the top one", studies) << studies << 0;
-            if (studies > 2)
-                QTest::addRow("%d, the middle one", studies) << studies << 1;
-            if (studies > 1)
-                QTest::addRow("%d, the bottom one", studies) << studies << studies - 1;
+        // Heights the user dragged, or ones read from a chart file.
+        QTest::addColumn<bool>("read");
+        // Removed while the chart is too short for those heights, and made tall again.
+        QTest::addColumn<bool>("shorter");
+        for (bool shorter : {false, true}) {
+            for (bool read : {false, true}) {
+                const QByteArray origin = QByteArray(read ? "read" : "set") + (shorter ? ", shorter" : "");
+                for (int studies = 1; studies <= 3; ++studies) {
+                    QTest::addRow("%s, %d, the top one", origin.constData(), studies) << studies << 0 << read << shorter;
+                    if (studies > 2)
+                        QTest::addRow("%s, %d, the middle one", origin.constData(), studies)
+                            << studies << 1 << read << shorter;
+                    if (studies > 1)
+                        QTest::addRow("%s, %d, the bottom one", origin.constData(), studies)
+                            << studies << studies - 1 << read << shorter;
+                }
+            }
         }
     }
 
@@ -1103,6 +1114,8 @@ private slots:
     {
         QFETCH(int, studies);
         QFETCH(int, removed);
+        QFETCH(bool, read);
+        QFETCH(bool, shorter);
         static const char *const names[] = {"RSI", "MACD", "Stoch"};
         // Heights unlike each other, so a height moved to another pane shows; the price pane
         // under twice the studies, so what it owns counts on a shorter chart.
@@ -1127,15 +1140,31 @@ private slots:
             const QList<int> least = leastHeights(mdi.chart);
             for (int i = 0; i < set.size(); ++i)
                 QVERIFY2(set.at(i) > least.at(i) + 10, qPrintable(sizesText(set) + QStringLiteral(" of ") + sizesText(least)));
-            splitter->setSizes(set);
+            if (read) {
+                QSettings opened(dir.filePath(QStringLiteral("opened.chart")), QSettings::IniFormat);
+                opened.setValue(QStringLiteral("splitterSizes"), ChartSplitter::stateWithSizes(splitter->saveState(), set));
+                ChartFile::readSettings(mdi.chart, opened);
+            } else {
+                splitter->setSizes(set);
+            }
             mdi.settle();
             QCOMPARE(splitter->sizes(), set);
+            const int tall = mdi.window->height();
+            if (shorter) {
+                mdi.window->resize(800, tall - 330);
+                mdi.settle();
+                QVERIFY2(splitter->sizes().at(1) < set.at(1), qPrintable(sizesText(splitter->sizes())));
+            }
 
             QPointer<IndicatorPlot> gone = mdi.chart->indicatorPanes().at(removed);
             mdi.chart->removeIndicator(gone.data());
             QTRY_VERIFY(!gone);
             QTRY_COMPARE(splitter->sizes().size(), studies);
             mdi.settle();
+            if (shorter) {
+                mdi.window->resize(800, tall);
+                mdi.settle();
+            }
             expected = set;
             expected[0] += set.at(1 + removed) + splitter->handleWidth();
             expected.removeAt(1 + removed);
