@@ -1240,6 +1240,76 @@ private slots:
         QTRY_COMPARE(mdi.chart->splitter()->sizes(), expected);
     }
 
+    // A chart saved in the same turn of the event loop as a study pane is removed (before the
+    // pane is gone from the window) holds the heights of the panes left: one for each study it
+    // keeps, the removed pane's room with the price pane; read back, each pane has its own.
+    void chartSavedAsAPaneIsRemoved_data()
+    {
+        QTest::addColumn<int>("studies");
+        QTest::addColumn<int>("removed");
+        for (int studies = 1; studies <= 3; ++studies) {
+            QTest::addRow("%d, the top one", studies) << studies << 0;
+            if (studies > 2)
+                QTest::addRow("%d, the middle one", studies) << studies << 1;
+            if (studies > 1)
+                QTest::addRow("%d, the bottom one", studies) << studies << studies - 1;
+        }
+    }
+
+    void chartSavedAsAPaneIsRemoved()
+    {
+        QFETCH(int, studies);
+        QFETCH(int, removed);
+        static const char *const names[] = {"RSI", "MACD", "Stoch"};
+        static const int heights[] = {150, 120, 100};
+        QTemporaryDir dir;
+        QString path;
+        QList<int> expected;
+        {
+            MdiChart mdi;
+            mdi.window->setGeometry(0, 0, 800, 760);
+            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+            mdi.loadWaveBars();
+            for (int i = 0; i < studies; ++i)
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+            ChartSplitter *splitter = mdi.chart->splitter();
+            QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
+            mdi.settle();
+            QList<int> set{0};
+            for (int i = 0; i < studies; ++i)
+                set.append(heights[i]);
+            set[0] = total(splitter->sizes()) - total(set);
+            splitter->setSizes(set);
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), set);
+            expected = set;
+            expected[0] += set.at(1 + removed) + splitter->handleWidth();
+            expected.removeAt(1 + removed);
+
+            QPointer<IndicatorPlot> gone = mdi.chart->indicatorPanes().at(removed);
+            mdi.chart->removeIndicator(gone.data());
+            QString error;
+            QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("001"), &error), qPrintable(error));
+            path = ChartFile::workspaceFileName(dir.path(), QStringLiteral("001"), mdi.chart->symbol(), mdi.chart->interval());
+            QTRY_VERIFY(!gone);
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), expected);
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), expected);
+
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 800, 760);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        for (int i = 0; i < studies; ++i)
+            if (i != removed)
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+        ChartFile::readSettings(mdi.chart, settings);
+        mdi.settle();
+        QTRY_COMPARE(mdi.chart->splitter()->sizes(), expected);
+    }
+
     // A chart made shorter a pixel at a time, across the heights where its bottom study pane
     // comes down to its least (and its axis from two labels to one): each resize lays the
     // panes out once, and what it lays out stays; no pane grows as the chart shrinks, nor
