@@ -267,7 +267,9 @@ void ChartSplitter::fitTo(const QList<int> &own)
         return;
     m_own = own;
     const QList<int> kept = keptLeast(fitted, leastHeights());
-    if (kept != sizes())
+    // A splitter that laid a pane out itself (the room of one removed) saves the height it
+    // had before: the heights are set also where they are already shown.
+    if (kept != sizes() || stateSizes(saveState()) != kept)
         setSizes(kept);
     m_fitted = sizes();
 }
@@ -407,6 +409,18 @@ void ChartSplitter::recordShown()
         m_shown = sizes();
 }
 
+void ChartSplitter::takePane(QWidget *pane)
+{
+    if (!pane || indexOf(pane) < 0)
+        return;
+    // A widget given another parent is hidden first, and a hidden pane has no height.
+    m_taken = pane;
+    m_takenFrom = sizes();
+    pane->setParent(nullptr);
+    m_taken = nullptr;
+    m_takenFrom.clear();
+}
+
 void ChartSplitter::childEvent(QChildEvent *event)
 {
     // The heights as they were, with the pane that leaves.
@@ -416,7 +430,7 @@ void ChartSplitter::childEvent(QChildEvent *event)
         for (int i = 0; i < count() && removed < 0; ++i)
             if (widget(i) == event->child())
                 removed = i;
-        before = sizes();
+        before = event->child() == m_taken && m_takenFrom.size() == count() ? m_takenFrom : sizes();
     }
     QSplitter::childEvent(event);
     // Every new height of a pane (a drag, heights set by code, a resize) is looked at.
@@ -432,6 +446,10 @@ void ChartSplitter::paneRemoved(int index, const QList<int> &before)
     // The heights the panes followed (restored shares as laid out, or own ones), or else
     // those shown, less the pane that left.
     QList<int> own = before == m_fitted && m_own.size() == before.size() ? m_own : before;
+    // Laid out in restored shares, the panes own the heights the state was saved with: the
+    // shares of a chart shorter for now would become the heights they keep once it is tall.
+    if (m_restored.size() == before.size() && !m_fitted.isEmpty() && before == m_fitted)
+        own = m_restored;
     m_restored.clear();
     if (index < 1 || own.size() != count() + 1 || !isVisible() || hasHiddenPane()) {
         m_own.clear();
@@ -444,6 +462,13 @@ void ChartSplitter::paneRemoved(int index, const QList<int> &before)
     const qint64 room = qint64(std::max(0, own.at(index))) + handleWidth();
     own.removeAt(index);
     own[0] = int(std::min<qint64>(own.first() + room, QWIDGETSIZE_MAX));
+    if (own.size() == 1) {
+        // The price pane alone: all of it, as shown and as saved.
+        setSizes(own);
+        m_own.clear();
+        m_fitted.clear();
+        return;
+    }
     fitTo(own);
 }
 

@@ -32,6 +32,9 @@ public:
     // heights; a plain QSplitter would leave a short chart's price pane at its minimum.
     void insertPane(int index, QWidget *pane);
     void addPane(QWidget *pane) { insertPane(-1, pane); }
+    // Takes a study pane out at once, its owner deleting it later: the heights of the panes
+    // left are laid out, and saved, from here on, not once the pane is deleted.
+    void takePane(QWidget *pane);
     // QSplitter::restoreState, then the heights made sane; the panes keep the shares of the
     // state's heights when the chart is laid out at another height.
     bool restorePanes(const QByteArray &state);
@@ -110,4 +113,7 @@ private:
     // The heights last shown, and whether a look at them is queued.
     QList<int> m_shown;
     bool m_recordQueued = false;
+    // The pane being taken out and the heights before: it is hidden as it leaves.
+    QWidget *m_taken = nullptr;
+    QList<int> m_takenFrom;
 };

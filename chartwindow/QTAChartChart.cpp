@@ -1445,6 +1445,9 @@ void QTAChartChart::removeIndicator(IndicatorPlot *indicator)
         bottom->enableAxis(QwtPlot::xBottom, true);
     }
     indicator->disconnect(this);
+    // Out of the splitter now: a chart saved before the pane is deleted holds the panes left.
+    if (indicator->parentWidget() == m_splitter)
+        m_splitter->takePane(indicator);
     indicator->deleteLater();
 }
 

@@ -1083,6 +1083,233 @@ private slots:
         QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), user);
     }
 
+    // A study pane removed, from the top, the middle or the bottom: its room and handle go to
+    // the price pane and every other pane keeps its height to the pixel, as shown, through a
+    // shorter chart and back, in the chart file and after a restart.
+    void removedPaneKeepsTheOthersHeights_data()
+    {
+        QTest::addColumn<int>("studies");
+        QTest::addColumn<int>("removed");
+        // Heights the user dragged, or ones read from a chart file.
+        QTest::addColumn<bool>("read");
+        // Removed while the chart is too short for those heights, and made tall again.
+        QTest::addColumn<bool>("shorter");
+        for (bool shorter : {false, true}) {
+            for (bool read : {false, true}) {
+                const QByteArray origin = QByteArray(read ? "read" : "set") + (shorter ? ", shorter" : "");
+                for (int studies = 1; studies <= 3; ++studies) {
+                    QTest::addRow("%s, %d, the top one", origin.constData(), studies) << studies << 0 << read << shorter;
+                    if (studies > 2)
+                        QTest::addRow("%s, %d, the middle one", origin.constData(), studies)
+                            << studies << 1 << read << shorter;
+                    if (studies > 1)
+                        QTest::addRow("%s, %d, the bottom one", origin.constData(), studies)
+                            << studies << studies - 1 << read << shorter;
+                }
+            }
+        }
+    }
+
+    void removedPaneKeepsTheOthersHeights()
+    {
+        QFETCH(int, studies);
+        QFETCH(int, removed);
+        QFETCH(bool, read);
+        QFETCH(bool, shorter);
+        static const char *const names[] = {"RSI", "MACD", "Stoch"};
+        // Heights unlike each other, so a height moved to another pane shows; the price pane
+        // under twice the studies, so what it owns counts on a shorter chart.
+        static const int heights[] = {150, 120, 100};
+        QTemporaryDir dir;
+        QString path;
+        QList<int> expected;
+        {
+            MdiChart mdi;
+            mdi.window->setGeometry(0, 0, 800, 760);
+            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+            mdi.loadWaveBars();
+            for (int i = 0; i < studies; ++i)
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+            ChartSplitter *splitter = mdi.chart->splitter();
+            QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
+            mdi.settle();
+            QList<int> set{0};
+            for (int i = 0; i < studies; ++i)
+                set.append(heights[i]);
+            set[0] = total(splitter->sizes()) - total(set);
+            const QList<int> least = leastHeights(mdi.chart);
+            for (int i = 0; i < set.size(); ++i)
+                QVERIFY2(set.at(i) > least.at(i) + 10, qPrintable(sizesText(set) + QStringLiteral(" of ") + sizesText(least)));
+            if (read) {
+                QSettings opened(dir.filePath(QStringLiteral("opened.chart")), QSettings::IniFormat);
+                opened.setValue(QStringLiteral("splitterSizes"), ChartSplitter::stateWithSizes(splitter->saveState(), set));
+                ChartFile::readSettings(mdi.chart, opened);
+            } else {
+                splitter->setSizes(set);
+            }
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), set);
+            const int tall = mdi.window->height();
+            if (shorter) {
+                mdi.window->resize(800, tall - 330);
+                mdi.settle();
+                QVERIFY2(splitter->sizes().at(1) < set.at(1), qPrintable(sizesText(splitter->sizes())));
+            }
+
+            QPointer<IndicatorPlot> gone = mdi.chart->indicatorPanes().at(removed);
+            mdi.chart->removeIndicator(gone.data());
+            QTRY_VERIFY(!gone);
+            QTRY_COMPARE(splitter->sizes().size(), studies);
+            mdi.settle();
+            if (shorter) {
+                mdi.window->resize(800, tall);
+                mdi.settle();
+            }
+            expected = set;
+            expected[0] += set.at(1 + removed) + splitter->handleWidth();
+            expected.removeAt(1 + removed);
+            QCOMPARE(splitter->sizes(), expected);
+
+            // On the picture: each pane's canvas in a colour of its own, its border where the
+            // heights put it.
+            QList<QTAChartPlot *> panes{mdi.chart->pricePane()};
+            for (IndicatorPlot *pane : mdi.chart->indicatorPanes())
+                panes.append(pane);
+            static const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 170, 0), qRgb(0, 0, 255)};
+            for (int i = 0; i < panes.size(); ++i) {
+                panes.at(i)->setCanvasBackground(QColor(colours[i]));
+                panes.at(i)->replot();
+            }
+            const QImage picture = splitter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const int x = panes.first()->canvas()->mapTo(splitter, QPoint(3, 0)).x();
+            int top = 0;
+            for (int i = 0; i < panes.size(); ++i) {
+                // The rows of the pane's colour down the canvas's left edge.
+                int first = -1;
+                int last = -1;
+                for (int y = 0; y < picture.height(); ++y) {
+                    if (picture.pixel(x, y) == colours[i]) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                    }
+                }
+                QVERIFY2(first >= 0, qPrintable(QStringLiteral("pane %1 not drawn").arg(i)));
+                const QString where = QStringLiteral("pane %1 drawn from %2 to %3, laid out %4 at %5")
+                                          .arg(i).arg(first).arg(last).arg(expected.at(i)).arg(top);
+                QVERIFY2(first >= top && first <= top + 3, qPrintable(where));
+                // The bottom pane's canvas ends above the time axis.
+                if (i < panes.size() - 1)
+                    QVERIFY2(last <= top + expected.at(i) - 1 && last >= top + expected.at(i) - 4, qPrintable(where));
+                else
+                    QVERIFY2(last < top + expected.at(i) && last > top + expected.at(i) / 2, qPrintable(where));
+                top += expected.at(i) + splitter->handleWidth();
+            }
+            // And nothing below the bottom pane: the panes fill the picture.
+            QCOMPARE(picture.height(), top - splitter->handleWidth());
+
+            // A shorter chart shares from the heights left, and taller again gives them back.
+            const int frame = mdi.window->height() - total(splitter->sizes());
+            mdi.window->resize(800, mdi.window->height() - 150);
+            mdi.settle();
+            const QList<int> shorter = splitter->sizes();
+            if (studies > 1)
+                QCOMPARE(shorter, ChartSplitter::keptLeast(ChartSplitter::fittedSizes(expected, total(shorter)),
+                                                           leastHeights(mdi.chart)));
+            mdi.window->resize(800, frame + total(expected));
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), expected);
+
+            QString error;
+            QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("001"), &error), qPrintable(error));
+            path = ChartFile::workspaceFileName(dir.path(), QStringLiteral("001"), mdi.chart->symbol(), mdi.chart->interval());
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), expected);
+
+        // A restart: the studies left, read into a chart as tall, have the heights shown.
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 800, 760);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        for (int i = 0; i < studies; ++i)
+            if (i != removed)
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+        ChartFile::readSettings(mdi.chart, settings);
+        mdi.settle();
+        QTRY_COMPARE(mdi.chart->splitter()->sizes(), expected);
+    }
+
+    // A chart saved in the same turn of the event loop as a study pane is removed (before the
+    // pane is gone from the window) holds the heights of the panes left: one for each study it
+    // keeps, the removed pane's room with the price pane; read back, each pane has its own.
+    void chartSavedAsAPaneIsRemoved_data()
+    {
+        QTest::addColumn<int>("studies");
+        QTest::addColumn<int>("removed");
+        for (int studies = 1; studies <= 3; ++studies) {
+            QTest::addRow("%d, the top one", studies) << studies << 0;
+            if (studies > 2)
+                QTest::addRow("%d, the middle one", studies) << studies << 1;
+            if (studies > 1)
+                QTest::addRow("%d, the bottom one", studies) << studies << studies - 1;
+        }
+    }
+
+    void chartSavedAsAPaneIsRemoved()
+    {
+        QFETCH(int, studies);
+        QFETCH(int, removed);
+        static const char *const names[] = {"RSI", "MACD", "Stoch"};
+        static const int heights[] = {150, 120, 100};
+        QTemporaryDir dir;
+        QString path;
+        QList<int> expected;
+        {
+            MdiChart mdi;
+            mdi.window->setGeometry(0, 0, 800, 760);
+            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+            mdi.loadWaveBars();
+            for (int i = 0; i < studies; ++i)
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+            ChartSplitter *splitter = mdi.chart->splitter();
+            QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
+            mdi.settle();
+            QList<int> set{0};
+            for (int i = 0; i < studies; ++i)
+                set.append(heights[i]);
+            set[0] = total(splitter->sizes()) - total(set);
+            splitter->setSizes(set);
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), set);
+            expected = set;
+            expected[0] += set.at(1 + removed) + splitter->handleWidth();
+            expected.removeAt(1 + removed);
+
+            QPointer<IndicatorPlot> gone = mdi.chart->indicatorPanes().at(removed);
+            mdi.chart->removeIndicator(gone.data());
+            QString error;
+            QVERIFY2(ChartFile::writeToWorkspace(mdi.chart, dir.path(), QStringLiteral("001"), &error), qPrintable(error));
+            path = ChartFile::workspaceFileName(dir.path(), QStringLiteral("001"), mdi.chart->symbol(), mdi.chart->interval());
+            QTRY_VERIFY(!gone);
+            mdi.settle();
+            QCOMPARE(splitter->sizes(), expected);
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), expected);
+
+        MdiChart mdi;
+        mdi.window->setGeometry(0, 0, 800, 760);
+        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+        mdi.loadWaveBars();
+        for (int i = 0; i < studies; ++i)
+            if (i != removed)
+                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+        ChartFile::readSettings(mdi.chart, settings);
+        mdi.settle();
+        QTRY_COMPARE(mdi.chart->splitter()->sizes(), expected);
+    }
+
     // A chart made shorter a pixel at a time, across the heights where its bottom study pane
     // comes down to its least (and its axis from two labels to one): each resize lays the
     // panes out once, and what it lays out stays; no pane grows as the chart shrinks, nor

@@ -137,6 +137,39 @@ private slots:
         QCOMPARE(updates.size(), 1);
     }
 
+    // One detached hears nothing more from the session: not the connect, not a tick, from
+    // the SDK's threads; one beside it on the same thread and session hears both, and shows
+    // when they have come.
+    void detachedListenersPostNothing()
+    {
+        auto *detached = new PriceUpdateObservable;
+        detached->setSession(h->session);
+        detached->moveToThread(worker);
+        connect(worker, &QThread::finished, detached, &QObject::deleteLater);
+        std::atomic<int> heard{0};
+        connect(detached, &PriceUpdateObservable::priceUpdated, detached, [&heard](PriceUpdate) { ++heard; },
+                Qt::DirectConnection);
+        detached->addSymbol(QStringLiteral("EUR/USD"));
+        observable->addSymbol(QStringLiteral("EUR/USD"));
+        detached->detachListeners();
+
+        QString error;
+        QVERIFY2(h->login(&error), qPrintable(error));
+        QTRY_COMPARE(receivedFor(QStringLiteral("EUR/USD")), 1);
+        for (int batch = 1; batch <= 2; ++batch) {
+            advance(2000);
+            QTRY_VERIFY(receivedFor(QStringLiteral("EUR/USD")) > batch);
+        }
+        // Whatever the SDK posted to the thread has run once a call queued after it has; the
+        // calls of its own callers still arrive.
+        int subscribers = 0;
+        QMetaObject::invokeMethod(
+            detached, [&] { subscribers = detached->subscriberCount(QStringLiteral("EUR/USD")); },
+            Qt::BlockingQueuedConnection);
+        QCOMPARE(heard.load(), 0);
+        QCOMPARE(subscribers, 1);
+    }
+
     void pricesReachMediatorSubscribers()
     {
         haverlund::brokerconnect::PriceHistoryHandler handler;

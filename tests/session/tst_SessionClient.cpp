@@ -15,12 +15,19 @@
 #include "session/SessionProfile.h"
 #include "session/StoredPassword.h"
 
+#include "marketdata/PriceUpdateObservable.h"
+
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 using namespace haverlund::brokerconnect;
 using hvdata::session::SessionState;
@@ -60,6 +67,53 @@ struct Fixture {
         QMetaObject::invokeMethod(client(), [&done] { done = true; }, Qt::QueuedConnection);
         return QTest::qWaitFor([&done] { return done; }, 5000);
     }
+};
+
+// A session that, like the SDK, keeps every status listener subscribed (the client's and the
+// live prices'), and counts the live prices' answers to a status: what asks it for the
+// offers table on the client's worker thread.
+class ListeningSession : public fakesdk::Session
+{
+public:
+    ~ListeningSession() override
+    {
+        for (IBCSessionStatus *listener : qAsConst(listeners))
+            listener->release();
+    }
+    void subscribeSessionStatus(IBCSessionStatus *listener) override
+    {
+        QMutexLocker lock(&mutex);
+        listener->addRef();
+        listeners.append(listener);
+    }
+    void unsubscribeSessionStatus(IBCSessionStatus *listener) override
+    {
+        QMutexLocker lock(&mutex);
+        if (listeners.removeOne(listener))
+            listener->release();
+    }
+    IBCLoginRules *getLoginRules() override
+    {
+        if (QThread::currentThread() == worker)
+            ++answered;
+        return nullptr;
+    }
+    // Tells every listener of `s` from a thread of its own, as the SDK does, and returns once
+    // they have all been told.
+    void statusFromSdkThread(Status s)
+    {
+        std::thread sdk([this, s] {
+            QMutexLocker lock(&mutex);
+            for (IBCSessionStatus *listener : qAsConst(listeners))
+                listener->onSessionStatusChanged(s);
+        });
+        sdk.join();
+    }
+
+    QMutex mutex;
+    QList<IBCSessionStatus *> listeners;
+    QThread *worker = nullptr;
+    std::atomic<int> answered{0};
 };
 
 } // namespace
@@ -595,6 +649,39 @@ private slots:
         QCOMPARE(manager->refCount(), before);
         QCoreApplication::processEvents();
         QCOMPARE(manager->refCount(), before);
+    }
+
+    // A status the SDK tells while the client's worker thread ends (after its last event,
+    // before its event dispatcher goes) posts nothing to the live prices living there: a post
+    // then may reach the dispatcher as it is deleted. The thread's end and the status are made
+    // to meet in the thread's finished signal; whatever was posted is run there, where the
+    // live prices would answer it. Repeated, as the end of a thread is where it went wrong.
+    void statusAtTheWorkerThreadsEndPostsNothing()
+    {
+        for (int round = 0; round < 200; ++round) {
+            BCPtr<ListeningSession> session(new ListeningSession);
+            std::shared_ptr<yarlow::Log> log;
+            std::shared_ptr<LogRecorder> records;
+            std::tie(log, records) = LogRecorder::make();
+            auto *client = new SessionClient(log, session.get());
+            PriceUpdateObservable *prices = client->priceUpdateObservable();
+            QThread *worker = client->workerThread();
+            session->worker = worker;
+            QVERIFY(!session->listeners.isEmpty());
+            // A status while the thread runs is answered there: the count sees it.
+            session->statusFromSdkThread(IBCSessionStatus::Connected);
+            QTRY_COMPARE(session->answered.load(), 1);
+            std::atomic<bool> ended{false};
+            QObject::connect(worker, &QThread::finished, worker, [&] {
+                session->statusFromSdkThread(IBCSessionStatus::Connected);
+                QCoreApplication::sendPostedEvents(prices);
+                ended = true;
+            }, Qt::DirectConnection);
+            delete client;
+            QVERIFY(ended);
+            QVERIFY2(session->answered.load() == 1,
+                     qPrintable(QStringLiteral("round %1: a status reached the live prices as their thread ended").arg(round)));
+        }
     }
 
     void queriesWithoutSessionParts()
