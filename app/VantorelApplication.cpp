@@ -86,6 +86,15 @@
 
 namespace {
 
+// For tests of freezes in the program itself: the freeze grace in milliseconds that
+// VANTOREL_TEST_FREEZE_GRACE gives, read once. Unset, the watchdog keeps its own.
+void setTestFreezeGrace()
+{
+    static const int grace = qEnvironmentVariableIntValue("VANTOREL_TEST_FREEZE_GRACE");
+    if (grace > 0)
+        ScriptWatchdog::instance().setGrace(std::chrono::milliseconds(grace));
+}
+
 ColorScheme &currentColorScheme()
 {
     static ColorScheme scheme;
@@ -632,6 +641,7 @@ void VantorelApplication::openRunningScriptRecord()
     // A script that a kill had to end (it froze the program past its limit) is no healthy run
     // ended by the user, nor is one that froze it for a while, however often: the next start
     // sets it aside.
+    setTestFreezeGrace();
     ScriptWatchdog::instance().setRecord(m_runningScripts.get());
 }
 
@@ -660,7 +670,7 @@ QString VantorelApplication::setAsideScript(const QString &script, ScriptEnd end
     case ScriptEnd::OverranInAll:
         how = tr("%1 froze: the script %2 ran on past its time limits for %3 in all, and did not run again until "
                  "the program was ended")
-                  .arg(applicationName(), shown, ScriptEngine::limitText(int(ScriptWatchdog::overrunGrace.count())));
+                  .arg(applicationName(), shown, ScriptEngine::limitText(int(ScriptWatchdog::instance().grace().count())));
         break;
     case ScriptEnd::EndedByUser:
         how = tr("%1 did not answer: the script %2 had not returned, and the program was ended at the user's word "
