@@ -125,6 +125,7 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
 
     m_log->handler = m_logModel->logHandler();
     m_log->info(QStringLiteral("Welcome to ") + applicationName() + QLatin1Char(' ') + applicationVersion());
+    setTestFreezeGrace();
 
     if (dataDir().isEmpty())
         initDataDir();
@@ -641,7 +642,6 @@ void VantorelApplication::openRunningScriptRecord()
     // A script that a kill had to end (it froze the program past its limit) is no healthy run
     // ended by the user, nor is one that froze it for a while, however often: the next start
     // sets it aside.
-    setTestFreezeGrace();
     ScriptWatchdog::instance().setRecord(m_runningScripts.get());
 }
 
