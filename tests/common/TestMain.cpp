@@ -37,6 +37,12 @@ QString &scratch()
     return path;
 }
 
+QStringList &runArguments()
+{
+    static QStringList arguments;
+    return arguments;
+}
+
 // What QtTest runs of a class, one "function" or "function:tag" per row, in the order it runs
 // them: read from a run of this program with -datatags (QtTest lists and quits), so that the
 // rows are the ones the class's data functions make. Empty, and `error` set, on failure.
@@ -140,6 +146,11 @@ QString scratchDir()
     return scratch();
 }
 
+QStringList testArguments()
+{
+    return runArguments();
+}
+
 } // namespace vantorel::test
 
 int main(int argc, char **argv)
@@ -237,6 +248,8 @@ int main(int argc, char **argv)
             testArgs.push_back(row.data());
     }
     const int testArgc = int(testArgs.size());
+    for (int i = 1; i < testArgc; ++i)
+        runArguments().append(QString::fromLocal8Bit(testArgs[i]));
     testArgs.push_back(nullptr);
     int failures = 0;
     int ran = 0;
