@@ -558,10 +558,10 @@ private slots:
         ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
-        // Each run its limit and half the grace of its own time: the menu's half the grace past
-        // its limit, a chart's a second less. Waits are long: on a busy machine that time comes
-        // slowly.
-        const int length = backtrackingLength(ScriptEngine::LoadLimit + kGrace / 2);
+        // Each run its limit and 0.7 of the grace of its own time: the menu's 0.7 of the grace
+        // past its limit, a chart's a second less; runs a third shorter than measured still add
+        // up to the grace. Waits are long: on a busy machine that time comes slowly.
+        const int length = backtrackingLength(ScriptEngine::LoadLimit + kGrace * 7 / 10);
         const QByteArray slowStudy = "var obj = { name: 'Slow', curves: [{}], exec: function() { return [[1]]; } };\n"
                                      "/a*a*a*b/.test('a'.repeat("
                                      + QByteArray::number(length) + "));\n";
