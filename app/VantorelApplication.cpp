@@ -87,6 +87,15 @@
 
 namespace {
 
+// For tests of freezes in the program itself: the freeze grace in milliseconds that
+// VANTOREL_TEST_FREEZE_GRACE gives, read once. Unset, the watchdog keeps its own.
+void setTestFreezeGrace()
+{
+    static const int grace = qEnvironmentVariableIntValue("VANTOREL_TEST_FREEZE_GRACE");
+    if (grace > 0)
+        ScriptWatchdog::instance().setGrace(std::chrono::milliseconds(grace));
+}
+
 ColorScheme &currentColorScheme()
 {
     static ColorScheme scheme;
@@ -117,6 +126,7 @@ VantorelApplication::VantorelApplication(int &argc, char **argv)
 
     m_log->handler = m_logModel->logHandler();
     m_log->info(QStringLiteral("Welcome to ") + applicationName() + QLatin1Char(' ') + applicationVersion());
+    setTestFreezeGrace();
 
     if (dataDir().isEmpty())
         initDataDir();
@@ -663,7 +673,7 @@ QString VantorelApplication::setAsideScript(const QString &script, ScriptEnd end
     case ScriptEnd::OverranInAll:
         how = tr("%1 froze: the script %2 ran on past its time limits for %3 in all, and did not run again until "
                  "the program was ended")
-                  .arg(applicationName(), shown, ScriptEngine::limitText(int(ScriptWatchdog::overrunGrace.count())));
+                  .arg(applicationName(), shown, ScriptEngine::limitText(int(ScriptWatchdog::instance().grace().count())));
         break;
     case ScriptEnd::EndedByUser:
         how = tr("%1 did not answer: the script %2 had not returned, and the program was ended at the user's word "

@@ -99,7 +99,7 @@ QString ScriptEngine::interruptedText() const
         return QCoreApplication::translate("ScriptEngine",
                                            "Script not run: it ran on past its time limits for %1 in all and froze the "
                                            "program. It runs again only after the program is started again.")
-            .arg(limitText(int(ScriptWatchdog::overrunGrace.count())));
+            .arg(limitText(int(ScriptWatchdog::instance().grace().count())));
     return QCoreApplication::translate("ScriptEngine", "Script interrupted: it ran longer than %1.").arg(limitText(m_timeLimit));
 }
 

@@ -155,6 +155,22 @@ std::chrono::milliseconds ScriptWatchdog::overrunOf(const QByteArray &script)
     return std::chrono::duration_cast<std::chrono::milliseconds>(total);
 }
 
+std::chrono::milliseconds ScriptWatchdog::grace()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_grace);
+}
+
+void ScriptWatchdog::setGrace(std::chrono::milliseconds grace)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_grace = grace;
+    }
+    // A run already past the new grace is frozen at the next look.
+    m_wake.notify_all();
+}
+
 void ScriptWatchdog::setOverrunMark(volatile char *mark)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -61,6 +61,10 @@ public:
     // The script's overruns so far, the running one's included.
     std::chrono::milliseconds overrunOf(const QByteArray &script);
 
+    // The overruns that freeze a script; tests shorten it, the program keeps overrunGrace.
+    std::chrono::milliseconds grace();
+    void setGrace(std::chrono::milliseconds grace);
+
     // The byte set to 1 while some run is frozen and to 0 once none is (it ended after all);
     // null for none. Written from the watchdog's thread: it must stay valid until replaced.
     void setOverrunMark(volatile char *mark);
@@ -94,7 +98,7 @@ private:
     Duration overrunOf(const Run &run, Duration now) const;
     void freeze(Run &run);
 
-    const Duration m_grace;
+    Duration m_grace;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::map<quint64, Run> m_runs;

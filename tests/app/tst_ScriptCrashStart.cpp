@@ -13,7 +13,6 @@
 #include "scripting/RunningScriptRecord.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptIndicatorPlot.h"
-#include "scripting/ScriptWatchdog.h"
 #include "shell/FolderCopy.h"
 #include "shell/Folders.h"
 #include "shell/ProfileLock.h"
@@ -86,7 +85,18 @@ using ProgramRun::processState;
 using ProgramRun::reportRunStarted;
 using ProgramRun::reportRuns;
 using ProgramRun::ReportRunsEnder;
-using ProgramRun::startProgram;
+
+// The freeze grace of the program's runs here: half the program's own, so that a freeze comes
+// sooner; the studies' lengths below are measured in it.
+constexpr int kGrace = 5000;
+
+// A start of the program itself with that grace.
+std::unique_ptr<QProcess> startGraced(const ProgramRun::Home &home)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("VANTOREL_TEST_FREEZE_GRACE"), QString::number(kGrace));
+    return ProgramRun::startProgram(home, extra);
+}
 
 // Stops the program (SIGSTOP) at a moment its record names `script` (empty: names no script).
 // False when no such moment came.
@@ -190,6 +200,7 @@ bool checkedStart(const QString &profile, const QString &scratch, const QString 
                   const QString &offered = QString(), bool cancel = false)
 {
     QProcessEnvironment env = ProgramRun::testEnvironment(profile, scratch);
+    env.insert(QStringLiteral("VANTOREL_TEST_FREEZE_GRACE"), QString::number(kGrace));
     if (frozenHolder > 0)
         env.insert(QStringLiteral("VANTOREL_TEST_FROZEN_HOLDER"), QString::number(frozenHolder));
     if (!offered.isEmpty())
@@ -229,7 +240,7 @@ class tst_ScriptCrashStart : public QObject
         }();
         const QString looping = home.indicators() + QStringLiteral("/looping.js");
         [&] {
-            std::unique_ptr<QProcess> first = startProgram(home);
+            std::unique_ptr<QProcess> first = startGraced(home);
             QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
             QVERIFY2(stopWhenNamed(first.get(), home.record(), looping, 120000), outputOf(first.get()).constData());
             // Studies run on the main thread.
@@ -250,7 +261,7 @@ class tst_ScriptCrashStart : public QObject
 
     // A start of the program that freezes while the custom studies menu reads frozen.js (the
     // indicators folder also holds calm.js), left running once the record marks it frozen.
-    // Five seconds of the study's own time past its limit it is not yet marked: a study that
+    // Half the grace of the study's own time past its limit it is not yet marked: a study that
     // runs that long past its limit is no freeze. Gives the study's path.
     static QString startFrozen(const ProgramRun::Home &home, std::unique_ptr<QProcess> *run)
     {
@@ -261,7 +272,7 @@ class tst_ScriptCrashStart : public QObject
         }();
         const QString frozen = home.indicators() + QStringLiteral("/frozen.js");
         [&] {
-            *run = startProgram(home);
+            *run = startGraced(home);
             QProcess *first = run->get();
             QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
             const pid_t pid = pid_t(first->processId());
@@ -273,15 +284,15 @@ class tst_ScriptCrashStart : public QObject
             // The main thread runs the study: its own time from here on is the study's.
             const qint64 named = threadCpuMs(pid, pid);
             QVERIFY(named >= 0);
-            QTRY_VERIFY_WITH_TIMEOUT(threadCpuMs(pid, pid) >= named + ScriptEngine::LoadLimit + 5000
+            QTRY_VERIFY_WITH_TIMEOUT(threadCpuMs(pid, pid) >= named + ScriptEngine::LoadLimit + kGrace / 2
                                          || first->state() == QProcess::NotRunning,
                                      90000);
             left = RunningScriptRecord::read(home.record());
             QCOMPARE(left.script, frozen);
-            QVERIFY2(!left.frozen && left.overran.isEmpty(), "marked frozen 5 s past its limit");
-            // Marked some 11 s of its own time after the study's start (its limit and the
-            // grace): a run not marked by 3 s of its time after that fails here, at once.
-            const qint64 due = named + ScriptEngine::LoadLimit + ScriptWatchdog::overrunGrace.count() + 3000;
+            QVERIFY2(!left.frozen && left.overran.isEmpty(), "marked frozen half the grace past its limit");
+            // Marked its limit and the grace of its own time after the study's start: a run not
+            // marked by 3 s of its time after that fails here, at once.
+            const qint64 due = named + ScriptEngine::LoadLimit + kGrace + 3000;
             QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), left.frozen)
                                          || threadCpuMs(pid, pid) >= due || first->state() == QProcess::NotRunning,
                                      90000);
@@ -392,7 +403,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        std::unique_ptr<QProcess> second = startProgram(home);
+        std::unique_ptr<QProcess> second = startGraced(home);
         QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
         QByteArray output;
         // The first window has opened its workspace: three charts on a profile that had none.
@@ -463,7 +474,7 @@ private slots:
         writeBytes(values, study);
         writeBytes(home.indicators() + QStringLiteral("/calm.js"), kCalmStudy);
 
-        std::unique_ptr<QProcess> run = startProgram(home);
+        std::unique_ptr<QProcess> run = startGraced(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
         // The first window has opened its workspace, which comes after the studies menu.
         QTRY_VERIFY_WITH_TIMEOUT(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
@@ -491,15 +502,15 @@ private slots:
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
         QVERIFY(QDir().mkpath(home.indicators()));
-        // Some 4 s of its own time in one call: past the menu's limit, and ending well within
-        // the grace after it.
+        // Its limit and half the grace of its own time in one call: past the menu's limit, and
+        // ending well within the grace after it.
         const QString heavy = home.indicators() + QStringLiteral("/heavy.js");
         const QByteArray heavyStudy = "var obj = { name: 'Heavy', curves: [{}], exec: function() { return [[1]]; } };\n"
                                       "/a*a*a*b/.test('a'.repeat("
-                                      + QByteArray::number(backtrackingLength(4000)) + "));\n";
+                                      + QByteArray::number(backtrackingLength(ScriptEngine::LoadLimit + kGrace / 2)) + "));\n";
         writeBytes(heavy, heavyStudy);
 
-        std::unique_ptr<QProcess> run = startProgram(home);
+        std::unique_ptr<QProcess> run = startGraced(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
         const pid_t pid = pid_t(run->processId());
         RunningScriptRecord::LeftOver left;
@@ -519,7 +530,7 @@ private slots:
         // How long it stands still is what is tried: longer than the grace.
         QElapsedTimer stopped;
         stopped.start();
-        while (stopped.elapsed() < ScriptWatchdog::overrunGrace.count() + 3000)
+        while (stopped.elapsed() < kGrace + 3000)
             QTest::qSleep(100);
         const qint64 before = threadCpuMs(pid, pid);
         QCOMPARE(::kill(pid, SIGCONT), 0);
@@ -547,9 +558,10 @@ private slots:
         ProgramRun::Home home;
         QVERIFY(home.dir.isValid());
         const ReportRunsEnder reports{home};
-        // Each run some 6 s of its own time: the menu's 5 s past its limit, a chart's 4 s. Waits
-        // are long: on a busy machine that time comes slowly.
-        const int length = backtrackingLength(6000);
+        // Each run its limit and 0.7 of the grace of its own time: the menu's 0.7 of the grace
+        // past its limit, a chart's a second less; runs a third shorter than measured still add
+        // up to the grace. Waits are long: on a busy machine that time comes slowly.
+        const int length = backtrackingLength(ScriptEngine::LoadLimit + kGrace * 7 / 10);
         const QByteArray slowStudy = "var obj = { name: 'Slow', curves: [{}], exec: function() { return [[1]]; } };\n"
                                      "/a*a*a*b/.test('a'.repeat("
                                      + QByteArray::number(length) + "));\n";
@@ -563,7 +575,7 @@ private slots:
                        "[chart]\nsymbol=EUR/USD\ninterval=m5\ndataFeed=Haverlund\n"
                        "[indicators]\n000\\name=slow.js\n000\\type=js\n");
 
-        std::unique_ptr<QProcess> first = startProgram(home);
+        std::unique_ptr<QProcess> first = startGraced(home);
         QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
         const pid_t pid = pid_t(first->processId());
         RunningScriptRecord::LeftOver left;
@@ -575,9 +587,9 @@ private slots:
         QVERIFY(named >= 0);
         // The menu's and the charts' runs, one after another or side by side, add up: the study
         // is listed before they are done, though no run alone comes near the grace (the runs'
-        // length is chosen so). Their limits and the grace are some 15 s of the main thread's
+        // length is chosen so). Their limits and the grace are some 11 s of the main thread's
         // time; a study not listed well after that fails here, not at the test's time-out.
-        const qint64 due = named + 3 * ScriptEngine::StudyLimit + ScriptWatchdog::overrunGrace.count() + 15000;
+        const qint64 due = named + 3 * ScriptEngine::StudyLimit + kGrace + 15000;
         QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), !left.overran.isEmpty())
                                      || threadCpuMs(pid, pid) >= due || first->state() == QProcess::NotRunning,
                                  240000);
@@ -597,7 +609,7 @@ private slots:
         QVERIFY(first->waitForFinished(60000));
         QCOMPARE(RunningScriptRecord::read(home.record()).culprits(), QStringList(slow));
 
-        std::unique_ptr<QProcess> second = startProgram(home);
+        std::unique_ptr<QProcess> second = startGraced(home);
         QVERIFY2(second->waitForStarted(30000), qPrintable(second->errorString()));
         answered = false;
         QTRY_VERIFY2_WITH_TIMEOUT((answered = answered || ProfileLock::holderAnswers(home.profile(), 1000) == ProfileLock::Answered)
@@ -609,7 +621,8 @@ private slots:
         QVERIFY(!QFile::exists(slow));
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output = outputOf(second.get()), output.contains(aside.first().toUtf8())), 30000);
-        QVERIFY2(output.contains("ran on past its time limits for 10 s in all"), output.constData());
+        QVERIFY2(output.contains("ran on past its time limits for " + ScriptEngine::limitText(kGrace).toUtf8() + " in all"),
+                 output.constData());
         QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
         QVERIFY(second->waitForFinished(60000));
         QVERIFY(!QFile::exists(home.record()));
@@ -662,7 +675,7 @@ private slots:
         QVERIFY(QDir().mkpath(home.indicators()));
         writeBytes(home.indicators() + QStringLiteral("/calm.js"), kCalmStudy);
 
-        std::unique_ptr<QProcess> run = startProgram(home);
+        std::unique_ptr<QProcess> run = startGraced(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
                                      || run->state() == QProcess::NotRunning,
@@ -695,7 +708,7 @@ private slots:
         const QString looping = home.indicators() + QStringLiteral("/looping.js");
         writeBytes(looping, kLoopingStudy);
 
-        std::unique_ptr<QProcess> run = startProgram(home);
+        std::unique_ptr<QProcess> run = startGraced(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
         QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), outputOf(run.get()).constData());
         const pid_t thread = otherThread(run.get());
@@ -728,7 +741,7 @@ private slots:
         const QString looping = home.indicators() + QStringLiteral("/looping.js");
         writeBytes(looping, kLoopingStudy);
 
-        std::unique_ptr<QProcess> run = startProgram(home);
+        std::unique_ptr<QProcess> run = startGraced(home);
         QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
         QVERIFY2(stopWhenNamed(run.get(), home.record(), looping, 120000), outputOf(run.get()).constData());
         ::kill(pid_t(run->processId()), SIGKILL);

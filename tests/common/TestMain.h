@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 
 class QCoreApplication;
@@ -20,6 +21,10 @@ bool registerApplicationFactory(ApplicationFactory factory);
 // A scratch folder unique to this test run; HOME and the XDG folders point into it so that
 // no test touches the user's own files.
 QString scratchDir();
+
+// The arguments QtTest runs the classes with: its options, then the functions and rows named
+// on the command line or dealt to this shard ("function" or "function:tag").
+QStringList testArguments();
 
 } // namespace vantorel::test
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TestMain.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -338,11 +340,14 @@ inline QString rowFailureInChild(const char *testClass, const QStringList &allRo
     if (!runs) {
         runs = std::make_shared<Runs>();
         runs->rows = allRows;
-        // A run of one row starts only its child.
-        for (const QString &argument : QCoreApplication::arguments()) {
+        // A run of some rows (named on the command line, or a shard's) starts only their children.
+        QStringList named;
+        for (const QString &argument : vantorel::test::testArguments()) {
             if (argument.startsWith(function + QLatin1Char(':')))
-                runs->rows = QStringList{row};
+                named.append(argument.mid(function.size() + 1));
         }
+        if (!named.isEmpty())
+            runs->rows = named;
     }
     const int parallel = qMax(2, QThread::idealThreadCount() / 2);
     // A child that runs this long has hung; the slowest take seconds.

@@ -114,9 +114,9 @@ QString verdict(const Test262Suite::Case &test, const QJSValue &result, const QJ
 
 } // namespace
 
-QVector<QPair<QString, bool>> Test262Suite::parts(const QString &root, int most)
+QVector<Test262Suite::Part> Test262Suite::parts(const QString &root, int most)
 {
-    QVector<QPair<QString, bool>> found;
+    QVector<Part> found;
     const QDir tests(QDir(root).filePath(QStringLiteral("test")));
     std::function<void(const QString &)> split = [&](const QString &part) {
         const QDir folder(tests.filePath(part));
@@ -125,11 +125,13 @@ QVector<QPair<QString, bool>> Test262Suite::parts(const QString &root, int most)
             ++count;
         if (count <= most) {
             if (count > 0)
-                found.append({part, true});
+                found.append({part, true, 0, 1});
             return;
         }
-        if (!folder.entryList({QStringLiteral("*.js")}, QDir::Files).isEmpty())
-            found.append({part, false});
+        const int own = folder.entryList({QStringLiteral("*.js")}, QDir::Files).size();
+        const int slices = (own + most - 1) / most;
+        for (int slice = 0; slice < slices; ++slice)
+            found.append({part, false, slice, slices});
         for (const QString &sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
             split(part.isEmpty() ? sub : part + QLatin1Char('/') + sub);
     };
@@ -138,7 +140,8 @@ QVector<QPair<QString, bool>> Test262Suite::parts(const QString &root, int most)
     return found;
 }
 
-Test262Suite::Test262Suite(const QString &root, const QString &part, bool subfolders) : m_root(root)
+Test262Suite::Test262Suite(const QString &root, const QString &part, bool subfolders, int slice, int slices)
+    : m_root(root)
 {
     QDirIterator it(QDir(root).filePath(QStringLiteral("test/") + part), {QStringLiteral("*.js")}, QDir::Files,
                     subfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
@@ -147,6 +150,8 @@ Test262Suite::Test262Suite(const QString &root, const QString &part, bool subfol
         paths.append(it.next());
     // The order of the folder's listing is not fixed.
     std::sort(paths.begin(), paths.end());
+    if (slices > 1)
+        paths = paths.mid(paths.size() * slice / slices, paths.size() * (slice + 1) / slices - paths.size() * slice / slices);
     const QDir top(root);
     for (const QString &path : paths) {
         Case test;

@@ -33,12 +33,24 @@ public:
         bool strict;
     };
 
-    // The tests in the folder part of the suite (below "test"), with its subfolders or not.
-    explicit Test262Suite(const QString &root, const QString &part = QString(), bool subfolders = true);
-    // The parts of the suite, each with at most about that many tests: a folder with more is
-    // split into its subfolders, its own files being a part without subfolders. Each is a
-    // path below "test", with the flag for its subfolders.
-    static QVector<QPair<QString, bool>> parts(const QString &root, int most);
+    // A part of the suite: the tests in a folder below "test", with its subfolders or not, or
+    // one of `slices` runs of its files in their order.
+    struct Part
+    {
+        QString path;
+        bool subfolders = true;
+        int slice = 0;
+        int slices = 1;
+    };
+
+    // The tests in the folder part of the suite (below "test"), with its subfolders or not;
+    // only the slice-th of `slices` runs of them in their order.
+    explicit Test262Suite(const QString &root, const QString &part = QString(), bool subfolders = true, int slice = 0,
+                          int slices = 1);
+    // The parts of the suite, each with at most that many tests: a folder with more is split
+    // into its subfolders, its own files being a part without subfolders, sliced when they are
+    // more.
+    static QVector<Part> parts(const QString &root, int most);
 
     bool isValid() const { return !m_cases.isEmpty(); }
     const QVector<Case> &cases() const { return m_cases; }

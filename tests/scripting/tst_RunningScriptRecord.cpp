@@ -732,7 +732,13 @@ private slots:
         writeFile(file, "var obj = { name: 'F', curves: [{}], exec: function() { debug('exec'); return [[1]]; } };\n");
         ScriptWatchdog &watchdog = ScriptWatchdog::instance();
         watchdog.setRecord(m_record.get());
-        const auto restore = qScopeGuard([&watchdog] { watchdog.setRecord(nullptr); });
+        // A short grace: the program's own would spin this thread for ten seconds.
+        const auto grace = std::chrono::milliseconds(300);
+        watchdog.setGrace(grace);
+        const auto restore = qScopeGuard([&watchdog] {
+            watchdog.setRecord(nullptr);
+            watchdog.setGrace(ScriptWatchdog::overrunGrace);
+        });
         const QByteArray name = RunningScriptRecord::nameOf(file);
         {
             // A run of it that this thread keeps going past its limit, as a built-in the
@@ -741,8 +747,7 @@ private slots:
             const quint64 ticket = watchdog.arm(&engine, 0, name);
             QVERIFY(ticket != 0);
             // Within the grace of this thread's time, and a little for the watchdog's looks.
-            QVERIFY(vantorel::test::busyUntil([&] { return watchdog.isFrozen(name); },
-                                              ScriptWatchdog::overrunGrace + std::chrono::seconds(2)));
+            QVERIFY(vantorel::test::busyUntil([&] { return watchdog.isFrozen(name); }, grace + std::chrono::seconds(2)));
             QVERIFY(watchdog.disarm(ticket));
         }
         QCOMPARE(RunningScriptRecord::read(m_record->fileName()).overran, QStringList(file));

@@ -73,13 +73,16 @@ private slots:
     // that passes on a plain engine passes on the guarded one, but for the few above, and so does
     // every test that ends a plain engine's process. The two parts of the suite lie in the folder
     // shared beside the source tree.
-    // Each row is a part of a few hundred tests, which QtTest's watchdog times on its own: a
-    // whole part of the suite ran past it on a busy machine.
+    // Each row is a part of at most a few hundred tests, which QtTest's watchdog times on its
+    // own: a whole part of the suite ran past it on a busy machine. Small parts also deal evenly
+    // over the class's shards.
     void guardsKeepTheLanguage_data()
     {
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("part");
         QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<int>("slice");
+        QTest::addColumn<int>("slices");
         // The folders may be named in the environment, as for a work tree that has no shared
         // folder beside it.
         const QString roots[] = {
@@ -89,11 +92,14 @@ private slots:
             const QString name = QFileInfo(root).fileName();
             const auto parts = Test262Suite::parts(root, 250);
             if (parts.isEmpty())
-                QTest::newRow(qPrintable(name)) << root << QString() << true;
-            for (const auto &part : parts) {
-                QTest::newRow(qPrintable(name + QStringLiteral(": ") + (part.first.isEmpty() ? QStringLiteral("all") : part.first)
-                                         + (part.second ? QString() : QStringLiteral(" (files)"))))
-                    << root << part.first << part.second;
+                QTest::newRow(qPrintable(name)) << root << QString() << true << 0 << 1;
+            for (const Test262Suite::Part &part : parts) {
+                const QString files = part.subfolders ? QString()
+                                      : part.slices == 1
+                                          ? QStringLiteral(" (files)")
+                                          : QStringLiteral(" (files %1 of %2)").arg(part.slice + 1).arg(part.slices);
+                QTest::newRow(qPrintable(name + QStringLiteral(": ") + (part.path.isEmpty() ? QStringLiteral("all") : part.path) + files))
+                    << root << part.path << part.subfolders << part.slice << part.slices;
             }
         }
     }
@@ -103,7 +109,9 @@ private slots:
         QFETCH(QString, root);
         QFETCH(QString, part);
         QFETCH(bool, subfolders);
-        const Test262Suite suite(root, part, subfolders);
+        QFETCH(int, slice);
+        QFETCH(int, slices);
+        const Test262Suite suite(root, part, subfolders, slice, slices);
         if (!suite.isValid())
             QSKIP(qPrintable(QStringLiteral("No test262 suite in %1.").arg(root)));
         const QVector<Test262Suite::Run> runs = suite.runs();
