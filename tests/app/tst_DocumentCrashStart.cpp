@@ -105,6 +105,30 @@ QByteArray recordLeftReading(const QString &document, bool crashed, bool armed)
     return bytesOf(record.fileName());
 }
 
+#if defined(Q_OS_LINUX) && defined(VANTOREL_PROGRAM)
+// A run of the program that aborts in the middle of reading `document` (a test's hook): its
+// crash handler marks the record, which names that file alone.
+void runAbortingWhileReading(const ProgramRun::Home &home, const ProgramRun::ReportRunsEnder &reports,
+                             const QString &document)
+{
+    QProcessEnvironment hook;
+    hook.insert(QStringLiteral("VANTOREL_TEST_ABORT_READING"), QFileInfo(document).fileName());
+    std::unique_ptr<QProcess> run = ProgramRun::startProgram(home, hook);
+    QVERIFY2(run->waitForStarted(30000), qPrintable(run->errorString()));
+    QVERIFY2(run->waitForFinished(120000), ProgramRun::outputOf(run.get()).constData());
+    QCOMPARE(run->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(run->exitCode(), int(SIGABRT));
+    const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
+    QCOMPARE(left.document, document);
+    QCOMPARE(left.script, QString());
+    QVERIFY(left.crashed);
+    QVERIFY(left.crashHandlerArmed);
+    QCOMPARE(left.documentCulprit(), document);
+    QVERIFY(ProgramRun::reportRunStarted(home));
+    reports.endAll();
+}
+#endif
+
 } // namespace
 
 // A document file of a workspace that ends the program while it is read is set aside at the
@@ -134,21 +158,9 @@ private slots:
         const QString crashing = deskOf(home.profile()) + QStringLiteral("/002gbpusd-H1.chart");
         const QByteArray crashingBytes = bytesOf(crashing);
 
-        QProcessEnvironment hook;
-        hook.insert(QStringLiteral("VANTOREL_TEST_ABORT_READING"), QStringLiteral("002gbpusd-H1.chart"));
-        std::unique_ptr<QProcess> first = ProgramRun::startProgram(home, hook);
-        QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
-        QVERIFY2(first->waitForFinished(120000), ProgramRun::outputOf(first.get()).constData());
-        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
-        QCOMPARE(first->exitCode(), int(SIGABRT));
-        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
-        QCOMPARE(left.document, crashing);
-        QCOMPARE(left.script, QString());
-        QVERIFY(left.crashed);
-        QVERIFY(left.crashHandlerArmed);
-        QCOMPARE(left.documentCulprit(), crashing);
-        QVERIFY(ProgramRun::reportRunStarted(home));
-        reports.endAll();
+        runAbortingWhileReading(home, reports, crashing);
+        if (QTest::currentTestFailed())
+            return;
         // The crash left the file as it was.
         QCOMPARE(bytesOf(crashing), crashingBytes);
 
@@ -185,17 +197,7 @@ private slots:
         const QString list = home.profile() + QStringLiteral("/watchlists/mine");
         writeBytes(list, "EUR/USD\n");
 
-        QProcessEnvironment hook;
-        hook.insert(QStringLiteral("VANTOREL_TEST_ABORT_READING"), QStringLiteral("mine"));
-        std::unique_ptr<QProcess> first = ProgramRun::startProgram(home, hook);
-        QVERIFY2(first->waitForStarted(30000), qPrintable(first->errorString()));
-        QVERIFY2(first->waitForFinished(120000), ProgramRun::outputOf(first.get()).constData());
-        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
-        const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(home.record());
-        QVERIFY(left.crashed);
-        QCOMPARE(left.documentCulprit(), list);
-        QVERIFY(ProgramRun::reportRunStarted(home));
-        reports.endAll();
+        runAbortingWhileReading(home, reports, list);
 #endif
     }
 

@@ -3,6 +3,8 @@
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
+#include "WorkspaceWindowFixture.h"
+
 #include "app/KeptAsideWarning.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowToolBars.h"
@@ -203,22 +205,11 @@ private:
 
 // The main window's workspaces: save and read of the documents, start-up, switching, autosave
 // and the window settings of config.ini.
-class tst_MainWindowWorkspaces : public QObject
+class tst_MainWindowWorkspaces : public QObject, private WorkspaceWindowFixture
 {
     Q_OBJECT
 
 private:
-    VantorelMainWindow *window = nullptr;
-    QString root;
-
-    VantorelMainWindow *newWindow()
-    {
-        auto *created = new VantorelMainWindow(nullptr);
-        created->resize(1200, 800);
-        created->show();
-        return created;
-    }
-
     // A workspace folder made and activated the way the window does it.
     void activate(const QString &name)
     {
@@ -230,27 +221,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        root = dataDir(QStringLiteral("workspaces"));
-        QDir(root).removeRecursively();
-        root = dataDir(QStringLiteral("workspaces"));
-        QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("workspace"));
-        window = newWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
-
-    void cleanup()
-    {
-        delete window;
-        window = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QSettings config(configFile(), QSettings::IniFormat);
-        config.remove(QStringLiteral("workspace"));
-        config.remove(QStringLiteral("widgets"));
-        config.remove(QStringLiteral("window"));
-        QDir(root).removeRecursively();
-    }
+    void init() { startWindow(); }
+    void cleanup() { endWindow(); }
 
     void savesInCreationOrderAndReadsInKindOrder()
     {

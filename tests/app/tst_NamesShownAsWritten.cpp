@@ -2,6 +2,8 @@
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
+#include "WorkspaceWindowFixture.h"
+
 #include "app/KeptAsideWarning.h"
 #include "app/MainWindowCharts.h"
 #include "app/MainWindowWorkspaces.h"
@@ -100,22 +102,11 @@ QString visibleBoxTitled(QWidget *window, const QString &title, QMessageBox **fo
 
 // Every message that names a file, folder or workspace of the user's shows the name as it was
 // written, markup and all.
-class tst_NamesShownAsWritten : public QObject
+class tst_NamesShownAsWritten : public QObject, private WorkspaceWindowFixture
 {
     Q_OBJECT
 
 private:
-    VantorelMainWindow *window = nullptr;
-    QString root;
-
-    VantorelMainWindow *newWindow()
-    {
-        auto *created = new VantorelMainWindow(nullptr);
-        created->resize(1200, 800);
-        created->show();
-        return created;
-    }
-
     // A workspace folder made as a file manager would, with any name, and made active.
     void activateFolder(VantorelMainWindow *on, const QString &name)
     {
@@ -125,27 +116,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        root = dataDir(QStringLiteral("workspaces"));
-        QDir(root).removeRecursively();
-        root = dataDir(QStringLiteral("workspaces"));
-        QSettings(configFile(), QSettings::IniFormat).remove(QStringLiteral("workspace"));
-        window = newWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
-
-    void cleanup()
-    {
-        delete window;
-        window = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QSettings config(configFile(), QSettings::IniFormat);
-        config.remove(QStringLiteral("workspace"));
-        config.remove(QStringLiteral("widgets"));
-        config.remove(QStringLiteral("window"));
-        QDir(root).removeRecursively();
-    }
+    void init() { startWindow(); }
+    void cleanup() { endWindow(); }
 
     void everyMessageShowsTheNameAsWritten_data()
     {

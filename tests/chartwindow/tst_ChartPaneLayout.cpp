@@ -298,6 +298,44 @@ QList<int> leastHeights(QTAChartChart *chart)
     return least;
 }
 
+// A chart of `studies` study panes (RSI, MACD, Stochastic), shown; *heights gets the heights
+// the removal tests give its panes: unlike each other, so a height moved to another pane shows,
+// and the price pane under twice the studies, so what it owns counts on a shorter chart.
+const char *const kRemovalStudies[] = {"RSI", "MACD", "Stoch"};
+
+void showStudies(MdiChart &mdi, int studies, QList<int> *heights)
+{
+    static const int studyHeights[] = {150, 120, 100};
+    mdi.window->setGeometry(0, 0, 800, 760);
+    QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+    mdi.loadWaveBars();
+    for (int i = 0; i < studies; ++i)
+        mdi.chart->addIndicator(makeStudy(QString::fromLatin1(kRemovalStudies[i])));
+    ChartSplitter *splitter = mdi.chart->splitter();
+    QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
+    mdi.settle();
+    *heights = QList<int>{0};
+    for (int i = 0; i < studies; ++i)
+        heights->append(studyHeights[i]);
+    (*heights)[0] = total(splitter->sizes()) - total(*heights);
+}
+
+// A restart: the chart saved in `settings` read into a chart as tall that has the studies of
+// showStudies but the one removed; each pane left has the height `expected` gives it.
+void readWithout(QSettings &settings, int studies, int removed, const QList<int> &expected)
+{
+    MdiChart mdi;
+    mdi.window->setGeometry(0, 0, 800, 760);
+    QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
+    mdi.loadWaveBars();
+    for (int i = 0; i < studies; ++i)
+        if (i != removed)
+            mdi.chart->addIndicator(makeStudy(QString::fromLatin1(kRemovalStudies[i])));
+    ChartFile::readSettings(mdi.chart, settings);
+    mdi.settle();
+    QTRY_COMPARE(mdi.chart->splitter()->sizes(), expected);
+}
+
 QStringList textsOf(const QList<TextRecorder::Text> &labels)
 {
     QStringList texts;
@@ -1116,27 +1154,16 @@ private slots:
         QFETCH(int, removed);
         QFETCH(bool, read);
         QFETCH(bool, shorter);
-        static const char *const names[] = {"RSI", "MACD", "Stoch"};
-        // Heights unlike each other, so a height moved to another pane shows; the price pane
-        // under twice the studies, so what it owns counts on a shorter chart.
-        static const int heights[] = {150, 120, 100};
         QTemporaryDir dir;
         QString path;
         QList<int> expected;
         {
             MdiChart mdi;
-            mdi.window->setGeometry(0, 0, 800, 760);
-            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
-            mdi.loadWaveBars();
-            for (int i = 0; i < studies; ++i)
-                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+            QList<int> set;
+            showStudies(mdi, studies, &set);
+            if (QTest::currentTestFailed())
+                return;
             ChartSplitter *splitter = mdi.chart->splitter();
-            QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
-            mdi.settle();
-            QList<int> set{0};
-            for (int i = 0; i < studies; ++i)
-                set.append(heights[i]);
-            set[0] = total(splitter->sizes()) - total(set);
             const QList<int> least = leastHeights(mdi.chart);
             for (int i = 0; i < set.size(); ++i)
                 QVERIFY2(set.at(i) > least.at(i) + 10, qPrintable(sizesText(set) + QStringLiteral(" of ") + sizesText(least)));
@@ -1228,16 +1255,7 @@ private slots:
         QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), expected);
 
         // A restart: the studies left, read into a chart as tall, have the heights shown.
-        MdiChart mdi;
-        mdi.window->setGeometry(0, 0, 800, 760);
-        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
-        mdi.loadWaveBars();
-        for (int i = 0; i < studies; ++i)
-            if (i != removed)
-                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
-        ChartFile::readSettings(mdi.chart, settings);
-        mdi.settle();
-        QTRY_COMPARE(mdi.chart->splitter()->sizes(), expected);
+        readWithout(settings, studies, removed, expected);
     }
 
     // A chart saved in the same turn of the event loop as a study pane is removed (before the
@@ -1260,25 +1278,16 @@ private slots:
     {
         QFETCH(int, studies);
         QFETCH(int, removed);
-        static const char *const names[] = {"RSI", "MACD", "Stoch"};
-        static const int heights[] = {150, 120, 100};
         QTemporaryDir dir;
         QString path;
         QList<int> expected;
         {
             MdiChart mdi;
-            mdi.window->setGeometry(0, 0, 800, 760);
-            QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
-            mdi.loadWaveBars();
-            for (int i = 0; i < studies; ++i)
-                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
+            QList<int> set;
+            showStudies(mdi, studies, &set);
+            if (QTest::currentTestFailed())
+                return;
             ChartSplitter *splitter = mdi.chart->splitter();
-            QTRY_COMPARE(splitter->sizes().size(), 1 + studies);
-            mdi.settle();
-            QList<int> set{0};
-            for (int i = 0; i < studies; ++i)
-                set.append(heights[i]);
-            set[0] = total(splitter->sizes()) - total(set);
             splitter->setSizes(set);
             mdi.settle();
             QCOMPARE(splitter->sizes(), set);
@@ -1298,16 +1307,7 @@ private slots:
         QSettings settings(path, QSettings::IniFormat);
         QCOMPARE(ChartSplitter::stateSizes(settings.value(QStringLiteral("splitterSizes")).toByteArray()), expected);
 
-        MdiChart mdi;
-        mdi.window->setGeometry(0, 0, 800, 760);
-        QVERIFY(QTest::qWaitForWindowExposed(&mdi.area));
-        mdi.loadWaveBars();
-        for (int i = 0; i < studies; ++i)
-            if (i != removed)
-                mdi.chart->addIndicator(makeStudy(QString::fromLatin1(names[i])));
-        ChartFile::readSettings(mdi.chart, settings);
-        mdi.settle();
-        QTRY_COMPARE(mdi.chart->splitter()->sizes(), expected);
+        readWithout(settings, studies, removed, expected);
     }
 
     // A chart made shorter a pixel at a time, across the heights where its bottom study pane
