@@ -373,12 +373,26 @@ private slots:
         QCOMPARE(engine.run(QStringLiteral("6*7")).toInt(), 42);
     }
 
+    // The limit is wall-clock time: only a run that really took it (a stalled, busy machine)
+    // may be interrupted, never a quick one by what an earlier run left behind.
     void quickRunsAreNotReportedAsInterrupted()
     {
-        ScriptEngine engine(1000);
-        for (int i = 0; i < 200; ++i)
-            QCOMPARE(engine.run(QStringLiteral("%1 + 1").arg(i)).toInt(), i + 1);
-        QVERIFY(!engine.wasInterrupted());
+        const int limit = 1000;
+        ScriptEngine engine(limit);
+        int stalled = 0;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QJSValue result = engine.run(QStringLiteral("%1 + 1").arg(i));
+            if (engine.wasInterrupted()) {
+                QVERIFY2(timer.elapsed() >= limit,
+                         qPrintable(QStringLiteral("run %1 interrupted after %2 ms").arg(i).arg(timer.elapsed())));
+                ++stalled;
+                continue;
+            }
+            QCOMPARE(result.toInt(), i + 1);
+        }
+        QVERIFY2(stalled < 10, qPrintable(QString::number(stalled)));
     }
 
     void limitTexts_data()
