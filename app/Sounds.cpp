@@ -3,7 +3,8 @@
 #include "shell/Folders.h"
 
 #include <QHash>
-#include <QSound>
+#include <QSoundEffect>
+#include <QUrl>
 
 namespace {
 
@@ -36,11 +37,26 @@ QString soundName(int event)
     return soundTable().value(event);
 }
 
+QSoundEffect *soundEffectFor(const QString &path)
+{
+    // One effect per file for the whole run, never destroyed: Qt's sample cache waits for its
+    // loading thread whenever a sample loses its last effect, and that thread can miss the quit
+    // it was given as it started (a race in Qt 5), which hung the program for good as a sound
+    // that had played was deleted, at the latest at exit. The cache's own end quits it again.
+    static auto *effects = new QHash<QString, QSoundEffect *>;
+    QSoundEffect *&effect = (*effects)[path];
+    if (!effect) {
+        effect = new QSoundEffect;
+        effect->setSource(QUrl::fromLocalFile(path));
+    }
+    return effect;
+}
+
 void playSound(const QString &fileName)
 {
     if (!g_soundsEnabled)
         return;
-    QSound::play(QStringLiteral("%1/%2").arg(shareDir(QStringLiteral("sounds")), fileName));
+    soundEffectFor(QStringLiteral("%1/%2").arg(shareDir(QStringLiteral("sounds")), fileName))->play();
 }
 
 bool soundsEnabled()

@@ -8,5 +8,9 @@ void initSoundNames();
 QString soundName(int event);
 void playSound(const QString &fileName);
 
+class QSoundEffect;
+// The effect that plays the file at `path`: one for the run, kept to its end.
+QSoundEffect *soundEffectFor(const QString &path);
+
 bool soundsEnabled();
 void setSoundsEnabled(bool enabled);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSoundEffect>
 #include <QTest>
 
 class tst_Sounds : public QObject
@@ -50,6 +51,30 @@ private slots:
         VantorelApplication::setSoundEnabled(true);
         playSound(QStringLiteral("missing.wav")); // a missing file plays nothing, quietly
         QVERIFY(QFileInfo(folder).isDir());
+    }
+
+    // Sounds are played by effects that live as long as the run: none is deleted after it
+    // played nor with the application (deleting one could hang in Qt's sample cache), and a
+    // sound played again reuses its effect; for one, two and three files.
+    void effectsAreKeptForTheRun()
+    {
+        const QString folder = shareDir(QStringLiteral("sounds"));
+        const QStringList paths{folder + QStringLiteral("/one.wav"), folder + QStringLiteral("/two.wav"),
+                                folder + QStringLiteral("/three.wav")};
+        QList<QSoundEffect *> effects;
+        for (const QString &path : paths) {
+            QSoundEffect *effect = soundEffectFor(path);
+            QVERIFY(effect);
+            QVERIFY(!effect->parent());
+            QVERIFY(!effects.contains(effect));
+            effects.append(effect);
+            QCOMPARE(soundEffectFor(path), effect);
+        }
+        playSound(QStringLiteral("alert.wav"));
+        QCoreApplication::processEvents();
+        for (QObject *child : QCoreApplication::instance()->children())
+            QVERIFY2(!qobject_cast<QSoundEffect *>(child) && !child->inherits("QSound"),
+                     child->metaObject()->className());
     }
 };
 
