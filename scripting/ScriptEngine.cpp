@@ -34,6 +34,12 @@ QObject *withStacks(const ScriptEngineMemory::Sizes &sizes, QObject *parent)
     const qint64 mark = sizes.usable() ? sizes.markStack : ScriptEngineMemory::IdleStack;
     qputenv("QV4_JS_MAX_STACK_SIZE", QByteArray::number(js));
     qputenv("QV4_GC_MAX_STACK_SIZE", QByteArray::number(mark));
+    // Interpreted, never compiled: a compiled function stopped by the time limit right after one
+    // of the engine's own helpers returns hands that helper's raw result (a bare true or false)
+    // to its caller as if it were a value, and a built-in that called it (sort's comparison,
+    // map's callback, a getter) takes it for an object and ends the program. Interpreted, a
+    // stopped function returns undefined. It costs some speed, never the program.
+    qputenv("QV4_FORCE_INTERPRETER", "1");
     return parent;
 }
 

@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptEngine.h"
@@ -432,12 +433,15 @@ private slots:
         QCOMPARE(engine.run(QStringLiteral("var a = Array(%1).fill(0); a.length").arg(int(ScriptBuiltinGuard::MaxLength))).toInt(),
                  int(ScriptBuiltinGuard::MaxLength));
         engine.setTimeLimit(1000);
-        QElapsedTimer timer;
-        timer.start();
+        // Counted in this thread's own time, which a busy machine does not stretch (a wall clock
+        // read 77 s at a load of 48).
+        const auto before = vantorel::test::threadCpuTime();
         QVERIFY(engine.run(QStringLiteral("Object.getOwnPropertyDescriptors(a); 'walked'")).isError());
         QVERIFY(engine.wasInterrupted());
-        // Listing the keys is one step of a few seconds; the rest stops at the limit.
-        QVERIFY2(timer.elapsed() < 60000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        // Listing the keys is one step of a few seconds; the rest stops at the limit, where the
+        // whole walk took minutes.
+        const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(vantorel::test::threadCpuTime() - before);
+        QVERIFY2(used.count() < 30000, qPrintable(QStringLiteral("%1 ms of this thread's time").arg(used.count())));
     }
 
     // A fill within the bound goes in parts: the time limit stops it between two instead of

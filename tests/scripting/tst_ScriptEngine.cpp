@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <private/qjsvalue_p.h>
+#include <private/qv4function_p.h>
+#include <private/qv4functionobject_p.h>
+
 // Reads back what a script asked for, re-entering its engine the way cell references do.
 class Reentry : public QObject
 {
@@ -393,6 +397,49 @@ private slots:
             QCOMPARE(result.toInt(), i + 1);
         }
         QVERIFY2(stalled < 10, qPrintable(QString::number(stalled)));
+    }
+
+    // A compiled function stopped right after one of the engine's helpers returned handed the
+    // helper's bare result to the built-in that called it, which took it for an object: a sort
+    // whose comparison of long texts was stopped ended the program within a few dozen rounds.
+    void functionsCalledOftenStayInterpreted()
+    {
+        ScriptEngine engine(5000);
+        const QJSValue f = engine.run(QStringLiteral("(function (a, b) { return a < b ? -1 : (a > b ? 1 : 0); })"));
+        QVERIFY(f.isCallable());
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(engine.call(f, {QJSValue(i), QJSValue(100)}).toInt(), i < 100 ? -1 : (i > 100 ? 1 : 0));
+        QCOMPARE(engine.run(QStringLiteral("[3, 1, 2].sort(function (a, b) { return a - b; }).join()")).toString(),
+                 QStringLiteral("1,2,3"));
+        QV4::Value *value = QJSValuePrivate::getValue(&f);
+        QVERIFY(value);
+        const QV4::FunctionObject *function = value->as<QV4::FunctionObject>();
+        QVERIFY(function && function->function());
+        QVERIFY(function->function()->jittedCode == nullptr);
+    }
+
+    void comparisonsStoppedInTheMiddleEndNoProgram()
+    {
+        // Nearly all of each comparison is the engine's comparison of two long texts, so the
+        // stop comes there in most rounds.
+        ScriptEngine setup(60000);
+        setup.run(QStringLiteral("var p = 'x'.repeat(8000), v = [];"
+                                 " for (var i = 0; i < 3000; i++) v.push(p + Math.random());"
+                                 " function order(a, b) { return a < b ? -1 : (a > b ? 1 : 0); }"));
+        int stopped = 0;
+        for (int round = 0; round < 60 && stopped < 30; ++round) {
+            setup.setTimeLimit(20 + (round * 7) % 60);
+            const QJSValue result = setup.run(QStringLiteral("var w = v.slice(); w.sort(order); w.length"));
+            if (setup.wasInterrupted()) {
+                QVERIFY(result.isError());
+                ++stopped;
+            } else {
+                QCOMPARE(result.toInt(), 3000);
+            }
+        }
+        QVERIFY2(stopped > 0, "no sort was stopped");
+        setup.setTimeLimit(60000);
+        QCOMPARE(setup.run(QStringLiteral("v.length")).toInt(), 3000);
     }
 
     void limitTexts_data()
