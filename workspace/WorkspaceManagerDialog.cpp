@@ -12,6 +12,7 @@
 
 #include "ui_WorkspaceManagerDialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
@@ -281,30 +282,48 @@ QString WorkspaceManagerDialog::importWorkspace()
 
 void WorkspaceManagerDialog::runImport(WorkspaceImport *import, const QString &archive)
 {
-    QPointer<WorkspaceManagerDialog> alive(this);
-    // Application-modal: no other import or switch starts meanwhile. The Cancel button, Escape
-    // and a close (the program's end on a signal closes every window) all stop it.
+    // No other import or switch starts meanwhile: the other windows wait disabled. Not through
+    // a modal dialog, for a window a modal dialog blocks takes no close, and the program's end on
+    // a signal closes every window. The Cancel button, Escape and a close all stop the import.
+    // Without a parent: a disabled parent would disable it too.
     QPointer<QProgressDialog> progress =
-        new QProgressDialog(tr("Importing %1").arg(QFileInfo(archive).fileName()), tr("Cancel"), 0, 0, this);
+        new QProgressDialog(tr("Importing %1").arg(QFileInfo(archive).fileName()), tr("Cancel"), 0, 0);
+    progress->setAttribute(Qt::WA_DeleteOnClose, false);
     progress->setWindowTitle(tr("Import Workspace"));
-    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setWindowModality(Qt::NonModal);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     progress->setMinimumDuration(300);
     progress->setValue(0);
+    QList<QPointer<QWidget>> disabled;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != progress && window->isVisible() && window->isEnabled()) {
+            window->setEnabled(false);
+            disabled.append(window);
+        }
+    }
     QEventLoop loop;
-    connect(progress, &QProgressDialog::canceled, import, &WorkspaceImport::cancel);
-    connect(import, &WorkspaceImport::progress, progress, [progress](int done, int total) {
-        progress->setMaximum(total);
-        progress->setValue(done);
+    const QMetaObject::Connection updates =
+        connect(import, &WorkspaceImport::progress, progress, [progress](int done, int total) {
+            progress->setMaximum(total);
+            progress->setValue(done);
+        });
+    // Once cancelled it stays hidden: a visible window would keep the program's end from quitting.
+    connect(progress, &QProgressDialog::canceled, import, [import, progress, updates] {
+        disconnect(updates);
+        import->cancel();
+        progress->hide();
     });
     connect(import, &WorkspaceImport::finished, &loop, &QEventLoop::quit);
     if (import->start()) {
         // The program's end quits this loop too; the import then stops as it is deleted.
         loop.exec();
     }
-    if (!alive)
-        return;
+    for (const QPointer<QWidget> &window : qAsConst(disabled)) {
+        if (window)
+            window->setEnabled(true);
+    }
     delete progress;
 }
 

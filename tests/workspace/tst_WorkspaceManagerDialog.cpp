@@ -9,6 +9,7 @@
 
 #include "workspace/WorkspaceImport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QProgressDialog>
@@ -451,7 +452,9 @@ private slots:
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, this, [&] {
-            auto *progress = dialog->findChild<QProgressDialog *>();
+            QProgressDialog *progress = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                progress = progress ? progress : qobject_cast<QProgressDialog *>(window);
             if (clicked || !progress || !progress->isVisible() || held.available() == 0)
                 return;
             clicked = true;
