@@ -507,13 +507,28 @@ void MainWindowWorkspaces::exportWorkspace()
 
 void MainWindowWorkspaces::importWorkspace()
 {
+    importWorkspaceFrom(QString());
+}
+
+void MainWindowWorkspaces::importWorkspaceFrom(const QString &archive)
+{
     // The documents open now are kept before the imported ones replace them; when they cannot
     // be, nothing is imported.
     if (!saveBeforeLeaving(Importing))
         return;
     if (!m_archiveDialog)
         m_archiveDialog = createManagerDialog();
-    const QString name = m_archiveDialog->importWorkspace();
+    if (!archive.isEmpty())
+        m_archiveDialog->setFileChooser([archive](bool save, const QString &) { return save ? QString() : archive; });
+    // The import runs an event loop: the window may be closed meanwhile (the program's end).
+    QPointer<WorkspaceManagerDialog> dialog = m_archiveDialog;
+    const QString name = dialog->importWorkspace();
+    if (dialog && !archive.isEmpty()) {
+        if (m_chooseFile)
+            dialog->setFileChooser([this](bool save, const QString &proposed) { return m_chooseFile(save, proposed); });
+        else
+            dialog->setFileChooser(nullptr);
+    }
     if (!name.isEmpty())
         m_model->setActiveWorkspace(name);
 }

@@ -106,6 +106,8 @@ public slots:
     void manageWorkspaces();
     void exportWorkspace();
     void importWorkspace();
+    // The same with the archive named (one opened with the program) instead of chosen.
+    void importWorkspaceFrom(const QString &archive);
     void exportImage();
 
 signals:

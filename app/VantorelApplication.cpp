@@ -9,6 +9,7 @@
 #include "shell/AutoAltKeyAccelerator.h"
 #include "shell/Folders.h"
 #include "shell/RecoverableRemoval.h"
+#include "workspace/WorkspaceImport.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
 #include "app/KeptAsideWarning.h"
@@ -395,6 +396,8 @@ void VantorelApplication::initialise()
 
     // What removals put in the profile's deleted folder is kept for a month.
     RecoverableRemoval::pruneDeleted();
+    // An import that a kill ended left its hidden staging folder; no window has started one yet.
+    WorkspaceImport::removeLeftovers(dataDir(QStringLiteral("workspaces")));
 
     // The user's key of saved passwords must be known before any is read; values under an
     // older key or in the older plain form are re-stored under it at once.

@@ -1,7 +1,9 @@
 #include "app/AppInfo.h"
 #include "app/NetworkAccessManager.h"
 #include "app/TerminationSignals.h"
+#include "app/MainWindowWorkspaces.h"
 #include "app/VantorelApplication.h"
+#include "app/VantorelMainWindow.h"
 #include "session/PasswordCipher.h"
 #include "shell/CheckedSettings.h"
 #include "shell/Folders.h"
@@ -9,7 +11,10 @@
 #include "telemetry/CrashReportSender.h"
 #include "telemetry/CrashReporterDialog.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <QStyleFactory>
 
 #include <cstdio>
@@ -64,7 +69,18 @@ int main(int argc, char *argv[])
     static CrashExceptionHandler *crashHandler = new CrashExceptionHandler;
     app.setCrashHandler(crashHandler);
     app.initialise();
-    app.createVantorelMainWindow();
+    VantorelMainWindow *window = app.createVantorelMainWindow();
+    // A workspace archive the program was opened with (a file manager's "Open With") is imported
+    // as File > Import Workspace does, once the first window's workspace is open.
+    if (argc == 2 && QString::fromLocal8Bit(argv[1]).endsWith(QStringLiteral(".workspace"), Qt::CaseInsensitive)) {
+        const QString archive = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+        QPointer<VantorelMainWindow> guarded(window);
+        window->whenPainted([guarded, archive] {
+            // Out of the paint that ran this: the import shows a dialog and waits for it.
+            if (guarded)
+                QTimer::singleShot(0, guarded.data(), [guarded, archive] { guarded->workspaces()->importWorkspaceFrom(archive); });
+        });
+    }
     terminationSignals.watch();
     return app.exec();
 }

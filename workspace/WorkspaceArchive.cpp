@@ -18,6 +18,12 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <sqlite3.h>
+
 #include <cerrno>
 
 namespace {
@@ -147,55 +153,413 @@ int exportWorkspaceArchive(const QString &folder, const QString &archive, QStrin
     return WorkspaceArchiveDone;
 }
 
-int importWorkspaceArchive(const QString &archive, const QString &folder, QString *reason)
+namespace {
+
+QString megabytes(qint64 bytes)
 {
-    // SQLite would create a missing file; there is nothing to import then.
-    if (!QFileInfo(archive).isFile())
-        return WorkspaceArchiveCannotOpen;
-    Connection connection(archive, true);
-    if (!connection.isOpen())
-        return WorkspaceArchiveCannotOpen;
-    QSqlDatabase db = connection.database();
-    QSqlQuery query(db);
-    // Not a database at all reads as version 0.
-    int version = 0;
-    if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next())
-        version = query.value(0).toInt();
-    if (version != 1)
-        return WorkspaceArchiveIncompatible;
-    int id = 0;
-    if (query.exec(QStringLiteral("PRAGMA application_id")) && query.next())
-        id = query.value(0).toInt();
-    if (id != WorkspaceArchive::applicationId)
-        return WorkspaceArchiveNotAWorkspace;
-    // Sizes first, so an oversized entry is never read into memory.
-    if (!query.exec(QStringLiteral("SELECT filename, length(content) FROM files")))
-        return WorkspaceArchiveNotAWorkspace;
-    QStringList accepted;
-    while (query.next()) {
-        const QString name = query.value(0).toString();
-        if (WorkspaceArchive::isAcceptedEntryName(name) && query.value(1).toLongLong() <= WorkspaceArchive::maximumEntrySize
-            && !accepted.contains(name, Qt::CaseInsensitive))
-            accepted.append(name);
+    return QCoreApplication::translate("WorkspaceArchive", "%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+// An entry's name as a message shows it: quoted, controls as '?', long names cut.
+QString shownName(const QString &name)
+{
+    QString shown;
+    for (const QChar c : name.left(80))
+        shown += c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(QLatin1Char('?')) : c;
+    if (name.size() > 80)
+        shown += QChar(0x2026);
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+// One read of an archive with SQLite's own interface: its time bounded and stopped on request
+// through the progress handler, and its schema checked before a row is read.
+class ArchiveReader
+{
+public:
+    ArchiveReader(const WorkspaceArchiveLimits &limits, WorkspaceArchiveControl *control)
+        : m_limits(limits), m_control(control)
+    {
     }
-    QSqlQuery content(db);
-    if (!content.prepare(QStringLiteral("SELECT content FROM files WHERE filename = :filename")))
-        return WorkspaceArchiveNotAWorkspace;
-    int result = WorkspaceArchiveDone;
-    for (const QString &name : qAsConst(accepted)) {
-        content.bindValue(QStringLiteral(":filename"), name);
-        if (!content.exec() || !content.next())
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        const FileWriteResult written = FileWriter::write(path, content.value(0).toByteArray());
-        if (!written.ok) {
-            if (reason && result == WorkspaceArchiveDone)
-                *reason = QCoreApplication::translate("WorkspaceArchive", "%1: %2")
-                              .arg(QDir::toNativeSeparators(path), written.reason);
-            result = WorkspaceArchiveUnpackFailed;
+    ~ArchiveReader()
+    {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+    }
+
+    // Opens the file read-only; false when SQLite cannot.
+    bool openFile(const QString &path)
+    {
+        m_archiveSize = QFileInfo(path).size();
+        const QByteArray name = QFile::encodeName(path);
+        if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        prepareConnection();
+        return true;
+    }
+    // Reads the bytes in place; they outlive the reader.
+    bool openBytes(const QByteArray &bytes)
+    {
+        m_archiveSize = bytes.size();
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(bytes.constData()));
+        if (sqlite3_deserialize(m_db, "main", data, bytes.size(), bytes.size(), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+            return false;
+        prepareConnection();
+        return true;
+    }
+
+    WorkspaceArchiveOutcome unpack(const QString &folder);
+
+private:
+    void prepareConnection()
+    {
+        // Nothing of the file's schema runs as trusted code, and the schema cannot be written.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(qMin<qint64>(m_limits.entrySize + 1, 0x7fffffff)));
+        sqlite3_progress_handler(m_db, 1000, &ArchiveReader::onProgress, this);
+    }
+
+    static int onProgress(void *self)
+    {
+        auto *reader = static_cast<ArchiveReader *>(self);
+        if (reader->m_control && reader->m_control->cancelled.load()) {
+            reader->m_stop = WorkspaceArchiveCancelled;
+            return 1;
+        }
+        const qint64 now = reader->m_step.isValid() ? reader->m_step.nsecsElapsed() : 0;
+        if (reader->m_spent + now > qint64(reader->m_limits.readMilliseconds) * 1000000) {
+            reader->m_stop = WorkspaceArchiveBeyondBounds;
+            return 1;
+        }
+        return 0;
+    }
+
+    // A statement, its time counted toward the bound.
+    class Statement
+    {
+    public:
+        Statement(ArchiveReader *reader, const char *sql) : m_reader(reader)
+        {
+            // The first statement reads the schema, which counts as well.
+            m_reader->m_step.start();
+            m_ok = sqlite3_prepare_v2(reader->m_db, sql, -1, &m_statement, nullptr) == SQLITE_OK && m_statement;
+            m_reader->m_spent += m_reader->m_step.nsecsElapsed();
+            m_reader->m_step.invalidate();
+        }
+        ~Statement() { sqlite3_finalize(m_statement); }
+        bool ok() const { return m_ok; }
+        sqlite3_stmt *get() const { return m_statement; }
+        // SQLITE_ROW, SQLITE_DONE or an error.
+        int step()
+        {
+            m_reader->m_step.start();
+            const int rc = sqlite3_step(m_statement);
+            m_reader->m_spent += m_reader->m_step.nsecsElapsed();
+            m_reader->m_step.invalidate();
+            return rc;
+        }
+        QString text(int column) const
+        {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+            return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column)) : QString();
+        }
+
+    private:
+        ArchiveReader *m_reader;
+        sqlite3_stmt *m_statement = nullptr;
+        bool m_ok = false;
+    };
+
+    bool cancelled() const { return m_control && m_control->cancelled.load(); }
+    WorkspaceArchiveOutcome stopped(int failed) const
+    {
+        WorkspaceArchiveOutcome outcome;
+        outcome.result = m_stop != 0 ? m_stop : failed;
+        if (outcome.result == WorkspaceArchiveBeyondBounds)
+            outcome.reason = QCoreApplication::translate("WorkspaceArchive",
+                                                         "reading it took longer than %1 seconds, the longest an "
+                                                         "import may read")
+                                 .arg(m_limits.readMilliseconds / 1000.0);
+        return outcome;
+    }
+    static WorkspaceArchiveOutcome beyond(const QString &reason)
+    {
+        WorkspaceArchiveOutcome outcome;
+        outcome.result = WorkspaceArchiveBeyondBounds;
+        outcome.reason = reason;
+        return outcome;
+    }
+    // Why the files table is read not at all, empty when it is a plain table.
+    QString tableRefusal();
+    QString entryTooLarge(const QString &name, qint64 size) const
+    {
+        if (name.isNull())
+            return QCoreApplication::translate("WorkspaceArchive", "one of its entries holds more than the %1 an entry "
+                                                                   "may hold")
+                .arg(megabytes(m_limits.entrySize));
+        return QCoreApplication::translate("WorkspaceArchive", "its entry %1 holds %2, more than the %3 an entry may hold")
+            .arg(shownName(name), megabytes(size), megabytes(m_limits.entrySize));
+    }
+    QString totalTooLarge() const
+    {
+        return QCoreApplication::translate("WorkspaceArchive",
+                                           "its entries hold more than %1 together, the most an import may write")
+            .arg(megabytes(m_limits.totalSize));
+    }
+    // A failed step: stopped, a value over SQLite's length bound, or damage.
+    WorkspaceArchiveOutcome failedStep(int rc) const
+    {
+        if (m_stop == 0 && rc == SQLITE_TOOBIG)
+            return beyond(entryTooLarge(QString(), 0));
+        return stopped(WorkspaceArchiveNotAWorkspace);
+    }
+    // SQL function wanted(name): whether the content of that row is read.
+    static void wantedFunction(sqlite3_context *context, int, sqlite3_value **values)
+    {
+        auto *self = static_cast<ArchiveReader *>(sqlite3_user_data(context));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+        const QString name = text ? QString::fromUtf8(text, sqlite3_value_bytes(values[0])) : QString();
+        const auto found = self->m_wanted.constFind(name.toLower());
+        sqlite3_result_int(context, found != self->m_wanted.cend() && found.value() == name ? 1 : 0);
+    }
+    QHash<QString, QString> m_wanted; // by the name in lower case, the name as it is
+
+    WorkspaceArchiveLimits m_limits;
+    WorkspaceArchiveControl *m_control;
+    sqlite3 *m_db = nullptr;
+    qint64 m_archiveSize = 0;
+    qint64 m_spent = 0; // nanoseconds inside SQLite
+
+    QElapsedTimer m_step;
+    int m_stop = 0;
+};
+
+QString ArchiveReader::tableRefusal()
+{
+    // SQLite finds a table by its name in any case, so every spelling counts.
+    Statement schema(this, "SELECT type, sql FROM sqlite_master WHERE name = 'files' COLLATE NOCASE "
+                           "OR (type = 'trigger' AND tbl_name = 'files' COLLATE NOCASE)");
+    if (!schema.ok())
+        return QStringLiteral("-");
+    int tables = 0;
+    for (int rc = schema.step(); rc != SQLITE_DONE; rc = schema.step()) {
+        if (rc != SQLITE_ROW)
+            return QStringLiteral("-");
+        const QString type = schema.text(0);
+        const QString sql = schema.text(1).simplified();
+        if (type == QLatin1String("view"))
+            return QCoreApplication::translate("WorkspaceArchive", "its table of files is a view, which is not read");
+        if (type == QLatin1String("trigger"))
+            return QCoreApplication::translate("WorkspaceArchive",
+                                               "its table of files has triggers, which are not run");
+        if (type == QLatin1String("table")) {
+            if (sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+                return QCoreApplication::translate("WorkspaceArchive",
+                                                   "its table of files is a virtual table, which is not read");
+            ++tables;
         }
     }
-    return result;
+    if (tables != 1)
+        return QStringLiteral("-");
+    // Hidden columns are those of a virtual table or computed ones.
+    Statement columns(this, "SELECT hidden FROM pragma_table_xinfo('files')");
+    if (!columns.ok())
+        return QStringLiteral("-");
+    for (int rc = columns.step(); rc != SQLITE_DONE; rc = columns.step()) {
+        if (rc != SQLITE_ROW)
+            return QStringLiteral("-");
+        if (sqlite3_column_int(columns.get(), 0) != 0)
+            return QCoreApplication::translate("WorkspaceArchive",
+                                               "its table of files has computed columns, which are not read");
+    }
+    return QString();
+}
+
+WorkspaceArchiveOutcome ArchiveReader::unpack(const QString &folder)
+{
+    WorkspaceArchiveOutcome outcome;
+    // Not a database at all reads as version 0.
+    int version = 0;
+    {
+        Statement query(this, "PRAGMA user_version");
+        if (query.ok() && query.step() == SQLITE_ROW)
+            version = sqlite3_column_int(query.get(), 0);
+    }
+    if (m_stop != 0)
+        return stopped(WorkspaceArchiveIncompatible);
+    if (version != 1)
+        return stopped(WorkspaceArchiveIncompatible);
+    int id = 0;
+    {
+        Statement query(this, "PRAGMA application_id");
+        if (query.ok() && query.step() == SQLITE_ROW)
+            id = sqlite3_column_int(query.get(), 0);
+    }
+    if (id != WorkspaceArchive::applicationId)
+        return stopped(WorkspaceArchiveNotAWorkspace);
+    const QString refusal = tableRefusal();
+    if (refusal == QLatin1String("-") || m_stop != 0)
+        return stopped(WorkspaceArchiveNotAWorkspace);
+    if (!refusal.isEmpty())
+        return beyond(refusal);
+
+    // Names and sizes first, so nothing is written of an archive beyond a bound.
+    QSet<QString> seen;
+    qint64 total = 0;
+    {
+        Statement sizes(this, "SELECT filename, length(content) FROM files");
+        if (!sizes.ok())
+            return stopped(WorkspaceArchiveNotAWorkspace);
+        int count = 0;
+        for (int rc = sizes.step(); rc != SQLITE_DONE; rc = sizes.step()) {
+            if (rc != SQLITE_ROW)
+                return failedStep(rc);
+            if (++count > m_limits.entries)
+                return beyond(QCoreApplication::translate("WorkspaceArchive",
+                                                          "it holds more than %1 entries, the most an archive may "
+                                                          "hold")
+                                  .arg(m_limits.entries));
+            const QString name = sizes.text(0);
+            const qint64 size = sqlite3_column_int64(sizes.get(), 1);
+            QString why = WorkspaceArchive::entryNameRefusal(name);
+            const QString key = name.toLower();
+            if (why.isEmpty() && seen.contains(key))
+                why = QCoreApplication::translate("WorkspaceArchive", "a second entry of that name");
+            if (!why.isEmpty()) {
+                outcome.dropped.append(QStringLiteral("%1 (%2)").arg(shownName(name), why));
+                continue;
+            }
+            seen.insert(key);
+            if (size > m_limits.entrySize)
+                return beyond(entryTooLarge(name, size));
+            total += qMax<qint64>(size, 0);
+            if (total > m_limits.totalSize)
+                return beyond(totalTooLarge());
+            m_wanted.insert(key, name);
+        }
+    }
+    if (total > qint64(m_limits.ratio) * qMax<qint64>(m_archiveSize, 1))
+        return beyond(QCoreApplication::translate("WorkspaceArchive",
+                                                  "its entries hold %1 together, more than %2 times the archive's "
+                                                  "own %3")
+                          .arg(megabytes(total), QString::number(m_limits.ratio), megabytes(m_archiveSize)));
+
+    // Then the contents, in one pass, of the entries wanted only; each is checked again as it
+    // is read (a text's length counts characters, not bytes).
+    if (sqlite3_create_function(m_db, "vantorel_wanted", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
+                                &ArchiveReader::wantedFunction, nullptr, nullptr)
+        != SQLITE_OK)
+        return stopped(WorkspaceArchiveNotAWorkspace);
+    Statement contents(this, "SELECT filename, CASE WHEN vantorel_wanted(filename) THEN content END FROM files");
+    if (!contents.ok())
+        return stopped(WorkspaceArchiveNotAWorkspace);
+    const int wanted = m_wanted.size();
+    qint64 written = 0;
+    if (m_control && m_control->progress)
+        m_control->progress(0, wanted);
+    for (int rc = contents.step(); rc != SQLITE_DONE && outcome.written.size() < wanted; rc = contents.step()) {
+        if (rc != SQLITE_ROW)
+            return failedStep(rc);
+        const QString name = contents.text(0);
+        const auto found = m_wanted.find(name.toLower());
+        if (found == m_wanted.end() || found.value() != name)
+            continue;
+        m_wanted.erase(found);
+        if (m_control && m_control->beforeEntry)
+            m_control->beforeEntry(outcome.written.size());
+        if (cancelled()) {
+            outcome.result = WorkspaceArchiveCancelled;
+            return outcome;
+        }
+        const int size = sqlite3_column_bytes(contents.get(), 1);
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(contents.get(), 1));
+        written += size;
+        if (size > m_limits.entrySize)
+            return beyond(entryTooLarge(name, size));
+        if (written > m_limits.totalSize)
+            return beyond(totalTooLarge());
+        const QString path = folder + QLatin1Char('/') + name;
+        const FileWriteResult result = FileWriter::write(path, QByteArray(data ? data : "", size));
+        if (!result.ok) {
+            outcome.result = WorkspaceArchiveUnpackFailed;
+            outcome.reason =
+                QCoreApplication::translate("WorkspaceArchive", "%1: %2").arg(QDir::toNativeSeparators(path), result.reason);
+            return outcome;
+        }
+        outcome.written.append(name);
+        if (m_control && m_control->progress)
+            m_control->progress(outcome.written.size(), wanted);
+    }
+    if (m_stop != 0)
+        return stopped(WorkspaceArchiveBeyondBounds);
+    return outcome;
+}
+
+// Takes back what a failed import wrote into the folder.
+WorkspaceArchiveOutcome finished(WorkspaceArchiveOutcome outcome, const QString &folder, const QStringList &before)
+{
+    if (outcome.result == WorkspaceArchiveDone)
+        return outcome;
+    const QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : now) {
+        if (!before.contains(name))
+            QFile::remove(folder + QLatin1Char('/') + name);
+    }
+    outcome.written.clear();
+    return outcome;
+}
+
+} // namespace
+
+WorkspaceArchiveOutcome unpackWorkspaceArchive(const QString &archive, const QString &folder,
+                                               const WorkspaceArchiveLimits &limits, WorkspaceArchiveControl *control)
+{
+    WorkspaceArchiveOutcome outcome;
+    // SQLite would create a missing file; there is nothing to import then.
+    if (!QFileInfo(archive).isFile()) {
+        outcome.result = WorkspaceArchiveCannotOpen;
+        return outcome;
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ArchiveReader reader(limits, control);
+    if (!reader.openFile(archive)) {
+        outcome.result = WorkspaceArchiveCannotOpen;
+        return outcome;
+    }
+    return finished(reader.unpack(folder), folder, before);
+}
+
+WorkspaceArchiveOutcome unpackWorkspaceArchiveBytes(const QByteArray &archive, const QString &folder,
+                                                    const WorkspaceArchiveLimits &limits,
+                                                    WorkspaceArchiveControl *control)
+{
+    WorkspaceArchiveOutcome outcome;
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ArchiveReader reader(limits, control);
+    if (archive.isEmpty() || !reader.openBytes(archive)) {
+        // An empty file reads as a database of no tables, version 0.
+        outcome.result = archive.isEmpty() ? WorkspaceArchiveIncompatible : WorkspaceArchiveCannotOpen;
+        return outcome;
+    }
+    return finished(reader.unpack(folder), folder, before);
+}
+
+int importWorkspaceArchive(const QString &archive, const QString &folder, QString *reason)
+{
+    const WorkspaceArchiveOutcome outcome = unpackWorkspaceArchive(archive, folder);
+    if (reason)
+        *reason = outcome.reason;
+    return outcome.result;
+}
+
+QString workspaceArchiveDroppedText(const QStringList &dropped, int shown)
+{
+    QStringList lines = dropped.mid(0, shown);
+    if (dropped.size() > shown)
+        lines.append(QCoreApplication::translate("WorkspaceArchive", "and %1 more").arg(dropped.size() - shown));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString workspaceArchiveErrorString(int code, const QString &first, const QString &second)
@@ -215,6 +579,10 @@ QString workspaceArchiveErrorString(int code, const QString &first, const QStrin
     case WorkspaceArchiveUnpackFailed:
         return QCoreApplication::translate("WorkspaceArchive", "Unable to write every file of %1 to %2")
             .arg(first, second);
+    case WorkspaceArchiveBeyondBounds:
+        return QCoreApplication::translate("WorkspaceArchive", "Unable to import %1").arg(first);
+    case WorkspaceArchiveCancelled:
+        return QCoreApplication::translate("WorkspaceArchive", "The import of %1 was cancelled").arg(first);
     default:
         return QCoreApplication::translate("WorkspaceArchive", "Unknown error");
     }
@@ -224,19 +592,36 @@ namespace WorkspaceArchive {
 
 bool isAcceptedEntryName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 200 || name.startsWith(QLatin1Char('.')))
-        return false;
+    return entryNameRefusal(name).isEmpty();
+}
+
+QString entryNameRefusal(const QString &name)
+{
+    const auto why = [](const char *text) { return QCoreApplication::translate("WorkspaceArchive", text); };
+    if (name.isEmpty())
+        return why("no name");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+        return why("a path, not a plain name");
+    if (name.startsWith(QLatin1Char('.')))
+        return why("a hidden name");
+    if (name.size() > 200)
+        return why("a name longer than 200 characters");
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            return false;
+        if (c.unicode() < 0x20 || QStringLiteral(":*?\"<>|").contains(c))
+            return why("a character no file name may hold");
     }
     // Names Windows reserves for devices, with any extension.
     static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(name).hasMatch() || name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
-        return false;
-    return name.endsWith(QStringLiteral(".chart"), Qt::CaseInsensitive)
-           || name.compare(QStringLiteral("screenshot.png"), Qt::CaseInsensitive) == 0;
+    if (reserved.match(name).hasMatch())
+        return why("a name Windows reserves");
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return why("a name that ends in a dot or a space");
+    if (!name.endsWith(QStringLiteral(".chart"), Qt::CaseInsensitive)
+        && name.compare(QStringLiteral("screenshot.png"), Qt::CaseInsensitive) != 0)
+        return why("neither a chart nor the screenshot");
+    return QString();
 }
 
 QStringList scriptStudies(const QString &folder)

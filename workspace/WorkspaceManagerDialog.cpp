@@ -6,12 +6,17 @@
 #include "shell/Folders.h"
 #include "shell/PlainMessageBox.h"
 #include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceImport.h"
 #include "workspace/WorkspaceModel.h"
 #include "workspace/WorkspaceSaveDialog.h"
 
 #include "ui_WorkspaceManagerDialog.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -226,25 +231,44 @@ QString WorkspaceManagerDialog::importWorkspace()
     QString base = QFileInfo(archive).fileName().section(QLatin1Char('.'), 0, 0);
     if (!WorkspaceModel::isValidName(base))
         base = tr("Imported");
+    if (m_model->rootPath().isEmpty()) {
+        showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(m_model->workspacePath(base)));
+        return {};
+    }
+    // Read on a thread of its own into a hidden folder, which becomes the workspace only when
+    // whole: a cancel, a failure or the program's end leaves nothing.
+    QPointer<WorkspaceManagerDialog> alive(this);
+    WorkspaceImport import(archive, m_model->rootPath());
+    if (m_importLimits)
+        import.setLimits(*m_importLimits);
+    if (m_beforeImportEntry)
+        import.setBeforeEntry(m_beforeImportEntry);
+    runImport(&import, archive);
+    // Deleted, or the program ends before the import did: it stops as it goes.
+    if (!alive || import.isRunning())
+        return {};
+    const WorkspaceArchiveOutcome &outcome = import.outcome();
+    if (outcome.result == WorkspaceArchiveCancelled)
+        return {};
     const QString name = freeName(base, 1);
     const QString folder = m_model->workspacePath(name);
-    if (folder.isEmpty() || !m_model->createWorkspace(name).isValid()) {
-        showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder));
+    if (outcome.result != WorkspaceArchiveDone) {
+        QString text = workspaceArchiveErrorString(outcome.result, archive, folder);
+        if (!outcome.reason.isEmpty())
+            text += QStringLiteral(": ") + outcome.reason;
+        showError(tr("Import Workspace"), text);
         return {};
     }
     QString reason;
-    const int result = importWorkspaceArchive(archive, folder, &reason);
-    if (result != WorkspaceArchiveDone) {
-        // Nothing usable came in: no empty workspace is left behind.
-        if (result != WorkspaceArchiveUnpackFailed)
-            m_model->removeWorkspace(name);
-        QString text = workspaceArchiveErrorString(result, archive, folder);
-        if (!reason.isEmpty())
-            text += QStringLiteral(": ") + reason;
-        showError(tr("Import Workspace"), text);
-        if (result != WorkspaceArchiveUnpackFailed)
-            return {};
+    if (!WorkspaceModel::isValidName(name) || !import.place(folder, &reason)) {
+        showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder)
+                                              + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        return {};
     }
+    if (!outcome.dropped.isEmpty())
+        showWarning(tr("Import Workspace"),
+                    tr("These entries of %1 were left out:\n\n%2")
+                        .arg(QDir::toNativeSeparators(archive), workspaceArchiveDroppedText(outcome.dropped)));
     // Script studies run code from the archive: the user sees which before they run.
     const QStringList scripts = WorkspaceArchive::scriptStudies(folder);
     if (!scripts.isEmpty()
@@ -256,12 +280,69 @@ QString WorkspaceManagerDialog::importWorkspace()
     return name;
 }
 
+void WorkspaceManagerDialog::runImport(WorkspaceImport *import, const QString &archive)
+{
+    // No other import or switch starts meanwhile: the other windows wait disabled. Not through
+    // a modal dialog, for a window a modal dialog blocks takes no close, and the program's end on
+    // a signal closes every window. The Cancel button, Escape and a close all stop the import.
+    // Without a parent: a disabled parent would disable it too.
+    QPointer<QProgressDialog> progress =
+        new QProgressDialog(tr("Importing %1").arg(QFileInfo(archive).fileName()), tr("Cancel"), 0, 0);
+    progress->setAttribute(Qt::WA_DeleteOnClose, false);
+    progress->setWindowTitle(tr("Import Workspace"));
+    progress->setWindowModality(Qt::NonModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(300);
+    progress->setValue(0);
+    QList<QPointer<QWidget>> disabled;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != progress && window->isVisible() && window->isEnabled()) {
+            window->setEnabled(false);
+            disabled.append(window);
+        }
+    }
+    QEventLoop loop;
+    const QMetaObject::Connection updates =
+        connect(import, &WorkspaceImport::progress, progress, [progress](int done, int total) {
+            progress->setMaximum(total);
+            progress->setValue(done);
+        });
+    // Once cancelled it stays hidden: a visible window would keep the program's end from quitting.
+    connect(progress, &QProgressDialog::canceled, import, [import, progress, updates] {
+        disconnect(updates);
+        import->cancel();
+        progress->hide();
+    });
+    connect(import, &WorkspaceImport::finished, &loop, &QEventLoop::quit);
+    if (import->start()) {
+        // The program's end quits this loop too; the import then stops as it is deleted.
+        loop.exec();
+    }
+    for (const QPointer<QWidget> &window : qAsConst(disabled)) {
+        if (window)
+            window->setEnabled(true);
+    }
+    delete progress;
+}
+
 bool WorkspaceManagerDialog::confirm(const QString &question)
 {
     if (m_confirm)
         return m_confirm(question);
     return PlainMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
+}
+
+void WorkspaceManagerDialog::showWarning(const QString &title, const QString &message)
+{
+    emit archiveError(message);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    PlainMessageBox::keepPlain(box);
+    box->show();
 }
 
 void WorkspaceManagerDialog::showError(const QString &title, const QString &message)

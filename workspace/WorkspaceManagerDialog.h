@@ -3,8 +3,12 @@
 #include <QDialog>
 #include <QPersistentModelIndex>
 
-#include <functional>
+#include "workspace/WorkspaceArchive.h"
 
+#include <functional>
+#include <optional>
+
+class WorkspaceImport;
 class WorkspaceModel;
 
 namespace Ui {
@@ -41,6 +45,9 @@ public:
     {
         m_chooseFile = std::move(chooser);
     }
+    // Tests set an import's bounds and hold it before an entry (on the import's thread).
+    void setImportLimits(const WorkspaceArchiveLimits &limits) { m_importLimits = limits; }
+    void setBeforeImportEntry(std::function<void(int entry)> hold) { m_beforeImportEntry = std::move(hold); }
     // The folder name of the first free "<name>", "<name> (2)", "<name> (3)", ...
     QString freeName(const QString &name, int firstCounter) const;
     QString currentName() const;
@@ -71,6 +78,9 @@ private slots:
 
 private:
     void showError(const QString &title, const QString &message);
+    void showWarning(const QString &title, const QString &message);
+    // Runs the import with a progress dialog until it ends, is cancelled or the program ends.
+    void runImport(WorkspaceImport *import, const QString &archive);
     bool confirm(const QString &question);
 
     Ui::WorkspaceManagerDialog *ui;
@@ -79,4 +89,6 @@ private:
     QPersistentModelIndex m_rootIndex;
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
+    std::optional<WorkspaceArchiveLimits> m_importLimits;
+    std::function<void(int)> m_beforeImportEntry;
 };

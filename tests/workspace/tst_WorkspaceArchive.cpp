@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,36 @@ void makeArchive(const QString &path, int version, int applicationId, const QLis
         db.close();
     }
     QSqlDatabase::removeDatabase("forge");
+}
+
+// An archive of our header made by statements of its own: views, odd tables, many rows.
+void makeArchiveBySql(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "forge");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QString("PRAGMA application_id = %1").arg(WorkspaceArchive::applicationId)));
+        QVERIFY(query.exec("PRAGMA user_version = 1"));
+        QVERIFY(db.transaction());
+        for (const QString &statement : statements)
+            QVERIFY2(query.exec(statement), qPrintable(statement + ": " + query.lastError().text()));
+        QVERIFY(db.commit());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("forge");
+}
+
+// `count` rows of the plain table, each of `size` bytes.
+QStringList plainRows(int count, int size)
+{
+    QStringList statements{"CREATE TABLE files (filename TEXT PRIMARY KEY, content BLOB)"};
+    statements << QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO files SELECT printf('%05d.chart', i), zeroblob(%2) FROM n")
+                      .arg(count)
+                      .arg(size);
+    return statements;
 }
 
 } // namespace
@@ -248,6 +279,7 @@ private slots:
         QCOMPARE(bytesOf(target + "/002gbpusd-m5.chart"), chart);
     }
 
+    // An entry over the bound stops the import with words; none of its entries lands.
     void importRefusesOversizedEntries()
     {
         QTemporaryDir dir;
@@ -255,9 +287,191 @@ private slots:
         makeArchive(archive, 1, WorkspaceArchive::applicationId,
                     {{"001big-H1.chart", QByteArray(int(WorkspaceArchive::maximumEntrySize) + 1, 'x')},
                      {"002small-H1.chart", "small"}});
-        QCOMPARE(importWorkspaceArchive(archive, dir.path()), 0);
-        QVERIFY(!QFile::exists(dir.path() + "/001big-H1.chart"));
-        QVERIFY(QFile::exists(dir.path() + "/002small-H1.chart"));
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        QString reason;
+        QCOMPARE(importWorkspaceArchive(archive, target, &reason), int(WorkspaceArchiveBeyondBounds));
+        QCOMPARE(reason, QStringLiteral("its entry \"001big-H1.chart\" holds 64.0 MB, more than the 64.0 MB an entry "
+                                        "may hold"));
+        QCOMPARE(files(target), QStringList());
+    }
+
+    // Archives made to cost far more than they weigh: each stops at a bound, before a file is
+    // written, and the reason names the bound.
+    void importStopsAtABound_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<int>("entrySize");
+        QTest::addColumn<qint64>("totalSize");
+        QTest::addColumn<int>("readMilliseconds");
+        QTest::addColumn<QString>("words");
+        const WorkspaceArchiveLimits usual;
+        const int entry = int(usual.entrySize);
+        const qint64 total = usual.totalSize;
+        const int time = usual.readMilliseconds;
+        QTest::newRow("view")
+            << QStringList{"CREATE VIEW files AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < 2000) SELECT i || '.chart' AS filename, zeroblob(1000000) AS content FROM n"}
+            << entry << total << time << "its table of files is a view, which is not read";
+        QTest::newRow("view without end")
+            << QStringList{"CREATE VIEW files AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                           "SELECT i || '.chart' AS filename, zeroblob(1000) AS content FROM n"}
+            << entry << total << time << "its table of files is a view, which is not read";
+        QTest::newRow("view in capitals")
+            << QStringList{"CREATE VIEW FILES AS SELECT 'a.chart' AS filename, zeroblob(10) AS content"} << entry
+            << total << time << "its table of files is a view, which is not read";
+        QTest::newRow("virtual table") << QStringList{"CREATE VIRTUAL TABLE files USING fts4(filename, content)",
+                                                      "INSERT INTO files VALUES ('a.chart', 'x')"}
+                                       << entry << total << time
+                                       << "its table of files is a virtual table, which is not read";
+        QTest::newRow("trigger") << (plainRows(2, 10)
+                                     << "CREATE TRIGGER grow AFTER UPDATE ON files BEGIN SELECT 1; END")
+                                 << entry << total << time << "its table of files has triggers, which are not run";
+        QTest::newRow("computed column")
+            << QStringList{"CREATE TABLE files (filename TEXT, content BLOB GENERATED ALWAYS AS (zeroblob(100000000)) "
+                           "VIRTUAL)",
+                           "INSERT INTO files (filename) VALUES ('a.chart')"}
+            << entry << total << time << "its table of files has computed columns, which are not read";
+        QTest::newRow("30,000 entries") << plainRows(30000, 4) << entry << total << time
+                                        << "it holds more than 1000 entries, the most an archive may hold";
+        QTest::newRow("an entry over the size bound")
+            << plainRows(3, 2 * 1024 * 1024) << 1024 * 1024 << total << time
+            << "its entry \"00001.chart\" holds 2.0 MB, more than the 1.0 MB an entry may hold";
+        QTest::newRow("a total over the bound")
+            << plainRows(5, 300 * 1024) << entry << qint64(1024 * 1024) << time
+            << "its entries hold more than 1.0 MB together, the most an import may write";
+        // A default value added with the column stands for every older row, stored once.
+        QTest::newRow("a high ratio")
+            << (QStringList{"CREATE TABLE files (filename TEXT PRIMARY KEY)",
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                            "INSERT INTO files SELECT printf('%05d.chart', i) FROM n",
+                            "ALTER TABLE files ADD COLUMN content BLOB DEFAULT x'" + QString(200000, 'a') + "'"})
+            << entry << total << time << "its entries hold 47.7 MB together, more than 4 times the archive's own";
+        QTest::newRow("reading time") << plainRows(900, 4) << entry << total << 0
+                                      << "reading it took longer than 0 seconds, the longest an import may read";
+    }
+    void importStopsAtABound()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(int, entrySize);
+        QFETCH(qint64, totalSize);
+        QFETCH(int, readMilliseconds);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/bomb.workspace";
+        makeArchiveBySql(archive, statements);
+        const QByteArray before = bytesOf(archive);
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        WorkspaceArchiveLimits limits;
+        limits.entrySize = entrySize;
+        limits.totalSize = totalSize;
+        limits.readMilliseconds = readMilliseconds;
+        const WorkspaceArchiveOutcome outcome = unpackWorkspaceArchive(archive, target, limits);
+        QCOMPARE(outcome.result, int(WorkspaceArchiveBeyondBounds));
+        QVERIFY2(outcome.reason.startsWith(words), qPrintable(outcome.reason));
+        QCOMPARE(files(target), QStringList());
+        QCOMPARE(files(dir.path()), (QStringList{"Imported", "bomb.workspace"}));
+        QCOMPARE(bytesOf(archive), before);
+        QCOMPARE(workspaceArchiveErrorString(outcome.result, "bomb.workspace", target),
+                 QStringLiteral("Unable to import bomb.workspace"));
+        // The same from memory.
+        const WorkspaceArchiveOutcome again = unpackWorkspaceArchiveBytes(before, target, limits);
+        QCOMPARE(again.result, outcome.result);
+        QVERIFY2(again.reason.startsWith(words), qPrintable(again.reason));
+        QCOMPARE(files(target), QStringList());
+    }
+
+    // Within the bounds, archives of one, two and three documents come in whole.
+    void importWithinTheBoundsIsWhole_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+    void importWithinTheBoundsIsWhole()
+    {
+        QFETCH(int, count);
+        QTemporaryDir dir;
+        const QString source = dir.path() + "/Desk";
+        QDir().mkpath(source);
+        QStringList names;
+        for (int i = 1; i <= count; ++i) {
+            names << QString("00%1chart-H1.chart").arg(i);
+            writeFile(source + "/" + names.last(), "[chart]\nsymbol=EUR/USD\n" + QByteArray(i * 100000, char('a' + i)));
+        }
+        const QString archive = dir.path() + "/Desk.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), int(WorkspaceArchiveDone));
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        int progressCalls = 0;
+        int lastDone = -1;
+        WorkspaceArchiveControl control;
+        control.progress = [&](int done, int total) {
+            ++progressCalls;
+            QCOMPARE(total, count);
+            lastDone = done;
+        };
+        const WorkspaceArchiveOutcome outcome = unpackWorkspaceArchive(archive, target, WorkspaceArchiveLimits(), &control);
+        QCOMPARE(outcome.result, int(WorkspaceArchiveDone));
+        QVERIFY(outcome.dropped.isEmpty());
+        QCOMPARE(files(target), names);
+        for (const QString &name : names)
+            QCOMPARE(bytesOf(target + "/" + name), bytesOf(source + "/" + name));
+        QCOMPARE(progressCalls, count + 1);
+        QCOMPARE(lastDone, count);
+    }
+
+    // Each entry left out is named with why; a message lists ten and counts the rest.
+    void droppedEntriesAreNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("parent path") << "../x.chart" << "\"../x.chart\" (a path, not a plain name)";
+        QTest::newRow("absolute") << "/tmp/x.chart" << "\"/tmp/x.chart\" (a path, not a plain name)";
+        QTest::newRow("drive") << "C:x.chart" << "\"C:x.chart\" (a path, not a plain name)";
+        QTest::newRow("hidden") << ".x.chart" << "\".x.chart\" (a hidden name)";
+        QTest::newRow("reserved") << "com1.chart" << "\"com1.chart\" (a name Windows reserves)";
+        QTest::newRow("other kind") << "notes.txt" << "\"notes.txt\" (neither a chart nor the screenshot)";
+        QTest::newRow("control") << "a\nb.chart" << "\"a?b.chart\" (a character no file name may hold)";
+        QTest::newRow("twice") << "001EURUSD-H1.chart" << "\"001EURUSD-H1.chart\" (a second entry of that name)";
+        QTest::newRow("no name") << "" << "\"\" (no name)";
+    }
+    void droppedEntriesAreNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString archive = dir.path() + "/forged.workspace";
+        makeArchive(archive, 1, WorkspaceArchive::applicationId, {{"001eurusd-H1.chart", "good"}, {name, "bad"}});
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        const WorkspaceArchiveOutcome outcome = unpackWorkspaceArchive(archive, target);
+        QCOMPARE(outcome.result, int(WorkspaceArchiveDone));
+        QCOMPARE(outcome.dropped, QStringList{why});
+        QCOMPARE(outcome.written, QStringList{"001eurusd-H1.chart"});
+        QCOMPARE(files(target), QStringList{"001eurusd-H1.chart"});
+        QCOMPARE(bytesOf(target + "/001eurusd-H1.chart"), QByteArray("good"));
+    }
+
+    void droppedText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << "a1";
+        QTest::newRow("two") << 2 << "a1\na2";
+        QTest::newRow("three") << 3 << "a1\na2\na3";
+        QTest::newRow("two over") << 4 << "a1\na2\nand 2 more";
+    }
+    void droppedText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QStringList dropped;
+        for (int i = 1; i <= count; ++i)
+            dropped << QString("a%1").arg(i);
+        QCOMPARE(workspaceArchiveDroppedText(dropped, count == 4 ? 2 : 10), text);
     }
 
     void importRefusesOtherArchives_data()

@@ -7,7 +7,16 @@
 #include "workspace/WorkspaceModel.h"
 #include "workspace/WorkspaceSaveDialog.h"
 
+#include "workspace/WorkspaceImport.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QProgressDialog>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QScopeGuard>
@@ -33,6 +42,43 @@ void touch(const QString &path, const QByteArray &bytes = "x")
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Everything under a folder, hidden names too, by path inside it.
+QStringList everything(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// An archive of our header with these rows, as another program or an attacker makes one.
+void makeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &rows,
+                 const QStringList &statements = {"CREATE TABLE files (filename TEXT, content BLOB)"})
+{
+    QFile::remove(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "forge");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QString("PRAGMA application_id = %1").arg(WorkspaceArchive::applicationId)));
+        QVERIFY(query.exec("PRAGMA user_version = 1"));
+        for (const QString &statement : statements)
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+        for (const auto &row : rows) {
+            QVERIFY(query.prepare("INSERT INTO files VALUES (?, ?)"));
+            query.addBindValue(row.first);
+            query.addBindValue(row.second);
+            QVERIFY(query.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("forge");
 }
 
 } // namespace
@@ -294,6 +340,157 @@ private slots:
         QCOMPARE(error.at(0).at(0).toString(), QStringLiteral("Unable to import, incompatible version"));
         QVERIFY(entries(root).isEmpty());
         delete dialog;
+    }
+
+    // Archives of one, two and three documents come in whole under their name; the entries left
+    // out are named in the message, ten and a count of the rest; nothing else stays behind.
+    void importIsWholeAndNamesWhatItLeftOut_data()
+    {
+        QTest::addColumn<int>("documents");
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << QStringList() << QString();
+        QTest::newRow("two, one left out") << 2 << QStringList{"../escape.chart"}
+                                           << "\"../escape.chart\" (a path, not a plain name)";
+        QStringList many{".hidden.chart", "/etc/x.chart", "aux.chart"};
+        for (int i = 0; i < 9; ++i)
+            many << QString("notes%1.txt").arg(i);
+        QTest::newRow("three, twelve left out")
+            << 3 << many
+            << "\".hidden.chart\" (a hidden name)\n\"/etc/x.chart\" (a path, not a plain name)\n\"aux.chart\" (a name "
+               "Windows reserves)\n\"notes0.txt\" (neither a chart nor the screenshot)\n\"notes1.txt\" (neither a chart "
+               "nor the screenshot)\n\"notes2.txt\" (neither a chart nor the screenshot)\n\"notes3.txt\" (neither a "
+               "chart nor the screenshot)\n\"notes4.txt\" (neither a chart nor the screenshot)\n\"notes5.txt\" (neither "
+               "a chart nor the screenshot)\n\"notes6.txt\" (neither a chart nor the screenshot)\nand 2 more";
+    }
+    void importIsWholeAndNamesWhatItLeftOut()
+    {
+        QFETCH(int, documents);
+        QFETCH(QStringList, refused);
+        QFETCH(QString, message);
+        QList<QPair<QString, QByteArray>> rows;
+        QStringList names;
+        for (int i = 1; i <= documents; ++i) {
+            names << QString("00%1chart-H1.chart").arg(i);
+            rows.append({names.last(), "[chart]\nsymbol=EUR/USD\n" + QByteArray(i * 1000, 'x')});
+        }
+        for (const QString &name : refused)
+            rows.append({name, "refused"});
+        const QString archive = dataDir("exports") + "/Desk.workspace";
+        makeArchive(archive, rows);
+        WorkspaceManagerDialog *dialog = newDialog();
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        dialog->setFileChooser([archive](bool, const QString &) { return archive; });
+        QSignalSpy said(dialog, &WorkspaceManagerDialog::archiveError);
+        QCOMPARE(dialog->importWorkspace(), QStringLiteral("Desk"));
+        QStringList expected{"Desk"};
+        for (const QString &name : names)
+            expected << "Desk/" + name;
+        QCOMPARE(everything(root), expected);
+        for (const auto &row : rows.mid(0, documents))
+            QCOMPARE(bytesOf(root + "/Desk/" + row.first), row.second);
+        if (message.isEmpty()) {
+            QCOMPARE(said.count(), 0);
+        } else {
+            QCOMPARE(said.count(), 1);
+            QCOMPARE(said.at(0).at(0).toString(),
+                     QString("These entries of %1 were left out:\n\n%2").arg(archive, message));
+        }
+    }
+
+    // A bomb is refused with words naming the bound, and leaves nothing in the workspaces folder.
+    void importBeyondABoundLeavesNothing()
+    {
+        const QString archive = dataDir("exports") + "/bomb.workspace";
+        makeArchive(archive, {},
+                    {"CREATE VIEW files AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                     "SELECT i || '.chart' AS filename, zeroblob(1000000) AS content FROM n"});
+        WorkspaceManagerDialog *dialog = newDialog();
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        dialog->setFileChooser([archive](bool, const QString &) { return archive; });
+        QSignalSpy said(dialog, &WorkspaceManagerDialog::archiveError);
+        QVERIFY(dialog->importWorkspace().isEmpty());
+        QCOMPARE(said.count(), 1);
+        QCOMPARE(said.at(0).at(0).toString(),
+                 QString("Unable to import %1: its table of files is a view, which is not read").arg(archive));
+        QCOMPARE(everything(root), QStringList());
+    }
+
+    // Cancel on the progress dialog, or its close (as the program's end on a signal closes
+    // every window), stops the import in the middle; nothing of it stays, nothing is said.
+    void importCancelledLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("closed") << true;
+    }
+    void importCancelledLeavesNothing()
+    {
+        QFETCH(bool, close);
+        QDir(root).mkpath("Kept");
+        touch(root + "/Kept/001eurusd-H1.chart", "[chart]\n");
+        const QStringList before = everything(root);
+        QList<QPair<QString, QByteArray>> rows;
+        for (int i = 1; i <= 3; ++i)
+            rows.append({QString("00%1chart-H1.chart").arg(i), "[chart]\nsymbol=EUR/USD\n"});
+        const QString archive = dataDir("exports") + "/Desk.workspace";
+        makeArchive(archive, rows);
+        WorkspaceManagerDialog *dialog = newDialog();
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        dialog->setFileChooser([archive](bool, const QString &) { return archive; });
+        // The import waits before its second entry until the test has acted.
+        QSemaphore held;
+        QSemaphore acted;
+        dialog->setBeforeImportEntry([&](int entry) {
+            if (entry != 1)
+                return;
+            held.release();
+            acted.tryAcquire(1, 120000);
+        });
+        QStringList staged;
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QProgressDialog *progress = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                progress = progress ? progress : qobject_cast<QProgressDialog *>(window);
+            if (clicked || !progress || !progress->isVisible() || held.available() == 0)
+                return;
+            clicked = true;
+            staged = everything(root);
+            if (close)
+                progress->close();
+            else
+                QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+            acted.release();
+        });
+        poll.start();
+        QSignalSpy said(dialog, &WorkspaceManagerDialog::archiveError);
+        QCOMPARE(dialog->importWorkspace(), QString());
+        poll.stop();
+        QVERIFY(clicked);
+        // The first entry was in a hidden folder beside the workspaces, and went.
+        QCOMPARE(staged.size(), before.size() + 2);
+        QVERIFY2(WorkspaceImport::isStagingName(staged.first()), qPrintable(staged.join(' ')));
+        QCOMPARE(everything(root), before);
+        QCOMPARE(said.count(), 0);
+        QCOMPARE(dialog->model()->workspaceNames(), QStringList{"Kept"});
+    }
+
+    // Staging folders that a killed run left are no workspaces and go at the next start.
+    void stagingLeftoversAreNotListedAndGo()
+    {
+        QDir(root).mkpath(".import-abc/inner");
+        touch(root + "/.import-abc/001eurusd-H1.chart");
+        QDir(root).mkpath("Real");
+        touch(root + "/Real/001eurusd-H1.chart");
+        touch(root + "/.import-file", "a file, not a folder of ours");
+        WorkspaceManagerDialog *dialog = newDialog();
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        QCOMPARE(dialog->model()->workspaceNames(), QStringList{"Real"});
+        WorkspaceImport::removeLeftovers(root);
+        QCOMPARE(everything(root), (QStringList{".import-file", "Real", "Real/001eurusd-H1.chart"}));
     }
 
     void exportProposesTheNameWithDashes()
