@@ -109,13 +109,32 @@ void RemovalNotice::say(const QString &text, const QString &toolTip, const Recov
 void RemovalNotice::fit()
 {
     const int width = m_text->contentsRect().width();
-    const QString shown = fitted(m_said, m_paths, m_text->fontMetrics(), width);
-    // What still does not fit in one line goes on to more.
-    const bool wrap = m_text->fontMetrics().horizontalAdvance(shown) > width;
+    const QFontMetrics metrics = m_text->fontMetrics();
+    // One line if the shortened paths make it fit; else as few lines as hold it with the paths
+    // shortened no more than they must be for that.
+    QString shown = fitted(m_said, m_paths, metrics, width);
+    for (int lines = 2; lines <= 3 && width > 0 && metrics.horizontalAdvance(shown) > width; ++lines) {
+        const QString longer = fitted(m_said, m_paths, metrics, width * lines - metrics.averageCharWidth() * 8 * (lines - 1));
+        const int height = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, longer).height();
+        if ((height + metrics.lineSpacing() / 2) / metrics.lineSpacing() <= lines) {
+            shown = longer;
+            break;
+        }
+    }
+    const bool wrap = metrics.horizontalAdvance(shown) > width;
     if (m_text->wordWrap() != wrap)
         m_text->setWordWrap(wrap);
     if (m_text->text() != shown)
         m_text->setText(shown);
+    // As tall as its lines at this width: a wrapped label would otherwise ask for the height of
+    // a narrow guess.
+    if (width > 0) {
+        const int lines = wrap ? metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, shown).height()
+                               : metrics.height();
+        const int height = qMax(lines, metrics.height()) + m_text->height() - m_text->contentsRect().height();
+        if (m_text->minimumHeight() != height || m_text->maximumHeight() != height)
+            m_text->setFixedHeight(height);
+    }
 }
 
 bool RemovalNotice::eventFilter(QObject *watched, QEvent *event)
