@@ -86,7 +86,9 @@ void ApplicationActions::reportBug()
 
 void ApplicationActions::showPreferencesDialog()
 {
-    auto *dialog = new OptionDialog(nullptr);
+    // Over the window it was opened from, which stays once OK closes it: what OK could not
+    // store, and where Restore Default took the plate, is said there.
+    auto *dialog = new OptionDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->raise();

@@ -67,6 +67,7 @@ OptionDialog::~OptionDialog()
 
 void OptionDialog::setPendingIdentityPlate(const QString &path)
 {
+    m_restoreDefaultPending = false;
     m_pendingIdentityPlate = path;
     showIdentityPlate(path);
 }
@@ -89,6 +90,9 @@ void OptionDialog::readSettings()
         m_dataRange->readSettings(
             [s](int unit) { return s->quotesCount(hvdata::marketdata::DataIntervalType(unit)); });
     }
+    // A plate chosen or Restore Default not applied is dropped with the other edits.
+    m_pendingIdentityPlate.clear();
+    m_restoreDefaultPending = false;
     const QString plate = IdentityPlate::filePath();
     showIdentityPlate(QFile::exists(plate) ? plate : IdentityPlate::defaultImagePath());
     if (s && s->fontSize() > 0) {
@@ -130,6 +134,15 @@ void OptionDialog::writeSettings()
         m_dataRange->writeSettings(
             [s](int unit, int count) { s->setQuotesCount(hvdata::marketdata::DataIntervalType(unit), count); });
     }
+    if (m_restoreDefaultPending) {
+        m_restoreDefaultPending = false;
+        const QString notRemoved = removeIdentityPlate();
+        if (!notRemoved.isEmpty()) {
+            failures.append(tr("The identity plate was not removed: %1").arg(notRemoved));
+            const QString plate = IdentityPlate::filePath();
+            showIdentityPlate(QFile::exists(plate) ? plate : IdentityPlate::defaultImagePath());
+        }
+    }
     // Only an image that loads becomes the identity plate.
     if (!m_pendingIdentityPlate.isEmpty() && QFile::exists(m_pendingIdentityPlate)
         && !IdentityPlate::load(m_pendingIdentityPlate).isNull()) {
@@ -169,21 +182,28 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 
 void OptionDialog::restoreDefaultIdentityPlate()
 {
-    const QString plate = IdentityPlate::filePath();
-    // The user's picture goes at one click: to the trash, with Undo at the foot of the dialog.
-    if (QFileInfo::exists(plate) || QFileInfo(plate).isSymLink()) {
-        QString error;
-        const RecoverableRemoval::Removed removed =
-            RecoverableRemoval::remove(plate, QFileInfo(plate).absolutePath(), &error);
-        if (!removed.isValid()) {
-            PlainMessageBox::warning(this, tr("Identity Plate"), tr("The identity plate was not removed: %1").arg(error));
-            return;
-        }
-        RemovalNotice *notice = RemovalNotice::report(this, removed);
-        connect(notice, &RemovalNotice::restored, this, &OptionDialog::identityPlateRestored, Qt::UniqueConnection);
-    }
+    // Like a picture chosen, it takes effect on OK or Apply; until then only the preview shows it.
     m_pendingIdentityPlate.clear();
+    m_restoreDefaultPending = true;
     showIdentityPlate(IdentityPlate::defaultImagePath());
+}
+
+QString OptionDialog::removeIdentityPlate()
+{
+    const QString plate = IdentityPlate::filePath();
+    if (!QFileInfo::exists(plate) && !QFileInfo(plate).isSymLink())
+        return QString();
+    // The user's picture goes to the trash, with Undo: at the foot of the dialog while it is
+    // open (Apply), else on the window that opened it, as OK closes the dialog.
+    QString error;
+    const RecoverableRemoval::Removed removed = RecoverableRemoval::remove(plate, QFileInfo(plate).absolutePath(), &error);
+    if (!removed.isValid())
+        return error;
+    QWidget *teller = isVisible() || !parentWidget() ? this : parentWidget();
+    RemovalNotice *notice = RemovalNotice::report(teller, removed);
+    if (notice && teller == this)
+        connect(notice, &RemovalNotice::restored, this, &OptionDialog::identityPlateRestored, Qt::UniqueConnection);
+    return QString();
 }
 
 void OptionDialog::identityPlateRestored(const QString &path)

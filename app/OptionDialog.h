@@ -27,6 +27,8 @@ public:
 
     // The file chosen with the identity-plate button, copied on OK or Apply.
     void setPendingIdentityPlate(const QString &path);
+    // Whether Restore Default was chosen: the plate goes on OK or Apply, Cancel keeps it.
+    bool restoreDefaultPending() const { return m_restoreDefaultPending; }
 
 private slots:
     void readSettings();
@@ -41,10 +43,13 @@ private:
     void showIdentityPlate(const QString &path);
     // Settings the user asked for that could not be written, in words.
     void showWriteFailures(const QStringList &failures);
+    // Takes the user's plate away where it can come back from; the reason when it could not.
+    QString removeIdentityPlate();
 
     Ui::OptionDialog *ui;
     DataRangeSettingsPage *m_dataRange;
     ConfigProxyWidget *m_proxy;
     ConfigLocaleWidget *m_locale;
     QString m_pendingIdentityPlate;
+    bool m_restoreDefaultPending = false;
 };

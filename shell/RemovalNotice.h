@@ -5,6 +5,7 @@
 #include <QVector>
 #include <QWidget>
 
+class QFontMetrics;
 class QLabel;
 class QToolButton;
 
@@ -23,7 +24,15 @@ public:
     static RemovalNotice *report(QWidget *origin, const RecoverableRemoval::Removed &removed);
 
     void add(const RecoverableRemoval::Removed &removed);
+    // What the notice says, whole.
     QString text() const;
+    // What it shows of that in the width it has: the paths in it shortened in the middle first,
+    // so that the reason stays whole, then over more lines.
+    QString shownText() const;
+    QLabel *label() const { return m_text; }
+    // `text` as it is shown in `width` pixels of `metrics`: each of `paths` found in it
+    // shortened in the middle, the longest first, as far as that is needed and can go.
+    static QString fitted(const QString &text, const QStringList &paths, const QFontMetrics &metrics, int width);
     QToolButton *undoButton() const { return m_undo; }
     int count() const { return int(m_removed.size()); }
     // The latest removal that Undo would bring back; invalid when none.
@@ -37,11 +46,18 @@ signals:
     // Something came back to its place: the lists that show the folder may need to know.
     void restored(QString path);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showLatest();
+    void say(const QString &text, const QString &toolTip, const RecoverableRemoval::Removed &about);
+    void fit();
 
     QLabel *m_text;
     QToolButton *m_undo;
     QToolButton *m_close;
     QVector<RecoverableRemoval::Removed> m_removed;
+    QString m_said;
+    QStringList m_paths; // the paths the words may hold, to be shortened first
 };

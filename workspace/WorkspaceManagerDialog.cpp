@@ -3,6 +3,7 @@
 #include "workspace/IdentityPlate.h"
 
 #include "shell/FolderCopy.h"
+#include "shell/RemovalNotice.h"
 #include "shell/Folders.h"
 #include "shell/PlainMessageBox.h"
 #include "workspace/WorkspaceArchive.h"
@@ -148,9 +149,16 @@ void WorkspaceManagerDialog::on_deleteBtn_clicked()
     // By the exact path of that folder under the root, never through the row; whether a window
     // holds it is asked again as it goes, for one may have switched to it while the question
     // was open.
+    // It goes where it can come back from, as every removal at the user's word does; the
+    // dialog says where, with Undo.
     QString error;
-    if (index.parent() != m_rootIndex || !m_model->removeWorkspace(name, &error))
+    const RecoverableRemoval::Removed removed =
+        index.parent() == m_rootIndex ? m_model->takeWorkspace(name, &error) : RecoverableRemoval::Removed();
+    if (!removed.isValid()) {
         showError(tr("Delete Workspace"), tr("\"%1\" was not deleted: %2").arg(name, error));
+        return;
+    }
+    RemovalNotice::report(this, removed);
 }
 
 void WorkspaceManagerDialog::on_switchTo_clicked()

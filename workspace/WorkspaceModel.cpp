@@ -128,6 +128,22 @@ bool WorkspaceModel::removeWorkspace(const QString &name, QString *error)
     return ContainedFileRemoval::removeFolder(workspacePath(name), m_root, error);
 }
 
+RecoverableRemoval::Removed WorkspaceModel::takeWorkspace(const QString &name, QString *error)
+{
+    if (!workspaceExists(name)) {
+        if (error)
+            *error = QCoreApplication::translate("WorkspaceModel", "there is no workspace \"%1\"").arg(name);
+        return {};
+    }
+    const QString holder = heldBy(name);
+    if (!holder.isEmpty()) {
+        if (error)
+            *error = QCoreApplication::translate("WorkspaceModel", "it is open in the window \"%1\"").arg(holder);
+        return {};
+    }
+    return RecoverableRemoval::remove(workspacePath(name), m_root, error);
+}
+
 QModelIndex WorkspaceModel::activeWorkspaceIndex() const
 {
     if (!m_activeIndex.isValid() && workspaceExists(m_activeName))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/RecoverableRemoval.h"
+
 #include <QFileSystemModel>
 #include <QPersistentModelIndex>
 
@@ -53,6 +55,10 @@ public:
     // folder must lie directly under the root, reached by no link that leads out of it, and no
     // window may have it active (checked as it is removed).
     bool removeWorkspace(const QString &name, QString *error = nullptr);
+    // The same checks, but the folder goes where it can come back from (the trash, or the
+    // profile's deleted folder), for a removal at the user's word. Invalid, with the reason, when
+    // it stays.
+    RecoverableRemoval::Removed takeWorkspace(const QString &name, QString *error = nullptr);
 
     // Only a folder that no other window holds becomes the active workspace; anything else
     // changes nothing. True when that workspace is active afterwards.

@@ -21,9 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMainWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -241,16 +244,24 @@ private slots:
     }
 
     // Restore Default takes the plate, whatever is at its name (here a folder with a file in it),
-    // to where it can come back, and says where on the dialog with Undo; Undo puts it back.
+    // on Apply, to where it can come back, and says where on the dialog with Undo; Undo puts it
+    // back.
     void restoreDefaultTakesThePlateWhereItCanComeBack()
     {
         QVERIFY(QDir().mkpath(IdentityPlate::filePath() + QStringLiteral("/in-the-way")));
         const auto unblock = qScopeGuard([] { QDir(IdentityPlate::filePath()).removeRecursively(); });
         OptionDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QAction *restore = dialog.form()->identityPlatePreview->menu()->actions().value(0);
         QVERIFY(restore);
         QCOMPARE(restore->text(), QStringLiteral("Restore Default"));
         restore->trigger();
+        QVERIFY(dialog.restoreDefaultPending());
+        QVERIFY(QFileInfo(IdentityPlate::filePath() + QStringLiteral("/in-the-way")).isDir());
+        QVERIFY(!dialog.findChild<RemovalNotice *>());
+        dialog.form()->buttonBox->button(QDialogButtonBox::Apply)->click();
+        QVERIFY(!dialog.restoreDefaultPending());
         QVERIFY(!QFileInfo::exists(IdentityPlate::filePath()));
         auto *notice = dialog.findChild<RemovalNotice *>();
         QVERIFY(notice);
@@ -264,7 +275,68 @@ private slots:
         plate.fill(Qt::red);
         QVERIFY(plate.save(IdentityPlate::filePath()));
         restore->trigger();
+        QVERIFY(QFileInfo::exists(IdentityPlate::filePath()));
+        dialog.form()->buttonBox->button(QDialogButtonBox::Apply)->click();
         QVERIFY(!QFileInfo::exists(IdentityPlate::filePath()));
+    }
+
+    // Restore Default is an edit like the others: Cancel keeps the plate and shows nothing
+    // removed; OK takes it, and the window that opened Options says where, with Undo, as the
+    // dialog closes.
+    void restoreDefaultWaitsForOkAndCancelKeepsThePlate_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("OK") << "OK";
+        QTest::newRow("Cancel after a picture was chosen") << "Cancel, picture";
+    }
+    void restoreDefaultWaitsForOkAndCancelKeepsThePlate()
+    {
+        QFETCH(QString, button);
+        QImage plate(30, 10, QImage::Format_ARGB32);
+        plate.fill(Qt::darkGreen);
+        QVERIFY(plate.save(IdentityPlate::filePath()));
+        const QByteArray before = bytesOf(IdentityPlate::filePath());
+        QMainWindow opener;
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        auto *dialog = new OptionDialog(&opener);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<OptionDialog> alive(dialog);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTemporaryDir dir;
+        if (button.endsWith("picture")) {
+            QImage other(20, 20, QImage::Format_ARGB32);
+            other.fill(Qt::blue);
+            QVERIFY(other.save(dir.path() + "/other.png"));
+            dialog->setPendingIdentityPlate(dir.path() + "/other.png");
+        }
+        dialog->form()->identityPlatePreview->menu()->actions().value(0)->trigger();
+        QVERIFY(dialog->restoreDefaultPending());
+        QCOMPARE(bytesOf(IdentityPlate::filePath()), before);
+        if (button.startsWith("Cancel")) {
+            dialog->form()->buttonBox->button(QDialogButtonBox::Cancel)->click();
+            QTRY_VERIFY(alive.isNull());
+            QCOMPARE(bytesOf(IdentityPlate::filePath()), before);
+            QVERIFY(!opener.findChild<RemovalNotice *>());
+            // Opened again, it shows the plate the user has.
+            OptionDialog again;
+            QVERIFY(!again.restoreDefaultPending());
+            QVERIFY(again.form()->identityPlatePreview->text().isEmpty());
+            return;
+        }
+        dialog->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY(alive.isNull());
+        QVERIFY(!QFileInfo::exists(IdentityPlate::filePath()));
+        auto *notice = opener.findChild<RemovalNotice *>();
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY2(notice->text().startsWith(QStringLiteral("\"%1\" was moved to ")
+                                               .arg(QFileInfo(IdentityPlate::filePath()).fileName())),
+                 qPrintable(notice->text()));
+        notice->undoButton()->click();
+        QCOMPARE(bytesOf(IdentityPlate::filePath()), before);
     }
 
     void cancelDropsTheLocaleChoiceWithoutRebuildingTheList()

@@ -23,6 +23,7 @@ inline const std::vector<WriterEntry> &writerTable()
 {
     static const std::vector<WriterEntry> table = {
         {"shell/Folders.cpp", 1, {"theConfigFileIsMadeOnlyWhenMissing"}},
+        {"shell/CheckedMove.cpp", 1, {"checked move"}},
         {"shell/FolderCopy.cpp", 1, {"file copy"}},
         {"shell/ImageFileWriter.cpp", 3, {"picture"}},
         {"shell/SettingsFileCheck.cpp", 3, {"settings file without its byte-order mark"}},

@@ -4,6 +4,7 @@
 #include "common/WriterFaults.h"
 #include "common/WriterTable.h"
 
+#include "shell/CheckedMove.h"
 #include "shell/FileWriter.h"
 #include "shell/FolderCopy.h"
 #include "shell/Folders.h"
@@ -85,6 +86,35 @@ private slots:
         writeBytes(source.filePath("original"), QByteArray(5000, 'c'));
         checkWriterUnderFault(scratchDir(), "copy", QByteArray(), WriterFault(fault), [&](const QString &path) {
             return FileWriter::copy(source.filePath("original"), path);
+        }, WriterTraits{true, false, false});
+    }
+
+    // A move across file systems (here by CheckedMove's stand-in, with ample room) copies
+    // through the writer: the row's fault fails the copy, and the original stays whole.
+    void checkedMove_data() { addWriterFaultRows("checked move"); }
+    void checkedMove()
+    {
+        QFETCH(int, fault);
+        QTemporaryDir source(scratchDir() + "/source-XXXXXX");
+        const QByteArray bytes(5000, 'm');
+        writeBytes(source.filePath("first"), bytes);
+        writeBytes(source.filePath("second"), bytes);
+        int calls = 0;
+        checkWriterUnderFault(scratchDir(), "moved", QByteArray(), WriterFault(fault), [&](const QString &path) {
+            const QString original = source.filePath(calls++ == 0 ? "first" : "second");
+            const QString folder = QFileInfo(path).absolutePath();
+            CheckedMove::setOtherFileSystemForTest(folder);
+            const CheckedMove::Result moved = CheckedMove::move(original, source.path(), path, folder);
+            CheckedMove::setOtherFileSystemForTest(QString());
+            if (moved.ok()) {
+                [&] { QVERIFY(moved.copied && !QFileInfo::exists(original)); }();
+            } else {
+                [&] { QCOMPARE(bytesOf(original), bytes); }();
+            }
+            FileWriteResult result;
+            result.ok = moved.ok();
+            result.reason = moved.reason;
+            return result;
         }, WriterTraits{true, false, false});
     }
 

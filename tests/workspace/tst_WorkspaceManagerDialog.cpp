@@ -2,6 +2,7 @@
 #include "common/TestMain.h"
 
 #include "shell/Folders.h"
+#include "shell/RemovalNotice.h"
 #include "workspace/WorkspaceArchive.h"
 #include "workspace/WorkspaceManagerDialog.h"
 #include "workspace/WorkspaceModel.h"
@@ -29,6 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -164,6 +166,40 @@ private slots:
         QCOMPARE(questions.size(), 2);
         QVERIFY(!QFileInfo::exists(root + "/Dingo"));
         delete dialog;
+    }
+
+    // Delete is no longer the one removal that cannot come back: the workspace goes to the trash
+    // (or the profile's deleted folder), the dialog says so with Undo, and Undo brings it back
+    // whole, the latest first.
+    void deleteGoesWhereItCanComeBack()
+    {
+        for (const char *name : {"Dingo", "Numbat"}) {
+            QDir(root).mkpath(QStringLiteral("%1/backup").arg(name));
+            touch(root + '/' + name + "/001eurusd-H1.chart", QByteArray("[chart]\n") + name);
+        }
+        WorkspaceManagerDialog *dialog = newDialog();
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (const char *name : {"Dingo", "Numbat"}) {
+            QTRY_VERIFY(dialog->model()->index(root + '/' + name).isValid());
+            dialog->selectWorkspace(name);
+            button(dialog, "deleteBtn")->click();
+            QVERIFY(!QFileInfo::exists(root + '/' + name));
+        }
+        auto *notice = dialog->findChild<RemovalNotice *>();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->count(), 2);
+        QVERIFY2(notice->text().startsWith("\"Numbat\" was moved to "), qPrintable(notice->text()));
+        QVERIFY(dialog->isAncestorOf(notice));
+        notice->undoButton()->click();
+        QCOMPARE(bytesOf(root + "/Numbat/001eurusd-H1.chart"), QByteArray("[chart]\nNumbat"));
+        QVERIFY(!QFileInfo::exists(root + "/Dingo"));
+        notice->undoButton()->click();
+        QCOMPARE(bytesOf(root + "/Dingo/001eurusd-H1.chart"), QByteArray("[chart]\nDingo"));
+        QVERIFY(QFileInfo(root + "/Dingo/backup").isDir());
+        QCOMPARE(notice->text(), QStringLiteral("\"Dingo\" is back."));
+        QTRY_VERIFY(dialog->model()->index(root + "/Dingo").isValid());
     }
 
     void activeWorkspaceIsNeverDeleted()

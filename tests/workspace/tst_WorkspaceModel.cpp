@@ -304,8 +304,16 @@ private slots:
 
     // A workspace is removed by its exact folder under the root, with everything in it; a link
     // in its place is removed as a link, and no name that is not a workspace removes anything.
+    // Taken at the user's word, it goes where it can come back from, and comes back whole.
+    void removeWorkspaceRemovesThatFolderOnly_data()
+    {
+        QTest::addColumn<bool>("recoverable");
+        QTest::newRow("removed") << false;
+        QTest::newRow("taken where it can come back from") << true;
+    }
     void removeWorkspaceRemovesThatFolderOnly()
     {
+        QFETCH(bool, recoverable);
         Root root({"Desk", "Evening"}, {"stray.txt"});
         QTemporaryDir elsewhere;
         QFile kept(elsewhere.path() + "/kept.chart");
@@ -314,18 +322,36 @@ private slots:
         QVERIFY(QFile::link(elsewhere.path(), root.dir.path() + "/Linked"));
         QFile inside(root.dir.path() + "/Desk/001eurusd-H1.chart");
         QVERIFY(inside.open(QIODevice::WriteOnly));
+        QVERIFY(inside.write("[chart]\n") == 8);
         inside.close();
+        const auto remove = [&](const QString &name, QString *error, RecoverableRemoval::Removed *removed) {
+            if (!recoverable)
+                return root.model.removeWorkspace(name, error);
+            *removed = root.model.takeWorkspace(name, error);
+            return removed->isValid();
+        };
         QString error;
+        RecoverableRemoval::Removed desk, linked;
         for (const QString &name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("stray.txt"),
                                     QStringLiteral("Desk/001eurusd-H1.chart"), QStringLiteral("Nowhere")}) {
-            QVERIFY2(!root.model.removeWorkspace(name, &error), qPrintable(name));
+            RecoverableRemoval::Removed none;
+            QVERIFY2(!remove(name, &error, &none), qPrintable(name));
             QVERIFY(!error.isEmpty());
         }
-        QVERIFY(root.model.removeWorkspace(QStringLiteral("Desk"), &error));
-        QVERIFY(root.model.removeWorkspace(QStringLiteral("Linked"), &error));
+        QVERIFY2(remove(QStringLiteral("Desk"), &error, &desk), qPrintable(error));
+        QVERIFY2(remove(QStringLiteral("Linked"), &error, &linked), qPrintable(error));
         QVERIFY(QFile::exists(elsewhere.path() + "/kept.chart"));
         QCOMPARE(QDir(root.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
                  (QStringList{"Evening", "stray.txt"}));
+        if (!recoverable)
+            return;
+        QVERIFY2(RecoverableRemoval::undo(linked, &error), qPrintable(error));
+        QVERIFY2(RecoverableRemoval::undo(desk, &error), qPrintable(error));
+        QFile back(root.dir.path() + "/Desk/001eurusd-H1.chart");
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("[chart]\n"));
+        QVERIFY(QFileInfo(root.dir.path() + "/Linked").isSymLink());
+        QCOMPARE(QFileInfo(root.dir.path() + "/Linked").symLinkTarget(), elsewhere.path());
     }
 
     void screenshotRole()
