@@ -32,6 +32,7 @@ constexpr int applicationId = 1421298900;
 bool isAcceptedEntryName(const QString &name);
 // The script studies (file names) that the folder's chart files attach.
 QStringList scriptStudies(const QString &folder);
-// Takes the script studies out of the folder's chart files.
-bool removeScriptStudies(const QString &folder);
+// Takes the script studies out of the folder's chart files; false, with the reason, when a
+// chart file that attaches one could not be changed.
+bool removeScriptStudies(const QString &folder, QString *reason = nullptr);
 } // namespace WorkspaceArchive
