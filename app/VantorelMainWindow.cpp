@@ -1149,6 +1149,17 @@ void VantorelMainWindow::closeEvent(QCloseEvent *event)
 {
     VantorelApplication *app = VantorelApplication::instance();
     const bool lastWindow = openMainWindows().size() <= 1;
+    // A profile folder removed under the program gets its settings back before the close
+    // writes into it; told once, and not where nobody can read it.
+    if (lastWindow && app) {
+        const QString remade = app->keepProfileWhole();
+        if (!remade.isEmpty() && !app->closingUnattended()) {
+            QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), remade, QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("profileRemade"));
+            PlainMessageBox::keepPlain(&box);
+            box.exec();
+        }
+    }
     // A save that fails asks first; the window stays when the user cancels.
     // The last window leaves its settings for the next start.
     QString notWritten;
