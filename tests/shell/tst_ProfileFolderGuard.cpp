@@ -1,4 +1,5 @@
 #include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "shell/FileWriter.h"
@@ -95,6 +96,46 @@ private slots:
         QVERIFY(QDir(profile).removeRecursively());
         QVERIFY(!guard.restoreIfGone().isEmpty());
         QVERIFY(bytesOf(config).contains("username=carol\n"));
+    }
+
+    // A disk that refuses the write: the words say so with the reason, and nothing half is left.
+    void aFailedPutBackSaysWhy_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("folder made again, empty") << "made again";
+        QTest::newRow("folder made again, config.ini written since") << "written since";
+    }
+    void aFailedPutBackSaysWhy()
+    {
+        QFETCH(QString, after);
+        QTemporaryDir home;
+        const QString profile = home.filePath(QStringLiteral("Vantorel"));
+        const QString config = profile + QStringLiteral("/config.ini");
+        QVERIFY(QDir().mkpath(profile));
+        writeBytes(config, kUserConfig);
+        ProfileFolderGuard guard(profile, config);
+        QVERIFY(QDir(profile).removeRecursively());
+        QVERIFY(QDir().mkpath(profile));
+        const QByteArray since("[window]\ngeometry=abc\n");
+        if (after == QLatin1String("written since"))
+            writeBytes(config, since);
+        QString told;
+        {
+            vantorel::test::FileSizeLimit full(0);
+            QVERIFY(full.isActive());
+            told = guard.restoreIfGone();
+        }
+        QVERIFY2(told.startsWith(QStringLiteral("The profile folder %1 had gone while %2 ran and was made again; the "
+                                                "settings could not be written into it again: ")
+                                     .arg(QDir::toNativeSeparators(profile), QCoreApplication::applicationName())),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("is full")), qPrintable(told));
+        if (after == QLatin1String("written since")) {
+            QCOMPARE(bytesOf(config), since);
+            QCOMPARE(QDir(profile).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
+        } else {
+            QCOMPARE(QDir(profile).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
     }
 
     // Nothing of the user's is there to keep: the folder is the start's, or there never was a file.
