@@ -46,7 +46,9 @@ void ApplicationActions::createActions()
     connect(report, &QAction::triggered, this, &ApplicationActions::reportBug);
 
     QAction *exit = make(Exit, tr("Exit"), QAction::QuitRole);
-    exit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q where the platform names no key for quitting (Windows, a bare X11 or offscreen).
+    const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    exit->setShortcuts(quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
     connect(exit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
     QAction *restart = make(Restart, pair.arg(tr("Restart"), name), QAction::ApplicationSpecificRole);

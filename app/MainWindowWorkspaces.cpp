@@ -807,10 +807,15 @@ bool MainWindowWorkspaces::windowClosing(bool lastWindow, bool unattended, QStri
     for (;;) {
         const QString workspace = m_model->activeWorkspaceName();
         QString reason;
-        if (save(QString(), &reason) != SaveOutcome::Failed)
+        SaveOutcome outcome = save(QString(), &reason);
+        // No workspace is open: documents opened since are not dropped without a word.
+        if (outcome == SaveOutcome::NoFolder && !m_parts.workspace->paneList().isEmpty())
+            outcome = saveWithoutWorkspace(&reason);
+        if (outcome != SaveOutcome::Failed)
             break;
+        const QString kept = workspace.isEmpty() ? defaultWorkspaceName() : workspace;
         if (unattended) {
-            keepForRecovery(workspace, reason);
+            keepForRecovery(kept, reason);
             break;
         }
         const int answer = askAfterFailedSave(workspace, reason, lastWindow);
@@ -819,7 +824,7 @@ bool MainWindowWorkspaces::windowClosing(bool lastWindow, bool unattended, QStri
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == UnattendedAnswer)
-            keepForRecovery(workspace, reason);
+            keepForRecovery(kept, reason);
         break;
     }
     if (lastWindow) {
@@ -830,16 +835,44 @@ bool MainWindowWorkspaces::windowClosing(bool lastWindow, bool unattended, QStri
     return true;
 }
 
+MainWindowWorkspaces::SaveOutcome MainWindowWorkspaces::saveWithoutWorkspace(QString *reason)
+{
+    // The folder may have been mended since the start (a file moved out of its way).
+    if (!m_model->rootProblem().isEmpty())
+        m_model->setRootPath(dataDir(QStringLiteral("workspaces")));
+    if (!m_model->rootProblem().isEmpty()) {
+        *reason = tr("No workspace is open to save them into: %1").arg(m_model->rootProblem());
+        return SaveOutcome::Failed;
+    }
+    QString name = defaultWorkspaceName();
+    for (int n = 2; QFileInfo::exists(m_model->workspacePath(name)) || QFileInfo(m_model->workspacePath(name)).isSymLink();
+         ++n)
+        name = QStringLiteral("%1 (%2)").arg(defaultWorkspaceName(), QString::number(n));
+    if (!m_model->createWorkspace(name).isValid()) {
+        *reason = tr("No workspace is open to save them into, and none could be made: %1").arg(whyNotCreated(name));
+        return SaveOutcome::Failed;
+    }
+    // Not made active: that would read it back into a window that is closing.
+    if (save(name, reason) == SaveOutcome::Saved)
+        return SaveOutcome::Saved;
+    QString notRemoved;
+    if (m_model->workspaceExists(name) && !m_model->removeWorkspace(name, &notRemoved))
+        qWarning().noquote() << "The empty workspace folder was not removed:" << notRemoved;
+    return SaveOutcome::Failed;
+}
+
 int MainWindowWorkspaces::askAfterFailedSave(const QString &workspace, const QString &reason, bool lastWindow)
 {
     const QDateTime lastSaved = m_autosaver->lastSaved();
-    const QString lost = lastSaved.isValid()
+    const QString lost = workspace.isEmpty() ? tr("its documents")
+                         : lastSaved.isValid()
                              ? tr("the changes to its documents since it was saved at %1")
                                    .arg(QLocale().toString(lastSaved.toLocalTime(), QLocale::ShortFormat))
                              : tr("the changes to its documents since it was opened");
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    tr("The workspace \"%1\" could not be saved.").arg(workspace), QMessageBox::NoButton,
-                    m_parts.window);
+                    workspace.isEmpty() ? tr("The documents of this window could not be saved.")
+                                        : tr("The workspace \"%1\" could not be saved.").arg(workspace),
+                    QMessageBox::NoButton, m_parts.window);
     box.setObjectName(QStringLiteral("closeNotSaved"));
     box.setInformativeText(tr("%1\n\n%2 without saving loses %3.")
                                .arg(reason, lastWindow ? tr("Quitting") : tr("Closing the window"), lost));

@@ -129,6 +129,9 @@ private:
     bool saveInto(const QString &folder, QString *error);
     // Tells the log, the status bar (when tell) and saveFailed() why the workspace was not saved.
     SaveOutcome reportNotSaved(const QString &workspace, const QString &error, QString *reason, bool tell = true);
+    // At a close, the documents on screen while no workspace is open (its folder was unusable):
+    // saved into a new workspace when the folder can be used now, Failed with the reason if not.
+    SaveOutcome saveWithoutWorkspace(QString *reason);
     // The question after a failed save at a close: Retry, Discard, Cancel or UnattendedAnswer.
     enum { UnattendedAnswer = -2 };
     int askAfterFailedSave(const QString &workspace, const QString &reason, bool lastWindow);

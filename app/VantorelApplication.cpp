@@ -53,6 +53,7 @@
 #include "session/TradeTableModel.h"
 #include "shell/CheckedSettings.h"
 #include "shell/PlainMessageBox.h"
+#include "shell/ProfileFolderGuard.h"
 #include "shell/ProfileLock.h"
 #include "shell/SettingsFileCheck.h"
 #include "telemetry/CrashExceptionHandler.h"
@@ -169,6 +170,10 @@ void VantorelApplication::readProfile()
         m_settings->setLocale(locale);
     m_configPassphrase = config.stringValue(QStringLiteral("session/passphrase"));
     reportSettingProblems(config);
+    if (!m_profileGuard)
+        m_profileGuard = new ProfileFolderGuard(dataDir(), configFile(), this);
+    else
+        m_profileGuard->remember();
 }
 
 bool VantorelApplication::isCrashReportRun(int argc, char **argv)
@@ -859,9 +864,20 @@ FileWriteResult VantorelApplication::writeSettings()
     return written;
 }
 
+QString VantorelApplication::keepProfileWhole()
+{
+    const QString told = m_profileGuard ? m_profileGuard->restoreIfGone() : QString();
+    if (!told.isEmpty()) {
+        m_log->error(told);
+        qWarning("VantorelApplication: %s", qPrintable(told));
+    }
+    return told;
+}
+
 QString VantorelApplication::writeSettingsAtClose()
 {
     m_settingsWrittenAtClose = true;
+    keepProfileWhole();
     const FileWriteResult written = writeSettings();
     return written.ok ? QString() : written.reason;
 }
@@ -970,8 +986,10 @@ void VantorelApplication::shutdown()
 {
     if (!m_mainWindows.isEmpty()) {
         // The last window's close wrote them, and told of a failure while it could.
-        if (!m_settingsWrittenAtClose)
+        if (!m_settingsWrittenAtClose) {
+            keepProfileWhole();
             writeSettings();
+        }
         for (int i = m_mainWindows.size() - 1; i >= 0; --i) {
             if (m_mainWindows.at(i).isNull())
                 m_mainWindows.removeAt(i);

@@ -29,6 +29,7 @@ class OrderEditDialogs;
 class PriceAlertChartService;
 class PriceAlertModel;
 class PriceAlertNotifier;
+class ProfileFolderGuard;
 class ProfileLock;
 class ColorScheme;
 class QBrokerConnect;
@@ -145,6 +146,11 @@ public:
     // The write of the last window's close (why it failed, empty when it did not); the quit
     // then writes nothing more.
     QString writeSettingsAtClose();
+    // The profile folder was removed while the program ran: it is made again with the settings
+    // last seen in config.ini (the saved login too) before the close writes into it. What to
+    // tell the user, once (also written to the log); empty when the folder is the start's.
+    QString keepProfileWhole();
+    ProfileFolderGuard *profileFolderGuard() const { return m_profileGuard; }
     // The run ends on a request from outside (a signal), where nobody answers a question.
     bool closingUnattended() const { return m_closingOnRequest; }
     // Why config.ini was kept aside at start, empty when it was usable.
@@ -226,6 +232,7 @@ private:
     tlm::GoogleAnalytics *m_telemetry = nullptr;
     RssChannelModel *m_newsChannels = nullptr;
     ProfileLock *m_profileLock = nullptr;
+    ProfileFolderGuard *m_profileGuard = nullptr;
     CrashExceptionHandler *m_crashHandler = nullptr;
     std::unique_ptr<RunningScriptRecord> m_runningScripts;
     QStringList m_documentsSetAside;

@@ -27,6 +27,7 @@
 #include "app/SpacerWidget.h"
 #include "shell/TabWidget.h"
 #include "app/VantorelApplication.h"
+#include "scripting/QTASheetWidget.h"
 #include "trading/BasketEntryDialog.h"
 #include "trading/ChangePasswordDialog.h"
 #include "tables/WatchListWidget.h"
@@ -1149,6 +1150,28 @@ void VantorelMainWindow::closeEvent(QCloseEvent *event)
 {
     VantorelApplication *app = VantorelApplication::instance();
     const bool lastWindow = openMainWindows().size() <= 1;
+    // The spreadsheets go with the last window: each asks about its unsaved changes in its own
+    // close, and one the user keeps keeps this window too.
+    if (lastWindow) {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *sheet = qobject_cast<QTASheetWidget *>(widget);
+            if (sheet && sheet->isVisible() && !sheet->close()) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    // A profile folder removed under the program gets its settings back before the close
+    // writes into it; told once, and not where nobody can read it.
+    if (lastWindow && app) {
+        const QString remade = app->keepProfileWhole();
+        if (!remade.isEmpty() && !app->closingUnattended()) {
+            QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), remade, QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("profileRemade"));
+            PlainMessageBox::keepPlain(&box);
+            box.exec();
+        }
+    }
     // A save that fails asks first; the window stays when the user cancels.
     // The last window leaves its settings for the next start.
     QString notWritten;

@@ -4,6 +4,8 @@
 #include "app/VantorelMainWindow.h"
 
 #include "app/MainWindowCharts.h"
+#include "app/MainWindowWorkspaces.h"
+#include "app/VantorelApplication.h"
 #include "app/VantorelMainWindowForm.h"
 #include "chartwindow/QTAChartChart.h"
 #include "log/Log.h"
@@ -226,6 +228,12 @@ void VantorelMainWindow::showLibrarian()
 void VantorelMainWindow::newSpreadsheet()
 {
     auto *sheet = new QTASheetWidget;
+    sheet->setUnattendedClose(
+        [] {
+            VantorelApplication *app = VantorelApplication::instance();
+            return app && app->closingUnattended();
+        },
+        [] { return MainWindowWorkspaces::recoveryRoot(); });
     sheet->setScriptsFolder(dataDir(QStringLiteral("scripts")));
     sheet->setRunningScripts(m_services.scripting.runningScripts);
     ScriptVantorelObject::install(sheet->spreadsheet()->engine(), m_session);

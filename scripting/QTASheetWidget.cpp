@@ -8,6 +8,9 @@
 #include "shell/PlainMessageBox.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,9 +36,15 @@ QTASheetWidget::QTASheetWidget(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *toolBar = new QToolBar(this);
     connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-new.svg", tr("New"), QKeySequence::New),
-            &QAction::triggered, this, &QTASheetWidget::newFile);
+            &QAction::triggered, this, [this] {
+                if (mayDropChanges())
+                    newFile();
+            });
     connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-open.svg", tr("Open"), QKeySequence::Open),
-            &QAction::triggered, this, qOverload<>(&QTASheetWidget::readCsv));
+            &QAction::triggered, this, [this] {
+                if (mayDropChanges())
+                    readCsv();
+            });
     connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-save.svg", tr("Save"), QKeySequence::Save),
             &QAction::triggered, this, &QTASheetWidget::saveFile);
     connect(ScriptWidgets::addAction(toolBar, ":/icons/toolbar_file-save-as.svg", tr("Save As"), QKeySequence::SaveAs),
@@ -91,6 +100,7 @@ QTASheetWidget::QTASheetWidget(QWidget *parent)
     connect(m_sheet->calculator(), &SheetCalculator::interrupted, this, &QTASheetWidget::showMessage);
     updateWindowTitle();
     resize(1000, 600);
+    markSaved();
 }
 
 QTASheetWidget::~QTASheetWidget() = default;
@@ -119,6 +129,119 @@ void QTASheetWidget::showMessage(const QString &text)
 {
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
+}
+
+QString QTASheetWidget::contentText() const
+{
+    return SheetFile::gridText(SheetCalculator::RowCount, SheetCalculator::ColumnCount,
+                               [this](int r, int c) { return m_sheet->formula(r, c); })
+           + QChar(0) + m_formulaEditor->script();
+}
+
+void QTASheetWidget::markSaved()
+{
+    m_savedText = contentText();
+}
+
+bool QTASheetWidget::hasUnsavedChanges() const
+{
+    return contentText() != m_savedText;
+}
+
+void QTASheetWidget::setUnattendedClose(std::function<bool()> unattended, std::function<QString()> recoveryRoot)
+{
+    m_unattended = std::move(unattended);
+    m_recoveryRoot = std::move(recoveryRoot);
+}
+
+void QTASheetWidget::closeEvent(QCloseEvent *event)
+{
+    if (!mayDropChanges()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool QTASheetWidget::mayDropChanges()
+{
+    const bool unattended = m_unattended && m_unattended();
+    // A close while the question of a New or Open is open waits for that question.
+    if (m_question) {
+        if (unattended)
+            m_question->done(-2);
+        return false;
+    }
+    if (!hasUnsavedChanges())
+        return true;
+    if (unattended) {
+        keepForRecovery();
+        return true;
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Spreadsheet"),
+                    m_fileName.isEmpty() ? tr("The new spreadsheet has changes that are not saved.")
+                                         : tr("The spreadsheet %1 has changes that are not saved.")
+                                               .arg(QDir::toNativeSeparators(m_fileName)),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("sheetNotSaved"));
+    box.setInformativeText(tr("Save them? Discarding loses them."));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    PlainMessageBox::keepPlain(&box);
+    // A signal to end that comes while the question is open ends it unanswered.
+    QTimer watch;
+    if (m_unattended) {
+        connect(&watch, &QTimer::timeout, &box, [this, &box] {
+            if (m_unattended())
+                box.done(-2);
+        });
+        watch.start(100);
+    }
+    m_question = &box;
+    const int result = box.exec();
+    m_question = nullptr;
+    if (result == -2) {
+        keepForRecovery();
+        return true;
+    }
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Save:
+        // A Save As the user cancels, or a write that fails (the reason is shown), keeps the sheet.
+        return write(m_fileName);
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QTASheetWidget::keepForRecovery()
+{
+    // Nobody can answer: the sheet is kept beside the program's other recovered documents, and
+    // its own files stay as the user last saved them.
+    const QString root = m_recoveryRoot ? m_recoveryRoot() : QString();
+    const QString base = m_fileName.isEmpty() ? QStringLiteral("Spreadsheet") : QFileInfo(m_fileName).completeBaseName();
+    QString error;
+    if (!root.isEmpty()) {
+        const QString stem = root + QLatin1Char('/') + base + QLatin1Char('-')
+                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        QString folder = stem;
+        for (int n = 2; QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(); ++n)
+            folder = stem + QLatin1Char('-') + QString::number(n);
+        const QString grid = SheetFile::gridText(SheetCalculator::RowCount, SheetCalculator::ColumnCount,
+                                                 [this](int r, int c) { return m_sheet->formula(r, c); });
+        if (!QDir().mkpath(folder))
+            error = tr("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        else if (SheetFile::write(folder + QLatin1Char('/') + base + QStringLiteral(".tab"), grid,
+                                  m_formulaEditor->script(), &error))
+            m_keptIn = folder;
+    } else {
+        error = tr("there is no folder to keep it in");
+    }
+    if (!m_keptIn.isEmpty())
+        qWarning().noquote() << "The unsaved spreadsheet was kept for recovery in" << QDir::toNativeSeparators(m_keptIn);
+    else
+        qWarning().noquote() << "The unsaved spreadsheet was not kept:" << error;
 }
 
 void QTASheetWidget::updateWindowTitle()
@@ -156,6 +279,7 @@ void QTASheetWidget::newFile()
     setScriptsAllowed(true);
     showMessage(QString());
     updateWindowTitle();
+    markSaved();
 }
 
 void QTASheetWidget::readCsv()
@@ -199,6 +323,7 @@ void QTASheetWidget::readCsv(QString fileName)
     QTimer::singleShot(0, m_sheet, &Spreadsheet::recalculate);
     m_fileName = fileName;
     updateWindowTitle();
+    markSaved();
 }
 
 void QTASheetWidget::saveFile()
@@ -213,6 +338,11 @@ void QTASheetWidget::writeCsv()
 
 void QTASheetWidget::writeCsv(QString fileName)
 {
+    write(fileName);
+}
+
+bool QTASheetWidget::write(QString fileName)
+{
     if (fileName.isEmpty()) {
         QFileDialog dialog(this, tr("Save Spreadsheet"), QString(), SheetFile::filter());
         dialog.setObjectName(QStringLiteral("saveSheetDialog"));
@@ -220,7 +350,7 @@ void QTASheetWidget::writeCsv(QString fileName)
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(QStringLiteral("tab"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
-            return;
+            return false;
         fileName = dialog.selectedFiles().constFirst();
         // The dialog asked about the name chosen; the pair's other file is written too.
         const QStringList replaced = SheetFile::filesReplacedBeside(fileName, !m_formulaEditor->script().isEmpty());
@@ -234,7 +364,7 @@ void QTASheetWidget::writeCsv(QString fileName)
                                           .arg(names.join(tr(" and "))),
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                 != QMessageBox::Yes)
-                return;
+                return false;
         }
     }
     const QString grid = SheetFile::gridText(SheetCalculator::RowCount, SheetCalculator::ColumnCount,
@@ -242,7 +372,7 @@ void QTASheetWidget::writeCsv(QString fileName)
     QString error;
     if (!SheetFile::write(fileName, grid, m_formulaEditor->script(), &error)) {
         showMessage(error);
-        return;
+        return false;
     }
     showMessage(QString());
     m_sheet->calculator()->setSheetFolder(QFileInfo(fileName).absolutePath());
@@ -250,4 +380,6 @@ void QTASheetWidget::writeCsv(QString fileName)
     m_sheet->calculator()->setSheetFiles(paths.tab, QFileInfo::exists(paths.js) ? paths.js : QString());
     m_fileName = fileName;
     updateWindowTitle();
+    markSaved();
+    return true;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class CellEditorWidget;
 class QAction;
 class QFrame;
 class QLabel;
+class QMessageBox;
 class QTabWidget;
 class RunningScriptRecord;
 class SheetFormulaEditorWidget;
@@ -37,6 +41,18 @@ public:
     // The last error or interruption, as shown in the window.
     QString message() const;
 
+    // Whether the grid or the script differ from what was last opened or saved.
+    bool hasUnsavedChanges() const;
+    // Where a close that nobody can answer (the program ends on a signal) comes from, and the
+    // folder under which it keeps an unsaved sheet instead of asking.
+    void setUnattendedClose(std::function<bool()> unattended, std::function<QString()> recoveryRoot);
+    // Whether the sheet's changes may go: true when there are none, or the user saved or
+    // discarded them (asked Save / Discard / Cancel), or, unattended, they were kept for
+    // recovery. Every close and every New or Open comes through here.
+    bool mayDropChanges();
+    // The folder an unattended close kept the sheet in, empty when none.
+    QString keptForRecovery() const { return m_keptIn; }
+
 public slots:
     void updateWindowTitle();
     void newFile();
@@ -48,9 +64,16 @@ public slots:
     // Runs the sheet script and the formulas of a sheet opened from a file.
     void allowScripts();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void setScriptsAllowed(bool allowed);
     void showMessage(const QString &text);
+    QString contentText() const;
+    void markSaved();
+    bool write(QString fileName);
+    void keepForRecovery();
 
     QString m_fileName;
     Spreadsheet *m_sheet;
@@ -61,4 +84,9 @@ private:
     QLabel *m_message;
     QAction *m_calculate;
     QAction *m_editorAction;
+    QString m_savedText;
+    std::function<bool()> m_unattended;
+    std::function<QString()> m_recoveryRoot;
+    QPointer<QMessageBox> m_question;
+    QString m_keptIn;
 };

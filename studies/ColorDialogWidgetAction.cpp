@@ -143,5 +143,9 @@ void ColorDialogWidgetAction::saveSwatches()
     const QString path = SaveFileName::ask(parentWidget(), tr("Save Swatches"), folder, {tr("Swatches (*.ini)")});
     if (path.isEmpty())
         return;
-    ::saveSwatches(path);
+    const FileWriteResult written = ::saveSwatches(path);
+    if (!written.ok)
+        PlainMessageBox::warning(parentWidget(), tr("Save Swatches"),
+                                 tr("The swatches were not saved to %1: %2.")
+                                     .arg(QDir::toNativeSeparators(path), written.reason));
 }

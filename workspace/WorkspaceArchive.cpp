@@ -648,7 +648,7 @@ QStringList scriptStudies(const QString &folder)
     return names;
 }
 
-bool removeScriptStudies(const QString &folder)
+bool removeScriptStudies(const QString &folder, QString *reason)
 {
     bool ok = true;
     for (const QString &file : QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name)) {
@@ -665,7 +665,10 @@ bool removeScriptStudies(const QString &folder)
             }
             settings.endGroup();
         }
-        ok = edit.commit().ok && ok;
+        const FileWriteResult written = edit.commit();
+        if (!written.ok && ok && reason)
+            *reason = written.reason;
+        ok = written.ok && ok;
     }
     return ok;
 }

@@ -88,6 +88,7 @@ bool isAcceptedEntryName(const QString &name);
 QString entryNameRefusal(const QString &name);
 // The script studies (file names) that the folder's chart files attach.
 QStringList scriptStudies(const QString &folder);
-// Takes the script studies out of the folder's chart files.
-bool removeScriptStudies(const QString &folder);
+// Takes the script studies out of the folder's chart files; false, with the reason, when a
+// chart file that attaches one could not be changed.
+bool removeScriptStudies(const QString &folder, QString *reason = nullptr);
 } // namespace WorkspaceArchive

@@ -283,7 +283,26 @@ QString WorkspaceManagerDialog::importWorkspace()
         && !confirm(tr("The workspace \"%1\" attaches these script studies to its charts:\n\n%2\n\nRun them when it "
                        "opens? No removes them from the workspace.")
                         .arg(name, scripts.join(QLatin1Char('\n'))))) {
-        WorkspaceArchive::removeScriptStudies(folder);
+        QString why;
+        if (!WorkspaceArchive::removeScriptStudies(folder, &why) || !WorkspaceArchive::scriptStudies(folder).isEmpty()) {
+            // A declined script never runs: a workspace it cannot be taken out of is not opened,
+            // and not kept where it could be opened later.
+            if (why.isEmpty())
+                why = tr("they are still attached after their removal");
+            QString notRemoved;
+            if (m_model->removeWorkspace(name, &notRemoved))
+                showError(tr("Import Workspace"),
+                          tr("The script studies could not be taken out of the imported workspace \"%1\", so it was "
+                             "not imported: %2")
+                              .arg(name, why));
+            else
+                showError(tr("Import Workspace"),
+                          tr("The script studies could not be taken out of the imported workspace \"%1\" (%2), nor "
+                             "could the workspace be removed (%3). It was not opened: delete it in Manage Workspaces, "
+                             "as opening it would run them.")
+                              .arg(name, why, notRemoved));
+            return {};
+        }
     }
     return name;
 }

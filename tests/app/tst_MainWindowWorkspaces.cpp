@@ -1598,7 +1598,17 @@ private slots:
         dialog->accept();
         QVERIFY2(window->statusBar()->currentMessage().contains(model->rootProblem()),
                  qPrintable(window->statusBar()->currentMessage()));
-        window->close();
+        // The chart has nowhere to go: the close asks before it drops it.
+        QString asked;
+        vantorel::test::answerNextModal<QMessageBox>([&asked](QMessageBox *box) {
+            asked = box->text();
+            if (auto *without = box->findChild<QPushButton *>(QStringLiteral("withoutSaving")))
+                without->click();
+            else
+                box->reject();
+        });
+        QVERIFY(window->close());
+        QCOMPARE(asked, QStringLiteral("The documents of this window could not be saved."));
         window = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(tree(working.path()), userFiles);
@@ -1609,6 +1619,77 @@ private slots:
         QVERIFY(QFile::remove(root));
         window = newWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // With the workspaces folder unusable no workspace opens; documents opened since are not
+    // dropped at the close without a question, once the message of the start is closed.
+    void documentsWithoutAWorkspaceAskAtTheClose_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Quit Without Saving") << "Quit Without Saving";
+        QTest::newRow("Retry, once the folder is mended") << "Retry";
+    }
+    void documentsWithoutAWorkspaceAskAtTheClose()
+    {
+        QFETCH(QString, answer);
+        delete window;
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QDir(root).removeRecursively());
+        writeBytes(root, "not a folder\n");
+        const auto restore = qScopeGuard([this] {
+            if (QFileInfo(root).isFile())
+                QFile::remove(root);
+        });
+        window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->workspaces()->delayedInitialize();
+        const QString problem = window->workspaces()->model()->rootProblem();
+        QVERIFY(!problem.isEmpty());
+        QMessageBox *told = notSavedBox(window);
+        QVERIFY(told);
+        told->close();
+        window->charts()->createChart(QStringLiteral("EUR/USD"), QStringLiteral("H1"));
+
+        QStringList asked;
+        QStringList buttons;
+        vantorel::test::answerNextModal<QMessageBox>([&](QMessageBox *box) {
+            asked.append(box->text() + QLatin1Char('\n') + box->informativeText());
+            QAbstractButton *retry = box->button(QMessageBox::Retry);
+            QAbstractButton *cancel = box->button(QMessageBox::Cancel);
+            auto *without = box->findChild<QPushButton *>(QStringLiteral("withoutSaving"));
+            if (!retry || !cancel || !without) {
+                box->reject();
+                return;
+            }
+            buttons = QStringList{retry->text(), without->text(), cancel->text()};
+            if (answer == QLatin1String("Retry"))
+                QFile::remove(root);
+            (answer == QLatin1String("Cancel") ? cancel : answer == QLatin1String("Retry") ? retry : without)->click();
+        });
+        const bool closed = window->close();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first(), QStringLiteral("The documents of this window could not be saved.\nNo workspace is open "
+                                               "to save them into: %1\n\nQuitting without saving loses its documents.")
+                                    .arg(problem));
+        QCOMPARE(buttons, (QStringList{"Retry", "Quit Without Saving", "Cancel"}));
+        QCOMPARE(closed, answer != QLatin1String("Cancel"));
+        if (answer == QLatin1String("Cancel")) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(documentKinds(window->workspace()), QStringList{"chart EUR/USD H1"});
+            QCOMPARE(bytesOf(root), QByteArray("not a folder\n"));
+            return;
+        }
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (answer == QLatin1String("Retry")) {
+            QCOMPARE(files(root), QStringList{"Default"});
+            QCOMPARE(QDir(root + QStringLiteral("/Default")).entryList({"*.chart"}, QDir::Files, QDir::Name),
+                     QStringList{"001eurusd-H1.chart"});
+        } else {
+            QCOMPARE(bytesOf(root), QByteArray("not a folder\n"));
+        }
     }
 
     // New Workspace onto a name that a plain file under the workspaces folder holds says why.

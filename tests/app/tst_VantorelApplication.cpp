@@ -226,7 +226,10 @@ private slots:
                                  << QKeySequence(QKeySequence::Preferences);
         QTest::newRow("restart") << 6 << "Restart Vantorel" << int(QAction::ApplicationSpecificRole)
                                  << QKeySequence();
-        QTest::newRow("exit") << 7 << "Exit" << int(QAction::QuitRole) << QKeySequence(QKeySequence::Quit);
+        // Ctrl+Q where the platform names no key for quitting.
+        const QKeySequence quit(QKeySequence::Quit);
+        QTest::newRow("exit") << 7 << "Exit" << int(QAction::QuitRole)
+                              << (quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit);
     }
 
     void applicationActions()

@@ -53,6 +53,7 @@ inline const std::vector<WriterEntry> &writerTable()
         {"app/OptionDialog.cpp", 1, {"user INI file"}},
         {"studies/StylePreset.cpp", 2, {"style preset (JSON)", "style preset (INI)"}},
         {"app/VantorelApplication.cpp", 1, {"user INI file"}},
+        {"shell/ProfileFolderGuard.cpp", 3, {"user INI file", "settingsComeBackWhole", "aFailedPutBackSaysWhy"}},
     };
     return table;
 }

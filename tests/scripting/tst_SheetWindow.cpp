@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -264,6 +265,55 @@ private slots:
         QVERIFY(!window->confirmationBar()->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Spreadsheet"));
         QVERIFY(!window->spreadsheet()->item(0, 0));
+    }
+
+    // At a close nobody can answer (the program ends on a signal) an unsaved sheet is kept in a
+    // new folder of the recovery folder, and its own files stay as last saved; a question that is
+    // open when the signal comes goes unanswered the same way.
+    void unattendedCloseKeepsTheSheetForRecovery_data()
+    {
+        QTest::addColumn<bool>("questionOpen");
+        QTest::newRow("no question open") << false;
+        QTest::newRow("question open") << true;
+    }
+    void unattendedCloseKeepsTheSheetForRecovery()
+    {
+        QFETCH(bool, questionOpen);
+        auto window = makeWindow();
+        window->show();
+        bool unattended = !questionOpen;
+        const QString root = path(QStringLiteral("recovery"));
+        QVERIFY(QDir().mkpath(root));
+        window->setUnattendedClose([&unattended] { return unattended; }, [root] { return root; });
+        window->writeCsv(path(QStringLiteral("mine.tab")));
+        const QByteArray saved = bytesOf(path(QStringLiteral("mine.tab")));
+        QVERIFY(!window->hasUnsavedChanges());
+        window->spreadsheet()->setFormula(0, 0, QStringLiteral("7"));
+        window->formulaEditor()->editor()->setPlainText(QStringLiteral("function seven() { return 7; }"));
+        QVERIFY(window->hasUnsavedChanges());
+
+        QString asked;
+        if (questionOpen) {
+            vantorel::test::answerNextModal<QMessageBox>([&](QMessageBox *box) {
+                asked = box->text();
+                // The signal comes; nobody answers.
+                unattended = true;
+            });
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The unsaved spreadsheet was kept for recovery in ")));
+        QVERIFY(window->close());
+        QCOMPARE(asked.isEmpty(), !questionOpen);
+        QVERIFY(!window->isVisible());
+
+        const QStringList kept = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().startsWith(QStringLiteral("mine-")), qPrintable(kept.first()));
+        const QString folder = root + QLatin1Char('/') + kept.first();
+        QCOMPARE(window->keptForRecovery(), folder);
+        QVERIFY(bytesOf(folder + QStringLiteral("/mine.tab")).startsWith("7\t"));
+        QCOMPARE(bytesOf(folder + QStringLiteral("/mine.js")), QByteArray("function seven() { return 7; }"));
+        QCOMPARE(bytesOf(path(QStringLiteral("mine.tab"))), saved);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("mine.js"))));
     }
 
     // A .js beside the sheet may be the user's own (rsi.js beside rsi.tab): a sheet without a

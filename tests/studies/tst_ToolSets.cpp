@@ -1,4 +1,5 @@
 #include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 #include "shell/Folders.h"
@@ -17,8 +18,10 @@
 #include "studies/SymbolToolSet.h"
 #include "studies/Swatches.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
 #include <QClipboard>
 #include <QColorDialog>
@@ -28,6 +31,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 // The stroke, fill and symbol tool sets of the format bar, their pickers and the swatches.
 class tst_ToolSets : public QObject
@@ -357,6 +362,64 @@ private slots:
         if (replace)
             QVERIFY(bytesOf(path).contains("000=#0094ff"));
         QVERIFY(!QFileInfo::exists(dataDir(QStringLiteral("swatches")) + QStringLiteral("/mine")));
+        QFile::remove(path);
+    }
+
+    // A write that fails (here a full disk) says so with the reason; the file stays as it was.
+    void saveSwatchesThatFailsSaysWhy_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("replacing a file") << true;
+    }
+    void saveSwatchesThatFailsSaysWhy()
+    {
+        QFETCH(bool, existing);
+        const QString path = dataDir(QStringLiteral("swatches")) + QStringLiteral("/full.ini");
+        const QByteArray mine("[swatches]\n000=#123456\n");
+        QFile::remove(path);
+        if (existing)
+            writeBytes(path, mine);
+        applySwatches();
+        QWidget host;
+        ColorDialogWidgetAction action(&host);
+        QAction *save = nullptr;
+        for (QAction *candidate : host.findChildren<QAction *>())
+            if (candidate->text().remove(QLatin1Char('&')) == QLatin1String("Save Swatches..."))
+                save = candidate;
+        QVERIFY(save);
+        QString told;
+        QString title;
+        std::function<void(QMessageBox *)> respond = [&](QMessageBox *box) {
+            // The question whether to replace the file comes first when there is one.
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                vantorel::test::answerNextModal<QMessageBox>(respond);
+                yes->click();
+                return;
+            }
+            told = box->text();
+            title = box->windowTitle();
+            box->accept();
+        };
+        vantorel::test::answerNextModal<QFileDialog>([&](QFileDialog *dialog) {
+            vantorel::test::answerNextModal<QMessageBox>(respond);
+            dialog->selectFile(QStringLiteral("full"));
+            static_cast<QDialog *>(dialog)->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        {
+            vantorel::test::FileSizeLimit full(0);
+            QVERIFY(full.isActive());
+            save->trigger();
+        }
+        QCOMPARE(title, QStringLiteral("Save Swatches"));
+        QVERIFY2(told.startsWith(QStringLiteral("The swatches were not saved to %1: ").arg(QDir::toNativeSeparators(path))),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("is full")), qPrintable(told));
+        QCOMPARE(QFileInfo::exists(path), existing);
+        if (existing)
+            QCOMPARE(bytesOf(path), mine);
         QFile::remove(path);
     }
 };

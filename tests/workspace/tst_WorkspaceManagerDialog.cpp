@@ -1,4 +1,5 @@
 #include "common/FileBytes.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "shell/Folders.h"
@@ -31,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -362,6 +365,57 @@ private slots:
         QVERIFY(questions.first().contains("Stealer.js"));
         QCOMPARE(WorkspaceArchive::scriptStudies(root + "/scripted").isEmpty(), !keep);
         delete dialog;
+    }
+
+    // Declined script studies that cannot be taken out (the disk is full) never run: the import
+    // keeps no workspace that would run them, and says why.
+    void declinedScriptsThatCannotBeRemovedAreNotOpened_data()
+    {
+        QTest::addColumn<int>("charts");
+        QTest::newRow("one chart") << 1;
+        QTest::newRow("two charts") << 2;
+        QTest::newRow("three charts") << 3;
+    }
+    void declinedScriptsThatCannotBeRemovedAreNotOpened()
+    {
+        QFETCH(int, charts);
+        const QString source = dataDir("exports") + "/scripted";
+        QDir(source).removeRecursively();
+        QDir().mkpath(source);
+        for (int i = 1; i <= charts; ++i) {
+            QSettings chart(source + QStringLiteral("/00%1eurusd-H1.chart").arg(i), QSettings::IniFormat);
+            chart.setValue("chart/symbol", "EUR/USD");
+            // Only the last chart attaches a script.
+            if (i == charts) {
+                chart.setValue("indicators/000/name", "Stealer.js");
+                chart.setValue("indicators/000/type", "js");
+            }
+        }
+        const QString archive = dataDir("exports") + "/scripted.workspace";
+        QFile::remove(archive);
+        QCOMPARE(exportWorkspaceArchive(source, archive), 0);
+        WorkspaceManagerDialog *dialog = newDialog();
+        const auto cleanup = qScopeGuard([dialog] { delete dialog; });
+        dialog->setFileChooser([archive](bool, const QString &) { return archive; });
+        std::optional<vantorel::test::FileSizeLimit> full;
+        dialog->setConfirm([&](const QString &question) {
+            questions << question;
+            full.emplace(0);
+            return false;
+        });
+        QSignalSpy error(dialog, &WorkspaceManagerDialog::archiveError);
+        const QString name = dialog->importWorkspace();
+        full.reset();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(name.isEmpty());
+        QCOMPARE(error.count(), 1);
+        const QString said = error.at(0).at(0).toString();
+        QVERIFY2(said.startsWith("The script studies could not be taken out of the imported workspace \"scripted\", "
+                                 "so it was not imported: "),
+                 qPrintable(said));
+        QVERIFY2(said.contains("is full"), qPrintable(said));
+        QVERIFY(!QFileInfo::exists(root + "/scripted"));
+        QVERIFY(entries(root).isEmpty());
     }
 
     void failedImportLeavesNoWorkspace()
