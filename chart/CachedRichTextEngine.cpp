@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QScreen>
@@ -11,6 +13,7 @@
 #include <qwt_text.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 struct CachedRichTextEngine::Entry
@@ -18,14 +21,21 @@ struct CachedRichTextEngine::Entry
     std::list<QString>::iterator order;
     QSizeF size;                              // a text's size, or a document's for drawing
     std::unique_ptr<QTextDocument> document;  // laid out for drawing
+    // The document drawn once, for a raster device: its colour, device pixel ratio and the
+    // fraction of a pixel it was drawn at tell whether it can be drawn again as it is.
+    QImage picture;
+    QRgb colour = 0;
+    qreal ratio = 0;
+    QPointF fraction;
 };
 
 namespace {
 
 std::atomic<CachedRichTextEngine *> g_installed{nullptr};
 
-// The document as Qwt's engine makes it: the flags' alignment and wrapping, no frame margins.
-std::unique_ptr<QTextDocument> makeDocument(const QString &text, int flags, const QFont &font)
+// The document as Qwt's engine makes it: the flags' alignment and wrapping, no frame margins;
+// sized to its content unless the caller sets a width of its own.
+std::unique_ptr<QTextDocument> makeDocument(const QString &text, int flags, const QFont &font, bool adjust = true)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
@@ -44,7 +54,8 @@ std::unique_ptr<QTextDocument> makeDocument(const QString &text, int flags, cons
     format.setBottomMargin(0);
     format.setLeftMargin(0);
     root->setFrameFormat(format);
-    document->adjustSize();
+    if (adjust)
+        document->adjustSize();
     return document;
 }
 
@@ -105,6 +116,7 @@ void CachedRichTextEngine::clear()
     m_entries.clear();
     m_order.clear();
     m_documentCharacters = 0;
+    m_pictureBytes = 0;
 }
 
 CachedRichTextEngine::Entry *CachedRichTextEngine::find(const QString &key) const
@@ -129,10 +141,12 @@ void CachedRichTextEngine::trim() const
 {
     // The newest entry stays even when it alone is past the caps: it is being drawn.
     while (m_order.size() > 1
-           && (int(m_order.size()) > maxEntries || m_documentCharacters > maxDocumentCharacters)) {
+           && (int(m_order.size()) > maxEntries || m_documentCharacters > maxDocumentCharacters
+               || m_pictureBytes > maxPictureBytes)) {
         Entry *entry = m_entries.take(m_order.back());
         if (entry->document)
             m_documentCharacters -= entry->document->characterCount();
+        m_pictureBytes -= entry->picture.sizeInBytes();
         m_order.pop_back();
         delete entry;
     }
@@ -198,7 +212,7 @@ void CachedRichTextEngine::draw(QPainter *painter, const QRectF &rect, int flags
     QMutexLocker lock(&m_mutex);
     Entry *entry = find(key);
     if (!entry) {
-        std::unique_ptr<QTextDocument> document = makeDocument(text, flags, painter->font());
+        std::unique_ptr<QTextDocument> document = makeDocument(text, flags, painter->font(), false);
         document->setPageSize(QSizeF(unscaled.width(), QWIDGETSIZE_MAX));
         const QSizeF size = document->documentLayout()->documentSize();
         entry = insert(key);
@@ -218,6 +232,51 @@ void CachedRichTextEngine::draw(QPainter *painter, const QRectF &rect, int flags
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, painter->pen().color());
     painter->translate(unscaled.x(), y);
+
+    // On a raster device without scaling the text is drawn once into a picture of the
+    // device's pixels, and a repaint copies it. Printers, pictures and scaled painters get
+    // the document itself.
+    const QTransform &transform = painter->deviceTransform();
+    const QPaintEngine *paintEngine = painter->paintEngine();
+    const bool raster = paintEngine
+                        && (paintEngine->type() == QPaintEngine::Raster || paintEngine->type() == QPaintEngine::X11
+                            || paintEngine->type() == QPaintEngine::OpenGL2)
+                        && transform.type() <= QTransform::TxTranslate;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSizeF size(entry->document->documentLayout()->documentSize().width(), height);
+    const QSize pixels((size * ratio).toSize() + QSize(2, 2));
+    if (raster && pixels.width() > 0 && pixels.height() > 0 && qint64(pixels.width()) * pixels.height() <= maxPicturePixels) {
+        // Where the text's origin falls on the device, in whole pixels and the rest.
+        const QPointF origin = transform.map(QPointF(0, 0));
+        const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
+        const QPointF fraction(std::round((origin.x() - whole.x()) * 64) / 64, std::round((origin.y() - whole.y()) * 64) / 64);
+        const QRgb colour = painter->pen().color().rgba();
+        if (entry->picture.isNull() || entry->colour != colour || entry->ratio != ratio || entry->fraction != fraction) {
+            m_pictureBytes -= entry->picture.sizeInBytes();
+            entry->picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            entry->picture.fill(Qt::transparent);
+            {
+                QPainter on(&entry->picture);
+                on.setRenderHints(painter->renderHints());
+                on.setFont(painter->font());
+                on.translate(fraction);
+                on.scale(ratio, ratio);
+                QAbstractTextDocumentLayout::PaintContext whole = context;
+                whole.clip = QRectF();
+                entry->document->documentLayout()->draw(&on, whole);
+            }
+            entry->colour = colour;
+            entry->ratio = ratio;
+            entry->fraction = fraction;
+            m_pictureBytes += entry->picture.sizeInBytes();
+            trim();
+        }
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(whole, entry->picture);
+        painter->restore();
+        return;
+    }
+
     // Only the blocks in sight are drawn.
     if (painter->hasClipping())
         context.clip = painter->clipBoundingRect();

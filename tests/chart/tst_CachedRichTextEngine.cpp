@@ -31,6 +31,21 @@ QImage drawn(const QwtTextEngine &engine, const QString &html, int flags, const 
     return image;
 }
 
+// The same picture, but for the rounding of the edges of letters: a text drawn once onto a
+// transparent picture and then onto the page mixes its colours in another order.
+bool alike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 || std::abs(qBlue(p) - qBlue(q)) > 8)
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 // A rich text is laid out when it changes, not at every paint, and looks as Qwt's own engine
@@ -93,9 +108,9 @@ private slots:
         QCOMPARE(cached.heightForWidth(font, flags, html, 90), qwt.heightForWidth(font, flags, html, 90));
         const QRectF rect(QPointF(7, 9), cached.textSize(font, flags, html) + QSizeF(30, 20));
         const QImage expected = drawn(qwt, html, flags, rect);
-        QCOMPARE(drawn(cached, html, flags, rect), expected);
-        // Drawn from what was laid out before: the same again.
-        QCOMPARE(drawn(cached, html, flags, rect), expected);
+        QVERIFY2(alike(drawn(cached, html, flags, rect), expected), "another picture than Qwt's");
+        // Drawn from what was laid out and drawn before: the same again.
+        QVERIFY2(alike(drawn(cached, html, flags, rect), expected), "another picture than Qwt's, drawn again");
     }
 
     // A repaint of the chart lays no text out again; a new text is laid out once.
