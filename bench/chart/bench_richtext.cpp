@@ -24,6 +24,12 @@
 //   8 lists deep up to 16 Ki of text                521 ms, 107 ms
 //   tables 10,000 deep, rewritten                   735 ms,  68 ms
 // The rewrite itself: 16 Ki of table markup 0.6 ms, 1 MB of nesting past every cap 1.7 ms.
+// The chart's own engine (CPU time beside other builds, load average 38 on 8 cores; the wall
+// time was five times more): first paint, which lays out, then a repaint, shapes as above:
+//   shape 0 337 ms, 2.8 ms   shape 1 210 ms, 1.6 ms   shape 2 155 ms, 6.8 ms
+//   shape 3   7 ms, 0.02 ms  shape 4 688 ms, 0.02 ms  shape 5 520 ms, 24 ms   shape 6 884 ms, 11 ms
+// Shapes whose picture is larger than the engine keeps (0, 1, 2, 5, 6) are drawn from their
+// document at a repaint. Plain text at its cap: lines 8 ms, one line 2.7 ms a paint.
 #include "chart/CachedRichTextEngine.h"
 #include "chart/RichTextRewrite.h"
 
