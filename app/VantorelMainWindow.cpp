@@ -650,6 +650,15 @@ WorkspacePane *VantorelMainWindow::createWatchListSubWindow()
     joinLinkHub(list->linkSymbol());
     connect(list, &WatchListWidget::newChartRequested, this, &VantorelMainWindow::slotNewChartSubWindow);
     connect(list, &WatchListWidget::newTicketRequested, this, &VantorelMainWindow::slotNewTicketSubWindow);
+    // Said in the pane, and in the status bar and the log, where a list's trouble is looked for.
+    const auto say = [this](const QString &message) {
+        logLabelMessageSet(message);
+        if (m_log)
+            m_log->error(message);
+    };
+    connect(list, &WatchListWidget::listError, this, say);
+    if (!list->notice().isEmpty())
+        say(list->notice());
     return pane;
 }
 

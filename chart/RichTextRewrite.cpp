@@ -1,5 +1,7 @@
 #include "chart/RichTextRewrite.h"
 
+#include "chart/CachedRichTextEngine.h"
+
 #include <QHash>
 #include <QTextDocument>
 #include <QVector>
@@ -729,6 +731,16 @@ QString RichTextRewrite::rewrite(const QString &text)
     return Rewriter(text).run();
 }
 
+QString RichTextRewrite::plain(const QString &text)
+{
+    if (text.size() <= maxLength)
+        return text;
+    int cut = maxLength - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 bool RichTextRewrite::looksLikeRichText(const QString &text)
 {
     return Qt::mightBeRichText(text);
@@ -737,7 +749,7 @@ bool RichTextRewrite::looksLikeRichText(const QString &text)
 QString RichTextRewrite::autoText(const QString &text)
 {
     if (!looksLikeRichText(text))
-        return text;
+        return plain(text);
     return QLatin1String("<qt>") + rewrite(text) + QLatin1String("</qt>");
 }
 
@@ -750,10 +762,12 @@ QwtText RichTextRewrite::qwtText(const QString &text)
 
 void RichTextRewrite::setText(QwtText &label, const QString &text)
 {
+    // Laid out once per change, not at every paint.
+    CachedRichTextEngine::install();
     if (looksLikeRichText(text))
         label.setText(rewrite(text), QwtText::RichText);
     else
-        label.setText(text, QwtText::PlainText);
+        label.setText(plain(text), QwtText::PlainText);
 }
 
 int RichTextRewrite::markupEnd(const QString &text, int lt)

@@ -34,16 +34,19 @@ public:
 
     // The text read as HTML and written out again within the caps.
     static QString rewrite(const QString &text);
+    // Plain text is laid out whole too, at every size query: past maxLength characters it is
+    // cut there, with an ellipsis (never half of a surrogate pair).
+    static QString plain(const QString &text);
 
     // Whether Qt would take the text for rich text (Qt::mightBeRichText).
     static bool looksLikeRichText(const QString &text);
 
     // For a sink that tells rich from plain text itself (a tool tip, QTextEdit::append, a label
-    // in Qt::AutoText): plain text as it stands, rich text rewritten, and marked so that it
+    // in Qt::AutoText): plain text within the cap, rich text rewritten, and marked so that it
     // stays rich text.
     static QString autoText(const QString &text);
 
-    // A Qwt text: plain text as plain text, rich text rewritten.
+    // A Qwt text: plain text as plain text within the cap, rich text rewritten.
     static QwtText qwtText(const QString &text);
     // Sets the text of a Qwt text, keeping its font, colours and flags.
     static void setText(QwtText &label, const QString &text);

@@ -100,7 +100,52 @@ QStringList WatchListFiles::listNames() const
     return names;
 }
 
-bool WatchListFiles::read(const QString &name, QStringList *symbols) const
+QStringList WatchListFiles::boundedSymbols(const QString &text, const QString &name, QString *notice, bool cut)
+{
+    QStringList symbols;
+    int tooLong = 0;
+    bool tooMany = false;
+    const int n = text.size();
+    int start = 0;
+    for (int i = 0; i <= n; ++i) {
+        const QChar c = i < n ? text.at(i) : QChar();
+        if (i < n && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t')
+            && c != QLatin1Char('|') && c != QLatin1Char(','))
+            continue;
+        const int length = i - start;
+        // A symbol the cut went through is not one.
+        if (length > 0 && !(cut && i == n)) {
+            if (length > maxSymbolLength) {
+                ++tooLong;
+            } else if (symbols.size() == maxSymbols) {
+                tooMany = true;
+            } else {
+                symbols << text.mid(start, length);
+            }
+        }
+        start = i + 1;
+    }
+    if (notice) {
+        QStringList words;
+        if (cut || tooMany)
+            words << QCoreApplication::translate("WatchListFiles",
+                                                 "The watch list \"%1\" holds more symbols than a list can show: only "
+                                                 "its first %2 are shown.")
+                         .arg(name)
+                         .arg(symbols.size());
+        if (tooLong > 0)
+            words << QCoreApplication::translate("WatchListFiles",
+                                                 "%1 entries of the watch list \"%2\" are longer than a symbol can be "
+                                                 "(%3 characters) and were left out.")
+                         .arg(tooLong)
+                         .arg(name)
+                         .arg(maxSymbolLength);
+        *notice = words.join(QLatin1Char(' '));
+    }
+    return symbols;
+}
+
+bool WatchListFiles::read(const QString &name, QStringList *symbols, QString *notice) const
 {
     QFile file(pathOf(name));
     if (file.fileName().isEmpty())
@@ -108,10 +153,12 @@ bool WatchListFiles::read(const QString &name, QStringList *symbols) const
     const std::shared_ptr<void> reading = m_readGuard ? m_readGuard(file.fileName()) : nullptr;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return false;
-    *symbols = OfferTableProxyModel::splitSymbolList(text);
+    const bool cut = bytes.size() > maxBytes;
+    const QString text = QString::fromUtf8(cut ? bytes.left(int(maxBytes)) : bytes);
+    *symbols = boundedSymbols(text, name, notice, cut);
     return true;
 }
 

@@ -45,9 +45,22 @@ public:
     // The list files of the folder that stay inside it, sorted by name.
     QStringList listNames() const;
 
-    // Reads a list (false when it cannot be read); the symbols are split at line breaks,
-    // tabs, "|" and ",".
-    bool read(const QString &name, QStringList *symbols) const;
+    // A list holds at most maxSymbols symbols of at most maxSymbolLength characters, and no
+    // more than maxBytes of a file are read: a list past them would hold up the start and
+    // every filtering of the quotes.
+    static constexpr int maxSymbols = 5000;
+    static constexpr int maxSymbolLength = 64;
+    static constexpr qint64 maxBytes = 4 * 1024 * 1024;
+
+    // The symbols of a text, split at line breaks, tabs, "|" and ",", those that fit the
+    // bounds above and in their order; what was left out is said in *notice (empty when
+    // nothing was), the list named `name`. `cut` tells that the text is only the beginning
+    // of the list.
+    static QStringList boundedSymbols(const QString &text, const QString &name, QString *notice, bool cut = false);
+
+    // Reads a list (false when it cannot be read) within the bounds above; *notice, when
+    // given, says what was left out.
+    bool read(const QString &name, QStringList *symbols, QString *notice = nullptr) const;
     // Writes a list whole or not at all (false on failure; an existing file then keeps its
     // content, and *error says why). An empty list makes an empty file.
     bool write(const QString &name, const QStringList &symbols, QString *error = nullptr) const;

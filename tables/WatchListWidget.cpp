@@ -23,6 +23,7 @@
 #include <QFileSystemModel>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -77,6 +78,11 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
     m_proxy->setFilterKeyColumn(1);
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
 
+    m_notice = new QLabel(this);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(4, 2, 4, 2);
+    m_notice->hide();
     createListChooser();
     createActions();
 
@@ -114,6 +120,7 @@ WatchListWidget::WatchListWidget(TableSession *session, QWidget *parent, const Q
     m_toolBar->addWidget(spacer);
     m_toolBar->addWidget(flyout);
     layout->addWidget(m_toolBar);
+    layout->addWidget(m_notice);
 
     m_view->setAlternatingRowColors(true);
     m_view->setSortingEnabled(true);
@@ -277,14 +284,29 @@ bool WatchListWidget::loadListFile(const QString &name)
     if (name.isEmpty())
         return false;
     QStringList symbols;
-    if (!m_files.read(name, &symbols))
+    QString notice;
+    if (!m_files.read(name, &symbols, &notice))
         return false;
     setFilename(name);
     m_symbols = symbols;
     setList(name);
     applyFilter();
     setWindowTitle();
+    showNotice(notice);
     return true;
+}
+
+QString WatchListWidget::notice() const
+{
+    return m_notice->text();
+}
+
+void WatchListWidget::showNotice(const QString &notice)
+{
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+    if (!notice.isEmpty())
+        emit listError(notice);
 }
 
 bool WatchListWidget::writeListFile(const QString &name)
@@ -479,16 +501,31 @@ void WatchListWidget::showSaveAsEdit()
 bool WatchListWidget::addDroppedText(const QString &text)
 {
     bool added = false;
+    bool full = false;
+    QSet<QString> present;
+    for (const QString &symbol : qAsConst(m_symbols))
+        present.insert(symbol.toCaseFolded());
     for (const QString &line : OfferTableProxyModel::splitLines(text)) {
-        const QStringList parts = OfferTableProxyModel::splitSymbolList(line);
+        // The first symbol of each line, within a list's bounds.
+        const QStringList parts =
+            WatchListFiles::boundedSymbols(line.left(WatchListFiles::maxSymbolLength + 1), m_name, nullptr);
         if (parts.isEmpty())
             continue;
         const QString symbol = parts.first();
-        if (!m_symbols.contains(symbol, Qt::CaseInsensitive)) {
-            m_symbols.append(symbol);
-            added = true;
+        if (present.contains(symbol.toCaseFolded()))
+            continue;
+        if (m_symbols.size() >= WatchListFiles::maxSymbols) {
+            full = true;
+            break;
         }
+        present.insert(symbol.toCaseFolded());
+        m_symbols.append(symbol);
+        added = true;
     }
+    if (full)
+        showNotice(tr("The watch list \"%1\" holds as many symbols as a list can show (%2): no more were added.")
+                       .arg(m_name)
+                       .arg(WatchListFiles::maxSymbols));
     if (added)
         applyFilter();
     autosave();

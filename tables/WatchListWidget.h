@@ -12,6 +12,7 @@ class QAction;
 class LinkSymbol;
 class LinkSymbolComboBox;
 class QComboBox;
+class QLabel;
 class QFileSystemModel;
 class QMenu;
 class QFileSystemWatcher;
@@ -48,6 +49,8 @@ public:
 
     QString currentListName() const { return m_name; }
     QStringList symbols() const { return m_symbols; }
+    // What the pane says of its list (symbols left out), or an empty string.
+    QString notice() const;
     QString listFolder() const { return m_files.folder(); }
     QStringList watchedFiles() const;
     QStringList selectedSymbols() const;
@@ -119,6 +122,7 @@ private:
     void attachOffersModel();
     void applyFilter();
     bool loadListFile(const QString &name);
+    void showNotice(const QString &notice);
     bool writeListFile(const QString &name);
     QString typedNameProblem(const QString &name) const;
     void showEditor(ListNameEdit *editor, const QString &text);
@@ -128,6 +132,7 @@ private:
     QSortFilterProxyModel *m_proxy;
     TableView *m_view;
     QComboBox *m_listChooser = nullptr;
+    QLabel *m_notice = nullptr;
     QFileSystemModel *m_fileModel = nullptr;
     QPersistentModelIndex m_rootIndex;
     QStringList m_symbols;

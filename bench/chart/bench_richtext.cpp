@@ -24,6 +24,13 @@
 //   8 lists deep up to 16 Ki of text                521 ms, 107 ms
 //   tables 10,000 deep, rewritten                   735 ms,  68 ms
 // The rewrite itself: 16 Ki of table markup 0.6 ms, 1 MB of nesting past every cap 1.7 ms.
+// The chart's own engine (CPU time beside other builds, load average 38 on 8 cores; the wall
+// time was five times more): first paint, which lays out, then a repaint, shapes as above:
+//   shape 0 337 ms, 2.8 ms   shape 1 210 ms, 1.6 ms   shape 2 155 ms, 6.8 ms
+//   shape 3   7 ms, 0.02 ms  shape 4 688 ms, 0.02 ms  shape 5 520 ms, 24 ms   shape 6 884 ms, 11 ms
+// Shapes whose picture is larger than the engine keeps (0, 1, 2, 5, 6) are drawn from their
+// document at a repaint. Plain text at its cap: lines 8 ms, one line 2.7 ms a paint.
+#include "chart/CachedRichTextEngine.h"
 #include "chart/RichTextRewrite.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -152,5 +159,52 @@ void RichText_rewrite(benchmark::State &state)
     state.SetLabel(QStringLiteral("%1 characters read").arg(html.size()).toStdString());
 }
 BENCHMARK(RichText_rewrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The chart's own engine, which lays a text out once per change: the first paint of a label
+// (its layout), then every repaint (what its pixels cost).
+void paintWith(const CachedRichTextEngine &engine, const QString &html, QPainter &painter)
+{
+    const QSizeF size = engine.textSize(painter.font(), Qt::AlignCenter, html);
+    engine.draw(&painter, QRectF(QPointF(0, 0), size), Qt::AlignCenter, html);
+}
+
+void RichText_worstLaidOutOnce(benchmark::State &state)
+{
+    const QString html = RichTextRewrite::rewrite(worstInput(int(state.range(0))));
+    CachedRichTextEngine engine;
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (auto _ : state) {
+        engine.clear();
+        paintWith(engine, html, painter);
+    }
+}
+BENCHMARK(RichText_worstLaidOutOnce)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+void RichText_worstRepainted(benchmark::State &state)
+{
+    const QString html = RichTextRewrite::rewrite(worstInput(int(state.range(0))));
+    const CachedRichTextEngine engine;
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    paintWith(engine, html, painter);
+    const quint64 layouts = engine.layouts();
+    for (auto _ : state)
+        paintWith(engine, html, painter);
+    if (engine.layouts() != layouts)
+        state.SkipWithError("a repaint laid the text out again");
+}
+BENCHMARK(RichText_worstRepainted)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+// Plain text at its cap, as a label paints it: lines of words, and one line.
+void PlainText_atTheCap(benchmark::State &state)
+{
+    const QString text = RichTextRewrite::plain(
+        state.range(0) == 0 ? QStringLiteral("plain words on a line\n").repeated(10000) : QString(1 << 20, QLatin1Char('x')));
+    const QwtText label(text, QwtText::PlainText);
+    for (auto _ : state)
+        paint(label);
+}
+BENCHMARK(PlainText_atTheCap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

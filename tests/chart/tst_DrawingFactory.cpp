@@ -256,6 +256,90 @@ private slots:
         QVERIFY(label.textSize(font).width() < plain.textSize(font).width());
     }
 
+    // A text drawing's table shows its rows and cells: the four words of a two-by-two table
+    // are drawn, one in each quarter of the text's box, in the drawing's colour.
+    void textTableIsDrawn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("background");
+        const struct {
+            const char *name;
+            QString text;
+        } tables[] = {
+            {"on one line", QStringLiteral("<table border=1><tr><td>WWWW</td><td>MMMM</td></tr>"
+                                           "<tr><td>HHHH</td><td>NNNN</td></tr></table>")},
+            {"one tag a line", QStringLiteral("<table border=\"1\">\n  <tr>\n    <td>WWWW</td>\n    <td>MMMM</td>\n  </tr>\n"
+                                              "  <tr>\n    <td>HHHH</td>\n    <td>NNNN</td>\n  </tr>\n</table>")},
+            {"without closing tags", QStringLiteral("<table><tr><td>WWWW<td>MMMM<tr><td>HHHH<td>NNNN</table>")},
+            {"with a heading", QStringLiteral("Levels<table cellpadding=4><tr><th>WWWW<th>MMMM<tr><td>HHHH<td>NNNN</table>")},
+        };
+        for (const auto &t : tables) {
+            QTest::addRow("text label, %s", t.name) << 1 << t.text << true;
+            QTest::addRow("text marker, %s", t.name) << 0 << t.text << true;
+            QTest::addRow("text label without background, %s", t.name) << 1 << t.text << false;
+            QTest::addRow("text marker without background, %s", t.name) << 0 << t.text << false;
+        }
+    }
+    void textTableIsDrawn()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, background);
+        // The rewrite keeps the table's rows and cells with their words.
+        const QString written = RichTextRewrite::rewrite(text);
+        QCOMPARE(written.count(QStringLiteral("<tr>")), 2);
+        QCOMPARE(written.count(QStringLiteral("<td")) + written.count(QStringLiteral("<th")), 4);
+        for (const char *word : {"WWWW", "MMMM", "HHHH", "NNNN"})
+            QVERIFY(written.contains(QLatin1String(word)));
+
+        pane->setAutoReplot(false);
+        pane->replot();
+        const QImage before = pane->canvas()->grab().toImage();
+        QFont font;
+        font.setPointSize(18);
+        const QPen pen(QColor(0, 0, 255));
+        const QBrush brush = background ? QBrush(QColor(255, 255, 200)) : QBrush();
+        if (kind == 0)
+            QVERIFY(factory->createTextMarker(QPointF(150, 1.1), text, font, pen, brush, 0));
+        else
+            QVERIFY(factory->createTextLabel(QPointF(150, 1.1), text, font, pen, brush, false));
+        pane->replot();
+        const QImage after = pane->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The drawing's box, by its background, and the text pixels in it.
+        QRect box;
+        QVector<QPoint> ink;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const QColor c = after.pixelColor(x, y);
+                if (after.pixel(x, y) == before.pixel(x, y))
+                    continue;
+                if (background && c == brush.color())
+                    box |= QRect(x, y, 1, 1);
+                else if (c.blue() > 150 && c.red() < 120 && c.green() < 120)
+                    ink.append(QPoint(x, y));
+            }
+        if (!background)
+            for (const QPoint &p : qAsConst(ink))
+                box |= QRect(p, QSize(1, 1));
+        QVERIFY(!box.isEmpty());
+        QRect inkBox;
+        for (const QPoint &p : qAsConst(ink))
+            if (box.contains(p))
+                inkBox |= QRect(p, QSize(1, 1));
+        QVERIFY2(inkBox.height() > 20 && inkBox.width() > 40,
+                 qPrintable(QStringLiteral("ink %1x%2 in a box of %3x%4")
+                                .arg(inkBox.width()).arg(inkBox.height()).arg(box.width()).arg(box.height())));
+        // A word in each quarter of the cells' part of the box.
+        const QPoint centre = inkBox.center();
+        int quarters[4] = {0, 0, 0, 0};
+        for (const QPoint &p : qAsConst(ink))
+            if (inkBox.contains(p))
+                ++quarters[(p.x() > centre.x() ? 1 : 0) + (p.y() > centre.y() ? 2 : 0)];
+        for (int q = 0; q < 4; ++q)
+            QVERIFY2(quarters[q] > 20, qPrintable(QStringLiteral("quarter %1 holds %2 pixels").arg(q).arg(quarters[q])));
+    }
+
     // Plain text stays plain text, as it stands.
     void plainTextStaysPlain()
     {

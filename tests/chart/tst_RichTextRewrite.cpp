@@ -368,6 +368,36 @@ private slots:
         QVERIFY(document.documentLayout()->documentSize().isValid());
     }
 
+    // Plain text past the cap is cut there, with an ellipsis; shorter text stays as it is.
+    void plainTextIsCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString full(R::maxLength, QLatin1Char('a'));
+        const QString pair = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("one") << QStringLiteral("a") << QStringLiteral("a");
+        QTest::newRow("at the cap") << full << full;
+        QTest::newRow("one past the cap") << full + QLatin1Char('b') << full.left(R::maxLength - 1) + QChar(0x2026);
+        QTest::newRow("two past the cap") << full + QStringLiteral("bc") << full.left(R::maxLength - 1) + QChar(0x2026);
+        QTest::newRow("10 MiB of lines") << QStringLiteral("line\n").repeated(2 * 1024 * 1024)
+                                         << QStringLiteral("line\n").repeated(R::maxLength / 5 + 1).left(R::maxLength - 1)
+                                                + QChar(0x2026);
+        // A pair whose first half would end the kept text goes whole.
+        QTest::newRow("surrogate pair at the cut")
+            << full.left(R::maxLength - 2) + pair + QStringLiteral("tail")
+            << full.left(R::maxLength - 2) + QChar(0x2026);
+    }
+    void plainTextIsCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QString cut = R::plain(text);
+        QCOMPARE(cut, expected);
+        QVERIFY(cut.size() <= R::maxLength);
+        QCOMPARE(R::plain(cut), cut);
+    }
+
     // Plain text stays plain text; rich text is rewritten and stays rich text.
     void sinksTellPlainFromRich_data()
     {
@@ -375,6 +405,7 @@ private slots:
         QTest::addColumn<bool>("rich");
         QTest::newRow("plain") << QStringLiteral("Buy 1 < 2") << false;
         QTest::newRow("plain long") << QStringLiteral("word ").repeated(100000) << false;
+        QTest::newRow("plain 10 MiB") << QString(5 * 1024 * 1024, QLatin1Char('x')) << false;
         QTest::newRow("markup after a line") << QStringLiteral("line\n<b>x</b>") << false;
         QTest::newRow("comment first") << QStringLiteral("<!-- c --><b>x</b>") << false;
         QTest::newRow("bold") << QStringLiteral("<b>Buy</b>") << true;
@@ -388,14 +419,15 @@ private slots:
         QFETCH(bool, rich);
         QCOMPARE(R::looksLikeRichText(text), rich);
         const QwtText label = R::qwtText(text);
-        QCOMPARE(label, QwtText(rich ? R::rewrite(text) : text, rich ? QwtText::RichText : QwtText::PlainText));
+        QCOMPARE(label, QwtText(rich ? R::rewrite(text) : R::plain(text), rich ? QwtText::RichText : QwtText::PlainText));
+        QVERIFY(label.text().size() <= R::maxLength * 2);
         QwtText styled(QStringLiteral("old"));
         styled.setColor(Qt::red);
         R::setText(styled, text);
         QCOMPARE(styled.text(), label.text());
         QCOMPARE(styled.color(), QColor(Qt::red));
         const QString shown = R::autoText(text);
-        QCOMPARE(shown == text, !rich);
+        QCOMPARE(shown == R::plain(text), !rich);
         QCOMPARE(R::looksLikeRichText(shown), rich);
         if (rich)
             QCOMPARE(shown, QStringLiteral("<qt>") + R::rewrite(text) + QStringLiteral("</qt>"));

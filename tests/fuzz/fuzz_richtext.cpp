@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString shown = RichTextRewrite::autoText(text);
     fuzz::check(RichTextRewrite::autoText(shown) == shown, "a sink's text changes when it is shown again");
     if (!RichTextRewrite::looksLikeRichText(text)) {
-        fuzz::check(shown == text, "plain text is not shown as it stands");
+        fuzz::check(shown == RichTextRewrite::plain(text), "plain text is not shown as it stands, up to its cap");
         return 0;
     }
     qint64 elapsed = 0;

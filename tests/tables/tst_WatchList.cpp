@@ -102,6 +102,113 @@ private slots:
         QCOMPARE(WatchListFiles::isValidTypedName(name), valid);
     }
 
+    // A list is read within its bounds: its first symbols up to the count, none longer than a
+    // symbol can be, no more of the file than its bytes allow; what was left out is said.
+    void readsWithinBounds_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QStringList>("said");
+        const auto symbols = [](int n, const char *separator) {
+            QByteArray bytes;
+            for (int i = 0; i < n; ++i)
+                bytes += "S" + QByteArray::number(i) + separator;
+            return bytes;
+        };
+        const int max = WatchListFiles::maxSymbols;
+        const QByteArray longest(WatchListFiles::maxSymbolLength, 'L');
+        QTest::newRow("one") << QByteArray("EUR/USD") << 1 << "EUR/USD" << QStringList();
+        QTest::newRow("two") << QByteArray("EUR/USD\r\nGBP/USD\n") << 2 << "GBP/USD" << QStringList();
+        QTest::newRow("three, separators mixed") << QByteArray("A|B,\tC") << 3 << "C" << QStringList();
+        QTest::newRow("as many as a list holds") << symbols(max, "\n") << max << QStringLiteral("S%1").arg(max - 1)
+                                                 << QStringList();
+        QTest::newRow("one more") << symbols(max + 1, "\n") << max << QStringLiteral("S%1").arg(max - 1)
+                                  << QStringList{"first 5000"};
+        QTest::newRow("200,000 symbols") << symbols(200000, "\n") << max << QStringLiteral("S%1").arg(max - 1)
+                                         << QStringList{"first 5000"};
+        QTest::newRow("200,000 symbols on one line") << symbols(200000, ",") << max << QStringLiteral("S%1").arg(max - 1)
+                                                     << QStringList{"first 5000"};
+        QTest::newRow("longest symbol") << longest + "\nX" << 2 << "X" << QStringList();
+        QTest::newRow("one character longer") << "X\n" + longest + "L\nY" << 2 << "Y"
+                                              << QStringList{"1 entries", "64 characters"};
+        QTest::newRow("a line of 1 MB") << "EUR/USD\n" + QByteArray(1024 * 1024, 'x') + "\nGBP/USD" << 2 << "GBP/USD"
+                                       << QStringList{"1 entries"};
+        QTest::newRow("a line of 1 MB and 200,000 symbols")
+            << QByteArray(1024 * 1024, 'x') + "\n" + symbols(200000, "\n") << max << QStringLiteral("S%1").arg(max - 1)
+            << QStringList{"first 5000", "1 entries"};
+        // Past the bytes read the list is cut: the symbol the cut went through is not kept.
+        QByteArray large = QByteArray(WatchListFiles::maxBytes - 3, '\n') + "ABCDEF";
+        QTest::newRow("larger than is read") << large << 0 << QString() << QStringList{"first 0"};
+        large = QByteArray(WatchListFiles::maxBytes - 4, '\n') + "ABC\nDEF";
+        QTest::newRow("cut after a symbol") << large << 1 << "ABC" << QStringList{"first 1"};
+    }
+    void readsWithinBounds()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        QFETCH(QString, last);
+        QFETCH(QStringList, said);
+        QTemporaryDir dir;
+        writeFile(dir.path() + QStringLiteral("/Big"), content);
+        WatchListFiles files(dir.path());
+        QStringList symbols;
+        QString notice;
+        QVERIFY(files.read(QStringLiteral("Big"), &symbols, &notice));
+        QCOMPARE(symbols.size(), count);
+        QCOMPARE(symbols.isEmpty() ? QString() : symbols.last(), last);
+        for (const QString &symbol : qAsConst(symbols))
+            QVERIFY(symbol.size() <= WatchListFiles::maxSymbolLength);
+        QCOMPARE(notice.isEmpty(), said.isEmpty());
+        for (const QString &word : qAsConst(said))
+            QVERIFY2(notice.contains(word), qPrintable(notice));
+        if (!said.isEmpty())
+            QVERIFY(notice.contains(QStringLiteral("\"Big\"")));
+
+        // The pane shows the same list and says the same.
+        Fixture f;
+        writeFile(f.path(QStringLiteral("Big")), content);
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.currentListName(), QStringLiteral("Big"));
+        QCOMPARE(widget.symbols(), symbols);
+        QCOMPARE(widget.notice(), notice);
+    }
+
+    // Dropped symbols join the list up to its bound, and the pane says when it is full.
+    void droppedSymbolsStopAtTheBound_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("dropped");
+        QTest::addColumn<bool>("full");
+        const int max = WatchListFiles::maxSymbols;
+        QTest::newRow("one into an empty list") << 0 << 1 << false;
+        QTest::newRow("up to the bound") << max - 2 << 2 << false;
+        QTest::newRow("one past the bound") << max - 2 << 3 << true;
+        QTest::newRow("into a full list") << max << 1 << true;
+        QTest::newRow("200,000 into an empty list") << 0 << 200000 << true;
+    }
+    void droppedSymbolsStopAtTheBound()
+    {
+        QFETCH(int, before);
+        QFETCH(int, dropped);
+        QFETCH(bool, full);
+        Fixture f;
+        QByteArray content;
+        for (int i = 0; i < before; ++i)
+            content += "B" + QByteArray::number(i) + "\n";
+        writeFile(f.path(QStringLiteral("List")), content.isEmpty() ? QByteArray("\n") : content);
+        WatchListWidget widget(&f.session, nullptr, f.folder);
+        QCOMPARE(widget.symbols().size(), before);
+        QSignalSpy errors(&widget, &WatchListWidget::listError);
+        QString text;
+        for (int i = 0; i < dropped; ++i)
+            text += QStringLiteral("D%1\n").arg(i);
+        widget.addDroppedText(text + QString(100000, QLatin1Char('y')));
+        QCOMPARE(widget.symbols().size(), std::min(before + dropped, int(WatchListFiles::maxSymbols)));
+        QCOMPARE(errors.count(), full ? 1 : 0);
+        QCOMPARE(widget.notice().contains(QStringLiteral("no more were added")), full);
+    }
+
     // The disk fills while a list is written: the file is as it was, with no file beside it.
     void aListCutShortLeavesTheOldFile()
     {
