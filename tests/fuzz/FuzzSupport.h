@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -24,13 +25,31 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
     }
 }
 
-// A scratch folder for the process; HOME and the XDG folders point into it before the
-// application starts, so nothing a target does reaches the real profile.
+// Where the scratch folder goes: memory (/dev/shm) where there is one, as a target writes
+// files for every input and the program's writer syncs each to the disk, which costs more
+// than the read it feeds; FUZZ_SCRATCH names another place.
+inline QString scratchBase()
+{
+    const QString named = qEnvironmentVariable("FUZZ_SCRATCH");
+    if (!named.isEmpty())
+        return named;
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        return shm.filePath();
+    return QDir::tempPath();
+}
+
+// A scratch folder for the process; HOME, the XDG folders and the temporary folder (the
+// scratch copies of the settings check) point into it before the application starts, so
+// nothing a target does reaches the real profile. It goes at a normal exit.
 inline const QString &scratch()
 {
     static QTemporaryDir *dir = [] {
-        auto *d = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vantorel-fuzz-XXXXXX"));
+        auto *d = new QTemporaryDir(scratchBase() + QStringLiteral("/vantorel-fuzz-XXXXXX"));
+        std::atexit([] { delete dir; });
         const QByteArray home = d->path().toLocal8Bit();
+        QDir().mkpath(d->path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", home + "/tmp");
         qputenv("HOME", home);
         qputenv("XDG_CONFIG_HOME", home + "/config");
         qputenv("XDG_CACHE_HOME", home + "/cache");
@@ -60,6 +79,16 @@ inline QApplication &application()
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// What the inputs before left for the event loop, which a target never runs: Qt keeps posted
+// events (layout and update requests, deferred deletes) in one list per thread, and every
+// object deleted with events still posted walks that whole list, so unsent events make each
+// input slower than the last. Called between inputs, when no object of an input is left.
+inline void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A fresh, empty folder for one input, under a new name each time (Qt caches INI files by
@@ -118,6 +147,7 @@ struct InputFile
 inline InputFile inputFile(const QString &name, const QByteArray &text)
 {
     application();
+    settle();
     InputFile input;
     input.folder = freshFolder();
     input.path = input.folder + QLatin1Char('/') + name;

@@ -123,9 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool closed = false;
     QElapsedTimer clock;
     clock.start();
-    qint64 lastNews = 0;
+    int quietRounds = 0;
     // Send, and read until the server closes, its answers are whole and nothing more comes for a
-    // moment, or a second has passed (a request left unfinished, a stream).
+    // few rounds of the event loop (the server runs on this thread, so a round with no news is
+    // one in which it had nothing to send), or a second has passed (a request left unfinished,
+    // a stream).
     while (!closed && clock.elapsed() < 1000) {
         if (sent < request.size()) {
             const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
@@ -133,12 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 sent += int(n);
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++quietRounds;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n > 0) {
                 answer.append(buffer, int(n));
-                lastNews = clock.elapsed();
+                quietRounds = 0;
                 continue;
             }
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
@@ -146,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         int complete = 0;
-        if (sent == request.size() && !answer.isEmpty() && wellFormed(answer, &complete) && complete > 0
-            && clock.elapsed() - lastNews > 30)
+        if (sent == request.size() && !answer.isEmpty() && quietRounds >= 5 && wellFormed(answer, &complete)
+            && complete > 0)
             break;
     }
     ::close(fd);

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Taken: it reads whole, and the program's own rewrite (a setting changed, Qt writing the
     // file anew) keeps every setting of the user's and is taken again.
-    fuzz::check(SettingsFileCheck::problem(path).isEmpty(), "a taken file has a problem on a second check");
-    fuzz::check(SettingsFileCheck::mayRewrite(path), "a taken file may not be rewritten");
+    // The second check (the one every writer asks) says the same of the same file.
+    fuzz::check(SettingsFileCheck::mayRewrite(path), "a taken file may not be rewritten (a second check differs)");
     QMap<QString, QByteArray> before = contents(path);
     {
         QSettings settings(path, QSettings::IniFormat);
