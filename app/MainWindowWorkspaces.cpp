@@ -366,6 +366,9 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
         if (!app->takeDocumentsSetAside(folder).isEmpty())
             m_backupToKeep = folder;
     }
+    qInfo().noquote() << QStringLiteral("Workspace \"%1\" opened with %2 documents")
+                             .arg(m_model->fileName(index))
+                             .arg(area->paneList().size());
     emit m_parts.window->workspaceLoaded(m_model->fileName(index));
 }
 

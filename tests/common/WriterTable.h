@@ -38,6 +38,7 @@ inline const std::vector<WriterEntry> &writerTable()
         {"chartwindow/PriceAlertFile.cpp", 1, {"alarms"}},
         {"chartwindow/QtaChartExportImage.cpp", 2, {"picture"}},
         {"scripting/ScriptFiles.cpp", 1, {"script or sheet"}},
+        {"scripting/SheetFile.cpp", 2, {"sheetUnderFaults"}},
         {"scripting/LibraryFiles.cpp", 1, {"file copy"}},
         {"scripting/ManageFolderDialog.cpp", 1, {"file copy"}},
         {"workspace/IdentityPlate.cpp", 1, {"identity plate"}},

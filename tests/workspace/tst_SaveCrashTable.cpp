@@ -204,6 +204,75 @@ private slots:
         runCrashTable("tst_SaveCrashTable", "crashTable", rowNamed(row), scratchDir(), &operations);
         QVERIFY(operations > 0);
     }
+
+    // A journal whose new files are not all there (removed by hand): the old files come back
+    // from "backup", and the open says so.
+    void aSaveWithoutItsNewFilesIsUndone()
+    {
+        QTemporaryDir dir(scratchDir() + "/undo-XXXXXX");
+        const QString folder = dir.path();
+        save(folder, 2, "before", qRgb(200, 0, 0));
+        const FoundState before = filesOf(folder);
+        QVERIFY(QDir().mkpath(folder + "/.tmp"));
+        writeBytes(folder + "/.tmp/001desk.chart", "[pane]\nwritten=after-1\n");
+        writeBytes(folder + "/.saving", "Vantorel workspace save\nbefore\t001desk.chart\nbefore\t002desk.watchlist\n"
+                                        "before\tscreenshot.png\nafter\t001desk.chart\nafter\t002desk.chart\nend\n");
+        QVERIFY(QDir().mkpath(folder + "/backup"));
+        QVERIFY(QFile::rename(folder + "/002desk.watchlist", folder + "/backup/002desk.watchlist"));
+        writeBytes(folder + "/.tmp/.002desk.chart.writing", "half");
+        QString told;
+        QCOMPARE(WorkspaceFolder::completeCutShortSave(folder, &told), WorkspaceFolder::CutShortSave::Undone);
+        QVERIFY2(told.contains("has been undone"), qPrintable(told));
+        QCOMPARE(filesOf(folder), before);
+        QVERIFY(!QFileInfo::exists(folder + "/.tmp/.002desk.chart.writing"));
+        // The next save works and keeps that state as the save before.
+        save(folder, 1, "next", qRgb(0, 200, 0));
+        QCOMPARE(filesOf(folder + "/backup"), before);
+    }
+
+    // A journal that cannot be read: nothing is moved or removed, the open says where the files
+    // are, and no save goes ahead over them.
+    void anUnreadableJournalStopsTheSave()
+    {
+        QTemporaryDir dir(scratchDir() + "/stuck-XXXXXX");
+        const QString folder = dir.path();
+        save(folder, 2, "before", qRgb(200, 0, 0));
+        save(folder, 1, "after", qRgb(0, 0, 200));
+        writeBytes(folder + "/.saving", "not a journal");
+        const FoundState files = filesOf(folder);
+        const FoundState backup = filesOf(folder + "/backup");
+        QString told;
+        QCOMPARE(WorkspaceFolder::completeCutShortSave(folder, &told), WorkspaceFolder::CutShortSave::Stuck);
+        QVERIFY2(told.contains("cannot be read") && told.contains("backup"), qPrintable(told));
+        QString error;
+        QVERIFY(!WorkspaceFolder::save(folder, screenshot(qRgb(0, 200, 0)), panes(3, "next"), &error));
+        QVERIFY2(error.contains("cut short"), qPrintable(error));
+        QCOMPARE(filesOf(folder), files);
+        QCOMPARE(filesOf(folder + "/backup"), backup);
+    }
+
+    // A recovery folder that a kill cut short is told of once and never offered; an empty one
+    // (killed before its note) goes.
+    void aHalfRecoveryFolderIsToldOnce()
+    {
+        QTemporaryDir dir(scratchDir() + "/recovery-XXXXXX");
+        const QString root = dir.filePath("recovery");
+        QVERIFY(RecoveryFolder::begin(root + "/Desk-20260101-120000", "Desk"));
+        writeBytes(root + "/Desk-20260101-120000/001desk.chart", "[pane]\nwritten=kept-1\n");
+        writeBytes(root + "/Desk-20260101-120000/.002desk.chart.writing", "half");
+        QVERIFY(QDir().mkpath(root + "/Desk-20260101-120500"));
+        writeBytes(root + "/Desk-20260101-120500/..keeping.writing", "half");
+        const QStringList told = RecoveryFolder::checkAtStart(root, {});
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains("\"Desk\"") && told.first().contains("Desk-20260101-120000")
+                     && told.first().contains("not offered"),
+                 qPrintable(told.first()));
+        QVERIFY(!RecoveryFolder::isWhole(root + "/Desk-20260101-120000"));
+        QCOMPARE(QDir(root + "/Desk-20260101-120000").entryList(QDir::Files | QDir::Hidden),
+                 QStringList({".not-whole", "001desk.chart"}));
+        QVERIFY(!QFileInfo::exists(root + "/Desk-20260101-120500"));
+        QCOMPARE(RecoveryFolder::checkAtStart(root, {}), QStringList());
+    }
 };
 
 VANTOREL_TEST_CLASS(tst_SaveCrashTable)
