@@ -67,6 +67,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          return (chartsOf(workspace).size() == 3 && QFileInfo(workspace + QStringLiteral("/screenshot.png")).isFile()
+                                 && !QFileInfo::exists(workspace + QStringLiteral("/.saving"))
+                                 && !QFileInfo::exists(workspace + QStringLiteral("/.tmp"))
                                  && ProgramRun::outputOf(first.get()).contains("Workspace \"Default\" opened"))
                                 || first->state() == QProcess::NotRunning;
                      },
