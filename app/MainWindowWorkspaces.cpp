@@ -295,12 +295,11 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
 
     // A save of it that a kill cut short is finished or undone before anything is read: its
     // folder may hold none of its documents until then.
+    // One that can be neither finished nor undone stays as it is, and no save goes over it.
     QString cutShort;
-    const WorkspaceFolder::CutShortSave unfinished = WorkspaceFolder::completeCutShortSave(folder, &cutShort);
+    WorkspaceFolder::completeCutShortSave(folder, &cutShort);
     if (!cutShort.isEmpty())
         reportCutShortSave(m_model->fileName(index), folder, cutShort);
-    if (unfinished == WorkspaceFolder::CutShortSave::Stuck)
-        m_backupToKeep = folder;
 
     QStringList keptAside;
     RunningScriptRecord *record = m_parts.services.scripting.runningScripts;
