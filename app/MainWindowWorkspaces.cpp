@@ -27,6 +27,7 @@
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
 #include "workspace/IdentityPlate.h"
+#include "workspace/RecoveryFolder.h"
 #include "workspace/WorkspaceFolder.h"
 #include "workspace/WorkspaceManagerDialog.h"
 #include "workspace/WorkspaceModel.h"
@@ -292,6 +293,14 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
     if (area->viewMode() == QMdiArea::TabbedView)
         area->setViewMode(QMdiArea::SubWindowView);
 
+    // A save of it that a kill cut short is finished or undone before anything is read: its
+    // folder may hold none of its documents until then.
+    // One that can be neither finished nor undone stays as it is, and no save goes over it.
+    QString cutShort;
+    WorkspaceFolder::completeCutShortSave(folder, &cutShort);
+    if (!cutShort.isEmpty())
+        reportCutShortSave(m_model->fileName(index), folder, cutShort);
+
     QStringList keptAside;
     RunningScriptRecord *record = m_parts.services.scripting.runningScripts;
     for (const WorkspaceFolder::PaneFile &file : WorkspaceFolder::paneFiles(folder)) {
@@ -356,6 +365,9 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
         if (!app->takeDocumentsSetAside(folder).isEmpty())
             m_backupToKeep = folder;
     }
+    qInfo().noquote() << QStringLiteral("Workspace \"%1\" opened with %2 documents")
+                             .arg(m_model->fileName(index))
+                             .arg(area->paneList().size());
     emit m_parts.window->workspaceLoaded(m_model->fileName(index));
 }
 
@@ -375,6 +387,17 @@ void MainWindowWorkspaces::reportKeptAside(const QString &name, const QString &f
             ? tr("Workspace \"%1\": %2; its document is not opened").arg(name, notices.first())
             : tr("Workspace \"%1\": %2 document files cannot be read and were kept aside; the log names them")
                   .arg(name, QString::number(notices.size())));
+}
+
+void MainWindowWorkspaces::reportCutShortSave(const QString &name, const QString &folder, const QString &what)
+{
+    const QString text = tr("Workspace \"%1\" (%2): %3").arg(name, QDir::toNativeSeparators(folder), what);
+    qWarning().noquote() << text;
+    VantorelApplication *app = VantorelApplication::instance();
+    if (app && app->log())
+        app->log()->error(text);
+    m_parts.window->keptAsideWarning()->add(text);
+    m_parts.window->alertMessage(tr("Workspace \"%1\": %2").arg(name, what));
 }
 
 void MainWindowWorkspaces::readChart(QSettings &settings)
@@ -902,36 +925,9 @@ QString MainWindowWorkspaces::recoveryRoot()
 
 QString MainWindowWorkspaces::keepForRecovery(const QString &workspace, const QString &reason)
 {
-    const UnsavedCloseRecord record(unsavedCloseRecordPath());
-    if (workspace.isEmpty())
-        return QString();
-    const QString root = recoveryRoot();
-    const QString stem = root + QLatin1Char('/') + workspace + QLatin1Char('-')
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString folder = stem;
-    for (int n = 2; QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(); ++n)
-        folder = stem + QLatin1Char('-') + QString::number(n);
-    QString error;
-    bool kept = QDir().mkpath(folder);
-    if (!kept)
-        error = tr("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
-    else
-        kept = saveInto(folder, &error);
-    QString notRecorded;
-    if (kept) {
-        qWarning().noquote() << "Workspace" << workspace << "kept for recovery in" << folder;
-        if (!record.add({workspace, folder, reason}, &notRecorded))
-            qWarning().noquote() << "The recovery of" << workspace << "is not recorded:" << notRecorded;
-        return folder;
-    }
-    // Nothing half-written stays to be taken for a recovery.
-    if (QFileInfo(folder).isDir())
-        ContainedFileRemoval::removeFolder(folder, root);
-    const QString both = tr("%1; keeping them for recovery failed too: %2").arg(reason, error);
-    qWarning().noquote() << "Workspace" << workspace << "not saved and not kept:" << both;
-    if (!record.add({workspace, QString(), both}, &notRecorded))
-        qWarning().noquote() << "The loss of" << workspace << "is not recorded:" << notRecorded;
-    return QString();
+    return RecoveryFolder::keep(recoveryRoot(), workspace, reason,
+                                [this](const QString &folder, QString *error) { return saveInto(folder, error); },
+                                unsavedCloseRecordPath());
 }
 
 QString MainWindowWorkspaces::unsavedCloseRecordPath()

@@ -156,6 +156,8 @@ private:
     void showHeldElsewhere(const QString &name, const QString &window);
     void readChart(QSettings &settings);
     // Tells the log and the status bar of the pane files of a workspace that were kept aside.
+    // Tells what became of a save of the workspace that a kill cut short.
+    void reportCutShortSave(const QString &name, const QString &folder, const QString &what);
     void reportKeptAside(const QString &name, const QString &folder, const QStringList &notices);
 
     Parts m_parts;

@@ -1,5 +1,8 @@
 #include "app/VantorelApplication.h"
 
+#include "workspace/RecoveryFolder.h"
+#include "workspace/WorkspaceFolder.h"
+
 #include "marketdata/DataFeed.h"
 #include "shell/IniEdit.h"
 
@@ -7,6 +10,7 @@
 #include "app/ApplicationActions.h"
 #include "app/ChartIntervals.h"
 #include "shell/AutoAltKeyAccelerator.h"
+#include "shell/FileWriter.h"
 #include "shell/Folders.h"
 #include "shell/RecoverableRemoval.h"
 #include "workspace/WorkspaceImport.h"
@@ -398,6 +402,16 @@ void VantorelApplication::initialise()
             qWarning("VantorelApplication: %s cannot be made (%s); a close that cannot save may leave no word of it",
                      qPrintable(record.path()), qPrintable(error));
     }
+
+    // What a kill left: the writer's scratch files in the profile and the workspaces, and
+    // recovery folders it cut short, which are told of and never offered.
+    FileWriter::removeScratchFiles(dataDir());
+    for (const QFileInfo &workspace : QDir(dataDir(QStringLiteral("workspaces"))).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!workspace.isSymLink())
+            WorkspaceFolder::removeScratchFiles(workspace.absoluteFilePath());
+    }
+    for (const QString &notice : RecoveryFolder::checkAtStart(dataDir() + QStringLiteral("/recovery"), m_unsavedClose))
+        reportKeptAside(notice);
 
     // What removals put in the profile's deleted folder is kept for a month.
     RecoverableRemoval::pruneDeleted();

@@ -1,5 +1,7 @@
 #include "app/VantorelMainWindow.h"
 
+#include "shell/FileOperationHook.h"
+
 #include "app/FirstPaintGate.h"
 #include "app/KeptAsideWarning.h"
 #include "app/WriteFailureNotice.h"
@@ -1184,6 +1186,9 @@ void VantorelMainWindow::closeEvent(QCloseEvent *event)
     // A save that fails asks first; the window stays when the user cancels.
     // The last window leaves its settings for the next start.
     QString notWritten;
+    // A crash test may count the file operations of the close from here.
+    if (lastWindow)
+        FileOperationHook::closeBegins();
     if (!m_workspaces->windowClosing(lastWindow, app && app->closingUnattended(), &notWritten)) {
         event->ignore();
         return;

@@ -302,7 +302,7 @@ void QTASheetWidget::readCsv(QString fileName)
     }
     // Nothing of the file runs before the user agrees.
     setScriptsAllowed(false);
-    showMessage(QString());
+    showMessage(content.told);
     m_sheet->clearCells();
     {
         const QSignalBlocker quiet(m_sheet);

@@ -6,7 +6,9 @@
 
 // A spreadsheet on disk: the grid in "<base>.tab" (52 lines of 26 tab-separated cell texts,
 // no line end after the last) and the sheet script in "<base>.js", both UTF-8. Choosing x.tab,
-// x.js or x names the same pair.
+// x.js or x names the same pair. A save of both first writes them together into a note beside
+// them (".<base>.sheet-saving"), which goes once both are in place: a read that finds the note
+// (a kill came between the two files) finishes that save first and says so.
 namespace SheetFile {
 
 struct Paths {
@@ -20,6 +22,8 @@ struct Content {
     QVector<QStringList> rows; // the fields of each line, as read
     QString script;
     bool hasScript = false;
+    // What the read had to put right (a save that a kill cut short), in words; empty when nothing.
+    QString told;
 };
 
 // False (with the reason) when the .tab cannot be read; a missing .js is no script.
@@ -50,5 +54,8 @@ bool write(const QString &chosen, const QString &grid, const QString &script, QS
 QStringList filesReplacedBeside(const QString &chosen, bool withScript);
 
 QString filter();
+
+// The note of a save of the pair in progress.
+QString notePath(const QString &chosen);
 
 } // namespace SheetFile

@@ -1,5 +1,7 @@
 #include "shell/ContainedFileRemoval.h"
 
+#include "shell/FileOperationHook.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -80,8 +82,13 @@ bool removeTree(int dir, const QByteArray &name)
     struct stat st;
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(dir, name.constData(), 0) == 0 || errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(dir, name.constData(), 0) == 0) {
+            FileOperationHook::done(FileOperationHook::Remove);
+            return true;
+        }
+        return errno == ENOENT;
+    }
     const int fd = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -100,7 +107,10 @@ bool removeTree(int dir, const QByteArray &name)
     for (const QByteArray &child : qAsConst(names))
         ok = removeTree(fd, child) && ok;
     ::closedir(listing);
-    return ok && ::unlinkat(dir, name.constData(), AT_REMOVEDIR) == 0;
+    if (!ok || ::unlinkat(dir, name.constData(), AT_REMOVEDIR) != 0)
+        return false;
+    FileOperationHook::done(FileOperationHook::Remove);
+    return true;
 }
 
 } // namespace
@@ -150,6 +160,7 @@ bool ContainedFileRemoval::removeFile(const QString &path, const QString &folder
         return fail(error, tr("\"%1\" is a folder").arg(path));
     if (::unlinkat(parent.fd, name.constData(), 0) != 0)
         return fail(error, tr("\"%1\" cannot be removed: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    FileOperationHook::done(FileOperationHook::Remove);
     return true;
 }
 
@@ -195,5 +206,6 @@ bool ContainedFileRemoval::rename(const QString &path, const QString &newPath, c
         return fail(error, tr("\"%1\" already exists").arg(newPath));
     if (::renameat(fromParent.fd, QFile::encodeName(from.fileName()).constData(), toParent.fd, toName.constData()) != 0)
         return fail(error, tr("\"%1\" cannot be renamed to \"%2\"").arg(path, newPath));
+    FileOperationHook::done(FileOperationHook::Rename);
     return true;
 }

@@ -1,9 +1,13 @@
 #include "shell/FileWriter.h"
 
+#include "shell/ContainedFileRemoval.h"
+#include "shell/FileOperationHook.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -105,6 +109,21 @@ bool FileWriter::isScratchName(const QString &fileName)
     return fileName.startsWith(QLatin1Char('.')) && fileName.contains(QStringLiteral(".writing"));
 }
 
+int FileWriter::removeScratchFiles(const QString &folder)
+{
+    // ".<name>.writing", or with the "-<number>" taken when that one was there.
+    static const QRegularExpression own(QStringLiteral("^\\..+\\.writing(-[0-9a-z]{1,7})?$"));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QFileInfo &entry : dir.entryInfoList({QStringLiteral(".*.writing*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!own.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isFile())
+            continue;
+        if (ContainedFileRemoval::removeFile(entry.absoluteFilePath(), dir.absolutePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 QString FileWriter::reasonFor(int error, const QString &path)
 {
     const QString folder = shown(folderOf(path));
@@ -182,7 +201,11 @@ FileWriteResult FileWriter::write(const QString &path, const QByteArray &content
     int fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         fd = ::openat(dir, scratch.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0) {
+            FileOperationHook::done(FileOperationHook::Open);
+            break;
+        }
+        if (errno != EEXIST)
             break;
         scratch = QFile::encodeName(scratchName(name) + QLatin1Char('-')
                                     + QString::number(QRandomGenerator::global()->generate(), 36));
@@ -192,14 +215,16 @@ FileWriteResult FileWriter::write(const QString &path, const QByteArray &content
 
     const auto abandon = [&](int error) {
         ::close(fd);
-        ::unlinkat(dir, scratch.constData(), 0);
+        if (::unlinkat(dir, scratch.constData(), 0) == 0)
+            FileOperationHook::done(FileOperationHook::Remove);
         return failedAt(error, target);
     };
     if (keepMode && ::fchmod(fd, mode) != 0)
         return abandon(errno);
     if (!writeAll(fd, content))
         return abandon(errno);
-    if (::fsync(fd) != 0)
+    // Without it a power cut after the rename below can leave the new name on an empty file.
+    if (FileOperationHook::fsync(fd) != 0)
         return abandon(errno);
     struct stat written;
     if (::fstat(fd, &written) != 0)
@@ -208,16 +233,19 @@ FileWriteResult FileWriter::write(const QString &path, const QByteArray &content
         return abandon(0);
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlinkat(dir, scratch.constData(), 0);
+        if (::unlinkat(dir, scratch.constData(), 0) == 0)
+            FileOperationHook::done(FileOperationHook::Remove);
         return failedAt(error, target);
     }
     if (::renameat(dir, scratch.constData(), dir, nameBytes.constData()) != 0) {
         const int error = errno;
-        ::unlinkat(dir, scratch.constData(), 0);
+        if (::unlinkat(dir, scratch.constData(), 0) == 0)
+            FileOperationHook::done(FileOperationHook::Remove);
         return failedAt(error, target);
     }
+    FileOperationHook::done(FileOperationHook::Rename);
     // The new name on disk too; a folder that cannot be synced (some file systems) keeps the file.
-    ::fsync(dir);
+    FileOperationHook::fsync(dir);
     FileWriteResult result;
     result.ok = true;
     return result;

@@ -41,6 +41,10 @@ public:
     // Whether `fileName` is the name of a scratch file of this writer.
     static bool isScratchName(const QString &fileName);
 
+    // Removes the scratch files of this writer that a kill left in `folder` (its own names only,
+    // ordinary files, not in sub-folders); how many went.
+    static int removeScratchFiles(const QString &folder);
+
     // Why a write at `path` failed with `error`, in words.
     static QString reasonFor(int error, const QString &path);
 };

@@ -1,11 +1,14 @@
 #include "workspace/WorkspaceFolder.h"
 
 #include "shell/ContainedFileRemoval.h"
+#include "shell/FileOperationHook.h"
+#include "shell/FileWriter.h"
 #include "shell/ImageFileWriter.h"
 #include "shell/SettingsFileCheck.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +25,8 @@ namespace {
 const QString kScreenshot = QStringLiteral("screenshot.png");
 const QString kStaging = QStringLiteral(".tmp");
 const QString kBackup = QStringLiteral("backup");
+const QString kJournal = QStringLiteral(".saving");
+const QByteArray kJournalHeader = "Vantorel workspace save";
 
 QString tr(const char *text)
 {
@@ -45,7 +50,7 @@ QStringList files(const QString &folder, const QStringList &filters = {})
 bool emptyFolder(const QString &folder, const QString &workspace, QString *error)
 {
     QDir dir(folder);
-    if (!dir.exists() && !QDir().mkpath(folder))
+    if (!dir.exists() && !FileOperationHook::makeFolder(folder))
         return fail(error, tr("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
     for (const QString &name : files(folder)) {
         QString why;
@@ -234,6 +239,186 @@ static bool stage(const QString &staging, const QString &folder, const QImage &s
     return true;
 }
 
+namespace {
+
+QString slash(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+bool present(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The journal of a save: the files of the state before (moved to "backup") and those of the new
+// one (moved in from ".tmp"), one to a line.
+struct Journal
+{
+    QStringList before;
+    QStringList after;
+};
+
+QByteArray journalText(const Journal &journal)
+{
+    QByteArray text = kJournalHeader + '\n';
+    for (const QString &name : journal.before)
+        text += "before\t" + name.toUtf8() + '\n';
+    for (const QString &name : journal.after)
+        text += "after\t" + name.toUtf8() + '\n';
+    return text + "end\n";
+}
+
+// False when the file is not a whole journal of this program.
+bool readJournal(const QString &path, Journal *journal)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1 << 20)
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 3 || lines.first() != kJournalHeader || lines.at(lines.size() - 2) != "end")
+        return false;
+    for (int i = 1; i < lines.size() - 2; ++i) {
+        const int tab = lines.at(i).indexOf('\t');
+        const QByteArray side = lines.at(i).left(tab);
+        const QString name = QString::fromUtf8(lines.at(i).mid(tab + 1));
+        // Only names of the folder itself.
+        if (tab < 0 || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
+            || name == QLatin1String("."))
+            return false;
+        if (side == "before")
+            journal->before.append(name);
+        else if (side == "after")
+            journal->after.append(name);
+        else
+            return false;
+    }
+    return true;
+}
+
+// The renames of a save made lasting before its journal goes.
+void syncFolders(const QString &folder)
+{
+    for (const QString &path : {folder, slash(folder, kBackup), slash(folder, kStaging)}) {
+        if (QFileInfo(path).isDir())
+            FileOperationHook::syncFolder(path);
+    }
+}
+
+bool moveOne(const QString &from, const QString &to, const QString &workspace, QStringList *failed)
+{
+    QString why;
+    if (ContainedFileRemoval::rename(from, to, workspace, &why))
+        return true;
+    failed->append(why);
+    return false;
+}
+
+} // namespace
+
+void removeScratchFiles(const QString &folder)
+{
+    for (const QString &path : {folder, slash(folder, kBackup), slash(folder, kStaging)}) {
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            FileWriter::removeScratchFiles(path);
+    }
+}
+
+QString journalName()
+{
+    return kJournal;
+}
+
+CutShortSave completeCutShortSave(const QString &path, QString *told)
+{
+    if (told)
+        told->clear();
+    const QString folder = QFileInfo(path).absoluteFilePath();
+    if (path.isEmpty() || !QFileInfo(folder).isDir())
+        return CutShortSave::None;
+    removeScratchFiles(folder);
+    const QString journalPath = slash(folder, kJournal);
+    if (!present(journalPath))
+        return CutShortSave::None;
+    const QString backup = slash(folder, kBackup);
+    const QString staging = slash(folder, kStaging);
+    const QString shownFolder = QDir::toNativeSeparators(folder);
+    Journal journal;
+    if (!readJournal(journalPath, &journal)) {
+        if (told)
+            *told = tr("its last save was cut short, and the note of that save (%1) cannot be read: nothing was "
+                       "moved; the files of the save before are in %2 and those of the cut save in %3")
+                        .arg(kJournal, QDir::toNativeSeparators(backup), QDir::toNativeSeparators(staging));
+        return CutShortSave::Stuck;
+    }
+    const auto isNew = [&](const QString &name) { return journal.after.contains(name); };
+    const auto isOld = [&](const QString &name) { return journal.before.contains(name); };
+    // A name of the new state in the folder is the new file once the old one of that name is in
+    // "backup" (or there was none) and ".tmp" no longer has it.
+    const auto newInFolder = [&](const QString &name) {
+        return present(slash(folder, name)) && !present(slash(staging, name))
+               && (!isOld(name) || present(slash(backup, name)));
+    };
+    bool whole = true;
+    for (const QString &name : qAsConst(journal.after))
+        whole = whole && (present(slash(staging, name)) || newInFolder(name));
+
+    QStringList failed;
+    CutShortSave outcome;
+    if (whole) {
+        // Finished: the old files still in the folder to "backup", the new ones still staged in.
+        for (const QString &name : qAsConst(journal.before)) {
+            const bool stillOld = present(slash(folder, name)) && (!isNew(name) || present(slash(staging, name)));
+            if (stillOld && !present(slash(backup, name)))
+                moveOne(slash(folder, name), slash(backup, name), folder, &failed);
+        }
+        for (const QString &name : qAsConst(journal.after)) {
+            if (present(slash(staging, name)))
+                moveOne(slash(staging, name), slash(folder, name), folder, &failed);
+        }
+        outcome = CutShortSave::Finished;
+    } else {
+        // Undone: the new files that came in back to ".tmp", the old ones back from "backup".
+        for (const QString &name : qAsConst(journal.after)) {
+            if (newInFolder(name))
+                moveOne(slash(folder, name), slash(staging, name), folder, &failed);
+        }
+        for (const QString &name : qAsConst(journal.before)) {
+            if (present(slash(backup, name)) && !present(slash(folder, name)))
+                moveOne(slash(backup, name), slash(folder, name), folder, &failed);
+        }
+        outcome = CutShortSave::Undone;
+    }
+    if (!failed.isEmpty()) {
+        if (told)
+            *told = tr("its last save was cut short and could not be %1 (%2): nothing was removed; the files of the "
+                       "save before are in %3 and those of the cut save in %4")
+                        .arg(outcome == CutShortSave::Finished ? tr("finished") : tr("undone"), failed.first(),
+                             QDir::toNativeSeparators(backup), QDir::toNativeSeparators(staging));
+        return CutShortSave::Stuck;
+    }
+    syncFolders(folder);
+    QString why;
+    if (!ContainedFileRemoval::removeFile(journalPath, folder, &why)) {
+        if (told)
+            *told = tr("its last save was cut short; its files were put right, but the note of that save cannot "
+                       "be removed: %1").arg(why);
+        return CutShortSave::Stuck;
+    }
+    if (outcome == CutShortSave::Finished && QDir(staging).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        FileOperationHook::removeEmptyFolder(staging);
+    if (told)
+        *told = outcome == CutShortSave::Finished
+                    ? tr("its last save was cut short (the program ended during it) and has been finished: its "
+                         "documents are those of that save, and the save before it is in %1")
+                          .arg(QDir::toNativeSeparators(backup))
+                    : tr("its last save was cut short (the program ended during it) before its new files were "
+                         "whole, and has been undone: its documents are those of the save before, in %1")
+                          .arg(shownFolder);
+    return outcome;
+}
+
 bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &panes, QString *error)
 {
     const QFileInfo target(path);
@@ -242,37 +427,59 @@ bool save(const QString &path, const QImage &screenshot, const QVector<Pane> &pa
     if (folder.isEmpty() || !target.isDir())
         return fail(error, tr("The workspace folder %1 does not exist").arg(QDir::toNativeSeparators(folder)));
 
+    // A save cut short before, not yet put right by an open: ".tmp" or "backup" may hold the only
+    // copy of a document, so neither is emptied before it is.
+    QString cutShort;
+    if (completeCutShortSave(folder, &cutShort) == CutShortSave::Stuck)
+        return fail(error, tr("The workspace %1: %2").arg(QDir::toNativeSeparators(folder), cutShort));
+    if (!cutShort.isEmpty())
+        qWarning().noquote() << "Workspace" << folder << cutShort;
+
     // 1. and 2. in the staging folder; a failure takes the staging folder away again, so that no
     // empty ".tmp" is left in the workspace.
-    const QString staging = folder + QLatin1Char('/') + kStaging;
+    const QString staging = slash(folder, kStaging);
     if (!stage(staging, folder, screenshot, panes, error)) {
         QString ignored;
         if (emptyFolder(staging, folder, &ignored))
-            QDir(folder).rmdir(kStaging);
+            FileOperationHook::removeEmptyFolder(staging);
         return false;
     }
 
-    // 3. The old state into "backup", the new one in. A move that fails puts back what moved.
-    const QString backup = folder + QLatin1Char('/') + kBackup;
+    // 3. The old state into "backup", the new one in, under a journal that names both: a kill
+    // between the moves is finished or undone by the next open. A move that fails puts back
+    // what moved.
+    const QString backup = slash(folder, kBackup);
     if (!emptyFolder(backup, folder, error))
         return false;
-    QStringList previous = files(folder, paneNameFilters());
-    if (QFileInfo(folder + QLatin1Char('/') + kScreenshot).isFile())
-        previous.append(kScreenshot);
+    Journal journal;
+    journal.before = files(folder, paneNameFilters());
+    if (QFileInfo(slash(folder, kScreenshot)).isFile())
+        journal.before.append(kScreenshot);
+    journal.after = files(staging);
+    const QString journalPath = slash(folder, kJournal);
+    const FileWriteResult noted = FileWriter::write(journalPath, journalText(journal));
+    if (!noted)
+        return fail(error, tr("The note of the save cannot be written: %1").arg(noted.reason));
+    const auto dropJournal = [&] { ContainedFileRemoval::removeFile(journalPath, folder); };
     QStringList moved;
-    if (!moveFiles(folder, backup, previous, folder, &moved, error)) {
-        moveFiles(backup, folder, moved, folder, nullptr, nullptr);
+    // The journal goes only once everything is back: otherwise the next open puts it right.
+    if (!moveFiles(folder, backup, journal.before, folder, &moved, error)) {
+        if (moveFiles(backup, folder, moved, folder, nullptr, nullptr))
+            dropJournal();
         return false;
     }
-    const QStringList staged = files(staging);
     QStringList movedIn;
-    if (!moveFiles(staging, folder, staged, folder, &movedIn, error)) {
+    if (!moveFiles(staging, folder, journal.after, folder, &movedIn, error)) {
+        bool back = true;
         for (const QString &name : qAsConst(movedIn))
-            ContainedFileRemoval::rename(folder + QLatin1Char('/') + name, staging + QLatin1Char('/') + name, folder);
-        moveFiles(backup, folder, moved, folder, nullptr, nullptr);
+            back = ContainedFileRemoval::rename(slash(folder, name), slash(staging, name), folder) && back;
+        if (back && moveFiles(backup, folder, moved, folder, nullptr, nullptr))
+            dropJournal();
         return false;
     }
-    QDir(folder).rmdir(kStaging);
+    syncFolders(folder);
+    dropJournal();
+    FileOperationHook::removeEmptyFolder(staging);
     return true;
 }
 

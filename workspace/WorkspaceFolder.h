@@ -10,7 +10,9 @@
 // One workspace on disk: a folder of pane files (one INI file per document), "screenshot.png",
 // and "backup" with the save before the last. A save writes everything into ".tmp" first and
 // checks it there; only a complete, readable new state replaces the old one, which moves to
-// "backup". A failed save leaves the folder as it was and says why.
+// "backup". A failed save leaves the folder as it was and says why. Before the first move a
+// journal (".saving") names the files of both states, and it goes only after the last: a save
+// that a kill cut short between is finished, or undone, by the next open or save.
 namespace WorkspaceFolder {
 
 // The pane kinds in the order they are read back.
@@ -60,6 +62,22 @@ QString keepAsideIfUnreadable(const QString &path);
 // save, which empties "backup", cannot take it. Nothing happens when "backup" is empty or missing.
 // False, with the reason, when it had to be kept and could not be.
 bool keepBackupAside(const QString &folder, QString *error = nullptr);
+
+// What became of a save that a kill cut short.
+enum class CutShortSave {
+    None,     // there was none
+    Finished, // its new files were all there and were moved in
+    Undone,   // its new files were not all there: the files of the save before were moved back
+    Stuck     // neither could be done; nothing was removed
+};
+// Finishes or undoes a save of the folder that a kill cut short (its journal is there), and
+// removes the scratch files the one writer left in the folder, "backup" and ".tmp". The words
+// that tell the user what happened go to *told (empty when nothing had to be said).
+CutShortSave completeCutShortSave(const QString &folder, QString *told = nullptr);
+// Removes the scratch files the one writer left in the folder, "backup" and ".tmp".
+void removeScratchFiles(const QString &folder);
+// The name of the journal of a save in progress.
+QString journalName();
 
 // The screenshot scaled into 600 x 450, keeping its aspect ratio.
 QImage screenshotImage(const QImage &area);

@@ -75,8 +75,11 @@ private:
             return false;
         return QTest::qWaitFor(
             [&] {
+                // The save over: its note and staging folder gone.
                 return QDir(home.workspace()).entryList({QStringLiteral("*.chart")}).size() == 3
                            && QFileInfo(home.workspace() + QStringLiteral("/screenshot.png")).isFile()
+                           && !QFileInfo::exists(home.workspace() + QStringLiteral("/.saving"))
+                           && !QFileInfo::exists(home.workspace() + QStringLiteral("/.tmp"))
                        || run->state() == QProcess::NotRunning;
             },
             120000)

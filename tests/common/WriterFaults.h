@@ -3,6 +3,7 @@
 #include "common/FileBytes.h"
 #include "common/FileSizeLimit.h"
 
+#include "shell/FileOperationHook.h"
 #include "shell/FileWriter.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ enum class WriterFault {
     LinkAtTarget,   // a link at the target leads to a file elsewhere
     LinkAtScratch,  // a link at the writer's scratch name leads to a file elsewhere
     TargetIsFolder, // a folder where the file would be
+    FsyncFails,     // the disk does not take the data (fsync fails): nothing may be put in place
 };
 
 inline void addWriterFaultRows(const char *writer)
@@ -50,7 +52,8 @@ inline void addWriterFaultRows(const char *writer)
                   {"folder gone", WriterFault::FolderGone},
                   {"link at the target", WriterFault::LinkAtTarget},
                   {"link at the scratch name", WriterFault::LinkAtScratch},
-                  {"target is a folder", WriterFault::TargetIsFolder}};
+                  {"target is a folder", WriterFault::TargetIsFolder},
+                  {"fsync fails", WriterFault::FsyncFails}};
     for (const auto &row : faults)
         QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(writer), QLatin1String(row.name))))
             << int(row.fault);
@@ -225,6 +228,23 @@ inline void checkWriterUnderFault(const QString &scratch, const QString &name, c
         QCOMPARE(bytesOf(path + QStringLiteral("/inside")), QByteArray("kept"));
         QCOMPARE(entriesOf(folder), expected);
         return;
+    case WriterFault::FsyncFails: {
+        // Without its fsync a writer would put a file in place that a power cut could empty.
+        struct Restore {
+            ~Restore() { FileOperationHook::setFsyncFails(false); }
+        } restore;
+        FileOperationHook::setFsyncFails(true);
+        result = write(path);
+        FileOperationHook::setFsyncFails(false);
+        QVERIFY2(!result.ok, "a write whose fsync failed succeeded");
+        QVERIFY2(result.reason.contains(QStringLiteral("failed to write")), qPrintable(result.reason));
+        if (old.isEmpty())
+            QVERIFY(!QFileInfo::exists(path));
+        else
+            QCOMPARE(bytesOf(path), old);
+        QCOMPARE(entriesOf(folder), expected);
+        return;
+    }
     case WriterFault::None:
         return;
     }

@@ -221,6 +221,40 @@ private slots:
         QVERIFY(!FileWriter::reasonFor(EPROTO, "/a/b/c").contains("Unknown error"));
     }
 
+    // What a kill left of the writer's scratch files goes at the next start; only files of its
+    // own names, never a user's file, a link or a folder of such a name.
+    void scratchFilesLeftByAKillAreRemoved()
+    {
+        QTemporaryDir dir(scratchDir() + "/scratch-XXXXXX");
+        writeBytes(dir.filePath(".config.ini.writing"), "half");
+        writeBytes(dir.filePath(".alarms.ini.writing-k3x9z"), "half");
+        writeBytes(dir.filePath("notes.writing"), "the user's");
+        writeBytes(dir.filePath(".plan.writing-notes and more"), "the user's");
+        writeBytes(dir.filePath("elsewhere"), "kept");
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".link.writing")));
+        QVERIFY(QDir().mkpath(dir.filePath(".folder.writing")));
+        QCOMPARE(FileWriter::removeScratchFiles(dir.path()), 2);
+        QCOMPARE(entriesOf(dir.path()), QStringList({".folder.writing", ".link.writing", ".plan.writing-notes and more",
+                                                     "elsewhere", "notes.writing"}));
+        QCOMPARE(bytesOf(dir.filePath("elsewhere")), QByteArray("kept"));
+    }
+
+    // A write whose fsync fails is no write: the old file stays, and the reason is given.
+    void aFailedFsyncFailsTheWrite()
+    {
+        QTemporaryDir dir(scratchDir() + "/fsync-XXXXXX");
+        writeBytes(dir.filePath("config.ini"), "[old]\nkey=1\n");
+        FileOperationHook::setFsyncFails(true);
+        const FileWriteResult result = FileWriter::write(dir.filePath("config.ini"), "[new]\nkey=2\n");
+        FileOperationHook::setFsyncFails(false);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, EIO);
+        QVERIFY2(result.reason.contains("failed to write"), qPrintable(result.reason));
+        QCOMPARE(bytesOf(dir.filePath("config.ini")), QByteArray("[old]\nkey=1\n"));
+        QCOMPARE(entriesOf(dir.path()), QStringList({"config.ini"}));
+        QVERIFY(FileWriter::write(dir.filePath("config.ini"), "[new]\nkey=2\n").ok);
+    }
+
     void theConfigFileIsMadeOnlyWhenMissing()
     {
         QTemporaryDir dir(scratchDir() + "/data-XXXXXX");
