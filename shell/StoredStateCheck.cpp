@@ -104,12 +104,8 @@ QString splitterProblem(const QByteArray &state)
     const QString counted = countProblem(in, &count, 4, QT_TRANSLATE_NOOP("StoredStateCheck", "pane sizes"));
     if (!counted.isEmpty())
         return counted;
-    for (quint32 i = 0; i < count; ++i) {
-        qint32 size = 0;
-        in.int32(&size);
-        if (!sizeFits(size))
-            return translated("a pane size of %1 is larger than a window can be").arg(size);
-    }
+    // Any size is one: Qt and the chart's panes make each a height a widget can have.
+    in.skip(qint64(count) * 4);
     qint8 collapsible = 0;
     qint32 handleWidth = 0;
     qint8 opaque = 0;

@@ -138,6 +138,10 @@ private slots:
         QTest::newRow("splitter, two panes") << StoredStateCheck::Splitter << splitterState(Qt::Horizontal, 2);
         QTest::newRow("splitter, three panes") << StoredStateCheck::Splitter << splitterState(Qt::Vertical, 3);
         QTest::newRow("splitter, empty") << StoredStateCheck::Splitter << QSplitter().saveState();
+        // Sizes are made sane where they are used: a file's huge or negative heights stay a layout.
+        QTest::newRow("splitter, sizes beyond a widget")
+            << StoredStateCheck::Splitter
+            << with32(with32(splitterState(Qt::Vertical, 2), 12, 0x7fffffff), 16, quint32(-5));
         QTest::newRow("header, one column") << StoredStateCheck::Header << headerState({1, false, false, false});
         QTest::newRow("header, two columns moved") << StoredStateCheck::Header << headerState({2, true, false, false});
         QTest::newRow("header, three columns hidden and sorted")
@@ -170,8 +174,6 @@ private slots:
             << StoredStateCheck::Splitter << with32(splitter, 8, 5) << "5 pane sizes in 19 bytes";
         QTest::newRow("splitter claiming 5000 sizes")
             << StoredStateCheck::Splitter << with32(splitter, 8, 5000) << "more than any layout has";
-        QTest::newRow("splitter size beyond a widget")
-            << StoredStateCheck::Splitter << with32(splitter, 12, 0x7fffffff) << "larger than a window";
         QTest::newRow("splitter cut short") << StoredStateCheck::Splitter << splitter.left(splitter.size() - 4)
                                             << "ends before";
         QTest::newRow("splitter of another marker") << StoredStateCheck::Splitter << with32(splitter, 0, 0xfe)
