@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -175,9 +176,15 @@ void FormatBarSync::slotLoadStylePreset()
 
 bool FormatBarSync::loadStylePreset(const QString &path)
 {
-    const std::optional<StylePreset> preset = StylePreset::readFile(path);
-    if (!preset)
+    QString error;
+    const std::optional<StylePreset> preset = StylePreset::readFile(path, &error);
+    if (!preset) {
+        // Chosen from the menu: nothing changing would leave the user guessing.
+        PlainMessageBox::warning(m_bars->window(), tr("Load Style Preset"),
+                                 tr("The style preset \"%1\" was not loaded. %2")
+                                     .arg(QFileInfo(path).completeBaseName(), error));
         return false;
+    }
     m_lastStylePresetName = QFileInfo(path).baseName();
     QTAChartChart *chart = m_activeChart();
     if (preset->pen) {

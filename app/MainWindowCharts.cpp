@@ -203,6 +203,7 @@ QTAChartChart *MainWindowCharts::createChart(const QString &symbol, const QStrin
     if (auto *app = VantorelApplication::instance())
         connect(app, &VantorelApplication::themeChanged, chart, &QTAChartChart::slotSetTheme);
     connect(chart, &QTAChartChart::crossHairMoved, this, &MainWindowCharts::onCrossHairMoved);
+    connect(chart, &QTAChartChart::refused, m_window, &VantorelMainWindow::tellRefused);
     return chart;
 }
 

@@ -37,6 +37,8 @@ public:
     static const QList<ToolCode> &toolCodes();
 
     MainWindowToolBars(QMainWindow *window, Ui::VantorelMainWindow *ui);
+    // The window the bars are on.
+    QMainWindow *window() const { return m_window; }
 
     // Builds both bars and the groups, adds them to the window and starts with the Hand tool.
     void setup();

@@ -1,6 +1,7 @@
 #include "app/MainWindowWorkspaces.h"
 
 #include "app/ExportToImageDialog.h"
+#include "app/ConfigGroupSetAside.h"
 #include "app/KeptAsideWarning.h"
 #include "app/MainWindowCharts.h"
 #include "app/VantorelApplication.h"
@@ -23,6 +24,7 @@
 #include "shell/IniEdit.h"
 #include "shell/PlainMessageBox.h"
 #include "shell/SettingsFileCheck.h"
+#include "shell/StoredStateCheck.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
@@ -322,7 +324,9 @@ void MainWindowWorkspaces::readWorkspace(const QModelIndex &index)
         case WorkspaceFolder::WatchList: {
             WorkspacePane *pane = m_parts.window->createWatchListSubWindow();
             auto *list = qobject_cast<WatchListWidget *>(pane->widget());
-            list->readSettings(settings);
+            const QString refused = list->readSettings(settings);
+            if (!refused.isEmpty())
+                m_parts.window->tellRefused(refused);
             area->addSubWindow(pane, Qt::WindowFlags());
             list->readWindowSettings(settings);
             pane->show();
@@ -775,8 +779,29 @@ void MainWindowWorkspaces::readSettings()
 {
     Ui::VantorelMainWindow *ui = m_parts.ui;
     QSettings config(configFile(), QSettings::IniFormat);
+    // A layout Qt wrote is read back by Qt as it comes: each is checked first, and one that
+    // cannot be used is said and left for the default.
+    const auto usable = [this](StoredStateCheck::Kind kind, const QString &key, const QByteArray &state) {
+        if (state.isEmpty())
+            return false;
+        const QString notice = StoredStateCheck::notice(
+            kind, tr("\"%1\" of %2").arg(key, QDir::toNativeSeparators(configFile())), state);
+        if (notice.isEmpty())
+            return true;
+        m_parts.window->tellRefused(notice);
+        return false;
+    };
+    // Each group is named while it is applied: one whose applying ends the program is taken out
+    // of config.ini at the next start, the rest of the file kept.
+    RunningScriptRecord *record = m_parts.services.scripting.runningScripts;
+    std::shared_ptr<void> applying =
+        RunningScriptRecord::reading(record, ConfigGroupSetAside::readName(configFile(), QStringLiteral("window")));
     const QByteArray geometry = config.value(QStringLiteral("window/geometry")).toByteArray();
-    m_geometryRestored = !geometry.isEmpty() && m_parts.window->restoreGeometry(geometry);
+    m_geometryRestored = usable(StoredStateCheck::Geometry, QStringLiteral("window\\geometry"), geometry)
+                         && m_parts.window->restoreGeometry(geometry);
+    applying.reset();
+    applying =
+        RunningScriptRecord::reading(record, ConfigGroupSetAside::readName(configFile(), QStringLiteral("widgets")));
     config.beginGroup(QStringLiteral("widgets"));
     ui->actionStatusBar->setChecked(config.value(QStringLiteral("statusBar"), true).toBool());
     VantorelApplication::setSoundEnabled(config.value(QStringLiteral("notifications"), true).toBool());
@@ -784,10 +809,10 @@ void MainWindowWorkspaces::readSettings()
     ui->actionMarkets->setChecked(config.value(QStringLiteral("markets"), true).toBool());
     ui->actionLayoutLock->setChecked(config.value(QStringLiteral("layout/locked"), false).toBool());
     const QByteArray markets = config.value(QStringLiteral("splitters/markets")).toByteArray();
-    if (!markets.isEmpty() && m_parts.marketsSplitter)
+    if (m_parts.marketsSplitter && usable(StoredStateCheck::Splitter, QStringLiteral("splitters\\markets"), markets))
         m_parts.marketsSplitter->restoreState(markets);
     const QByteArray tables = config.value(QStringLiteral("splitters/tables")).toByteArray();
-    if (!tables.isEmpty() && m_parts.tablesSplitter)
+    if (m_parts.tablesSplitter && usable(StoredStateCheck::Splitter, QStringLiteral("splitters\\tables"), tables))
         m_parts.tablesSplitter->restoreState(tables);
     config.endGroup();
 }

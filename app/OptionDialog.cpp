@@ -87,6 +87,11 @@ void OptionDialog::readSettings()
     if (s) {
         ui->enablePriceStreamServer->setChecked(s->enablePriceStreamServer());
         ui->priceStreamServerPort->setValue(s->priceStreamServerPort());
+        // The port config.ini named was none: the one shown is the one used, and why.
+        const VantorelApplication *app = VantorelApplication::instance();
+        const QString portNotice = app ? app->priceStreamServerPortNotice() : QString();
+        ui->portNotice->setText(portNotice);
+        ui->portNotice->setVisible(!portNotice.isEmpty());
         m_dataRange->readSettings(
             [s](int unit) { return s->quotesCount(hvdata::marketdata::DataIntervalType(unit)); });
     }

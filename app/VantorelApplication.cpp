@@ -16,6 +16,7 @@
 #include "workspace/WorkspaceImport.h"
 #include "app/NetworkAccessManager.h"
 #include "app/Sounds.h"
+#include "app/ConfigGroupSetAside.h"
 #include "app/KeptAsideWarning.h"
 #include "app/VantorelMainWindow.h"
 #include "app/MainWindowWorkspaces.h"
@@ -528,10 +529,18 @@ void VantorelApplication::initialise()
         const QList<VantorelMainWindow *> windows = mainWindows();
         for (VantorelMainWindow *window : windows)
             window->showRunningStudy(path);
-        auto *study = static_cast<IndicatorPlot *>(
-            ScriptStudies::create(path, ChartStudyFactory::attributesOf(record), session, runningScripts));
+        ScriptIndicatorPlot *script =
+            ScriptStudies::create(path, ChartStudyFactory::attributesOf(record), session, runningScripts);
         for (VantorelMainWindow *window : windows)
             window->showRunningStudy(QString());
+        // Stopped as it loaded (its time limit, no room for an engine): its caption on the chart
+        // says so, and the log and the status bar say why.
+        if (script && !script->loadMessage().isEmpty()) {
+            m_log->error(script->loadMessage());
+            for (VantorelMainWindow *window : windows)
+                window->alertMessage(script->loadMessage());
+        }
+        auto *study = static_cast<IndicatorPlot *>(script);
         return study;
     });
     m_services.charts.editStudy = &ScriptStudies::openEditDialog;
@@ -586,6 +595,11 @@ void VantorelApplication::delayedInitialize()
     m_heartbeatTimer.start(60000, Qt::VeryCoarseTimer, this);
 
     if (m_priceStreamServer && m_settings->enablePriceStreamServer()) {
+        if (!m_priceStreamServerPortNotice.isEmpty()) {
+            m_log->error(m_priceStreamServerPortNotice);
+            for (VantorelMainWindow *window : mainWindows())
+                window->alertMessage(m_priceStreamServerPortNotice);
+        }
         m_priceStreamServer->setPort(m_settings->priceStreamServerPort());
         // Other machines reach the API only when config.ini asks for it.
         m_priceStreamServer->setRemoteAccess(m_priceStreamServerRemote);
@@ -606,8 +620,12 @@ void VantorelApplication::openRunningScriptRecord()
     const QString path = runningScriptRecordPath();
     const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(path);
     const QString culprit = left.culprit();
-    // A document whose read ended the run: the rest of its workspace opens without it.
-    if (!left.documentCulprit().isEmpty()) {
+    // A document whose read ended the run: the rest of its workspace opens without it. A group
+    // of config.ini whose applying ended it: the rest of the file stays.
+    const QString configGroup = ConfigGroupSetAside::groupOf(left.documentCulprit(), configFile());
+    if (!configGroup.isEmpty()) {
+        reportKeptAside(ConfigGroupSetAside::setAside(configFile(), configGroup, left.crashed));
+    } else if (!left.documentCulprit().isEmpty()) {
         reportKeptAside(setAsideDocument(left.documentCulprit(), left.crashed));
     } else if (!left.document.isEmpty()) {
         m_log->info(left.otherThreadCrashed
@@ -826,8 +844,17 @@ void VantorelApplication::readSettings()
     m_settings->setAutoloadWorkspace(config.boolValue(QStringLiteral("workspace/restoreLast"), true));
 
     m_settings->setEnablePriceStreamServer(config.boolValue(QStringLiteral("StreamingAPI/Server/Enable"), false));
-    m_settings->setPriceStreamServerPort(
-        ushort(config.intValue(QStringLiteral("StreamingAPI/Server/Port"), 5000, 1, 65535)));
+    const QString portKey = QStringLiteral("StreamingAPI/Server/Port");
+    m_settings->setPriceStreamServerPort(ushort(config.intValue(portKey, 5000, 1, 65535)));
+    // A port that is none would be left for 5000 without a word: said where the API starts and
+    // in Options.
+    m_priceStreamServerPortNotice.clear();
+    if (file && config.rejected().contains(portKey))
+        m_priceStreamServerPortNotice =
+            tr("The port of the local HTTP API in config.ini (StreamingAPI\\Server\\Port=%1) is no port from 1 to "
+               "65535; the API uses port %2 instead.")
+                .arg(file->value(portKey).toString().left(40))
+                .arg(m_settings->priceStreamServerPort());
     m_priceStreamServerRemote = config.boolValue(QStringLiteral("StreamingAPI/Server/AllowRemote"), false);
 
     reportSettingProblems(config);

@@ -106,6 +106,8 @@ public:
     static QString runningScriptRecordPath();
 
     std::shared_ptr<yarlow::Log> log() const { return m_log; }
+    // Why the API's port in config.ini was not used; empty when it was (or none was given).
+    QString priceStreamServerPortNotice() const { return m_priceStreamServerPortNotice; }
     yarlow::LogItemModel *logModel() const { return m_logModel; }
     VantorelSettings *globalSettings() const { return m_settings; }
     QBrokerConnect *brokerConnect() const { return m_brokerConnect; }
@@ -258,5 +260,6 @@ private:
     bool m_telemetryEnabled = true;
     // Set by hand in config.ini only: the API answers other machines.
     bool m_priceStreamServerRemote = false;
+    QString m_priceStreamServerPortNotice;
     QUuid m_telemetryClientId;
 };

@@ -30,6 +30,7 @@
 #include "shell/TabWidget.h"
 #include "app/VantorelApplication.h"
 #include "scripting/QTASheetWidget.h"
+#include "log/Log.h"
 #include "trading/BasketEntryDialog.h"
 #include "trading/ChangePasswordDialog.h"
 #include "tables/WatchListWidget.h"
@@ -856,6 +857,19 @@ void VantorelMainWindow::alertMessage(QString message)
     alertMessage(message, -1);
 }
 
+void VantorelMainWindow::tellRefused(QString notice)
+{
+    qWarning().noquote() << notice;
+    // The window's log is set once it is made; what its making refused goes to the program's.
+    std::shared_ptr<yarlow::Log> log = m_log;
+    VantorelApplication *app = VantorelApplication::instance();
+    if (!log && app)
+        log = app->log();
+    if (log)
+        log->error(notice);
+    alertMessage(notice);
+}
+
 void VantorelMainWindow::whenPainted(std::function<void()> work)
 {
     m_firstPaint->whenPainted(std::move(work));
@@ -1059,7 +1073,7 @@ void VantorelMainWindow::resetDemoAccount()
     std::shared_ptr<simbroker::SimBroker> broker = m_session ? CBCTransport::brokerOf(m_session->rawSession()) : nullptr;
     if (!broker)
         return;
-    const auto answer = QMessageBox::question(
+    const auto answer = PlainMessageBox::question(
         this, tr("Reset Demo Account"),
         tr("Start the demo account afresh? Its balance returns to the opening amount and every open position, "
            "order and closed trade is removed. This cannot be undone."),

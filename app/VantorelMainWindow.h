@@ -143,6 +143,9 @@ public slots:
     void logLabelMessageSet(QString message);
     void alertMessage(QString message, int timeout);
     void alertMessage(QString message);
+    // Something the program refused to use (a damaged stored layout): said in the log and on
+    // the status bar.
+    void tellRefused(QString notice);
     void logLabelMessageClear();
     void sessionStatusChanged(hvdata::session::SessionState status);
     void showServerTime();

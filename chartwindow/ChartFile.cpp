@@ -11,9 +11,12 @@
 #include "marketdata/CandleStream.h"
 #include "shell/FileNameValidator.h"
 #include "shell/LinkSymbol.h"
+#include "shell/StoredStateCheck.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
@@ -243,8 +246,16 @@ void readSettings(QTAChartChart *chart, QSettings &settings)
     QTAChartPlot *price = chart->pricePane();
     CandleStream *stream = chart->candleStream();
 
-    if (settings.contains(QStringLiteral("splitterSizes")))
-        chart->splitter()->restorePanes(settings.value(QStringLiteral("splitterSizes")).toByteArray());
+    if (settings.contains(QStringLiteral("splitterSizes"))) {
+        const QByteArray state = settings.value(QStringLiteral("splitterSizes")).toByteArray();
+        const QString where = QCoreApplication::translate("ChartFile", "\"splitterSizes\" of %1")
+                                  .arg(QDir::toNativeSeparators(settings.fileName()));
+        const QString notice = StoredStateCheck::notice(StoredStateCheck::Splitter, where, state);
+        if (notice.isEmpty())
+            chart->splitter()->restorePanes(state);
+        else
+            chart->tellRefused(notice);
+    }
     chart->splitter()->setHandleWidth(1);
     if (settings.contains(QStringLiteral("toolbar"))) {
         const bool visible = boolValue(settings, QStringLiteral("toolbar"), false);

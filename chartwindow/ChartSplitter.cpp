@@ -1,6 +1,7 @@
 #include "chartwindow/ChartSplitter.h"
 
 #include "chart/QTAChartPlot.h"
+#include "shell/StoredStateCheck.h"
 
 #include <QByteArray>
 #include <QChildEvent>
@@ -194,6 +195,8 @@ constexpr qint32 kStateMarker = 0xff;
 
 QList<int> ChartSplitter::stateSizes(const QByteArray &state)
 {
+    if (!StoredStateCheck::problem(StoredStateCheck::Splitter, state).isEmpty())
+        return {};
     QDataStream stream(state);
     qint32 marker = 0;
     qint32 version = 0;
@@ -206,6 +209,8 @@ QList<int> ChartSplitter::stateSizes(const QByteArray &state)
 
 QByteArray ChartSplitter::stateWithSizes(const QByteArray &state, const QList<int> &sizes)
 {
+    if (!StoredStateCheck::problem(StoredStateCheck::Splitter, state).isEmpty())
+        return {};
     QDataStream in(state);
     qint32 marker = 0;
     qint32 version = 0;
@@ -332,7 +337,8 @@ void ChartSplitter::insertPane(int index, QWidget *pane)
 
 bool ChartSplitter::restorePanes(const QByteArray &state)
 {
-    if (!restoreState(state))
+    // Qt reads a count from the bytes and allocates it before anything else.
+    if (!StoredStateCheck::problem(StoredStateCheck::Splitter, state).isEmpty() || !restoreState(state))
         return false;
     m_own.clear();
     m_fitted.clear();

@@ -6,6 +6,7 @@
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/QTAChartChart.h"
 #include "log/Log.h"
+#include "shell/StoredStateCheck.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -115,6 +116,9 @@ void readChartFile(QSettings &settings, QTAChartChart *chart, const ChartStudyFa
     if (!chart->showStudiesTabbed() && settings.contains(splitterSizes)) {
         QVector<KeptChartStudy> kept = chart->keptStudies();
         const QByteArray state = settings.value(splitterSizes).toByteArray();
+        // One that cannot be used was said by the chart's read above and left for the default.
+        if (!StoredStateCheck::problem(StoredStateCheck::Splitter, state).isEmpty())
+            return;
         const int handleWidth = chart->splitter()->handleWidth();
         const QByteArray own = KeptChartStudy::withoutPaneHeights(state, chart->indicatorPanes(), &kept, handleWidth);
         if (own != state) {

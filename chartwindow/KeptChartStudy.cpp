@@ -1,6 +1,7 @@
 #include "chartwindow/KeptChartStudy.h"
 
 #include "chartwindow/ChartSplitter.h"
+#include "shell/StoredStateCheck.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -23,6 +24,8 @@ struct SplitterState {
 
 bool parse(const QByteArray &state, SplitterState *parsed)
 {
+    if (!StoredStateCheck::problem(StoredStateCheck::Splitter, state).isEmpty())
+        return false;
     QDataStream in(state);
     in >> parsed->magic >> parsed->version >> parsed->heights;
     if (in.status() != QDataStream::Ok || parsed->heights.isEmpty())

@@ -43,6 +43,7 @@
 #include "studies/IndicatorParameterDialog.h"
 #include "studies/TaLibIndicatorPlot.h"
 #include "shell/LinkSymbolComboBox.h"
+#include "shell/PlainMessageBox.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -1615,6 +1616,7 @@ void QTAChartChart::editStudy(IndicatorPlot *study)
         return;
     QMessageBox box(QMessageBox::Information, tr("Edit Study"), tr("This study does not have any editable properties."),
                     QMessageBox::Close, this);
+    PlainMessageBox::keepPlain(&box);
     box.exec();
 }
 
@@ -1812,6 +1814,7 @@ void QTAChartChart::onEditDrawingAttributes(QwtPlotItem *item)
         return;
     QMessageBox box(QMessageBox::Information, tr("Edit Drawing Attributes"),
                     tr("This drawing does not have any editable attributes."), QMessageBox::Close, this);
+    PlainMessageBox::keepPlain(&box);
     box.exec();
 }
 

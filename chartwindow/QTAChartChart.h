@@ -249,6 +249,8 @@ public slots:
     void saveChartTemplate(QSettings &settings);
     void readEarlySettings(QSettings &settings);
     void readSettings(QSettings &settings);
+    // Says what of a read was not used, through refused().
+    void tellRefused(const QString &notice) { emit refused(notice); }
     void readTimeScaleSettings(QSettings &settings);
     void writeTimeScaleSettings(QSettings &settings);
     void readPriceScaleSettings(QSettings &settings);
@@ -265,6 +267,8 @@ signals:
     void selectionChanged();
     void windowIsActive(bool);
     void replot();
+    // Something of the chart's file that was not used (a damaged pane layout), in words.
+    void refused(QString notice);
     void plotAdded(QTAChartPlot *plot);
     void plotAboutToBeRemoved(QTAChartPlot *plot);
     void overlayIndicatorAdded(IndicatorPlot *overlay);

@@ -1,5 +1,8 @@
 #include "chartwindow/QtaChartTreeNode.h"
 
+#include <QTextDocument>
+#include <qwt_text.h>
+
 QtaChartTreeNode::QtaChartTreeNode(QtaChartTreeNode *parent, void *object) : m_parent(parent), m_object(object) {}
 
 QtaChartTreeNode::~QtaChartTreeNode()
@@ -28,4 +31,18 @@ void QtaChartTreeNode::deleteChildren()
 {
     qDeleteAll(m_children);
     m_children.clear();
+}
+
+QString QtaChartTreeNode::plainText(const QwtText &text)
+{
+    const QString source = text.text();
+    // Qwt tells no text's format; a text is rich when it equals itself set as rich text (the
+    // format's engine is part of a text's equality).
+    QwtText rich = text;
+    rich.setText(source, QwtText::RichText);
+    if (!(rich == text))
+        return source;
+    QTextDocument document;
+    document.setHtml(source);
+    return document.toPlainText();
 }

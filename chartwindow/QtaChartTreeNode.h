@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QwtText;
+
 // One node of the chart outliner's tree: a pane, an overlay, a plot item or the root. A node
 // owns its children.
 class QtaChartTreeNode
@@ -27,6 +29,10 @@ public:
     // Removes and deletes the child at `row`.
     void removeChild(int row);
     void deleteChildren();
+
+    // A title as the chart shows it, as plain text: a rich title's characters without its
+    // markup and entities, a plain one as it is.
+    static QString plainText(const QwtText &text);
 
 protected:
     QString m_text;

@@ -10,7 +10,7 @@
 QtaChartTreePlotItemNode::QtaChartTreePlotItemNode(QtaChartTreeNode *parent, QwtPlotItem *item)
     : QtaChartTreeNode(parent, item)
 {
-    const QString title = item->title().text();
+    const QString title = plainText(item->title());
     m_text = title.isEmpty() ? QStringLiteral("(%1)").arg(kindOf(item)) : title;
 }
 

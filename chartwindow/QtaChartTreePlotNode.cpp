@@ -21,8 +21,8 @@ QtaChartTreePlotNode::QtaChartTreePlotNode(QtaChartTreeNode *parent, QTAChartPlo
 
 QString QtaChartTreePlotNode::titleOf(QTAChartPlot *plot)
 {
-    const QString title = plot->title().text();
-    return title.isEmpty() ? plot->displayName()->text().text() : title;
+    const QString title = plainText(plot->title());
+    return title.isEmpty() ? plainText(plot->displayName()->text()) : title;
 }
 
 void QtaChartTreePlotNode::buildChildren()

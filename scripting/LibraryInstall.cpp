@@ -2,6 +2,7 @@
 
 #include "scripting/LibraryFiles.h"
 #include "scripting/ScriptFiles.h"
+#include "shell/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -19,7 +20,7 @@ QString installWith(QWidget *parent, const QString &title, const QString &filter
     if (installed.isEmpty()) {
         // The error names the file: shown as it stands, never as rich text.
         QMessageBox box(QMessageBox::Information, title, error, QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
+        PlainMessageBox::keepPlain(&box);
         box.exec();
     }
     return installed;

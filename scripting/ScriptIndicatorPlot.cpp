@@ -66,10 +66,12 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(QString fileName, QString program, hvta
             m_loadMessage = stopMessage();
         m_stopped = !m_loadMessage.isEmpty();
         // Its chart tells why it draws nothing.
-        if (m_engine->wasRefused()) {
+        if (m_stopped) {
             if (m_caption.isEmpty())
-                m_caption = name();
-            setDisplayName(tr("%1 (stopped: froze the program)").arg(m_caption), true);
+                m_caption = m_fileName.isEmpty() ? name() : QFileInfo(m_fileName).completeBaseName();
+            setDisplayName(m_engine->wasRefused() ? tr("%1 (stopped: froze the program)").arg(m_caption)
+                                                  : tr("%1 (stopped: ran too long)").arg(m_caption),
+                           true);
         }
     }
 

@@ -2,7 +2,9 @@
 
 #include "shell/FileWriter.h"
 #include "shell/IniEdit.h"
+#include "shell/SettingsFileCheck.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -152,20 +154,39 @@ std::optional<StylePreset> StylePreset::fromIni(QSettings &settings)
     return result;
 }
 
-std::optional<StylePreset> StylePreset::readFile(const QString &path)
+std::optional<StylePreset> StylePreset::readFile(const QString &path, QString *error)
 {
-    if (path.isEmpty())
+    const auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
         return std::nullopt;
+    };
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto translated = [](const char *text) { return QCoreApplication::translate("StylePreset", text); };
+    if (path.isEmpty())
+        return refuse(translated("No style preset file was named."));
+    const QString noPreset = translated("%1 holds no style preset of a version this program reads.").arg(shown);
     if (path.endsWith(QLatin1String(".ini"))) {
         if (!QFile::exists(path))
-            return std::nullopt;
+            return refuse(translated("%1 is not there.").arg(shown));
+        const QString problem = SettingsFileCheck::problem(path);
+        if (!problem.isEmpty())
+            return refuse(translated("%1 cannot be read: %2.").arg(shown, problem));
         QSettings settings(path, QSettings::IniFormat);
-        return fromIni(settings);
+        std::optional<StylePreset> preset = fromIni(settings);
+        if (!preset)
+            return refuse(noPreset);
+        return preset;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return fromJsonDocument(file.readAll());
+        return refuse(translated("%1 cannot be opened: %2.").arg(shown, file.errorString()));
+    if (file.size() > SettingsFileCheck::maximumSize)
+        return refuse(translated("%1 is larger than any style preset.").arg(shown));
+    std::optional<StylePreset> preset = fromJsonDocument(file.read(SettingsFileCheck::maximumSize + 1));
+    if (!preset)
+        return refuse(noPreset);
+    return preset;
 }
 
 bool StylePreset::writeJsonFile(const QString &path, QString *error) const

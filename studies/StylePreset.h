@@ -25,8 +25,10 @@ struct StylePreset
     void writeIni(QSettings &settings) const;
     static std::optional<StylePreset> fromIni(QSettings &settings);
 
-    // Reads a preset file by its suffix (".ini" as INI, anything else as JSON).
-    static std::optional<StylePreset> readFile(const QString &path);
+    // Reads a preset file by its suffix (".ini" as INI, anything else as JSON). An INI file is
+    // checked whole first, as every settings file of the user's is: Qt builds whatever a stored
+    // value describes. Why a file is no preset, in words, into *error.
+    static std::optional<StylePreset> readFile(const QString &path, QString *error = nullptr);
     // Writes the JSON form, replacing the file atomically; false when it cannot be written.
     // Why it could not, in *error.
     bool writeJsonFile(const QString &path, QString *error = nullptr) const;

@@ -7,6 +7,7 @@
 #include "shell/LinkSymbol.h"
 #include "shell/LinkSymbolComboBox.h"
 #include "shell/RemovalNotice.h"
+#include "shell/StoredStateCheck.h"
 #include "tables/ListNameEdit.h"
 #include "tables/OfferTableProxyModel.h"
 #include "tables/TableSession.h"
@@ -700,7 +701,7 @@ bool WatchListWidget::writeToWorkspace(QString workspacePath, QString prefix, QS
     return written.ok;
 }
 
-void WatchListWidget::readSettings(QSettings &settings)
+QString WatchListWidget::readSettings(QSettings &settings)
 {
     settings.beginGroup(QStringLiteral("watchlist"));
     const QString name = settings.value(QStringLiteral("filename")).toString();
@@ -712,13 +713,19 @@ void WatchListWidget::readSettings(QSettings &settings)
     if (ok)
         m_linkChannel->setChannel(channel);
     const QByteArray columns = settings.value(QStringLiteral("columns")).toByteArray();
-    if (!columns.isEmpty())
-        m_view->horizontalHeader()->restoreState(columns);
+    QString notice;
+    if (!columns.isEmpty()) {
+        const QString where = tr("\"columns\" of %1").arg(QDir::toNativeSeparators(settings.fileName()));
+        notice = StoredStateCheck::notice(StoredStateCheck::Header, where, columns);
+        if (notice.isEmpty())
+            m_view->horizontalHeader()->restoreState(columns);
+    }
     settings.endGroup();
     const bool toolbar = settings.value(QStringLiteral("toolbar"), true).toBool();
     m_showToolbar->setChecked(toolbar);
     m_toolBar->setVisible(toolbar);
     m_autosave->setChecked(settings.value(QStringLiteral("autosave"), true).toBool());
+    return notice;
 }
 
 void WatchListWidget::readWindowSettings(QSettings &settings)

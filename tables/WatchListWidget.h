@@ -58,7 +58,9 @@ public:
     QAction *showToolbarAction() const { return m_showToolbar; }
 
     // Workspace file: the "watchlist" group and the top-level keys, then the "window" group.
-    void readSettings(QSettings &settings);
+    // Reads a pane file's settings; a stored column layout that cannot be used is left for the
+    // default, and the returned notice says so (empty when all was used).
+    QString readSettings(QSettings &settings);
     void readWindowSettings(QSettings &settings);
 
     // The table's context menu at a viewport position; null over empty space. The caller

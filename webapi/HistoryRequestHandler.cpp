@@ -8,15 +8,41 @@
 
 #include <QUrlQuery>
 
+#include <limits>
+
 namespace hvapi {
 namespace web {
 
+namespace {
+
+// The count asked for, 0 for none, -1 for one that is no whole number of 1 or more.
+qint64 askedCount(const QUrlQuery &query)
+{
+    const QString text = query.queryItemValue(QStringLiteral("count"));
+    if (text.isEmpty())
+        return 0;
+    // Digits alone: no sign, no exponent, no NaN. A number beyond any range is still one.
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    bool ok = false;
+    const qint64 count = text.toLongLong(&ok);
+    if (!ok)
+        return std::numeric_limits<qint64>::max();
+    return count < 1 ? -1 : count;
+}
+
+} // namespace
+
 int HistoryRequestHandler::boundCount(const QUrlQuery &query, int defaultCount)
 {
-    int count = 0;
-    if (query.hasQueryItem(QStringLiteral("count")))
-        count = qMin(query.queryItemValue(QStringLiteral("count")).toInt(), maxCount);
-    return count < 1 ? defaultCount : count;
+    const qint64 count = askedCount(query);
+    return count < 1 ? defaultCount : int(qMin<qint64>(count, maxCount));
+}
+
+bool HistoryRequestHandler::countIsValid(const QUrlQuery &query)
+{
+    return askedCount(query) >= 0;
 }
 
 HistoryRequestHandler::Arguments HistoryRequestHandler::readArguments(QHttpRequest *request, int defaultCount) const
@@ -29,6 +55,7 @@ HistoryRequestHandler::Arguments HistoryRequestHandler::readArguments(QHttpReque
                    && (a.start.isNull() || isBrokerDate(a.start));
     a.endValid = readDateTime(query, QStringLiteral("end"), a.format, &a.end) && (a.end.isNull() || isBrokerDate(a.end));
     a.count = boundCount(query, defaultCount);
+    a.countValid = countIsValid(query);
     a.includeWeekends = queryFlag(query, QStringLiteral("includeWeekends"), QStringLiteral("false"));
     return a;
 }
@@ -45,6 +72,10 @@ bool HistoryRequestHandler::answerCommonErrors(QHttpResponse *response, const Ar
     }
     if (!a.endValid) {
         writeError(response, errors::invalidEnd);
+        return true;
+    }
+    if (!a.countValid) {
+        writeError(response, errors::invalidCount);
         return true;
     }
     if (a.instrument.isEmpty()) {

@@ -26,8 +26,11 @@ public:
 
     // Most samples one request may ask for.
     static constexpr int maxCount = 5000;
-    // "count" bounded to 1 .. maxCount; absent, junk or below 1 gives the default.
+    // "count" bounded to 1 .. maxCount; absent or empty gives the default, and so does one
+    // that countIsValid() refuses.
     static int boundCount(const QUrlQuery &query, int defaultCount);
+    // Whether "count" is absent, empty or a whole number of 1 or more.
+    static bool countIsValid(const QUrlQuery &query);
 
 protected:
     struct Arguments
@@ -39,6 +42,7 @@ protected:
         bool startValid = true; // false: present but not a date the broker can answer for
         bool endValid = true;
         int count = 0;
+        bool countValid = true;
         QString includeWeekends;
         QuotationSide side = BidSide;
         int format = IsoDateTime;

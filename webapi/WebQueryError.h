@@ -19,6 +19,10 @@ constexpr WebQueryError invalidIncludeWeekends{1, 400, "Invalid or malformed arg
 // cannot answer for: answering another range would pass a failure off as the history asked for.
 constexpr WebQueryError invalidStart{1, 400, "Invalid or malformed argument: start"};
 constexpr WebQueryError invalidEnd{1, 400, "Invalid or malformed argument: end"};
+// A count that is no whole number of samples (-1, NaN, 1e99): answering the default instead would
+// pass it off as asked for. One above the most a request may ask for is capped, not refused.
+constexpr WebQueryError invalidCount{1, 400,
+                                     "Invalid or malformed argument: count (a whole number of samples, 1 or more)"};
 constexpr WebQueryError invalidIncludeSnapshot{1, 400, "Invalid or malformed argument: includeSnapshot"};
 constexpr WebQueryError missingInstrument{2, 400, "Missing required argument: instrument"};
 // An instrument the feed does not list: a bad argument like the others, not an outage.

@@ -46,6 +46,9 @@ WorkspaceManagerDialog::WorkspaceManagerDialog(const Services &services, QWidget
                                               "workspace first.")
                                                .arg(name, window));
     });
+    connect(m_model, &WorkspaceModel::renameRefused, this, [this](const QString &name, const QString &reason) {
+        showError(tr("Rename Workspace"), tr("The workspace cannot be renamed \"%1\": %2.").arg(name, reason));
+    });
     if (m_rootIndex.isValid()) {
         ui->listView->setModel(m_model);
         ui->listView->setRootIndex(m_rootIndex);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -241,10 +242,43 @@ bool WorkspaceModel::setData(const QModelIndex &index, const QVariant &value, in
 {
     // Checked as the new name is committed, not when the editor opened: another window may
     // have switched to this workspace in between.
-    if (role == Qt::EditRole && index.isValid() && index.model() == this && index.parent() == QModelIndex(m_rootIndex)
-        && !mayTake(fileName(index)))
+    const bool workspace =
+        role == Qt::EditRole && index.isValid() && index.model() == this && index.parent() == QModelIndex(m_rootIndex);
+    if (workspace && !mayTake(fileName(index)))
         return false;
+    if (workspace) {
+        const QString name = value.toString();
+        const QString reason = renameProblem(fileName(index), name);
+        if (!reason.isEmpty()) {
+            emit renameRefused(name, reason);
+            return false;
+        }
+    }
     return QFileSystemModel::setData(index, value, role);
+}
+
+QString WorkspaceModel::renameProblem(const QString &from, const QString &to) const
+{
+    const auto translated = [](const char *text) { return QCoreApplication::translate("WorkspaceModel", text); };
+    if (to == from)
+        return QString();
+    const QString invalid = translated("a workspace's name cannot be empty, hold a slash or a character the file "
+                                       "system refuses, or be one of its reserved names");
+    // Only a name of the folder itself is looked up there.
+    if (to.trimmed().isEmpty() || to.contains(QLatin1Char('/')) || to.contains(QLatin1Char('\\'))
+        || to == QLatin1String(".") || to == QLatin1String(".."))
+        return invalid;
+    const QFileInfo there(workspacePath(to));
+    // Told apart, so the user knows what to move: a workspace, or a file of the folder.
+    if (there.isDir())
+        return translated("there is a workspace of that name already");
+    if (there.exists() || there.isSymLink())
+        return translated("a file of that name is in the workspaces folder (%1)").arg(QDir::toNativeSeparators(m_root));
+    if (!isValidName(to))
+        return invalid;
+    if (!QFileInfo(m_root).isWritable())
+        return translated("the workspaces folder %1 cannot be written").arg(QDir::toNativeSeparators(m_root));
+    return QString();
 }
 
 bool WorkspaceModel::isValidName(const QString &name)

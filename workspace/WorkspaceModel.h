@@ -73,17 +73,23 @@ public:
     QString activeWorkspacePath() const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    // A rename in place, refused when a window has that workspace active as it is committed.
+    // A rename in place, refused when a window has that workspace active as it is committed,
+    // and when the new name cannot be taken (renameRefused() says why): Qt's own refusal would
+    // show the name as rich text with a reason that is seldom the one.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // A name the file system and every platform accept for a workspace folder.
     static bool isValidName(const QString &name);
+    // Why the workspace `from` cannot be renamed `to`; empty when it can (or the name stays).
+    QString renameProblem(const QString &from, const QString &to) const;
 
 signals:
     void activeWorkspaceChanged(QString name);
     void activeWorkspaceChanged(QModelIndex index);
     // A workspace was not made active, renamed or removed: the window `window` has it active.
     void heldElsewhere(QString name, QString window);
+    // A rename to `name` was not made, for `reason` (in words).
+    void renameRefused(QString name, QString reason);
 
 public slots:
     // The next or previous of workspaceNames(), wrapping around: the order of the menu. Those

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -147,6 +148,57 @@ private slots:
         dialog.form()->priceStreamServerPort->setValue(65535);
         dialog.accept();
         QCOMPARE(int(settings()->priceStreamServerPort()), 65535);
+    }
+
+    // A port in config.ini that is none is not used: Options shows the port used and why, as
+    // the log does when the API starts.
+    void portOutOfRangeIsSaid_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("above the ports") << QByteArray("70000") << true;
+        QTest::newRow("below the ports") << QByteArray("-1") << true;
+        QTest::newRow("zero") << QByteArray("0") << true;
+        QTest::newRow("a word") << QByteArray("http") << true;
+        QTest::newRow("a port") << QByteArray("5011") << false;
+    }
+    void portOutOfRangeIsSaid()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(bool, said);
+        const QByteArray before = configBytes();
+        const auto restore = qScopeGuard([this, before] {
+            QFile file(configFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(before);
+            file.close();
+            VantorelApplication::instance()->readSettings();
+        });
+        {
+            QFile file(configFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[StreamingAPI]\nServer\\Port=" + written + "\n");
+        }
+        VantorelApplication *app = VantorelApplication::instance();
+        app->readSettings();
+        const QString notice = app->priceStreamServerPortNotice();
+        OptionDialog dialog;
+        dialog.show();
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("portNotice"));
+        QVERIFY(label);
+        if (!said) {
+            QVERIFY2(notice.isEmpty(), qPrintable(notice));
+            QVERIFY(label->isHidden());
+            QCOMPARE(dialog.form()->priceStreamServerPort->value(), written.toInt());
+            return;
+        }
+        QVERIFY2(notice.contains(QString::fromLatin1(written)) && notice.contains(QLatin1String("port 5000")),
+                 qPrintable(notice));
+        QCOMPARE(dialog.form()->priceStreamServerPort->value(), 5000);
+        // On its page, shown once the page is.
+        QVERIFY(!label->isHidden());
+        QCOMPARE(label->text(), notice);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     void applyWithoutChangesEmitsNothing()

@@ -1,5 +1,6 @@
 #include "common/FileBytes.h"
 #include "common/FileSizeLimit.h"
+#include "common/ModalAnswer.h"
 #include "common/TestMain.h"
 
 #include "app/FormatBarSync.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -163,6 +165,67 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QVERIFY(!StylePreset::fromJsonDocument(content));
+    }
+
+    // A preset file that cannot be read is refused with the reason; the INI form is checked
+    // whole first, as every settings file is (Qt would build a list of 2^31 elements).
+    void unreadablePresetFilesSayWhy_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const QByteArray huge = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+        QTest::newRow("INI, huge list in its version")
+            << "huge.ini" << QByteArray("[stylePreset]\nversion=" + huge + "\n") << "cannot be read";
+        QTest::newRow("INI, huge list beside it")
+            << "beside.ini" << QByteArray("[stylePreset]\nversion=1\n[other]\nx=" + huge + "\n") << "cannot be read";
+        QTest::newRow("INI, binary") << "binary.ini" << QByteArray("\x89PNG\r\n\x1a\n\0\xff") << "cannot be read";
+        QTest::newRow("INI, version 2") << "two.ini" << QByteArray("[stylePreset]\nversion=2\n") << "no style preset";
+        QTest::newRow("JSON, not JSON") << "words.json" << QByteArray("stroke = red") << "no style preset";
+        QTest::newRow("JSON, version 2")
+            << "two.json" << QByteArray("{\"stylePreset\":{\"version\":2}}") << "no style preset";
+    }
+
+    void unreadablePresetFilesSayWhy()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        writeBytes(path, content);
+        QString error;
+        QVERIFY(!StylePreset::readFile(path, &error));
+        QVERIFY2(error.contains(reason) && error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QCOMPARE(bytesOf(path), content);
+    }
+
+    // Chosen from the Styles menu, a preset that cannot be read says why in a box over the
+    // window, its name as written.
+    void menuSaysWhyAPresetWasNotLoaded()
+    {
+        auto *window = new VantorelMainWindow(nullptr);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString path = QDir(FormatBarSync::stylePresetFolder()).filePath(QStringLiteral("<b>Zz broken.ini"));
+        writeBytes(path, "[stylePreset]\nversion=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+        auto *bars = window->findChild<MainWindowToolBars *>();
+        const QPen before = bars->penToolSet()->pen();
+        QString told;
+        Qt::TextFormat format = Qt::AutoText;
+        vantorel::test::answerNextModal<QMessageBox>([&](QMessageBox *box) {
+            told = box->text();
+            format = box->textFormat();
+            box->accept();
+        });
+        QVERIFY(!window->charts()->formatBar()->loadStylePreset(path));
+        QVERIFY2(told.contains(QLatin1String("\"<b>Zz broken\"")) && told.contains(QLatin1String("cannot be read")),
+                 qPrintable(told));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(bars->penToolSet()->pen(), before);
+        QFile::remove(path);
+        delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void extendFlagsAreNumbersOnly()

@@ -3,6 +3,7 @@
 #include "ChartFixture.h"
 #include "ProbeStudy.h"
 #include "chart/CandlePlot.h"
+#include "chart/PlotDisplayName.h"
 #include "chart/PlotMarker.h"
 #include "chart/PlotTextLabel.h"
 #include "chartwindow/ChartOutlinerWidget.h"
@@ -81,6 +82,37 @@ private slots:
         chart->removeIndicator(pane);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Node"));
+    }
+
+    // A name with markup or signs shows in the tree as the chart shows it, as plain text: no
+    // tags, no entities.
+    void namesShowAsTheChartShowsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("bold") << "<b>Bold</b> study" << "(plot) Bold study (1)";
+        QTest::newRow("signs in rich text") << "<i>a</i> & <b>b</b> < c" << "(plot) a & b < c (1)";
+        QTest::newRow("plain with signs") << "A & B" << "(plot) A & B (1)";
+        QTest::newRow("an entity") << "A &amp; B" << "";
+        QTest::newRow("a script tag") << "<script>x</script>y" << "";
+    }
+    void namesShowAsTheChartShowsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        ChartFixture f;
+        auto chart = f.makeChart();
+        QtaChartItemModel model;
+        model.setChart(chart.get());
+        auto *study = new ProbeStudy(name);
+        chart->addIndicator(study);
+        const QString text = model.index(1, 0).data().toString();
+        if (!shown.isEmpty())
+            QCOMPARE(text, shown);
+        // Never markup or an entity the chart does not show.
+        const QString caption = QtaChartTreeNode::plainText(study->displayName()->text());
+        QCOMPARE(text, QStringLiteral("(plot) ") + caption);
+        QVERIFY2(!text.contains(QLatin1String("<b>")) && !text.contains(QLatin1String("&lt;")), qPrintable(text));
     }
 
     void kinds_data()

@@ -87,12 +87,11 @@ private slots:
                               << qint64(-1) << qint64(-1) << 300 << false << 0;
         QTest::newRow("count capped") << QByteArray("/v1/candles?instrument=A&count=6000") << QByteArray() << "A" << "m1"
                                       << qint64(-1) << qint64(-1) << 5000 << false << 0;
-        QTest::newRow("count zero") << QByteArray("/v1/candles?instrument=A&count=0") << QByteArray() << "A" << "m1"
-                                    << qint64(-1) << qint64(-1) << 300 << false << 0;
-        QTest::newRow("count negative") << QByteArray("/v1/candles?instrument=A&count=-3") << QByteArray() << "A" << "m1"
-                                        << qint64(-1) << qint64(-1) << 300 << false << 0;
-        QTest::newRow("count junk") << QByteArray("/v1/candles?instrument=A&count=abc") << QByteArray() << "A" << "m1"
-                                    << qint64(-1) << qint64(-1) << 300 << false << 0;
+        QTest::newRow("count beyond any integer") << QByteArray("/v1/candles?instrument=A&count=99999999999999999999")
+                                                  << QByteArray() << "A" << "m1" << qint64(-1) << qint64(-1) << 5000
+                                                  << false << 0;
+        QTest::newRow("count empty") << QByteArray("/v1/candles?instrument=A&count=") << QByteArray() << "A" << "m1"
+                                     << qint64(-1) << qint64(-1) << 300 << false << 0;
         QTest::newRow("count one") << QByteArray("/v1/candles?instrument=A&count=1") << QByteArray() << "A" << "m1"
                                    << qint64(-1) << qint64(-1) << 1 << false << 0;
         QTest::newRow("weekends upper case") << QByteArray("/v1/candles?instrument=A&includeWeekends=TRUE") << QByteArray()
@@ -131,8 +130,6 @@ private slots:
             << qint64(-1) << qint64(-1) << 1000 << false << 0;
         QTest::newRow("ticks count capped") << QByteArray("/v1/ticks?instrument=A&count=6000&includeWeekends=true")
                                             << QByteArray() << "A" << "t1" << qint64(-1) << qint64(-1) << 5000 << true << 0;
-        QTest::newRow("ticks count junk") << QByteArray("/v1/ticks?instrument=A&count=x") << QByteArray() << "A" << "t1"
-                                          << qint64(-1) << qint64(-1) << 1000 << false << 0;
     }
 
     void requestArguments()
@@ -222,6 +219,15 @@ private slots:
         QTest::newRow("ticks no instrument") << QByteArray("/v1/ticks?start=3601&end=3600") << unixFormat << 400 << instrument;
         QTest::newRow("ticks start after end") << QByteArray("/v1/ticks?instrument=A&start=3601&end=3600") << unixFormat << 400
                                                << order;
+        // A count that is no whole number of samples is refused with the reason, not answered
+        // with the default.
+        const QByteArray count = errorBody(1, "Invalid or malformed argument: count (a whole number of samples, 1 or more)");
+        for (const char *bad : {"-1", "-3", "0", "00", "NaN", "nan", "1e99", "abc", "1.5", "+5", "%205", "inf", "0x10"}) {
+            QTest::newRow(qPrintable(QStringLiteral("count %1").arg(QLatin1String(bad))))
+                << QByteArray("/v1/candles?instrument=A&count=") + bad << QByteArray() << 400 << count;
+        }
+        QTest::newRow("ticks count junk") << QByteArray("/v1/ticks?instrument=A&count=x") << QByteArray() << 400 << count;
+        QTest::newRow("count before instrument") << QByteArray("/v1/candles?count=-1") << QByteArray() << 400 << count;
     }
 
     void argumentErrors()

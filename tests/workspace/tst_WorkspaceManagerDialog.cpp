@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -258,6 +259,57 @@ private slots:
         QVERIFY2(refused.first().first().toString().contains("Main"), qPrintable(refused.first().first().toString()));
         QVERIFY(QFile::exists(root + "/Dingo/001eurusd-H1.chart"));
         QVERIFY(!QFileInfo::exists(root + "/Numbat"));
+        delete dialog;
+    }
+
+    // Rename onto a name that cannot be taken: refused with the real reason, the name shown as
+    // the user wrote it (never laid out as markup), both workspaces and the file kept.
+    void renameOntoATakenNameSaysWhy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file's name, looking like markup") << "<i>plain" << "a file of that name";
+        QTest::newRow("a file's name") << "notes.txt" << "a file of that name";
+        QTest::newRow("another workspace") << "galah" << "a workspace of that name";
+    }
+    void renameOntoATakenNameSaysWhy()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QDir(root).mkpath("Dingo");
+        QDir(root).mkpath("galah");
+        touch(root + "/Dingo/001eurusd-H1.chart", "[chart]\n");
+        if (name != QLatin1String("galah"))
+            touch(root + "/" + name, "kept by the user\n");
+        WorkspaceManagerDialog *dialog = newDialog();
+        QSignalSpy refused(dialog, &WorkspaceManagerDialog::archiveError);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(dialog->model()->index(root + "/Dingo").isValid());
+        dialog->selectWorkspace("Dingo");
+        button(dialog, "renameBtn")->click();
+        auto *list = dialog->findChild<QListView *>("listView");
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = list->findChild<QLineEdit *>()) && editor->isVisible());
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(refused.count(), 1);
+        const QString text = refused.first().first().toString();
+        QVERIFY2(text.contains("\"" + name + "\"") && text.contains(reason), qPrintable(text));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = dialog->findChild<QMessageBox *>()) && box->isVisible());
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        // Qt's own box, with its guess at a reason, never shows.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *other = qobject_cast<QMessageBox *>(widget))
+                QVERIFY2(!other->isVisible() || !other->text().contains("punctuation"), qPrintable(other->text()));
+        }
+        box->close();
+        QVERIFY(QFile::exists(root + "/Dingo/001eurusd-H1.chart"));
+        QVERIFY(QFileInfo(root + "/galah").isDir());
+        if (name != QLatin1String("galah"))
+            QCOMPARE(bytesOf(root + "/" + name), QByteArray("kept by the user\n"));
         delete dialog;
     }
 
