@@ -276,8 +276,10 @@ QByteArray sectionLine(const QString &section)
 {
     if (section.isEmpty())
         return "[General]";
+    // "[General]" is the group of keys without one; a group of that name is written with a '%',
+    // in its own case, which is how Qt reads it back.
     if (section.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
-        return "[%General]";
+        return "[%" + section.toLatin1() + ']';
     return '[' + IniEdit::keyText(section) + ']';
 }
 
@@ -389,11 +391,29 @@ std::unique_ptr<QSettings> settingsInMemory()
                                        QSettings::IniFormat);
 }
 
+// What must follow the text so that a line after it is a line of its own: the last value may
+// still be open at the end (a quote not closed, a backslash before the last line end), and would
+// take in what comes next. A closing quote on a line of its own ends it with the value as Qt
+// read it; so does an empty line after a backslash.
+QByteArray closingOf(const QByteArray &text, const QByteArray &eol)
+{
+    const QByteArray open = text.isEmpty() || isLineEnd(text.at(text.size() - 1)) ? QByteArray() : eol;
+    for (const QByteArray &closing : {open, open + eol, "\"" + eol, "\"" + eol + eol}) {
+        const QByteArray probe = text + closing + "x=1" + eol;
+        const Parse parse = parsed(probe);
+        const int at = text.size() + closing.size();
+        if (!parse.records.isEmpty() && parse.records.last().start == at && parse.records.last().equals == at + 1)
+            return closing;
+    }
+    return QByteArray();
+}
+
 struct Edit
 {
     int from;
     int to;
     QByteArray text;
+    bool ownLine = false; // starts a line of its own: a line end goes first where none is
 };
 
 } // namespace
@@ -711,7 +731,7 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
             lines += line + eol;
         const int at = insertionPoint(it.key());
         if (at >= 0) {
-            edits.append({at, at, (at == n && endsOpen ? eol : QByteArray()) + lines});
+            edits.append({at, at, lines, true});
             continue;
         }
         if (it.key().isEmpty()) {
@@ -728,7 +748,7 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
         lastLineBlank = false;
     }
     if (!appended.isEmpty())
-        edits.append({n, n, (endsOpen ? eol : QByteArray()) + appended});
+        edits.append({n, n, appended, true});
 
     std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
     QByteArray text;
@@ -736,6 +756,10 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
     int at = 0;
     for (const Edit &edit : edits) {
         text += original.mid(at, edit.from - at);
+        if (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from)
+            text += closingOf(text, eol);
+        else if (edit.ownLine && text.size() > parse.from && !isLineEnd(text.at(text.size() - 1)))
+            text += eol;
         text += edit.text;
         at = std::max(at, edit.to);
     }

@@ -377,7 +377,10 @@ private slots:
         }
         IniEdit edit(dir.filePath("edit.ini"), IniEdit::Anew);
         edit.settings()->setValue(key, value);
-        QCOMPARE(edit.text(), bytesOf(byQt));
+        // Qt writes a group named "general" as "[%General]", which it reads back as "General":
+        // the group keeps its own case here.
+        const bool general = key.startsWith(QLatin1String("general/"));
+        QCOMPARE(edit.text(), general ? QByteArray("[%general]\nx=g\n") : bytesOf(byQt));
         // ... read back as the value, also when added to a file of the user's.
         const QString path = dir.filePath("user.ini");
         writeBytes(path, "# mine\n[a]\nkeep=1\n");
@@ -387,7 +390,7 @@ private slots:
         // Qt answers from its cache for a file it wrote itself: its text is read from a copy.
         writeBytes(dir.filePath("qt-copy.ini"), bytesOf(byQt));
         const QSettings back(path, QSettings::IniFormat);
-        QCOMPARE(back.value(key), QSettings(dir.filePath("qt-copy.ini"), QSettings::IniFormat).value(key));
+        QCOMPARE(back.value(key), general ? value : QSettings(dir.filePath("qt-copy.ini"), QSettings::IniFormat).value(key));
         QCOMPARE(back.value("a/keep").toInt(), 1);
         QVERIFY(bytesOf(path).contains("# mine\n[a]\nkeep=1\n"));
     }
