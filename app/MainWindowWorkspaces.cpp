@@ -547,7 +547,7 @@ void MainWindowWorkspaces::openStartupWorkspace()
         createWorkspace(defaultWorkspaceName());
         return;
     }
-    const QString last = QSettings(configFile(), QSettings::IniFormat).value(QStringLiteral("workspace/last")).toString();
+    const QString last = IniEdit(configFile()).settings()->value(QStringLiteral("workspace/last")).toString();
     VantorelSettings *settings = applicationSettings();
     const bool restore = settings ? settings->autoloadWorkspace() : true;
     const QString first = m_model->workspaceNames().value(0);
@@ -736,7 +736,8 @@ void MainWindowWorkspaces::aboutToShowWorkspaceMenu()
 void MainWindowWorkspaces::readSettings()
 {
     Ui::VantorelMainWindow *ui = m_parts.ui;
-    QSettings config(configFile(), QSettings::IniFormat);
+    const IniEdit file(configFile());
+    QSettings &config = *file.settings();
     const QByteArray geometry = config.value(QStringLiteral("window/geometry")).toByteArray();
     m_geometryRestored = !geometry.isEmpty() && m_parts.window->restoreGeometry(geometry);
     config.beginGroup(QStringLiteral("widgets"));
