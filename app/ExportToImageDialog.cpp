@@ -350,7 +350,8 @@ void ExportToImageDialog::resizeEvent(QResizeEvent *event)
 
 void ExportToImageDialog::readSettings()
 {
-    QSettings config(configFile(), QSettings::IniFormat);
+    const IniEdit file(configFile());
+    QSettings &config = *file.settings();
     config.beginGroup(QStringLiteral("export"));
     config.beginGroup(QStringLiteral("image"));
     if (config.contains(QStringLiteral("source"))) {

@@ -589,7 +589,7 @@ void MainWindowWorkspaces::openStartupWorkspace()
         createWorkspace(defaultWorkspaceName());
         return;
     }
-    const QString last = QSettings(configFile(), QSettings::IniFormat).value(QStringLiteral("workspace/last")).toString();
+    const QString last = IniEdit(configFile()).settings()->value(QStringLiteral("workspace/last")).toString();
     VantorelSettings *settings = applicationSettings();
     const bool restore = settings ? settings->autoloadWorkspace() : true;
     const QString first = m_model->workspaceNames().value(0);
@@ -778,7 +778,8 @@ void MainWindowWorkspaces::aboutToShowWorkspaceMenu()
 void MainWindowWorkspaces::readSettings()
 {
     Ui::VantorelMainWindow *ui = m_parts.ui;
-    QSettings config(configFile(), QSettings::IniFormat);
+    const IniEdit file(configFile());
+    QSettings &config = *file.settings();
     // A layout Qt wrote is read back by Qt as it comes: each is checked first, and one that
     // cannot be used is said and left for the default.
     const auto usable = [this](StoredStateCheck::Kind kind, const QString &key, const QByteArray &state) {

@@ -82,8 +82,8 @@ void OptionDialog::readSettings()
         ui->saveInterval->setValue(s->saveInterval());
     }
     ui->notificationsEnabled->setChecked(VantorelApplication::soundEnabled());
-    QSettings config(configFile(), QSettings::IniFormat);
-    m_proxy->readSettings(config);
+    const IniEdit file(configFile());
+    m_proxy->readSettings(*file.settings());
     if (s) {
         ui->enablePriceStreamServer->setChecked(s->enablePriceStreamServer());
         ui->priceStreamServerPort->setValue(s->priceStreamServerPort());

@@ -166,15 +166,16 @@ void VantorelApplication::readProfile()
     // The saved logins are read by the first window's login prompt; set aside here, the
     // window's warning can tell of them.
     reportKeptAside(SettingsFileCheck::keepAsideIfUnusable(configFile(QStringLiteral("accounts.ini"))));
-    std::unique_ptr<QSettings> file;
-    if (SettingsFileCheck::problem(configFile()).isEmpty())
-        file = std::make_unique<QSettings>(configFile(), QSettings::IniFormat);
-    CheckedSettings config(file.get());
+    const IniEdit file(configFile());
+    CheckedSettings config(file.problem().isEmpty() ? file.settings() : nullptr);
     const QString locale = config.stringValue(QStringLiteral("internationalization/localization/name"));
     if (!locale.isEmpty())
         m_settings->setLocale(locale);
     m_configPassphrase = config.stringValue(QStringLiteral("session/passphrase"));
     reportSettingProblems(config);
+    const QHash<QString, QVariant> taken = config.taken();
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        m_settingsAsRead.insert(it.key(), it.value());
     if (!m_profileGuard)
         m_profileGuard = new ProfileFolderGuard(dataDir(), configFile(), this);
     else
@@ -793,20 +794,21 @@ void VantorelApplication::reportSettingProblems(const CheckedSettings &config)
 void VantorelApplication::readSettings()
 {
     const QString path = configFile();
-    const QString problem = SettingsFileCheck::problem(path);
-    std::unique_ptr<QSettings> file;
-    if (problem.isEmpty()) {
-        file = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    } else {
+    const IniEdit edit(path);
+    const QString problem = edit.problem();
+    const QSettings *file = problem.isEmpty() ? edit.settings() : nullptr;
+    if (!problem.isEmpty()) {
         const QString text = QStringLiteral("%1 cannot be read (%2); defaults are used").arg(path, problem);
         m_log->error(text);
         qWarning("VantorelApplication: %s", qPrintable(text));
     }
-    CheckedSettings config(file.get());
+    CheckedSettings config(file);
     // What this read finds replaces what an earlier one found (the locale is read at construction).
     const QString localeKey = QStringLiteral("internationalization/localization/name");
     for (auto it = m_rejectedSettings.begin(); it != m_rejectedSettings.end();)
         it = it.key() == localeKey ? std::next(it) : m_rejectedSettings.erase(it);
+    for (auto it = m_settingsAsRead.begin(); it != m_settingsAsRead.end();)
+        it = it.key() == localeKey ? std::next(it) : m_settingsAsRead.erase(it);
 
     applyProxySettings(NetworkAccessManager::instance(), config);
 
@@ -858,28 +860,48 @@ void VantorelApplication::readSettings()
     m_priceStreamServerRemote = config.boolValue(QStringLiteral("StreamingAPI/Server/AllowRemote"), false);
 
     reportSettingProblems(config);
+    const QHash<QString, QVariant> taken = config.taken();
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        m_settingsAsRead.insert(it.key(), it.value());
 }
 
 FileWriteResult VantorelApplication::writeSettings()
 {
-    // A file the program could not read whole is never written back (IniEdit refuses it); of one
-    // it can, only the keys set here change and the user's lines stay.
+    // A file the program could not read whole is never written back (IniEdit refuses it). Of one
+    // it can, read as it is now, only the keys whose values this run changed are set: the user's
+    // lines stay, and so does a value the user edited in the file meanwhile.
     IniEdit file(configFile());
     QSettings &config = *file.settings();
-    // A value that replaced the user's unusable text is not written over it, unless the
-    // user has changed that setting since.
-    const auto put = [this, &config](const QString &key, const QVariant &value) {
-        if (!CheckedSettings::keepsUserText(m_rejectedSettings, key, value))
-            config.setValue(key, value);
+    // Unchanged since it was read: written only where the file has no such key yet. A value
+    // that replaced the user's unusable text is not written over it either.
+    const auto unchanged = [this, &config](const QString &key, const QVariant &value) {
+        const auto asRead = m_settingsAsRead.constFind(key);
+        return (asRead != m_settingsAsRead.cend() && asRead.value() == value && config.contains(key))
+               || CheckedSettings::keepsUserText(m_rejectedSettings, key, value);
+    };
+    QHash<QString, QVariant> set; // what this write sets, as read at the next
+    const auto put = [&config, &unchanged, &set](const QString &key, const QVariant &value) {
+        if (unchanged(key, value))
+            return;
+        config.setValue(key, value);
+        set.insert(key, value);
     };
 
-    config.setValue(QStringLiteral("telemetry/clientId"), m_telemetryClientId.toString());
+    const QString clientIdKey = QStringLiteral("telemetry/clientId");
+    if (QUuid(m_settingsAsRead.value(clientIdKey).toString()) != m_telemetryClientId || !config.contains(clientIdKey)) {
+        config.setValue(clientIdKey, m_telemetryClientId.toString());
+        set.insert(clientIdKey, m_telemetryClientId.toString());
+    }
     config.remove(QStringLiteral("paths/configLocation"));
+    // A locale or font size the run set back to none goes; one the user added meanwhile stays.
     const QString localeKey = QStringLiteral("internationalization/localization/name");
-    if (!m_settings->locale().isEmpty())
-        config.setValue(localeKey, m_settings->locale());
-    else if (!CheckedSettings::keepsUserText(m_rejectedSettings, localeKey, QString()))
+    if (!m_settings->locale().isEmpty()) {
+        put(localeKey, m_settings->locale());
+    } else if (!m_settingsAsRead.value(localeKey).toString().isEmpty()
+               && !CheckedSettings::keepsUserText(m_rejectedSettings, localeKey, QString())) {
         config.remove(localeKey);
+        set.insert(localeKey, QString());
+    }
 
     for (int unit = 1; unit <= 8; ++unit)
         put(QStringLiteral("quotesCount/") + QLatin1String(unitKeys[unit - 1]),
@@ -887,10 +909,13 @@ FileWriteResult VantorelApplication::writeSettings()
 
     put(QStringLiteral("display/style"), colorScheme().id());
     const QString fontKey = QStringLiteral("display/fontSize");
-    if (m_settings->fontSize() > 0)
-        config.setValue(fontKey, m_settings->fontSize());
-    else if (!CheckedSettings::keepsUserText(m_rejectedSettings, fontKey, m_settings->fontSize()))
+    if (m_settings->fontSize() > 0) {
+        put(fontKey, m_settings->fontSize());
+    } else if (m_settingsAsRead.value(fontKey, 0.0).toDouble() > 0
+               && !CheckedSettings::keepsUserText(m_rejectedSettings, fontKey, m_settings->fontSize())) {
         config.remove(fontKey);
+        set.insert(fontKey, 0.0);
+    }
 
     put(QStringLiteral("drawings/stayInDrawingMode"), m_settings->stayInDrawingMode());
     put(QStringLiteral("drawings/magnetEnabled"), magnetEnabled());
@@ -902,6 +927,8 @@ FileWriteResult VantorelApplication::writeSettings()
     const FileWriteResult written = file.commit();
     if (!written.ok)
         qWarning("VantorelApplication: the settings were not saved: %s", qPrintable(written.reason));
+    for (auto it = set.cbegin(); written.ok && it != set.cend(); ++it)
+        m_settingsAsRead.insert(it.key(), it.value());
     return written;
 }
 
@@ -1133,8 +1160,8 @@ QUrl VantorelApplication::newsChannelListUrl()
 {
     // A deployment may publish its list elsewhere; the demo list comes with the program, as the
     // simulated broker does.
-    const QSettings config(configFile(), QSettings::IniFormat);
-    const QString configured = config.value(QStringLiteral("news/channelList")).toString();
+    const IniEdit file(configFile());
+    const QString configured = file.settings()->value(QStringLiteral("news/channelList")).toString();
     if (!configured.isEmpty())
         return QUrl(configured, QUrl::TolerantMode);
     const QFileInfo bundled(shareDir() + QStringLiteral("/news/feeds.tab"));

@@ -257,6 +257,9 @@ private:
     QString m_configPassphrase;
     // Keys of config.ini whose text could not be used, with the value used instead.
     QHash<QString, QVariant> m_rejectedSettings;
+    // What the last read of config.ini took for each key: the close writes only what the run
+    // changed since, so that a user's edit of the file made meanwhile stays.
+    QHash<QString, QVariant> m_settingsAsRead;
     bool m_telemetryEnabled = true;
     // Set by hand in config.ini only: the API answers other machines.
     bool m_priceStreamServerRemote = false;

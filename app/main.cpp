@@ -10,6 +10,7 @@
 #include "telemetry/CrashExceptionHandler.h"
 #include "telemetry/CrashReportSender.h"
 #include "telemetry/CrashReporterDialog.h"
+#include "shell/IniEdit.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -53,7 +54,8 @@ int main(int argc, char *argv[])
     if (argc == 3 && std::strcmp(argv[1], "--minidump") == 0) {
         // Crash-report mode: only the crash-report dialog, no session, no main window. The
         // report leaves through the user's proxy, as all the program's traffic does.
-        const QSettings file(configFile(), QSettings::IniFormat);
+        const IniEdit edit(configFile());
+        const QSettings &file = *edit.settings();
         CheckedSettings config(&file);
         applyProxySettings(NetworkAccessManager::instance(), config);
         CrashReporterDialog dialog(QString::fromLatin1(AppInfo::name), QString::fromLatin1(AppInfo::version),

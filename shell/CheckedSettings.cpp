@@ -28,6 +28,11 @@ bool CheckedSettings::contains(const QString &key) const
 
 QString CheckedSettings::stringValue(const QString &key, const QString &defaultValue)
 {
+    return taking(key, readString(key, defaultValue)).toString();
+}
+
+QString CheckedSettings::readString(const QString &key, const QString &defaultValue)
+{
     if (!contains(key))
         return defaultValue;
     const QVariant value = m_settings->value(key);
@@ -40,6 +45,11 @@ QString CheckedSettings::stringValue(const QString &key, const QString &defaultV
 }
 
 bool CheckedSettings::boolValue(const QString &key, bool defaultValue)
+{
+    return taking(key, readBool(key, defaultValue)).toBool();
+}
+
+bool CheckedSettings::readBool(const QString &key, bool defaultValue)
 {
     if (!contains(key))
         return defaultValue;
@@ -59,6 +69,11 @@ bool CheckedSettings::boolValue(const QString &key, bool defaultValue)
 
 int CheckedSettings::intValue(const QString &key, int defaultValue, int minimum, int maximum)
 {
+    return taking(key, readInt(key, defaultValue, minimum, maximum)).toInt();
+}
+
+int CheckedSettings::readInt(const QString &key, int defaultValue, int minimum, int maximum)
+{
     if (!contains(key))
         return defaultValue;
     const QVariant value = m_settings->value(key);
@@ -77,6 +92,11 @@ int CheckedSettings::intValue(const QString &key, int defaultValue, int minimum,
 
 double CheckedSettings::doubleValue(const QString &key, double defaultValue)
 {
+    return taking(key, readDouble(key, defaultValue)).toDouble();
+}
+
+double CheckedSettings::readDouble(const QString &key, double defaultValue)
+{
     if (!contains(key))
         return defaultValue;
     const QVariant value = m_settings->value(key);
@@ -91,6 +111,12 @@ double CheckedSettings::doubleValue(const QString &key, double defaultValue)
         return number;
     reject(key, value, QStringLiteral("a number"), defaultValue);
     return defaultValue;
+}
+
+QVariant CheckedSettings::taking(const QString &key, const QVariant &value)
+{
+    m_taken.insert(key, value);
+    return value;
 }
 
 bool CheckedSettings::keepsUserText(const QHash<QString, QVariant> &rejected, const QString &key,

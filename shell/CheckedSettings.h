@@ -31,14 +31,24 @@ public:
     // The rejected keys, each with the value used instead.
     QHash<QString, QVariant> rejected() const { return m_rejected; }
 
+    // Every key read, with the value used (the file's, or the default): a writer writes back only
+    // what changed since, so a user's edit made meanwhile stays.
+    QHash<QString, QVariant> taken() const { return m_taken; }
+
     // True when `value` is what was used instead of the user's text under `key`: writing it
     // would replace text the user never changed.
     static bool keepsUserText(const QHash<QString, QVariant> &rejected, const QString &key, const QVariant &value);
 
 private:
+    QString readString(const QString &key, const QString &defaultValue);
+    bool readBool(const QString &key, bool defaultValue);
+    int readInt(const QString &key, int defaultValue, int minimum, int maximum);
+    double readDouble(const QString &key, double defaultValue);
+    QVariant taking(const QString &key, const QVariant &value);
     void reject(const QString &key, const QVariant &value, const QString &expected, const QVariant &used);
 
     const QSettings *m_settings;
     QStringList m_problems;
     QHash<QString, QVariant> m_rejected;
+    QHash<QString, QVariant> m_taken;
 };

@@ -21,24 +21,13 @@
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
-
-// A line of the file as Qt reads it: a key line may go on over several lines (a backslash before
-// the line's end).
-struct Line
-{
-    enum Kind { Other, Section, Key };
-    QByteArray text; // without the last line end
-    Kind kind = Other;
-    QString section; // a section's name as Qt reads it ("" for General)
-    QString key;     // a key line's full key ("group/name")
-};
+const QByteArray kByteOrderMark("\xef\xbb\xbf");
 
 // Qt's reading of an escaped key or section name ("a\\b%20c" is "a/b c").
-QString unescapedKey(const QByteArray &key)
+QString unescapedKey(const QByteArray &key, int from, int to)
 {
     QString result;
-    int i = 0;
-    const int to = key.size();
+    int i = from;
     while (i < to) {
         const char ch = key.at(i);
         if (ch == '\\') {
@@ -70,58 +59,205 @@ QString unescapedKey(const QByteArray &key)
     return result;
 }
 
-bool isBlank(const QByteArray &text)
+// A key as QSettings looks it up: no slash first or last, none doubled.
+QString normalizedKey(const QString &key)
 {
-    return text.trimmed().isEmpty();
+    QString result;
+    for (const QString &part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!result.isEmpty())
+            result += QLatin1Char('/');
+        result += part;
+    }
+    return result;
 }
 
-QVector<Line> linesOf(const QByteArray &data)
+enum Traits { Space = 1, Special = 2 };
+
+int traitsOf(char c)
 {
-    QVector<Line> lines;
-    QString section;
-    int pos = 0;
-    const int n = data.size();
-    while (pos < n) {
-        int i = pos;
-        while (i < n && (data.at(i) == ' ' || data.at(i) == '\t'))
+    switch (c) {
+    case '\t':
+    case ' ':
+        return Space;
+    case '\n':
+    case '\r':
+        return Space | Special;
+    case '"':
+    case ';':
+    case '=':
+    case '\\':
+        return Special;
+    default:
+        return 0;
+    }
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// One line of the file as Qt's INI reader cuts it: it may run over several lines of text (a
+// backslash before the line end, or a line end within quotes) and ends before a line end or a
+// ';' comment. '#' first on such a line starts a comment as ';' does (Qt knows only the second;
+// its position goes to *hashes).
+bool readIniLine(const QByteArray &data, int &dataPos, int &lineStart, int &lineLen, int &equalsPos,
+                 QVector<int> *hashes)
+{
+    const int dataLen = data.size();
+    bool inQuotes = false;
+    equalsPos = -1;
+    lineStart = dataPos;
+    while (lineStart < dataLen && (traitsOf(data.at(lineStart)) & Space))
+        ++lineStart;
+    int i = lineStart;
+    while (i < dataLen) {
+        char ch = data.at(i);
+        if (i == lineStart && (ch == '#' || ch == ';')) {
+            if (ch == '#' && hashes)
+                hashes->append(i);
             ++i;
-        const char first = i < n ? data.at(i) : '\n';
-        Line line;
-        if (first == '[' || first == ';' || first == '#' || first == '\n' || first == '\r') {
-            while (i < n && data.at(i) != '\n')
+            while (i < dataLen && !isLineEnd(data.at(i)))
                 ++i;
-        } else {
-            // A key line ends at a line end that no backslash escapes.
-            while (i < n && data.at(i) != '\n') {
-                if (data.at(i) == '\\' && i + 1 < n)
-                    i += data.at(i + 1) == '\r' && i + 2 < n && data.at(i + 2) == '\n' ? 3 : 2;
-                else
-                    ++i;
+            while (i < dataLen && (traitsOf(data.at(i)) & Space))
+                ++i;
+            lineStart = i;
+            continue;
+        }
+        while (!(traitsOf(ch) & Special)) {
+            if (++i == dataLen)
+                goto out;
+            ch = data.at(i);
+        }
+        ++i;
+        if (ch == '=') {
+            if (!inQuotes && equalsPos == -1)
+                equalsPos = i - 1;
+        } else if (isLineEnd(ch)) {
+            if (i == lineStart + 1) {
+                ++lineStart;
+            } else if (!inQuotes) {
+                --i;
+                goto out;
+            }
+        } else if (ch == '\\') {
+            if (i < dataLen) {
+                const char escaped = data.at(i++);
+                if (i < dataLen) {
+                    const char next = data.at(i);
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
+                        ++i;
+                }
+            }
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else { // ';' within a line: the rest of it is a comment
+            if (!inQuotes) {
+                --i;
+                goto out;
             }
         }
-        line.text = data.mid(pos, i - pos);
-        pos = i + 1;
-        const QByteArray trimmed = line.text.trimmed();
-        if (first == '[') {
-            const int close = trimmed.indexOf(']');
-            const QByteArray name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
-            line.kind = Line::Section;
-            if (name.compare("general", Qt::CaseInsensitive) == 0)
-                section.clear();
-            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(name.mid(1));
-            else
-                section = unescapedKey(name);
-            line.section = section;
-        } else if (first != ';' && first != '#' && trimmed.contains('=')) {
-            line.kind = Line::Key;
-            line.section = section;
-            const QString name = unescapedKey(trimmed.left(trimmed.indexOf('=')).trimmed());
-            line.key = section.isEmpty() ? name : section + QLatin1Char('/') + name;
-        }
-        lines.append(line);
     }
-    return lines;
+out:
+    dataPos = i;
+    lineLen = i - lineStart;
+    return lineLen > 0;
+}
+
+// A line of the file as Qt reads it (see readIniLine), by its bytes.
+struct Record
+{
+    int start = 0;     // its first byte
+    int end = 0;       // one past its last
+    int equals = -1;   // its '=', or -1
+    bool header = false;
+    QString section;   // its group as Qt keys groups: "" for General, else "name/"
+    QString key;       // a key line's full key as QSettings looks it up; empty when it has none
+    int index = 0;     // its place in the file
+};
+
+struct Parse
+{
+    int from = 0; // after a byte-order mark
+    QVector<Record> records;
+    QVector<int> hashes;
+};
+
+Parse parsed(const QByteArray &data)
+{
+    Parse parse;
+    if (data.startsWith(kByteOrderMark))
+        parse.from = kByteOrderMark.size();
+    QString section;
+    int pos = parse.from;
+    int lineStart = 0;
+    int lineLen = 0;
+    int equals = -1;
+    while (readIniLine(data, pos, lineStart, lineLen, equals, &parse.hashes)) {
+        Record record;
+        record.start = lineStart;
+        record.end = lineStart + lineLen;
+        record.equals = equals;
+        record.index = parse.records.size();
+        if (data.at(lineStart) == '[') {
+            const int close = data.indexOf(']', lineStart);
+            QByteArray name = close < 0 || close >= record.end ? data.mid(lineStart + 1, lineLen - 1)
+                                                                : data.mid(lineStart + 1, close - lineStart - 1);
+            name = name.trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0) {
+                section.clear();
+            } else {
+                section = name.compare("%general", Qt::CaseInsensitive) == 0
+                              ? QString::fromLatin1(name.mid(1))
+                              : unescapedKey(name, 0, name.size());
+                section += QLatin1Char('/');
+            }
+            record.header = true;
+            record.section = section;
+        } else {
+            record.section = section;
+            if (equals >= 0) {
+                int keyEnd = equals;
+                while (keyEnd > lineStart && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
+                    --keyEnd;
+                const QString key = section + unescapedKey(data, lineStart, keyEnd);
+                // A key QSettings cannot look up ("a//b", "g/") is never the program's.
+                if (!key.isEmpty() && normalizedKey(key) == key)
+                    record.key = key;
+            }
+        }
+        parse.records.append(record);
+    }
+    return parse;
+}
+
+// Where the line of text holding `at` starts (after the line end before it).
+int lineStartOf(const QByteArray &data, int at, int floor)
+{
+    while (at > floor && !isLineEnd(data.at(at - 1)))
+        --at;
+    return at;
+}
+
+// Past the line end after `at` (a comment after a key goes with its line).
+int lineEndAfter(const QByteArray &data, int at)
+{
+    const int n = data.size();
+    while (at < n && !isLineEnd(data.at(at)))
+        ++at;
+    if (at < n && data.at(at) == '\r' && at + 1 < n && data.at(at + 1) == '\n')
+        return at + 2;
+    return at < n ? at + 1 : at;
+}
+
+// The line end the file uses most, as written first; "\n" for a file without one.
+QByteArray lineEndOf(const QByteArray &data)
+{
+    const int at = data.indexOf('\n');
+    const int cr = data.indexOf('\r');
+    if (cr >= 0 && (at < 0 || cr < at))
+        return cr + 1 < data.size() && data.at(cr + 1) == '\n' ? QByteArray("\r\n") : QByteArray("\r");
+    return "\n";
 }
 
 QString sectionOf(const QString &key)
@@ -140,13 +276,18 @@ QByteArray sectionLine(const QString &section)
 {
     if (section.isEmpty())
         return "[General]";
+    // "[General]" is the group of keys without one; a group of that name is written with a '%',
+    // in its own case, which is how Qt reads it back.
     if (section.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
-        return "[%General]";
+        return "[%" + section.toLatin1() + ']';
     return '[' + IniEdit::keyText(section) + ']';
 }
 
-void escapedString(const QString &text, QByteArray &result)
+// Qt's escapes of a value; beyond ASCII the text is written as UTF-8 in a file that says it is
+// UTF-8 (a byte-order mark first), as Qt's writer does with that codec, else escaped.
+void escapedString(const QString &text, QByteArray &result, bool utf8)
 {
+    const bool raw = utf8 && !text.startsWith(QLatin1String("@ByteArray(")) && !text.startsWith(QLatin1String("@Variant("));
     bool quotes = false;
     bool escapeDigit = false;
     const int start = result.size();
@@ -177,7 +318,9 @@ void escapedString(const QString &text, QByteArray &result)
             result += char(ch);
             break;
         default:
-            if (ch <= 0x1F || ch >= 0x7F) {
+            if (raw && ch >= 0x80 && !c.isSurrogate()) {
+                result += QString(c).toUtf8();
+            } else if (ch <= 0x1F || ch >= 0x7F) {
                 result += "\\x" + QByteArray::number(ch, 16);
                 escapeDigit = true;
             } else {
@@ -239,14 +382,6 @@ QString variantText(const QVariant &v)
     }
 }
 
-QMap<QString, QVariant> valuesOf(const QSettings &settings)
-{
-    QMap<QString, QVariant> values;
-    for (const QString &key : settings.allKeys())
-        values.insert(key, settings.value(key));
-    return values;
-}
-
 // A QSettings that keeps its values in memory: its file would lie in /dev/null, where no folder
 // and so no file can ever be made.
 std::unique_ptr<QSettings> settingsInMemory()
@@ -256,29 +391,61 @@ std::unique_ptr<QSettings> settingsInMemory()
                                        QSettings::IniFormat);
 }
 
+// What must follow the text so that a line after it is a line of its own: the last value may
+// still be open at the end (a quote not closed, a backslash before the last line end), and would
+// take in what comes next. A closing quote on a line of its own ends it with the value as Qt
+// read it; so does an empty line after a backslash.
+QByteArray closingOf(const QByteArray &text, const QByteArray &eol)
+{
+    const QByteArray open = text.isEmpty() || isLineEnd(text.at(text.size() - 1)) ? QByteArray() : eol;
+    for (const QByteArray &closing : {open, open + eol, "\"" + eol, "\"" + eol + eol}) {
+        const QByteArray probe = text + closing + "x=1" + eol;
+        const Parse parse = parsed(probe);
+        const int at = text.size() + closing.size();
+        if (!parse.records.isEmpty() && parse.records.last().start == at && parse.records.last().equals == at + 1)
+            return closing;
+    }
+    return QByteArray();
+}
+
+struct Edit
+{
+    int from;
+    int to;
+    QByteArray text;
+    bool ownLine = false; // starts a line of its own: a line end goes first where none is
+};
+
 } // namespace
 
 IniEdit::IniEdit(const QString &path, Start start) : m_path(path), m_settings(settingsInMemory())
 {
     if (start == Anew)
         return;
-    QFile file(path);
-    m_existed = QFileInfo::exists(path);
+    const QFileInfo info(path);
+    m_existed = info.exists();
     if (!m_existed)
         return;
-    m_problem = SettingsFileCheck::problem(path);
-    if (!m_problem.isEmpty())
+    if (!info.isFile() || info.size() > SettingsFileCheck::maximumSize) {
+        m_problem = SettingsFileCheck::problem(path);
+        if (m_problem.isEmpty())
+            m_problem = QStringLiteral("it is no file");
         return;
+    }
+    // Read once: what is checked is what is read and what the change is made to.
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_problem = file.errorString();
+        m_problem = QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
         return;
     }
     m_original = file.readAll();
-    try {
-        const QSettings current(path, QSettings::IniFormat);
-        m_before = valuesOf(current);
-    } catch (const std::exception &) {
-        m_problem = QStringLiteral("a stored value cannot be built");
+    if (file.error() != QFileDevice::NoError) {
+        m_problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+        m_original.clear();
+        return;
+    }
+    m_problem = SettingsFileCheck::problemOfFile(path, m_original, nullptr, &m_before);
+    if (!m_problem.isEmpty()) {
         m_before.clear();
         return;
     }
@@ -290,7 +457,7 @@ IniEdit::~IniEdit() = default;
 
 QByteArray IniEdit::text() const
 {
-    return merged(m_original, m_before, valuesOf(*m_settings));
+    return merged(m_original, m_before, values(*m_settings));
 }
 
 FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
@@ -302,6 +469,41 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
                             : QStringLiteral("%1 cannot be read whole (%2), so it is not written back").arg(m_path, m_problem);
         return result;
     }
+    // The file as it is now: a user who edited it since it was read keeps those edits, and only
+    // what the program changed is merged in.
+    if (m_existed || QFileInfo::exists(m_path)) {
+        QFile file(m_path);
+        QByteArray now;
+        if (file.open(QIODevice::ReadOnly) && file.size() <= SettingsFileCheck::maximumSize)
+            now = file.readAll();
+        if (file.isOpen() && file.error() == QFileDevice::NoError && now != m_original) {
+            QMap<QString, QVariant> values;
+            const QString problem = SettingsFileCheck::problemOfFile(m_path, now, nullptr, &values);
+            if (!problem.isEmpty()) {
+                FileWriteResult result;
+                result.reason = QStringLiteral("%1 was changed meanwhile and cannot be read whole (%2), so it is not "
+                                               "written back").arg(m_path, problem);
+                return result;
+            }
+            const QMap<QString, QVariant> after = IniEdit::values(*m_settings);
+            QMap<QString, QVariant> wanted = values;
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                const auto old = m_before.constFind(it.key());
+                if (old == m_before.cend() || valueText(old.value()) != valueText(it.value()))
+                    wanted.insert(it.key(), it.value());
+            }
+            for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+                if (!after.contains(it.key()))
+                    wanted.remove(it.key());
+            }
+            m_original = now;
+            m_existed = true;
+            m_before = values;
+            m_settings->clear();
+            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+                m_settings->setValue(it.key(), it.value());
+        }
+    }
     const QByteArray content = text();
     if (m_existed && content == m_original) {
         FileWriteResult result;
@@ -312,148 +514,265 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
     if (result.ok) {
         m_original = content;
         m_existed = true;
-        m_before = valuesOf(*m_settings);
+        m_before = values(*m_settings);
     }
     return result;
+}
+
+QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
+{
+    QMap<QString, QVariant> values;
+    for (const QString &key : settings.allKeys()) {
+        // Qt lists a key such as "a//b" as it stands in the file but looks up "a/b": the first
+        // is no key the program can read or change.
+        if (!key.isEmpty() && normalizedKey(key) == key)
+            values.insert(key, settings.value(key));
+    }
+    return values;
+}
+
+QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
+{
+    const Parse parse = parsed(text);
+    if (utf8)
+        *utf8 = parse.from > 0;
+    QByteArray result = text.mid(parse.from);
+    for (const int at : parse.hashes)
+        result[at - parse.from] = ';';
+    return result;
+}
+
+QString IniEdit::unreadLine(const QByteArray &text)
+{
+    const Parse parse = parsed(text);
+    for (const Record &record : parse.records) {
+        const bool bad = record.header ? text.indexOf(']', record.start) < 0 || text.indexOf(']', record.start) >= record.end
+                                       : record.equals < 0;
+        if (!bad)
+            continue;
+        int line = 1;
+        for (int i = 0; i < record.start; ++i) {
+            const char c = text.at(i);
+            if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text.at(i + 1) != '\n')))
+                ++line;
+        }
+        QByteArray shown = text.mid(record.start, std::min(record.end - record.start, 40));
+        const int end = shown.indexOf('\n') >= 0 ? shown.indexOf('\n') : shown.indexOf('\r');
+        if (end >= 0)
+            shown.truncate(end);
+        for (char &c : shown) {
+            if (uchar(c) < 0x20 || uchar(c) >= 0x7f)
+                c = '?';
+        }
+        return QStringLiteral("line %1 (\"%2\") is %3").arg(line).arg(QString::fromLatin1(shown),
+                                                                 record.header ? QStringLiteral("a group without its ']'")
+                                                                               : QStringLiteral("no key, group nor comment"));
+    }
+    return QString();
 }
 
 QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVariant> &before,
                            const QMap<QString, QVariant> &after)
 {
-    QVector<Line> lines = linesOf(original);
+    const Parse parse = parsed(original);
+    const QVector<Record> &records = parse.records;
+    const bool utf8 = parse.from > 0;
+    const QByteArray eol = lineEndOf(original);
+    const int n = original.size();
+
     QMap<QString, QByteArray> changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const QByteArray value = valueText(it.value());
+        const QByteArray value = valueText(it.value(), utf8);
         const auto old = before.constFind(it.key());
-        if (old == before.cend() || valueText(old.value()) != value)
+        if (old == before.cend() || valueText(old.value(), utf8) != value)
             changed.insert(it.key(), value);
     }
 
-    // Changed in place on the line Qt reads (the last of a key written twice); removed keys go.
-    QVector<Line> kept;
-    QHash<QString, int> lastLine;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).kind == Line::Key)
-            lastLine.insert(lines.at(i).key, i);
-    }
-    QSet<QString> sectionsEmptied;
-    for (int i = 0; i < lines.size(); ++i) {
-        Line line = lines.at(i);
-        if (line.kind == Line::Key) {
-            if (before.contains(line.key) && !after.contains(line.key)) {
-                sectionsEmptied.insert(line.section);
-                continue;
-            }
-            const auto change = changed.find(line.key);
-            if (change != changed.end() && lastLine.value(line.key) == i) {
-                const int equals = line.text.indexOf('=');
-                QByteArray prefix = line.text.left(equals + 1);
-                if (line.text.mid(equals + 1).startsWith(' '))
-                    prefix += ' ';
-                line.text = prefix + change.value() + (line.text.endsWith('\r') ? "\r" : "");
-                changed.erase(change);
-            }
-        }
-        kept.append(line);
-    }
-
-    // Sections whose keys the program removed, with nothing of the user's left, go with them.
-    for (int i = 0; i < kept.size(); ++i) {
-        if (kept.at(i).kind != Line::Section || !sectionsEmptied.contains(kept.at(i).section))
+    // The line Qt reads of a key written more than once: the last of the group last in Qt's
+    // order (groups sorted by name, each in the file's order).
+    QHash<QString, int> readLine;
+    for (const Record &record : records) {
+        if (record.key.isEmpty())
             continue;
-        int end = i + 1;
-        while (end < kept.size() && kept.at(end).kind != Line::Section && isBlank(kept.at(end).text))
-            ++end;
-        if (end == kept.size() || kept.at(end).kind == Line::Section) {
-            kept.remove(i, end - i);
-            --i;
+        const auto it = readLine.find(record.key);
+        if (it == readLine.end())
+            readLine.insert(record.key, record.index);
+        else if (!(record.section < records.at(it.value()).section))
+            it.value() = record.index;
+    }
+
+    QVector<Edit> edits;
+    // Changed in place: the value's text only, so a comment after it and the spaces around it stay.
+    QMap<QString, QVector<QByteArray>> added; // by group: "" for General
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        const auto line = readLine.constFind(it.key());
+        if (line == readLine.cend()) {
+            const int slash = it.key().indexOf(QLatin1Char('/'));
+            added[slash < 0 ? QString() : it.key().left(slash)].append(keyLine(it.key(), it.value()));
+            continue;
+        }
+        const Record &record = records.at(line.value());
+        int from = record.equals + 1;
+        while (from < record.end && (original.at(from) == ' ' || original.at(from) == '\t'))
+            ++from;
+        int to = record.end;
+        while (to > from && (original.at(to - 1) == ' ' || original.at(to - 1) == '\t'))
+            --to;
+        edits.append({from, to, it.value()});
+    }
+
+    // Removed keys go with every line of theirs, a comment after them included.
+    QVector<QPair<int, int>> removed;
+    QSet<int> removedRecords;
+    for (const Record &record : records) {
+        if (!record.key.isEmpty() && before.contains(record.key) && !after.contains(record.key)) {
+            removed.append({lineStartOf(original, record.start, parse.from), lineEndAfter(original, record.end)});
+            removedRecords.insert(record.index);
         }
     }
 
-    // New keys at the end of the last block of their section, or in a new section at the end.
-    QMap<QString, QVector<QByteArray>> added;
-    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
-        added[sectionOf(it.key())].append(keyLine(it.key(), it.value()));
-    for (auto it = added.cbegin(); it != added.cend(); ++it) {
-        const QString &section = it.key();
+    // Where the new keys of a group go: after the last line of its last block, or nowhere (-1).
+    const auto insertionPoint = [&](const QString &group) {
+        const QString section = group.isEmpty() ? QString() : group + QLatin1Char('/');
         int at = -1;
-        bool header = false; // a "[General]" header goes first, as Qt writes it
         if (section.isEmpty()) {
-            int firstSection = 0;
-            while (firstSection < kept.size() && kept.at(firstSection).kind != Line::Section)
-                ++firstSection;
-            at = 0;
-            header = true;
-            for (int i = 0; i < firstSection; ++i) {
-                if (kept.at(i).kind == Line::Key) {
-                    at = i + 1;
-                    header = false;
-                }
-            }
-            for (int i = kept.size() - 1; i >= firstSection; --i) {
-                if (kept.at(i).kind == Line::Section && kept.at(i).section.isEmpty()) {
-                    at = i + 1;
-                    header = false;
-                    for (int j = i + 1; j < kept.size() && kept.at(j).kind != Line::Section; ++j) {
-                        if (kept.at(j).kind == Line::Key)
-                            at = j + 1;
-                    }
+            for (const Record &record : records) {
+                if (record.header)
                     break;
-                }
+                at = lineEndAfter(original, record.end);
             }
-        } else {
-            for (int i = kept.size() - 1; i >= 0; --i) {
-                if (kept.at(i).kind == Line::Section && kept.at(i).section == section) {
-                    at = i + 1;
-                    for (int j = i + 1; j < kept.size() && kept.at(j).kind != Line::Section; ++j) {
-                        if (kept.at(j).kind == Line::Key)
-                            at = j + 1;
+            if (at >= 0)
+                return at;
+        }
+        for (int i = records.size() - 1; i >= 0; --i) {
+            if (!records.at(i).header || records.at(i).section != section)
+                continue;
+            at = lineEndAfter(original, records.at(i).end);
+            for (int j = i + 1; j < records.size() && !records.at(j).header; ++j)
+                at = lineEndAfter(original, records.at(j).end);
+            return at;
+        }
+        return at;
+    };
+
+    // Groups whose keys the program removed, with nothing of the user's left, go with them.
+    if (!removedRecords.isEmpty()) {
+        for (int i = 0; i < records.size(); ++i) {
+            const Record &header = records.at(i);
+            if (!header.header)
+                continue;
+            const QString group = header.section.isEmpty() ? QString() : header.section.left(header.section.size() - 1);
+            int next = i + 1;
+            bool anyRemoved = false;
+            bool allRemoved = true;
+            for (; next < records.size() && !records.at(next).header; ++next) {
+                if (removedRecords.contains(next))
+                    anyRemoved = true;
+                else
+                    allRemoved = false;
+            }
+            if (!anyRemoved || !allRemoved || added.contains(group))
+                continue;
+            const int from = lineStartOf(original, header.start, parse.from);
+            const int to = next < records.size() ? lineStartOf(original, records.at(next).start, parse.from) : n;
+            // Nothing but the removed lines and blanks: no comment of the user's.
+            bool onlyRemoved = true;
+            for (int at = lineEndAfter(original, header.end); at < to && onlyRemoved; ++at) {
+                bool inRemoved = false;
+                for (const auto &range : removed) {
+                    if (at >= range.first && at < range.second) {
+                        inRemoved = true;
+                        at = range.second - 1;
+                        break;
                     }
-                    break;
                 }
+                if (!inRemoved && !(traitsOf(original.at(at)) & Space))
+                    onlyRemoved = false;
             }
-        }
-        QVector<Line> block;
-        for (const QByteArray &text : it.value()) {
-            Line line;
-            line.kind = Line::Key;
-            line.text = text;
-            block.append(line);
-        }
-        if (at < 0) {
-            if (!kept.isEmpty() && !isBlank(kept.last().text))
-                kept.append(Line());
-            Line header;
-            header.kind = Line::Section;
-            header.section = section;
-            header.text = sectionLine(section);
-            kept.append(header);
-            kept += block;
-        } else {
-            if (header) {
-                Line line;
-                line.kind = Line::Section;
-                line.text = sectionLine(section);
-                block.prepend(line);
-            }
-            if (header && !kept.isEmpty())
-                block.append(Line());
-            for (int i = 0; i < block.size(); ++i)
-                kept.insert(at + i, block.at(i));
+            if (onlyRemoved)
+                removed.append({from, to});
         }
     }
+    std::sort(removed.begin(), removed.end());
+    for (int i = 0; i < removed.size(); ++i) {
+        int to = removed.at(i).second;
+        int j = i + 1;
+        while (j < removed.size() && removed.at(j).first <= to)
+            to = std::max(to, removed.at(j++).second);
+        edits.append({removed.at(i).first, to, QByteArray()});
+        i = j - 1;
+    }
 
+    // New keys at the end of the last block of their group; a new General group first, as Qt
+    // writes it; other new groups at the end.
+    const bool endsOpen = n > parse.from && !isLineEnd(original.at(n - 1));
+    QByteArray appended;
+    bool somethingBefore = n > parse.from;
+    bool lastLineBlank = true;
+    if (somethingBefore) {
+        const int lastLine = lineStartOf(original, n, parse.from);
+        for (int at = lastLine; at < n; ++at) {
+            if (!(traitsOf(original.at(at)) & Space))
+                lastLineBlank = false;
+        }
+        if (lastLine == n && n > parse.from && !endsOpen) {
+            // The file ends with a line end: its last line is the one before.
+            const int previous = lineStartOf(original, n - (original.endsWith("\r\n") ? 2 : 1), parse.from);
+            lastLineBlank = true;
+            for (int at = previous; at < n; ++at) {
+                if (!(traitsOf(original.at(at)) & Space))
+                    lastLineBlank = false;
+            }
+        }
+    }
+    for (auto it = added.cbegin(); it != added.cend(); ++it) {
+        QByteArray lines;
+        for (const QByteArray &line : it.value())
+            lines += line + eol;
+        const int at = insertionPoint(it.key());
+        if (at >= 0) {
+            edits.append({at, at, lines, true});
+            continue;
+        }
+        if (it.key().isEmpty()) {
+            edits.append({parse.from, parse.from,
+                          sectionLine(QString()) + eol + lines + (n > parse.from ? eol : QByteArray())});
+            somethingBefore = true;
+            lastLineBlank = n <= parse.from ? false : lastLineBlank;
+            continue;
+        }
+        if (somethingBefore && !lastLineBlank)
+            appended += eol;
+        appended += sectionLine(it.key()) + eol + lines;
+        somethingBefore = true;
+        lastLineBlank = false;
+    }
+    if (!appended.isEmpty())
+        edits.append({n, n, appended, true});
+
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
     QByteArray text;
-    for (const Line &line : kept)
-        text += line.text + '\n';
-    // The file's last line as it was, with or without its line end.
-    if (!original.isEmpty() && !original.endsWith('\n') && text.endsWith('\n') && !kept.isEmpty()
-        && kept.last().text == lines.last().text)
-        text.chop(1);
+    text.reserve(n + 256);
+    int at = 0;
+    for (const Edit &edit : edits) {
+        text += original.mid(at, edit.from - at);
+        if (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from)
+            text += closingOf(text, eol);
+        else if (edit.ownLine && text.size() > parse.from && !isLineEnd(text.at(text.size() - 1)))
+            text += eol;
+        text += edit.text;
+        at = std::max(at, edit.to);
+    }
+    text += original.mid(at);
     return text;
 }
 
 QByteArray IniEdit::valueText(const QVariant &value)
+{
+    return valueText(value, false);
+}
+
+QByteArray IniEdit::valueText(const QVariant &value, bool utf8)
 {
     QByteArray result;
     if (value.userType() == QMetaType::QStringList
@@ -464,11 +783,11 @@ QByteArray IniEdit::valueText(const QVariant &value)
         for (int i = 0; i < list.size(); ++i) {
             if (i != 0)
                 result += ", ";
-            escapedString(variantText(list.at(i)), result);
+            escapedString(variantText(list.at(i)), result, utf8);
         }
         return result;
     }
-    escapedString(variantText(value), result);
+    escapedString(variantText(value), result, utf8);
     return result;
 }
 
@@ -491,22 +810,6 @@ QByteArray IniEdit::keyText(const QString &key)
             for (int shift = 12; shift >= 0; shift -= 4)
                 result += kHex[(ch >> shift) & 0xF];
         }
-    }
-    return result;
-}
-
-QByteArray IniEdit::withSemicolonComments(const QByteArray &text)
-{
-    QByteArray result = text;
-    bool lineStart = true;
-    for (int i = 0; i < result.size(); ++i) {
-        const char ch = result.at(i);
-        if (lineStart && ch == '#')
-            result[i] = ';';
-        if (ch == '\n')
-            lineStart = true;
-        else if (ch != ' ' && ch != '\t')
-            lineStart = false;
     }
     return result;
 }

@@ -12,12 +12,15 @@
 class QSettings;
 class QVariant;
 
-// A change to an INI file of the user's that keeps what the user wrote. The program changes the
-// values through settings(), a QSettings holding Qt's reading of the file that writes nowhere;
-// commit() puts the file's own lines back with only the keys that changed changed in place, new
-// keys at the end of their group and removed keys gone. Comments (lines starting with ';' or
-// '#'), blank lines, the order of groups and keys, keys the program does not know and keys
-// written twice stay. The text goes through FileWriter.
+// An INI file of the user's, read and changed so that what the user wrote stays. The file is read
+// once and checked (SettingsFileCheck); settings() is a QSettings holding Qt's reading of it that
+// writes nowhere: the program reads and changes the values there. commit() puts the file's own
+// bytes back with only the values of the keys that changed replaced in place, new keys at the end
+// of their group and removed keys' lines gone. Everything else stays byte for byte: comments
+// (';' or '#', on lines of their own or after a value), blank lines, the order of groups and keys,
+// keys the program does not know, keys written twice, a UTF-8 byte-order mark (text beyond ASCII
+// is then written as UTF-8, as the mark says), line ends of any kind (LF, CRLF, CR), and values
+// that run over several lines. The text goes through FileWriter.
 class IniEdit
 {
 public:
@@ -45,12 +48,19 @@ public:
     // The new text of `original` (as Qt reads it: `before`) for the keys and values `after`.
     static QByteArray merged(const QByteArray &original, const QMap<QString, QVariant> &before,
                              const QMap<QString, QVariant> &after);
-    // A value and a key as Qt's INI format writes them.
+    // A value and a key as Qt's INI format writes them; with `utf8`, text beyond ASCII as UTF-8.
     static QByteArray valueText(const QVariant &value);
+    static QByteArray valueText(const QVariant &value, bool utf8);
     static QByteArray keyText(const QString &key);
-    // The text with its '#' comment lines as ';' lines: how Qt, which knows only the second,
-    // reads what the user meant.
-    static QByteArray withSemicolonComments(const QByteArray &text);
+    // The text as Qt's INI reader must be given it to read what the user meant: without a
+    // byte-order mark (*utf8 then true: Qt reads the rest with the UTF-8 codec) and with its '#'
+    // comments as ';' comments, which are all Qt knows.
+    static QByteArray qtReadable(const QByteArray &text, bool *utf8 = nullptr);
+    // The first line of the text Qt cannot read, in words ("line 3 (\"junk\") is ..."); empty
+    // when there is none.
+    static QString unreadLine(const QByteArray &text);
+    // The values of the keys the program can look up (Qt also lists "a//b", which it cannot).
+    static QMap<QString, QVariant> values(const QSettings &settings);
 
 private:
     QString m_path;

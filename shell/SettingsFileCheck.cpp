@@ -64,7 +64,9 @@ QByteArray readAll(const QString &path)
 // Whether every line of text that Qt cannot read is a '#' comment, which Qt does not know.
 bool onlyHashCommentsUnread(const QByteArray &text)
 {
-    for (const QByteArray &raw : text.split('\n')) {
+    QByteArray lines = text;
+    lines.replace('\r', '\n');
+    for (const QByteArray &raw : lines.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (!line.isEmpty() && !line.startsWith('[') && !line.startsWith(';') && !line.startsWith('#')
             && !line.contains('='))
@@ -242,7 +244,7 @@ QString storedValueProblem(const QString &value)
 
 // Every stored variant of the INI text at path (Qt's reading of its lines, with the prefixes
 // that make Qt build them masked) walked before Qt is let build any; empty when all can be.
-QString storedVariantsProblem(const QString &path, const QByteArray &text)
+QString storedVariantsProblem(const QString &path, const QByteArray &text, bool utf8)
 {
     QByteArray masked = text;
     if (!masked.contains("@Variant(") && !masked.contains("@DateTime(") && !masked.contains('\\'))
@@ -266,6 +268,8 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text)
         return QString();
     }
     QSettings settings(copy.path, QSettings::IniFormat);
+    if (utf8)
+        settings.setIniCodec("UTF-8");
     for (const QString &key : settings.allKeys()) {
         const QVariant value = settings.value(key);
         // A byte array (a window's geometry, "@ByteArray(\x1...") is bytes as they are, never
@@ -284,39 +288,59 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text)
     return QString();
 }
 
-// Qt's own reading of the INI file at path (whose text, when given, is `text`); empty when it
-// reads whole.
-QString parseProblem(const QString &path, int *keyCount, const QByteArray &text = QByteArray())
+// Qt's own reading of the INI file at path (whose text, when given, is `text`; UTF-8 beyond ASCII
+// with `utf8`); empty when it reads whole. Its values into *values.
+QString parseProblem(const QString &path, int *keyCount, const QByteArray &text, bool utf8,
+                     QMap<QString, QVariant> *values)
 {
     try {
-        const QString stored = storedVariantsProblem(path, text.isNull() ? readAll(path) : text);
+        const QString stored = storedVariantsProblem(path, text.isNull() ? readAll(path) : text, utf8);
         if (!stored.isEmpty())
             return stored;
         QSettings settings(path, QSettings::IniFormat);
+        if (utf8)
+            settings.setIniCodec("UTF-8");
         const int keys = settings.allKeys().size(); // parses every group, and so builds every stored variant
         // Read where it lies, '#' comments are lines Qt cannot read.
         if (settings.status() != QSettings::NoError && (text.isNull() || !onlyHashCommentsUnread(text)))
             return QStringLiteral("it is not in the INI form");
         if (keyCount)
             *keyCount = keys;
+        if (values)
+            *values = IniEdit::values(settings);
     } catch (const std::exception &) {
+        if (values)
+            values->clear();
         return QStringLiteral("a stored value cannot be built");
     }
     return QString();
 }
 
+// A problem of the INI form said with the line that has it.
+QString withUnreadLine(const QString &problem, const QByteArray &data)
+{
+    if (!problem.endsWith(QLatin1String("INI form")))
+        return problem;
+    const QString line = IniEdit::unreadLine(data);
+    return line.isEmpty() ? problem : problem + QStringLiteral(": ") + line;
+}
+
 // The check on a scratch copy of data; false when no copy could be made (no temporary folder,
 // or a full one), which says nothing of the text.
-bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath = QString())
+bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath = QString(),
+                 QMap<QString, QVariant> *values = nullptr)
 {
     // Parse everything on a scratch copy: a value that throws leaves Qt's cached state of
     // that file broken, and the copy is never used again. Qt reports lines it cannot parse
     // (and would drop at the next write) as a format error once every group is parsed.
-    // '#' lines are comments as much as ';' lines, which are all Qt knows.
-    const ScratchCopy copy = scratchCopy(QStringLiteral("check.ini"), IniEdit::withSemicolonComments(data), nearPath);
+    // What Qt is given is the text as the user meant it: '#' lines are comments as much as ';'
+    // lines, and text behind a byte-order mark is UTF-8.
+    bool utf8 = false;
+    const QByteArray readable = IniEdit::qtReadable(data, &utf8);
+    const ScratchCopy copy = scratchCopy(QStringLiteral("check.ini"), readable, nearPath);
     if (copy.path.isEmpty())
         return false;
-    *problem = parseProblem(copy.path, keyCount);
+    *problem = withUnreadLine(parseProblem(copy.path, keyCount, QByteArray(), utf8, values), data);
     return true;
 }
 
@@ -376,14 +400,15 @@ QString SettingsFileCheck::problemOfText(const QByteArray &data, int *keyCount)
     return problem;
 }
 
-QString SettingsFileCheck::problemOfFile(const QString &path, const QByteArray &data, int *keyCount)
+QString SettingsFileCheck::problemOfFile(const QString &path, const QByteArray &data, int *keyCount,
+                                         QMap<QString, QVariant> *values)
 {
     QString problem;
-    if (checkOnCopy(data, keyCount, &problem, path))
+    if (checkOnCopy(data, keyCount, &problem, path, values))
         return problem;
     // No copy could be made anywhere (every folder full): that is no fault of the file, which
     // is checked where it lies instead.
-    return parseProblem(path, keyCount, data.isNull() ? QByteArray("") : data);
+    return withUnreadLine(parseProblem(path, keyCount, data.isNull() ? QByteArray("") : data, false, values), data);
 }
 
 bool SettingsFileCheck::mayRewrite(const QString &path)
@@ -451,16 +476,7 @@ bool SettingsFileCheck::isKeptAside(const QString &fileName)
 
 QString SettingsFileCheck::keepAsideIfUnusable(const QString &path)
 {
-    // The mark goes only from a file that is read then: one that cannot be used is kept aside
-    // as the user had it, mark and all.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.peek(kByteOrderMark.size()) == kByteOrderMark
-        && file.size() <= maximumSize) {
-        const QByteArray text = file.readAll().mid(kByteOrderMark.size());
-        file.close();
-        if (problemOfText(text).isEmpty())
-            dropByteOrderMark(path);
-    }
+    // A byte-order mark stays: the file is read as it says (UTF-8), and kept as the user wrote it.
     const QString reason = problem(path);
     if (reason.isEmpty())
         return QString();

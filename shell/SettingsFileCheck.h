@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
+#include <QVariant>
 
 // The user's INI files (config.ini, accounts.ini) are read and rewritten through Qt's INI
 // settings, which parse lazily, skip lines they cannot read (and drop them at the next
@@ -17,10 +19,11 @@ public:
     // The same for a file's text, read already; the number of its keys into *keyCount when
     // it can be read.
     static QString problemOfText(const QByteArray &data, int *keyCount = nullptr);
-    // The same for the text of the file at path, read already. When no scratch copy can be
-    // made (a full temporary folder), the file is checked where it lies: a check that cannot
-    // run is no fault of the file.
-    static QString problemOfFile(const QString &path, const QByteArray &data, int *keyCount = nullptr);
+    // The same for the text of the file at path, read already; Qt's reading of its values into
+    // *values when it can be read. When no scratch copy can be made (a full temporary folder),
+    // the file is checked where it lies: a check that cannot run is no fault of the file.
+    static QString problemOfFile(const QString &path, const QByteArray &data, int *keyCount = nullptr,
+                                 QMap<QString, QVariant> *values = nullptr);
 
     // Whether the program may rewrite the settings file at path through Qt: only when Qt reads
     // it whole, else the write would drop what Qt cannot read (a line added by hand). Says why
@@ -38,8 +41,8 @@ public:
     // Whether a file name is one keepAside gave ("<name>.unreadable-<date>-<time>[-n]").
     static bool isKeptAside(const QString &fileName);
 
-    // dropByteOrderMark(), problem() and, for an unusable file, keepAside(): the text to tell
-    // the user, empty when the file was usable.
+    // problem() and, for an unusable file, keepAside(): the text to tell the user, empty when
+    // the file was usable. A usable file stays as it is, byte-order mark and all.
     static QString keepAsideIfUnusable(const QString &path);
 
     // Files larger than this are no settings file of ours.

@@ -45,19 +45,9 @@ QString accountsFile()
     return configFile(QStringLiteral("accounts.ini"));
 }
 
-// The file when it can be read whole; null otherwise: the reader then takes its defaults,
-// and nothing is written over text the program could not read.
-std::unique_ptr<QSettings> openIfUsable(const QString &path, QString *problem = nullptr)
-{
-    const QString why = SettingsFileCheck::problem(path);
-    if (problem)
-        *problem = why;
-    if (!why.isEmpty())
-        return nullptr;
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
-}
-
-// The same, to change: only the keys changed are written, the user's lines stay.
+// The file when it can be read whole, to read or to change (only the keys changed are written,
+// the user's lines stay); null otherwise: the reader then takes its defaults, and nothing is
+// written over text the program could not read.
 std::unique_ptr<IniEdit> editIfUsable(const QString &path, QString *problem = nullptr)
 {
     auto edit = std::make_unique<IniEdit>(path);
@@ -261,10 +251,10 @@ void LoginDialog::selectConnection(const QString &connection)
 void LoginDialog::loadLoginSettings()
 {
     QString problem;
-    const std::unique_ptr<QSettings> file = openIfUsable(configFile(), &problem);
+    const std::unique_ptr<IniEdit> file = editIfUsable(configFile(), &problem);
     if (!file)
         report(2, QStringLiteral("config.ini cannot be read (%1); the saved login is not used").arg(problem));
-    CheckedSettings settings(file.get());
+    CheckedSettings settings(file ? file->settings() : nullptr);
     const QString group = QLatin1String(kDataFeed) + QLatin1Char('/');
     const QString username = settings.stringValue(group + QStringLiteral("username"));
     const QString password = settings.stringValue(group + QStringLiteral("password"));
@@ -358,12 +348,12 @@ void LoginDialog::readAccountList()
     const QString notice = SettingsFileCheck::keepAsideIfUnusable(accountsFile());
     if (!notice.isEmpty())
         report(2, notice);
-    const std::unique_ptr<QSettings> accounts = openIfUsable(accountsFile());
+    const std::unique_ptr<IniEdit> accounts = editIfUsable(accountsFile());
     const QSignalBlocker blocker(m_savedLogins);
     m_savedLogins->clear();
     m_savedLogins->addItem(QString());
     if (accounts)
-        m_savedLogins->addItems(accounts->childGroups());
+        m_savedLogins->addItems(accounts->settings()->childGroups());
     m_savedLogins->setCurrentIndex(0);
     updateRemoveButton(0);
 }
@@ -380,10 +370,10 @@ void LoginDialog::readAccount(QString loginId)
 {
     if (loginId.isEmpty())
         return;
-    const std::unique_ptr<QSettings> file = openIfUsable(accountsFile());
-    if (!file || !file->childGroups().contains(loginId))
+    const std::unique_ptr<IniEdit> file = editIfUsable(accountsFile());
+    if (!file || !file->settings()->childGroups().contains(loginId))
         return;
-    CheckedSettings accounts(file.get());
+    CheckedSettings accounts(file->settings());
     const QString group = loginId + QLatin1Char('/');
     const QString id = accounts.stringValue(group + QStringLiteral("loginId"));
     const QString password = accounts.stringValue(group + QStringLiteral("password"));

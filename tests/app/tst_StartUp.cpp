@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -123,6 +124,15 @@ private slots:
         QTest::newRow("byte-order mark from an editor")
             << QByteArray("\xef\xbb\xbf[save]\r\nsaveInterval=25\r\n[drawings]\r\nmagnetEnabled=true\r\n")
             << QByteArray() << QByteArray("[0]\nsymbol=EUR/USD\nenabled=true\nrepeat=1\ny2=1.5\n");
+        // As other editors write it: a mark and text beyond ASCII, or CR line ends, each with both
+        // kinds of comment. It is read as it was meant and kept line for line.
+        QTest::newRow("byte-order mark, Zurich, both comments")
+            << QByteArray("\xef\xbb\xbf# Z\xc3\xbcrich, by hand\n[dataFeed]\n; who\nusername=Z\xc3\xbcrich ; me\n"
+                          "connection=Demo\n\n[save]\n# every 25 minutes\nsaveInterval=25\n")
+            << QByteArray() << QByteArray();
+        QTest::newRow("CR line ends, both comments")
+            << QByteArray("# by hand\r[dataFeed]\r; who\rusername=crUser\r\r[save]\r# mine\rsaveInterval=25 ; mine\r")
+            << QByteArray() << QByteArray();
         QTest::newRow("huge list among the saved logins")
             << QByteArray("[save]\nsaveInterval=25\n")
             << QByteArray("[VDEMO]\nloginId=VDEMO\nconnection=" + kHugeList + "\n") << QByteArray();
@@ -304,6 +314,15 @@ private slots:
             QCOMPARE(window->statusBar()->currentMessage(), app->settingsNotice());
         // The login prompt comes up; the saved logins it could not read are kept aside.
         QTRY_VERIFY(window->findChild<LoginDialog *>());
+        const int userAt = config.indexOf("username=");
+        if (userAt >= 0) {
+            // The login field as the file has it, in UTF-8 behind a byte-order mark.
+            QByteArray user = config.mid(userAt + 9);
+            user.truncate(user.indexOf(' '));
+            auto *loginId = window->findChild<LoginDialog *>()->findChild<QLineEdit *>(QStringLiteral("loginId"));
+            QVERIFY(loginId);
+            QCOMPARE(loginId->text(), config.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(user) : QString::fromLatin1(user));
+        }
         QTRY_COMPARE(keptAside("accounts.ini").size(), accounts.isEmpty() ? 0 : 1);
         if (!accounts.isEmpty())
             QCOMPARE(bytesOf(dataDir() + QLatin1Char('/') + keptAside("accounts.ini").first()), accounts);
@@ -339,6 +358,30 @@ private slots:
         QCOMPARE(written.value(QStringLiteral("save/saveInterval")).toInt(), configUnusable ? 10 : 25);
         if (configUnusable)
             QCOMPARE(bytesOf(dataDir() + QLatin1Char('/') + keptAside("config.ini").first()), config);
+        else
+            QVERIFY2(keepsEveryLine(config, bytesOf(configFile())), bytesOf(configFile()).constData());
+    }
+
+private:
+    // Whether every line of `before` is in `after`, in its order (the close adds keys it set).
+    static bool keepsEveryLine(const QByteArray &before, const QByteArray &after)
+    {
+        const auto lines = [](QByteArray text) {
+            text.replace("\r\n", "\n");
+            text.replace('\r', '\n');
+            return text.split('\n');
+        };
+        const QList<QByteArray> out = lines(after);
+        int at = 0;
+        for (const QByteArray &line : lines(before)) {
+            while (at < out.size() && out.at(at) != line)
+                ++at;
+            if (at++ >= out.size()) {
+                qWarning("line gone: %s", line.constData());
+                return false;
+            }
+        }
+        return after.startsWith("\xef\xbb\xbf") == before.startsWith("\xef\xbb\xbf");
     }
 };
 

@@ -6,7 +6,8 @@
 // ImageFileWriter, AtomicSettingsFile), with the number of its call sites that
 // `scripts/check-writers --list` finds and the rows of the fault table that cover them. The
 // settings files of the windows (config.ini, accounts.ini, baskets.ini, pane, ticket and watch
-// list files) are all changed through IniEdit and share its row, "user INI file". A
+// list files) are all changed through IniEdit and share its row, "user INI file"; config.ini
+// is also read through it (one reading of the file for every reader), and such reads count. A
 // test of tests/shell holds this against the source: a writer that is not here fails it, and
 // so does a row named here that no test runs (addWriterFaultRows("<row>") or a test function
 // of that name).
@@ -50,11 +51,13 @@ inline const std::vector<WriterEntry> &writerTable()
         {"reports/TradeAnalysisMainWindow.cpp", 1, {"file"}},
         {"news/RssChannelData.cpp", 1, {"news channel"}},
         {"news/RssFeedReaderWindow.cpp", 1, {"user INI file"}},
-        {"app/ExportToImageDialog.cpp", 4, {"picture", "user INI file"}},
-        {"app/MainWindowWorkspaces.cpp", 2, {"user INI file", "file copy"}},
-        {"app/OptionDialog.cpp", 1, {"user INI file"}},
+        {"app/ExportToImageDialog.cpp", 5, {"picture", "user INI file"}},
+        {"app/MainWindowWorkspaces.cpp", 3, {"user INI file", "file copy"}},
+        {"app/OptionDialog.cpp", 2, {"user INI file"}},
         {"studies/StylePreset.cpp", 2, {"style preset (JSON)", "style preset (INI)"}},
-        {"app/VantorelApplication.cpp", 1, {"user INI file"}},
+        {"app/VantorelApplication.cpp", 4, {"user INI file"}},
+        {"app/main.cpp", 1, {"user INI file"}},
+        {"app/ConfigGroupSetAside.cpp", 2, {"user INI file"}},
         {"shell/ProfileFolderGuard.cpp", 3, {"user INI file", "settingsComeBackWhole", "aFailedPutBackSaysWhy"}},
     };
     return table;

@@ -31,6 +31,22 @@ const QByteArray kUserFile = "# my settings, edited by hand\n"
                              "autoSave=true\n"
                              "saveInterval=10\n";
 
+// The lines of a text, each with its line end (LF, CRLF or CR).
+QList<QByteArray> linesOf(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\n' || (text.at(i) == '\r' && (i + 1 == text.size() || text.at(i + 1) != '\n'))) {
+            lines.append(text.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
 QString scratchFolder()
 {
     return QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("ini-XXXXXX"));
@@ -159,6 +175,167 @@ private slots:
         QCOMPARE(bytesOf(path), text);
     }
 
+    // A file as users and other editors write it, a change, and the file after it, compared
+    // line by line: Qt's own reading would hide a key written twice (it takes the last).
+    // Changes: key -> value, an invalid value removes the key.
+    void theUsersBytesStay_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray bom("\xef\xbb\xbf");
+        const QByteArray zurich("Z\xc3\xbcrich");
+        const QString zurichText = QString::fromUtf8(zurich);
+        QTest::newRow("keys before any group")
+            << QByteArray("; top\na=1\nb=2\n[g]\nc=3\n")
+            << QVariantMap{{"a", 5}, {"g/c", 4}, {"d", 7}}
+            << QByteArray("; top\na=5\nb=2\nd=7\n[g]\nc=4\n");
+        QTest::newRow("keys before any group and a General group later")
+            << QByteArray("a=1\n[g]\nx=1\n[General]\nb=2\n")
+            << QVariantMap{{"a", 2}, {"b", 3}}
+            << QByteArray("a=2\n[g]\nx=1\n[General]\nb=3\n");
+        QTest::newRow("a General group only")
+            << QByteArray("[General]\nb=2\n\n[g]\nx=1\n")
+            << QVariantMap{{"b", 3}, {"c", 4}}
+            << QByteArray("[General]\nb=3\nc=4\n\n[g]\nx=1\n");
+        QTest::newRow("byte-order mark, text beyond ASCII, both comments")
+            << QByteArray(bom + "# " + zurich + "\n[dataFeed]\n; who\nusername=" + zurich + " ; me\nconnection=Demo\n")
+            << QVariantMap{{"dataFeed/connection", "Live"}, {"dataFeed/username", zurichText + "2"}}
+            << QByteArray(bom + "# " + zurich + "\n[dataFeed]\n; who\nusername=" + zurich + "2 ; me\nconnection=Live\n");
+        QTest::newRow("byte-order mark, a new General key")
+            << QByteArray(bom + "[a]\nx=" + zurich + "\n")
+            << QVariantMap{{"top", zurichText}}
+            << QByteArray(bom + "[General]\ntop=" + zurich + "\n\n[a]\nx=" + zurich + "\n");
+        QTest::newRow("byte-order mark, keys before any group")
+            << QByteArray(bom + "x=1\r\n[a]\r\ny=2\r\n")
+            << QVariantMap{{"x", 3}, {"z", 4}}
+            << QByteArray(bom + "x=3\r\nz=4\r\n[a]\r\ny=2\r\n");
+        QTest::newRow("CR line ends")
+            << QByteArray("# mine\r[a]\rx=1\r; c\ry=2 ; note\r")
+            << QVariantMap{{"a/y", 3}, {"a/z", 9}, {"b/n", 1}}
+            << QByteArray("# mine\r[a]\rx=1\r; c\ry=3 ; note\rz=9\r\r[b]\rn=1\r");
+        QTest::newRow("CR line ends, no last line end")
+            << QByteArray("[a]\rx=1")
+            << QVariantMap{{"a/y", 2}}
+            << QByteArray("[a]\rx=1\ry=2\r");
+        QTest::newRow("CRLF line ends")
+            << QByteArray("# mine\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n")
+            << QVariantMap{{"a/x", 5}, {"a/w", 6}, {"b/y", QVariant()}}
+            << QByteArray("# mine\r\n[a]\r\nx=5\r\nw=6\r\n\r\n");
+        QTest::newRow("comments around a removed key")
+            << QByteArray("[a]\n# about x\nx=1\n; about y\ny=2\n")
+            << QVariantMap{{"a/x", QVariant()}}
+            << QByteArray("[a]\n# about x\n; about y\ny=2\n");
+        QTest::newRow("a group whose last key goes")
+            << QByteArray("[a]\nx=1\n\n[b]\ny=1\n")
+            << QVariantMap{{"a/x", QVariant()}}
+            << QByteArray("[b]\ny=1\n");
+        QTest::newRow("a group whose last key goes, with a comment")
+            << QByteArray("[a]\n; keep me\nx=1\n[b]\ny=1\n")
+            << QVariantMap{{"a/x", QVariant()}}
+            << QByteArray("[a]\n; keep me\n[b]\ny=1\n");
+        QTest::newRow("inline comments on changed keys")
+            << QByteArray("[a]\nx = 1 ; the count\ny=old;mine\nz=\"q;r\" ; quoted\n")
+            << QVariantMap{{"a/x", 2}, {"a/y", "new"}, {"a/z", "s"}}
+            << QByteArray("[a]\nx = 2 ; the count\ny=new;mine\nz=s ; quoted\n");
+        QTest::newRow("a quoted value over lines, changed")
+            << QByteArray("[a]\nq=\"one\n#two\nthree=3\"\nnext=1\n")
+            << QVariantMap{{"a/q", "new"}}
+            << QByteArray("[a]\nq=new\nnext=1\n");
+        QTest::newRow("a quoted value over lines, the next key changed")
+            << QByteArray("[a]\nq=\"one\n#two\nthree=3\"\nnext=1\n")
+            << QVariantMap{{"a/next", 2}, {"a/three", 4}}
+            << QByteArray("[a]\nq=\"one\n#two\nthree=3\"\nnext=2\nthree=4\n");
+        QTest::newRow("a value continued by a backslash")
+            << QByteArray("[a]\nlong=first \\\n  second\nafter=1\n")
+            << QVariantMap{{"a/after", 2}, {"a/long", "short"}}
+            << QByteArray("[a]\nlong=short\nafter=2\n");
+        QTest::newRow("a key written twice")
+            << QByteArray("[a]\nx=1\nx=2\n")
+            << QVariantMap{{"a/x", 3}}
+            << QByteArray("[a]\nx=1\nx=3\n");
+        QTest::newRow("a key in General and in its own group")
+            << QByteArray("a\\x=1\n[a]\nx=2\n")
+            << QVariantMap{{"a/x", 3}}
+            << QByteArray("a\\x=1\n[a]\nx=3\n");
+        QTest::newRow("a group written twice")
+            << QByteArray("[a]\nx=1\n[b]\ny=1\n[a]\nz=1\n")
+            << QVariantMap{{"a/x", 2}, {"a/w", 3}}
+            << QByteArray("[a]\nx=2\n[b]\ny=1\n[a]\nz=1\nw=3\n");
+        QTest::newRow("no last line end")
+            << QByteArray("[a]\nx=1")
+            << QVariantMap{{"a/x", 2}}
+            << QByteArray("[a]\nx=2");
+        QTest::newRow("spaces and tabs kept")
+            << QByteArray("  [a]  \n\tx\t=\t1\t\n")
+            << QVariantMap{{"a/x", 2}}
+            << QByteArray("  [a]  \n\tx\t=\t2\t\n");
+        QTest::newRow("an empty value")
+            << QByteArray("[a]\nx=\ny = \n")
+            << QVariantMap{{"a/x", 1}, {"a/y", 2}}
+            << QByteArray("[a]\nx=1\ny = 2\n");
+    }
+
+    void theUsersBytesStay()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(QVariantMap, changes);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir(scratchFolder());
+        const QString path = dir.filePath("config.ini");
+        writeBytes(path, original);
+        IniEdit edit(path);
+        QVERIFY2(edit.problem().isEmpty(), qPrintable(edit.problem()));
+        QMap<QString, QVariant> wanted = IniEdit::values(*edit.settings());
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (it.value().isValid()) {
+                edit.settings()->setValue(it.key(), it.value());
+                wanted.insert(it.key(), it.value().toString());
+            } else {
+                edit.settings()->remove(it.key());
+                wanted.remove(it.key());
+            }
+        }
+        const FileWriteResult written = edit.commit();
+        QVERIFY2(written.ok, qPrintable(written.reason));
+        const QByteArray text = bytesOf(path);
+        const QList<QByteArray> lines = linesOf(text);
+        const QList<QByteArray> expectedLines = linesOf(expected);
+        for (int i = 0; i < std::min(lines.size(), expectedLines.size()); ++i)
+            QCOMPARE(lines.at(i), expectedLines.at(i));
+        QCOMPARE(lines.size(), expectedLines.size());
+        QCOMPARE(text, expected);
+        // Read again, the file has what the program set and everything else as it was.
+        IniEdit back(path);
+        QVERIFY2(back.problem().isEmpty(), qPrintable(back.problem()));
+        QMap<QString, QVariant> read = IniEdit::values(*back.settings());
+        for (auto it = read.begin(); it != read.end(); ++it)
+            it.value() = it.value().toString();
+        QCOMPARE(read, wanted);
+    }
+
+    // A user who edits the file while the program holds it open keeps the edit: the program
+    // writes only what it changed, into the file as it is then.
+    void theUsersEditMeanwhileStays()
+    {
+        QTemporaryDir dir(scratchFolder());
+        const QString path = dir.filePath("config.ini");
+        writeBytes(path, "[a]\nmine=1\nprogram=1\n");
+        IniEdit edit(path);
+        edit.settings()->setValue("a/program", 2);
+        edit.settings()->setValue("a/mine", 1); // as read: not the program's change
+        writeBytes(path, "# added by hand\r\n[a]\r\nmine=5 ; edited\r\nprogram=1\r\nnew=1\r\n");
+        const FileWriteResult written = edit.commit();
+        QVERIFY2(written.ok, qPrintable(written.reason));
+        QCOMPARE(bytesOf(path), QByteArray("# added by hand\r\n[a]\r\nmine=5 ; edited\r\nprogram=2\r\nnew=1\r\n"));
+        // An edit that leaves the file unreadable is not written over.
+        IniEdit again(path);
+        again.settings()->setValue("a/program", 3);
+        writeBytes(path, "[a]\nbroken line\n");
+        QVERIFY(!again.commit().ok);
+        QCOMPARE(bytesOf(path), QByteArray("[a]\nbroken line\n"));
+    }
+
     void valuesReadBackAsQtWroteThem_data()
     {
         QTest::addColumn<QString>("key");
@@ -200,7 +377,10 @@ private slots:
         }
         IniEdit edit(dir.filePath("edit.ini"), IniEdit::Anew);
         edit.settings()->setValue(key, value);
-        QCOMPARE(edit.text(), bytesOf(byQt));
+        // Qt writes a group named "general" as "[%General]", which it reads back as "General":
+        // the group keeps its own case here.
+        const bool general = key.startsWith(QLatin1String("general/"));
+        QCOMPARE(edit.text(), general ? QByteArray("[%general]\nx=g\n") : bytesOf(byQt));
         // ... read back as the value, also when added to a file of the user's.
         const QString path = dir.filePath("user.ini");
         writeBytes(path, "# mine\n[a]\nkeep=1\n");
@@ -210,7 +390,7 @@ private slots:
         // Qt answers from its cache for a file it wrote itself: its text is read from a copy.
         writeBytes(dir.filePath("qt-copy.ini"), bytesOf(byQt));
         const QSettings back(path, QSettings::IniFormat);
-        QCOMPARE(back.value(key), QSettings(dir.filePath("qt-copy.ini"), QSettings::IniFormat).value(key));
+        QCOMPARE(back.value(key), general ? value : QSettings(dir.filePath("qt-copy.ini"), QSettings::IniFormat).value(key));
         QCOMPARE(back.value("a/keep").toInt(), 1);
         QVERIFY(bytesOf(path).contains("# mine\n[a]\nkeep=1\n"));
     }

@@ -139,12 +139,16 @@ private slots:
         QTest::newRow("stored value spelt in escapes")
             << QByteArray("[d]\npen=\\x40Variant(\\0\\0\\0MQ)\n") << "escapes";
         QTest::newRow("stored date") << QByteArray("[d]\nwhen=@DateTime(\\0\\0\\0\\x10\\0)\n") << "date";
-        QTest::newRow("line without a key") << QByteArray("[a]\nx=1\njunk line\ny=2\n") << "INI form";
+        QTest::newRow("line without a key")
+            << QByteArray("[a]\nx=1\njunk line\ny=2\n") << "INI form: line 3 (\"junk line\") is no key, group nor comment";
+        QTest::newRow("line without a key, CR line ends")
+            << QByteArray("[a]\rx=1\r# mine\rjunk line\ry=2\r") << "INI form: line 4 (\"junk line\")";
         QTest::newRow("binary garbage")
             << QByteArray("[a]\nx=1\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 26) << "INI form";
-        // Qt reads a byte-order mark as a line of its own that it cannot parse.
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[a]\nx=1\n") << "INI form";
-        QTest::newRow("unterminated group") << QByteArray("[a]\nx=1\n[broken\ny=2\n") << "INI form";
+        QTest::newRow("unterminated group")
+            << QByteArray("[a]\nx=1\n[broken\ny=2\n") << "INI form: line 3 (\"[broken\") is a group without its ']'";
+        QTest::newRow("junk behind a byte-order mark")
+            << QByteArray("\xef\xbb\xbf; mine\r\n[a]\r\nx=Z\xc3\xbcrich\r\nno key\r\n") << "INI form: line 4 (\"no key\")";
     }
 
     void unusableFiles()
@@ -233,8 +237,57 @@ private slots:
         QVERIFY(!SettingsFileCheck::isKeptAside(QStringLiteral("x.unreadable-20261217-101010.txt")));
     }
 
-    // A byte-order mark that an editor put first is dropped: the file is then usable as it
-    // was meant, its text beyond ASCII read as UTF-8, as the mark says.
+    // Files as other editors write them are usable as they are and stay byte for byte: a
+    // byte-order mark (the text behind it read as UTF-8, as the mark says), '#' comments, CR or
+    // CRLF line ends.
+    void filesOfOtherEditorsStay_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("intervalKey");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("byte-order mark, ASCII")
+            << QByteArray("\xef\xbb\xbf[save]\nsaveInterval=25\n[workspace]\nlast=Desk\n") << "save/saveInterval" << "Desk";
+        QTest::newRow("byte-order mark, keys before any group, CRLF, a comment")
+            << QByteArray("\xef\xbb\xbfsaveInterval=25\r\n; by hand\r\n[workspace]\r\nlast=Desk\r\n") << "saveInterval"
+            << "Desk";
+        QTest::newRow("byte-order mark, UTF-8 text, both comments")
+            << QByteArray("\xef\xbb\xbf# mine\n[save]\n; by hand\nsaveInterval=25\n[workspace]\nlast=Caf\xc3\xa9 \xe6\x97\xa5\n")
+            << "save/saveInterval" << QString::fromUtf8("Caf\xc3\xa9 \xe6\x97\xa5");
+        QTest::newRow("byte-order mark, first line a '#' comment")
+            << QByteArray("\xef\xbb\xbf#Z\xc3\xbcrich\n[save]\nsaveInterval=25\n[workspace]\nlast=Z\xc3\xbcrich\n")
+            << "save/saveInterval" << QString::fromUtf8("Z\xc3\xbcrich");
+        QTest::newRow("CR line ends, both comments")
+            << QByteArray("# mine\r[save]\r; by hand\rsaveInterval=25 ; mine too\r\r[workspace]\r  # in\rlast=Desk")
+            << "save/saveInterval" << "Desk";
+        QTest::newRow("CRLF line ends, '#' comments")
+            << QByteArray("# mine\r\n[save]\r\n#by hand\r\nsaveInterval=25\r\n[workspace]\r\nlast=Desk\r\n")
+            << "save/saveInterval" << "Desk";
+        // A '#' within a value that runs over lines is text of the value, no comment.
+        QTest::newRow("'#' within a quoted value")
+            << QByteArray("[workspace]\nlast=\"Desk\n#2\"\n[save]\nsaveInterval=25\n") << "save/saveInterval"
+            << "Desk\n#2";
+    }
+    void filesOfOtherEditorsStay()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, intervalKey);
+        QFETCH(QString, name);
+        write(path(), bytes);
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+        QCOMPARE(SettingsFileCheck::keepAsideIfUnusable(path()), QString());
+        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")}).isEmpty());
+        QCOMPARE(read(path()), bytes);
+        QMap<QString, QVariant> values;
+        QCOMPARE(SettingsFileCheck::problemOfFile(path(), bytes, nullptr, &values), QString());
+        QCOMPARE(values.value(intervalKey).toInt(), 25);
+        QCOMPARE(values.value(QStringLiteral("workspace/last")).toString(), name);
+        // Nothing of the comments is read as a key.
+        for (const QString &key : values.keys())
+            QVERIFY2(!key.contains(QLatin1Char('#')) && !key.contains(QLatin1Char(';')), qPrintable(key));
+    }
+
+    // Where a reader reads through Qt alone (an alarm file, a pane's file), the mark is dropped
+    // first: the file is then read as it was meant, its text beyond ASCII as UTF-8.
     void byteOrderMarkIsDropped_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -257,8 +310,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, sameText);
         write(path(), bytes);
-        QCOMPARE(SettingsFileCheck::keepAsideIfUnusable(path()), QString());
-        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("config.ini.unreadable-*")}).isEmpty());
+        QVERIFY(SettingsFileCheck::dropByteOrderMark(path()));
         const QByteArray now = read(path());
         QVERIFY(!now.startsWith("\xef\xbb\xbf"));
         if (sameText)
