@@ -57,7 +57,7 @@ inline const std::vector<WriterEntry> &writerTable()
         {"studies/StylePreset.cpp", 2, {"style preset (JSON)", "style preset (INI)"}},
         {"app/VantorelApplication.cpp", 4, {"user INI file"}},
         {"app/main.cpp", 1, {"user INI file"}},
-        {"app/ConfigGroupSetAside.cpp", 2, {"user INI file"}},
+        {"app/ConfigGroupSetAside.cpp", 2, {"user INI file", "file copy"}},
         {"shell/ProfileFolderGuard.cpp", 3, {"user INI file", "settingsComeBackWhole", "aFailedPutBackSaysWhy"}},
     };
     return table;
