@@ -420,7 +420,8 @@ struct Edit
 
 IniEdit::IniEdit(const QString &path, Start start) : m_path(path), m_settings(settingsInMemory())
 {
-    if (start == Anew)
+    m_anew = start == Anew;
+    if (m_anew)
         return;
     const QFileInfo info(path);
     m_existed = info.exists();
@@ -471,7 +472,7 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
     }
     // The file as it is now: a user who edited it since it was read keeps those edits, and only
     // what the program changed is merged in.
-    if (m_existed || QFileInfo::exists(m_path)) {
+    if (!m_anew && (m_existed || QFileInfo::exists(m_path))) {
         QFile file(m_path);
         QByteArray now;
         if (file.open(QIODevice::ReadOnly) && file.size() <= SettingsFileCheck::maximumSize)

@@ -66,6 +66,8 @@ private:
     QString m_path;
     QByteArray m_original;
     bool m_existed = false;
+    // Started anew: the file is replaced whole, never merged with what is there.
+    bool m_anew = false;
     QString m_problem;
     QMap<QString, QVariant> m_before;
     std::unique_ptr<QSettings> m_settings;

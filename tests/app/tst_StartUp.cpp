@@ -318,7 +318,10 @@ private slots:
         if (userAt >= 0) {
             // The login field as the file has it, in UTF-8 behind a byte-order mark.
             QByteArray user = config.mid(userAt + 9);
-            user.truncate(user.indexOf(' '));
+            for (const char end : {' ', '\r', '\n'}) {
+                if (user.indexOf(end) >= 0)
+                    user.truncate(user.indexOf(end));
+            }
             auto *loginId = window->findChild<LoginDialog *>()->findChild<QLineEdit *>(QStringLiteral("loginId"));
             QVERIFY(loginId);
             QCOMPARE(loginId->text(), config.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(user) : QString::fromLatin1(user));
@@ -358,7 +361,8 @@ private slots:
         QCOMPARE(written.value(QStringLiteral("save/saveInterval")).toInt(), configUnusable ? 10 : 25);
         if (configUnusable)
             QCOMPARE(bytesOf(dataDir() + QLatin1Char('/') + keptAside("config.ini").first()), config);
-        else
+        // (A password saved under an older pass phrase is stored again under the user's key.)
+        else if (!config.contains("passphrase="))
             QVERIFY2(keepsEveryLine(config, bytesOf(configFile())), bytesOf(configFile()).constData());
     }
 

@@ -155,7 +155,8 @@ private slots:
         QVERIFY(!config.contains(QStringLiteral("paths/configLocation")));
         QCOMPARE(config.value(QStringLiteral("save/saveInterval")).toInt(), 7);
         QCOMPARE(config.value(QStringLiteral("quotesCount/Hour")).toInt(), 450);
-        QVERIFY(!config.contains(QStringLiteral("display/fontSize")));
+        // Not changed this run: the user's line stays as written.
+        QCOMPARE(config.value(QStringLiteral("display/fontSize")).toString(), QStringLiteral("-2"));
 
         s->setStayInDrawingMode(true);
         s->setAutosave(true);
