@@ -810,32 +810,56 @@ void MainWindowWorkspaces::readSettings()
     ui->actionMarkets->setChecked(config.value(QStringLiteral("markets"), true).toBool());
     ui->actionLayoutLock->setChecked(config.value(QStringLiteral("layout/locked"), false).toBool());
     const QByteArray markets = config.value(QStringLiteral("splitters/markets")).toByteArray();
-    if (m_parts.marketsSplitter && usable(StoredStateCheck::Splitter, QStringLiteral("splitters\\markets"), markets))
-        m_parts.marketsSplitter->restoreState(markets);
+    const bool marketsRestored = m_parts.marketsSplitter
+                                 && usable(StoredStateCheck::Splitter, QStringLiteral("splitters\\markets"), markets)
+                                 && m_parts.marketsSplitter->restoreState(markets);
     const QByteArray tables = config.value(QStringLiteral("splitters/tables")).toByteArray();
-    if (m_parts.tablesSplitter && usable(StoredStateCheck::Splitter, QStringLiteral("splitters\\tables"), tables))
-        m_parts.tablesSplitter->restoreState(tables);
+    const bool tablesRestored = m_parts.tablesSplitter
+                                && usable(StoredStateCheck::Splitter, QStringLiteral("splitters\\tables"), tables)
+                                && m_parts.tablesSplitter->restoreState(tables);
     config.endGroup();
+    // What the file held and the window took as it was; a state refused is written anew.
+    m_windowAsRead.clear();
+    for (const auto &value : windowValues()) {
+        const QString &key = value.first;
+        if (!config.contains(key))
+            continue;
+        if ((key == QLatin1String("window/geometry") && !m_geometryRestored)
+            || (key == QLatin1String("widgets/splitters/markets") && !marketsRestored)
+            || (key == QLatin1String("widgets/splitters/tables") && !tablesRestored))
+            continue;
+        m_windowAsRead.insert(key, value.second);
+    }
+}
+
+QList<QPair<QString, QVariant>> MainWindowWorkspaces::windowValues() const
+{
+    Ui::VantorelMainWindow *ui = m_parts.ui;
+    QList<QPair<QString, QVariant>> values{
+        {QStringLiteral("window/geometry"), m_parts.window->saveGeometry()},
+        {QStringLiteral("widgets/statusBar"), ui->actionStatusBar->isChecked()},
+        {QStringLiteral("widgets/notifications"), VantorelApplication::soundEnabled()},
+        {QStringLiteral("widgets/tables"), ui->actionTables->isChecked()},
+        {QStringLiteral("widgets/markets"), ui->actionMarkets->isChecked()},
+        {QStringLiteral("widgets/layout/locked"), ui->actionLayoutLock->isChecked()}};
+    if (m_parts.marketsSplitter)
+        values.append({QStringLiteral("widgets/splitters/markets"), m_parts.marketsSplitter->saveState()});
+    if (m_parts.tablesSplitter)
+        values.append({QStringLiteral("widgets/splitters/tables"), m_parts.tablesSplitter->saveState()});
+    return values;
 }
 
 FileWriteResult MainWindowWorkspaces::writeSettings()
 {
-    Ui::VantorelMainWindow *ui = m_parts.ui;
     // Only the keys of the window change; the user's lines and the other groups stay.
     IniEdit file(configFile());
     QSettings &config = *file.settings();
-    config.setValue(QStringLiteral("window/geometry"), m_parts.window->saveGeometry());
-    config.beginGroup(QStringLiteral("widgets"));
-    config.setValue(QStringLiteral("statusBar"), ui->actionStatusBar->isChecked());
-    config.setValue(QStringLiteral("notifications"), VantorelApplication::soundEnabled());
-    config.setValue(QStringLiteral("tables"), ui->actionTables->isChecked());
-    config.setValue(QStringLiteral("markets"), ui->actionMarkets->isChecked());
-    config.setValue(QStringLiteral("layout/locked"), ui->actionLayoutLock->isChecked());
-    if (m_parts.marketsSplitter)
-        config.setValue(QStringLiteral("splitters/markets"), m_parts.marketsSplitter->saveState());
-    if (m_parts.tablesSplitter)
-        config.setValue(QStringLiteral("splitters/tables"), m_parts.tablesSplitter->saveState());
-    config.endGroup();
+    // Only what changed since the start read it: a key the user edited meanwhile stays his.
+    for (const auto &value : windowValues()) {
+        const auto read = m_windowAsRead.constFind(value.first);
+        if (read == m_windowAsRead.cend() || read.value() != value.second)
+            config.setValue(value.first, value.second);
+    }
     if (!m_model->activeWorkspaceName().isEmpty())
         config.setValue(QStringLiteral("workspace/last"), m_model->activeWorkspaceName());
     const FileWriteResult written = file.commit();

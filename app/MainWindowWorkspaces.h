@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
+#include <QVariant>
+
 #include "shell/FileWriter.h"
 
 #include "app/ApplicationServices.h"
@@ -171,6 +175,10 @@ private:
     std::function<bool(const QString &)> m_confirm;
     std::function<QString(bool, const QString &)> m_chooseFile;
     bool m_geometryRestored = false;
+    // The window's keys as the start read and applied them: the close writes only those that
+    // changed since, so a user's edit of the others meanwhile stays.
+    QHash<QString, QVariant> m_windowAsRead;
+    QList<QPair<QString, QVariant>> windowValues() const;
     // The workspace folder whose read kept files aside, until its next save has set its backup aside.
     QString m_backupToKeep;
 };

@@ -82,7 +82,11 @@ private slots:
                                       "[save]",
                                       "; every 25 minutes",
                                       "saveInterval=25",
-                                      "autoSave=true"};
+                                      "autoSave=true",
+                                      "",
+                                      "[widgets]",
+                                      "statusBar=true",
+                                      "notifications=true"};
         QByteArray config;
         for (const QByteArray &line : lines)
             config += line + lineEnd;
@@ -106,6 +110,8 @@ private slots:
         // run stays as the user has it now.
         lines.replace(lines.indexOf("saveInterval=25"), "saveInterval=30 ; edited meanwhile");
         lines.insert(lines.indexOf("[save]"), "# added meanwhile");
+        // A key of the window as well, which the close writes only when the window changed it.
+        lines.replace(lines.indexOf("statusBar=true"), "statusBar=false ; edited meanwhile");
         config.clear();
         for (const QByteArray &line : lines)
             config += line + lineEnd;
@@ -138,6 +144,7 @@ private slots:
         QCOMPARE(back.settings()->value(QStringLiteral("dataFeed/username")).toString(),
                  config.startsWith("\xef\xbb\xbf") ? QString::fromUtf8("Z\xc3\xbcrich") : QString::fromLatin1("Z\xc3\xbcrich"));
         QCOMPARE(back.settings()->value(QStringLiteral("save/saveInterval")).toInt(), 30);
+        QCOMPARE(back.settings()->value(QStringLiteral("widgets/statusBar")).toBool(), false);
 #endif
     }
 };
