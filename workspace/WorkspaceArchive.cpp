@@ -1,5 +1,7 @@
 #include "workspace/WorkspaceArchive.h"
 
+#include "shell/ContainedFileRemoval.h"
+
 #include "workspace/WorkspaceFolder.h"
 
 #include "shell/FileWriter.h"
@@ -502,10 +504,13 @@ WorkspaceArchiveOutcome finished(WorkspaceArchiveOutcome outcome, const QString 
 {
     if (outcome.result == WorkspaceArchiveDone)
         return outcome;
-    const QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : now) {
-        if (!before.contains(name))
-            QFile::remove(folder + QLatin1Char('/') + name);
+    // Never the working folder: an empty folder name lists it.
+    if (!folder.isEmpty()) {
+        const QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : now) {
+            if (!before.contains(name))
+                ContainedFileRemoval::removeFile(folder + QLatin1Char('/') + name, folder);
+        }
     }
     outcome.written.clear();
     return outcome;
