@@ -139,7 +139,7 @@ QString indicesProblem(Bytes &in, quint32 sections, const char *what)
     return {};
 }
 
-QString headerProblem(const QByteArray &state)
+QString headerProblem(const QByteArray &state, int columns)
 {
     Bytes in(state);
     qint32 marker = 0;
@@ -206,7 +206,11 @@ QString headerProblem(const QByteArray &state)
         return cutShort();
     if (length < 0 || length > StoredStateCheck::maximumSize)
         return translated("its length of %1 is no header's").arg(length);
-    if (!sizeFits(defaultSize) || !sizeFits(minimumSize))
+    // The default is given to every column the model adds later: a negative one makes a header
+    // of negative length. A minimum of -1 is Qt's own "the style's".
+    if (defaultSize < 0 || minimumSize < -1)
+        return translated("its default column width of %1 or least width of %2 is no width").arg(defaultSize).arg(minimumSize);
+    if (defaultSize > StoredStateCheck::maximumSectionSize || minimumSize > StoredStateCheck::maximumSectionSize)
         return translated("its column sizes are larger than a window can be");
     if (resizeMode < 0 || resizeMode > 3 || alignment < 0 || alignment > 0x1e0)
         return translated("its resize mode or alignment is unknown");
@@ -233,6 +237,8 @@ QString headerProblem(const QByteArray &state)
     }
     if (total != length)
         return translated("its columns are %1 pixels wide together, not the %2 it says").arg(total).arg(length);
+    if (columns >= 0 && sections != quint32(columns))
+        return translated("it has %1 columns, the list %2").arg(sections).arg(columns);
 
     // Now the lists before the columns, against the column count.
     problem = indicesProblem(in, sections, QT_TRANSLATE_NOOP("StoredStateCheck", "column places"));
@@ -254,7 +260,9 @@ QString headerProblem(const QByteArray &state)
     return {};
 }
 
-bool rectFits(Bytes &in, bool *ok)
+// `mayBeInvalid`: Qt reads a normal geometry of no size as "none" and saves one of negative
+// size itself (a window maximized before it was shown), so only its bounds count.
+bool rectFits(Bytes &in, bool *ok, bool mayBeInvalid = false)
 {
     qint32 left = 0;
     qint32 top = 0;
@@ -267,6 +275,8 @@ bool rectFits(Bytes &in, bool *ok)
     *ok = true;
     const qint64 width = qint64(right) - left + 1;
     const qint64 height = qint64(bottom) - top + 1;
+    if (mayBeInvalid)
+        return sizeFits(left) && sizeFits(top) && sizeFits(width) && sizeFits(height);
     return sizeFits(left) && sizeFits(top) && width >= 0 && height >= 0 && width <= StoredStateCheck::maximumSize
            && height <= StoredStateCheck::maximumSize;
 }
@@ -285,7 +295,7 @@ QString geometryProblem(const QByteArray &state)
     const bool frame = rectFits(in, &whole);
     if (!whole)
         return cutShort();
-    const bool normal = rectFits(in, &whole);
+    const bool normal = rectFits(in, &whole, true);
     if (!whole)
         return cutShort();
     qint32 screen = 0;
@@ -311,13 +321,13 @@ QString geometryProblem(const QByteArray &state)
 
 } // namespace
 
-QString StoredStateCheck::problem(Kind kind, const QByteArray &state)
+QString StoredStateCheck::problem(Kind kind, const QByteArray &state, int columns)
 {
     switch (kind) {
     case Splitter:
         return splitterProblem(state);
     case Header:
-        return headerProblem(state);
+        return headerProblem(state, columns);
     case Geometry:
         return geometryProblem(state);
     }
@@ -337,9 +347,9 @@ QString StoredStateCheck::describe(Kind kind)
     return {};
 }
 
-QString StoredStateCheck::notice(Kind kind, const QString &where, const QByteArray &state)
+QString StoredStateCheck::notice(Kind kind, const QString &where, const QByteArray &state, int columns)
 {
-    const QString why = problem(kind, state);
+    const QString why = problem(kind, state, columns);
     if (why.isEmpty())
         return {};
     QString what = describe(kind);

@@ -17,18 +17,22 @@ public:
         Geometry, // QWidget::saveGeometry
     };
 
-    // Empty when Qt can read the state whole; otherwise why not, in words.
-    static QString problem(Kind kind, const QByteArray &state);
+    // Empty when Qt can read the state whole; otherwise why not, in words. `columns`, when
+    // known, is the count of the view a header state is for: Qt reads one of another count and
+    // then keeps, and saves, column places for the old count only, which it cannot read again.
+    static QString problem(Kind kind, const QByteArray &state, int columns = -1);
 
     // What a kind of state is, in words ("the pane sizes").
     static QString describe(Kind kind);
 
     // The one sentence every path tells the user of a refused state, `where` naming the key
     // and file it came from; empty when the state can be used.
-    static QString notice(Kind kind, const QString &where, const QByteArray &state);
+    static QString notice(Kind kind, const QString &where, const QByteArray &state, int columns = -1);
 
     // No layout of this program has more panes or columns than this.
     static constexpr int maximumSections = 4096;
     // Nor any size larger than a widget can be.
     static constexpr int maximumSize = (1 << 24) - 1;
+    // Qt keeps a header's section sizes in 20 bits and never sets a default beyond them.
+    static constexpr int maximumSectionSize = (1 << 20) - 1;
 };

@@ -716,7 +716,9 @@ QString WatchListWidget::readSettings(QSettings &settings)
     QString notice;
     if (!columns.isEmpty()) {
         const QString where = tr("\"columns\" of %1").arg(QDir::toNativeSeparators(settings.fileName()));
-        notice = StoredStateCheck::notice(StoredStateCheck::Header, where, columns);
+        // Before the tables load the view has no columns to hold the state against.
+        const int count = m_view->model() ? m_view->horizontalHeader()->count() : -1;
+        notice = StoredStateCheck::notice(StoredStateCheck::Header, where, columns, count);
         if (notice.isEmpty())
             m_view->horizontalHeader()->restoreState(columns);
     }

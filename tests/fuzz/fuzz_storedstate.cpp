@@ -7,28 +7,41 @@
 #include "shell/StoredStateCheck.h"
 
 #include <QHeaderView>
-#include <QMainWindow>
 #include <QSplitter>
 #include <QStandardItemModel>
-#include <QTableView>
 
 namespace {
 
-// The widgets, made once: a layout read into them changes what they are, not whether a next
-// layout can be read.
-struct Widgets {
-    QSplitter splitter;
-    QStandardItemModel model{2, 5};
-    QTableView table;
-    QMainWindow window;
+// A fresh widget of the kind for every input, as the program restores a layout into widgets it
+// just made: a layout read over the ones before could fail only after a sequence, never
+// replayed alone. Only the header's model, which no layout changes, is made once.
+constexpr int kColumns = 5;
 
-    Widgets()
-    {
+QByteArray restoreAndSave(StoredStateCheck::Kind kind, const QByteArray &state)
+{
+    switch (kind) {
+    case StoredStateCheck::Splitter: {
+        QSplitter splitter;
         splitter.addWidget(new QWidget);
         splitter.addWidget(new QWidget);
-        table.setModel(&model);
+        splitter.restoreState(state);
+        return splitter.saveState();
     }
-};
+    case StoredStateCheck::Header: {
+        static QStandardItemModel *model = new QStandardItemModel(2, kColumns);
+        QHeaderView header(Qt::Horizontal);
+        header.setModel(model);
+        header.restoreState(state);
+        return header.saveState();
+    }
+    case StoredStateCheck::Geometry: {
+        QWidget window;
+        window.restoreGeometry(state);
+        return window.saveGeometry();
+    }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -37,30 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 64 * 1024)
         return 0;
     fuzz::application();
-    static Widgets *widgets = new Widgets;
+    fuzz::settle();
     const auto kind = StoredStateCheck::Kind(data[0] % 3);
     const QByteArray state = fuzz::bytes(data + 1, size - 1);
-    const QString problem = StoredStateCheck::problem(kind, state);
+    const QString problem = StoredStateCheck::problem(kind, state, kColumns);
     if (!problem.isEmpty()) {
-        fuzz::check(!StoredStateCheck::notice(kind, QStringLiteral("x"), state).isEmpty(), "a refusal is not said");
+        fuzz::check(!StoredStateCheck::notice(kind, QStringLiteral("x"), state, kColumns).isEmpty(), "a refusal is not said");
         return 0;
     }
-    QByteArray saved;
-    switch (kind) {
-    case StoredStateCheck::Splitter:
-        widgets->splitter.restoreState(state);
-        saved = widgets->splitter.saveState();
-        break;
-    case StoredStateCheck::Header:
-        widgets->table.horizontalHeader()->restoreState(state);
-        saved = widgets->table.horizontalHeader()->saveState();
-        break;
-    case StoredStateCheck::Geometry:
-        widgets->window.restoreGeometry(state);
-        saved = widgets->window.saveGeometry();
-        break;
-    }
-    fuzz::check(StoredStateCheck::problem(kind, saved).isEmpty(), "a layout Qt saved is refused",
-                StoredStateCheck::problem(kind, saved));
+    const QByteArray saved = restoreAndSave(kind, state);
+    fuzz::check(StoredStateCheck::problem(kind, saved, kColumns).isEmpty(), "a layout Qt saved is refused",
+                StoredStateCheck::problem(kind, saved, kColumns));
     return 0;
 }

@@ -198,6 +198,15 @@ private slots:
             << StoredStateCheck::Header << with32(header, items + 4 + 4, 0x7fffffff) << "stands for";
         QTest::newRow("header column of negative width")
             << StoredStateCheck::Header << with32(header, items + 4, quint32(-5)) << "width";
+        // A negative default given to the columns a model adds later made a header of negative
+        // length (found by the fuzz target); the fields before the items: default, least width,
+        // alignment, resize mode.
+        QTest::newRow("header default column width negative")
+            << StoredStateCheck::Header << with32(header, items - 16, quint32(-1)) << "default column width of -1";
+        QTest::newRow("header least width below the style's")
+            << StoredStateCheck::Header << with32(header, items - 12, quint32(-3)) << "least width of -3";
+        QTest::newRow("header default column width beyond Qt's")
+            << StoredStateCheck::Header << with32(header, items - 16, 1 << 20) << "larger than a window";
         QTest::newRow("header widths not its length")
             << StoredStateCheck::Header << with32(header, items + 4, 45) << "together";
         QTest::newRow("header claiming 2^31-1 column places")
@@ -242,6 +251,34 @@ private slots:
         QVERIFY2(notice.contains(problem) && notice.contains(QLatin1String("config.ini"))
                      && notice.contains(QLatin1String("default layout")),
                  qPrintable(notice));
+    }
+
+    // Qt reads a header state of another column count, then keeps and saves column places for
+    // the old count only, which it cannot read again: with the view's count known, it is refused.
+    void headerForAnotherColumnCountIsRefused_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("1 for 1") << 1 << 1 << true;
+        QTest::newRow("2 for 2") << 2 << 2 << true;
+        QTest::newRow("3 for 3") << 3 << 3 << true;
+        QTest::newRow("3 for 2") << 3 << 2 << false;
+        QTest::newRow("2 for 3") << 2 << 3 << false;
+        QTest::newRow("3, count unknown") << 3 << -1 << true;
+    }
+
+    void headerForAnotherColumnCountIsRefused()
+    {
+        QFETCH(int, saved);
+        QFETCH(int, view);
+        QFETCH(bool, taken);
+        const QByteArray state = headerState({saved, true, false, false});
+        const QString problem = StoredStateCheck::problem(StoredStateCheck::Header, state, view);
+        QCOMPARE(problem.isEmpty(), taken);
+        if (!taken)
+            QVERIFY2(problem.contains(QStringLiteral("it has %1 columns, the list %2").arg(saved).arg(view)),
+                     qPrintable(problem));
     }
 
     // Every state one damaged byte or a cut makes of a state Qt wrote is refused, or Qt reads
