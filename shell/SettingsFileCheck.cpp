@@ -33,6 +33,18 @@ bool writeFile(const QString &path, const QByteArray &data)
 struct ScratchCopy {
     std::unique_ptr<QTemporaryDir> dir;
     QString path;
+
+    ScratchCopy() = default;
+    ScratchCopy(std::unique_ptr<QTemporaryDir> folder, const QString &file) : dir(std::move(folder)), path(file) {}
+    ScratchCopy(ScratchCopy &&) = default;
+    ScratchCopy &operator=(ScratchCopy &&) = default;
+    // The copy and then its folder, which is then empty: a walk of the folder costs more than
+    // the check of a small file. What else is there still goes with the folder's walk.
+    ~ScratchCopy()
+    {
+        if (dir && !path.isEmpty() && QFile::remove(path) && QDir().rmdir(dir->path()))
+            dir->setAutoRemove(false);
+    }
 };
 
 ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QString &nearPath)
@@ -43,7 +55,7 @@ ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QStri
     for (const QString &place : places) {
         if (place.isEmpty())
             continue;
-        ScratchCopy copy{std::make_unique<QTemporaryDir>(place + QStringLiteral("/.vantorel-check-XXXXXX")), QString()};
+        ScratchCopy copy(std::make_unique<QTemporaryDir>(place + QStringLiteral("/.vantorel-check-XXXXXX")), QString());
         if (!copy.dir->isValid())
             continue;
         const QString path = copy.dir->filePath(name);
@@ -58,7 +70,8 @@ ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QStri
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Unbuffered: read whole at once, without a buffer of its own in between.
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.readAll() : QByteArray();
 }
 
 // Whether every line of text that Qt cannot read is a '#' comment, which Qt does not know.

@@ -153,13 +153,46 @@ bool WatchListFiles::read(const QString &name, QStringList *symbols, QString *no
     const std::shared_ptr<void> reading = m_readGuard ? m_readGuard(file.fileName()) : nullptr;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
+    QStringList read;
+    QString told;
+    if (!readFrom(file, name, &read, &told) || file.error() != QFileDevice::NoError)
         return false;
+    *symbols = read;
+    if (notice)
+        *notice = told;
+    return true;
+}
+
+bool WatchListFiles::readFrom(QIODevice &device, const QString &name, QStringList *symbols, QString *notice)
+{
+    // What the device holds, or pieces that grow as it gives more: a buffer of the whole bound
+    // for every list read would cost each small list that much memory.
+    QByteArray bytes;
+    qint64 piece = device.isSequential() ? 4096 : device.bytesAvailable() + 1;
+    for (;;) {
+        const qint64 room = maxBytes + 1 - bytes.size();
+        if (room <= 0)
+            break;
+        const int at = bytes.size();
+        const int size = int(qBound<qint64>(1, piece, room));
+        bytes.resize(at + size);
+        const qint64 got = device.read(bytes.data() + at, size);
+        if (got < 0)
+            return false;
+        bytes.resize(at + int(got));
+        if (got == 0)
+            break;
+        piece = qMax<qint64>(4096, bytes.size());
+    }
     const bool cut = bytes.size() > maxBytes;
     const QString text = QString::fromUtf8(cut ? bytes.left(int(maxBytes)) : bytes);
     *symbols = boundedSymbols(text, name, notice, cut);
     return true;
+}
+
+QByteArray WatchListFiles::textOf(const QStringList &symbols)
+{
+    return symbols.join(QLatin1Char('\n')).toUtf8();
 }
 
 bool WatchListFiles::write(const QString &name, const QStringList &symbols, QString *error) const
@@ -171,7 +204,7 @@ bool WatchListFiles::write(const QString &name, const QStringList &symbols, QStr
                          .arg(name, QDir::toNativeSeparators(m_folder));
         return false;
     }
-    const FileWriteResult written = FileWriter::write(path, symbols.join(QLatin1Char('\n')).toUtf8());
+    const FileWriteResult written = FileWriter::write(path, textOf(symbols));
     if (!written.ok && error)
         *error = written.reason;
     return written.ok;

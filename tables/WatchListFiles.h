@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 // The watch-list files of one folder: one plain-text file per list, the file name being the
 // list name, symbols one per line in UTF-8. Every path it hands out lies inside the folder.
 class WatchListFiles
@@ -61,6 +63,11 @@ public:
     // Reads a list (false when it cannot be read) within the bounds above; *notice, when
     // given, says what was left out.
     bool read(const QString &name, QStringList *symbols, QString *notice = nullptr) const;
+    // The same from a device open for reading, as read() reads a list's file: no more than
+    // maxBytes of it are taken, and only as much memory as it holds.
+    static bool readFrom(QIODevice &device, const QString &name, QStringList *symbols, QString *notice = nullptr);
+    // A list's file as write() writes it.
+    static QByteArray textOf(const QStringList &symbols);
     // Writes a list whole or not at all (false on failure; an existing file then keeps its
     // content, and *error says why). An empty list makes an empty file.
     bool write(const QString &name, const QStringList &symbols, QString *error = nullptr) const;

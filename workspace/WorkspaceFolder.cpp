@@ -130,7 +130,8 @@ QString unreadable(const QString &path)
     if (!info.isFile() || info.size() > SettingsFileCheck::maximumDocumentSize)
         return SettingsFileCheck::problem(path, SettingsFileCheck::maximumDocumentSize);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: read whole at once, without a buffer of its own in between.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return tr("it cannot be opened (%1)").arg(file.errorString());
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)

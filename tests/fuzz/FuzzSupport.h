@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +110,30 @@ inline bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Steps the file's time of change on by a second from a fixed past, one step per call: Qt keeps
+// an INI file it read by its path, size and that time, and a file of the same path and size
+// rewritten within a millisecond would be read from the cache.
+inline bool stepFileTime(const QString &path)
+{
+    static qint64 stamp = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    stamp += 1000;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC), QFileDevice::FileModificationTime);
+}
+
+// The file written anew under the same path, for a target that reads one file per input
+// without a fresh folder each time.
+inline bool rewriteFile(const QString &path, const QByteArray &data)
+{
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+            return false;
+    }
+    return stepFileTime(path);
 }
 
 inline QByteArray readFile(const QString &path)

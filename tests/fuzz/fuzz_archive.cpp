@@ -22,6 +22,13 @@
 
 #include <sqlite3.h>
 
+#include <sanitizer/asan_interface.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 using Files = QMap<QString, QByteArray>;
@@ -92,6 +99,118 @@ QByteArray makeArchive(int version, int applicationId, TableKind kind, const Row
     return archive;
 }
 
+// SQLite's memory for the process: blocks kept for reuse in classes of powers of two instead of
+// the sanitizer's allocator, which records the whole stack of every one of SQLite's many small
+// blocks. What a block holds beyond its size, and a block while it waits, stay poisoned: a read
+// past an entry's bytes, or of a statement's memory after it is finalized, is still caught.
+class SqliteBlocks
+{
+public:
+    static void install()
+    {
+        static const bool installed = [] {
+            static const sqlite3_mem_methods methods{&allocate, &release, &resize, &sizeOf, &roundUp,
+                                                     &start, &stop, nullptr};
+            return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+        }();
+        (void)installed;
+    }
+
+private:
+    // Before every block: its class and the size asked for, 16 bytes to keep the alignment.
+    struct Header
+    {
+        qint64 size;
+        qint64 kind;
+    };
+    static constexpr int kinds = 24;
+    static constexpr int kept = 512;
+
+    static std::mutex &lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    // Never destroyed: the blocks waiting there stay reachable through the leak check at exit.
+    static std::array<std::vector<char *>, kinds> &waiting()
+    {
+        static auto *lists = new std::array<std::vector<char *>, kinds>;
+        return *lists;
+    }
+    static qint64 capacity(int kind) { return qint64(16) << kind; }
+
+    static void *allocate(int size)
+    {
+        if (size <= 0)
+            return nullptr;
+        int kind = 0;
+        while (kind < kinds && capacity(kind) < size)
+            ++kind;
+        char *block = nullptr;
+        if (kind < kinds) {
+            std::lock_guard<std::mutex> hold(lock());
+            std::vector<char *> &list = waiting()[kind];
+            if (!list.empty()) {
+                block = list.back();
+                list.pop_back();
+            }
+        }
+        const qint64 room = kind < kinds ? capacity(kind) : size;
+        if (!block)
+            block = static_cast<char *>(std::malloc(size_t(sizeof(Header) + room)));
+        if (!block)
+            return nullptr;
+        ASAN_UNPOISON_MEMORY_REGION(block, sizeof(Header) + size);
+        ASAN_POISON_MEMORY_REGION(block + sizeof(Header) + size, room - size);
+        auto *header = reinterpret_cast<Header *>(block);
+        header->size = size;
+        header->kind = kind;
+        return block + sizeof(Header);
+    }
+
+    static void release(void *memory)
+    {
+        if (!memory)
+            return;
+        char *block = static_cast<char *>(memory) - sizeof(Header);
+        const Header header = *reinterpret_cast<Header *>(block);
+        if (header.kind < kinds) {
+            std::lock_guard<std::mutex> hold(lock());
+            std::vector<char *> &list = waiting()[header.kind];
+            if (int(list.size()) < kept) {
+                if (list.capacity() == 0)
+                    list.reserve(kept);
+                ASAN_POISON_MEMORY_REGION(block, sizeof(Header) + capacity(int(header.kind)));
+                list.push_back(block);
+                return;
+            }
+        }
+        ASAN_UNPOISON_MEMORY_REGION(block, sizeof(Header) + header.size);
+        std::free(block);
+    }
+
+    static void *resize(void *memory, int size)
+    {
+        if (!memory)
+            return allocate(size);
+        const int old = sizeOf(memory);
+        void *moved = allocate(size);
+        if (moved)
+            std::memcpy(moved, memory, size_t(qMin(old, size)));
+        if (moved)
+            release(memory);
+        return moved;
+    }
+
+    static int sizeOf(void *memory)
+    {
+        return memory ? int(reinterpret_cast<Header *>(static_cast<char *>(memory) - sizeof(Header))->size) : 0;
+    }
+    static int roundUp(int size) { return (size + 7) & ~7; }
+    static int start(void *) { return SQLITE_OK; }
+    static void stop(void *) {}
+};
+
 // Everything under a folder, by path relative to it; links and folders too.
 Files contents(const QString &folder)
 {
@@ -145,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)inMemory;
+    SqliteBlocks::install();
     fuzz::application();
     const QByteArray input = fuzz::bytes(data, size);
     const QString profile = fuzz::freshFolder();

@@ -1,5 +1,6 @@
 // Any text as a news pane's file of a workspace (.feed): the workspace's check first; a file it
-// takes is read, written and read again to the same pane.
+// takes is read, written and read again to the same pane. The files are written anew in one
+// folder for every input.
 
 #include "FuzzSupport.h"
 
@@ -28,10 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
+    fuzz::application();
+    fuzz::settle();
+    // One folder for every input, its files written anew.
+    static const QString folder = [] {
+        const QString path = fuzz::scratch() + QStringLiteral("/workspace");
+        QDir().mkpath(path);
+        return path;
+    }();
     const QByteArray text = fuzz::bytes(data, size);
-    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("004.feed"), text);
-    const QString &folder = input.folder;
-    const QString &path = input.path;
+    const QString path = folder + QStringLiteral("/004.feed");
+    fuzz::check(fuzz::rewriteFile(path, text), "no scratch file");
     const QString problem = WorkspaceFolder::unreadable(path);
     if (!problem.isEmpty()) {
         fuzz::check(fuzz::readFile(path) == text, "a refused pane file was changed", problem);
@@ -43,10 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pane = FeedPaneFile::read(settings, QSize(400, 300));
     }
     const QString saved = folder + QStringLiteral("/005.feed");
+    // Written as into a new workspace folder.
+    QFile::remove(saved);
     {
         QSettings settings(saved, QSettings::IniFormat);
         pane.write(settings);
     }
+    fuzz::check(fuzz::stepFileTime(saved), "the pane's file has no time");
     const QString again = WorkspaceFolder::unreadable(saved);
     fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);
     QSettings settings(saved, QSettings::IniFormat);

@@ -1,6 +1,8 @@
 // Any text as a watch-list pane's file of a workspace (.watchlist): the workspace's check first;
 // a file it takes is read by the pane, over a session with its tables, written and read again by
-// another pane to the same pane.
+// another pane to the same pane. The two panes are made once: a pane is most of the cost of an
+// input (its list chooser reads the folder and the style's icons), and before each read a pane
+// is set back by the file it wrote when new, which must bring back the pane it was then.
 
 #include "FuzzSupport.h"
 
@@ -79,7 +81,9 @@ struct Pane
     QWidget frame;
     WatchListWidget *list;
 
-    Pane(TableSession *session, const QString &path) : list(new WatchListWidget(session, &frame, listFolder()))
+    explicit Pane(TableSession *session) : list(new WatchListWidget(session, &frame, listFolder())) {}
+
+    void read(const QString &path)
     {
         QSettings settings(path, QSettings::IniFormat);
         list->readSettings(settings);
@@ -101,38 +105,74 @@ struct Pane
     }
 };
 
+// What every input shares: the session, the two panes, the folder of the files and the file a
+// new pane writes, with the state it stands for.
+struct World
+{
+    FakeTableSession session;
+    Pane first{&session};
+    Pane second{&session};
+    QString folder;
+    QString fresh;
+    PaneState state;
+
+    World()
+    {
+        session.setTablesLoaded();
+        folder = fuzz::scratch() + QStringLiteral("/workspace");
+        QDir().mkpath(folder);
+        QString error;
+        fuzz::check(first.list->writeToWorkspace(folder, QStringLiteral("000"), &error), "a new pane cannot be written",
+                    error);
+        fresh = folder + QStringLiteral("/000.watchlist");
+        const QString problem = WorkspaceFolder::unreadable(fresh);
+        fuzz::check(problem.isEmpty(), "a new pane's file is refused", problem);
+        state = first.state();
+        fuzz::check(second.state() == state, "two new panes differ", state.text() + "\n----\n" + second.state().text());
+    }
+
+    // The pane as it was new, then the file.
+    PaneState read(Pane &pane, const QString &path)
+    {
+        pane.read(fresh);
+        fuzz::check(pane.state() == state, "a pane set back by its first file is another pane",
+                    state.text() + QStringLiteral("\n----\n") + pane.state().text());
+        pane.read(path);
+        return pane.state();
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    const QByteArray text = fuzz::bytes(data, size);
-    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("003.watchlist"), text);
-    const QString &folder = input.folder;
-    const QString &path = input.path;
+    fuzz::application();
+    fuzz::settle();
     listFolder();
-    static FakeTableSession *session = [] {
-        auto *s = new FakeTableSession;
-        s->setTablesLoaded();
-        return s;
-    }();
+    static World *world = new World;
+    const QByteArray text = fuzz::bytes(data, size);
+    const QString &folder = world->folder;
+    const QString path = folder + QStringLiteral("/003.watchlist");
+    fuzz::check(fuzz::rewriteFile(path, text), "no scratch file");
     const QString problem = WorkspaceFolder::unreadable(path);
     if (!problem.isEmpty()) {
         fuzz::check(fuzz::readFile(path) == text, "a refused pane file was changed", problem);
         return 0;
     }
-    Pane first(session, path);
-    const PaneState read = first.state();
-    QString error;
-    fuzz::check(first.list->writeToWorkspace(folder, QStringLiteral("004"), &error), "a pane read cannot be written",
-                error);
-    fuzz::check(fuzz::readFile(path) == text, "reading a pane file changed it");
+    const PaneState read = world->read(world->first, path);
     const QString saved = folder + QStringLiteral("/004.watchlist");
+    // Written as into a new workspace folder.
+    QFile::remove(saved);
+    QString error;
+    fuzz::check(world->first.list->writeToWorkspace(folder, QStringLiteral("004"), &error),
+                "a pane read cannot be written", error);
+    fuzz::check(fuzz::stepFileTime(saved), "the pane's file has no time");
+    fuzz::check(fuzz::readFile(path) == text, "reading a pane file changed it");
     const QString again = WorkspaceFolder::unreadable(saved);
     fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);
-    Pane second(session, saved);
-    const PaneState back = second.state();
+    const PaneState back = world->read(world->second, saved);
     fuzz::check(back == read, "a pane file written and read again is another pane",
                 read.text() + QStringLiteral("\n----\n") + back.text());
     return 0;

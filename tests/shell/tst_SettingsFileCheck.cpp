@@ -164,6 +164,33 @@ private slots:
         QCOMPARE(QSettings(path(), QSettings::IniFormat).value(QStringLiteral("a/x")).toInt(), 5);
     }
 
+    // The scratch copies a check parses go with it, from the temporary folder too, whatever the
+    // file held.
+    void checksLeaveNoScratchCopy_data()
+    {
+        unusableFiles_data();
+        QTest::newRow("usable, with a stored value")
+            << QByteArray("[w]\nsize=@Size(640 480)\nbytes=@ByteArray(\\x1\\x2)\npen=@Variant(\\0\\0\\0\\x43\\x1\\xff"
+                          "\\xff\\0\\0\\0\\0\\0\\0\\0\\0)\n")
+            << QString();
+    }
+
+    void checksLeaveNoScratchCopy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        write(path(), bytes);
+        const QString scratch = m_dir.filePath(QStringLiteral("scratch"));
+        QVERIFY(QDir().mkpath(scratch));
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(scratch));
+        const QString problem = SettingsFileCheck::problem(path());
+        qputenv("TMPDIR", tmp);
+        QVERIFY2(reason.isEmpty() ? problem.isEmpty() : problem.contains(reason), qPrintable(problem));
+        QCOMPARE(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(QDir(scratch).removeRecursively());
+    }
+
     // With no temporary or runtime folder to copy into (a full disk, a removed folder), the
     // checks still run, on a copy beside the file, and leave nothing behind: no unchecked value
     // reaches Qt's reader.

@@ -11,6 +11,7 @@
 #include "tables/WatchListFiles.h"
 #include "tables/WatchListWidget.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,28 @@ QStringList shownInstruments(const WatchListWidget &widget)
     shown.sort();
     return shown;
 }
+
+// A device that does not tell how much it holds and gives it in small pieces, as a pipe does.
+class Pipe : public QIODevice
+{
+public:
+    explicit Pipe(const QByteArray &bytes) : m_bytes(bytes) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 size = qMin(qMin<qint64>(maxSize, m_bytes.size() - m_at), qint64(1000));
+        memcpy(data, m_bytes.constData() + m_at, size_t(size));
+        m_at += size;
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
 
 struct Fixture {
     QTemporaryDir dir;
@@ -324,6 +347,31 @@ private slots:
         QVERIFY(files.write(QStringLiteral("Rate %1 %2"), {}));
         QCOMPARE(files.uniqueName(QStringLiteral("Rate %1 %2")), QStringLiteral("Rate %1 %2 (2)"));
         QCOMPARE(files.duplicateName(QStringLiteral("Rate %2"), when), QStringLiteral("Rate %2 from 2026-03-04 050607.089"));
+    }
+
+    // A list's bytes read from memory, or from a device that gives them without telling their
+    // size, are the list its file is.
+    void readsFromADeviceAsFromAFile_data() { readsWithinBounds_data(); }
+    void readsFromADeviceAsFromAFile()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        writeFile(dir.path() + QStringLiteral("/Big"), content);
+        QStringList fromFile;
+        QString fileNotice;
+        QVERIFY(WatchListFiles(dir.path()).read(QStringLiteral("Big"), &fromFile, &fileNotice));
+        QBuffer buffer;
+        buffer.setData(content);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        Pipe pipe(content);
+        for (QIODevice *device : {static_cast<QIODevice *>(&buffer), static_cast<QIODevice *>(&pipe)}) {
+            QStringList symbols;
+            QString notice;
+            QVERIFY(WatchListFiles::readFrom(*device, QStringLiteral("Big"), &symbols, &notice));
+            QCOMPARE(symbols, fromFile);
+            QCOMPARE(notice, fileNotice);
+            QCOMPARE(WatchListFiles::textOf(symbols), fromFile.join(QLatin1Char('\n')).toUtf8());
+        }
     }
 
     void filesAreUtf8AndEmptyListsStayEmpty()
