@@ -435,7 +435,7 @@ IniEdit::IniEdit(const QString &path, Start start) : m_path(path), m_settings(se
     }
     // Read once: what is checked is what is read and what the change is made to.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_problem = QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
         return;
     }
@@ -475,7 +475,7 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
     if (!m_anew && (m_existed || QFileInfo::exists(m_path))) {
         QFile file(m_path);
         QByteArray now;
-        if (file.open(QIODevice::ReadOnly) && file.size() <= SettingsFileCheck::maximumSize)
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && file.size() <= SettingsFileCheck::maximumSize)
             now = file.readAll();
         if (file.isOpen() && file.error() == QFileDevice::NoError && now != m_original) {
             QMap<QString, QVariant> values;

@@ -27,24 +27,44 @@ bool writeFile(const QString &path, const QByteArray &data)
     return FileWriter::write(path, data).ok;
 }
 
+// A folder of one check's scratch copy. It goes with its copy by name (a walk of the folder
+// costs more than the check of a small file); whatever else is in it, by a walk.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(const QString &pattern) : m_dir(pattern) { m_dir.setAutoRemove(false); }
+    ~ScratchFolder()
+    {
+        if (!m_dir.isValid())
+            return;
+        for (const QString &file : qAsConst(m_files))
+            QFile::remove(file);
+        if (!QDir().rmdir(m_dir.path()))
+            m_dir.remove();
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    // The path of a file in the folder, which goes with it.
+    QString filePath(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        m_files.append(path);
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_files;
+};
+
 // A scratch copy of `data`, named `name`: in the temporary folder, else the runtime folder,
 // else in the folder of `nearPath`. The checks parse only such copies: a full or missing
 // temporary folder must not let a file reach Qt's reader unchecked.
 struct ScratchCopy {
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScratchFolder> dir;
     QString path;
-
-    ScratchCopy() = default;
-    ScratchCopy(std::unique_ptr<QTemporaryDir> folder, const QString &file) : dir(std::move(folder)), path(file) {}
-    ScratchCopy(ScratchCopy &&) = default;
-    ScratchCopy &operator=(ScratchCopy &&) = default;
-    // The copy and then its folder, which is then empty: a walk of the folder costs more than
-    // the check of a small file. What else is there still goes with the folder's walk.
-    ~ScratchCopy()
-    {
-        if (dir && !path.isEmpty() && QFile::remove(path) && QDir().rmdir(dir->path()))
-            dir->setAutoRemove(false);
-    }
 };
 
 ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QString &nearPath)
@@ -55,7 +75,7 @@ ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QStri
     for (const QString &place : places) {
         if (place.isEmpty())
             continue;
-        ScratchCopy copy(std::make_unique<QTemporaryDir>(place + QStringLiteral("/.vantorel-check-XXXXXX")), QString());
+        ScratchCopy copy{std::make_unique<ScratchFolder>(place + QStringLiteral("/.vantorel-check-XXXXXX")), QString()};
         if (!copy.dir->isValid())
             continue;
         const QString path = copy.dir->filePath(name);
@@ -67,10 +87,10 @@ ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QStri
     return {};
 }
 
+// Files read whole are read without Qt's buffer, which would take a block larger than most of them.
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
-    // Unbuffered: read whole at once, without a buffer of its own in between.
     return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.readAll() : QByteArray();
 }
 
@@ -229,10 +249,11 @@ private:
 const QLatin1String kStoredPrefixes[] = {QLatin1String("@Variant("), QLatin1String("@DateTime(")};
 const QLatin1String kMaskedPrefixes[] = {QLatin1String("@Xariant("), QLatin1String("@XateTime(")};
 
-// Whether a value as Qt reads it (after its escapes) is one Qt would build by streaming.
-bool isStoredVariant(const QString &value)
+// Whether a value as Qt reads it (after its escapes) is one Qt would build by streaming; with
+// `atMasked`, a value that starts with character 1 had its "@" spelt as an escape.
+bool isStoredVariant(const QString &value, bool atMasked)
 {
-    if (value.startsWith(QChar(1)))
+    if (atMasked && value.startsWith(QChar(1)))
         return true;
     for (const QLatin1String &prefix : kStoredPrefixes)
         if (value.startsWith(prefix))
@@ -241,9 +262,9 @@ bool isStoredVariant(const QString &value)
 }
 
 // Why a value of the file, read as text with its stored variants masked, cannot be built.
-QString storedValueProblem(const QString &value)
+QString storedValueProblem(const QString &value, bool atMasked)
 {
-    if (isStoredVariant(value))
+    if (isStoredVariant(value, atMasked))
         return QStringLiteral("a stored value is written in escapes");
     if (value.startsWith(kMaskedPrefixes[1]))
         return QStringLiteral("it holds a stored date, which is none of ours");
@@ -266,11 +287,14 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text, bool 
     masked.replace("@@Variant(", "@@Wariant(");
     masked.replace("@@DateTime(", "@@WateTime(");
     masked.replace("@Variant(", "@Xariant(");
-    // An "@" spelt as an escape would still make Qt build the value: it is masked to a
-    // character no value of ours starts with, and refused below.
+    // An "@" spelt as an escape would still make Qt build the value: it is masked to character
+    // 1, and a value that then starts with one is refused below. Only then: a text of the user's
+    // may start with character 1 itself (a symbol), and the program writes it back escaped.
     QString unescaped = QString::fromLatin1(masked);
-    unescaped.replace(QRegularExpression(QStringLiteral("\\\\(x0*40(?![0-9a-fA-F])|0*100(?![0-7]))")),
-                      QStringLiteral("\\x1"));
+    const QRegularExpression escapedAt(QStringLiteral("\\\\(x0*40(?![0-9a-fA-F])|0*100(?![0-7]))"));
+    const bool atMasked = unescaped.contains(escapedAt);
+    if (atMasked)
+        unescaped.replace(escapedAt, QStringLiteral("\\x1"));
     masked = unescaped.toLatin1();
     masked.replace("@DateTime(", "@XateTime(");
     const ScratchCopy copy = scratchCopy(QStringLiteral("masked.ini"), masked, path);
@@ -293,7 +317,7 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text, bool 
         for (const QVariant &part : parts) {
             if (part.type() != QVariant::String)
                 continue;
-            const QString problem = storedValueProblem(part.toString());
+            const QString problem = storedValueProblem(part.toString(), atMasked);
             if (!problem.isEmpty())
                 return problem;
         }
@@ -365,7 +389,7 @@ QByteArray asQtIniText(const QByteArray &utf8, const QString &nearPath)
     if (copy.path.isEmpty())
         return QByteArray();
     const QString in = copy.path;
-    QTemporaryDir &scratch = *copy.dir;
+    ScratchFolder &scratch = *copy.dir;
     try {
         QSettings source(in, QSettings::IniFormat);
         source.setIniCodec("UTF-8");
@@ -397,7 +421,7 @@ QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
     if (info.size() > sizeLimit)
         return QStringLiteral("it is larger than %1 MiB").arg(sizeLimit / (1024 * 1024));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)

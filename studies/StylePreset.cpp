@@ -183,7 +183,9 @@ std::optional<StylePreset> StylePreset::readFile(const QString &path, QString *e
         return refuse(translated("%1 cannot be opened: %2.").arg(shown, file.errorString()));
     if (file.size() > SettingsFileCheck::maximumSize)
         return refuse(translated("%1 is larger than any style preset.").arg(shown));
-    std::optional<StylePreset> preset = fromJsonDocument(file.read(SettingsFileCheck::maximumSize + 1));
+    // A file of known size is read at its size, not into a buffer of the largest one taken.
+    const qint64 readSize = file.isSequential() ? SettingsFileCheck::maximumSize + 1 : file.size() + 1;
+    std::optional<StylePreset> preset = fromJsonDocument(file.read(readSize));
     if (!preset)
         return refuse(noPreset);
     return preset;

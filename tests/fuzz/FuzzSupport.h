@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace fuzz {
 
@@ -112,34 +114,10 @@ inline bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-// Steps the file's time of change on by a second from a fixed past, one step per call: Qt keeps
-// an INI file it read by its path, size and that time, and a file of the same path and size
-// rewritten within a millisecond would be read from the cache.
-inline bool stepFileTime(const QString &path)
-{
-    static qint64 stamp = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    stamp += 1000;
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite)
-           && file.setFileTime(QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC), QFileDevice::FileModificationTime);
-}
-
-// The file written anew under the same path, for a target that reads one file per input
-// without a fresh folder each time.
-inline bool rewriteFile(const QString &path, const QByteArray &data)
-{
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-            return false;
-    }
-    return stepFileTime(path);
-}
-
 inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.readAll() : QByteArray();
 }
 
 inline QByteArray bytes(const uint8_t *data, size_t size)
@@ -159,6 +137,53 @@ inline void check(bool ok, const char *what, const QString &detail = QString())
 {
     if (!ok)
         fail(what, detail);
+}
+
+// A folder of the process, made once, for the files a target rewrites in place at every input.
+inline const QString &inPlaceFolder()
+{
+    static const QString folder = [] {
+        const QString f = scratch() + QStringLiteral("/in-place");
+        QDir().mkpath(f);
+        return f;
+    }();
+    return folder;
+}
+
+// Sets the time of change of the file at path one second past the last one set. Qt keeps INI
+// files it has read by path and takes one again unread when its size and time of change (in ms)
+// are the same: a file rewritten in place (by a target, or by the program in place of the last
+// input's) must never look unchanged.
+inline bool newStamp(const QString &path)
+{
+    static qint64 stamp = 1000000000; // 2001, and one second more at each write
+    ++stamp;
+    const struct timespec times[2] = {{time_t(stamp), 0}, {time_t(stamp), 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Writes `data` to the file at path in place (no scratch file, no sync: a target's own file in
+// memory), with a new time of change.
+inline bool rewriteFile(const QString &path, const QByteArray &data)
+{
+    return writeFile(path, data) && newStamp(path);
+}
+
+// The path of a file named `name` in inPlaceFolder().
+inline QString inPlacePath(const QString &name)
+{
+    return inPlaceFolder() + QLatin1Char('/') + name;
+}
+
+// The path of a file in inPlaceFolder() that holds `text`, for a reader that takes a path: the
+// file is rewritten in place at every input, no folder is made or removed.
+inline QString inPlaceFile(const QString &name, const QByteArray &text)
+{
+    application();
+    settle();
+    const QString path = inPlacePath(name);
+    check(rewriteFile(path, text), "no scratch file");
+    return path;
 }
 
 // The set-up of a target that reads one file: the application, a fresh folder for the input

@@ -12,6 +12,8 @@ QByteArray roundTrip(const QVector<PriceAlertItem *> &alerts, const QString &pat
 {
     QString error;
     fuzz::check(PriceAlertFile::write(path, alerts, &error), "alerts read from a file cannot be written", error);
+    // Written in place of the last input's: never the same file to Qt's cache of INI files.
+    fuzz::newStamp(path);
     return fuzz::readFile(path);
 }
 
@@ -22,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 256 * 1024)
         return 0;
     const QByteArray text = fuzz::bytes(data, size);
-    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("alarms.ini"), text);
-    const QString &folder = input.folder;
-    const QString &path = input.path;
+    const QString path = fuzz::inPlaceFile(QStringLiteral("alarms.ini"), text);
+    const QString once = fuzz::inPlacePath(QStringLiteral("alarms-once.ini"));
+    const QString twice = fuzz::inPlacePath(QStringLiteral("alarms-twice.ini"));
 
     QVector<PriceAlertItem *> alerts;
     QString error;
@@ -34,14 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::check(fuzz::readFile(path) == text, "a refused alert file was changed");
         return 0;
     }
-    const QByteArray once = roundTrip(alerts, folder + QStringLiteral("/once.ini"));
+    const QByteArray onceText = roundTrip(alerts, once);
     qDeleteAll(alerts);
     alerts.clear();
-    fuzz::check(PriceAlertFile::read(folder + QStringLiteral("/once.ini"), &alerts, &error),
-                "the program's own alert file is refused", error);
-    const QByteArray twice = roundTrip(alerts, folder + QStringLiteral("/twice.ini"));
+    fuzz::check(PriceAlertFile::read(once, &alerts, &error), "the program's own alert file is refused", error);
+    const QByteArray twiceText = roundTrip(alerts, twice);
     qDeleteAll(alerts);
-    fuzz::check(once == twice, "the program's own alert file reads to other alerts",
-                QString::fromUtf8(once + "\n----\n" + twice));
+    fuzz::check(onceText == twiceText, "the program's own alert file reads to other alerts",
+                QString::fromUtf8(onceText + "\n----\n" + twiceText));
     return 0;
 }

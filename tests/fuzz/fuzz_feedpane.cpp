@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QSettings settings(saved, QSettings::IniFormat);
         pane.write(settings);
     }
-    fuzz::check(fuzz::stepFileTime(saved), "the pane's file has no time");
+    fuzz::check(fuzz::newStamp(saved), "the pane's file has no time");
     const QString again = WorkspaceFolder::unreadable(saved);
     fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);
     QSettings settings(saved, QSettings::IniFormat);

@@ -11,6 +11,7 @@
 #include "webapi/PriceStreamServer.h"
 #include "webapi/WebQueryRequestHandlerFactory.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -118,40 +119,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray request = fuzz::bytes(data, size);
     const int fd = connectTo(a.server.serverPort());
     fuzz::check(fd >= 0, "no client socket");
+    QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance();
     QByteArray answer;
     int sent = 0;
     bool closed = false;
+    int idleRounds = 0;
     QElapsedTimer clock;
     clock.start();
-    int quietRounds = 0;
-    // Send, and read until the server closes, its answers are whole and nothing more comes for a
-    // few rounds of the event loop (the server runs on this thread, so a round with no news is
-    // one in which it had nothing to send), or a second has passed (a request left unfinished,
-    // a stream).
-    while (!closed && clock.elapsed() < 1000) {
+    // Send, and read, until the server has nothing left to do: all is sent, and two passes of
+    // the event loop (the server runs on this thread) had nothing to handle while nothing came
+    // back. A request left unfinished then waits for bytes that do not come, an answer for a
+    // broker that does not answer, a stream for its next tick: the client goes, as one would.
+    // Nothing waits for a clock, so an input costs what the server does with it.
+    while (!closed && idleRounds < 2 && clock.elapsed() < 1000) {
+        bool busy = false;
         if (sent < request.size()) {
             const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
-            if (n > 0)
+            if (n > 0) {
                 sent += int(n);
+                busy = true;
+            }
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ++quietRounds;
+        if (loop->processEvents(QEventLoop::AllEvents))
+            busy = true;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n > 0) {
                 answer.append(buffer, int(n));
-                quietRounds = 0;
+                busy = true;
                 continue;
             }
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
                 closed = true;
             break;
         }
-        int complete = 0;
-        if (sent == request.size() && !answer.isEmpty() && quietRounds >= 5 && wellFormed(answer, &complete)
-            && complete > 0)
-            break;
+        idleRounds = busy || sent < request.size() ? 0 : idleRounds + 1;
     }
     ::close(fd);
     int complete = 0;
@@ -160,8 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The server lets go of the connection of a client that has gone.
     QElapsedTimer gone;
     gone.start();
-    while (a.server.httpServer()->connectionCount() > 0 && gone.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (a.server.httpServer()->connectionCount() > 0 && gone.elapsed() < 5000) {
+        loop->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     fuzz::check(a.server.httpServer()->connectionCount() == 0, "a connection outlived its client");
     return 0;
 }

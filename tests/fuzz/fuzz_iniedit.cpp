@@ -64,13 +64,12 @@ QVariant valueOf(int which, const QByteArray &text)
 // directly, from a file in memory: the same reading without the check's scratch folders.
 bool readBack(const QString &folder, const QByteArray &text, QMap<QString, QVariant> *values)
 {
-    static int serial = 0;
-    // A new name each time: Qt caches INI files by name.
-    const QString path = folder + QStringLiteral("/edit-") + QString::number(++serial) + QStringLiteral(".ini");
+    // One file rewritten in place, a new time of change each time: Qt caches INI files by name.
+    const QString path = folder + QStringLiteral("/edit.ini");
     if (text.contains('@') || text.contains('\\'))
         return SettingsFileCheck::problemOfFile(path, text, nullptr, values).isEmpty();
     bool utf8 = false;
-    fuzz::check(fuzz::writeFile(path, IniEdit::qtReadable(text, &utf8)), "no scratch file");
+    fuzz::check(fuzz::rewriteFile(path, IniEdit::qtReadable(text, &utf8)), "no scratch file");
     bool ok = false;
     {
         QSettings settings(path, QSettings::IniFormat);
@@ -80,7 +79,6 @@ bool readBack(const QString &folder, const QByteArray &text, QMap<QString, QVari
         ok = settings.status() == QSettings::NoError;
         *values = ok ? IniEdit::values(settings) : QMap<QString, QVariant>();
     }
-    QFile::remove(path);
     return ok;
 }
 

@@ -1,10 +1,11 @@
 // Any INI text as a settings file of the user's (config.ini, accounts.ini): the check the
 // program runs before it reads one. A file the check refuses is set aside whole, with a reason
-// in words; a file it takes keeps every setting when the program rewrites it through Qt, and
-// is taken again after.
+// in words; a file it takes keeps every setting when the program rewrites it (IniEdit, the one
+// way the program changes an INI file), and is taken again after.
 
 #include "FuzzSupport.h"
 
+#include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 
 #include <QDir>
@@ -37,9 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 256 * 1024)
         return 0;
     const QByteArray text = fuzz::bytes(data, size);
-    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("config.ini"), text);
-    const QString &folder = input.folder;
-    const QString &path = input.path;
+    // The file in a folder of its own, rewritten in place: a refused file is set aside beside it.
+    static const QString folder = [] {
+        const QString f = fuzz::inPlaceFolder() + QStringLiteral("/settings");
+        QDir().mkpath(f);
+        return f;
+    }();
+    const QString path = fuzz::inPlaceFile(QStringLiteral("settings/config.ini"), text);
 
     const QString notice = SettingsFileCheck::keepAsideIfUnusable(path);
     if (!notice.isEmpty()) {
@@ -48,23 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QStringList aside = QDir(folder).entryList(QDir::Files);
         fuzz::check(aside.size() == 1 && aside.first().startsWith(QStringLiteral("config.ini.unreadable-")),
                     "a refused file was not kept beside itself", aside.join(QLatin1Char(' ')));
-        fuzz::check(fuzz::readFile(folder + QLatin1Char('/') + aside.first()) == text,
-                    "a refused file was changed", notice);
+        const QString asidePath = folder + QLatin1Char('/') + aside.first();
+        fuzz::check(fuzz::readFile(asidePath) == text, "a refused file was changed", notice);
+        QFile::remove(asidePath);
         return 0;
     }
-    // Taken: it reads whole, and the program's own rewrite (a setting changed, Qt writing the
-    // file anew) keeps every setting of the user's and is taken again.
-    // The second check (the one every writer asks) says the same of the same file.
-    fuzz::check(SettingsFileCheck::mayRewrite(path), "a taken file may not be rewritten (a second check differs)");
+    // Taken: it reads whole, and the program's own rewrite (a setting changed) keeps every
+    // setting of the user's and is taken again. The check every writer asks first says the same
+    // of the same file.
     QMap<QString, QByteArray> before = contents(path);
     {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("save/autoSave"), true);
-        settings.sync();
-        fuzz::check(settings.status() == QSettings::NoError, "a taken file could not be rewritten");
+        IniEdit edit(path);
+        fuzz::check(edit.problem().isEmpty(), "a taken file may not be rewritten (a second check differs)",
+                    edit.problem());
+        edit.settings()->setValue(QStringLiteral("save/autoSave"), true);
+        const FileWriteResult written = edit.commit();
+        fuzz::check(written.ok, "a taken file could not be rewritten", written.reason);
     }
     const QString problem = SettingsFileCheck::problem(path);
-    fuzz::check(problem.isEmpty(), "a taken file rewritten by Qt is refused", problem);
+    fuzz::check(problem.isEmpty(), "a taken file rewritten by the program is refused", problem);
     QMap<QString, QByteArray> after = contents(path);
     after.remove(QStringLiteral("save/autoSave"));
     before.remove(QStringLiteral("save/autoSave"));

@@ -20,6 +20,8 @@ void checkWrittenAs(const StylePreset &preset, const QString &path, bool ini)
     const bool written = ini ? preset.writeIniFile(path, &error) : preset.writeJsonFile(path, &error);
     fuzz::check(written, ini ? "a preset read cannot be written as INI" : "a preset read cannot be written as JSON",
                 error);
+    // Written in place of the last input's: never the same file to Qt's cache of INI files.
+    fuzz::newStamp(path);
     const std::optional<StylePreset> again = StylePreset::readFile(path);
     fuzz::check(bool(again), ini ? "the program's own INI preset is refused" : "the program's own JSON preset is refused",
                 QString::fromUtf8(fuzz::readFile(path)));
@@ -37,15 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray text = fuzz::bytes(data, size);
     // Odd sizes as the INI form, even ones as JSON: each reader sees every input shape.
-    const fuzz::InputFile input =
-        fuzz::inputFile(size % 2 ? QStringLiteral("mine.ini") : QStringLiteral("mine.json"), text);
-    const QString &folder = input.folder;
-    const QString &path = input.path;
+    const QString path = fuzz::inPlaceFile(size % 2 ? QStringLiteral("mine.ini") : QStringLiteral("mine.json"), text);
     const std::optional<StylePreset> preset = StylePreset::readFile(path);
     fuzz::check(fuzz::readFile(path) == text, "reading a preset changed its file");
     if (!preset)
         return 0;
-    checkWrittenAs(*preset, folder + QStringLiteral("/saved.json"), false);
-    checkWrittenAs(*preset, folder + QStringLiteral("/saved.ini"), true);
+    checkWrittenAs(*preset, fuzz::inPlacePath(QStringLiteral("saved.json")), false);
+    checkWrittenAs(*preset, fuzz::inPlacePath(QStringLiteral("saved.ini")), true);
     return 0;
 }

@@ -24,9 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("mine.swatches"), fuzz::bytes(data, size));
-    const QString &folder = input.folder;
-    const QString &path = input.path;
+    const QString path = fuzz::inPlaceFile(QStringLiteral("mine.swatches"), fuzz::bytes(data, size));
     applySwatches();
     const QVector<QRgb> defaults = palette();
     if (!loadSwatches(path).isEmpty()) {
@@ -36,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QVector<QRgb> loaded = palette();
     for (QRgb rgb : loaded)
         fuzz::check(qAlpha(rgb) == 255, "a slot is not opaque");
-    const QString saved = folder + QStringLiteral("/saved.swatches");
-    saveSwatches(saved);
+    // Saved as a new file, as the save of a new name: the last input's goes first.
+    const QString saved = fuzz::inPlacePath(QStringLiteral("saved.swatches"));
+    QFile::remove(saved);
+    fuzz::check(saveSwatches(saved).ok, "the palette cannot be saved");
+    fuzz::newStamp(saved);
     applySwatches();
     fuzz::check(loadSwatches(saved).isEmpty(), "the program's own swatches file is refused");
     fuzz::check(palette() == loaded, "the palette saved and loaded again is another palette");

@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     fuzz::check(world->first.list->writeToWorkspace(folder, QStringLiteral("004"), &error),
                 "a pane read cannot be written", error);
-    fuzz::check(fuzz::stepFileTime(saved), "the pane's file has no time");
+    fuzz::check(fuzz::newStamp(saved), "the pane's file has no time");
     fuzz::check(fuzz::readFile(path) == text, "reading a pane file changed it");
     const QString again = WorkspaceFolder::unreadable(saved);
     fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "common/WriterFaults.h"
+#include "shell/IniEdit.h"
 #include "shell/SettingsFileCheck.h"
 
 #include <QColor>
@@ -102,6 +103,38 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("window/state")).toByteArray(), QByteArray("\x1\xd9\xd0\xcb\0\x3", 6));
     }
 
+    // A text may start with character 1 (a symbol of the alert file read as the user wrote it),
+    // raw or escaped as the program writes it back: it is text, not a stored value.
+    void textsStartingWithCharacterOneAreUsable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("raw") << QByteArray("[0]\nsymbol=\x01\x00\x00\t/U\n", 18);
+        QTest::newRow("escaped as hex") << QByteArray("[0]\nsymbol=\\x1\\0\\0\\t/U\n");
+        QTest::newRow("escaped as hex with zeros") << QByteArray("[0]\nsymbol=\\x01/A\n");
+        QTest::newRow("escaped as octal") << QByteArray("[0]\nsymbol=\\001A\n");
+        QTest::newRow("in a list") << QByteArray("[0]\nsymbols=a, \\x1\n");
+    }
+
+    void textsStartingWithCharacterOneAreUsable()
+    {
+        QFETCH(QByteArray, bytes);
+        write(path(), bytes);
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+    }
+
+    // What the program writes of such a text, it takes again.
+    void writtenTextStartingWithCharacterOneIsUsable()
+    {
+        const QString symbol = QString(QChar(1)) + QStringLiteral("EUR/USD");
+        {
+            IniEdit file(path(), IniEdit::Anew);
+            file.settings()->setValue(QStringLiteral("0/symbol"), symbol);
+            QVERIFY(file.commit().ok);
+        }
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+        QCOMPARE(QSettings(path(), QSettings::IniFormat).value(QStringLiteral("0/symbol")).toString(), symbol);
+    }
+
     void missingAndEmptyFilesAreUsable()
     {
         QCOMPARE(SettingsFileCheck::problem(path()), QString());
@@ -138,6 +171,8 @@ private slots:
             << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
         QTest::newRow("stored value spelt in escapes")
             << QByteArray("[d]\npen=\\x40Variant(\\0\\0\\0MQ)\n") << "escapes";
+        QTest::newRow("stored value spelt in escapes beside a character 1")
+            << QByteArray("[d]\nsymbol=\\x1/A\npen=\\100Variant(\\0\\0\\0MQ)\n") << "escapes";
         QTest::newRow("stored date") << QByteArray("[d]\nwhen=@DateTime(\\0\\0\\0\\x10\\0)\n") << "date";
         QTest::newRow("line without a key")
             << QByteArray("[a]\nx=1\njunk line\ny=2\n") << "INI form: line 3 (\"junk line\") is no key, group nor comment";
