@@ -5,7 +5,6 @@
 #include "workspace/WorkspaceFolder.h"
 
 #include "shell/FileWriter.h"
-#include "shell/RecoverableRemoval.h"
 #include "shell/IniEdit.h"
 
 #include <QCoreApplication>
@@ -654,34 +653,22 @@ QStringList scriptStudies(const QString &folder)
     return names;
 }
 
-bool removeScriptStudies(const QString &folder, QString *reason, QStringList *removedCharts)
+bool removeScriptStudies(const QString &folder, QString *reason)
 {
     bool ok = true;
     for (const QString &file : QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name)) {
         // Rewritten by Qt, such a file would lose what Qt cannot read; it is left as it came.
-        const QString path = folder + QLatin1Char('/') + file;
-        if (!WorkspaceFolder::unreadable(path).isEmpty())
+        if (!WorkspaceFolder::unreadable(folder + QLatin1Char('/') + file).isEmpty())
             continue;
-        IniEdit edit(path);
+        IniEdit edit(folder + QLatin1Char('/') + file);
         QSettings &settings = *edit.settings();
-        bool removed = false;
         for (const QString &group : {QStringLiteral("indicators"), QStringLiteral("overlays")}) {
             settings.beginGroup(group);
             for (const QString &study : settings.childGroups()) {
-                if (settings.value(study + QStringLiteral("/type")).toString() == QLatin1String("js")) {
+                if (settings.value(study + QStringLiteral("/type")).toString() == QLatin1String("js"))
                     settings.remove(study);
-                    removed = true;
-                }
             }
             settings.endGroup();
-        }
-        // A chart of nothing but script studies is no chart without them: a file without a
-        // setting would be set aside as unreadable at the open. It goes whence it can come back.
-        if (removed && settings.allKeys().isEmpty()
-            && RecoverableRemoval::remove(path, folder).isValid()) {
-            if (removedCharts)
-                removedCharts->append(file);
-            continue;
         }
         const FileWriteResult written = edit.commit();
         if (!written.ok && ok && reason)

@@ -89,7 +89,6 @@ QString entryNameRefusal(const QString &name);
 // The script studies (file names) that the folder's chart files attach.
 QStringList scriptStudies(const QString &folder);
 // Takes the script studies out of the folder's chart files; false, with the reason, when a
-// chart file that attaches one could not be changed. A chart file that held nothing else is
-// removed (to the trash, whence it can come back), its name added to *removedCharts.
-bool removeScriptStudies(const QString &folder, QString *reason = nullptr, QStringList *removedCharts = nullptr);
+// chart file that attaches one could not be changed.
+bool removeScriptStudies(const QString &folder, QString *reason = nullptr);
 } // namespace WorkspaceArchive

@@ -287,9 +287,7 @@ QString WorkspaceManagerDialog::importWorkspace()
                        "opens? No removes them from the workspace.")
                         .arg(name, scripts.join(QLatin1Char('\n'))))) {
         QString why;
-        QStringList emptied;
-        if (!WorkspaceArchive::removeScriptStudies(folder, &why, &emptied)
-            || !WorkspaceArchive::scriptStudies(folder).isEmpty()) {
+        if (!WorkspaceArchive::removeScriptStudies(folder, &why) || !WorkspaceArchive::scriptStudies(folder).isEmpty()) {
             // A declined script never runs: a workspace it cannot be taken out of is not opened,
             // and not kept where it could be opened later.
             if (why.isEmpty())
@@ -308,11 +306,6 @@ QString WorkspaceManagerDialog::importWorkspace()
                               .arg(name, why, notRemoved));
             return {};
         }
-        if (!emptied.isEmpty())
-            showWarning(tr("Import Workspace"),
-                        tr("These charts of \"%1\" held nothing but script studies and went with them (to the trash, or "
-                           "the profile's deleted folder):\n\n%2")
-                            .arg(name, emptied.join(QLatin1Char('\n'))));
     }
     return name;
 }

@@ -354,13 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 && WorkspaceFolder::unreadable(folder + QLatin1Char('/') + it.key()).isEmpty())
                 readable.append(it.key());
         }
-        QStringList emptied;
-        fuzz::check(WorkspaceArchive::removeScriptStudies(folder, nullptr, &emptied),
-                    "script studies could not be taken out");
-        // A chart of nothing but script studies goes with them, and is named.
-        for (const QString &name : qAsConst(emptied))
-            fuzz::check(imported.contains(name) && !QFileInfo::exists(folder + QLatin1Char('/') + name),
-                        "a chart named as removed with its script studies is there", name);
+        fuzz::check(WorkspaceArchive::removeScriptStudies(folder), "script studies could not be taken out");
         fuzz::check(WorkspaceArchive::scriptStudies(folder).isEmpty(), "a script study is left after taking them out",
                     WorkspaceArchive::scriptStudies(folder).join(QLatin1Char(' ')));
         for (const QString &name : readable) {

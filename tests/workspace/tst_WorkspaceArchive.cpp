@@ -3,7 +3,6 @@
 #include "common/TestMain.h"
 
 #include "workspace/WorkspaceArchive.h"
-#include "workspace/WorkspaceFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -534,47 +533,6 @@ private slots:
         QVERIFY(WorkspaceArchive::scriptStudies(dir.path()).isEmpty());
         QSettings chart(dir.path() + "/001eurusd-H1.chart", QSettings::IniFormat);
         QCOMPARE(chart.value("indicators/000/name").toString(), QStringLiteral("RSI"));
-    }
-
-    // A chart file of nothing but script studies, one, two or three of them, is no chart
-    // without them: it goes where it can come back and is named; the others stay readable.
-    void chartsOfOnlyScriptStudiesGoWithThem_data()
-    {
-        QTest::addColumn<int>("studies");
-        QTest::newRow("one") << 1;
-        QTest::newRow("two") << 2;
-        QTest::newRow("three") << 3;
-    }
-    void chartsOfOnlyScriptStudiesGoWithThem()
-    {
-        QFETCH(int, studies);
-        QTemporaryDir dir;
-        {
-            QSettings only(dir.path() + "/002gbpusd-m5.chart", QSettings::IniFormat);
-            for (int i = 0; i < studies; ++i) {
-                only.setValue(QStringLiteral("overlays/00%1/name").arg(i), QStringLiteral("S%1.js").arg(i));
-                only.setValue(QStringLiteral("overlays/00%1/type").arg(i), "js");
-            }
-            QSettings other(dir.path() + "/001eurusd-H1.chart", QSettings::IniFormat);
-            other.setValue("chart/symbol", "EUR/USD");
-            other.setValue("indicators/000/name", "Grab.js");
-            other.setValue("indicators/000/type", "js");
-        }
-        // Junk Qt passes over is no setting either.
-        QFile junk(dir.path() + "/002gbpusd-m5.chart");
-        QVERIFY(junk.open(QIODevice::Append));
-        junk.write("[chart]'ss'0?type=\x15" "b\n");
-        junk.close();
-        QCOMPARE(WorkspaceFolder::unreadable(dir.path() + "/002gbpusd-m5.chart"), QString());
-        QStringList removed;
-        QString reason;
-        QVERIFY(WorkspaceArchive::removeScriptStudies(dir.path(), &reason, &removed));
-        QCOMPARE(removed, QStringList{"002gbpusd-m5.chart"});
-        QVERIFY(!QFile::exists(dir.path() + "/002gbpusd-m5.chart"));
-        QVERIFY(WorkspaceArchive::scriptStudies(dir.path()).isEmpty());
-        QCOMPARE(WorkspaceFolder::unreadable(dir.path() + "/001eurusd-H1.chart"), QString());
-        QCOMPARE(QSettings(dir.path() + "/001eurusd-H1.chart", QSettings::IniFormat).value("chart/symbol").toString(),
-                 QStringLiteral("EUR/USD"));
     }
 
     // An imported chart file that Qt cannot read whole names no script study and is left as it
