@@ -670,6 +670,13 @@ bool removeScriptStudies(const QString &folder, QString *reason)
             }
             settings.endGroup();
         }
+        // A chart whose studies were all script studies is still a chart: left without a key,
+        // its file would be taken for an empty one and set aside at the read. It keeps the
+        // symbol and interval the read takes from it, none as before.
+        if (settings.allKeys().isEmpty()) {
+            settings.setValue(QStringLiteral("chart/symbol"), QString());
+            settings.setValue(QStringLiteral("chart/interval"), QString());
+        }
         const FileWriteResult written = edit.commit();
         if (!written.ok && ok && reason)
             *reason = written.reason;

@@ -136,6 +136,13 @@ QString unreadable(const QString &path)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return tr("it cannot be read (%1)").arg(file.errorString());
+    return unreadableText(data, path);
+}
+
+QString unreadableText(const QByteArray &data, const QString &path)
+{
+    if (data.size() > SettingsFileCheck::maximumDocumentSize)
+        return tr("it is larger than %1 MiB").arg(SettingsFileCheck::maximumDocumentSize / (1024 * 1024));
     if (data.contains('\0'))
         return tr("it holds binary data");
     if (endsInsideAValue(data))

@@ -52,6 +52,9 @@ QVector<PaneFile> paneFiles(const QString &folder);
 // middle of a value (cut short). What Qt reads whole, such as a file of an older save or one
 // edited by hand, can be read.
 QString unreadable(const QString &path);
+// The same check of a pane file's bytes (`path`, where given, only names it and places the
+// check's scratch copy): the one the file's read runs once it has the bytes.
+QString unreadableText(const QByteArray &data, const QString &path = QString());
 // A pane file that cannot be read is moved aside, beside it under a name that no save or read
 // takes up, so that no save writes over it; a byte-order mark is dropped first. The text to
 // tell the user, empty when the file can be read.

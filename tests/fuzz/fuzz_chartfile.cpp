@@ -1,49 +1,94 @@
-// Any text as a chart file of a workspace: the check the workspace read runs first, then the
-// chart read as a start reads it (its studies, the study groups it keeps without a study, the
-// drawings of every pane), laid out and drawn once. A file the check refuses is left as it was
-// with a reason; a file it takes is written back, and what is written is taken too and reads to
-// a chart that writes the same file again.
+// Any text as a chart file of a workspace, through what the chart read makes of it short of the
+// chart window: the check the workspace read runs first, then each study group (the record a
+// study is made from, or the group the chart keeps when it cannot make one), the check of the
+// splitter state, and the drawings of the price pane and of every study pane's group, placed on
+// a pane as the read places them. What is taken is written back as a save writes it; what is
+// written reads again to the same and writes the same file again. The pane lives for the
+// process and is never drawn: each input pays for its own text, not for a chart's widgets. The
+// whole chart window on the same files is the replay of chartfile_window.
 
 #include "FuzzSupport.h"
 
-#include "chartwindow/ChartFixture.h"
-
-#include "chartwindow/ChartFile.h"
-#include "chartwindow/ChartStudyFactory.h"
-#include "chartwindow/ChartStudyReader.h"
-#include "chartwindow/QTAChartChart.h"
+#include "chart/QTAChartPlot.h"
+#include "chart/interaction/ChartPaneToolSet.h"
+#include "chartwindow/ChartDrawingsFile.h"
+#include "chartwindow/ChartStudyRecord.h"
+#include "chartwindow/KeptChartStudy.h"
+#include "shell/StoredStateCheck.h"
 #include "workspace/WorkspaceFolder.h"
 
-#include <QDir>
 #include <QSettings>
 
 namespace {
 
-ChartFixture &fixture()
+QTAChartPlot &pane()
 {
-    static ChartFixture *f = new ChartFixture;
-    return *f;
+    static QTAChartPlot *p = [] {
+        fuzz::application();
+        auto *plot = new QTAChartPlot;
+        ChartPaneToolSet::attach(plot);
+        return plot;
+    }();
+    return *p;
 }
 
-// The chart of a file, made as the workspace read makes it.
-std::unique_ptr<QTAChartChart> readChart(const QString &path)
+// The drawings of the current group, placed on the pane and written back from it.
+void copyDrawings(QSettings &from, QSettings &to)
 {
-    QSettings settings(path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("chart"));
-    const QString symbol = settings.value(QStringLiteral("symbol")).toString();
-    const QString interval = settings.value(QStringLiteral("interval")).toString();
-    settings.endGroup();
-    std::unique_ptr<QTAChartChart> chart = fixture().makeChart(symbol, interval.isEmpty() ? QStringLiteral("m5") : interval);
-    static const ChartStudyFactory factory;
-    ChartStudyReader::readChartFile(settings, chart.get(), factory);
-    return chart;
+    ChartDrawingsFile::readDrawings(from, &pane());
+    ChartDrawingsFile::writeDrawings(to, &pane());
+    pane().removeAllDrawingTools();
 }
 
-QString onlyFile(const QString &folder)
+// The study groups of one section: a script study (none can be made here) is kept as the chart
+// keeps it, drawings and all; any other is written from its record, its pane's drawings with it.
+void copyStudies(QSettings &from, QSettings &to, const QString &section)
 {
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.chart")}, QDir::Files);
-    fuzz::check(files.size() == 1, "a chart write left no single file", files.join(QLatin1Char(' ')));
-    return folder + QLatin1Char('/') + files.first();
+    const KeptChartStudy::Section kind = section == QLatin1String("indicators") ? KeptChartStudy::Panes
+                                                                                : KeptChartStudy::Overlays;
+    from.beginGroup(section);
+    to.beginGroup(section);
+    const QStringList groups = ChartStudyRecord::orderedChildGroups(from);
+    for (int i = 0; i < groups.size(); ++i) {
+        from.beginGroup(groups.at(i));
+        to.beginGroup(ChartStudyRecord::groupName(i));
+        const ChartStudyRecord record = ChartStudyRecord::read(from);
+        if (record.type == QLatin1String("js")) {
+            const KeptChartStudy kept = KeptChartStudy::read(from, kind, i);
+            kept.writeStudy(to);
+            if (kind == KeptChartStudy::Panes)
+                kept.writeDrawings(to);
+        } else {
+            record.write(to);
+            if (kind == KeptChartStudy::Panes)
+                copyDrawings(from, to);
+        }
+        to.endGroup();
+        from.endGroup();
+    }
+    to.endGroup();
+    from.endGroup();
+}
+
+// What the read takes of the file at `from`, written to the file at `to`.
+void copyChartFile(const QString &from, const QString &to)
+{
+    QSettings in(from, QSettings::IniFormat);
+    QSettings out(to, QSettings::IniFormat);
+    const QString sizes = QStringLiteral("splitterSizes");
+    if (in.contains(sizes)) {
+        const QByteArray state = in.value(sizes).toByteArray();
+        if (StoredStateCheck::problem(StoredStateCheck::Splitter, state).isEmpty())
+            out.setValue(sizes, state);
+        else
+            fuzz::check(!StoredStateCheck::notice(StoredStateCheck::Splitter, sizes, state).isEmpty(),
+                        "a refused splitter state is refused without a word");
+    }
+    copyStudies(in, out, QStringLiteral("indicators"));
+    copyStudies(in, out, QStringLiteral("overlays"));
+    copyDrawings(in, out);
+    out.sync();
+    fuzz::check(out.status() == QSettings::NoError, "what a chart file gave cannot be written");
 }
 
 } // namespace
@@ -52,40 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
+    pane();
     const QByteArray text = fuzz::bytes(data, size);
-    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("001eur-usd-m5.chart"), text);
-    const QString &folder = input.folder;
-    const QString &path = input.path;
-
-    const QString problem = WorkspaceFolder::unreadable(path);
-    if (!problem.isEmpty()) {
-        fuzz::check(fuzz::readFile(path) == text, "a refused chart file was changed", problem);
+    if (!WorkspaceFolder::unreadableText(text).isEmpty())
         return 0;
-    }
-
-    QString error;
-    const QString once = folder + QStringLiteral("/once");
-    const QString twice = folder + QStringLiteral("/twice");
-    QDir().mkpath(once);
-    QDir().mkpath(twice);
-    {
-        std::unique_ptr<QTAChartChart> chart = readChart(path);
-        chart->resize(320, 240);
-        chart->grab();
-        fuzz::check(ChartFile::writeToWorkspace(chart.get(), once, QStringLiteral("001"), &error),
-                    "a chart read from a file cannot be written", error);
-    }
-    const QString written = onlyFile(once);
-    const QString again = WorkspaceFolder::unreadable(written);
-    fuzz::check(again.isEmpty(), "the chart's own file is refused", again);
-    {
-        std::unique_ptr<QTAChartChart> chart = readChart(written);
-        fuzz::check(ChartFile::writeToWorkspace(chart.get(), twice, QStringLiteral("001"), &error),
-                    "a chart read from its own file cannot be written", error);
-    }
-    const QByteArray first = fuzz::readFile(written);
-    const QByteArray second = fuzz::readFile(onlyFile(twice));
-    fuzz::check(first == second, "the chart's own file reads to another chart",
+    // Qt reads settings from files only.
+    const fuzz::InputFile input = fuzz::inputFile(QStringLiteral("001eur-usd-m5.chart"), text);
+    const QString once = input.folder + QStringLiteral("/once.chart");
+    const QString twice = input.folder + QStringLiteral("/twice.chart");
+    copyChartFile(input.path, once);
+    const QByteArray first = fuzz::readFile(once);
+    const QString again = WorkspaceFolder::unreadableText(first);
+    fuzz::check(again.isEmpty() || first.isEmpty(), "what a chart file gave is refused", again);
+    copyChartFile(once, twice);
+    const QByteArray second = fuzz::readFile(twice);
+    fuzz::check(first == second, "what a chart file gave reads to another chart",
                 QString::fromUtf8(first + "\n----\n" + second));
     return 0;
 }

@@ -1,13 +1,16 @@
 // Any text a user, a file or a script gives a label (a text drawing, a study's name, a line
 // marker, the data tip, the console): what the program writes of it is laid out by Qt at a
 // label's width quickly and within a thread's small stack, as a paint would lay it out, and
-// writing it again changes nothing.
+// writing it again changes nothing. One input in four goes through Qwt's engine too.
 
 #include "FuzzSupport.h"
 
+#include "chart/CachedRichTextEngine.h"
 #include "chart/RichTextRewrite.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTextDocument>
 #include <QThread>
 
@@ -99,7 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qint64 elapsed = 0;
     QMetaObject::invokeMethod(layoutThread(), [&] { elapsed = layoutMs(written); }, Qt::BlockingQueuedConnection);
     fuzz::check(elapsed <= kLayoutMs, "a rewritten text takes long to lay out", QString::number(elapsed));
-    // The chart's labels take it through Qwt.
-    RichTextRewrite::qwtText(text).textSize(QFont());
+    // The chart's labels take it through Qwt, whose engine lays it out again, three times over:
+    // tried on one input in four, picked by its bytes so that a finding replays. The engine
+    // keeps what it laid out; it is emptied for the next input, which must not find this one's
+    // layout (nor the fuzzer take what the engine keeps for a leak and check the whole heap).
+    if (qHash(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size))) % 4 == 0) {
+        RichTextRewrite::qwtText(text).textSize(QFont());
+        if (CachedRichTextEngine *engine = CachedRichTextEngine::installed())
+            engine->clear();
+    }
     return 0;
 }

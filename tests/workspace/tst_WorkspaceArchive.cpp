@@ -3,9 +3,11 @@
 #include "common/TestMain.h"
 
 #include "workspace/WorkspaceArchive.h"
+#include "workspace/WorkspaceFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -533,6 +535,40 @@ private slots:
         QVERIFY(WorkspaceArchive::scriptStudies(dir.path()).isEmpty());
         QSettings chart(dir.path() + "/001eurusd-H1.chart", QSettings::IniFormat);
         QCOMPARE(chart.value("indicators/000/name").toString(), QStringLiteral("RSI"));
+    }
+
+    // A chart whose only studies are script studies is still a chart once they are taken out:
+    // its file is not taken for an empty one, and opens as the same chart (no symbol or
+    // interval of its own, as before).
+    void chartOfScriptStudiesOnlyStaysAChart_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("one") << QStringList{"indicators/000"};
+        QTest::newRow("two") << QStringList{"indicators/000", "overlays/000"};
+        QTest::newRow("three") << QStringList{"indicators/000", "indicators/001", "overlays/000"};
+    }
+    void chartOfScriptStudiesOnlyStaysAChart()
+    {
+        QFETCH(QStringList, keys);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/001eurusd-H1.chart";
+        {
+            QSettings chart(path, QSettings::IniFormat);
+            for (int i = 0; i < keys.size(); ++i) {
+                chart.setValue(keys.at(i) + "/name", QStringLiteral("Script%1.js").arg(i));
+                chart.setValue(keys.at(i) + "/type", "js");
+            }
+        }
+        QCOMPARE(WorkspaceArchive::scriptStudies(dir.path()).size(), keys.size());
+        QVERIFY(WorkspaceArchive::removeScriptStudies(dir.path()));
+        QVERIFY(WorkspaceArchive::scriptStudies(dir.path()).isEmpty());
+        QCOMPARE(WorkspaceFolder::unreadable(path), QString());
+        QCOMPARE(WorkspaceFolder::keepAsideIfUnreadable(path), QString());
+        QVERIFY(QFileInfo::exists(path));
+        QSettings chart(path, QSettings::IniFormat);
+        QCOMPARE(chart.childGroups(), QStringList{"chart"});
+        QCOMPARE(chart.value("chart/symbol").toString(), QString());
+        QCOMPARE(chart.value("chart/interval").toString(), QString());
     }
 
     // An imported chart file that Qt cannot read whole names no script study and is left as it

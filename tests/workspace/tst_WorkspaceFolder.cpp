@@ -326,8 +326,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("001eurusd-H1.chart"));
         writeBytes(path, bytes);
         const bool marked = bytes.startsWith("\xef\xbb\xbf");
-        if (!marked)
+        if (!marked) {
             QCOMPARE(unreadable(path), QString());
+            QCOMPARE(unreadableText(bytes), QString());
+        }
         QCOMPARE(keepAsideIfUnreadable(path), QString());
         QCOMPARE(names(dir.path()), QStringList{QStringLiteral("001eurusd-H1.chart")});
         if (!marked)
@@ -374,6 +376,9 @@ private slots:
         const QString why = unreadable(path);
         QVERIFY2(why.contains(reason), qPrintable(why));
         QCOMPARE(bytesOf(path), bytes);
+        // The check of the bytes themselves, which the file's check runs: the same reason.
+        QCOMPARE(unreadableText(bytes, path), why);
+        QCOMPARE(unreadableText(bytes), why);
 
         const QString notice = keepAsideIfUnreadable(path);
         QVERIFY(!QFile::exists(path));
