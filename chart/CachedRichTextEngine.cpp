@@ -20,7 +20,10 @@ struct CachedRichTextEngine::Entry
 {
     std::list<QString>::iterator order;
     QSizeF size;                              // a text's size, or a document's for drawing
-    std::unique_ptr<QTextDocument> document;  // laid out for drawing
+    std::shared_ptr<QTextDocument> document;  // laid out for drawing
+    // The part of a picture too large to keep whole that was in sight when drawn: its place
+    // in the whole picture's pixels.
+    QRect part;
     // The document drawn once, for a raster device: its colour, device pixel ratio and the
     // fraction of a pixel it was drawn at tell whether it can be drawn again as it is.
     QImage picture;
@@ -57,6 +60,25 @@ std::unique_ptr<QTextDocument> makeDocument(const QString &text, int flags, cons
     if (adjust)
         document->adjustSize();
     return document;
+}
+
+// A document's size without wrapping, as QTextDocument::adjustSize() ends it: at its ideal
+// width. adjustSize() lays the text out up to four times on its way there; without wrapping
+// the ideal width is the same at any width, so one layout at the first width it tries
+// finds it. Percent widths and rules take the width they are given, so texts with those go
+// the long way.
+void adjustUnwrapped(QTextDocument *document, const QString &text)
+{
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1String("<hr"), Qt::CaseInsensitive)) {
+        document->adjustSize();
+        return;
+    }
+    const QFontMetrics metrics(document->defaultFont());
+    document->setTextWidth(metrics.horizontalAdvance(QLatin1Char('x')) * 80);
+    if (document->documentLayout()->documentSize().width() != 0)
+        document->setTextWidth(document->idealWidth());
+    else
+        document->adjustSize();
 }
 
 // The resolution Qwt lays rich text out for.
@@ -173,15 +195,19 @@ QSizeF CachedRichTextEngine::textSize(const QFont &font, int flags, const QStrin
     QMutexLocker lock(&m_mutex);
     if (Entry *entry = find(key))
         return entry->size;
-    std::unique_ptr<QTextDocument> document = makeDocument(text, flags, font);
+    // Measured without wrapping, as Qwt's engine measures; where the flags do not wrap
+    // either, the document is kept, laid out at the width it is then drawn at.
+    std::shared_ptr<QTextDocument> document = makeDocument(text, flags, font, false);
     QTextOption option = document->defaultTextOption();
-    if (option.wrapMode() != QTextOption::NoWrap) {
-        option.setWrapMode(QTextOption::NoWrap);
-        document->setDefaultTextOption(option);
-        document->adjustSize();
-    }
+    option.setWrapMode(QTextOption::NoWrap);
+    document->setDefaultTextOption(option);
+    adjustUnwrapped(document.get(), text);
     Entry *entry = insert(key);
     entry->size = document->size();
+    if (!(flags & Qt::TextWordWrap)) {
+        m_documentCharacters += document->characterCount();
+        entry->document = std::move(document);
+    }
     const QSizeF size = entry->size;
     trim();
     return size;
@@ -212,8 +238,17 @@ void CachedRichTextEngine::draw(QPainter *painter, const QRectF &rect, int flags
     QMutexLocker lock(&m_mutex);
     Entry *entry = find(key);
     if (!entry) {
-        std::unique_ptr<QTextDocument> document = makeDocument(text, flags, painter->font(), false);
-        document->setPageSize(QSizeF(unscaled.width(), QWIDGETSIZE_MAX));
+        // Drawn at the size it was measured at, the document measured is the one drawn.
+        std::shared_ptr<QTextDocument> document;
+        if (dpi.isEmpty() && !(flags & Qt::TextWordWrap)) {
+            const Entry *measured = find(keyOf('s', flags, painter->font(), 0, QSize(), text));
+            if (measured && measured->document && measured->size.width() == unscaled.width())
+                document = measured->document;
+        }
+        if (!document) {
+            document = makeDocument(text, flags, painter->font(), false);
+            document->setPageSize(QSizeF(unscaled.width(), QWIDGETSIZE_MAX));
+        }
         const QSizeF size = document->documentLayout()->documentSize();
         entry = insert(key);
         entry->size = size;
@@ -245,34 +280,54 @@ void CachedRichTextEngine::draw(QPainter *painter, const QRectF &rect, int flags
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSizeF size(entry->document->documentLayout()->documentSize().width(), height);
     const QSize pixels((size * ratio).toSize() + QSize(2, 2));
-    if (raster && pixels.width() > 0 && pixels.height() > 0 && qint64(pixels.width()) * pixels.height() <= maxPicturePixels) {
-        // Where the text's origin falls on the device, in whole pixels and the rest.
-        const QPointF origin = transform.map(QPointF(0, 0));
-        const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
-        const QPointF fraction(std::round((origin.x() - whole.x()) * 64) / 64, std::round((origin.y() - whole.y()) * 64) / 64);
+    // Where the text's origin falls on the device, in whole pixels and the rest.
+    const QPointF origin = transform.map(QPointF(0, 0));
+    const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
+    const QPointF fraction(std::round((origin.x() - whole.x()) * 64) / 64, std::round((origin.y() - whole.y()) * 64) / 64);
+    // The part of the picture drawn: all of it, or of a picture too large to keep, the part
+    // in sight on the device, so that a repaint of the same sight copies pixels too.
+    QRect part(QPoint(0, 0), pixels);
+    if (raster && qint64(pixels.width()) * pixels.height() > maxPicturePixels) {
+        QRect sight = painter->viewport();
+        if (painter->hasClipping())
+            sight &= transform.mapRect(painter->clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        part &= sight.translated(-whole.toPoint());
+        if (part.isEmpty()) {
+            painter->restore();
+            return;
+        }
+    }
+    if (raster && !part.isEmpty() && qint64(part.width()) * part.height() <= maxPartPixels) {
         const QRgb colour = painter->pen().color().rgba();
-        if (entry->picture.isNull() || entry->colour != colour || entry->ratio != ratio || entry->fraction != fraction) {
+        if (entry->picture.isNull() || entry->colour != colour || entry->ratio != ratio || entry->fraction != fraction
+            || entry->part != part) {
             m_pictureBytes -= entry->picture.sizeInBytes();
-            entry->picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            entry->picture = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
             entry->picture.fill(Qt::transparent);
             {
                 QPainter on(&entry->picture);
                 on.setRenderHints(painter->renderHints());
                 on.setFont(painter->font());
+                on.translate(-part.topLeft());
                 on.translate(fraction);
                 on.scale(ratio, ratio);
-                QAbstractTextDocumentLayout::PaintContext whole = context;
-                whole.clip = QRectF();
-                entry->document->documentLayout()->draw(&on, whole);
+                QAbstractTextDocumentLayout::PaintContext all = context;
+                // Only the blocks of the part are laid down.
+                all.clip = part.size() == pixels
+                               ? QRectF()
+                               : QRectF((part.x() - fraction.x()) / ratio - 1, (part.y() - fraction.y()) / ratio - 1,
+                                        part.width() / ratio + 2, part.height() / ratio + 2);
+                entry->document->documentLayout()->draw(&on, all);
             }
             entry->colour = colour;
             entry->ratio = ratio;
             entry->fraction = fraction;
+            entry->part = part;
             m_pictureBytes += entry->picture.sizeInBytes();
             trim();
         }
         painter->setWorldTransform(QTransform());
-        painter->drawImage(whole, entry->picture);
+        painter->drawImage(whole + QPointF(part.topLeft()), entry->picture);
         painter->restore();
         return;
     }

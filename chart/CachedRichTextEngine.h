@@ -36,9 +36,12 @@ public:
     // by their count, documents kept for drawing also by their characters.
     static constexpr int maxEntries = 512;
     static constexpr qint64 maxDocumentCharacters = 512 * 1024;
-    // A drawn text is kept as a picture of the device's pixels up to this size each, and
-    // these bytes in all; a larger one is drawn from its document at every paint.
-    static constexpr qint64 maxPicturePixels = 2048 * 2048;
+    // A drawn text is kept as a picture of the device's pixels up to maxPicturePixels each,
+    // and maxPictureBytes in all. Of a larger one, the part in sight on the device is kept,
+    // up to maxPartPixels; only what is larger still is drawn from its document at every
+    // paint. (A fresh picture of many megapixels costs more in new memory than its layout.)
+    static constexpr qint64 maxPicturePixels = 1024 * 1024;
+    static constexpr qint64 maxPartPixels = 2048 * 2048;
     static constexpr qint64 maxPictureBytes = 64 * 1024 * 1024;
 
     double heightForWidth(const QFont &font, int flags, const QString &text, double width) const override;

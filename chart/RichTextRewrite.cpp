@@ -221,6 +221,17 @@ QString link(const QString &value)
     return v;
 }
 
+// A link to a file or a folder (file:, or a path): not followed from a chart, but shown.
+bool isFileLink(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) || v.startsWith(QLatin1Char('/'))
+        || v.startsWith(QLatin1Char('\\')) || v.startsWith(QLatin1Char('~')) || v.startsWith(QLatin1Char('.')))
+        return true;
+    return v.size() >= 3 && v.at(0).unicode() < 128 && v.at(0).isLetter() && v.at(1) == QLatin1Char(':')
+           && (v.at(2) == QLatin1Char('/') || v.at(2) == QLatin1Char('\\'));
+}
+
 // Colour and font properties; every other one goes.
 QString style(const QString &value)
 {
@@ -334,6 +345,17 @@ class Rewriter
 public:
     explicit Rewriter(const QString &in) : m_in(in) {}
 
+    enum Cut {
+        CutLength = 1,
+        CutElements = 2,
+        CutDepth = 4,
+        CutTables = 8,
+        CutLists = 16,
+        CutItems = 32,
+        CutCells = 64,
+    };
+    int cuts() const { return m_cuts; }
+
     QString run()
     {
         const int n = m_in.size();
@@ -381,10 +403,14 @@ private:
         if (blank && top < m_stack.size())
             return; // white space between rows, cells or items
         truncate(top);
-        const int room = RichTextRewrite::maxLength - m_length;
+        // Qt lays the text of a table out again for each table around it: such text counts
+        // twice for each.
+        const int weight = 1 << count(Kind::Table, top);
+        const int room = (RichTextRewrite::maxLength - m_length) / weight;
         int allowed = length;
         if (length > room) {
             m_full = true;
+            m_cuts |= CutLength;
             allowed = std::max(0, room - 1);
         }
         int written = 0;
@@ -410,10 +436,10 @@ private:
                 m_out += c;
             return true;
         });
-        m_length += written;
+        m_length += written * weight;
         if (m_full && room > 0) {
             m_out += QChar(0x2026);
-            ++m_length;
+            m_length += weight;
         }
     }
 
@@ -618,6 +644,12 @@ private:
             break;
         }
 
+        // A file link is shown as the text it is, not as a link.
+        if (name == QLatin1String("a") && isFileLink(attributes.value(QStringLiteral("href")))) {
+            text(source, false);
+            return;
+        }
+
         // The attributes kept, and the cell's spans.
         QString written;
         int colSpan = 1;
@@ -645,31 +677,52 @@ private:
         const bool opensList = implied.contains(QStringLiteral("ul")) || kind == Kind::List;
         const int elements = implied.size() + 1;
         const int depth = keep + implied.size() + (kind == Kind::Empty ? 0 : 1);
-        bool fits = m_elements + elements <= RichTextRewrite::maxElements && depth <= RichTextRewrite::maxDepth
-                    && count(Kind::Table, keep) + (opensTable ? 1 : 0) <= RichTextRewrite::maxTableDepth
-                    && count(Kind::List, keep) + (opensList ? 1 : 0) <= RichTextRewrite::maxListDepth;
+        int cut = 0;
+        if (m_elements + elements > RichTextRewrite::maxElements)
+            cut |= CutElements;
+        if (depth > RichTextRewrite::maxDepth)
+            cut |= CutDepth;
+        if (count(Kind::Table, keep) + (opensTable ? 1 : 0) > RichTextRewrite::maxTableDepth)
+            cut |= CutTables;
+        if (count(Kind::List, keep) + (opensList ? 1 : 0) > RichTextRewrite::maxListDepth)
+            cut |= CutLists;
+        if (kind == Kind::Item && m_items >= RichTextRewrite::maxListItems)
+            cut |= CutItems;
+        bool fits = cut == 0;
         int gridIndex = -1;
         Grid grid;
         if (fits && (kind == Kind::Row || kind == Kind::Cell || kind == Kind::Table)) {
+            // The cells of a table inside others count twice for each table around it, as
+            // Qt lays them out again for each.
+            int around = 0;
             if (kind == Kind::Table || impliesTable) {
                 gridIndex = m_grids.size();
+                around = count(Kind::Table, keep);
             } else {
-                gridIndex = m_stack.at(lastIndexOf({Kind::Table})).grid;
+                const int table = lastIndexOf({Kind::Table});
+                gridIndex = m_stack.at(table).grid;
                 grid = m_grids.at(gridIndex);
+                around = count(Kind::Table, table);
             }
             const qint64 before = grid.area();
             if (kind == Kind::Row || implied.contains(QStringLiteral("tr")))
                 grid.startRow();
             if (kind == Kind::Cell)
                 grid.addCell(colSpan, rowSpan);
-            fits = m_cells - before + grid.area() <= RichTextRewrite::maxCells;
+            const qint64 added = (grid.area() - before) << around;
+            fits = m_cells + added <= RichTextRewrite::maxCells;
             if (fits)
-                m_cells += grid.area() - before;
+                m_cells += added;
+            else
+                cut |= CutCells;
         }
         if (!fits) {
+            m_cuts |= cut;
             text(source, false);
             return;
         }
+        if (kind == Kind::Item)
+            ++m_items;
 
         truncate(keep);
         if (gridIndex == m_grids.size())
@@ -720,6 +773,8 @@ private:
     QVector<Grid> m_grids;
     qint64 m_cells = 0;
     int m_elements = 0;
+    int m_items = 0;
+    int m_cuts = 0;
     int m_length = 0;
     bool m_full = false;
 };
@@ -729,6 +784,41 @@ private:
 QString RichTextRewrite::rewrite(const QString &text)
 {
     return Rewriter(text).run();
+}
+
+QString RichTextRewrite::rewrite(const QString &text, QString *notice)
+{
+    Rewriter rewriter(text);
+    const QString html = rewriter.run();
+    if (notice) {
+        QStringList said;
+        const int cuts = rewriter.cuts();
+        if (cuts & Rewriter::CutLength)
+            said << QStringLiteral("text past %1 characters left out (in a table a character counts twice for each table around it)").arg(maxLength);
+        if (cuts & Rewriter::CutElements)
+            said << QStringLiteral("markup past %1 elements shown as text").arg(maxElements);
+        if (cuts & Rewriter::CutDepth)
+            said << QStringLiteral("markup nested past %1 levels shown as text").arg(maxDepth);
+        if (cuts & Rewriter::CutTables)
+            said << QStringLiteral("tables inside tables past %1 deep shown as text").arg(maxTableDepth);
+        if (cuts & Rewriter::CutLists)
+            said << QStringLiteral("lists inside lists past %1 deep shown as text").arg(maxListDepth);
+        if (cuts & Rewriter::CutItems)
+            said << QStringLiteral("list items past %1 shown as text").arg(maxListItems);
+        if (cuts & Rewriter::CutCells)
+            said << QStringLiteral("table cells past %1 shown as text (in a table inside another, a cell counts twice)").arg(maxCells);
+        *notice = said.isEmpty() ? QString() : QStringLiteral("Shown in part: ") + said.join(QStringLiteral("; ")) + QLatin1Char('.');
+    }
+    return html;
+}
+
+QString RichTextRewrite::withNotice(const QString &text)
+{
+    QString notice;
+    QString html = rewrite(text, &notice);
+    if (!notice.isEmpty())
+        html += QLatin1String("<p><i>") + notice.toHtmlEscaped() + QLatin1String("</i></p>");
+    return html;
 }
 
 QString RichTextRewrite::plain(const QString &text)
@@ -764,10 +854,15 @@ void RichTextRewrite::setText(QwtText &label, const QString &text)
 {
     // Laid out once per change, not at every paint.
     CachedRichTextEngine::install();
-    if (looksLikeRichText(text))
-        label.setText(rewrite(text), QwtText::RichText);
-    else
-        label.setText(plain(text), QwtText::PlainText);
+    if (looksLikeRichText(text)) {
+        label.setText(withNotice(text), QwtText::RichText);
+        return;
+    }
+    // What the cap cut is said on a line of its own after the text.
+    QString shown = plain(text);
+    if (shown.size() < text.size())
+        shown += QLatin1Char('\n') + QStringLiteral("Shown in part: text past %1 characters left out.").arg(maxLength);
+    label.setText(shown, QwtText::PlainText);
 }
 
 int RichTextRewrite::markupEnd(const QString &text, int lt)

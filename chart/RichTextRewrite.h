@@ -14,26 +14,34 @@ class QwtText;
 //   blocks  p div h1-h6 blockquote pre dl dt dd, br hr
 //   tables  table tr td th, no sections; lists ul ol li
 // with a few attributes each (colours, fonts, alignment, spans and sizes as bounded numbers,
-// a style of colour and font properties). Every element is closed. Any other tag, a comment,
-// a tag past a cap and an entity that decodes to "<" stay text; html, head, body, qt, thead,
+// a style of colour and font properties). Every element is closed. Any other tag, a link to a
+// file, a comment, a tag past a cap and an entity that decodes to "<" stay text; html, head, body, qt, thead,
 // tbody and tfoot tags are left out, their content kept. Rewriting a rewritten text gives it
 // back unchanged. The cost of the layout of the worst shapes within the caps is measured in
 // bench/chart/bench_richtext.cpp.
 class RichTextRewrite
 {
 public:
-    static constexpr int maxLength = 16384;   // characters of text, tags shown as text included
+    static constexpr int maxLength = 16384;   // characters of text, tags shown as text included; text
+                                              // in a table counts twice for each table around it
     static constexpr int maxElements = 4096;  // elements in all
     static constexpr int maxDepth = 32;       // elements open at once
-    static constexpr int maxTableDepth = 3;   // tables inside tables
+    static constexpr int maxTableDepth = 2;   // tables inside tables
     static constexpr int maxListDepth = 8;    // lists inside lists
-    static constexpr int maxCells = 500;      // of all table grids: rows (spans included) times columns
+    static constexpr int maxListItems = 256;  // list items in all (Qt numbers a list's items in square time)
+    static constexpr int maxCells = 200;      // of all table grids: rows (spans included) times columns,
+                                              // twice for each table around a grid
     static constexpr int maxSpan = 50;        // a cell's row or column span
     static constexpr int maxSpacing = 20;     // a table's border, cell padding and spacing, pixels
     static constexpr int maxFontSize = 72;    // points or pixels of a style
 
     // The text read as HTML and written out again within the caps.
     static QString rewrite(const QString &text);
+    // The same, and in words what the caps cut (empty when nothing was cut).
+    static QString rewrite(const QString &text, QString *notice);
+    // The rewrite, followed by a paragraph saying what the caps cut, if they cut anything:
+    // what a user sees of a text shown in part.
+    static QString withNotice(const QString &text);
     // Plain text is laid out whole too, at every size query: past maxLength characters it is
     // cut there, with an ellipsis (never half of a surrogate pair).
     static QString plain(const QString &text);
@@ -46,7 +54,8 @@ public:
     // stays rich text.
     static QString autoText(const QString &text);
 
-    // A Qwt text: plain text as plain text within the cap, rich text rewritten.
+    // A Qwt text: plain text as plain text within the cap, rich text rewritten; either followed
+    // by what the caps cut, in words.
     static QwtText qwtText(const QString &text);
     // Sets the text of a Qwt text, keeping its font, colours and flags.
     static void setText(QwtText &label, const QString &text);

@@ -147,6 +147,8 @@ QString unreadableText(const QByteArray &data, const QString &path)
         return tr("it holds binary data");
     if (endsInsideAValue(data))
         return tr("it ends in the middle of a value");
+    if (data.count('\n') >= maximumDocumentLines)
+        return tr("it has more than %1 lines, more than a document may have to open in time").arg(maximumDocumentLines);
     int keys = 0;
     const QString problem = SettingsFileCheck::problemOfFile(path, data, &keys);
     if (!problem.isEmpty())

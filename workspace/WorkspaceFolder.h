@@ -18,6 +18,10 @@ namespace WorkspaceFolder {
 // The pane kinds in the order they are read back.
 enum Kind { Chart, WatchList, Ticket, NewsFeed, KindCount };
 
+// A pane file of more lines than this is not read: its settings (a chart of some 30,000
+// drawings of three points) are all the start can read, check and build in its few seconds.
+constexpr int maximumDocumentLines = 300000;
+
 // "*.chart", "*.watchlist", "*.ticket", "*.feed".
 QString suffix(Kind kind);
 QStringList paneNameFilters();

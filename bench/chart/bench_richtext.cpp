@@ -24,12 +24,21 @@
 //   8 lists deep up to 16 Ki of text                521 ms, 107 ms
 //   tables 10,000 deep, rewritten                   735 ms,  68 ms
 // The rewrite itself: 16 Ki of table markup 0.6 ms, 1 MB of nesting past every cap 1.7 ms.
-// The chart's own engine (CPU time beside other builds, load average 38 on 8 cores; the wall
-// time was five times more): first paint, which lays out, then a repaint, shapes as above:
-//   shape 0 337 ms, 2.8 ms   shape 1 210 ms, 1.6 ms   shape 2 155 ms, 6.8 ms
-//   shape 3   7 ms, 0.02 ms  shape 4 688 ms, 0.02 ms  shape 5 520 ms, 24 ms   shape 6 884 ms, 11 ms
-// Shapes whose picture is larger than the engine keeps (0, 1, 2, 5, 6) are drawn from their
-// document at a repaint. Plain text at its cap: lines 8 ms, one line 2.7 ms a paint.
+// The chart's own engine, first paint (which lays out) then a repaint; CPU time, Release,
+// offscreen, beside other builds (load average 16 to 40 on 8 cores):
+//   before (tables 3 deep, 500 cells, no cap on list items, a text measured in up to four
+//   layouts and drawn from a fifth, pictures up to 2048 by 2048 made anew, a larger one drawn
+//   from its document at each repaint):
+//     shape 0 341 ms, 2.7 ms   shape 1 34 ms, 0.8 ms    shape 2 133 ms, 6.6 ms   shape 3 5.6 ms, 0.02 ms
+//     shape 4 485 ms, 0.02 ms  shape 5 397 ms, 28 ms    shape 6 704 ms, 9.9 ms
+//   after (tables 2 deep, 200 cells, 256 list items, text and cells in a table counted twice
+//   for each table around them; one layout to measure, the same document drawn; pictures up
+//   to 1024 by 1024 whole, of a larger text the part in sight kept):
+//     shape 0 22 ms, 0.03 ms   shape 1 15 ms, 0.07 ms   shape 2 27 ms, 0.02 ms   shape 3 7.5 ms, 0.01 ms
+//     shape 4 30 ms, 0.01 ms   shape 5 18 ms, 0.06 ms   shape 6 41 ms, 0.03 ms   shape 7 12 ms, 0.04 ms
+// A fresh picture of some megapixels costs more in new memory than its layout (shape 2 drew
+// one of 11,160 by 302 pixels in 150 ms); a larger text keeps the part in sight instead.
+// Plain text at its cap: lines 8 ms, one line 2.7 ms a paint.
 #include "chart/CachedRichTextEngine.h"
 #include "chart/RichTextRewrite.h"
 
@@ -118,8 +127,11 @@ QString worstInput(int shape)
                       grid(1, RichTextRewrite::maxCells));
     case 5: // lists as deep as allowed, up to the text cap
         return fillTo(nested("<ul><li>", RichTextRewrite::maxListDepth, QStringLiteral("item words here ")), length * 2);
-    default: // tables 10,000 deep: past every cap
+    case 6: // tables 10,000 deep: past every cap
         return nested("<table><tr><td>", 10000);
+    default: // one list of all the items allowed, and more
+        return QStringLiteral("<ul>") + QStringLiteral("<li>item words here ").repeated(RichTextRewrite::maxListItems * 2)
+               + QStringLiteral("</ul>");
     }
 }
 
@@ -131,7 +143,7 @@ void RichText_worstRewritten(benchmark::State &state)
         paint(text);
     state.SetLabel(QStringLiteral("%1 characters written").arg(html.size()).toStdString());
 }
-BENCHMARK(RichText_worstRewritten)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(RichText_worstRewritten)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 // The same laid out by a document at a label's width.
 void RichText_worstRewrittenDocument(benchmark::State &state)
@@ -144,7 +156,7 @@ void RichText_worstRewrittenDocument(benchmark::State &state)
         benchmark::DoNotOptimize(document.documentLayout()->documentSize());
     }
 }
-BENCHMARK(RichText_worstRewrittenDocument)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(RichText_worstRewrittenDocument)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 // The rewrite of long hostile inputs: a table as long as the text cap, and 1 MB of nesting.
 void RichText_rewrite(benchmark::State &state)
@@ -179,7 +191,7 @@ void RichText_worstLaidOutOnce(benchmark::State &state)
         paintWith(engine, html, painter);
     }
 }
-BENCHMARK(RichText_worstLaidOutOnce)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(RichText_worstLaidOutOnce)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void RichText_worstRepainted(benchmark::State &state)
 {
@@ -194,7 +206,7 @@ void RichText_worstRepainted(benchmark::State &state)
     if (engine.layouts() != layouts)
         state.SkipWithError("a repaint laid the text out again");
 }
-BENCHMARK(RichText_worstRepainted)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(RichText_worstRepainted)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 // Plain text at its cap, as a label paints it: lines of words, and one line.
 void PlainText_atTheCap(benchmark::State &state)

@@ -469,7 +469,8 @@ private slots:
         name.setDisplayName(text, false);
         name.setBrush(QBrush(QColor("#535353")));
         QwtText as = name.text();
-        as.setText(rich ? RichTextRewrite::rewrite(text) : text, rich ? QwtText::RichText : QwtText::PlainText);
+        // Rich text as the rewrite wrote it, and what its caps cut said after it.
+        as.setText(rich ? RichTextRewrite::withNotice(text) : text, rich ? QwtText::RichText : QwtText::PlainText);
         QCOMPARE(name.text(), as);
         name.setVisible(true);
         plot.replot();

@@ -181,6 +181,96 @@ private slots:
         QCOMPARE(engine->layouts(), laidOutAgain);
     }
 
+    // A text drawing holding a table shows its cells: each quarter of a two by two table has
+    // the ink of its cell's words on the chart's picture, at the first paint and a repaint,
+    // alone and below a longer text.
+    void textDrawingShowsItsTable_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("flags");
+        const QString table = QStringLiteral("<table border=1 cellpadding=2><tr><td>OPEN</td><td>1.10</td></tr>"
+                                             "<tr><td>CLOSE</td><td>1.20</td></tr></table>");
+        QTest::newRow("table") << table << int(Qt::AlignCenter);
+        QTest::newRow("table, unclosed") << QStringLiteral("<table border=1 cellpadding=2><tr><td>OPEN<td>1.10<tr><td>CLOSE<td>1.20</table>")
+                                         << int(Qt::AlignCenter);
+        QTest::newRow("table, top left") << table << int(Qt::AlignLeft | Qt::AlignTop);
+        QTest::newRow("table, wrapped") << table << int(Qt::AlignCenter | Qt::TextWordWrap);
+    }
+    void textDrawingShowsItsTable()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, flags);
+        CandlePlot *pane = walkPane(host);
+        DrawingFactory *factory = ChartHost::drawingFactory(pane);
+        pane->setAutoReplot(false);
+        QFont font;
+        font.setPixelSize(14);
+        auto *item = static_cast<PlotTextLabel *>(
+            factory->createTextLabel(QPointF(20, 20), html, font, QPen(QColor(255, 0, 0)), QBrush(Qt::white), true));
+        QwtText text = item->text();
+        text.setRenderFlags(flags);
+        item->setText(text);
+        CachedRichTextEngine::installed()->clear();
+        for (int paint = 0; paint < 2; ++paint) {
+            pane->replot();
+            const QImage picture = pane->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QSize size = item->text().textSize(font).toSize();
+            QVERIFY(size.width() > 20 && size.height() > 20);
+            const QRect drawn(QPoint(20, 20), size);
+            // Red ink in each quarter: the words of each cell.
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                const QRect part(drawn.x() + (quarter % 2) * drawn.width() / 2, drawn.y() + (quarter / 2) * drawn.height() / 2,
+                                 drawn.width() / 2, drawn.height() / 2);
+                int inked = 0;
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    for (int x = part.left(); x <= part.right(); ++x) {
+                        const QColor c(picture.pixel(x, y));
+                        inked += c.red() > 150 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
+                    }
+                QVERIFY2(inked >= 8, qPrintable(QStringLiteral("paint %1, quarter %2: %3 red pixels in %4x%5")
+                                                    .arg(paint).arg(quarter).arg(inked).arg(part.width()).arg(part.height())));
+            }
+        }
+    }
+
+    // A text larger than a picture kept whole is kept as the part in sight: it looks as Qwt's
+    // engine draws it, wherever it lies on the device, and a repaint lays nothing out.
+    void largeTextDrawsThePartInSight_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("top left on the page") << QPointF(0, 0);
+        QTest::newRow("above and left of the page") << QPointF(-700.5, -900.25);
+        QTest::newRow("below the page's top") << QPointF(30, 100);
+    }
+    void largeTextDrawsThePartInSight()
+    {
+        QFETCH(QPointF, at);
+        const QString html = QStringLiteral("<table border=1><tr><td>")
+                             + QStringLiteral("row of words in a cell</td><td>1.2345</td></tr><tr><td>").repeated(120)
+                             + QStringLiteral("end</td></tr></table>");
+        const QwtRichTextEngine qwt;
+        const CachedRichTextEngine cached;
+        QFont font;
+        font.setPixelSize(40);
+        const QSizeF size = cached.textSize(font, Qt::AlignCenter, html);
+        QVERIFY(size.width() * size.height() > CachedRichTextEngine::maxPicturePixels);
+        const auto drawnWith = [&](const QwtTextEngine &engine) {
+            QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(QColor(20, 40, 200));
+            engine.draw(&painter, QRectF(at, size), Qt::AlignCenter, html);
+            return image;
+        };
+        const QImage expected = drawnWith(qwt);
+        QVERIFY(expected != QImage(expected.size(), expected.format()));
+        QVERIFY2(alike(drawnWith(cached), expected), "another picture than Qwt's");
+        const quint64 layouts = cached.layouts();
+        QVERIFY2(alike(drawnWith(cached), expected), "another picture than Qwt's, drawn again");
+        QCOMPARE(cached.layouts(), layouts);
+    }
+
     // What is kept is bounded: the texts used longest ago are laid out again when asked for.
     void keepsTheLatestWithinItsBounds_data()
     {

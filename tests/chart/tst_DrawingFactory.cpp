@@ -237,9 +237,11 @@ private slots:
             break;
         }
         QVERIFY(RichTextRewrite::looksLikeRichText(text));
-        QCOMPARE(label.text(), RichTextRewrite::rewrite(text));
+        // As the rewrite wrote it, and what its caps cut said after it.
+        QCOMPARE(label.text(), RichTextRewrite::withNotice(text));
+        QVERIFY(label.text().startsWith(RichTextRewrite::rewrite(text)));
         QwtText as = label;
-        as.setText(RichTextRewrite::rewrite(text), QwtText::RichText);
+        as.setText(RichTextRewrite::withNotice(text), QwtText::RichText);
         QCOMPARE(label, as);
         // The picture: the item paints, a box of the text's own size.
         pane->replot();
@@ -253,7 +255,9 @@ private slots:
         const QFont font;
         QwtText plain = label;
         plain.setText(text, QwtText::PlainText);
-        QVERIFY(label.textSize(font).width() < plain.textSize(font).width());
+        QwtText rewritten = label;
+        rewritten.setText(RichTextRewrite::rewrite(text), QwtText::RichText);
+        QVERIFY(rewritten.textSize(font).width() < plain.textSize(font).width());
     }
 
     // A text drawing's table shows its rows and cells: the four words of a two-by-two table

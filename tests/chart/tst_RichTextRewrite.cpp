@@ -109,19 +109,25 @@ private:
                            "<li>b</li><li>c</li></ul><table border=\"1\" cellpadding=\"3\" width=\"100%\"><tr><th>Name</th>"
                            "<th>Default</th></tr><tr><td>period</td><td>20</td></tr><tr><td>width</td><td>2.5</td></tr>"
                            "</table><a href=\"https://example.org/12345678901\">more</a></p>"));
-        row("three tables deep", repeated("<table><tr><td>", 3),
-            QStringLiteral("<table><tr><td>").repeated(3) + QStringLiteral("x")
-                + QStringLiteral("</td></tr></table>").repeated(3));
+        row("two tables deep", repeated("<table><tr><td>", 2),
+            QStringLiteral("<table><tr><td>").repeated(2) + QStringLiteral("x")
+                + QStringLiteral("</td></tr></table>").repeated(2));
         row("many flat paragraphs", repeated("<p>line", 2000, ""), QStringLiteral("<p>line</p>").repeated(2000));
         row("nested 30", repeated("<div>", 30), nestedClosed("div", 30));
         row("closed nesting", QStringLiteral("<b>x</b>").repeated(2000), QStringLiteral("<b>x</b>").repeated(2000));
-        row("rows unclosed", table(60, 4, "<td>v"), closedTable(60, 4, "v"));
-        row("rows closed", table(60, 4, "<td>v</td>").replace(QStringLiteral("<tr>"), QStringLiteral("</tr><tr>")),
-            closedTable(60, 4, "v"));
+        row("rows unclosed", table(50, 4, "<td>v"), closedTable(50, 4, "v"));
+        row("rows closed", table(50, 4, "<td>v</td>").replace(QStringLiteral("<tr>"), QStringLiteral("</tr><tr>")),
+            closedTable(50, 4, "v"));
         row("comment", QStringLiteral("<!-- <div><div><div> --><b>x</b>"),
             QStringLiteral("&lt;!-- &lt;div&gt;&lt;div&gt;&lt;div&gt; --&gt;<b>x</b>"));
         row("links", QStringLiteral("<a href='https://n.test/?a=1&amp;b=2' target=_blank>y</a><a href=\"javascript:x()\">z</a>"),
             QStringLiteral("<a href=\"https://n.test/?a=1&amp;b=2\">y</a><a>z</a>"));
+        // A link to a file is not followed from a chart, but shown as the text it is.
+        row("file link", QStringLiteral("<a href=\"file:///home/me/notes.txt\">notes</a> here"),
+            QStringLiteral("&lt;a href=\"file:///home/me/notes.txt\"&gt;notes here"));
+        row("path link", QStringLiteral("<b><a href='/etc/hosts'>hosts</a></b>"),
+            QStringLiteral("<b>&lt;a href='/etc/hosts'&gt;hosts</b>"));
+        row("drive link", QStringLiteral("<A HREF=C:\\data\\x.csv>x</A>"), QStringLiteral("&lt;A HREF=C:\\data\\x.csv&gt;x"));
 
         // Table parts without their table: a table is made around them, as Qt would.
         row("rows without a table", QStringLiteral("<tbody><tr><td>x"),
@@ -140,8 +146,11 @@ private:
 
         // Past a cap the tag is text; what it holds still shows.
         row("tables 4 deep", repeated("<table><tr><td>", 4),
-            QStringLiteral("<table><tr><td>").repeated(3)
-                + QStringLiteral("&lt;table&gt;</td></tr><tr><td>x</td></tr></table></td></tr></table></td></tr></table>"));
+            QStringLiteral("<table><tr><td>").repeated(2)
+                + QStringLiteral("&lt;table&gt;</td></tr><tr><td>&lt;table&gt;</td></tr><tr><td>x</td></tr></table></td></tr></table>"));
+        row("list items", QStringLiteral("<ul>") + QStringLiteral("<li>x").repeated(R::maxListItems + 1),
+            QStringLiteral("<ul>") + QStringLiteral("<li>x</li>").repeated(R::maxListItems - 1)
+                + QStringLiteral("<li>x&lt;li&gt;x</li></ul>"));
         row("div 33 deep", repeated("<div>", 33), nestedClosed("div", 32, QStringLiteral("&lt;div&gt;x")));
         row("lists 9 deep", repeated("<ul><li>", 9),
             QStringLiteral("<ul><li>").repeated(8) + QStringLiteral("&lt;ul&gt;</li><li>x")
@@ -226,21 +235,23 @@ private slots:
 private:
     static void cellRows(const Sink<int> &row)
     {
-        row("cells 500", table(1, 500), 500);
-        row("cells 501", table(1, 501), 500);
-        row("cells 5 by 100", table(5, 100), 500);
-        row("cells 5 by 100 and one", table(5, 100) + table(1, 1), 500);
-        row("grid", table(26, 20), 500);
-        row("grids together", table(15, 15).repeated(3), 496);
-        row("span of 25 by 20", QStringLiteral("<table><tr><td colspan=25 rowspan=20>x</table>"), 1);
-        row("span of 25 by 21", QStringLiteral("<table><tr><td colspan=25 rowspan=21>x</table>"), 0);
+        row("cells 200", table(1, 200), 200);
+        row("cells 201", table(1, 201), 200);
+        row("cells 2 by 100", table(2, 100), 200);
+        row("cells 2 by 100 and one", table(2, 100) + table(1, 1), 200);
+        row("grid", table(11, 20), 200);
+        row("grids together", table(15, 15).repeated(3), 200);
+        row("span of 10 by 20", QStringLiteral("<table><tr><td colspan=10 rowspan=20>x</table>"), 1);
+        row("span of 10 by 21", QStringLiteral("<table><tr><td colspan=10 rowspan=21>x</table>"), 0);
         row("span of 50 by 50", QStringLiteral("<table><tr><td colspan=50 rowspan=50>x</table>"), 0);
         row("row span alone", QStringLiteral("<table><tr><td colspan=10>a<td rowspan=50>b</table>"), 1);
-        row("row spans of two cells", QStringLiteral("<table><tr><td rowspan=20 colspan=20>a<td rowspan=20 colspan=20>b"), 1);
-        row("spans carried down", QStringLiteral("<table><tr><td rowspan=10 colspan=45>a<tr>") + repeated("<td>b", 6, ""), 6);
-        row("spans of two tables", QStringLiteral("<table><tr><td rowspan=20 colspan=20>a</table><table><tr><td rowspan=10 colspan=11>b"), 1);
-        row("column span", QStringLiteral("<table><tr><td>x<tr>") + QStringLiteral("<td colspan=999>").repeated(300), 6);
-        row("tables 10000 deep", repeated("<table><tr><td>", 10000), 500);
+        row("row spans of two cells", QStringLiteral("<table><tr><td rowspan=10 colspan=20>a<td rowspan=10 colspan=20>b"), 1);
+        row("spans carried down", QStringLiteral("<table><tr><td rowspan=4 colspan=45>a<tr>") + repeated("<td>b", 6, ""), 6);
+        row("spans of two tables", QStringLiteral("<table><tr><td rowspan=10 colspan=10>a</table><table><tr><td rowspan=10 colspan=11>b"), 1);
+        row("column span", QStringLiteral("<table><tr><td>x<tr>") + QStringLiteral("<td colspan=999>").repeated(300), 3);
+        // A cell of a table inside another counts twice: Qt lays it out once for each table.
+        row("cells of a table in a cell", QStringLiteral("<table><tr><td>") + table(1, 120), 100);
+        row("tables 10000 deep", repeated("<table><tr><td>", 10000), 100);
     }
 
 private slots:
@@ -278,8 +289,9 @@ private:
         row("rows of a table", QStringLiteral("<table>") + repeated("<tr><td>", 200), true);
         row("bold in cells", QStringLiteral("<table><tr>") + repeated("<td><b>", 200), true);
         row("table closed by tag", repeated("<table><tr><td>x</table>", 100), true);
-        row("tables 3", repeated("<table><tr><td>", 3), true);
-        row("tables 3 in a cell", QStringLiteral("<table><tr><td>") + repeated("<table><tr><td>", 3), false);
+        row("tables 2", repeated("<table><tr><td>", 2), true);
+        row("tables 3", repeated("<table><tr><td>", 3), false);
+        row("tables 2 in a cell", QStringLiteral("<table><tr><td>") + repeated("<table><tr><td>", 2), false);
         row("lists 8", repeated("<ol><li>", 8), true);
         row("lists 9", repeated("<ol><li>", 9), false);
         row("fonts 32", repeated("<font size=+9 color=red face=Sans>", 32), true);
@@ -368,6 +380,49 @@ private slots:
         QVERIFY(document.documentLayout()->documentSize().isValid());
     }
 
+    // What a cap cuts is said in words after the text a label shows; nothing is said of a
+    // text shown whole.
+    void whatTheCapsCutIsSaid_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("said"); // empty: nothing cut
+        QTest::newRow("whole") << QStringLiteral("<table><tr><td>a<td>b<tr><td>c<td>d</table>") << QString();
+        QTest::newRow("file link") << QStringLiteral("<a href=file:///x>x</a>") << QString();
+        QTest::newRow("length") << QStringLiteral("<b>") + QString(R::maxLength + 1, QLatin1Char('x'))
+                                << QStringLiteral("text past 16384 characters left out");
+        QTest::newRow("length in a table") << QStringLiteral("<table><tr><td>") + QString(R::maxLength / 2 + 1, QLatin1Char('x'))
+                                           << QStringLiteral("counts twice for each table around it");
+        QTest::newRow("elements") << QStringLiteral("<br>").repeated(R::maxElements + 1)
+                                  << QStringLiteral("markup past 4096 elements shown as text");
+        QTest::newRow("depth") << repeated("<div>", R::maxDepth + 1) << QStringLiteral("markup nested past 32 levels");
+        QTest::newRow("tables") << repeated("<table><tr><td>", 3) << QStringLiteral("tables inside tables past 2 deep");
+        QTest::newRow("lists") << repeated("<ul><li>", 9) << QStringLiteral("lists inside lists past 8 deep");
+        QTest::newRow("list items") << repeated("<li>", R::maxListItems + 1) << QStringLiteral("list items past 256");
+        QTest::newRow("cells") << table(1, R::maxCells + 1) << QStringLiteral("table cells past 200 shown as text");
+        QTest::newRow("two caps") << repeated("<table><tr><td>", 3) + QStringLiteral("<li>").repeated(300)
+                                  << QStringLiteral("tables inside tables past 2 deep shown as text; list items past 256");
+    }
+    void whatTheCapsCutIsSaid()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, said);
+        QString notice;
+        const QString html = R::rewrite(text, &notice);
+        QCOMPARE(html, R::rewrite(text));
+        const QwtText label = R::qwtText(text);
+        if (said.isEmpty()) {
+            QCOMPARE(notice, QString());
+            QCOMPARE(label.text(), html);
+            return;
+        }
+        QVERIFY2(notice.startsWith(QStringLiteral("Shown in part: ")) && notice.contains(said), qPrintable(notice));
+        // The label shows the text, then the words.
+        QVERIFY(label.text().startsWith(html));
+        QTextDocument shown;
+        shown.setHtml(label.text());
+        QVERIFY2(shown.toPlainText().endsWith(notice), qPrintable(shown.toPlainText().right(200)));
+    }
+
     // Plain text past the cap is cut there, with an ellipsis; shorter text stays as it is.
     void plainTextIsCut_data()
     {
@@ -419,7 +474,11 @@ private slots:
         QFETCH(bool, rich);
         QCOMPARE(R::looksLikeRichText(text), rich);
         const QwtText label = R::qwtText(text);
-        QCOMPARE(label, QwtText(rich ? R::rewrite(text) : R::plain(text), rich ? QwtText::RichText : QwtText::PlainText));
+        // Plain text past the cap is followed by a line that says so.
+        const QString cutPlain = R::plain(text).size() < text.size()
+                                     ? QStringLiteral("\nShown in part: text past 16384 characters left out.")
+                                     : QString();
+        QCOMPARE(label, QwtText(rich ? R::rewrite(text) : R::plain(text) + cutPlain, rich ? QwtText::RichText : QwtText::PlainText));
         QVERIFY(label.text().size() <= R::maxLength * 2);
         QwtText styled(QStringLiteral("old"));
         styled.setColor(Qt::red);

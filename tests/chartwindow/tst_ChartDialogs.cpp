@@ -227,10 +227,15 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("rich");
-        QTest::newRow("plain") << QStringLiteral("Probe") << false;
-        QTest::newRow("rich") << QStringLiteral("<b>Probe</b>") << true;
-        QTest::newRow("nested tables") << QStringLiteral("<table><tr><td>").repeated(100) + QStringLiteral("x") << true;
-        QTest::newRow("rows without a table") << QStringLiteral("<tbody><tr><td>Probe") << true;
+        QTest::addColumn<QString>("shown"); // the words the label shows; empty: not checked
+        QTest::newRow("plain") << QStringLiteral("Probe") << false << QStringLiteral("Probe");
+        QTest::newRow("rich") << QStringLiteral("<b>Probe</b>") << true << QStringLiteral("Probe");
+        QTest::newRow("nested tables") << QStringLiteral("<table><tr><td>").repeated(100) + QStringLiteral("x") << true
+                                       << QString();
+        QTest::newRow("rows without a table") << QStringLiteral("<tbody><tr><td>Probe") << true << QStringLiteral("Probe");
+        // A link to a file is shown as the text it is, not followed and not left out.
+        QTest::newRow("file link") << QStringLiteral("<a href=\"file:///home/me/probe.js\">Probe</a>") << true
+                                   << QStringLiteral("<a href=\"file:///home/me/probe.js\">Probe");
     }
 
     // A study's name may be a script's: plain text shows as written, rich text as the rich-text
@@ -239,6 +244,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, rich);
+        QFETCH(QString, shown);
         ChartFixture f;
         auto chart = f.makeChart();
         f.answer(ChartFixture::bars(ChartFixture::baseTime(), 30));
@@ -253,6 +259,16 @@ private slots:
         QCOMPARE(label->text(), rich ? QStringLiteral("<qt>") + RichTextRewrite::rewrite(name) + QStringLiteral("</qt>") : name);
         QCOMPARE(int(label->textFormat()), int(Qt::AutoText));
         QCOMPARE(Qt::mightBeRichText(label->text()), rich);
+        if (!shown.isEmpty()) {
+            QTextDocument document;
+            if (rich)
+                document.setHtml(label->text());
+            else
+                document.setPlainText(label->text());
+            QCOMPARE(document.toPlainText().trimmed(), shown);
+            QVERIFY(!label->text().contains(QLatin1String("href")) || !rich
+                    || label->text().contains(QLatin1String("&lt;a href")));
+        }
         const QImage picture = label->grab().toImage();
         QVERIFY(!picture.isNull());
     }

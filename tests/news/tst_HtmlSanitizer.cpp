@@ -49,8 +49,8 @@ private slots:
         QTest::newRow("unclosed") << "<p>One<p><b>two" << "<p>One</p><p><b>two</b></p>";
         QTest::newRow("tables nested past the cap")
             << QString("<table border=1><tr><td>").repeated(10) + "x"
-            << QString("<table><tr><td>").repeated(3) + QString("&lt;table&gt;</td></tr><tr><td>").repeated(7) + "x"
-                   + QString("</td></tr></table>").repeated(3);
+            << QString("<table><tr><td>").repeated(2) + QString("&lt;table&gt;</td></tr><tr><td>").repeated(8) + "x"
+                   + QString("</td></tr></table>").repeated(2);
         QTest::newRow("rows without a table") << "<tbody><tr><td>x" << "<table><tr><td>x</td></tr></table>";
         QTest::newRow("doctype and pi") << "<!DOCTYPE html><?xml version=\"1.0\"?>x" << "x";
     }

@@ -197,8 +197,9 @@ private slots:
         QVERIFY(written.count(QStringLiteral("<table")) <= RichTextRewrite::maxTableDepth);
         QVERIFY(written.count(QStringLiteral("<div")) <= RichTextRewrite::maxDepth);
         QVERIFY2(!written.contains(QStringLiteral("padding=\"1e8")), qPrintable(written.left(200)));
+        // As the rewrite wrote it, and what its caps cut said after it.
         for (const QwtText &shown : {marker->label(), label->text()})
-            QCOMPARE(shown.text(), written);
+            QCOMPARE(shown.text(), RichTextRewrite::withNotice(text));
         f.study->replot();
         const QImage image = f.study->canvas()->grab().toImage();
         QVERIFY(!image.isNull());

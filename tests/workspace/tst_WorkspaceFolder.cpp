@@ -362,6 +362,9 @@ private slots:
                                                                    << "middle of a value";
         QTest::newRow("cut after an escaped quote, second of a list") << kChartFile + "note=x, \"a \\\"b"
                                                                       << "middle of a value";
+        // A chart of more drawings than a start can read in time: refused whole, not cut.
+        QTest::newRow("more lines than a document opens")
+            << kChartFile + "[drawings]\n" + QByteArray("000\\rtti=15\n").repeated(maximumDocumentLines) << "more than 300000 lines";
         QTest::newRow("a list of 2^31 elements")
             << QByteArray("[chart]\nsymbol=EUR/USD\n[indicators]\n000\\name=" + kHugeList + "\n") << "cannot be built";
     }
