@@ -195,9 +195,10 @@ void ReportRunsEnder::endAll() const
 
 bool reportRunStarted(const Home &home)
 {
+    // A hang guard far above the moment a busy machine takes to start it.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60000) {
+    while (clock.elapsed() < 120000) {
         if (!reportRuns(home).isEmpty())
             return true;
         QTest::qSleep(20);

@@ -103,12 +103,14 @@ std::unique_ptr<QProcess> startGraced(const ProgramRun::Home &home)
 bool stopWhenNamed(QProcess *run, const QString &record, const QString &script, int timeoutMs)
 {
     const pid_t pid = pid_t(run->processId());
+    // The callers' time-outs are hang guards, far above what a busy machine takes.
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs && run->state() == QProcess::Running) {
         const RunningScriptRecord::LeftOver left = RunningScriptRecord::read(record);
         if (left.found && left.script == script) {
             ::kill(pid, SIGSTOP);
+            // Not stopped within the hang guard: let go and try again.
             QElapsedTimer stopping;
             stopping.start();
             while (processState(pid) != 'T' && stopping.elapsed() < 10000)

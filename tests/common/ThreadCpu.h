@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -22,6 +23,24 @@ inline std::chrono::nanoseconds threadCpuTime()
 #endif
     return std::chrono::steady_clock::now().time_since_epoch();
 }
+
+// This thread's own time since it was made, in milliseconds: what a run that a limit should
+// cut short has used. A busy machine stretches the wall clock many times over (a run stopped at
+// its limit read 77 s at a load of 48), not the work a thread did.
+class ThreadCpuClock
+{
+public:
+    ThreadCpuClock() : m_start(threadCpuTime()) {}
+    qint64 usedMs() const
+    {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(threadCpuTime() - m_start).count());
+    }
+    // For a failed check.
+    QString text() const { return QStringLiteral("%1 ms of this thread's time").arg(usedMs()); }
+
+private:
+    std::chrono::nanoseconds m_start;
+};
 
 // Keeps this thread busy until `done` holds or it has used `budget` of its own time more;
 // gives `done`'s last answer.

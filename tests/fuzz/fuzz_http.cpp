@@ -160,10 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int complete = 0;
     fuzz::check(wellFormed(answer, &complete), "the server's answer is no HTTP response",
                 QString::fromLatin1(answer.left(2000).toPercentEncoding(" :/\r\n")));
-    // The server lets go of the connection of a client that has gone.
+    // The server lets go of the connection of a client that has gone: a few rounds of the event
+    // loop; the half minute is a hang guard far above what a busy machine takes.
     QElapsedTimer gone;
     gone.start();
-    while (a.server.httpServer()->connectionCount() > 0 && gone.elapsed() < 5000) {
+    while (a.server.httpServer()->connectionCount() > 0 && gone.elapsed() < 30000) {
         loop->processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

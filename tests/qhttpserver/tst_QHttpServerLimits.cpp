@@ -396,8 +396,6 @@ private slots:
 
         HttpTestClient dribbler(f.port());
         QVERIFY(dribbler.waitConnected());
-        QElapsedTimer clock;
-        clock.start();
         const QByteArray head = "GET /slow HTTP/1.1\r\nHost: h\r\nX-Pad: " + QByteArray(200, 'p') + "\r\n\r\n";
         QTimer drip;
         int sent = 0;
@@ -406,9 +404,13 @@ private slots:
                 dribbler.send(head.mid(sent++, 1));
         });
         drip.start(20);
-        QVERIFY(dribbler.waitClosed(10000));
+        // A hang guard only: far above what a busy machine takes, far below the request's time-out.
+        QVERIFY(dribbler.waitClosed(30000));
         QCOMPARE(dribbler.peekReply().status, 408);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // Cut off while the head was still coming in: the time-out counts from its start, not
+        // from its last byte (some 15 of its bytes go in the head's time, however busy the
+        // machine: the drip and the server run on the same event loop).
+        QVERIFY2(sent < head.size() - 1, qPrintable(QStringLiteral("%1 of %2 bytes").arg(sent).arg(head.size())));
         QCOMPARE(f.requests, 1);
 
         // The stream, open for longer than the head time-out, goes on.
@@ -488,6 +490,7 @@ private slots:
         QByteArray got;
         QElapsedTimer clock;
         clock.start();
+        // A hang guard far above the few seconds the answer takes on a busy machine.
         while (got.size() < total + 64 && clock.elapsed() < 60000
                && client.socket().state() == QAbstractSocket::ConnectedState) {
             QTest::qWait(10);

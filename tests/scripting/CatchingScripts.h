@@ -9,6 +9,12 @@
 // Scripts that catch the time limit's interruption at every level of a recursion and call on.
 namespace scriptingtest {
 
+// What a run stopped by its time limit may use of its thread's own time beyond the limit: the
+// stop itself and what the test makes around it. The limit is a wall clock's, which a thread
+// never outruns, so a run used at most its limit before the stop however busy the machine; one
+// not stopped, or stopped late, goes on for many times this.
+constexpr int kStopCostMs = 1000;
+
 // Retries in its handler a recursion that has no check on the way down: every call that an
 // interruption unwinds enters the handler, which starts the whole call tree below it again.
 // Uninterrupted it takes many seconds.

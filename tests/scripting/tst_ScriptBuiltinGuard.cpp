@@ -4,7 +4,6 @@
 #include "scripting/ScriptBuiltinGuard.h"
 #include "scripting/ScriptEngine.h"
 
-#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QTest>
 
@@ -450,17 +449,19 @@ private slots:
     {
         const QString program = QStringLiteral("new Array(%1).fill(0); 'filled'").arg(int(ScriptBuiltinGuard::MaxLength));
         ScriptEngine engine(60000);
-        QElapsedTimer timer;
-        timer.start();
+        // Both runs in this thread's own time: a busy machine stretches the wall clock of one
+        // and not the other. The limit is a wall clock's, so the stopped run used no more of
+        // its own time before it than the limit.
+        const vantorel::test::ThreadCpuClock wholeRun;
         QCOMPARE(engine.run(program).toString(), QStringLiteral("filled"));
-        const qint64 whole = timer.elapsed();
+        const qint64 whole = wholeRun.usedMs();
         if (whole < 200)
             QSKIP("The fill is too quick here to be stopped halfway.");
         engine.setTimeLimit(int(whole / 10));
-        timer.restart();
+        const vantorel::test::ThreadCpuClock cpu;
         QVERIFY(engine.run(program).isError());
         QVERIFY(engine.wasInterrupted());
-        QVERIFY2(timer.elapsed() < whole * 6 / 10, qPrintable(QStringLiteral("%1 of %2 ms").arg(timer.elapsed()).arg(whole)));
+        QVERIFY2(cpu.usedMs() < whole * 6 / 10, qPrintable(QStringLiteral("%1 of %2 ms").arg(cpu.usedMs()).arg(whole)));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "common/FileBytes.h"
 #include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
@@ -80,10 +81,9 @@ private slots:
     {
         QFETCH(QString, program);
         ScriptEngine engine(200);
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const QJSValue result = engine.run(program);
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY2(cpu.usedMs() < 200 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(result.isError());
         QVERIFY(engine.wasInterrupted());
         QVERIFY(result.toString().contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")));
@@ -110,10 +110,9 @@ private slots:
         // The inner run finishes; the outer one goes on with its value.
         QCOMPARE(engine.run(QStringLiteral("R.eval('1+2') + 1")).toInt(), 4);
         // An endless inner run stops the whole run, and only once.
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const QJSValue result = engine.run(QStringLiteral("var r = R.eval('while(true){}'); 5"));
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY2(cpu.usedMs() < 200 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(result.isError());
         QVERIFY(engine.wasInterrupted());
         QCOMPARE(engine.run(QStringLiteral("R.eval('2*3')")).toInt(), 6);
@@ -149,10 +148,11 @@ private slots:
     {
         QFETCH(QString, program);
         ScriptEngine engine(150);
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const QJSValue result = engine.run(program);
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        // The error comes at the end of any run the limit hit: only the time the script took
+        // says the catches did not keep it going (counted in this thread's own time).
+        QVERIFY2(cpu.usedMs() < 150 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(result.isError());
         QVERIFY(engine.wasInterrupted());
         QCOMPARE(result.toString(), QStringLiteral("Error: Script interrupted: it ran longer than 150 ms."));
@@ -169,10 +169,9 @@ private slots:
     {
         ScriptEngine engine(150);
         engine.run(QString::fromLatin1(scriptingtest::kRetryInCatch));
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const QJSValue result = engine.call(engine.globalObject().property(QStringLiteral("g")), {QJSValue(0)});
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpu.usedMs() < 150 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(result.isError());
         QVERIFY(engine.wasInterrupted());
     }
@@ -187,10 +186,9 @@ private slots:
                                   " catch (e) {}"));
         QCOMPARE(engine.run(QStringLiteral("try { throw 1; } catch (e) { 2 } calls")).toInt(), 0);
         QVERIFY(engine.run(QStringLiteral("'use strict'; __vantorelCheck = null;")).isError());
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         QVERIFY(engine.run(kRetryInCatch).isError());
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpu.usedMs() < 150 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
     }
 
     // The check cannot be replaced on String.prototype either.
@@ -366,11 +364,12 @@ private slots:
         ScriptEngine engine(150);
         auto *forgetful = new Forgetful(&engine);
         engine.globalObject().setProperty(QStringLiteral("F"), engine.newQObject(forgetful));
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const QJSValue result = engine.run(QStringLiteral(
-            "F.wait(400); var t = Date.now(); while (Date.now() - t < 4000) {} 'ran on'"));
-        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+            "F.wait(400); var t = Date.now(); while (Date.now() - t < 30000) {} 'ran on'"));
+        // In this thread's own time: the loop, not stopped, would use most of its half minute
+        // even on a busy machine.
+        QVERIFY2(cpu.usedMs() < 150 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(result.isError());
         QVERIFY(engine.wasInterrupted());
         QVERIFY(!engine.isInterrupted());

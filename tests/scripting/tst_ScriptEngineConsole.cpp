@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "chart/RichTextRewrite.h"
 
@@ -14,7 +15,6 @@
 #include <QAction>
 #include <QDir>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -168,10 +168,9 @@ private slots:
         ScriptEngineConsole console;
         console.setSession(f.facade.get());
         console.engine()->setTimeLimit(200);
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const QString out = run(console, QStringLiteral("return %1;").arg(expression));
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpu.usedMs() < 200 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY2(out.contains(QStringLiteral("Script interrupted: it ran longer than 200 ms.")), qPrintable(out));
         QCOMPARE(run(console, QStringLiteral("try { throw 'alive' } catch (e) { return e }")), QStringLiteral("alive"));
     }

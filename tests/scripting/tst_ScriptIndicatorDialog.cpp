@@ -1,16 +1,18 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "chart/RichTextRewrite.h"
 
+#include "CatchingScripts.h"
 #include "LateAnswers.h"
 
+#include "scripting/ScriptEngine.h"
 #include "scripting/ScriptIndicatorDialog.h"
 #include "scripting/ScriptOptInputModel.h"
 #include "studies/IndicatorAttributes.h"
 #include "studies/TAPenModel.h"
 #include "ui_ScriptIndicatorDialog.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -245,10 +247,9 @@ private slots:
 
     void endlessScriptDoesNotHangTheDialog()
     {
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         auto d = makeDialog(QStringLiteral("var obj = { name: 'x', help: function() { for (;;) {} } };"));
-        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY2(cpu.usedMs() < ScriptEngine::LoadLimit + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(d->form()->textBrowser->toPlainText().contains(QStringLiteral("Script interrupted")));
         QCOMPARE(d->windowTitle(), QStringLiteral("x"));
     }

@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
@@ -17,7 +18,6 @@
 
 #include <QDir>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QFile>
@@ -356,10 +356,9 @@ private slots:
         QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
         host.addIndicator(s);
         run(*s, QStringLiteral("obj.spin = true"));
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         s->updateAll();
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY2(cpu.usedMs() < 150 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(s->isStopped());
         QCOMPARE(out.count(), 1);
         QCOMPARE(out.at(0).at(0).toString(),
@@ -393,11 +392,10 @@ private slots:
             new hvta::IndicatorAttributes, nullptr);
         s->engine()->setTimeLimit(150);
         QSignalSpy out(s, &ScriptIndicatorPlot::scriptOutput);
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         host.addIndicator(s);
         s->updateAll();
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpu.usedMs() < 150 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(s->isStopped());
         QCOMPARE(out.count(), 1);
         QCOMPARE(out.at(0).at(0).toString(),
@@ -593,11 +591,10 @@ private slots:
 
     void endlessLoadIsStopped()
     {
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         ScriptEngine probe;
         auto s = makeStudy(QStringLiteral("while (true) {} var obj = { curves: [{}] };"));
-        QVERIFY(timer.elapsed() < ScriptEngine::StudyLimit + 3000);
+        QVERIFY2(cpu.usedMs() < ScriptEngine::StudyLimit + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(s->isStopped());
         QVERIFY(s->loadMessage().contains(QStringLiteral("Script interrupted")));
         QCOMPARE(s->curves().size(), 0);

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
+#include "CatchingScripts.h"
 #include "LateAnswers.h"
 #include "MisbehavingScripts.h"
 #include "StackShapes.h"
@@ -16,7 +18,6 @@
 #include "ui_ScriptIndicatorDialog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -82,10 +83,9 @@ private slots:
     void endlessScriptIsReported()
     {
         writeFile(path(QStringLiteral("loop.js")), "while (true) {}");
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const ScriptRunner::Result r = ScriptRunner::run(path(QStringLiteral("loop.js")), nullptr, 200);
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY2(cpu.usedMs() < 200 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QVERIFY(r.error);
         QCOMPARE(r.line, QStringLiteral("Script: loop.js returned Error: Script interrupted: it ran longer than 200 ms."));
     }
@@ -125,10 +125,9 @@ private slots:
         writeFile(path(QStringLiteral("i/rsi.js")), "var obj = { name: 'RSI Script' };");
         writeFile(path(QStringLiteral("i/noname.js")), "var x = 1;");
         writeFile(path(QStringLiteral("i/spin.js")), "for (;;) {}");
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         const QVector<ScriptMenus::Entry> entries = ScriptMenus::studyEntries({path(QStringLiteral("i"))}, 200);
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY2(cpu.usedMs() < 200 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries.at(0).text, QStringLiteral("undefined"));
         QCOMPARE(entries.at(1).text, QStringLiteral("RSI Script"));

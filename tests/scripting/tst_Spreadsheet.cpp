@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/ThreadCpu.h"
 
 #include "CatchingScripts.h"
 #include "MisbehavingScripts.h"
@@ -16,7 +17,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -281,10 +281,9 @@ private slots:
         QSignalSpy reports(sheet.calculator(), &SheetCalculator::interrupted);
         fill(sheet, {{"A1", QLatin1Char('=') + expression},
                      {"B1", "=(function() { try { throw 2 } catch (e) { return e + 1 } })()"}});
-        QElapsedTimer timer;
-        timer.start();
+        const vantorel::test::ThreadCpuClock cpu;
         QCOMPARE(shown(sheet, QStringLiteral("A1")), QStringLiteral("#INVALID"));
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpu.usedMs() < 150 + scriptingtest::kStopCostMs, qPrintable(cpu.text()));
         QCOMPARE(reports.count(), 1);
         QVERIFY(reports.at(0).at(0).toString().startsWith(QStringLiteral("Formula in A1: Script interrupted")));
         sheet.recalculate();

@@ -456,7 +456,8 @@ private slots:
         QSignalSpy failed(f.facade.get(), &QBrokerConnect::loginFailed);
         clock.start();
         f.broker->setServerTimeStalled(true);
-        QTRY_COMPARE_WITH_TIMEOUT(delays.size(), 3, 10000);
+        // Some 7 s of back-off; the wait is a hang guard far above it.
+        QTRY_COMPARE_WITH_TIMEOUT(delays.size(), 3, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(f.sdkStatus(), int(IBCSessionStatus::Connected), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(monitor->delaySeconds(), quint64(0), kWait);
 

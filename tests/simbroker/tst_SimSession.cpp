@@ -176,10 +176,13 @@ private slots:
         timer.start();
         QVERIFY(b.run(marketOrder("B", 1000)).ok);
         QVERIFY(timer.elapsed() >= 140);
+        // Cleared, a delay far longer than a busy machine takes for an order is gone: a request
+        // that still waited would take the whole of it.
+        b->delayRequests("CreateOrder", 120000);
         b->clearFaults();
         timer.restart();
         QVERIFY(b.run(marketOrder("B", 1000)).ok);
-        QVERIFY(timer.elapsed() < 140);
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void tableLoadFault()

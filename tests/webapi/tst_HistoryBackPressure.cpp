@@ -580,7 +580,8 @@ private slots:
         };
         QVERIFY(QTest::qWaitFor(paused, 120000));
         // Then the feed stands still: a page on its way when the paging stopped may still land,
-        // none is asked for after it.
+        // none is asked for after it. Until a second brings no page; the minute is a hang guard
+        // (a feed that went on would page the whole range long before).
         QElapsedTimer still;
         still.start();
         for (int seen = -1; pages.count() != seen && still.elapsed() < 60000;) {
