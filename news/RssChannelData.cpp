@@ -90,25 +90,34 @@ void RssChannelData::parse(QTextStream &stream, const QUrl &listUrl)
     QSet<QString> known;
     for (const QVariantHash &item : qAsConst(m_items))
         known.insert(channelKey(item.value(titleKey).toString(), item.value(urlKey).toString()));
-    const QStringList lines = stream.readAll().split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (m_items.size() >= maximumChannels)
-            break;
+    // Line by line in place: a list read from the web may be long, and only two fields count.
+    const QString text = stream.readAll();
+    for (int at = 0; at <= text.size() && m_items.size() < maximumChannels;) {
+        int end = text.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = text.size();
+        const QStringRef line = text.midRef(at, end - at);
+        at = end + 1;
         if (line.startsWith(QLatin1Char('#')))
             continue;
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 2)
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
             continue;
-        QString address = fields.at(1);
+        int addressEnd = line.indexOf(QLatin1Char('\t'), tab + 1);
+        if (addressEnd < 0)
+            addressEnd = line.size();
+        QString address = line.mid(tab + 1, addressEnd - tab - 1).toString();
         if (listUrl.isValid()) {
-            const QUrl url(address, QUrl::TolerantMode);
-            if (!address.isEmpty() && url.isRelative())
+            QUrl url(address, QUrl::TolerantMode);
+            if (!address.isEmpty() && url.isRelative()) {
                 address = listUrl.resolved(url).toString();
+                url = QUrl(address, QUrl::TolerantMode);
+            }
             // A web page may not point the reader at the user's own files.
-            if (fromWeb && !FeedRequestRules::isOpenableLink(QUrl(address, QUrl::TolerantMode)))
+            if (fromWeb && !FeedRequestRules::isOpenableLink(url))
                 continue;
         }
-        const QString title = readTitle(fields.at(0));
+        const QString title = readTitle(line.left(tab).toString());
         const QString key = channelKey(title, address);
         if (known.contains(key))
             continue;
@@ -126,14 +135,8 @@ bool RssChannelData::save()
     return save(nullptr);
 }
 
-bool RssChannelData::save(QString *error)
+QByteArray RssChannelData::fileBytes() const
 {
-    if (m_fileName.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no file was named");
-        return false;
-    }
-    // Made whole first: a text stream does not see a write that falls short on a full disk.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly | QIODevice::Text);
@@ -145,7 +148,18 @@ bool RssChannelData::save(QString *error)
     }
     stream.flush();
     buffer.close();
-    const FileWriteResult written = FileWriter::write(m_fileName, bytes);
+    return bytes;
+}
+
+bool RssChannelData::save(QString *error)
+{
+    if (m_fileName.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no file was named");
+        return false;
+    }
+    // Made whole first: a text stream does not see a write that falls short on a full disk.
+    const FileWriteResult written = FileWriter::write(m_fileName, fileBytes());
     if (!written.ok && error)
         *error = written.reason;
     return written.ok;

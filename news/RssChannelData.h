@@ -41,6 +41,9 @@ public:
 
     RssChannelDownloader *downloader() const { return m_downloader; }
 
+    // The whole list in the file format, as save() writes it.
+    QByteArray fileBytes() const;
+
 public slots:
     // Writes the whole list; the file is replaced only once the new one is complete.
     bool save();

@@ -93,6 +93,17 @@ void RssFeedData::replyFinished(QNetworkReply *reply)
 void RssFeedData::readDocument(QIODevice *device)
 {
     QXmlStreamReader xml(device);
+    readXml(xml);
+}
+
+void RssFeedData::readDocument(const QByteArray &document)
+{
+    QXmlStreamReader xml(document);
+    readXml(xml);
+}
+
+void RssFeedData::readXml(QXmlStreamReader &xml)
+{
     if (!xml.readNextStartElement())
         return;
     while (!xml.atEnd() && !(xml.isStartElement() && xml.name() == QLatin1String("rss")))

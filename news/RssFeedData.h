@@ -36,6 +36,8 @@ public:
     // Reads an RSS 2.0 document: the first load when the list is empty, else a refresh that
     // inserts new items on top. Other documents change nothing.
     void readDocument(QIODevice *device);
+    // The same for a document held whole.
+    void readDocument(const QByteArray &document);
 
 public slots:
     void fetch();
@@ -56,6 +58,7 @@ signals:
 
 private:
     void replyFinished(QNetworkReply *reply);
+    void readXml(QXmlStreamReader &xml);
     void readFirstLoad(QXmlStreamReader &xml);
     void readRefresh(QXmlStreamReader &xml);
     static QVariantHash readItem(QXmlStreamReader &xml);

@@ -2,8 +2,13 @@
 
 void registerReportMetaTypes()
 {
-    qRegisterMetaType<VariantCell>("VariantCell");
-    qRegisterMetaType<QList<VariantCell>>("QList<VariantCell>");
-    qRegisterMetaType<StringCell>("StringCell");
-    qRegisterMetaType<QList<StringCell>>("QList<StringCell>");
+    // Once: every parse asks, and each registration looks its names up again.
+    static const bool registered = [] {
+        qRegisterMetaType<VariantCell>("VariantCell");
+        qRegisterMetaType<QList<VariantCell>>("QList<VariantCell>");
+        qRegisterMetaType<StringCell>("StringCell");
+        qRegisterMetaType<QList<StringCell>>("QList<StringCell>");
+        return true;
+    }();
+    Q_UNUSED(registered);
 }

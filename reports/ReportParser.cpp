@@ -190,6 +190,21 @@ qsizetype decodableLength(const QByteArray &document)
     return decoder.hasFailure() ? i : size;
 }
 
+// The threads that read pieces, one pool for every document: a thread started and ended for
+// each document would cost more than a small document's whole read.
+QThreadPool *piecePool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
+        // Made on a pool thread that may end before the program does.
+        if (QCoreApplication::instance())
+            made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return pool;
+}
+
 } // namespace
 
 // The head as the rows read it: per column its name (shared by every row's key) and type.
@@ -371,13 +386,11 @@ std::unique_ptr<ReportParser::RowsAhead> ReportParser::RowsAhead::read(const QBy
     // The rows, a piece per task on half the cores: the GUI thread and the rest of the program
     // keep theirs.
     {
-        QThreadPool pool;
-        pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
         QVector<QFuture<void>> running;
         running.reserve(int(ahead->m_pieces.size()));
         for (Piece &piece : ahead->m_pieces) {
             const Head &head = heads.at(piece.table);
-            running.append(QtConcurrent::run(&pool, [&piece, &head, &document, channel] {
+            running.append(QtConcurrent::run(piecePool(), [&piece, &head, &document, channel] {
                 QXmlStreamReader reader("<rows>" + document.mid(piece.range.begin, piece.range.end - piece.range.begin)
                                         + "</rows>");
                 reader.readNextStartElement();

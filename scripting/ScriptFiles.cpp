@@ -11,21 +11,34 @@ namespace ScriptFiles {
 QString read(const QString &path, bool *ok)
 {
     QFile file(path);
-    const bool opened = !path.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text);
+    const bool opened = !path.isEmpty() && file.open(QIODevice::ReadOnly);
     if (ok)
         *ok = opened;
-    return opened ? QString::fromUtf8(file.readAll()) : QString();
+    return opened ? decode(file.readAll()) : QString();
+}
+
+QString decode(const QByteArray &bytes)
+{
+    // As Qt reads a file opened as text: every CR goes, so a CR LF line end is one line end.
+    QByteArray text = bytes;
+    text.replace('\r', QByteArray());
+    return QString::fromUtf8(text);
 }
 
 bool write(const QString &path, const QString &text, bool finalLineEnd, QString *error)
 {
-    QString content = text;
-    if (finalLineEnd && !content.endsWith(QLatin1Char('\n')))
-        content += QLatin1Char('\n');
-    const FileWriteResult written = FileWriter::write(path, content.toUtf8());
+    const FileWriteResult written = FileWriter::write(path, encode(text, finalLineEnd));
     if (!written.ok && error)
         *error = written.reason;
     return written.ok;
+}
+
+QByteArray encode(const QString &text, bool finalLineEnd)
+{
+    QByteArray bytes = text.toUtf8();
+    if (finalLineEnd && !bytes.endsWith('\n'))
+        bytes += '\n';
+    return bytes;
 }
 
 QString withScriptSuffix(const QString &fileName)

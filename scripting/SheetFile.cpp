@@ -112,20 +112,38 @@ bool read(const QString &chosen, Content *content, QString *error)
     const Paths paths = pathsFor(chosen);
     qDebug() << "Reading" << paths.tab;
     qDebug() << "Reading" << paths.js;
-    content->told = finishCutShortSave(chosen);
-    bool ok = false;
-    const QString grid = ScriptFiles::read(paths.tab, &ok);
-    if (!ok) {
+    const QString told = finishCutShortSave(chosen);
+    QFile tab(paths.tab);
+    if (!tab.open(QIODevice::ReadOnly)) {
+        content->told = told;
         if (error)
             *error = QCoreApplication::translate("SheetFile", "Cannot read %1.").arg(QDir::toNativeSeparators(paths.tab));
         return false;
     }
-    content->rows.clear();
-    const QStringList lines = grid.split(QLatin1Char('\n'));
-    for (const QString &line : lines)
-        content->rows.append(line.split(QLatin1Char('\t')));
-    content->script = ScriptFiles::read(paths.js, &content->hasScript);
+    QFile js(paths.js);
+    const bool hasScript = js.open(QIODevice::ReadOnly);
+    const QByteArray script = hasScript ? js.readAll() : QByteArray();
+    *content = parse(tab.readAll(), hasScript ? &script : nullptr);
+    content->told = told;
     return true;
+}
+
+Content parse(const QByteArray &tab, const QByteArray *js)
+{
+    Content content;
+    const QStringList lines = ScriptFiles::decode(tab).split(QLatin1Char('\n'));
+    content.rows.reserve(lines.size());
+    for (const QString &line : lines)
+        content.rows.append(line.split(QLatin1Char('\t')));
+    content.hasScript = js != nullptr;
+    if (js)
+        content.script = ScriptFiles::decode(*js);
+    return content;
+}
+
+QByteArray tabBytes(const QString &grid)
+{
+    return ScriptFiles::encode(grid, false);
 }
 
 bool write(const QString &chosen, const QString &grid, const QString &script, QString *error)
@@ -139,7 +157,7 @@ bool write(const QString &chosen, const QString &grid, const QString &script, QS
     const QString note = notePath(chosen);
     if (!script.isEmpty()) {
         finishCutShortSave(chosen);
-        const FileWriteResult noted = FileWriter::write(note, noteText(grid.toUtf8(), script.toUtf8()));
+        const FileWriteResult noted = FileWriter::write(note, noteText(tabBytes(grid), ScriptFiles::encode(script, false)));
         if (!noted) {
             if (error)
                 *error = QCoreApplication::translate("SheetFile", "Cannot write %1: %2").arg(QDir::toNativeSeparators(paths.tab), noted.reason);

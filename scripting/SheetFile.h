@@ -28,6 +28,8 @@ struct Content {
 
 // False (with the reason) when the .tab cannot be read; a missing .js is no script.
 bool read(const QString &chosen, Content *content, QString *error);
+// The content of the two files' bytes as read() gives it; a null script is no .js.
+Content parse(const QByteArray &tab, const QByteArray *js);
 // The .tab text of a grid whose cell texts come from text(row, column).
 template <typename TextOf>
 QString gridText(int rows, int columns, TextOf text)
@@ -44,6 +46,9 @@ QString gridText(int rows, int columns, TextOf text)
     }
     return out;
 }
+// The bytes of the .tab that write() puts down for a grid text (those of the .js are
+// ScriptFiles::encode(script, false)).
+QByteArray tabBytes(const QString &grid);
 // Writes the pair; an empty script writes no .js and leaves one that is there untouched (it
 // is read with the sheet next time, and runs only when the user agrees). False (with the
 // reason) when either file cannot be written.

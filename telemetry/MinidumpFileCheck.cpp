@@ -25,7 +25,7 @@ quint32 word(const QByteArray &bytes, int at)
 }
 
 // size bytes at offset, or an empty array when the file ends before.
-QByteArray readAt(QFile &file, qint64 offset, qint64 size)
+QByteArray readAt(QIODevice &file, qint64 offset, qint64 size)
 {
     if (offset < 0 || size <= 0 || offset + size > file.size() || !file.seek(offset))
         return QByteArray();
@@ -55,7 +55,17 @@ MinidumpFileCheck::Verdict MinidumpFileCheck::check(const QString &path, qint64 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Unreadable;
+    return check(&file, maximumSize);
+}
+
+MinidumpFileCheck::Verdict MinidumpFileCheck::check(QIODevice *device, qint64 maximumSize)
+{
+    QIODevice &file = *device;
     const qint64 size = file.size();
+    if (size == 0)
+        return Empty;
+    if (size > maximumSize)
+        return TooLarge;
     const QByteArray header = readAt(file, 0, headerSize);
     if (header.isEmpty())
         return size >= 4 && file.seek(0) && file.read(4) == "MDMP" ? Truncated : NotAMinidump;

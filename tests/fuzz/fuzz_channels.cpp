@@ -1,6 +1,6 @@
 // Any text as the news channel list ("feeds.tab", or a list published on the web): the channels
-// read are at most the list's bound, none twice, and the list saved and read again is the
-// same list.
+// read are at most the list's bound, none twice, and the list as saved, read again, is the
+// same list. The save's bytes are read from memory: the writer's own path is tested apart.
 
 #include "FuzzSupport.h"
 
@@ -35,24 +35,37 @@ QList<QVariantHash> asStored(const QList<QVariantHash> &items)
     return stored;
 }
 
+// The list read afresh into one of the process's two lists (an object with its downloader costs
+// more than a short list's read).
+void parseAs(RssChannelData &channels, QByteArray text, bool fromWeb)
+{
+    while (channels.count() > 0)
+        channels.removeItem(channels.count() - 1);
+    QTextStream stream(&text);
+    if (fromWeb)
+        channels.parse(stream, QUrl(QStringLiteral("https://news.example/list/feeds.tab")));
+    else
+        channels.parse(stream);
+}
+
 } // namespace
+
+// The application before the first input, so that no input is taken for slow for its making.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::application();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 128 * 1024)
         return 0;
     fuzz::application();
-    QByteArray text = fuzz::bytes(data, size);
-    const QString folder = fuzz::freshFolder();
-    RssChannelData channels;
-    {
-        QTextStream stream(&text);
-        // Odd sizes come as the user's file, even ones as a list from the web.
-        if (size % 2)
-            channels.parse(stream);
-        else
-            channels.parse(stream, QUrl(QStringLiteral("https://news.example/list/feeds.tab")));
-    }
+    static RssChannelData channels;
+    static RssChannelData again;
+    // Odd sizes come as the user's file, even ones as a list from the web.
+    parseAs(channels, fuzz::bytes(data, size), size % 2 == 0);
     const QList<QVariantHash> items = channels.items();
     fuzz::check(items.size() <= RssChannelData::maximumChannels, "more channels than the bound");
     QSet<QString> seen;
@@ -62,22 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::check(!seen.contains(key), "a channel is listed twice", key);
         seen.insert(key);
     }
-    // Saved through the program's writer and read again.
-    RssChannelData saved;
-    saved.setFileName(folder + QStringLiteral("/feeds.tab"));
-    {
-        QByteArray copy = text;
-        QTextStream stream(&copy);
-        if (size % 2)
-            saved.parse(stream);
-        else
-            saved.parse(stream, QUrl(QStringLiteral("https://news.example/list/feeds.tab")));
-    }
-    fuzz::check(saved.save(), "the channel list cannot be saved");
-    QByteArray written = fuzz::readFile(folder + QStringLiteral("/feeds.tab"));
-    RssChannelData again;
-    QTextStream stream(&written);
-    again.parse(stream);
-    fuzz::check(again.items() == asStored(items), "the saved channel list reads as another list", QString::fromUtf8(written));
+    // What save() writes, read again as the user's file.
+    const QByteArray written = channels.fileBytes();
+    parseAs(again, written, false);
+    if (again.items() != asStored(items))
+        fuzz::fail("the saved channel list reads as another list", QString::fromUtf8(written));
     return 0;
 }

@@ -1,11 +1,14 @@
 // Any file as a crash dump waiting to be sent: the check says what is wrong in words, and a
 // dump it takes has the minidump signature, and its stream directory and every stream lie
-// inside the file; the same bytes over the size limit are too large.
+// inside the file; the same bytes over the size limit are too large. The bytes are checked
+// from memory through the check a file goes to.
 
 #include "FuzzSupport.h"
 
 #include "telemetry/MinidumpFileCheck.h"
 
+#include <QBuffer>
+#include <QHash>
 #include <QtEndian>
 
 namespace {
@@ -20,18 +23,37 @@ bool inside(const QByteArray &b, quint64 offset, quint64 length)
     return offset <= quint64(b.size()) && length <= quint64(b.size()) - offset;
 }
 
+MinidumpFileCheck::Verdict checkBytes(const QByteArray &dump, qint64 maximumSize)
+{
+    QBuffer buffer;
+    buffer.setData(dump);
+    buffer.open(QIODevice::ReadOnly);
+    return MinidumpFileCheck::check(&buffer, maximumSize);
+}
+
 } // namespace
+
+// The application before the first input, so that no input is taken for slow for its making.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::application();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 1024 * 1024)
         return 0;
     const QByteArray dump = fuzz::bytes(data, size);
-    const QString path = fuzz::inputFile(QStringLiteral("crash.dmp"), dump).path;
-    const MinidumpFileCheck::Verdict verdict = MinidumpFileCheck::check(path, 1024 * 1024);
+    const MinidumpFileCheck::Verdict verdict = checkBytes(dump, 1024 * 1024);
+    // One input in 64 (by its hash, so a replay does the same) also as a file.
+    if (qHash(dump) % 64 == 0) {
+        const QString path = fuzz::inputFile(QStringLiteral("crash.dmp"), dump).path;
+        fuzz::check(MinidumpFileCheck::check(path, 1024 * 1024) == verdict, "a dump file is judged otherwise than its bytes");
+        fuzz::check(fuzz::readFile(path) == dump, "a checked dump was changed");
+    }
     if (verdict != MinidumpFileCheck::Valid) {
         fuzz::check(!MinidumpFileCheck::describe(verdict, 1024 * 1024).isEmpty(), "a refused dump without a reason");
-        fuzz::check(fuzz::readFile(path) == dump, "a refused dump was changed");
         return 0;
     }
     fuzz::check(dump.size() >= 32 && u32(dump, 0) == 0x504d444d, "a dump without the signature is taken");
@@ -48,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         threads = threads || type == 3;
     }
     fuzz::check(threads, "a dump without a thread list is taken");
-    fuzz::check(MinidumpFileCheck::check(path, dump.size() - 1) == MinidumpFileCheck::TooLarge,
+    fuzz::check(checkBytes(dump, dump.size() - 1) == MinidumpFileCheck::TooLarge,
                 "a dump over the limit is not too large");
     return 0;
 }

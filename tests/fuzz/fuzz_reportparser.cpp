@@ -61,14 +61,22 @@ QByteArray parse(const QByteArray &document, int pieceBytes, bool *ended)
         parser.setPieceBytes(pieceBytes);
         parser.run();
     }
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // The parse ran here: what it queued for the downloader is posted already.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
     channel->detach();
     *ended = loaded + failed == 1;
     return out;
 }
 
 } // namespace
+
+// The application before the first input, so that no input is taken for slow for its making.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::application();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -79,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool wholeEnded = false, piecesEnded = false;
     const QByteArray whole = parse(document, 0, &wholeEnded);
     fuzz::check(wholeEnded, "a statement read in one pass did not end once");
-    const QByteArray pieces = parse(document, 64, &piecesEnded);
+    // Pieces of a row or two in a small document, some sixteen pieces in a larger one: each
+    // piece costs a task and a reader of its own.
+    const QByteArray pieces = parse(document, qMax(64, document.size() / 16), &piecesEnded);
     fuzz::check(piecesEnded, "a statement read in pieces did not end once");
     fuzz::check(whole == pieces, "a statement reads differently in pieces than in one pass");
     return 0;

@@ -9,6 +9,7 @@
 
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptFiles.h"
+#include "scripting/SheetFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -489,6 +490,50 @@ private slots:
         QVERIFY(ScriptFiles::write(path, back, finalLineEnd));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // The bytes of a file read as the file is: a script, and a sheet's pair of grid and script.
+    void aFileReadsAsItsBytesDecode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF line ends") << QByteArray("a\tb\r\nc\r\n") << QStringLiteral("a\tb\nc\n");
+        QTest::newRow("a lone CR goes too") << QByteArray("a\rb\r") << QStringLiteral("ab");
+        QTest::newRow("utf-8") << QByteArray("\xc3\xa9\t\xe2\x82\xac") << QStringLiteral("\u00e9\t\u20ac");
+        QTest::newRow("not utf-8") << QByteArray("x\xff") << QStringLiteral("x\ufffd");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+
+    void aFileReadsAsItsBytesDecode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(ScriptFiles::decode(bytes), text);
+        QTemporaryDir dir(QDir(vantorel::test::scratchDir()).filePath(QStringLiteral("decode-XXXXXX")));
+        for (const QString &name : {QStringLiteral("a.js"), QStringLiteral("a.tab")}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+        bool ok = false;
+        QCOMPARE(ScriptFiles::read(dir.filePath(QStringLiteral("a.js")), &ok), text);
+        QVERIFY(ok);
+        SheetFile::Content content;
+        QString error;
+        QVERIFY(SheetFile::read(dir.filePath(QStringLiteral("a.tab")), &content, &error));
+        const SheetFile::Content inMemory = SheetFile::parse(bytes, &bytes);
+        QCOMPARE(content.rows, inMemory.rows);
+        QCOMPARE(content.rows.size(), text.count(QLatin1Char('\n')) + 1);
+        QCOMPARE(content.script, text);
+        QCOMPARE(inMemory.script, text);
+        QVERIFY(content.hasScript && inMemory.hasScript);
+        // Without the .js there is no script, either way.
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("a.js"))));
+        QVERIFY(SheetFile::read(dir.filePath(QStringLiteral("a.tab")), &content, &error));
+        QVERIFY(!content.hasScript);
+        QVERIFY(!SheetFile::parse(bytes, nullptr).hasScript);
+        // What a save writes reads back as the grid it was made of.
+        QCOMPARE(SheetFile::parse(SheetFile::tabBytes(text), nullptr).rows, content.rows);
     }
 
     // The disk fills while a script is saved: the file is as it was, with no file beside it.

@@ -4,6 +4,7 @@
 #include "telemetry/CrashReportSender.h"
 #include "telemetry/MinidumpFileCheck.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,6 +89,10 @@ private slots:
         file.close();
         QCOMPARE(MinidumpFileCheck::check(path, limit), verdict);
         QCOMPARE(MinidumpFileCheck::describe(verdict, limit).isEmpty(), verdict == MinidumpFileCheck::Valid);
+        // The same bytes held in memory get the same verdict.
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QCOMPARE(MinidumpFileCheck::check(&buffer, limit), verdict);
     }
 
     // The limit is the largest size that may be sent, itself included.
@@ -119,6 +124,10 @@ private slots:
         QCOMPARE(file.write(dump.bytes), size);
         file.close();
         QCOMPARE(MinidumpFileCheck::check(path, maximum), verdict);
+        QByteArray bytes = dump.bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QCOMPARE(MinidumpFileCheck::check(&buffer, maximum), verdict);
     }
 
     void notAPlainFile()
