@@ -206,3 +206,12 @@ inline InputFile inputFile(const QString &name, const QByteArray &text)
 }
 
 } // namespace fuzz
+
+// A target's libFuzzer start: the application made before the first input, so that no input is
+// taken for slow for its making.
+#define VANTOREL_FUZZ_APPLICATION_BEFORE_FIRST_INPUT                                              \
+    extern "C" int LLVMFuzzerInitialize(int *, char ***)                                           \
+    {                                                                                              \
+        fuzz::application();                                                                       \
+        return 0;                                                                                  \
+    }

@@ -50,12 +50,7 @@ void parseAs(RssChannelData &channels, QByteArray text, bool fromWeb)
 
 } // namespace
 
-// The application before the first input, so that no input is taken for slow for its making.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::application();
-    return 0;
-}
+VANTOREL_FUZZ_APPLICATION_BEFORE_FIRST_INPUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -32,12 +32,7 @@ void throughFiles(const QByteArray &text, const std::optional<LevelPreset> &inMe
 
 } // namespace
 
-// The application before the first input, so that no input is taken for slow for its making.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::application();
-    return 0;
-}
+VANTOREL_FUZZ_APPLICATION_BEFORE_FIRST_INPUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
