@@ -43,8 +43,9 @@ bool WorkspaceImport::start()
 {
     if (m_thread)
         return false;
-    // A new hidden folder beside the workspaces, never one that is there.
-    for (int attempt = 0; attempt < 16 && m_staging.isEmpty(); ++attempt) {
+    // A new hidden folder beside the workspaces, never one that is there; never in the working
+    // folder for want of a workspaces folder.
+    for (int attempt = 0; attempt < 16 && m_staging.isEmpty() && !m_root.isEmpty(); ++attempt) {
         const QString name = stagingPrefix + QString::number(QRandomGenerator::global()->generate64(), 36);
         if (QDir(m_root).mkdir(name))
             m_staging = m_root + QLatin1Char('/') + name;

@@ -18,6 +18,7 @@
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -633,6 +634,20 @@ private slots:
         QCOMPARE(dialog->model()->workspaceNames(), QStringList{"Real"});
         WorkspaceImport::removeLeftovers(root);
         QCOMPARE(everything(root), (QStringList{".import-file", "Real", "Real/001eurusd-H1.chart"}));
+    }
+
+    // Without a workspaces folder an import makes no folder in the working folder.
+    void importWithoutAFolderMakesNothingInTheWorkingFolder()
+    {
+        QTemporaryDir working;
+        QVERIFY(working.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const auto back = qScopeGuard([before] { QDir::setCurrent(before); });
+        WorkspaceImport import(root + "/none.vws", QString());
+        QVERIFY(!import.start());
+        QVERIFY(!import.outcome().reason.isEmpty());
+        QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void exportProposesTheNameWithDashes()
