@@ -276,6 +276,14 @@ QString storedValueProblem(const QString &value, bool atMasked)
     return QString();
 }
 
+// Whether QSettings gives back the value of the key by this name: it drops slashes at either
+// end and doubled ones, and refuses an empty name.
+bool nameable(const QString &key)
+{
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+           && !key.contains(QLatin1String("//"));
+}
+
 // Every stored variant of the INI text at path (Qt's reading of its lines, with the prefixes
 // that make Qt build them masked) walked before Qt is let build any; empty when all can be.
 QString storedVariantsProblem(const QString &path, const QByteArray &text, bool utf8)
@@ -307,7 +315,16 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text, bool 
     QSettings settings(copy.path, QSettings::IniFormat);
     if (utf8)
         settings.setIniCodec("UTF-8");
+    const bool mayHoldStored = masked.contains("@Xariant(") || masked.contains("@XateTime(") || atMasked;
     for (const QString &key : settings.allKeys()) {
+        // Qt builds the value of a key it cannot name back ("=x" at the top, "[g]" then "=x",
+        // "a//b") as any other, but hands it to nobody: such a value cannot be walked.
+        if (!nameable(key)) {
+            if (mayHoldStored)
+                return QStringLiteral("a stored value may stand under a key without a name (line \"%1=\")")
+                    .arg(key);
+            continue;
+        }
         const QVariant value = settings.value(key);
         // A byte array (a window's geometry, "@ByteArray(\x1...") is bytes as they are, never
         // built by streaming: only texts are looked at.

@@ -197,7 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (bare.isEmpty() || bare.startsWith('['))
             continue; // blank lines and groups go with a group emptied
         if (bare.contains('=') && !bare.startsWith(';') && !bare.startsWith('#')) {
-            const QByteArray key = bare.left(bare.indexOf('='));
+            // The key as it stands on the line: trimmed() also takes control characters that
+            // Qt keeps in the key's name.
+            const QByteArray whole = withoutLineEnd(line);
+            const QByteArray key = whole.left(whole.indexOf('='));
             bool named = false;
             for (const QByteArray &name : names)
                 named = named || key.contains(name);

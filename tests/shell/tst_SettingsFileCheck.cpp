@@ -103,6 +103,13 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("window/state")).toByteArray(), QByteArray("\x1\xd9\xd0\xcb\0\x3", 6));
     }
 
+    // A key Qt cannot name back is no fault where no stored value could stand under it.
+    void keysWithoutANameBesidePlainTextAreUsable()
+    {
+        write(path(), "=x\n[g]\n=y\nkey=1\n[h]\na\\\\b=2\n");
+        QCOMPARE(SettingsFileCheck::problem(path()), QString());
+    }
+
     // A text may start with character 1 (a symbol of the alert file read as the user wrote it),
     // raw or escaped as the program writes it back: it is text, not a stored value.
     void textsStartingWithCharacterOneAreUsable_data()
@@ -173,6 +180,13 @@ private slots:
             << QByteArray("[d]\npen=\\x40Variant(\\0\\0\\0MQ)\n") << "escapes";
         QTest::newRow("stored value spelt in escapes beside a character 1")
             << QByteArray("[d]\nsymbol=\\x1/A\npen=\\100Variant(\\0\\0\\0MQ)\n") << "escapes";
+        // Under a key Qt cannot name back, a stored value is still built by Qt's reading.
+        const QByteArray polygon("@Variant(\\0\\0\\0G1ct)");
+        QTest::newRow("stored value under an empty key") << QByteArray("=" + polygon + "\n") << "without a name";
+        QTest::newRow("stored value under an empty key in a group")
+            << QByteArray("[a]\nx=1\n[g]\n=" + polygon + "\n") << "without a name";
+        QTest::newRow("stored value under a key of slashes") << QByteArray("[a]\n\\\\=" + polygon + "\n") << "without a name";
+        QTest::newRow("stored value under a doubled slash") << QByteArray("a\\\\b=" + polygon + "\n") << "without a name";
         QTest::newRow("stored date") << QByteArray("[d]\nwhen=@DateTime(\\0\\0\\0\\x10\\0)\n") << "date";
         QTest::newRow("line without a key")
             << QByteArray("[a]\nx=1\njunk line\ny=2\n") << "INI form: line 3 (\"junk line\") is no key, group nor comment";
