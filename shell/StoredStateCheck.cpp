@@ -86,10 +86,15 @@ QString countProblem(Bytes &in, quint32 *count, int elementSize, const char *wha
     return {};
 }
 
-bool sizeFits(qint64 size)
+bool sizeFits(qint64 size, qint64 slack = 0)
 {
-    return size >= -StoredStateCheck::maximumSize && size <= StoredStateCheck::maximumSize;
+    return size >= -StoredStateCheck::maximumSize - slack && size <= StoredStateCheck::maximumSize + slack;
 }
+
+// A window's frame is the window and what the window manager draws around it: Qt saves it as
+// it finds it, so a window as large or as far out as a widget can be has a frame beyond that by
+// its margins. Still far from where a coordinate overflows.
+constexpr qint64 kFrameMargin = 4096;
 
 QString splitterProblem(const QByteArray &state)
 {
@@ -261,8 +266,9 @@ QString headerProblem(const QByteArray &state, int columns)
 }
 
 // `mayBeInvalid`: Qt reads a normal geometry of no size as "none" and saves one of negative
-// size itself (a window maximized before it was shown), so only its bounds count.
-bool rectFits(Bytes &in, bool *ok, bool mayBeInvalid = false)
+// size itself (a window maximized before it was shown), so only its bounds count. `slack` is
+// what a frame may add on each side.
+bool rectFits(Bytes &in, bool *ok, bool mayBeInvalid = false, qint64 slack = 0)
 {
     qint32 left = 0;
     qint32 top = 0;
@@ -277,8 +283,8 @@ bool rectFits(Bytes &in, bool *ok, bool mayBeInvalid = false)
     const qint64 height = qint64(bottom) - top + 1;
     if (mayBeInvalid)
         return sizeFits(left) && sizeFits(top) && sizeFits(width) && sizeFits(height);
-    return sizeFits(left) && sizeFits(top) && width >= 0 && height >= 0 && width <= StoredStateCheck::maximumSize
-           && height <= StoredStateCheck::maximumSize;
+    return sizeFits(left, slack) && sizeFits(top, slack) && width >= 0 && height >= 0
+           && width <= StoredStateCheck::maximumSize + 2 * slack && height <= StoredStateCheck::maximumSize + 2 * slack;
 }
 
 QString geometryProblem(const QByteArray &state)
@@ -292,7 +298,7 @@ QString geometryProblem(const QByteArray &state)
     if (magic != 0x1D9D0CB || major < 1 || major > 3)
         return translated("it is no window place of a known version");
     bool whole = true;
-    const bool frame = rectFits(in, &whole);
+    const bool frame = rectFits(in, &whole, false, kFrameMargin);
     if (!whole)
         return cutShort();
     const bool normal = rectFits(in, &whole, true);

@@ -159,6 +159,42 @@ private slots:
         QVERIFY(readFile(f.dir.filePath(QStringLiteral("003.feed"))).contains("url=\"@Variant("));
     }
 
+    // An address as text in a pane file is the same address once the pane has saved it.
+    void paneFileAddressIsKeptBySaving_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("query") << "https://news.test/rss?a=1&b=2";
+        QTest::newRow("one '#'") << "https://news.test/rss#top";
+        QTest::newRow("two '#'") << "https://news.test/rss#top#more";
+        QTest::newRow("three '#'") << "https://news.test/rss#a#b#c";
+        QTest::newRow("'#' and '%23'") << "https://news.test/r%23s#a%23b#c";
+        QTest::newRow("blank and line end") << "https://news.test/a b\\n#x#y";
+    }
+
+    void paneFileAddressIsKeptBySaving()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QFile typed(dir.filePath(QStringLiteral("typed.feed")));
+        QVERIFY(typed.open(QIODevice::WriteOnly));
+        typed.write("[feed]\nurl=" + text.toUtf8() + "\n");
+        typed.close();
+        FeedPaneFile pane;
+        {
+            QSettings settings(typed.fileName(), QSettings::IniFormat);
+            pane = FeedPaneFile::read(settings, QSize(250, 100));
+        }
+        QVERIFY(pane.url.isValid());
+        {
+            QSettings settings(dir.filePath(QStringLiteral("saved.feed")), QSettings::IniFormat);
+            pane.write(settings);
+        }
+        // Read from another name: QSettings would answer a name it just wrote from memory.
+        QVERIFY(QFile::copy(dir.filePath(QStringLiteral("saved.feed")), dir.filePath(QStringLiteral("again.feed"))));
+        QSettings again(dir.filePath(QStringLiteral("again.feed")), QSettings::IniFormat);
+        QCOMPARE(FeedPaneFile::read(again, QSize(250, 100)).url, pane.url);
+    }
+
     void paneFileDefaults()
     {
         QTemporaryDir dir;

@@ -71,6 +71,15 @@ QByteArray geometryState(bool maximized)
     return window.saveGeometry();
 }
 
+// A shown window whose own rectangle, without its frame, is `place`.
+QByteArray placedWindowState(const QRect &place)
+{
+    QMainWindow window;
+    window.setGeometry(place);
+    window.show();
+    return window.saveGeometry();
+}
+
 QByteArray be32(quint32 value)
 {
     QByteArray bytes;
@@ -150,6 +159,11 @@ private slots:
         QTest::newRow("header, no model") << StoredStateCheck::Header << QHeaderView(Qt::Horizontal).saveState();
         QTest::newRow("window") << StoredStateCheck::Geometry << geometryState(false);
         QTest::newRow("window, maximized") << StoredStateCheck::Geometry << geometryState(true);
+        // A shown window's frame is larger than the window by its margins.
+        QTest::newRow("window as tall as a widget can be")
+            << StoredStateCheck::Geometry << placedWindowState(QRect(40, 30, 500, QWIDGETSIZE_MAX));
+        QTest::newRow("window as far left as a widget can be")
+            << StoredStateCheck::Geometry << placedWindowState(QRect(-StoredStateCheck::maximumSize, 30, 500, 300));
     }
 
     void statesQtWroteAreTaken()
