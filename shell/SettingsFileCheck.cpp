@@ -156,7 +156,10 @@ private:
     }
     bool color()
     {
-        return take(1 + 5 * 2);
+        // Qt takes a colour's kind as it stands: one past the last it knows (ExtendedRgb, 5) is
+        // no value of its enum, and the colour no colour.
+        quint8 spec = 0;
+        return u8(&spec) && spec <= 5 && take(5 * 2);
     }
     bool brush()
     {
