@@ -183,7 +183,9 @@ struct Parse
     QVector<int> hashes;
 };
 
-Parse parsed(const QByteArray &data)
+// With `records` false only where the text starts and its '#' comments are found: the records'
+// keys cost most of a parse.
+Parse parsed(const QByteArray &data, bool records = true)
 {
     Parse parse;
     if (data.startsWith(kByteOrderMark))
@@ -194,6 +196,8 @@ Parse parsed(const QByteArray &data)
     int lineLen = 0;
     int equals = -1;
     while (readIniLine(data, pos, lineStart, lineLen, equals, &parse.hashes)) {
+        if (!records)
+            continue;
         Record record;
         record.start = lineStart;
         record.end = lineStart + lineLen;
@@ -534,7 +538,7 @@ QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
 
 QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 {
-    const Parse parse = parsed(text);
+    const Parse parse = parsed(text, false);
     if (utf8)
         *utf8 = parse.from > 0;
     QByteArray result = text.mid(parse.from);
