@@ -1,10 +1,12 @@
 #include "chartwindow/KeptChartStudy.h"
 
 #include "chartwindow/ChartSplitter.h"
+#include "shell/IniEdit.h"
 #include "shell/StoredStateCheck.h"
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QMap>
 #include <QSettings>
 #include <QWidget>
 
@@ -64,11 +66,13 @@ KeptChartStudy KeptChartStudy::read(QSettings &settings, Section section, int po
     kept.m_position = position;
     kept.m_name = settings.value(QStringLiteral("name")).toString();
     kept.m_type = settings.value(QStringLiteral("type")).toString();
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
+    // Only the keys Qt can look up again: one it lists but reads nothing under ("a//b", "/")
+    // would be written back as a line that no key names.
+    const QMap<QString, QVariant> values = IniEdit::values(settings);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
         // The drawings of a pane go last in a chart file, and never into a template.
-        const bool drawing = section == Panes && key.startsWith(kDrawingsPrefix);
-        (drawing ? kept.m_drawings : kept.m_study).append({key, settings.value(key)});
+        const bool drawing = section == Panes && it.key().startsWith(kDrawingsPrefix);
+        (drawing ? kept.m_drawings : kept.m_study).append({it.key(), it.value()});
     }
     return kept;
 }

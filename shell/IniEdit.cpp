@@ -183,7 +183,11 @@ struct Parse
     QVector<int> hashes;
 };
 
-Parse parsed(const QByteArray &data)
+// How much of a parse is wanted: where the text starts and its '#' comments are; its lines
+// too; or every line's group and key as well, which cost most of a parse.
+enum class Detail { Comments, Lines, Keys };
+
+Parse parsed(const QByteArray &data, Detail detail = Detail::Keys)
 {
     Parse parse;
     if (data.startsWith(kByteOrderMark))
@@ -194,12 +198,16 @@ Parse parsed(const QByteArray &data)
     int lineLen = 0;
     int equals = -1;
     while (readIniLine(data, pos, lineStart, lineLen, equals, &parse.hashes)) {
+        if (detail == Detail::Comments)
+            continue;
         Record record;
         record.start = lineStart;
         record.end = lineStart + lineLen;
         record.equals = equals;
         record.index = parse.records.size();
-        if (data.at(lineStart) == '[') {
+        if (detail == Detail::Lines) {
+            record.header = data.at(lineStart) == '[';
+        } else if (data.at(lineStart) == '[') {
             const int close = data.indexOf(']', lineStart);
             QByteArray name = close < 0 || close >= record.end ? data.mid(lineStart + 1, lineLen - 1)
                                                                 : data.mid(lineStart + 1, close - lineStart - 1);
@@ -534,7 +542,7 @@ QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
 
 QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 {
-    const Parse parse = parsed(text);
+    const Parse parse = parsed(text, Detail::Comments);
     if (utf8)
         *utf8 = parse.from > 0;
     QByteArray result = text.mid(parse.from);
@@ -545,7 +553,7 @@ QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 
 QString IniEdit::unreadLine(const QByteArray &text)
 {
-    const Parse parse = parsed(text);
+    const Parse parse = parsed(text, Detail::Lines);
     for (const Record &record : parse.records) {
         const bool bad = record.header ? text.indexOf(']', record.start) < 0 || text.indexOf(']', record.start) >= record.end
                                        : record.equals < 0;

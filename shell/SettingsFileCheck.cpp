@@ -156,7 +156,10 @@ private:
     }
     bool color()
     {
-        return take(1 + 5 * 2);
+        // Qt takes a colour's kind as it stands: one past the last it knows (ExtendedRgb, 5) is
+        // no value of its enum, and the colour no colour.
+        quint8 spec = 0;
+        return u8(&spec) && spec <= 5 && take(5 * 2);
     }
     bool brush()
     {
@@ -298,12 +301,17 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text, bool 
     // An "@" spelt as an escape would still make Qt build the value: it is masked to character
     // 1, and a value that then starts with one is refused below. Only then: a text of the user's
     // may start with character 1 itself (a symbol), and the program writes it back escaped.
-    QString unescaped = QString::fromLatin1(masked);
-    const QRegularExpression escapedAt(QStringLiteral("\\\\(x0*40(?![0-9a-fA-F])|0*100(?![0-7]))"));
-    const bool atMasked = unescaped.contains(escapedAt);
-    if (atMasked)
-        unescaped.replace(escapedAt, QStringLiteral("\\x1"));
-    masked = unescaped.toLatin1();
+    // Every such escape holds "40" or "100": a text with neither has none to look for.
+    bool atMasked = false;
+    if (masked.contains("40") || masked.contains("100")) {
+        QString unescaped = QString::fromLatin1(masked);
+        const QRegularExpression escapedAt(QStringLiteral("\\\\(x0*40(?![0-9a-fA-F])|0*100(?![0-7]))"));
+        atMasked = unescaped.contains(escapedAt);
+        if (atMasked) {
+            unescaped.replace(escapedAt, QStringLiteral("\\x1"));
+            masked = unescaped.toLatin1();
+        }
+    }
     masked.replace("@DateTime(", "@XateTime(");
     const ScratchCopy copy = scratchCopy(QStringLiteral("masked.ini"), masked, path);
     if (copy.path.isEmpty()) {

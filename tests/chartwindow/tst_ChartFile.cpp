@@ -18,6 +18,7 @@
 #include "chartwindow/DataTipWidget.h"
 #include "chartwindow/KeptChartStudy.h"
 #include "shell/LinkSymbol.h"
+#include "shell/SettingsFileCheck.h"
 #include "studies/IndicatorAttributes.h"
 #include "studies/TaLibIndicatorPlot.h"
 
@@ -941,6 +942,37 @@ private slots:
             QCOMPARE(record.pens.at(0).width(), 4);
             QCOMPARE(record.pens.at(1).color(), QColor(0x65, 0x43, 0x21));
         }
+    }
+
+    // A kept study is written back key for key: a key Qt lists but cannot look up again is
+    // left out, not written as a line without a key that makes the saved file unreadable.
+    void keptStudyLeavesOutKeysWithoutAName_data()
+    {
+        QTest::addColumn<QByteArray>("odd");
+        QTest::newRow("slash alone") << QByteArray("000\\/=x\n");
+        QTest::newRow("doubled slash") << QByteArray("000\\a\\/b=x\n");
+        QTest::newRow("three of them") << QByteArray("000\\/=x\n000\\a\\/b=y\n000\\c\\/=z\n");
+    }
+
+    void keptStudyLeavesOutKeysWithoutAName()
+    {
+        QFETCH(QByteArray, odd);
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("from.chart"));
+        const QString to = dir.filePath(QStringLiteral("to.chart"));
+        writeBytes(from, "[overlays]\n000\\name=over.js\n000\\type=js\n000\\period=14\n" + odd);
+        {
+            QSettings in(from, QSettings::IniFormat);
+            QSettings out(to, QSettings::IniFormat);
+            in.beginGroup(QStringLiteral("overlays/000"));
+            out.beginGroup(QStringLiteral("overlays/000"));
+            KeptChartStudy::read(in, KeptChartStudy::Overlays, 0).writeStudy(out);
+        }
+        const QByteArray written = bytesOf(to);
+        QVERIFY2(SettingsFileCheck::problemOfText(written).isEmpty(), written.constData());
+        QSettings back(to, QSettings::IniFormat);
+        QCOMPARE(back.allKeys(), (QStringList{"overlays/000/name", "overlays/000/period", "overlays/000/type"}));
+        QCOMPARE(back.value(QStringLiteral("overlays/000/period")).toInt(), 14);
     }
 
     // A kept study's pane keeps its height in the file's splitter state: the other panes keep

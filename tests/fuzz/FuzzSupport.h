@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 
 namespace fuzz {
@@ -101,7 +102,11 @@ inline QString freshFolder()
 {
     static int count = 0;
     static QString last;
-    if (!last.isEmpty())
+    // A walk of the file system's own, deepest first: Qt's walk costs some of the inputs that
+    // write most of their cost.
+    const auto removeOne = [](const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); };
+    if (!last.isEmpty()
+        && ::nftw(QFile::encodeName(last).constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) != 0)
         QDir(last).removeRecursively();
     last = scratch() + QStringLiteral("/case-") + QString::number(++count);
     QDir().mkpath(last);

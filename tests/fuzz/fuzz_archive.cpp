@@ -8,7 +8,7 @@
 // entry lands or is named as left out; a refused archive leaves the folder empty with a reason;
 // what is not a plain table is refused before it is read; script studies taken out are gone and
 // every chart file that was readable stays so; what is imported exports and imports again (one
-// input in four) to the same files.
+// input in eight) to the same files.
 
 #include "FuzzSupport.h"
 
@@ -247,10 +247,11 @@ WorkspaceArchiveLimits limits()
 // Under AddressSanitizer, freed memory waits in a quarantine of 256 MB and every block is filled
 // as it is handed out: with SQLite's and the folder listings' many blocks of some kilobytes, each
 // input then touches fresh pages, ten times its own cost. A smaller quarantine still catches a
-// use after a free within an input.
+// use after a free within an input. Pages freed stay with the process: given back to the
+// system, each would be faulted in again at the next input.
 extern "C" const char *__asan_default_options()
 {
-    return "quarantine_size_mb=16:max_malloc_fill_size=0";
+    return "quarantine_size_mb=16:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -344,8 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // that could be read still can.
     // Only a chart file that names "js" attaches a script study.
     bool named = false;
-    for (const QByteArray &bytes : imported)
-        named = named || bytes.contains("js");
+    for (auto it = imported.cbegin(); it != imported.cend() && !named; ++it)
+        named = it.key().endsWith(QStringLiteral(".chart"), Qt::CaseInsensitive) && it.value().contains("js");
     const QStringList scripts = named ? WorkspaceArchive::scriptStudies(folder) : QStringList();
     if (!scripts.isEmpty()) {
         QStringList readable;
@@ -363,9 +364,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     // Export and import again, from the file: the same files. The export goes through Qt's SQL
-    // driver and the disk, the cost of some imports: it is tried on one input in four, picked by
+    // driver and the disk, the cost of some imports: it is tried on one input in eight, picked by
     // its bytes so that a finding replays.
-    if (imported.isEmpty() || qHash(input) % 4 != 0)
+    if (imported.isEmpty() || qHash(input) % 8 != 0)
         return 0;
     const Files before = contents(folder);
     const QString again = profile + QStringLiteral("/again.workspace");

@@ -17,6 +17,8 @@
 #include "shell/StoredStateCheck.h"
 #include "workspace/WorkspaceFolder.h"
 
+#include <QCryptographicHash>
+#include <QSet>
 #include <QSettings>
 
 namespace {
@@ -91,7 +93,31 @@ void copyChartFile(const QString &from, const QString &to)
     fuzz::check(out.status() == QSettings::NoError, "what a chart file gave cannot be written");
 }
 
+// Whether `text` is new to the process. Many inputs differ only in what the read leaves out and
+// give the same text: what is done with that text (its check, its read again) gives the same
+// at every input, and is done once.
+bool unseen(const QByteArray &text)
+{
+    static QSet<QByteArray> seen;
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
+    if (seen.contains(digest))
+        return false;
+    if (seen.size() < 1000000)
+        seen.insert(digest);
+    return true;
+}
+
 } // namespace
+
+// Under AddressSanitizer, freed memory waits in a quarantine of 256 MB and every block is filled
+// as it is handed out: with the many blocks of some kilobytes that each parse of a chart file
+// takes, each input then touches fresh pages, several times its own cost. A smaller quarantine
+// still catches a use after a free within an input. Pages freed stay with the process: given back
+// to the system, each would be faulted in again at the next input.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -107,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString twice = input.folder + QStringLiteral("/twice.chart");
     copyChartFile(input.path, once);
     const QByteArray first = fuzz::readFile(once);
+    if (!unseen(first))
+        return 0;
     const QString again = WorkspaceFolder::unreadableText(first);
     fuzz::check(again.isEmpty() || first.isEmpty(), "what a chart file gave is refused", again);
     copyChartFile(once, twice);

@@ -174,6 +174,14 @@ private slots:
         QTest::newRow("gradient brush")
             << QByteArray("[d]\nbrush=@Variant(\\0\\0\\0\\x42\\xf\\x1\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0\\x7f\\xff\\xff\\xff)\n")
             << "cannot be built";
+        // Qt stores a colour's kind as it reads it: a kind it does not know is no colour.
+        QTest::newRow("colour of an unknown kind")
+            << QByteArray("[d]\ncolor=@Variant(\\0\\0\\0\\x43\\xd2\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0)\n")
+            << "cannot be built";
+        QTest::newRow("pen whose colour is of an unknown kind")
+            << QByteArray("[d]\npen=@Variant(\\0\\0\\0MQ@\\0\\0\\0\\0\\0\\0\\0\\x1\\x6\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0"
+                          "@\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0)\n")
+            << "cannot be built";
         QTest::newRow("type the program never writes")
             << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
         QTest::newRow("stored value spelt in escapes")
