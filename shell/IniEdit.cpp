@@ -398,7 +398,10 @@ std::unique_ptr<QSettings> settingsInMemory()
 QByteArray closingOf(const QByteArray &text, const QByteArray &eol)
 {
     const QByteArray open = text.isEmpty() || isLineEnd(text.at(text.size() - 1)) ? QByteArray() : eol;
-    for (const QByteArray &closing : {open, open + eol, "\"" + eol, "\"" + eol + eol}) {
+    // A backslash last within quotes would escape a closing quote right after it: the quote then
+    // goes on a line of its own, the line end before it taken by the backslash.
+    for (const QByteArray &closing :
+         {open, open + eol, "\"" + eol, "\"" + eol + eol, open + "\"" + eol, open + "\"" + eol + eol}) {
         const QByteArray probe = text + closing + "x=1" + eol;
         const Parse parse = parsed(probe);
         const int at = text.size() + closing.size();
@@ -751,12 +754,19 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
     if (!appended.isEmpty())
         edits.append({n, n, appended, true});
 
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
+    // Text put where a removed range starts goes before it, not into it (a new General group where
+    // a removed group was first); one that would fall within a range removed goes after it.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        if (a.from != b.from)
+            return a.from < b.from;
+        return a.from == a.to && b.from != b.to;
+    });
     QByteArray text;
     text.reserve(n + 256);
     int at = 0;
     for (const Edit &edit : edits) {
-        text += original.mid(at, edit.from - at);
+        if (edit.from > at)
+            text += original.mid(at, edit.from - at);
         if (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from)
             text += closingOf(text, eol);
         else if (edit.ownLine && text.size() > parse.from && !isLineEnd(text.at(text.size() - 1)))
