@@ -535,6 +535,32 @@ QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
     return values;
 }
 
+QByteArray IniEdit::keysNumbered(const QByteArray &text, QStringList *keys)
+{
+    const Parse parse = parsed(text);
+    QByteArray result;
+    result.reserve(text.size());
+    int at = parse.from;
+    for (const Record &record : parse.records) {
+        if (!record.header && record.equals < 0)
+            continue;
+        result += text.mid(at, record.start - at);
+        if (record.header) {
+            // Whatever follows the ']' on its line (quotes and all) is no value of Qt's either.
+            at = record.end;
+            continue;
+        }
+        int keyEnd = record.equals;
+        while (keyEnd > record.start && (text.at(keyEnd - 1) == ' ' || text.at(keyEnd - 1) == '\t'))
+            --keyEnd;
+        result += QByteArray::number(keys->size());
+        keys->append(record.section + unescapedKey(text, record.start, keyEnd));
+        at = record.equals;
+    }
+    result += text.mid(at);
+    return result;
+}
+
 QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 {
     const Parse parse = parsed(text);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -59,6 +60,11 @@ public:
     // The first line of the text Qt cannot read, in words ("line 3 (\"junk\") is ..."); empty
     // when there is none.
     static QString unreadLine(const QByteArray &text);
+    // The text with every group line dropped and the key of every key line replaced by its number
+    // ("0=", "1=" ...): Qt's reading of it gives each value written, under a name of its own, a key
+    // written twice and a key Qt cannot name back included. The key each line had, as Qt lists it
+    // (with its group), into *keys at that number.
+    static QByteArray keysNumbered(const QByteArray &text, QStringList *keys);
     // The values of the keys the program can look up (Qt also lists "a//b", which it cannot).
     static QMap<QString, QVariant> values(const QSettings &settings);
 

@@ -305,6 +305,11 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text, bool 
         unescaped.replace(escapedAt, QStringLiteral("\\x1"));
     masked = unescaped.toLatin1();
     masked.replace("@DateTime(", "@XateTime(");
+    // Qt builds the value of every key line, also of a key written twice (in one group or in a
+    // group written twice), of which it gives back only the last: each line's value is read
+    // under a key of its own.
+    QStringList names;
+    masked = IniEdit::keysNumbered(masked, &names);
     const ScratchCopy copy = scratchCopy(QStringLiteral("masked.ini"), masked, path);
     if (copy.path.isEmpty()) {
         // Nowhere to check on (every folder full): a check that cannot run is no fault of the file.
@@ -317,12 +322,15 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text, bool 
         settings.setIniCodec("UTF-8");
     const bool mayHoldStored = masked.contains("@Xariant(") || masked.contains("@XateTime(") || atMasked;
     for (const QString &key : settings.allKeys()) {
+        bool numbered = false;
+        const int line = key.toInt(&numbered);
+        const QString name = numbered && line >= 0 && line < names.size() ? names.at(line) : key;
         // Qt builds the value of a key it cannot name back ("=x" at the top, "[g]" then "=x",
-        // "a//b") as any other, but hands it to nobody: such a value cannot be walked.
-        if (!nameable(key)) {
+        // "a//b") as any other, but hands it to nobody.
+        if (!nameable(name)) {
             if (mayHoldStored)
                 return QStringLiteral("a stored value may stand under a key without a name (line \"%1=\")")
-                    .arg(key);
+                    .arg(name);
             continue;
         }
         const QVariant value = settings.value(key);
