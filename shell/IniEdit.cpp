@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSize>
 #include <QStringList>
+#include <QTextCodec>
 #include <QVariant>
 
 #include <cerrno>
@@ -535,30 +536,155 @@ QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
     return values;
 }
 
-QByteArray IniEdit::keysNumbered(const QByteArray &text, QStringList *keys)
+namespace {
+
+void chopTrailingSpaces(QString &text, int limit)
 {
-    const Parse parse = parsed(text);
-    QByteArray result;
-    result.reserve(text.size());
-    int at = parse.from;
-    for (const Record &record : parse.records) {
-        if (!record.header && record.equals < 0)
-            continue;
-        result += text.mid(at, record.start - at);
-        if (record.header) {
-            // Whatever follows the ']' on its line (quotes and all) is no value of Qt's either.
-            at = record.end;
+    int n = text.size();
+    while (n > limit && (text.at(n - 1) == QLatin1Char(' ') || text.at(n - 1) == QLatin1Char('\t')))
+        --n;
+    text.truncate(n);
+}
+
+// Qt's reading of a value's bytes [from, to): its parts into *parts; true when it is a list.
+bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, QStringList *parts)
+{
+    static const char escapeCodes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+                                          {'v', '\v'}, {'"', '"'},   {'?', '?'},   {'\'', '\''}, {'\\', '\\'}};
+    QString result;
+    bool isList = false;
+    bool inQuotes = false;
+    bool quoted = false;
+    int i = from;
+    int chopLimit = 0;
+    // An escape of a number: its value kept to 16 bits, as QChar keeps it.
+    const auto number = [&](int base, int value) {
+        while (i < to) {
+            char ch = str.at(i);
+            int digit = -1;
+            if (base == 8 && ch >= '0' && ch <= '7')
+                digit = ch - '0';
+            if (base == 16) {
+                if (ch >= 'a' && ch <= 'z')
+                    ch = char(ch - ('a' - 'A'));
+                if (ch >= '0' && ch <= '9')
+                    digit = ch - '0';
+                else if (ch >= 'A' && ch <= 'F')
+                    digit = ch - 'A' + 10;
+            }
+            if (digit < 0)
+                break;
+            value = int(uint(value) * uint(base) + uint(digit));
+            ++i;
+        }
+        result += QChar(ushort(value & 0xffff));
+        chopLimit = result.size();
+    };
+    const auto skipSpaces = [&] {
+        while (i < to && (str.at(i) == ' ' || str.at(i) == '\t'))
+            ++i;
+        chopLimit = result.size();
+    };
+    skipSpaces();
+    while (i < to) {
+        const char c = str.at(i);
+        if (c == '\\') {
+            ++i;
+            if (i >= to) {
+                chopLimit = -1; // the end: nothing chopped
+                break;
+            }
+            const char ch = str.at(i++);
+            bool known = false;
+            for (const auto &code : escapeCodes) {
+                if (ch == code[0]) {
+                    result += QLatin1Char(code[1]);
+                    known = true;
+                    break;
+                }
+            }
+            if (known) {
+                chopLimit = result.size(); // what an escape gives is never chopped
+                continue;
+            }
+            if (ch == 'x') {
+                if (i >= to) {
+                    chopLimit = -1;
+                    break;
+                }
+                const char next = str.at(i);
+                if ((next >= '0' && next <= '9') || (next >= 'A' && next <= 'F') || (next >= 'a' && next <= 'f')) {
+                    number(16, 0);
+                    continue;
+                }
+            } else if (ch >= '0' && ch <= '7') {
+                number(8, ch - '0');
+                continue;
+            } else if (ch == '\n' || ch == '\r') {
+                if (i < to) {
+                    const char ch2 = str.at(i);
+                    if ((ch2 == '\n' || ch2 == '\r') && ch2 != ch)
+                        ++i;
+                }
+            }
+            chopLimit = result.size();
             continue;
         }
+        if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                skipSpaces();
+            continue;
+        }
+        if (c == ',' && !inQuotes) {
+            if (!quoted)
+                chopTrailingSpaces(result, chopLimit);
+            isList = true;
+            parts->append(result);
+            result.clear();
+            quoted = false;
+            ++i;
+            skipSpaces();
+            continue;
+        }
+        int j = i + 1;
+        while (j < to && str.at(j) != '\\' && str.at(j) != '"' && str.at(j) != ',')
+            ++j;
+        if (codec)
+            result += codec->toUnicode(str.constData() + i, j - i);
+        else
+            result += QString::fromLatin1(str.constData() + i, j - i);
+        i = j;
+    }
+    if (i >= to && chopLimit >= 0 && !quoted)
+        chopTrailingSpaces(result, chopLimit);
+    if (isList || parts->isEmpty())
+        parts->append(result);
+    return isList;
+}
+
+} // namespace
+
+QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8)
+{
+    QTextCodec *codec = utf8 ? QTextCodec::codecForName("UTF-8") : nullptr;
+    const Parse parse = parsed(text);
+    QVector<LineValue> out;
+    for (const Record &record : parse.records) {
+        if (record.header || record.equals < 0)
+            continue;
         int keyEnd = record.equals;
         while (keyEnd > record.start && (text.at(keyEnd - 1) == ' ' || text.at(keyEnd - 1) == '\t'))
             --keyEnd;
-        result += QByteArray::number(keys->size());
-        keys->append(record.section + unescapedKey(text, record.start, keyEnd));
-        at = record.equals;
+        LineValue value;
+        value.key = record.section + unescapedKey(text, record.start, keyEnd);
+        value.written = text.mid(record.equals + 1, record.end - record.equals - 1);
+        value.list = unescapedValue(text, record.equals + 1, record.end, codec, &value.parts);
+        out.append(value);
     }
-    result += text.mid(at);
-    return result;
+    return out;
 }
 
 QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)

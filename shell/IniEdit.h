@@ -60,11 +60,18 @@ public:
     // The first line of the text Qt cannot read, in words ("line 3 (\"junk\") is ..."); empty
     // when there is none.
     static QString unreadLine(const QByteArray &text);
-    // The text with every group line dropped and the key of every key line replaced by its number
-    // ("0=", "1=" ...): Qt's reading of it gives each value written, under a name of its own, a key
-    // written twice and a key Qt cannot name back included. The key each line had, as Qt lists it
-    // (with its group), into *keys at that number.
-    static QByteArray keysNumbered(const QByteArray &text, QStringList *keys);
+    // A key line's value as Qt's INI reader takes it from the text: its escapes, quotes and line
+    // continuations read, split at commas outside quotes (`list`), before Qt makes a typed value
+    // of each part (a text starting with '@' may be a value Qt builds).
+    struct LineValue {
+        QString key; // as Qt lists it, with its group; empty or with slashes at an end when Qt cannot name it back
+        QByteArray written; // the value as it stands in the text
+        QStringList parts;
+        bool list = false;
+    };
+    // Every key line's value, in the file's order, a key written twice as often as it is written.
+    // With `utf8`, text beyond ASCII is read as UTF-8, else as Latin-1, as Qt reads it.
+    static QVector<LineValue> lineValues(const QByteArray &text, bool utf8);
     // The values of the keys the program can look up (Qt also lists "a//b", which it cannot).
     static QMap<QString, QVariant> values(const QSettings &settings);
 

@@ -188,6 +188,18 @@ private slots:
             << QByteArray("[d]\n%70en=" + hugePen + "\npen=" + pen + "\n") << "cannot be built";
         QTest::newRow("pen with a huge dash list in General and in its group")
             << QByteArray("d\\pen=" + hugePen + "\n[d]\npen=" + pen + "\n") << "cannot be built";
+        // Qt reads a value's quotes, escapes and continued lines before it looks for its prefix.
+        const QByteArray hugePenBody = hugePen.mid(9);
+        QTest::newRow("stored value spelt with quotes")
+            << QByteArray("[d]\npen=@\"Variant(" + hugePenBody + "\"\n") << "escapes";
+        QTest::newRow("stored value spelt over a continued line")
+            << QByteArray("[d]\npen=@Var\\\niant(" + hugePenBody + "\n") << "escapes";
+        QTest::newRow("stored value spelt in a hex escape beyond 16 bits")
+            << QByteArray("[d]\npen=\\x10040Variant(" + hugePenBody + "\n") << "escapes";
+        QTest::newRow("stored value spelt in an octal escape beyond 16 bits")
+            << QByteArray("[d]\npen=\\200100Variant(" + hugePenBody + "\n") << "escapes";
+        QTest::newRow("pen with a huge dash list, its prefix spelt with quotes beside a plain one")
+            << QByteArray("[d]\npen=1, " + pen + ", @\"Variant(\"" + hugePenBody + "\n") << "cannot be built";
         QTest::newRow("type the program never writes")
             << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
         QTest::newRow("stored value spelt in escapes")
