@@ -16,6 +16,7 @@
 #include <QTextCodec>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -28,6 +29,7 @@ const QByteArray kByteOrderMark("\xef\xbb\xbf");
 QString unescapedKey(const QByteArray &key, int from, int to)
 {
     QString result;
+    result.reserve(to - from);
     int i = from;
     while (i < to) {
         const char ch = key.at(i);
@@ -60,16 +62,12 @@ QString unescapedKey(const QByteArray &key, int from, int to)
     return result;
 }
 
-// A key as QSettings looks it up: no slash first or last, none doubled.
-QString normalizedKey(const QString &key)
+// Whether QSettings looks a key up by the name it lists: none empty, no slash first or last,
+// none doubled.
+bool isLookupName(const QString &key)
 {
-    QString result;
-    for (const QString &part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (!result.isEmpty())
-            result += QLatin1Char('/');
-        result += part;
-    }
-    return result;
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+           && !key.contains(QLatin1String("//"));
 }
 
 enum Traits { Space = 1, Special = 2 };
@@ -184,7 +182,8 @@ struct Parse
     QVector<int> hashes;
 };
 
-Parse parsed(const QByteArray &data)
+// With `keys` false, the records' keys are left empty (only lines and groups are wanted).
+Parse parsed(const QByteArray &data, bool keys = true)
 {
     Parse parse;
     if (data.startsWith(kByteOrderMark))
@@ -217,13 +216,13 @@ Parse parsed(const QByteArray &data)
             record.section = section;
         } else {
             record.section = section;
-            if (equals >= 0) {
+            if (keys && equals >= 0) {
                 int keyEnd = equals;
                 while (keyEnd > lineStart && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
                     --keyEnd;
                 const QString key = section + unescapedKey(data, lineStart, keyEnd);
                 // A key QSettings cannot look up ("a//b", "g/") is never the program's.
-                if (!key.isEmpty() && normalizedKey(key) == key)
+                if (isLookupName(key))
                     record.key = key;
             }
         }
@@ -530,7 +529,7 @@ QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
     for (const QString &key : settings.allKeys()) {
         // Qt lists a key such as "a//b" as it stands in the file but looks up "a/b": the first
         // is no key the program can read or change.
-        if (!key.isEmpty() && normalizedKey(key) == key)
+        if (isLookupName(key))
             values.insert(key, settings.value(key));
     }
     return values;
@@ -667,14 +666,21 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
 
 } // namespace
 
-QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8)
+QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8, bool onlyWithAt)
 {
     QTextCodec *codec = utf8 ? QTextCodec::codecForName("UTF-8") : nullptr;
-    const Parse parse = parsed(text);
+    const Parse parse = parsed(text, false);
     QVector<LineValue> out;
     for (const Record &record : parse.records) {
         if (record.header || record.equals < 0)
             continue;
+        if (onlyWithAt) {
+            // An '@' in what Qt reads is written as one, or as an escape.
+            const char *at = text.constData() + record.equals + 1;
+            const char *end = text.constData() + record.end;
+            if (std::find_if(at, end, [](char c) { return c == '@' || c == '\\'; }) == end)
+                continue;
+        }
         int keyEnd = record.equals;
         while (keyEnd > record.start && (text.at(keyEnd - 1) == ' ' || text.at(keyEnd - 1) == '\t'))
             --keyEnd;
@@ -689,7 +695,14 @@ QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf
 
 QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 {
-    const Parse parse = parsed(text);
+    if (!text.contains('#')) {
+        // No comment to change: only the mark goes.
+        const bool mark = text.startsWith(kByteOrderMark);
+        if (utf8)
+            *utf8 = mark;
+        return mark ? text.mid(kByteOrderMark.size()) : text;
+    }
+    const Parse parse = parsed(text, false);
     if (utf8)
         *utf8 = parse.from > 0;
     QByteArray result = text.mid(parse.from);
@@ -700,7 +713,7 @@ QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 
 QString IniEdit::unreadLine(const QByteArray &text)
 {
-    const Parse parse = parsed(text);
+    const Parse parse = parsed(text, false);
     for (const Record &record : parse.records) {
         const bool bad = record.header ? text.indexOf(']', record.start) < 0 || text.indexOf(']', record.start) >= record.end
                                        : record.equals < 0;

@@ -276,7 +276,7 @@ QString storedVariantsProblem(const QByteArray &text, bool utf8)
     // Without an '@' or an escape that could spell one, no value starts with one.
     if (!text.contains('@') && !text.contains('\\'))
         return QString();
-    for (const IniEdit::LineValue &line : IniEdit::lineValues(text, utf8)) {
+    for (const IniEdit::LineValue &line : IniEdit::lineValues(text, utf8, true)) {
         for (const QString &part : line.parts) {
             if (!part.startsWith(QLatin1Char('@')) || !part.endsWith(QLatin1Char(')')))
                 continue;
@@ -358,6 +358,20 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const 
     // lines, and text behind a byte-order mark is UTF-8.
     bool utf8 = false;
     const QByteArray readable = IniEdit::qtReadable(data, &utf8);
+    // A reader that opens the file itself takes a '#' line for a key line, and text behind a
+    // byte-order mark for Latin-1 unless it says otherwise: the values it would build are walked too.
+    if (readable.size() != data.size() || readable != data) {
+        const QByteArray asQtReadsIt = hashLinesAsKeys(data);
+        for (const bool codec : {false, true}) {
+            if (codec && !utf8)
+                continue;
+            const QString stored = storedVariantsProblem(asQtReadsIt, codec);
+            if (!stored.isEmpty()) {
+                *problem = stored;
+                return true;
+            }
+        }
+    }
     const ScratchCopy copy = scratchCopy(QStringLiteral("check.ini"), readable, nearPath);
     if (copy.path.isEmpty())
         return false;

@@ -200,6 +200,9 @@ private slots:
             << QByteArray("[d]\npen=\\200100Variant(" + hugePenBody + "\n") << "escapes";
         QTest::newRow("pen with a huge dash list, its prefix spelt with quotes beside a plain one")
             << QByteArray("[d]\npen=1, " + pen + ", @\"Variant(\"" + hugePenBody + "\n") << "cannot be built";
+        // A reader that opens the file itself takes a '#' line for a key line.
+        QTest::newRow("huge list on a '#' line")
+            << QByteArray("[a]\nx=1\n#b=" + kHugeList + "\n") << "cannot be built";
         QTest::newRow("type the program never writes")
             << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
         QTest::newRow("stored value spelt in escapes")
