@@ -399,9 +399,10 @@ QByteArray closingOf(const QByteArray &text, const QByteArray &eol)
 {
     const QByteArray open = text.isEmpty() || isLineEnd(text.at(text.size() - 1)) ? QByteArray() : eol;
     // A backslash last within quotes would escape a closing quote right after it: the quote then
-    // goes on a line of its own, the line end before it taken by the backslash.
-    for (const QByteArray &closing :
-         {open, open + eol, "\"" + eol, "\"" + eol + eol, open + "\"" + eol, open + "\"" + eol + eol}) {
+    // goes on a line of its own, the line end before it taken by the backslash. A backslash before
+    // a line end of another kind takes one of the file's own with it ("\\\n\r" is one line end).
+    for (const QByteArray &closing : {open, open + eol, open + eol + eol, "\"" + eol, "\"" + eol + eol,
+                                      open + "\"" + eol, open + "\"" + eol + eol}) {
         const QByteArray probe = text + closing + "x=1" + eol;
         const Parse parse = parsed(probe);
         const int at = text.size() + closing.size();

@@ -266,6 +266,10 @@ private slots:
             << QByteArray("e=\"\\")
             << QVariantMap{{"save/autoSave", true}}
             << QByteArray("e=\"\\\n\"\n\n[save]\nautoSave=true\n");
+        QTest::newRow("a backslash before a line end of another kind last, a new group after")
+            << QByteArray("a=1\rb=2\\\n")
+            << QVariantMap{{"g/n", 1}}
+            << QByteArray("a=1\rb=2\\\n\r\r\r[g]\rn=1\r");
         QTest::newRow("the first group goes where a new General group goes")
             << QByteArray("[a]\nx=1\n[b]\ny=1\n")
             << QVariantMap{{"a/x", QVariant()}, {"top", 1}}
