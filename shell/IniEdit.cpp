@@ -941,6 +941,10 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
         at = std::max(at, edit.to);
     }
     text += original.mid(at);
+    // A line of the user's that starts with the bytes of a byte-order mark stays a line: with the
+    // lines before it gone, it would be taken for the mark of the file.
+    if (parse.from == 0 && text.startsWith(kByteOrderMark))
+        text.prepend(eol);
     return text;
 }
 

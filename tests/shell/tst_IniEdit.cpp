@@ -270,6 +270,10 @@ private slots:
             << QByteArray("a=1\rb=2\\\n")
             << QVariantMap{{"g/n", 1}}
             << QByteArray("a=1\rb=2\\\n\r\r\r[g]\rn=1\r");
+        QTest::newRow("the first line goes before a line that starts with a byte-order mark")
+            << QByteArray("x=1\n\xef\xbb\xbf# y=2\n")
+            << QVariantMap{{"x", QVariant()}}
+            << QByteArray("\n\xef\xbb\xbf# y=2\n");
         QTest::newRow("the first group goes where a new General group goes")
             << QByteArray("[a]\nx=1\n[b]\ny=1\n")
             << QVariantMap{{"a/x", QVariant()}, {"top", 1}}
