@@ -13,8 +13,10 @@
 #include <QSettings>
 #include <QSize>
 #include <QStringList>
+#include <QTextCodec>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -27,6 +29,7 @@ const QByteArray kByteOrderMark("\xef\xbb\xbf");
 QString unescapedKey(const QByteArray &key, int from, int to)
 {
     QString result;
+    result.reserve(to - from);
     int i = from;
     while (i < to) {
         const char ch = key.at(i);
@@ -59,16 +62,12 @@ QString unescapedKey(const QByteArray &key, int from, int to)
     return result;
 }
 
-// A key as QSettings looks it up: no slash first or last, none doubled.
-QString normalizedKey(const QString &key)
+// Whether QSettings looks a key up by the name it lists: none empty, no slash first or last,
+// none doubled.
+bool isLookupName(const QString &key)
 {
-    QString result;
-    for (const QString &part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (!result.isEmpty())
-            result += QLatin1Char('/');
-        result += part;
-    }
-    return result;
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+           && !key.contains(QLatin1String("//"));
 }
 
 enum Traits { Space = 1, Special = 2 };
@@ -184,8 +183,8 @@ struct Parse
 };
 
 // How much of a parse is wanted: where the text starts and its '#' comments are; its lines
-// too; or every line's group and key as well, which cost most of a parse.
-enum class Detail { Comments, Lines, Keys };
+// too; its lines with their groups; or every line's key as well, which cost most of a parse.
+enum class Detail { Comments, Lines, Groups, Keys };
 
 Parse parsed(const QByteArray &data, Detail detail = Detail::Keys)
 {
@@ -224,13 +223,13 @@ Parse parsed(const QByteArray &data, Detail detail = Detail::Keys)
             record.section = section;
         } else {
             record.section = section;
-            if (equals >= 0) {
+            if (detail == Detail::Keys && equals >= 0) {
                 int keyEnd = equals;
                 while (keyEnd > lineStart && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
                     --keyEnd;
                 const QString key = section + unescapedKey(data, lineStart, keyEnd);
                 // A key QSettings cannot look up ("a//b", "g/") is never the program's.
-                if (!key.isEmpty() && normalizedKey(key) == key)
+                if (isLookupName(key))
                     record.key = key;
             }
         }
@@ -266,12 +265,6 @@ QByteArray lineEndOf(const QByteArray &data)
     if (cr >= 0 && (at < 0 || cr < at))
         return cr + 1 < data.size() && data.at(cr + 1) == '\n' ? QByteArray("\r\n") : QByteArray("\r");
     return "\n";
-}
-
-QString sectionOf(const QString &key)
-{
-    const int slash = key.indexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : key.left(slash);
 }
 
 QByteArray keyLine(const QString &key, const QByteArray &value)
@@ -406,7 +399,11 @@ std::unique_ptr<QSettings> settingsInMemory()
 QByteArray closingOf(const QByteArray &text, const QByteArray &eol)
 {
     const QByteArray open = text.isEmpty() || isLineEnd(text.at(text.size() - 1)) ? QByteArray() : eol;
-    for (const QByteArray &closing : {open, open + eol, "\"" + eol, "\"" + eol + eol}) {
+    // A backslash last within quotes would escape a closing quote right after it: the quote then
+    // goes on a line of its own, the line end before it taken by the backslash. A backslash before
+    // a line end of another kind takes one of the file's own with it ("\\\n\r" is one line end).
+    for (const QByteArray &closing : {open, open + eol, open + eol + eol, "\"" + eol, "\"" + eol + eol,
+                                      open + "\"" + eol, open + "\"" + eol + eol}) {
         const QByteArray probe = text + closing + "x=1" + eol;
         const Parse parse = parsed(probe);
         const int at = text.size() + closing.size();
@@ -534,14 +531,179 @@ QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
     for (const QString &key : settings.allKeys()) {
         // Qt lists a key such as "a//b" as it stands in the file but looks up "a/b": the first
         // is no key the program can read or change.
-        if (!key.isEmpty() && normalizedKey(key) == key)
+        if (isLookupName(key))
             values.insert(key, settings.value(key));
     }
     return values;
 }
 
+namespace {
+
+void chopTrailingSpaces(QString &text, int limit)
+{
+    int n = text.size();
+    while (n > limit && (text.at(n - 1) == QLatin1Char(' ') || text.at(n - 1) == QLatin1Char('\t')))
+        --n;
+    text.truncate(n);
+}
+
+// Qt's reading of a value's bytes [from, to): its parts into *parts; true when it is a list.
+bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, QStringList *parts)
+{
+    static const char escapeCodes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+                                          {'v', '\v'}, {'"', '"'},   {'?', '?'},   {'\'', '\''}, {'\\', '\\'}};
+    QString result;
+    bool isList = false;
+    bool inQuotes = false;
+    bool quoted = false;
+    int i = from;
+    int chopLimit = 0;
+    // An escape of a number: its value kept to 16 bits, as QChar keeps it.
+    const auto number = [&](int base, int value) {
+        while (i < to) {
+            char ch = str.at(i);
+            int digit = -1;
+            if (base == 8 && ch >= '0' && ch <= '7')
+                digit = ch - '0';
+            if (base == 16) {
+                if (ch >= 'a' && ch <= 'z')
+                    ch = char(ch - ('a' - 'A'));
+                if (ch >= '0' && ch <= '9')
+                    digit = ch - '0';
+                else if (ch >= 'A' && ch <= 'F')
+                    digit = ch - 'A' + 10;
+            }
+            if (digit < 0)
+                break;
+            value = int(uint(value) * uint(base) + uint(digit));
+            ++i;
+        }
+        result += QChar(ushort(value & 0xffff));
+        chopLimit = result.size();
+    };
+    const auto skipSpaces = [&] {
+        while (i < to && (str.at(i) == ' ' || str.at(i) == '\t'))
+            ++i;
+        chopLimit = result.size();
+    };
+    skipSpaces();
+    while (i < to) {
+        const char c = str.at(i);
+        if (c == '\\') {
+            ++i;
+            if (i >= to) {
+                chopLimit = -1; // the end: nothing chopped
+                break;
+            }
+            const char ch = str.at(i++);
+            bool known = false;
+            for (const auto &code : escapeCodes) {
+                if (ch == code[0]) {
+                    result += QLatin1Char(code[1]);
+                    known = true;
+                    break;
+                }
+            }
+            if (known) {
+                chopLimit = result.size(); // what an escape gives is never chopped
+                continue;
+            }
+            if (ch == 'x') {
+                if (i >= to) {
+                    chopLimit = -1;
+                    break;
+                }
+                const char next = str.at(i);
+                if ((next >= '0' && next <= '9') || (next >= 'A' && next <= 'F') || (next >= 'a' && next <= 'f')) {
+                    number(16, 0);
+                    continue;
+                }
+            } else if (ch >= '0' && ch <= '7') {
+                number(8, ch - '0');
+                continue;
+            } else if (ch == '\n' || ch == '\r') {
+                if (i < to) {
+                    const char ch2 = str.at(i);
+                    if ((ch2 == '\n' || ch2 == '\r') && ch2 != ch)
+                        ++i;
+                }
+            }
+            chopLimit = result.size();
+            continue;
+        }
+        if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                skipSpaces();
+            continue;
+        }
+        if (c == ',' && !inQuotes) {
+            if (!quoted)
+                chopTrailingSpaces(result, chopLimit);
+            isList = true;
+            parts->append(result);
+            result.clear();
+            quoted = false;
+            ++i;
+            skipSpaces();
+            continue;
+        }
+        int j = i + 1;
+        while (j < to && str.at(j) != '\\' && str.at(j) != '"' && str.at(j) != ',')
+            ++j;
+        if (codec)
+            result += codec->toUnicode(str.constData() + i, j - i);
+        else
+            result += QString::fromLatin1(str.constData() + i, j - i);
+        i = j;
+    }
+    if (i >= to && chopLimit >= 0 && !quoted)
+        chopTrailingSpaces(result, chopLimit);
+    if (isList || parts->isEmpty())
+        parts->append(result);
+    return isList;
+}
+
+} // namespace
+
+QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8, bool onlyWithAt)
+{
+    QTextCodec *codec = utf8 ? QTextCodec::codecForName("UTF-8") : nullptr;
+    const Parse parse = parsed(text, Detail::Groups);
+    QVector<LineValue> out;
+    for (const Record &record : parse.records) {
+        if (record.header || record.equals < 0)
+            continue;
+        if (onlyWithAt) {
+            // An '@' in what Qt reads is written as one, or as an escape.
+            const char *at = text.constData() + record.equals + 1;
+            const char *end = text.constData() + record.end;
+            if (std::find_if(at, end, [](char c) { return c == '@' || c == '\\'; }) == end)
+                continue;
+        }
+        int keyEnd = record.equals;
+        while (keyEnd > record.start && (text.at(keyEnd - 1) == ' ' || text.at(keyEnd - 1) == '\t'))
+            --keyEnd;
+        LineValue value;
+        value.key = record.section + unescapedKey(text, record.start, keyEnd);
+        value.written = text.mid(record.equals + 1, record.end - record.equals - 1);
+        value.list = unescapedValue(text, record.equals + 1, record.end, codec, &value.parts);
+        out.append(value);
+    }
+    return out;
+}
+
 QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 {
+    if (!text.contains('#')) {
+        // No comment to change: only the mark goes.
+        const bool mark = text.startsWith(kByteOrderMark);
+        if (utf8)
+            *utf8 = mark;
+        return mark ? text.mid(kByteOrderMark.size()) : text;
+    }
     const Parse parse = parsed(text, Detail::Comments);
     if (utf8)
         *utf8 = parse.from > 0;
@@ -759,12 +921,19 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
     if (!appended.isEmpty())
         edits.append({n, n, appended, true});
 
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.from < b.from; });
+    // Text put where a removed range starts goes before it, not into it (a new General group where
+    // a removed group was first); one that would fall within a range removed goes after it.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        if (a.from != b.from)
+            return a.from < b.from;
+        return a.from == a.to && b.from != b.to;
+    });
     QByteArray text;
     text.reserve(n + 256);
     int at = 0;
     for (const Edit &edit : edits) {
-        text += original.mid(at, edit.from - at);
+        if (edit.from > at)
+            text += original.mid(at, edit.from - at);
         if (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from)
             text += closingOf(text, eol);
         else if (edit.ownLine && text.size() > parse.from && !isLineEnd(text.at(text.size() - 1)))
@@ -773,6 +942,10 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
         at = std::max(at, edit.to);
     }
     text += original.mid(at);
+    // A line of the user's that starts with the bytes of a byte-order mark stays a line: with the
+    // lines before it gone, it would be taken for the mark of the file.
+    if (parse.from == 0 && text.startsWith(kByteOrderMark))
+        text.prepend(eol);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -59,6 +60,19 @@ public:
     // The first line of the text Qt cannot read, in words ("line 3 (\"junk\") is ..."); empty
     // when there is none.
     static QString unreadLine(const QByteArray &text);
+    // A key line's value as Qt's INI reader takes it from the text: its escapes, quotes and line
+    // continuations read, split at commas outside quotes (`list`), before Qt makes a typed value
+    // of each part (a text starting with '@' may be a value Qt builds).
+    struct LineValue {
+        QString key; // as Qt lists it, with its group; empty or with slashes at an end when Qt cannot name it back
+        QByteArray written; // the value as it stands in the text
+        QStringList parts;
+        bool list = false;
+    };
+    // Every key line's value, in the file's order, a key written twice as often as it is written.
+    // With `utf8`, text beyond ASCII is read as UTF-8, else as Latin-1, as Qt reads it. With
+    // `onlyWithAt`, only the lines whose value may hold an '@' (one written, or an escape).
+    static QVector<LineValue> lineValues(const QByteArray &text, bool utf8, bool onlyWithAt = false);
     // The values of the keys the program can look up (Qt also lists "a//b", which it cannot).
     static QMap<QString, QVariant> values(const QSettings &settings);
 

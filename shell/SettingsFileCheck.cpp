@@ -87,13 +87,6 @@ ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QStri
     return {};
 }
 
-// Files read whole are read without Qt's buffer, which would take a block larger than most of them.
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.readAll() : QByteArray();
-}
-
 // Whether every line of text that Qt cannot read is a '#' comment, which Qt does not know.
 bool onlyHashCommentsUnread(const QByteArray &text)
 {
@@ -249,32 +242,22 @@ private:
     int m_at = 0;
 };
 
-const QLatin1String kStoredPrefixes[] = {QLatin1String("@Variant("), QLatin1String("@DateTime(")};
-const QLatin1String kMaskedPrefixes[] = {QLatin1String("@Xariant("), QLatin1String("@XateTime(")};
-
-// Whether a value as Qt reads it (after its escapes) is one Qt would build by streaming; with
-// `atMasked`, a value that starts with character 1 had its "@" spelt as an escape.
-bool isStoredVariant(const QString &value, bool atMasked)
+// Why a part of a value, as Qt's reader takes it from the file, cannot be built; `written` is the
+// value as it stands in the file. Qt builds a part that starts with one of its prefixes and ends
+// with ')'.
+QString storedValueProblem(const QString &part, const QByteArray &written)
 {
-    if (atMasked && value.startsWith(QChar(1)))
-        return true;
-    for (const QLatin1String &prefix : kStoredPrefixes)
-        if (value.startsWith(prefix))
-            return true;
-    return false;
-}
-
-// Why a value of the file, read as text with its stored variants masked, cannot be built.
-QString storedValueProblem(const QString &value, bool atMasked)
-{
-    if (isStoredVariant(value, atMasked))
-        return QStringLiteral("a stored value is written in escapes");
-    if (value.startsWith(kMaskedPrefixes[1]))
-        return QStringLiteral("it holds a stored date, which is none of ours");
-    if (!value.startsWith(kMaskedPrefixes[0]) || !value.endsWith(QLatin1Char(')')))
+    if (!part.endsWith(QLatin1Char(')')))
         return QString();
-    const QByteArray payload = value.midRef(kMaskedPrefixes[0].size()).toLatin1();
-    if (!StoredVariantWalk(payload).whole())
+    if (part.startsWith(QLatin1String("@DateTime(")))
+        return QStringLiteral("it holds a stored date, which is none of ours");
+    if (!part.startsWith(QLatin1String("@Variant(")))
+        return QString();
+    // The program writes the prefix as it is: one spelt otherwise (escapes, quotes, a line
+    // continued) is none of its own.
+    if (!written.contains("@Variant("))
+        return QStringLiteral("a stored value is written in escapes");
+    if (!StoredVariantWalk(part.midRef(9).toLatin1()).whole())
         return QStringLiteral("a stored value cannot be built");
     return QString();
 }
@@ -287,62 +270,26 @@ bool nameable(const QString &key)
            && !key.contains(QLatin1String("//"));
 }
 
-// Every stored variant of the INI text at path (Qt's reading of its lines, with the prefixes
-// that make Qt build them masked) walked before Qt is let build any; empty when all can be.
-QString storedVariantsProblem(const QString &path, const QByteArray &text, bool utf8)
+// Every stored variant of the INI text (as Qt is given it; UTF-8 beyond ASCII with `utf8`)
+// walked before Qt is let build any; empty when all can be. The values are read as Qt's reader
+// reads them, line by line: every line's, also of a key written twice (in a group written twice,
+// or spelt in two ways) of which Qt keeps only the last, and however the '@' is spelt.
+QString storedVariantsProblem(const QByteArray &text, bool utf8)
 {
-    QByteArray masked = text;
-    if (!masked.contains("@Variant(") && !masked.contains("@DateTime(") && !masked.contains('\\'))
+    // Without an '@' or an escape that could spell one, no value starts with one.
+    if (!text.contains('@') && !text.contains('\\'))
         return QString();
-    // "@@" is Qt's escape of a text that starts with "@": such a text stays text.
-    masked.replace("@@Variant(", "@@Wariant(");
-    masked.replace("@@DateTime(", "@@WateTime(");
-    masked.replace("@Variant(", "@Xariant(");
-    // An "@" spelt as an escape would still make Qt build the value: it is masked to character
-    // 1, and a value that then starts with one is refused below. Only then: a text of the user's
-    // may start with character 1 itself (a symbol), and the program writes it back escaped.
-    // Every such escape holds "40" or "100": a text with neither has none to look for.
-    bool atMasked = false;
-    if (masked.contains("40") || masked.contains("100")) {
-        QString unescaped = QString::fromLatin1(masked);
-        const QRegularExpression escapedAt(QStringLiteral("\\\\(x0*40(?![0-9a-fA-F])|0*100(?![0-7]))"));
-        atMasked = unescaped.contains(escapedAt);
-        if (atMasked) {
-            unescaped.replace(escapedAt, QStringLiteral("\\x1"));
-            masked = unescaped.toLatin1();
-        }
-    }
-    masked.replace("@DateTime(", "@XateTime(");
-    const ScratchCopy copy = scratchCopy(QStringLiteral("masked.ini"), masked, path);
-    if (copy.path.isEmpty()) {
-        // Nowhere to check on (every folder full): a check that cannot run is no fault of the file.
-        qWarning("SettingsFileCheck: no room for a scratch copy; the stored values of %s are not checked",
-                 qPrintable(QDir::toNativeSeparators(path)));
-        return QString();
-    }
-    QSettings settings(copy.path, QSettings::IniFormat);
-    if (utf8)
-        settings.setIniCodec("UTF-8");
-    const bool mayHoldStored = masked.contains("@Xariant(") || masked.contains("@XateTime(") || atMasked;
-    for (const QString &key : settings.allKeys()) {
-        // Qt builds the value of a key it cannot name back ("=x" at the top, "[g]" then "=x",
-        // "a//b") as any other, but hands it to nobody: such a value cannot be walked.
-        if (!nameable(key)) {
-            if (mayHoldStored)
-                return QStringLiteral("a stored value may stand under a key without a name (line \"%1=\")")
-                    .arg(key);
-            continue;
-        }
-        const QVariant value = settings.value(key);
-        // A byte array (a window's geometry, "@ByteArray(\x1...") is bytes as they are, never
-        // built by streaming: only texts are looked at.
-        const QVariantList parts = value.type() == QVariant::StringList || value.type() == QVariant::List
-                                       ? value.toList()
-                                       : QVariantList{value};
-        for (const QVariant &part : parts) {
-            if (part.type() != QVariant::String)
+    for (const IniEdit::LineValue &line : IniEdit::lineValues(text, utf8, true)) {
+        for (const QString &part : line.parts) {
+            if (!part.startsWith(QLatin1Char('@')) || !part.endsWith(QLatin1Char(')')))
                 continue;
-            const QString problem = storedValueProblem(part.toString(), atMasked);
+            // Qt builds the value of a key it cannot name back ("=x" at the top, "[g]" then "=x",
+            // "a//b") as any other, but hands it to nobody.
+            if (!nameable(line.key)
+                && (part.startsWith(QLatin1String("@Variant(")) || part.startsWith(QLatin1String("@DateTime("))))
+                return QStringLiteral("a stored value may stand under a key without a name (line \"%1=\")")
+                    .arg(line.key);
+            const QString problem = storedValueProblem(part, line.written);
             if (!problem.isEmpty())
                 return problem;
         }
@@ -350,13 +297,28 @@ QString storedVariantsProblem(const QString &path, const QByteArray &text, bool 
     return QString();
 }
 
-// Qt's own reading of the INI file at path (whose text, when given, is `text`; UTF-8 beyond ASCII
-// with `utf8`); empty when it reads whole. Its values into *values.
-QString parseProblem(const QString &path, int *keyCount, const QByteArray &text, bool utf8,
+// The text as Qt reads it where it lies, without the check's scratch copy: a '#' line is a key
+// line to Qt (only ';' starts a comment), and is read as one.
+QByteArray hashLinesAsKeys(const QByteArray &data)
+{
+    const QByteArray readable = IniEdit::qtReadable(data);
+    const int from = data.size() - readable.size();
+    QByteArray text = data;
+    for (int i = from; i < data.size(); ++i) {
+        if (data.at(i) == '#' && readable.at(i - from) == ';')
+            text[i] = 'x';
+    }
+    return text;
+}
+
+// Qt's own reading of the INI file at path, whose text is `text` (UTF-8 beyond ASCII with `utf8`):
+// a scratch copy of the text as Qt must be given it, or with `inPlace` the user's file itself;
+// empty when it reads whole. Its values into *values.
+QString parseProblem(const QString &path, int *keyCount, const QByteArray &text, bool inPlace, bool utf8,
                      QMap<QString, QVariant> *values)
 {
     try {
-        const QString stored = storedVariantsProblem(path, text.isNull() ? readAll(path) : text, utf8);
+        const QString stored = storedVariantsProblem(inPlace ? hashLinesAsKeys(text) : text, utf8);
         if (!stored.isEmpty())
             return stored;
         QSettings settings(path, QSettings::IniFormat);
@@ -364,7 +326,7 @@ QString parseProblem(const QString &path, int *keyCount, const QByteArray &text,
             settings.setIniCodec("UTF-8");
         const int keys = settings.allKeys().size(); // parses every group, and so builds every stored variant
         // Read where it lies, '#' comments are lines Qt cannot read.
-        if (settings.status() != QSettings::NoError && (text.isNull() || !onlyHashCommentsUnread(text)))
+        if (settings.status() != QSettings::NoError && (!inPlace || !onlyHashCommentsUnread(text)))
             return QStringLiteral("it is not in the INI form");
         if (keyCount)
             *keyCount = keys;
@@ -399,10 +361,24 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const 
     // lines, and text behind a byte-order mark is UTF-8.
     bool utf8 = false;
     const QByteArray readable = IniEdit::qtReadable(data, &utf8);
+    // A reader that opens the file itself takes a '#' line for a key line, and text behind a
+    // byte-order mark for Latin-1 unless it says otherwise: the values it would build are walked too.
+    if (readable.size() != data.size() || readable != data) {
+        const QByteArray asQtReadsIt = hashLinesAsKeys(data);
+        for (const bool codec : {false, true}) {
+            if (codec && !utf8)
+                continue;
+            const QString stored = storedVariantsProblem(asQtReadsIt, codec);
+            if (!stored.isEmpty()) {
+                *problem = stored;
+                return true;
+            }
+        }
+    }
     const ScratchCopy copy = scratchCopy(QStringLiteral("check.ini"), readable, nearPath);
     if (copy.path.isEmpty())
         return false;
-    *problem = withUnreadLine(parseProblem(copy.path, keyCount, QByteArray(), utf8, values), data);
+    *problem = withUnreadLine(parseProblem(copy.path, keyCount, readable, false, utf8, values), data);
     return true;
 }
 
@@ -470,7 +446,7 @@ QString SettingsFileCheck::problemOfFile(const QString &path, const QByteArray &
         return problem;
     // No copy could be made anywhere (every folder full): that is no fault of the file, which
     // is checked where it lies instead.
-    return withUnreadLine(parseProblem(path, keyCount, data.isNull() ? QByteArray("") : data, false, values), data);
+    return withUnreadLine(parseProblem(path, keyCount, data, true, false, values), data);
 }
 
 bool SettingsFileCheck::mayRewrite(const QString &path)

@@ -108,7 +108,8 @@ QString describe(const QMap<QString, QVariant> &values)
 {
     QStringList out;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        out << it.key() + QLatin1Char('=') + QString::fromLatin1(IniEdit::valueText(it.value()));
+        out << QString::fromLatin1(it.key().toUtf8().toPercentEncoding("/ ")) + QLatin1Char('=')
+                   + QString::fromLatin1(IniEdit::valueText(it.value()).toPercentEncoding(" ,\\\"@()=*"));
     return out.join(QLatin1String(" | "));
 }
 
@@ -204,6 +205,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             bool named = false;
             for (const QByteArray &name : names)
                 named = named || key.contains(name);
+            // Or spelt in escapes another way ("%44" is "D"; "%\tb", read as a number, is "\x0b"):
+            // the key as Qt reads the line.
+            const QVector<IniEdit::LineValue> read = IniEdit::lineValues(whole, false);
+            for (const QString &key : touched) {
+                for (const IniEdit::LineValue &line : read)
+                    named = named || key == line.key || key.endsWith(QLatin1Char('/') + line.key);
+            }
             if (named || key.contains(';'))
                 continue;
         }

@@ -262,6 +262,26 @@ private slots:
             << QByteArray("[a]\nx=1\n[b]\ny=1\n[a]\nz=1\n")
             << QVariantMap{{"a/x", 2}, {"a/w", 3}}
             << QByteArray("[a]\nx=2\n[b]\ny=1\n[a]\nz=1\nw=3\n");
+        QTest::newRow("an open quote and a backslash last, a new group after")
+            << QByteArray("e=\"\\")
+            << QVariantMap{{"save/autoSave", true}}
+            << QByteArray("e=\"\\\n\"\n\n[save]\nautoSave=true\n");
+        QTest::newRow("a backslash before a line end of another kind last, a new group after")
+            << QByteArray("a=1\rb=2\\\n")
+            << QVariantMap{{"g/n", 1}}
+            << QByteArray("a=1\rb=2\\\n\r\r\r[g]\rn=1\r");
+        QTest::newRow("the first line goes before a line that starts with a byte-order mark")
+            << QByteArray("x=1\n\xef\xbb\xbf# y=2\n")
+            << QVariantMap{{"x", QVariant()}}
+            << QByteArray("\n\xef\xbb\xbf# y=2\n");
+        QTest::newRow("the first group goes where a new General group goes")
+            << QByteArray("[a]\nx=1\n[b]\ny=1\n")
+            << QVariantMap{{"a/x", QVariant()}, {"top", 1}}
+            << QByteArray("[General]\ntop=1\n\n[b]\ny=1\n");
+        QTest::newRow("a group after General keys goes, a new General key")
+            << QByteArray("x=1\n[b]\ny=1\n[a]\nz=1\n")
+            << QVariantMap{{"b/y", QVariant()}, {"new", "plain"}}
+            << QByteArray("x=1\nnew=plain\n[a]\nz=1\n");
         QTest::newRow("no last line end")
             << QByteArray("[a]\nx=1")
             << QVariantMap{{"a/x", 2}}

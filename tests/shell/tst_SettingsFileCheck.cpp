@@ -182,6 +182,35 @@ private slots:
             << QByteArray("[d]\npen=@Variant(\\0\\0\\0MQ@\\0\\0\\0\\0\\0\\0\\0\\x1\\x6\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0"
                           "@\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0)\n")
             << "cannot be built";
+        // Qt builds the value of every line, also of a key it reads again later: the value it
+        // keeps (a pen that can be built) is not the only one built.
+        const QByteArray hugePen("@Variant(\\0\\0\\0MQ@\\0\\0\\0\\0\\0\\0\\0\\x1\\x1\\xff\\xff\\x82\\x82\\x64\\xDF"
+                                 "Kai-SB64\\xc8\\xc8\\0\\0@\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0)");
+        const QByteArray pen("@Variant(\\0\\0\\0MQ@\\b\\0\\0\\0\\0\\0\\0\\x1\\x1\\xff\\xffPPdd\\xc8\\xc8\\0\\0@\\0\\0\\0\\0\\0\\0\\0"
+                             "\\0\\0\\0\\0)");
+        QTest::newRow("pen with a huge dash list under a key written twice")
+            << QByteArray("[d]\nsymbolPen=" + hugePen + "\nsymbolPen=" + pen + "\n") << "cannot be built";
+        QTest::newRow("pen with a huge dash list in a group written twice")
+            << QByteArray("[d]\npen=" + hugePen + "\n[e]\nx=1\n[d]\npen=" + pen + "\n") << "cannot be built";
+        QTest::newRow("pen with a huge dash list under a key spelt twice")
+            << QByteArray("[d]\n%70en=" + hugePen + "\npen=" + pen + "\n") << "cannot be built";
+        QTest::newRow("pen with a huge dash list in General and in its group")
+            << QByteArray("d\\pen=" + hugePen + "\n[d]\npen=" + pen + "\n") << "cannot be built";
+        // Qt reads a value's quotes, escapes and continued lines before it looks for its prefix.
+        const QByteArray hugePenBody = hugePen.mid(9);
+        QTest::newRow("stored value spelt with quotes")
+            << QByteArray("[d]\npen=@\"Variant(" + hugePenBody + "\"\n") << "escapes";
+        QTest::newRow("stored value spelt over a continued line")
+            << QByteArray("[d]\npen=@Var\\\niant(" + hugePenBody + "\n") << "escapes";
+        QTest::newRow("stored value spelt in a hex escape beyond 16 bits")
+            << QByteArray("[d]\npen=\\x10040Variant(" + hugePenBody + "\n") << "escapes";
+        QTest::newRow("stored value spelt in an octal escape beyond 16 bits")
+            << QByteArray("[d]\npen=\\200100Variant(" + hugePenBody + "\n") << "escapes";
+        QTest::newRow("pen with a huge dash list, its prefix spelt with quotes beside a plain one")
+            << QByteArray("[d]\npen=1, " + pen + ", @\"Variant(\"" + hugePenBody + "\n") << "cannot be built";
+        // A reader that opens the file itself takes a '#' line for a key line.
+        QTest::newRow("huge list on a '#' line")
+            << QByteArray("[a]\nx=1\n#b=" + kHugeList + "\n") << "cannot be built";
         QTest::newRow("type the program never writes")
             << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
         QTest::newRow("stored value spelt in escapes")
