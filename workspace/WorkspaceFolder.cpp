@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QSettings>
 
 #include <algorithm>
@@ -201,11 +202,32 @@ QString ordinalText(int ordinal)
     return QStringLiteral("%1").arg(ordinal, 3, 10, QLatin1Char('0'));
 }
 
+// Qt's smooth scaling of a large image hands its rows to the global thread pool and waits for
+// them, for ever when no thread can be started (a process short of address space), and a save
+// is no place to hang. Steps of at most a half, each drawn with smoothing, need no thread.
 QImage screenshotImage(const QImage &area)
 {
     if (area.isNull())
         return area;
-    return area.scaled(600, 450, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QSize target = area.size().scaled(600, 450, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QImage::Format format = area.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image = area;
+    do {
+        const QSize next = image.width() > 2 * target.width() || image.height() > 2 * target.height()
+                               ? QSize(qMax(target.width(), (image.width() + 1) / 2),
+                                       qMax(target.height(), (image.height() + 1) / 2))
+                               : target;
+        QImage step(next, format);
+        if (step.isNull())
+            return step;
+        step.fill(Qt::transparent);
+        QPainter painter(&step);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), next), image);
+        painter.end();
+        image = step;
+    } while (image.size() != target);
+    return image;
 }
 
 // The new state, complete, in the staging folder, and checked before anything of the old state

@@ -8,8 +8,14 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QSemaphore>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace WorkspaceFolder;
 
@@ -235,6 +241,61 @@ private slots:
 
     // The disk fills while the screenshot is written: the save fails and the folder and its
     // backup are as they were.
+    // The screenshot fits 600 x 450 whatever the window's size, in its colours, and is made
+    // without Qt's thread pool: with every thread of it held, a save still ends.
+    void screenshotFitsWithoutThePool_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("shot");
+        QTest::newRow("wide, large") << QSize(1920, 1080) << QSize(600, 337);
+        QTest::newRow("tall, large") << QSize(1000, 3000) << QSize(150, 450);
+        QTest::newRow("small, made larger") << QSize(300, 200) << QSize(600, 400);
+        QTest::newRow("a strip") << QSize(5000, 3) << QSize(600, 1);
+        QTest::newRow("exactly the size") << QSize(600, 450) << QSize(600, 450);
+    }
+    void screenshotFitsWithoutThePool()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, shot);
+        QImage area(window, QImage::Format_RGB32);
+        area.fill(qRgb(200, 30, 40));
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore hold;
+        QAtomicInt started = 0;
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                started.fetchAndAddOrdered(1);
+                hold.acquire();
+            });
+        QTRY_COMPARE(started.loadAcquire(), threads);
+        // Were the save to wait on the pool, this lets it go on, and the test fail, in the end.
+        std::atomic<bool> done{false};
+        std::atomic<bool> released{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 600 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done) {
+                released = true;
+                hold.release(threads);
+            }
+        });
+        QTemporaryDir dir;
+        QString error;
+        const bool saved = save(dir.path(), area, {}, &error);
+        done = true;
+        watchdog.join();
+        if (!released)
+            hold.release(threads);
+        pool->waitForDone();
+        QVERIFY2(saved, qPrintable(error));
+        QVERIFY2(!released, "the screenshot waited on Qt's thread pool");
+        const QImage written(dir.filePath("screenshot.png"));
+        QCOMPARE(written.size(), shot);
+        QCOMPARE(written.pixel(shot.width() / 2, shot.height() / 2), qRgb(200, 30, 40));
+        QCOMPARE(written.pixel(0, 0), qRgb(200, 30, 40));
+    }
+
     void aScreenshotCutShortStopsTheSave()
     {
         QTemporaryDir dir;
