@@ -16,7 +16,9 @@ namespace {
 // them instead.
 enum class Kind { Inline, Block, Empty, Table, Row, Cell, List, Item, Left };
 
-Kind kindOf(const QString &name, bool *known)
+// The kind of an element by its name in lower case; *canonical is the table's own copy of the
+// name, shared by every element of that name instead of a string made for each.
+Kind kindOf(const QString &name, bool *known, const QString **canonical = nullptr)
 {
     static const QHash<QString, Kind> kinds = [] {
         QHash<QString, Kind> k;
@@ -40,6 +42,8 @@ Kind kindOf(const QString &name, bool *known)
     }();
     const auto it = kinds.constFind(name);
     *known = it != kinds.constEnd();
+    if (*known && canonical)
+        *canonical = &it.key();
     return *known ? it.value() : Kind::Inline;
 }
 
@@ -58,11 +62,19 @@ bool isAsciiAlnum(QChar c)
     return c.unicode() < 128 && c.isLetterOrNumber();
 }
 
-// Reads an entity at text[i] == '&'. Returns the characters it stands for in `decoded`, or in
-// `kept` a named entity Qt may know that is written again as it stands; advances i past it.
-// A lone '&' stands for itself.
-void readEntity(const QString &text, int &i, QString *decoded, QString *kept)
+// What an entity stands for: one or two UTF-16 units, or a named entity Qt may know that is
+// written again as it stands.
+struct Entity
 {
+    QChar units[2];
+    int count = 0;
+    QStringRef kept;
+};
+
+// Reads an entity at text[i] == '&' and advances i past it. A lone '&' stands for itself.
+Entity readEntity(const QStringRef &text, int &i)
+{
+    Entity entity;
     const int n = text.size();
     int j = i + 1;
     if (j < n && text.at(j) == QLatin1Char('#')) {
@@ -76,54 +88,63 @@ void readEntity(const QString &text, int &i, QString *decoded, QString *kept)
             ++j;
         if (j > start) {
             bool ok = false;
-            const uint code = j - start <= 7 ? text.midRef(start, j - start).toUInt(&ok, hex ? 16 : 10) : 0;
+            const uint code = j - start <= 7 ? text.mid(start, j - start).toUInt(&ok, hex ? 16 : 10) : 0;
             if (j < n && text.at(j) == QLatin1Char(';'))
                 ++j;
             i = j;
-            if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                *decoded = QString(QChar(QChar::ReplacementCharacter));
-            else
-                *decoded = QString::fromUcs4(&code, 1);
-            return;
+            if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+                entity.units[entity.count++] = QChar(QChar::ReplacementCharacter);
+            } else if (code == QChar::ByteOrderMark) {
+                // A byte order mark stands for nothing.
+            } else if (QChar::requiresSurrogates(code)) {
+                entity.units[entity.count++] = QChar(QChar::highSurrogate(code));
+                entity.units[entity.count++] = QChar(QChar::lowSurrogate(code));
+            } else {
+                entity.units[entity.count++] = QChar(ushort(code));
+            }
+            return entity;
         }
     } else {
         while (j < n && j - i <= 32 && isAsciiAlnum(text.at(j)))
             ++j;
         if (j > i + 1 && j < n && text.at(j) == QLatin1Char(';')) {
-            const QStringRef name = text.midRef(i + 1, j - i - 1);
-            i = j + 1;
+            const QStringRef name = text.mid(i + 1, j - i - 1);
             static const struct {
                 const char *name;
                 char c;
             } basic[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
             for (const auto &b : basic)
                 if (name == QLatin1String(b.name)) {
-                    *decoded = QString(QLatin1Char(b.c));
-                    return;
+                    i = j + 1;
+                    entity.units[entity.count++] = QLatin1Char(b.c);
+                    return entity;
                 }
-            *kept = QLatin1Char('&') + name + QLatin1Char(';');
-            return;
+            entity.kept = text.mid(i, j + 1 - i);
+            i = j + 1;
+            return entity;
         }
     }
-    *decoded = QStringLiteral("&");
+    entity.units[entity.count++] = QLatin1Char('&');
     ++i;
+    return entity;
 }
 
 // An attribute value with its entities read.
-QString decodeValue(const QString &value)
+QString decodeValue(const QStringRef &value)
 {
     if (!value.contains(QLatin1Char('&')))
-        return value;
+        return value.toString();
     QString out;
+    out.reserve(value.size());
     int i = 0;
     while (i < value.size()) {
         if (value.at(i) != QLatin1Char('&')) {
             out += value.at(i++);
             continue;
         }
-        QString decoded, kept;
-        readEntity(value, i, &decoded, &kept);
-        out += decoded + kept;
+        const Entity entity = readEntity(value, i);
+        out.append(entity.units, entity.count);
+        out += entity.kept;
     }
     return out;
 }
@@ -287,25 +308,62 @@ QString align(const QString &v) { return oneOf(v, {"left", "right", "center", "j
 QString valign(const QString &v) { return oneOf(v, {"top", "middle", "bottom"}); }
 
 // The attributes an element keeps, in the order they are written.
-QVector<Attribute> attributesOf(const QString &name)
+struct Attributes
 {
+    const Attribute *list = nullptr;
+    int count = 0;
+    const Attribute *begin() const { return list; }
+    const Attribute *end() const { return list + count; }
+};
+
+template <int N>
+Attributes attributes(const Attribute (&list)[N])
+{
+    return {list, N};
+}
+
+Attributes attributesOf(const QString &name)
+{
+    static const Attribute ofFont[] = {{"color", anyColour}, {"size", fontSize}, {"face", face}};
+    static const Attribute ofSpan[] = {{"style", style}};
+    static const Attribute ofBlock[] = {{"align", align}, {"style", style}};
+    static const Attribute ofHeading[] = {{"align", align}};
+    static const Attribute ofAnchor[] = {{"href", link}};
+    static const Attribute ofTable[] = {{"border", spacing}, {"cellpadding", spacing}, {"cellspacing", spacing},
+                                        {"width", percent},  {"bgcolor", anyColour},   {"align", align}};
+    static const Attribute ofCell[] = {{"colspan", span},       {"rowspan", span}, {"width", percent},
+                                       {"bgcolor", anyColour}, {"align", align},  {"valign", valign}};
     if (name == QLatin1String("font"))
-        return {{"color", anyColour}, {"size", fontSize}, {"face", face}};
+        return attributes(ofFont);
     if (name == QLatin1String("span"))
-        return {{"style", style}};
+        return attributes(ofSpan);
     if (name == QLatin1String("p") || name == QLatin1String("div"))
-        return {{"align", align}, {"style", style}};
+        return attributes(ofBlock);
     if (name.size() == 2 && name.at(0) == QLatin1Char('h') && name.at(1).isDigit())
-        return {{"align", align}};
+        return attributes(ofHeading);
     if (name == QLatin1String("a"))
-        return {{"href", link}};
+        return attributes(ofAnchor);
     if (name == QLatin1String("table"))
-        return {{"border", spacing}, {"cellpadding", spacing}, {"cellspacing", spacing},
-                {"width", percent},  {"bgcolor", anyColour},   {"align", align}};
+        return attributes(ofTable);
     if (name == QLatin1String("td") || name == QLatin1String("th"))
-        return {{"colspan", span}, {"rowspan", span},      {"width", percent},
-                {"bgcolor", anyColour}, {"align", align}, {"valign", valign}};
+        return attributes(ofCell);
     return {};
+}
+
+// A name as it would be in lower case: ASCII at once, anything else as QString lowers it.
+bool equalsLowered(const QStringRef &text, const char *lower)
+{
+    const QLatin1String name(lower);
+    if (text.size() != name.size())
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c >= 128)
+            return text.toString().toLower() == name;
+        if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != uchar(name.at(i).toLatin1()))
+            return false;
+    }
+    return true;
 }
 
 // A table's grid as Qt lays it out: its rows, those row spans reach, and its widest row,
@@ -356,20 +414,26 @@ public:
     };
     int cuts() const { return m_cuts; }
 
-    QString run()
+    // The rewrite, between `before` and `after`.
+    QString run(QLatin1String before = QLatin1String(), QLatin1String after = QLatin1String())
     {
         const int n = m_in.size();
+        // The text and its tags, and some room for tags closed: grown only by a text of many
+        // entities or elements.
+        m_out.reserve(std::min(n, RichTextRewrite::maxLength) + before.size() + after.size() + 64);
+        m_out += before;
         int pos = 0;
         while (pos < n && !m_full) {
             const int lt = m_in.indexOf(QLatin1Char('<'), pos);
             const int end = lt < 0 ? n : lt;
             if (end > pos)
-                text(m_in.mid(pos, end - pos), true);
+                text(m_in.midRef(pos, end - pos), true);
             if (lt < 0 || m_full)
                 break;
             pos = markup(lt);
         }
         truncate(0);
+        m_out += after;
         return m_out;
     }
 
@@ -381,20 +445,62 @@ private:
         int grid = -1;
     };
 
+    // A character of text as HTML.
+    void escaped(QChar c)
+    {
+        if (c == QLatin1Char('&'))
+            m_out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            m_out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            m_out += QLatin1String("&gt;");
+        else if (c.isNull())
+            m_out += QChar(QChar::ReplacementCharacter);
+        else
+            m_out += c;
+    }
+
+    // Characters of text as HTML: the runs between those to escape appended whole.
+    void escaped(const QChar *text, int size)
+    {
+        int from = 0;
+        for (int i = 0; i < size; ++i) {
+            // '>' is the largest of the four.
+            const ushort c = text[i].unicode();
+            if (c > '>' || (c != '&' && c != '<' && c != '>' && c != 0))
+                continue;
+            m_out.append(text + from, i - from);
+            escaped(text[i]);
+            from = i + 1;
+        }
+        m_out.append(text + from, size - from);
+    }
+
     // Text, with its entities read or (for markup shown as text) as it stands.
-    void text(const QString &raw, bool decode)
+    void text(const QStringRef &raw, bool decode)
     {
         if (m_full)
             return;
-        // First the length in characters and whether there is more than white space.
+        // First the length in characters and whether there is more than white space. Without
+        // entities each character of the text is one.
+        const bool entities = decode && raw.contains(QLatin1Char('&'));
         int length = 0;
         bool blank = true;
-        forEachUnit(raw, decode, [&](QChar c, const QString &kept) {
-            ++length;
-            if (!kept.isEmpty() || !c.isSpace())
-                blank = false;
-            return true;
-        });
+        if (entities) {
+            forEachUnit(raw, [&](QChar c, const QStringRef &kept) {
+                ++length;
+                if (!kept.isEmpty() || !c.isSpace())
+                    blank = false;
+                return true;
+            });
+        } else {
+            length = raw.size();
+            for (const QChar c : raw)
+                if (!c.isSpace()) {
+                    blank = false;
+                    break;
+                }
+        }
         if (length == 0)
             return;
         int top = m_stack.size();
@@ -414,28 +520,27 @@ private:
             allowed = std::max(0, room - 1);
         }
         int written = 0;
-        QChar last;
-        forEachUnit(raw, decode, [&](QChar c, const QString &kept) {
-            if (written == allowed)
-                return false;
+        if (!entities) {
+            written = allowed;
             // Never half of a surrogate pair at the cut.
-            if (written == allowed - 1 && length > allowed && c.isHighSurrogate())
-                return false;
-            ++written;
-            if (!kept.isEmpty())
-                m_out += kept;
-            else if (c == QLatin1Char('&'))
-                m_out += QLatin1String("&amp;");
-            else if (c == QLatin1Char('<'))
-                m_out += QLatin1String("&lt;");
-            else if (c == QLatin1Char('>'))
-                m_out += QLatin1String("&gt;");
-            else if (c.isNull())
-                m_out += QChar(QChar::ReplacementCharacter);
-            else
-                m_out += c;
-            return true;
-        });
+            if (length > allowed && allowed > 0 && raw.at(allowed - 1).isHighSurrogate())
+                --written;
+            escaped(raw.unicode(), written);
+        } else {
+            forEachUnit(raw, [&](QChar c, const QStringRef &kept) {
+                if (written == allowed)
+                    return false;
+                // Never half of a surrogate pair at the cut.
+                if (written == allowed - 1 && length > allowed && c.isHighSurrogate())
+                    return false;
+                ++written;
+                if (!kept.isEmpty())
+                    m_out += kept;
+                else
+                    escaped(c);
+                return true;
+            });
+        }
         m_length += written * weight;
         if (m_full && room > 0) {
             m_out += QChar(0x2026);
@@ -443,26 +548,27 @@ private:
         }
     }
 
+    // Calls f with each character of the text, its entities read, or with an entity kept as
+    // it stands, until f returns false.
     template <typename F>
-    static void forEachUnit(const QString &raw, bool decode, F f)
+    static void forEachUnit(const QStringRef &raw, F f)
     {
         int i = 0;
         const int n = raw.size();
         while (i < n) {
-            if (!decode || raw.at(i) != QLatin1Char('&')) {
-                if (!f(raw.at(i++), QString()))
+            if (raw.at(i) != QLatin1Char('&')) {
+                if (!f(raw.at(i++), QStringRef()))
                     return;
                 continue;
             }
-            QString decoded, kept;
-            readEntity(raw, i, &decoded, &kept);
-            if (!kept.isEmpty()) {
-                if (!f(QChar(), kept))
+            const Entity entity = readEntity(raw, i);
+            if (!entity.kept.isEmpty()) {
+                if (!f(QChar(), entity.kept))
                     return;
                 continue;
             }
-            for (QChar c : qAsConst(decoded))
-                if (!f(c, QString()))
+            for (int u = 0; u < entity.count; ++u)
+                if (!f(entity.units[u], QStringRef()))
                     return;
         }
     }
@@ -470,6 +576,22 @@ private:
     int markupEnd(int lt) const
     {
         return RichTextRewrite::markupEnd(m_in, lt);
+    }
+
+    // The name of an element in lower case, in a buffer kept for the next.
+    const QString &lowered(const QStringRef &name)
+    {
+        m_name.resize(name.size());
+        QChar *out = m_name.data();
+        for (int i = 0; i < name.size(); ++i) {
+            const ushort c = name.at(i).unicode();
+            if (c >= 128) {
+                m_name = name.toString().toLower();
+                return m_name;
+            }
+            out[i] = QChar(c >= 'A' && c <= 'Z' ? ushort(c + 32) : c);
+        }
+        return m_name;
     }
 
     // Reads the markup at `lt`; returns where the text goes on.
@@ -480,48 +602,52 @@ private:
         if (m_in.midRef(lt, 4) == QLatin1String("<!--")) {
             const int close = m_in.indexOf(QLatin1String("-->"), lt + 4);
             const int end = close < 0 ? n : close + 3;
-            text(m_in.mid(lt, end - lt), false);
+            text(m_in.midRef(lt, end - lt), false);
             return end;
         }
         const bool closing = next == QLatin1Char('/');
         if (!(next.isLetter() || closing || next == QLatin1Char('!') || next == QLatin1Char('?'))) {
-            text(QStringLiteral("<"), false);
+            text(m_in.midRef(lt, 1), false);
             return lt + 1;
         }
         const int end = markupEnd(lt);
         if (end < 0) {
             // The rest is text: searching on from every later '<' would take quadratic time.
-            text(m_in.mid(lt), false);
+            text(m_in.midRef(lt), false);
             return n;
         }
-        const QString source = m_in.mid(lt, end - lt);
-        if (next == QLatin1Char('!') && source.midRef(2, 7).compare(QLatin1String("doctype"), Qt::CaseInsensitive) == 0)
+        const QStringRef source = m_in.midRef(lt, end - lt);
+        if (next == QLatin1Char('!') && source.mid(2, 7).compare(QLatin1String("doctype"), Qt::CaseInsensitive) == 0)
             return end;
         int pos = lt + (closing ? 2 : 1);
         const int nameStart = pos;
         while (pos < end - 1 && isNameChar(m_in.at(pos)))
             ++pos;
-        const QString name = m_in.mid(nameStart, pos - nameStart).toLower();
         bool known = false;
-        const Kind kind = kindOf(name, &known);
-        if (!known || name.isEmpty() || !m_in.at(nameStart).isLetter()) {
+        const QString *name = nullptr;
+        const Kind kind = pos > nameStart ? kindOf(lowered(m_in.midRef(nameStart, pos - nameStart)), &known, &name)
+                                          : Kind::Inline;
+        if (!known || !m_in.at(nameStart).isLetter()) {
             text(source, false);
             return end;
         }
         if (kind == Kind::Left)
             return end;
         if (closing) {
-            close(name);
+            close(*name);
             return end;
         }
-        QHash<QString, QString> attributes;
-        const bool selfClosed = readAttributes(pos, end - 1, &attributes);
-        open(name, kind, attributes, source, selfClosed);
+        const Attributes kept = attributesOf(*name);
+        QStringRef values[8];
+        Q_ASSERT(kept.count <= 8);
+        const bool selfClosed = readAttributes(pos, end - 1, kept, values);
+        open(*name, kind, kept, values, source, selfClosed);
         return end;
     }
 
-    // Attributes from pos up to the tag's '>' at `stop`; true when the tag closes itself.
-    bool readAttributes(int pos, int stop, QHash<QString, QString> *attributes) const
+    // Attributes from pos up to the tag's '>' at `stop`, the first value of each one kept in
+    // `values`, in the order of `kept`; true when the tag closes itself.
+    bool readAttributes(int pos, int stop, const Attributes &kept, QStringRef *values) const
     {
         bool selfClosed = false;
         while (pos < stop) {
@@ -539,10 +665,10 @@ private:
             const int keyStart = pos;
             while (pos < stop && isNameChar(m_in.at(pos)))
                 ++pos;
-            const QString key = m_in.mid(keyStart, pos - keyStart).toLower();
+            const QStringRef key = m_in.midRef(keyStart, pos - keyStart);
             while (pos < stop && m_in.at(pos).isSpace())
                 ++pos;
-            QString value;
+            QStringRef value(&m_in, pos, 0);
             if (pos < stop && m_in.at(pos) == QLatin1Char('=')) {
                 ++pos;
                 while (pos < stop && m_in.at(pos).isSpace())
@@ -551,17 +677,20 @@ private:
                     const QChar quote = m_in.at(pos);
                     const int close = m_in.indexOf(quote, pos + 1);
                     const int valueEnd = close < 0 || close > stop ? stop : close;
-                    value = m_in.mid(pos + 1, valueEnd - pos - 1);
+                    value = m_in.midRef(pos + 1, valueEnd - pos - 1);
                     pos = valueEnd + 1;
                 } else {
                     const int start = pos;
                     while (pos < stop && !m_in.at(pos).isSpace())
                         ++pos;
-                    value = m_in.mid(start, pos - start);
+                    value = m_in.midRef(start, pos - start);
                 }
             }
-            if (!attributes->contains(key))
-                attributes->insert(key, decodeValue(value));
+            for (int a = 0; a < kept.count; ++a)
+                if (values[a].string() == nullptr && equalsLowered(key, kept.list[a].name)) {
+                    values[a] = value;
+                    break;
+                }
         }
         return selfClosed;
     }
@@ -592,12 +721,16 @@ private:
         return n;
     }
 
-    void open(const QString &name, Kind kind, const QHash<QString, QString> &attributes, const QString &source,
-              bool selfClosed)
+    void open(const QString &name, Kind kind, const Attributes &kept, const QStringRef *values,
+              const QStringRef &source, bool selfClosed)
     {
-        // Where it goes, and what it needs made around it.
+        static const QString tableName = QStringLiteral("table");
+        static const QString rowName = QStringLiteral("tr");
+        static const QString listName = QStringLiteral("ul");
+        // Where it goes, and what it needs made around it, outermost first.
         int keep = m_stack.size();
-        QStringList implied;
+        Kind implied[2];
+        int impliedCount = 0;
         switch (kind) {
         case Kind::Row: {
             const int table = lastIndexOf({Kind::Table});
@@ -605,7 +738,7 @@ private:
                 keep = table + 1;
             } else {
                 keep = contentLevel();
-                implied << QStringLiteral("table");
+                implied[impliedCount++] = Kind::Table;
             }
             break;
         }
@@ -614,10 +747,11 @@ private:
             if (at >= 0) {
                 keep = at + 1;
                 if (m_stack.at(at).kind == Kind::Table)
-                    implied << QStringLiteral("tr");
+                    implied[impliedCount++] = Kind::Row;
             } else {
                 keep = contentLevel();
-                implied << QStringLiteral("table") << QStringLiteral("tr");
+                implied[impliedCount++] = Kind::Table;
+                implied[impliedCount++] = Kind::Row;
             }
             break;
         }
@@ -627,7 +761,7 @@ private:
                 keep = list + 1;
             } else {
                 keep = contentLevel();
-                implied << QStringLiteral("ul");
+                implied[impliedCount++] = Kind::List;
             }
             break;
         }
@@ -643,22 +777,23 @@ private:
             }
             break;
         }
+        const auto implies = [&](Kind k) { return std::find(implied, implied + impliedCount, k) != implied + impliedCount; };
 
         // A file link is shown as the text it is, not as a link.
-        if (name == QLatin1String("a") && isFileLink(attributes.value(QStringLiteral("href")))) {
+        if (name == QLatin1String("a") && isFileLink(decodeValue(values[0]))) {
             text(source, false);
             return;
         }
 
         // The attributes kept, and the cell's spans.
-        QString written;
+        m_attributes.resize(0);
         int colSpan = 1;
         int rowSpan = 1;
-        for (const Attribute &a : attributesOf(name)) {
-            const auto it = attributes.constFind(QLatin1String(a.name));
-            if (it == attributes.constEnd())
+        for (int i = 0; i < kept.count; ++i) {
+            if (values[i].string() == nullptr)
                 continue;
-            const QString value = a.check(it.value());
+            const Attribute &a = kept.list[i];
+            const QString value = a.check(decodeValue(values[i]));
             if (value.isEmpty())
                 continue;
             if (qstrcmp(a.name, "colspan") == 0)
@@ -667,16 +802,19 @@ private:
                 rowSpan = value.toInt();
             if ((qstrcmp(a.name, "colspan") == 0 || qstrcmp(a.name, "rowspan") == 0) && value == QLatin1String("1"))
                 continue;
-            written += QLatin1Char(' ') + QLatin1String(a.name) + QLatin1String("=\"") + value.toHtmlEscaped()
-                       + QLatin1Char('"');
+            m_attributes += QLatin1Char(' ');
+            m_attributes += QLatin1String(a.name);
+            m_attributes += QLatin1String("=\"");
+            m_attributes += value.toHtmlEscaped();
+            m_attributes += QLatin1Char('"');
         }
 
         // The caps, before anything is closed or opened.
-        const bool impliesTable = implied.contains(QStringLiteral("table"));
+        const bool impliesTable = implies(Kind::Table);
         const bool opensTable = impliesTable || kind == Kind::Table;
-        const bool opensList = implied.contains(QStringLiteral("ul")) || kind == Kind::List;
-        const int elements = implied.size() + 1;
-        const int depth = keep + implied.size() + (kind == Kind::Empty ? 0 : 1);
+        const bool opensList = implies(Kind::List) || kind == Kind::List;
+        const int elements = impliedCount + 1;
+        const int depth = keep + impliedCount + (kind == Kind::Empty ? 0 : 1);
         int cut = 0;
         if (m_elements + elements > RichTextRewrite::maxElements)
             cut |= CutElements;
@@ -705,7 +843,7 @@ private:
                 around = count(Kind::Table, table);
             }
             const qint64 before = grid.area();
-            if (kind == Kind::Row || implied.contains(QStringLiteral("tr")))
+            if (kind == Kind::Row || implies(Kind::Row))
                 grid.startRow();
             if (kind == Kind::Cell)
                 grid.addCell(colSpan, rowSpan);
@@ -729,18 +867,19 @@ private:
             m_grids.append(grid);
         else if (gridIndex >= 0)
             m_grids[gridIndex] = grid;
-        for (const QString &outer : qAsConst(implied)) {
-            const Kind k = outer == QLatin1String("table") ? Kind::Table
-                           : outer == QLatin1String("tr") ? Kind::Row
-                                                          : Kind::List;
-            push(outer, k, QString(), k == Kind::Table ? gridIndex : -1);
+        for (int i = 0; i < impliedCount; ++i) {
+            const Kind k = implied[i];
+            push(k == Kind::Table ? tableName : k == Kind::Row ? rowName : listName, k, QString(),
+                 k == Kind::Table ? gridIndex : -1);
         }
         if (kind == Kind::Empty) {
             ++m_elements;
-            m_out += QLatin1Char('<') + name + QLatin1Char('>');
+            m_out += QLatin1Char('<');
+            m_out += name;
+            m_out += QLatin1Char('>');
             return;
         }
-        push(name, kind, written, kind == Kind::Table ? gridIndex : -1);
+        push(name, kind, m_attributes, kind == Kind::Table ? gridIndex : -1);
         if (selfClosed)
             truncate(m_stack.size() - 1);
     }
@@ -748,7 +887,10 @@ private:
     void push(const QString &name, Kind kind, const QString &attributes, int grid)
     {
         ++m_elements;
-        m_out += QLatin1Char('<') + name + attributes + QLatin1Char('>');
+        m_out += QLatin1Char('<');
+        m_out += name;
+        m_out += attributes;
+        m_out += QLatin1Char('>');
         m_stack.append({name, kind, grid});
     }
 
@@ -763,12 +905,18 @@ private:
 
     void truncate(int size)
     {
-        while (m_stack.size() > size)
-            m_out += QLatin1String("</") + m_stack.takeLast().name + QLatin1Char('>');
+        while (m_stack.size() > size) {
+            m_out += QLatin1String("</");
+            m_out += m_stack.constLast().name;
+            m_out += QLatin1Char('>');
+            m_stack.removeLast();
+        }
     }
 
     const QString &m_in;
     QString m_out;
+    QString m_name;       // of the element read last, in lower case
+    QString m_attributes; // of the element opened last, as written
     QVector<Open> m_stack;
     QVector<Grid> m_grids;
     qint64 m_cells = 0;
@@ -840,7 +988,7 @@ QString RichTextRewrite::autoText(const QString &text)
 {
     if (!looksLikeRichText(text))
         return plain(text);
-    return QLatin1String("<qt>") + rewrite(text) + QLatin1String("</qt>");
+    return Rewriter(text).run(QLatin1String("<qt>"), QLatin1String("</qt>"));
 }
 
 QwtText RichTextRewrite::qwtText(const QString &text)

@@ -288,9 +288,9 @@ bool WatchListWidget::loadListFile(const QString &name)
     QString notice;
     if (!m_files.read(name, &symbols, &notice))
         return false;
+    // Names the list, watches its file and shows it in the chooser.
     setFilename(name);
     m_symbols = symbols;
-    setList(name);
     applyFilter();
     setWindowTitle();
     showNotice(notice);
@@ -331,7 +331,14 @@ void WatchListWidget::syncChooser()
 {
     if (m_name.isEmpty())
         return;
-    const QModelIndex index = m_fileModel->index(m_files.pathOf(m_name));
+    syncChooserTo(m_files.pathOf(m_name));
+}
+
+void WatchListWidget::syncChooserTo(const QString &path)
+{
+    if (m_name.isEmpty())
+        return;
+    const QModelIndex index = m_fileModel->index(path);
     if (!index.isValid() || index.parent() != QModelIndex(m_rootIndex))
         return;
     if (m_listChooser->currentIndex() != index.row()) {
@@ -344,19 +351,21 @@ void WatchListWidget::syncChooser()
 
 void WatchListWidget::setFilename(QString name)
 {
+    // Where a name leads is looked up once: each look-up resolves the path through the file
+    // system, twice.
+    const QString path = m_files.pathOf(name);
     if (!m_name.isEmpty()) {
-        const QString previous = m_files.pathOf(m_name);
+        const QString previous = m_name == name ? path : m_files.pathOf(m_name);
         if (!previous.isEmpty() && m_watcher->files().contains(previous))
             m_watcher->removePath(previous);
     }
     m_name = name;
-    const QString path = m_files.pathOf(name);
     if (!path.isEmpty() && QFileInfo::exists(path))
         m_watcher->addPath(path);
     // Until the folder is read the chooser shows the list's name, never the file system's root.
     if (m_listChooser) {
         m_listChooser->setPlaceholderText(name);
-        syncChooser();
+        syncChooserTo(path);
     }
 }
 

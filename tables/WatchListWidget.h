@@ -117,6 +117,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // syncChooser() for the list's file at `path`, already looked up.
+    void syncChooserTo(const QString &path);
     void createListChooser();
     void createActions();
     void connectSession();

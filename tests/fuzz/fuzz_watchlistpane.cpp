@@ -13,6 +13,8 @@
 #include "workspace/WorkspaceFolder.h"
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QHeaderView>
 #include <QSettings>
 
@@ -115,6 +117,10 @@ struct World
     QString folder;
     QString fresh;
     PaneState state;
+    // The pane each file the first pane wrote read back to, by the file's digest: a file
+    // written again is checked and read by the second pane once, not at each input that
+    // gives it (both are the same for the same bytes, the second pane being set back first).
+    QHash<QByteArray, PaneState> readBack;
 
     World()
     {
@@ -144,6 +150,16 @@ struct World
 
 } // namespace
 
+// Under AddressSanitizer, freed memory waits in a quarantine of 256 MB and every block is filled
+// as it is handed out: with the path buffers and file blocks each read and check of a pane file
+// takes, each input then touches fresh pages. A smaller quarantine still catches a use after a
+// free within an input. Pages freed stay with the process: given back to the system, each would
+// be faulted in again at the next input.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
@@ -170,9 +186,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "a pane read cannot be written", error);
     fuzz::check(fuzz::newStamp(saved), "the pane's file has no time");
     fuzz::check(fuzz::readFile(path) == text, "reading a pane file changed it");
-    const QString again = WorkspaceFolder::unreadable(saved);
-    fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);
-    const PaneState back = world->read(world->second, saved);
+    const QByteArray digest = QCryptographicHash::hash(fuzz::readFile(saved), QCryptographicHash::Sha1);
+    auto known = world->readBack.constFind(digest);
+    if (known == world->readBack.constEnd()) {
+        const QString again = WorkspaceFolder::unreadable(saved);
+        fuzz::check(again.isEmpty(), "the program's own pane file is refused", again);
+        const PaneState back = world->read(world->second, saved);
+        if (world->readBack.size() >= 100000)
+            world->readBack.clear();
+        known = world->readBack.insert(digest, back);
+    }
+    const PaneState &back = known.value();
     fuzz::check(back == read, "a pane file written and read again is another pane",
                 read.text() + QStringLiteral("\n----\n") + back.text());
     return 0;
