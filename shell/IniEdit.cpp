@@ -101,7 +101,7 @@ bool isLineEnd(char c)
 // ';' comment. '#' first on such a line starts a comment as ';' does (Qt knows only the second;
 // its position goes to *hashes).
 bool readIniLine(const QByteArray &data, int &dataPos, int &lineStart, int &lineLen, int &equalsPos,
-                 QVector<int> *hashes)
+                 QVector<int> *hashes, bool hashComments = true)
 {
     const int dataLen = data.size();
     bool inQuotes = false;
@@ -112,7 +112,7 @@ bool readIniLine(const QByteArray &data, int &dataPos, int &lineStart, int &line
     int i = lineStart;
     while (i < dataLen) {
         char ch = data.at(i);
-        if (i == lineStart && (ch == '#' || ch == ';')) {
+        if (i == lineStart && ((ch == '#' && hashComments) || ch == ';')) {
             if (ch == '#' && hashes)
                 hashes->append(i);
             ++i;
@@ -186,7 +186,9 @@ struct Parse
 // too; its lines with their groups; or every line's key as well, which cost most of a parse.
 enum class Detail { Comments, Lines, Groups, Keys };
 
-Parse parsed(const QByteArray &data, Detail detail = Detail::Keys)
+// With `hashComments` false, a '#' line is a line like any other, as Qt reads a file it opens
+// itself.
+Parse parsed(const QByteArray &data, Detail detail = Detail::Keys, bool hashComments = true)
 {
     Parse parse;
     if (data.startsWith(kByteOrderMark))
@@ -196,7 +198,7 @@ Parse parsed(const QByteArray &data, Detail detail = Detail::Keys)
     int lineStart = 0;
     int lineLen = 0;
     int equals = -1;
-    while (readIniLine(data, pos, lineStart, lineLen, equals, &parse.hashes)) {
+    while (readIniLine(data, pos, lineStart, lineLen, equals, &parse.hashes, hashComments)) {
         if (detail == Detail::Comments)
             continue;
         Record record;
@@ -402,12 +404,22 @@ QByteArray closingOf(const QByteArray &text, const QByteArray &eol)
     // A backslash last within quotes would escape a closing quote right after it: the quote then
     // goes on a line of its own, the line end before it taken by the backslash. A backslash before
     // a line end of another kind takes one of the file's own with it ("\\\n\r" is one line end).
+    // Where the two readings differ (a '#' comment holding an open quote), ";\"" is a comment to
+    // the one and the end of the quotes to the other.
     for (const QByteArray &closing : {open, open + eol, open + eol + eol, "\"" + eol, "\"" + eol + eol,
-                                      open + "\"" + eol, open + "\"" + eol + eol}) {
+                                      open + "\"" + eol, open + "\"" + eol + eol, open + ";\"" + eol,
+                                      open + eol + ";\"" + eol}) {
         const QByteArray probe = text + closing + "x=1" + eol;
-        const Parse parse = parsed(probe);
         const int at = text.size() + closing.size();
-        if (!parse.records.isEmpty() && parse.records.last().start == at && parse.records.last().equals == at + 1)
+        // Closed both where '#' lines are comments and where a reader that opens the file itself
+        // takes them for keys, whose open quotes would swallow what comes after.
+        bool closes = true;
+        for (const bool hashComments : {true, false}) {
+            const Parse parse = parsed(probe, Detail::Lines, hashComments);
+            closes = closes && !parse.records.isEmpty() && parse.records.last().start == at
+                     && parse.records.last().equals == at + 1;
+        }
+        if (closes)
             return closing;
     }
     return QByteArray();

@@ -334,6 +334,39 @@ private slots:
         QCOMPARE(read, wanted);
     }
 
+    // A '#' comment of the user's with a quote left open: a reader that opens the file itself
+    // takes the line for a key whose quotes run on, and must still find a group added after it.
+    void aGroupAfterAnOpenQuoteInAHashComment_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::newRow("LF") << QByteArray("[a]\nx=1\n# the \"old one\n");
+        QTest::newRow("CRLF, no last line end") << QByteArray("[a]\r\nx=1\r\n# the \"old one");
+        QTest::newRow("a backslash last") << QByteArray("[a]\nx=1\n# the \"old one\\\n");
+    }
+    void aGroupAfterAnOpenQuoteInAHashComment()
+    {
+        QFETCH(QByteArray, original);
+        QTemporaryDir dir(scratchFolder());
+        const QString path = dir.filePath("config.ini");
+        writeBytes(path, original);
+        {
+            IniEdit edit(path);
+            QVERIFY2(edit.problem().isEmpty(), qPrintable(edit.problem()));
+            edit.settings()->setValue("save/autoSave", true);
+            const FileWriteResult written = edit.commit();
+            QVERIFY2(written.ok, qPrintable(written.reason));
+        }
+        const QByteArray text = bytesOf(path);
+        QVERIFY2(text.startsWith(original), text.constData());
+        IniEdit back(path);
+        QVERIFY2(back.problem().isEmpty(), qPrintable(back.problem()));
+        QCOMPARE(back.settings()->value("save/autoSave").toString(), QStringLiteral("true"));
+        QCOMPARE(back.settings()->value("a/x").toString(), QStringLiteral("1"));
+        QSettings direct(path, QSettings::IniFormat);
+        QCOMPARE(direct.value("save/autoSave").toString(), QStringLiteral("true"));
+        QCOMPARE(direct.value("a/x").toString(), QStringLiteral("1"));
+    }
+
     // A user who edits the file while the program holds it open keeps the edit: the program
     // writes only what it changed, into the file as it is then.
     void theUsersEditMeanwhileStays()
