@@ -28,11 +28,12 @@ const QByteArray kByteOrderMark("\xef\xbb\xbf");
 // Qt's reading of an escaped key or section name ("a\\b%20c" is "a/b c").
 QString unescapedKey(const QByteArray &key, int from, int to)
 {
+    const char *const k = key.constData();
     QString result;
     result.reserve(to - from);
     int i = from;
     while (i < to) {
-        const char ch = key.at(i);
+        const char ch = k[i];
         if (ch == '\\') {
             result += QLatin1Char('/');
             ++i;
@@ -45,7 +46,7 @@ QString unescapedKey(const QByteArray &key, int from, int to)
         }
         int digits = 2;
         int first = i + 1;
-        if (key.at(i + 1) == 'U') {
+        if (k[i + 1] == 'U') {
             ++first;
             digits = 4;
         }
@@ -103,22 +104,23 @@ bool isLineEnd(char c)
 bool readIniLine(const QByteArray &data, int &dataPos, int &lineStart, int &lineLen, int &equalsPos,
                  QVector<int> *hashes, bool hashComments = true)
 {
+    const char *const d = data.constData();
     const int dataLen = data.size();
     bool inQuotes = false;
     equalsPos = -1;
     lineStart = dataPos;
-    while (lineStart < dataLen && (traitsOf(data.at(lineStart)) & Space))
+    while (lineStart < dataLen && (traitsOf(d[lineStart]) & Space))
         ++lineStart;
     int i = lineStart;
     while (i < dataLen) {
-        char ch = data.at(i);
+        char ch = d[i];
         if (i == lineStart && ((ch == '#' && hashComments) || ch == ';')) {
             if (ch == '#' && hashes)
                 hashes->append(i);
             ++i;
-            while (i < dataLen && !isLineEnd(data.at(i)))
+            while (i < dataLen && !isLineEnd(d[i]))
                 ++i;
-            while (i < dataLen && (traitsOf(data.at(i)) & Space))
+            while (i < dataLen && (traitsOf(d[i]) & Space))
                 ++i;
             lineStart = i;
             continue;
@@ -126,7 +128,7 @@ bool readIniLine(const QByteArray &data, int &dataPos, int &lineStart, int &line
         while (!(traitsOf(ch) & Special)) {
             if (++i == dataLen)
                 goto out;
-            ch = data.at(i);
+            ch = d[i];
         }
         ++i;
         if (ch == '=') {
@@ -141,9 +143,9 @@ bool readIniLine(const QByteArray &data, int &dataPos, int &lineStart, int &line
             }
         } else if (ch == '\\') {
             if (i < dataLen) {
-                const char escaped = data.at(i++);
+                const char escaped = d[i++];
                 if (i < dataLen) {
-                    const char next = data.at(i);
+                    const char next = d[i];
                     if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
                         ++i;
                 }
@@ -190,6 +192,7 @@ enum class Detail { Comments, Lines, Groups, Keys };
 // itself.
 Parse parsed(const QByteArray &data, Detail detail = Detail::Keys, bool hashComments = true)
 {
+    const char *const d = data.constData();
     Parse parse;
     if (data.startsWith(kByteOrderMark))
         parse.from = kByteOrderMark.size();
@@ -207,8 +210,8 @@ Parse parsed(const QByteArray &data, Detail detail = Detail::Keys, bool hashComm
         record.equals = equals;
         record.index = parse.records.size();
         if (detail == Detail::Lines) {
-            record.header = data.at(lineStart) == '[';
-        } else if (data.at(lineStart) == '[') {
+            record.header = d[lineStart] == '[';
+        } else if (d[lineStart] == '[') {
             const int close = data.indexOf(']', lineStart);
             QByteArray name = close < 0 || close >= record.end ? data.mid(lineStart + 1, lineLen - 1)
                                                                 : data.mid(lineStart + 1, close - lineStart - 1);
@@ -227,7 +230,7 @@ Parse parsed(const QByteArray &data, Detail detail = Detail::Keys, bool hashComm
             record.section = section;
             if (detail == Detail::Keys && equals >= 0) {
                 int keyEnd = equals;
-                while (keyEnd > lineStart && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
+                while (keyEnd > lineStart && (d[keyEnd - 1] == ' ' || d[keyEnd - 1] == '\t'))
                     --keyEnd;
                 const QString key = section + unescapedKey(data, lineStart, keyEnd);
                 // A key QSettings cannot look up ("a//b", "g/") is never the program's.
@@ -394,34 +397,82 @@ std::unique_ptr<QSettings> settingsInMemory()
                                        QSettings::IniFormat);
 }
 
+bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, QStringList *parts);
+
+// Whether the value of the text's last line reads the same in `probe`, the text with more after it.
+// Whether the value of a text's last line reads the same in `probe`, the text with more after it.
+bool lastValueKept(const QByteArray &text, const QByteArray &probe, bool hashComments)
+{
+    const Parse before = parsed(text, Detail::Lines, hashComments);
+    if (before.records.isEmpty())
+        return true;
+    const Record &last = before.records.last();
+    const Parse after = parsed(probe, Detail::Lines, hashComments);
+    for (const Record &record : after.records) {
+        if (record.start != last.start)
+            continue;
+        if (record.equals != last.equals || record.header != last.header)
+            return false;
+        if (last.equals < 0)
+            return record.end == last.end;
+        QStringList was;
+        QStringList is;
+        const bool wasList = unescapedValue(text, last.equals + 1, last.end, nullptr, &was);
+        const bool isList = unescapedValue(probe, record.equals + 1, record.end, nullptr, &is);
+        return wasList == isList && was == is;
+    }
+    return false;
+}
+
 // What must follow the text so that a line after it is a line of its own: the last value may
 // still be open at the end (a quote not closed, a backslash before the last line end), and would
 // take in what comes next. A closing quote on a line of its own ends it with the value as Qt
-// read it; so does an empty line after a backslash.
-QByteArray closingOf(const QByteArray &text, const QByteArray &eol)
+// read it; so does an empty line after a backslash. *kept is false where only a quote closes it
+// (a line of the user's would change), or where the last value would read otherwise in either
+// reading of '#' lines: what was to follow then goes elsewhere.
+QByteArray closingOf(const QByteArray &text, const QByteArray &eol, bool *kept = nullptr)
 {
     const QByteArray open = text.isEmpty() || isLineEnd(text.at(text.size() - 1)) ? QByteArray() : eol;
+    // Closed both where '#' lines are comments and where a reader that opens the file itself
+    // takes them for keys, whose open quotes would swallow what comes after. Each reading's lines
+    // before its last are cut where they are whatever follows: only its last line is read again.
+    QByteArray tails[2];
+    for (const bool hashComments : {true, false}) {
+        const Parse parse = parsed(text, Detail::Lines, hashComments);
+        int from = parse.records.isEmpty() ? parse.from : parse.records.last().start;
+        // Read alone, a line starting with the bytes of a byte-order mark would lose them.
+        if (text.mid(from, kByteOrderMark.size()) == kByteOrderMark)
+            from = 0;
+        tails[hashComments] = text.mid(from);
+    }
     // A backslash last within quotes would escape a closing quote right after it: the quote then
     // goes on a line of its own, the line end before it taken by the backslash. A backslash before
     // a line end of another kind takes one of the file's own with it ("\\\n\r" is one line end).
     // Where the two readings differ (a '#' comment holding an open quote), ";\"" is a comment to
-    // the one and the end of the quotes to the other.
+    // the one and the end of the quotes to the other, which then reads a ';' more.
     for (const QByteArray &closing : {open, open + eol, open + eol + eol, "\"" + eol, "\"" + eol + eol,
                                       open + "\"" + eol, open + "\"" + eol + eol, open + ";\"" + eol,
                                       open + eol + ";\"" + eol}) {
-        const QByteArray probe = text + closing + "x=1" + eol;
-        const int at = text.size() + closing.size();
-        // Closed both where '#' lines are comments and where a reader that opens the file itself
-        // takes them for keys, whose open quotes would swallow what comes after.
         bool closes = true;
         for (const bool hashComments : {true, false}) {
-            const Parse parse = parsed(probe, Detail::Lines, hashComments);
+            const QByteArray &tail = tails[hashComments];
+            const int at = tail.size() + closing.size();
+            const Parse parse = parsed(tail + closing + "x=1" + eol, Detail::Lines, hashComments);
             closes = closes && !parse.records.isEmpty() && parse.records.last().start == at
                      && parse.records.last().equals == at + 1;
         }
-        if (closes)
+        if (closes) {
+            if (kept) {
+                // Line ends alone leave the last value as it was; they are checked all the same.
+                const QByteArray probe = text + closing + "x=1" + eol;
+                *kept = !closing.contains('"')
+                        && (closing.isEmpty() || (lastValueKept(text, probe, true) && lastValueKept(text, probe, false)));
+            }
             return closing;
+        }
     }
+    if (kept)
+        *kept = false;
     return QByteArray();
 }
 
@@ -431,6 +482,8 @@ struct Edit
     int to;
     QByteArray text;
     bool ownLine = false; // starts a line of its own: a line end goes first where none is
+    bool keys = false;    // new keys of a group that is there, without its header
+    QString group = {};   // that group: "" for General
 };
 
 } // namespace
@@ -562,6 +615,7 @@ void chopTrailingSpaces(QString &text, int limit)
 // Qt's reading of a value's bytes [from, to): its parts into *parts; true when it is a list.
 bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, QStringList *parts)
 {
+    const char *const s = str.constData();
     static const char escapeCodes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
                                           {'v', '\v'}, {'"', '"'},   {'?', '?'},   {'\'', '\''}, {'\\', '\\'}};
     QString result;
@@ -573,7 +627,7 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
     // An escape of a number: its value kept to 16 bits, as QChar keeps it.
     const auto number = [&](int base, int value) {
         while (i < to) {
-            char ch = str.at(i);
+            char ch = s[i];
             int digit = -1;
             if (base == 8 && ch >= '0' && ch <= '7')
                 digit = ch - '0';
@@ -594,20 +648,20 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
         chopLimit = result.size();
     };
     const auto skipSpaces = [&] {
-        while (i < to && (str.at(i) == ' ' || str.at(i) == '\t'))
+        while (i < to && (s[i] == ' ' || s[i] == '\t'))
             ++i;
         chopLimit = result.size();
     };
     skipSpaces();
     while (i < to) {
-        const char c = str.at(i);
+        const char c = s[i];
         if (c == '\\') {
             ++i;
             if (i >= to) {
                 chopLimit = -1; // the end: nothing chopped
                 break;
             }
-            const char ch = str.at(i++);
+            const char ch = s[i++];
             bool known = false;
             for (const auto &code : escapeCodes) {
                 if (ch == code[0]) {
@@ -625,7 +679,7 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
                     chopLimit = -1;
                     break;
                 }
-                const char next = str.at(i);
+                const char next = s[i];
                 if ((next >= '0' && next <= '9') || (next >= 'A' && next <= 'F') || (next >= 'a' && next <= 'f')) {
                     number(16, 0);
                     continue;
@@ -635,7 +689,7 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
                 continue;
             } else if (ch == '\n' || ch == '\r') {
                 if (i < to) {
-                    const char ch2 = str.at(i);
+                    const char ch2 = s[i];
                     if ((ch2 == '\n' || ch2 == '\r') && ch2 != ch)
                         ++i;
                 }
@@ -663,7 +717,7 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
             continue;
         }
         int j = i + 1;
-        while (j < to && str.at(j) != '\\' && str.at(j) != '"' && str.at(j) != ',')
+        while (j < to && s[j] != '\\' && s[j] != '"' && s[j] != ',')
             ++j;
         if (codec)
             result += codec->toUnicode(str.constData() + i, j - i);
@@ -682,6 +736,7 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
 
 QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8, bool onlyWithAt)
 {
+    const char *const t = text.constData();
     QTextCodec *codec = utf8 ? QTextCodec::codecForName("UTF-8") : nullptr;
     const Parse parse = parsed(text, Detail::Groups);
     QVector<LineValue> out;
@@ -696,7 +751,7 @@ QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf
                 continue;
         }
         int keyEnd = record.equals;
-        while (keyEnd > record.start && (text.at(keyEnd - 1) == ' ' || text.at(keyEnd - 1) == '\t'))
+        while (keyEnd > record.start && (t[keyEnd - 1] == ' ' || t[keyEnd - 1] == '\t'))
             --keyEnd;
         LineValue value;
         value.key = record.section + unescapedKey(text, record.start, keyEnd);
@@ -914,7 +969,7 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
             lines += line + eol;
         const int at = insertionPoint(it.key());
         if (at >= 0) {
-            edits.append({at, at, lines, true});
+            edits.append({at, at, lines, true, true, it.key()});
             continue;
         }
         if (it.key().isEmpty()) {
@@ -943,17 +998,42 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
     QByteArray text;
     text.reserve(n + 256);
     int at = 0;
+    // What was to go at the end where nothing can follow the last value without changing it in
+    // one of the readings (a '#' line holding a quote that is open to the end): first instead.
+    QByteArray first;
     for (const Edit &edit : edits) {
         if (edit.from > at)
             text += original.mid(at, edit.from - at);
-        if (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from)
-            text += closingOf(text, eol);
-        else if (edit.ownLine && text.size() > parse.from && !isLineEnd(text.at(text.size() - 1)))
+        if (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from) {
+            bool kept = true;
+            const QByteArray closing = first.isEmpty() ? closingOf(text, eol, &kept) : QByteArray();
+            if (!kept || !first.isEmpty()) {
+                int from = 0;
+                while (from < edit.text.size() && isLineEnd(edit.text.at(from)))
+                    ++from;
+                first += (edit.keys ? sectionLine(edit.group) + eol : QByteArray()) + edit.text.mid(from);
+                at = std::max(at, edit.to);
+                continue;
+            }
+            text += closing;
+        } else if (edit.ownLine && text.size() > parse.from && !isLineEnd(text.at(text.size() - 1)))
             text += eol;
         text += edit.text;
         at = std::max(at, edit.to);
     }
     text += original.mid(at);
+    if (!first.isEmpty()) {
+        // The keys before the first group stay in no group where either reading has any, unless
+        // a group of the program's comes first already.
+        bool general = false;
+        if (parse.from >= text.size() || text.at(parse.from) != '[') {
+            for (const bool hashComments : {true, false}) {
+                const Parse lines = parsed(original, Detail::Lines, hashComments);
+                general = general || (!lines.records.isEmpty() && !lines.records.first().header);
+            }
+        }
+        text.insert(parse.from, first + (general ? sectionLine(QString()) + eol : QByteArray()));
+    }
     // A line of the user's that starts with the bytes of a byte-order mark stays a line: with the
     // lines before it gone, it would be taken for the mark of the file.
     if (parse.from == 0 && text.startsWith(kByteOrderMark))

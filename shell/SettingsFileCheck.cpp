@@ -298,14 +298,14 @@ QString storedVariantsProblem(const QByteArray &text, bool utf8)
 }
 
 // The text as Qt reads it where it lies, without the check's scratch copy: a '#' line is a key
-// line to Qt (only ';' starts a comment), and is read as one.
-QByteArray hashLinesAsKeys(const QByteArray &data)
+// line to Qt (only ';' starts a comment), and is read as one. `readable` is IniEdit::qtReadable(data).
+QByteArray hashLinesAsKeys(const QByteArray &data, const QByteArray &readable)
 {
-    const QByteArray readable = IniEdit::qtReadable(data);
     const int from = data.size() - readable.size();
     QByteArray text = data;
-    for (int i = from; i < data.size(); ++i) {
-        if (data.at(i) == '#' && readable.at(i - from) == ';')
+    const char *const r = readable.constData();
+    for (int i = data.indexOf('#', from); i >= 0; i = data.indexOf('#', i + 1)) {
+        if (r[i - from] == ';')
             text[i] = 'x';
     }
     return text;
@@ -318,7 +318,7 @@ QString parseProblem(const QString &path, int *keyCount, const QByteArray &text,
                      QMap<QString, QVariant> *values)
 {
     try {
-        const QString stored = storedVariantsProblem(inPlace ? hashLinesAsKeys(text) : text, utf8);
+        const QString stored = storedVariantsProblem(inPlace ? hashLinesAsKeys(text, IniEdit::qtReadable(text)) : text, utf8);
         if (!stored.isEmpty())
             return stored;
         QSettings settings(path, QSettings::IniFormat);
@@ -364,7 +364,7 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const 
     // A reader that opens the file itself takes a '#' line for a key line, and text behind a
     // byte-order mark for Latin-1 unless it says otherwise: the values it would build are walked too.
     if (readable.size() != data.size() || readable != data) {
-        const QByteArray asQtReadsIt = hashLinesAsKeys(data);
+        const QByteArray asQtReadsIt = hashLinesAsKeys(data, readable);
         for (const bool codec : {false, true}) {
             if (codec && !utf8)
                 continue;

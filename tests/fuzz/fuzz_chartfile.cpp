@@ -109,16 +109,6 @@ bool unseen(const QByteArray &text)
 
 } // namespace
 
-// Under AddressSanitizer, freed memory waits in a quarantine of 256 MB and every block is filled
-// as it is handed out: with the many blocks of some kilobytes that each parse of a chart file
-// takes, each input then touches fresh pages, several times its own cost. A smaller quarantine
-// still catches a use after a free within an input. Pages freed stay with the process: given back
-// to the system, each would be faulted in again at the next input.
-extern "C" const char *__asan_default_options()
-{
-    return "quarantine_size_mb=16:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)

@@ -23,10 +23,22 @@ QMap<QString, QByteArray> contents(const QString &path)
     QSettings settings(path, QSettings::IniFormat);
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys) {
+        // QSettings reads a byte-order mark into the name of a first line that is no group, and
+        // the spaces after it; a group of the program's put first takes the line from there, its
+        // spaces then first (a key of no name then has none).
+        QString name = key;
+        if (name.startsWith(QStringLiteral("\u00ef\u00bb\u00bf"))) {
+            int from = 3;
+            while (from < name.size() && (name.at(from) == QLatin1Char(' ') || name.at(from) == QLatin1Char('\t')))
+                ++from;
+            name = name.mid(from);
+        }
+        if (name.isEmpty())
+            continue;
         QByteArray bytes;
         QDataStream stream(&bytes, QIODevice::WriteOnly);
         stream << settings.value(key);
-        out.insert(key, bytes);
+        out.insert(name, bytes);
     }
     return out;
 }

@@ -150,16 +150,6 @@ struct World
 
 } // namespace
 
-// Under AddressSanitizer, freed memory waits in a quarantine of 256 MB and every block is filled
-// as it is handed out: with the path buffers and file blocks each read and check of a pane file
-// takes, each input then touches fresh pages. A smaller quarantine still catches a use after a
-// free within an input. Pages freed stay with the process: given back to the system, each would
-// be faulted in again at the next input.
-extern "C" const char *__asan_default_options()
-{
-    return "quarantine_size_mb=16:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)

@@ -265,7 +265,7 @@ private slots:
         QTest::newRow("an open quote and a backslash last, a new group after")
             << QByteArray("e=\"\\")
             << QVariantMap{{"save/autoSave", true}}
-            << QByteArray("e=\"\\\n\"\n\n[save]\nautoSave=true\n");
+            << QByteArray("[save]\nautoSave=true\n[General]\ne=\"\\");
         QTest::newRow("a backslash before a line end of another kind last, a new group after")
             << QByteArray("a=1\rb=2\\\n")
             << QVariantMap{{"g/n", 1}}
@@ -336,35 +336,80 @@ private slots:
 
     // A '#' comment of the user's with a quote left open: a reader that opens the file itself
     // takes the line for a key whose quotes run on, and must still find a group added after it.
-    void aGroupAfterAnOpenQuoteInAHashComment_data()
+    // A '#' line holding a quote open to the end is a comment to the program and a key to a
+    // reader that opens the file itself; its value then runs to the end, and nothing put after it
+    // would leave that value as it was. What is new goes first instead, and every value of
+    // either reading stays.
+    void newKeysAfterAnOpenQuoteInAHashComment_data()
     {
         QTest::addColumn<QByteArray>("original");
-        QTest::newRow("LF") << QByteArray("[a]\nx=1\n# the \"old one\n");
-        QTest::newRow("CRLF, no last line end") << QByteArray("[a]\r\nx=1\r\n# the \"old one");
-        QTest::newRow("a backslash last") << QByteArray("[a]\nx=1\n# the \"old one\\\n");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList newGroup{"save/autoSave"};
+        QTest::newRow("LF") << QByteArray("[a]\nx=1\n# the \"old one\n") << newGroup;
+        QTest::newRow("CRLF, no last line end") << QByteArray("[a]\r\nx=1\r\n# the \"old one") << newGroup;
+        QTest::newRow("a backslash last") << QByteArray("[a]\nx=1\n# the \"old one\\\n") << newGroup;
+        // Where '#' lines are keys, these have a value open to the end.
+        QTest::newRow("a value, LF") << QByteArray("[a]\nx=1\n# e=\"old one\n") << newGroup;
+        QTest::newRow("a value, CR, no last line end") << QByteArray("[a]\rx=1\r# e=\"old one") << newGroup;
+        QTest::newRow("a value, a key in its group") << QByteArray("[a]\nx=1\n# e=\"old one\n") << QStringList{"a/y"};
+        QTest::newRow("a value, the group's last line")
+            << QByteArray("[a]\n# e=\"old one\nx=1\n") << QStringList{"a/y"};
+        QTest::newRow("a value, keys in no group first")
+            << QByteArray("k=1\n# e=\"old one\nj=2\n") << QStringList{"save/autoSave"};
+        QTest::newRow("a value, one, two and three keys")
+            << QByteArray("\xef\xbb\xbf# e=\"old one\n[a]\nx=1\n")
+            << QStringList{"a/y", "b/y", "b/z", "c/1", "c/2", "c/3", "top"};
     }
-    void aGroupAfterAnOpenQuoteInAHashComment()
+    void newKeysAfterAnOpenQuoteInAHashComment()
     {
         QFETCH(QByteArray, original);
+        QFETCH(QStringList, keys);
         QTemporaryDir dir(scratchFolder());
         const QString path = dir.filePath("config.ini");
         writeBytes(path, original);
+        const auto everyValue = [&](bool direct) {
+            QMap<QString, QVariant> values;
+            IniEdit edit(path);
+            const QSettings file(path, QSettings::IniFormat);
+            const QSettings &settings = direct ? file : *edit.settings();
+            // A reader that opens the file itself reads a byte-order mark into the first key's
+            // name; what the program puts first takes it from there.
+            for (const QString &key : settings.allKeys())
+                values.insert(key.startsWith(QStringLiteral("\u00ef\u00bb\u00bf")) ? key.mid(3) : key, settings.value(key));
+            return values;
+        };
+        QMap<QString, QVariant> program = everyValue(false);
+        QMap<QString, QVariant> direct = everyValue(true);
         {
             IniEdit edit(path);
             QVERIFY2(edit.problem().isEmpty(), qPrintable(edit.problem()));
-            edit.settings()->setValue("save/autoSave", true);
+            for (const QString &key : keys)
+                edit.settings()->setValue(key, true);
             const FileWriteResult written = edit.commit();
             QVERIFY2(written.ok, qPrintable(written.reason));
         }
-        const QByteArray text = bytesOf(path);
-        QVERIFY2(text.startsWith(original), text.constData());
         IniEdit back(path);
         QVERIFY2(back.problem().isEmpty(), qPrintable(back.problem()));
-        QCOMPARE(back.settings()->value("save/autoSave").toString(), QStringLiteral("true"));
-        QCOMPARE(back.settings()->value("a/x").toString(), QStringLiteral("1"));
-        QSettings direct(path, QSettings::IniFormat);
-        QCOMPARE(direct.value("save/autoSave").toString(), QStringLiteral("true"));
-        QCOMPARE(direct.value("a/x").toString(), QStringLiteral("1"));
+        for (const QString &key : keys) {
+            program.insert(key, QStringLiteral("true"));
+            direct.insert(key, QStringLiteral("true"));
+        }
+        const QByteArray text = bytesOf(path);
+        QCOMPARE(everyValue(false), program);
+        QCOMPARE(everyValue(true), direct);
+        // The user's lines stay whole, in their order.
+        const auto linesOf = [](QByteArray bytes) {
+            if (bytes.startsWith("\xef\xbb\xbf"))
+                bytes.remove(0, 3);
+            return bytes.replace("\r\n", "\n").replace('\r', '\n').split('\n');
+        };
+        const QList<QByteArray> written = linesOf(text);
+        int at = 0;
+        for (const QByteArray &line : linesOf(original)) {
+            while (at < written.size() && written.at(at) != line)
+                ++at;
+            QVERIFY2(at++ < written.size(), text.constData());
+        }
     }
 
     // A user who edits the file while the program holds it open keeps the edit: the program
