@@ -995,19 +995,36 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
             return a.from < b.from;
         return a.from == a.to && b.from != b.to;
     });
+    // Where a reader that takes '#' lines for keys reads a line over the lines after it (quotes
+    // open in a '#' line): new keys put there would be part of that line's value.
+    QVector<Record> hashLines;
+    if (!parse.hashes.isEmpty()) {
+        for (const Record &record : parsed(original, Detail::Lines, false).records) {
+            const char *const from = original.constData() + record.start;
+            const char *const to = original.constData() + record.end;
+            if (std::find_if(from, to, isLineEnd) != to)
+                hashLines.append(record);
+        }
+    }
+    const auto withinAHashLine = [&](int at) {
+        return std::any_of(hashLines.cbegin(), hashLines.cend(),
+                           [at](const Record &record) { return record.start < at && at < record.end; });
+    };
     QByteArray text;
     text.reserve(n + 256);
     int at = 0;
     // What was to go at the end where nothing can follow the last value without changing it in
-    // one of the readings (a '#' line holding a quote that is open to the end): first instead.
+    // one of the readings (a '#' line holding a quote that is open to the end), or within such a
+    // line: first instead.
     QByteArray first;
     for (const Edit &edit : edits) {
         if (edit.from > at)
             text += original.mid(at, edit.from - at);
-        if (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from) {
+        const bool within = edit.keys && edit.from < n && withinAHashLine(edit.from);
+        if (within || (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from)) {
             bool kept = true;
-            const QByteArray closing = first.isEmpty() ? closingOf(text, eol, &kept) : QByteArray();
-            if (!kept || !first.isEmpty()) {
+            const QByteArray closing = first.isEmpty() && !within ? closingOf(text, eol, &kept) : QByteArray();
+            if (within || !kept || !first.isEmpty()) {
                 int from = 0;
                 while (from < edit.text.size() && isLineEnd(edit.text.at(from)))
                     ++from;

@@ -194,7 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<QByteArray> out = linesOf(text.startsWith(mark) ? text.mid(mark.size()) : text);
     int at = 0;
     for (const QByteArray &line : linesOf(original.startsWith(mark) ? original.mid(mark.size()) : original)) {
-        const QByteArray bare = withoutLineEnd(line).trimmed();
+        // Only spaces and tabs go before what Qt reads of a line: a form feed first makes a key of
+        // a line that would otherwise be a comment.
+        QByteArray bare = withoutLineEnd(line);
+        while (!bare.isEmpty() && (bare.at(0) == ' ' || bare.at(0) == '\t'))
+            bare.remove(0, 1);
         if (bare.isEmpty() || bare.startsWith('['))
             continue; // blank lines and groups go with a group emptied
         if (bare.contains('=') && !bare.startsWith(';') && !bare.startsWith('#')) {

@@ -354,6 +354,10 @@ private slots:
         QTest::newRow("a value, a key in its group") << QByteArray("[a]\nx=1\n# e=\"old one\n") << QStringList{"a/y"};
         QTest::newRow("a value, the group's last line")
             << QByteArray("[a]\n# e=\"old one\nx=1\n") << QStringList{"a/y"};
+        QTest::newRow("a value over lines, keys in its group")
+            << QByteArray("[a]\n# e=\"old\nx=1\n; one\"\n[b]\ny=2\n") << QStringList{"a/k", "a/l"};
+        QTest::newRow("a value over lines, a key in General")
+            << QByteArray("# e=\"old\nx=1\n; one\"\n[b]\ny=2\n") << QStringList{"k"};
         QTest::newRow("a value, keys in no group first")
             << QByteArray("k=1\n# e=\"old one\nj=2\n") << QStringList{"save/autoSave"};
         QTest::newRow("a value, one, two and three keys")
