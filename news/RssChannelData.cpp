@@ -16,11 +16,25 @@ namespace {
 const QString titleKey = QStringLiteral("title");
 const QString urlKey = QStringLiteral("url");
 
+// A half of a surrogate pair alone cannot be written as text: it is read as U+FFFD, which is
+// what the file then holds.
+QString withoutLoneSurrogates(QString text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 // A tab or line break inside a field (a feed may name itself so) would split the line on
 // the next read and make channels of its pieces.
 QString fieldText(const QVariant &value)
 {
-    QString text = value.toString();
+    QString text = withoutLoneSurrogates(value.toString());
     for (QChar &c : text) {
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QLatin1Char(' ');
@@ -117,7 +131,8 @@ void RssChannelData::parse(QTextStream &stream, const QUrl &listUrl)
             if (fromWeb && !FeedRequestRules::isOpenableLink(url))
                 continue;
         }
-        const QString title = readTitle(line.left(tab).toString());
+        address = withoutLoneSurrogates(address);
+        const QString title = withoutLoneSurrogates(readTitle(line.left(tab).toString()));
         const QString key = channelKey(title, address);
         if (known.contains(key))
             continue;
@@ -141,6 +156,9 @@ QByteArray RssChannelData::fileBytes() const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly | QIODevice::Text);
     QTextStream stream(&buffer);
+    // A first title that starts with a byte-order mark keeps it behind one the reader takes away.
+    if (!m_items.isEmpty() && storedTitle(m_items.first().value(titleKey)).startsWith(QChar(QChar::ByteOrderMark)))
+        stream << QChar(QChar::ByteOrderMark);
     for (int i = 0; i < m_items.size(); ++i) {
         if (i > 0)
             stream << '\n';

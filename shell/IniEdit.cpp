@@ -722,7 +722,7 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
         if (codec)
             result += codec->toUnicode(str.constData() + i, j - i);
         else
-            result += QString::fromLatin1(str.constData() + i, j - i);
+            result.append(QLatin1String(str.constData() + i, j - i));
         i = j;
     }
     if (i >= to && chopLimit >= 0 && !quoted)
@@ -996,31 +996,32 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
         return a.from == a.to && b.from != b.to;
     });
     // Where a reader that takes '#' lines for keys reads a line over the lines after it (quotes
-    // open in a '#' line): new keys put there would be part of that line's value.
-    QVector<Record> hashLines;
-    if (!parse.hashes.isEmpty()) {
-        for (const Record &record : parsed(original, Detail::Lines, false).records) {
-            const char *const from = original.constData() + record.start;
-            const char *const to = original.constData() + record.end;
-            if (std::find_if(from, to, isLineEnd) != to)
-                hashLines.append(record);
-        }
-    }
-    const auto withinAHashLine = [&](int at) {
-        return std::any_of(hashLines.cbegin(), hashLines.cend(),
-                           [at](const Record &record) { return record.start < at && at < record.end; });
+    // open in a '#' line), new keys put there would be part of that line's value; where such a
+    // line hides a group's header, or its quotes close over one the other reading hides, they
+    // would fall in another group.
+    const Parse hashReading = parse.hashes.isEmpty() ? Parse() : parsed(original, Detail::Groups, false);
+    const auto outOfPlace = [&](int at, const QString &group) {
+        if (parse.hashes.isEmpty())
+            return false;
+        const QVector<Record> &lines = hashReading.records;
+        const auto after = std::lower_bound(lines.cbegin(), lines.cend(), at,
+                                            [](const Record &record, int at) { return record.start < at; });
+        if (after == lines.cbegin())
+            return !group.isEmpty();
+        const Record &before = *(after - 1);
+        return at < before.end || before.section != (group.isEmpty() ? QString() : group + QLatin1Char('/'));
     };
     QByteArray text;
     text.reserve(n + 256);
     int at = 0;
     // What was to go at the end where nothing can follow the last value without changing it in
-    // one of the readings (a '#' line holding a quote that is open to the end), or within such a
-    // line: first instead.
+    // one of the readings (a '#' line holding a quote that is open to the end), or where the
+    // readings differ: first instead.
     QByteArray first;
     for (const Edit &edit : edits) {
         if (edit.from > at)
             text += original.mid(at, edit.from - at);
-        const bool within = edit.keys && edit.from < n && withinAHashLine(edit.from);
+        const bool within = edit.keys && outOfPlace(edit.from, edit.group);
         if (within || (edit.ownLine && edit.from == n && edit.to == n && text.size() > parse.from)) {
             bool kept = true;
             const QByteArray closing = first.isEmpty() && !within ? closingOf(text, eol, &kept) : QByteArray();

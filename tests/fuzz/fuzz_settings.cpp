@@ -12,33 +12,83 @@
 #include <QFileInfo>
 #include <QDataStream>
 #include <QMap>
+#include <QSet>
 #include <QSettings>
 
 namespace {
 
-// Every key of the file with its value, as bytes to compare (NaN included).
-QMap<QString, QByteArray> contents(const QString &path)
+// Every key of the file with its value, as bytes to compare (NaN included). QSettings takes a
+// file's byte-order mark for UTF-8 values but reads it into the name of a first line that is no
+// group (the spaces after it then stay in the name): that key goes by the name it has without
+// the mark, as the line reads once a group of the program's goes first. Keys that hold the
+// program's own line within their name or value (a '#' line whose quotes run over it, for a
+// reader that takes '#' lines for keys) go to *holding instead where it is given.
+QMap<QString, QByteArray> contents(const QString &path, QStringList *holding = nullptr)
 {
     QMap<QString, QByteArray> out;
     QSettings settings(path, QSettings::IniFormat);
     const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
-        // QSettings reads a byte-order mark into the name of a first line that is no group, and
-        // the spaces after it; a group of the program's put first takes the line from there, its
-        // spaces then first (a key of no name then has none).
-        QString name = key;
-        if (name.startsWith(QStringLiteral("\u00ef\u00bb\u00bf"))) {
-            int from = 3;
-            while (from < name.size() && (name.at(from) == QLatin1Char(' ') || name.at(from) == QLatin1Char('\t')))
-                ++from;
-            name = name.mid(from);
+    QString marked;   // the first line's key as read with the mark
+    QString unmarked; // and without it; empty for no name
+    const QByteArray file = fuzz::readFile(path);
+    if (file.startsWith("\xef\xbb\xbf")) {
+        const QString copy = fuzz::inPlacePath(QStringLiteral("settings-unmarked.ini"));
+        fuzz::check(fuzz::rewriteFile(copy, file.mid(3)), "no scratch file");
+        const QStringList plainList = QSettings(copy, QSettings::IniFormat).allKeys();
+        const QSet<QString> plain(plainList.cbegin(), plainList.cend());
+        const QSet<QString> withMark(keys.cbegin(), keys.cend());
+        for (const QString &key : keys) {
+            if (!plain.contains(key))
+                marked = key;
         }
+        for (const QString &key : plainList) {
+            if (!withMark.contains(key))
+                unmarked = key;
+        }
+    }
+    for (const QString &key : keys) {
+        const QString name = !marked.isEmpty() && key == marked ? unmarked : key;
         if (name.isEmpty())
             continue;
+        if (holding && name != QLatin1String("save/autoSave")) {
+            const QVariant value = settings.value(key);
+            const QString text = value.userType() == QMetaType::QStringList
+                                     ? value.toStringList().join(QLatin1Char(','))
+                                     : value.toString();
+            if (name.contains(QLatin1String("autoSave")) || text.contains(QLatin1String("autoSave"))) {
+                holding->append(name);
+                continue;
+            }
+        }
         QByteArray bytes;
         QDataStream stream(&bytes, QIODevice::WriteOnly);
         stream << settings.value(key);
         out.insert(name, bytes);
+    }
+    return out;
+}
+
+// Key names to show, control characters escaped.
+QString shown(const QMap<QString, QByteArray> &map)
+{
+    QString out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        for (const QChar c : it.key())
+            out += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+        out += QStringLiteral(" (%1) ").arg(QString::fromLatin1(it.value().toHex().left(40)));
+    }
+    return out;
+}
+
+// The values as the program reads them.
+QMap<QString, QByteArray> ownContents(const QSettings &settings)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &key : settings.allKeys()) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << settings.value(key);
+        out.insert(key, bytes);
     }
     return out;
 }
@@ -73,22 +123,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Taken: it reads whole, and the program's own rewrite (a setting changed) keeps every
     // setting of the user's and is taken again. The check every writer asks first says the same
     // of the same file.
-    QMap<QString, QByteArray> before = contents(path);
+    // Where the program's reading holds the key already, its value changes where it stands; a
+    // reader that takes a '#' line for a key whose quotes run over that line reads the change
+    // into that key, as it must. Such keys are not compared.
+    QStringList holdingBefore; // two where the program's key is written twice, one after
+    bool inPlace = false;
+    bool ownOnly = false;
+    QMap<QString, QByteArray> before;
     {
         IniEdit edit(path);
         fuzz::check(edit.problem().isEmpty(), "a taken file may not be rewritten (a second check differs)",
                     edit.problem());
+        inPlace = edit.settings()->contains(QStringLiteral("save/autoSave"));
+        before = contents(path, inPlace ? &holdingBefore : nullptr);
+        // A value of the program's whose quotes run over lines holds those lines, and its quotes
+        // pair the rest of the file: where a reader that takes '#' lines for keys pairs them
+        // otherwise, a change of that value changes what it reads of the rest. The program's own
+        // reading is compared then.
+        if (inPlace && text.contains('#')) {
+            for (const IniEdit::LineValue &line : IniEdit::lineValues(text, text.startsWith("\xef\xbb\xbf"))) {
+                if (line.key == QLatin1String("save/autoSave")
+                    && (line.written.contains('\n') || line.written.contains('\r'))) {
+                    ownOnly = true;
+                    before = ownContents(*edit.settings());
+                    break;
+                }
+            }
+        }
         edit.settings()->setValue(QStringLiteral("save/autoSave"), true);
         const FileWriteResult written = edit.commit();
         fuzz::check(written.ok, "a taken file could not be rewritten", written.reason);
     }
     const QString problem = SettingsFileCheck::problem(path);
     fuzz::check(problem.isEmpty(), "a taken file rewritten by the program is refused", problem);
-    QMap<QString, QByteArray> after = contents(path);
+    QStringList holdingAfter;
+    QMap<QString, QByteArray> after = contents(path, inPlace ? &holdingAfter : nullptr);
+    if (ownOnly)
+        after = ownContents(*IniEdit(path).settings());
     after.remove(QStringLiteral("save/autoSave"));
     before.remove(QStringLiteral("save/autoSave"));
     fuzz::check(after == before, "a rewrite lost or changed a setting of the user's",
-                QStringList(before.keys()).join(QLatin1Char(' ')) + QStringLiteral(" / ")
-                    + QStringList(after.keys()).join(QLatin1Char(' ')));
+                shown(before) + QStringLiteral(" / ") + shown(after));
     return 0;
 }

@@ -111,6 +111,13 @@ private slots:
                                                 << QList<Channel>{{"#News", "http://a.test/rss"}};
         QTest::newRow("backslash after a backslash") << QStringLiteral("\\\\News\thttp://a.test/rss")
                                                      << QList<Channel>{{"\\News", "http://a.test/rss"}};
+        // Half of a surrogate pair cannot be saved as text: it is read as what the file will hold.
+        QTest::newRow("a lone half of a pair")
+            << (QStringLiteral("A") + QChar(0xd800) + QStringLiteral("B\thttp://a.test/") + QChar(0xdc00))
+            << QList<Channel>{{QStringLiteral("A\ufffdB"), QStringLiteral("http://a.test/\ufffd")}};
+        QTest::newRow("a pair whole, a half last")
+            << (QStringLiteral("\U0001F600\thttp://a.test/") + QChar(0xd83d))
+            << QList<Channel>{{QStringLiteral("\U0001F600"), QStringLiteral("http://a.test/\ufffd")}};
         QTest::newRow("other backslash kept") << QStringLiteral("\\News\thttp://a.test/rss\n\\\thttp://b.test/rss")
                                               << QList<Channel>{{"\\News", "http://a.test/rss"}, {"\\", "http://b.test/rss"}};
     }
@@ -389,10 +396,16 @@ private slots:
                                      QStringLiteral("\\"), QStringLiteral("\\#x"), QStringLiteral("\\\\y"),
                                      QStringLiteral("[group]"), QStringLiteral("")})
             QTest::newRow(qPrintable(QStringLiteral("one: '%1'").arg(title))) << QList<Channel>{{title, a}};
+        // A byte-order mark first in the file is not the title's.
+        QTest::newRow("one: a byte-order mark first") << QList<Channel>{{QStringLiteral("\ufeffone"), a}};
         QTest::newRow("two") << QList<Channel>{{QStringLiteral("#one"), a}, {QStringLiteral(";two"), b}};
+        QTest::newRow("two, a byte-order mark first in each")
+            << QList<Channel>{{QStringLiteral("\ufeffone"), a}, {QStringLiteral("\ufefftwo"), b}};
         QTest::newRow("two, the same title") << QList<Channel>{{QStringLiteral("#one"), a}, {QStringLiteral("#one"), b}};
         QTest::newRow("three") << QList<Channel>{
             {QStringLiteral(" three"), a}, {QStringLiteral("#one"), b}, {QStringLiteral("\"q\""), c}};
+        QTest::newRow("three, a byte-order mark and a hash first")
+            << QList<Channel>{{QStringLiteral("\ufeff#one"), a}, {QStringLiteral("\ufeff"), b}, {QStringLiteral("x"), c}};
     }
     void titlesSurviveSaveAndRead()
     {

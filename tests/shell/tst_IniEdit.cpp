@@ -358,6 +358,11 @@ private slots:
             << QByteArray("[a]\n# e=\"old\nx=1\n; one\"\n[b]\ny=2\n") << QStringList{"a/k", "a/l"};
         QTest::newRow("a value over lines, a key in General")
             << QByteArray("# e=\"old\nx=1\n; one\"\n[b]\ny=2\n") << QStringList{"k"};
+        // Where '#' lines are keys, the header of [save] is within a value of [plot].
+        QTest::newRow("a group's header within a value")
+            << QByteArray("[plot]\nx=1\n# e=\"old\n[save]\ny=2 ; one\"\nz=3\n") << newGroup;
+        QTest::newRow("a group's header within a value, the group last")
+            << QByteArray("[plot]\nx=1\n# e=\"old\n[save]\ny=2 ; one\"\n") << QStringList{"save/a", "plot/b"};
         QTest::newRow("a value, keys in no group first")
             << QByteArray("k=1\n# e=\"old one\nj=2\n") << QStringList{"save/autoSave"};
         QTest::newRow("a value, one, two and three keys")
