@@ -53,15 +53,17 @@ int endTagEnd(const QByteArray &d, int lt, int nameLength)
     return -1;
 }
 
-bool plainDocument(const QByteArray &d)
+// Where the content of a plain document starts (after its declaration, whose text holds no
+// tables even where it looks as if it did); -1 for a document that is not plain.
+int plainDocument(const QByteArray &d)
 {
     if (d.contains('\0') || d.contains("<!") || d.contains("xmlns"))
-        return false;
+        return -1;
     int start = d.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     if (d.mid(start, 5) == "<?xml") {
         const int end = d.indexOf("?>", start);
         if (end < 0)
-            return false;
+            return -1;
         const QByteArray prolog = d.mid(start, end - start);
         const int encoding = prolog.indexOf("encoding");
         if (encoding >= 0) {
@@ -69,25 +71,26 @@ bool plainDocument(const QByteArray &d)
             const int single = prolog.indexOf('\'', encoding);
             const int open = quote < 0 ? single : (single < 0 ? quote : qMin(quote, single));
             if (open < 0)
-                return false;
+                return -1;
             const int close = prolog.indexOf(prolog.at(open), open + 1);
             if (close < 0 || prolog.mid(open + 1, close - open - 1).toLower() != "utf-8")
-                return false;
+                return -1;
         }
         start = end + 2;
     }
-    return d.indexOf("<?", start) < 0;
+    return d.indexOf("<?", start) < 0 ? start : -1;
 }
 
 } // namespace
 
 bool ReportDocumentLayout::split(const QByteArray &d, int chunkBytes, ReportDocumentLayout *out)
 {
-    if (!plainDocument(d))
+    const int content = plainDocument(d);
+    if (content < 0)
         return false;
     ReportDocumentLayout layout;
-    int pos = 0;
-    for (int t = findTag(d, "<table", 0, d.size()); t >= 0; t = findTag(d, "<table", pos, d.size())) {
+    int pos = content;
+    for (int t = findTag(d, "<table", content, d.size()); t >= 0; t = findTag(d, "<table", pos, d.size())) {
         bool empty = false;
         const int startEnd = tagEnd(d, t, &empty);
         if (startEnd < 0 || empty)

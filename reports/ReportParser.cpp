@@ -306,8 +306,9 @@ public:
     bool takePiece(const QXmlStreamReader &reader, const QList<StringCell> &head, QList<VariantCell> *rows);
     // The pass read the current table's end tag.
     void leaveTable();
-    // False when the pass did not take the pieces as they were cut.
-    bool matched() const { return m_matched; }
+    // False when the pass did not take the pieces as they were cut, every one of them (a pass
+    // that never reaches a table, as where the layout took text within markup for one, takes none).
+    bool matched() const { return m_matched && m_takenInAll == m_cutInAll; }
 
     static const QString &instruction();
 
@@ -336,6 +337,8 @@ private:
     QByteArray m_skeleton;
     int m_table = -1;
     int m_taken = 0;
+    int m_cutInAll = 0;
+    int m_takenInAll = 0;
     bool m_matched = true;
 };
 
@@ -418,6 +421,7 @@ std::unique_ptr<ReportParser::RowsAhead> ReportParser::RowsAhead::read(const QBy
             ahead->m_skeleton += "<?" + instruction().toLatin1() + ' ' + QByteArray::number(index) + "?>";
             copied = piece.range.end;
             ++table.cut;
+            ++ahead->m_cutInAll;
         }
     }
     ahead->m_skeleton += document.mid(copied);
@@ -452,6 +456,7 @@ bool ReportParser::RowsAhead::takePiece(const QXmlStreamReader &reader, const QL
         return false;
     }
     ++m_taken;
+    ++m_takenInAll;
     *rows += m_pieces[size_t(index)].rows;
     return true;
 }

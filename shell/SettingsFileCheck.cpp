@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -349,10 +350,58 @@ QString withUnreadLine(const QString &problem, const QByteArray &data)
     return line.isEmpty() ? problem : problem + QStringLiteral(": ") + line;
 }
 
+// The last text checked on a copy and what the check found. A file is checked where it is
+// taken (at the start, a workspace opened) and again, with the same bytes, by the first that
+// writes it; the answer depends on the bytes alone.
+struct LastCheck
+{
+    QByteArray data;
+    QString problem;
+    int keyCount = 0;
+    QMap<QString, QVariant> values;
+};
+
+QMutex lastCheckMutex;
+LastCheck lastCheck;
+constexpr int kLastCheckBytes = 1024 * 1024; // larger texts are not kept
+
+bool checkOnCopyOnce(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath,
+                     QMap<QString, QVariant> *values);
+
 // The check on a scratch copy of data; false when no copy could be made (no temporary folder,
 // or a full one), which says nothing of the text.
 bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath = QString(),
                  QMap<QString, QVariant> *values = nullptr)
+{
+    if (data.size() > kLastCheckBytes)
+        return checkOnCopyOnce(data, keyCount, problem, nearPath, values);
+    {
+        QMutexLocker lock(&lastCheckMutex);
+        if (!lastCheck.data.isNull() && lastCheck.data == data) {
+            *problem = lastCheck.problem;
+            if (keyCount)
+                *keyCount = lastCheck.keyCount;
+            if (values)
+                *values = lastCheck.values;
+            return true;
+        }
+    }
+    LastCheck check;
+    if (!checkOnCopyOnce(data, &check.keyCount, &check.problem, nearPath, &check.values))
+        return false;
+    *problem = check.problem;
+    if (keyCount)
+        *keyCount = check.keyCount;
+    if (values)
+        *values = check.values;
+    check.data = data;
+    QMutexLocker lock(&lastCheckMutex);
+    lastCheck = std::move(check);
+    return true;
+}
+
+bool checkOnCopyOnce(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath,
+                     QMap<QString, QVariant> *values)
 {
     // Parse everything on a scratch copy: a value that throws leaves Qt's cached state of
     // that file broken, and the copy is never used again. Qt reports lines it cannot parse

@@ -48,7 +48,9 @@ QMap<QString, QByteArray> contents(const QString &path, QStringList *holding = n
     }
     for (const QString &key : keys) {
         const QString name = !marked.isEmpty() && key == marked ? unmarked : key;
-        if (name.isEmpty())
+        // A name QSettings lists but cannot look up ("/d", "a//b", "g/") holds nothing anybody reads.
+        if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/'))
+            || name.contains(QLatin1String("//")))
             continue;
         if (holding && name != QLatin1String("save/autoSave")) {
             const QVariant value = settings.value(key);

@@ -163,6 +163,20 @@ private slots:
         broken.replace(broken.indexOf("<row><cell name=\"n\">2500"), 5, "<row><row>");
         QTest::newRow("a broken row") << broken << false;
         QTest::newRow("broken after the tables") << twoTables(500).replace("</parameters>", "</parameter>") << false;
+        // Tables in markup the pass never reads as tables: an instruction's text before the report
+        // (also one whose name starts as the XML declaration does),
+        // a comment, a CDATA section.
+        QByteArray body = twoTables(3000);
+        body.remove(0, body.indexOf("?>") + 2);
+        const QByteArray report = "<report><table name=\"t\"><row><cell name=\"a\">1</cell></row></table></report>\n";
+        QTest::newRow("tables within an instruction") << "<?note " + body + "?>\n" + report << false;
+        QTest::newRow("tables within a first instruction named xml...") << "<?xml2 " + body + "?>\n" + report << false;
+        QTest::newRow("tables within a first instruction named xml..., a table after")
+            << "<?xml-tables " + body + "?>\n" + twoTables(3000).mid(twoTables(0).indexOf("<report")) << false;
+        QTest::newRow("tables within a comment") << "<!-- " + body + " -->\n" + report << false;
+        QByteArray inText = report;
+        inText.insert(inText.indexOf("<table"), "<![CDATA[" + body + "]]>");
+        QTest::newRow("tables within a CDATA section") << inText << false;
         // A byte that does not decode ends the document there, far from the start or close to it
         // once the pieces before it are taken out.
         const QList<QPair<const char *, QByteArray>> badBytes{
