@@ -52,6 +52,30 @@ private:
 private slots:
     void init() { QFile::remove(path()); }
 
+    // A text checked again, also between others, gets the answer it got, with its values and
+    // key count where the first asker wanted none.
+    void aTextCheckedAgainGetsItsAnswer()
+    {
+        const QByteArray good = "[a]\nx=1\ny=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n";
+        const QByteArray bad = "[a]\nx=1\nno equals sign\n";
+        for (const QByteArray &text : {good, good, bad, good, bad, bad, good}) {
+            const bool isGood = text == good;
+            QCOMPARE(SettingsFileCheck::problemOfText(text).isEmpty(), isGood);
+            int keys = -1;
+            QMap<QString, QVariant> values;
+            const QString problem = SettingsFileCheck::problemOfFile(path(), text, &keys, &values);
+            QCOMPARE(problem.isEmpty(), isGood);
+            if (isGood) {
+                QCOMPARE(keys, 2);
+                QCOMPARE(values.value("a/x").toString(), QString("1"));
+                QCOMPARE(values.value("a/y").toInt(), 5);
+            } else {
+                QVERIFY2(problem.contains("no equals sign"), qPrintable(problem));
+                QVERIFY(values.isEmpty());
+            }
+        }
+    }
+
     // What Qt itself writes, with what users add by hand, is read whole.
     void qtWrittenFileIsUsable()
     {
