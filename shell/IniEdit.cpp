@@ -750,13 +750,18 @@ QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf
             if (std::find_if(at, end, [](char c) { return c == '@' || c == '\\'; }) == end)
                 continue;
         }
+        LineValue value;
+        value.list = unescapedValue(text, record.equals + 1, record.end, codec, &value.parts);
+        // Asked for values that may be stored ones: a line whose value has no part that starts
+        // with an '@' is none.
+        if (onlyWithAt && std::none_of(value.parts.cbegin(), value.parts.cend(),
+                                       [](const QString &part) { return part.startsWith(QLatin1Char('@')); }))
+            continue;
         int keyEnd = record.equals;
         while (keyEnd > record.start && (t[keyEnd - 1] == ' ' || t[keyEnd - 1] == '\t'))
             --keyEnd;
-        LineValue value;
         value.key = record.section + unescapedKey(text, record.start, keyEnd);
         value.written = text.mid(record.equals + 1, record.end - record.equals - 1);
-        value.list = unescapedValue(text, record.equals + 1, record.end, codec, &value.parts);
         out.append(value);
     }
     return out;

@@ -71,7 +71,7 @@ public:
     };
     // Every key line's value, in the file's order, a key written twice as often as it is written.
     // With `utf8`, text beyond ASCII is read as UTF-8, else as Latin-1, as Qt reads it. With
-    // `onlyWithAt`, only the lines whose value may hold an '@' (one written, or an escape).
+    // `onlyWithAt`, only the lines with a part of their value that starts with an '@'.
     static QVector<LineValue> lineValues(const QByteArray &text, bool utf8, bool onlyWithAt = false);
     // The values of the keys the program can look up (Qt also lists "a//b", which it cannot).
     static QMap<QString, QVariant> values(const QSettings &settings);
