@@ -386,14 +386,17 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const 
             return true;
         }
     }
+    // Kept only where the values were asked for (and so read) anyway: a check asked once costs
+    // no more for it.
+    if (!values)
+        return checkOnCopyOnce(data, keyCount, problem, nearPath, values);
     LastCheck check;
     if (!checkOnCopyOnce(data, &check.keyCount, &check.problem, nearPath, &check.values))
         return false;
     *problem = check.problem;
     if (keyCount)
         *keyCount = check.keyCount;
-    if (values)
-        *values = check.values;
+    *values = check.values;
     check.data = data;
     QMutexLocker lock(&lastCheckMutex);
     lastCheck = std::move(check);
@@ -463,7 +466,10 @@ QString SettingsFileCheck::problem(const QString &path)
     return problem(path, maximumSize);
 }
 
-QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
+namespace {
+
+// The problem of the file at path, its values into *values where given.
+QString fileProblem(const QString &path, qint64 sizeLimit, QMap<QString, QVariant> *values)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -476,7 +482,14 @@ QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-    return problemOfFile(path, data);
+    return SettingsFileCheck::problemOfFile(path, data, nullptr, values);
+}
+
+} // namespace
+
+QString SettingsFileCheck::problem(const QString &path, qint64 sizeLimit)
+{
+    return fileProblem(path, sizeLimit, nullptr);
 }
 
 QString SettingsFileCheck::problemOfText(const QByteArray &data, int *keyCount)
@@ -564,7 +577,9 @@ bool SettingsFileCheck::isKeptAside(const QString &fileName)
 QString SettingsFileCheck::keepAsideIfUnusable(const QString &path)
 {
     // A byte-order mark stays: the file is read as it says (UTF-8), and kept as the user wrote it.
-    const QString reason = problem(path);
+    // Its values are read with the check, whose answer the reader that follows is then given.
+    QMap<QString, QVariant> values;
+    const QString reason = fileProblem(path, maximumSize, &values);
     if (reason.isEmpty())
         return QString();
     const QString name = QFileInfo(path).fileName();
