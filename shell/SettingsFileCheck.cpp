@@ -375,14 +375,17 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const 
 {
     if (data.size() > kLastCheckBytes)
         return checkOnCopyOnce(data, keyCount, problem, nearPath, values);
+    const auto answer = [&](const LastCheck &check) {
+        *problem = check.problem;
+        if (keyCount)
+            *keyCount = check.keyCount;
+        if (values)
+            *values = check.values;
+    };
     {
         QMutexLocker lock(&lastCheckMutex);
         if (!lastCheck.data.isNull() && lastCheck.data == data) {
-            *problem = lastCheck.problem;
-            if (keyCount)
-                *keyCount = lastCheck.keyCount;
-            if (values)
-                *values = lastCheck.values;
+            answer(lastCheck);
             return true;
         }
     }
@@ -393,10 +396,7 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const 
     LastCheck check;
     if (!checkOnCopyOnce(data, &check.keyCount, &check.problem, nearPath, &check.values))
         return false;
-    *problem = check.problem;
-    if (keyCount)
-        *keyCount = check.keyCount;
-    *values = check.values;
+    answer(check);
     check.data = data;
     QMutexLocker lock(&lastCheckMutex);
     lastCheck = std::move(check);
