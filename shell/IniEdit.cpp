@@ -734,11 +734,12 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
 
 } // namespace
 
-QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8, bool onlyWithAt)
+QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8, bool onlyWithAt,
+                                                HashLines hashLines)
 {
     const char *const t = text.constData();
     QTextCodec *codec = utf8 ? QTextCodec::codecForName("UTF-8") : nullptr;
-    const Parse parse = parsed(text, Detail::Groups);
+    const Parse parse = parsed(text, Detail::Groups, hashLines == HashComments);
     QVector<LineValue> out;
     for (const Record &record : parse.records) {
         if (record.header || record.equals < 0)

@@ -71,8 +71,11 @@ public:
     };
     // Every key line's value, in the file's order, a key written twice as often as it is written.
     // With `utf8`, text beyond ASCII is read as UTF-8, else as Latin-1, as Qt reads it. With
-    // `onlyWithAt`, only the lines with a part of their value that starts with an '@'.
-    static QVector<LineValue> lineValues(const QByteArray &text, bool utf8, bool onlyWithAt = false);
+    // `onlyWithAt`, only the lines with a part of their value that starts with an '@'. '#' lines
+    // are comments, as the user means them, or key lines, as a reader that opens the file itself takes them.
+    enum HashLines { HashComments, HashKeys };
+    static QVector<LineValue> lineValues(const QByteArray &text, bool utf8, bool onlyWithAt = false,
+                                         HashLines hashLines = HashComments);
     // The values of the keys the program can look up (Qt also lists "a//b", which it cannot).
     static QMap<QString, QVariant> values(const QSettings &settings);
 

@@ -273,14 +273,14 @@ bool nameable(const QString &key)
 
 // Every stored variant of the INI text (as Qt is given it; UTF-8 beyond ASCII with `utf8`)
 // walked before Qt is let build any; empty when all can be. The values are read as Qt's reader
-// reads them, line by line: every line's, also of a key written twice (in a group written twice,
+// reads them ('#' lines are key lines to it), line by line: every line's, also of a key written twice (in a group written twice,
 // or spelt in two ways) of which Qt keeps only the last, and however the '@' is spelt.
 QString storedVariantsProblem(const QByteArray &text, bool utf8)
 {
     // Without an '@' or an escape that could spell one, no value starts with one.
     if (!text.contains('@') && !text.contains('\\'))
         return QString();
-    for (const IniEdit::LineValue &line : IniEdit::lineValues(text, utf8, true)) {
+    for (const IniEdit::LineValue &line : IniEdit::lineValues(text, utf8, true, IniEdit::HashKeys)) {
         for (const QString &part : line.parts) {
             if (!part.startsWith(QLatin1Char('@')) || !part.endsWith(QLatin1Char(')')))
                 continue;
@@ -298,20 +298,6 @@ QString storedVariantsProblem(const QByteArray &text, bool utf8)
     return QString();
 }
 
-// The text as Qt reads it where it lies, without the check's scratch copy: a '#' line is a key
-// line to Qt (only ';' starts a comment), and is read as one. `readable` is IniEdit::qtReadable(data).
-QByteArray hashLinesAsKeys(const QByteArray &data, const QByteArray &readable)
-{
-    const int from = data.size() - readable.size();
-    QByteArray text = data;
-    const char *const r = readable.constData();
-    for (int i = data.indexOf('#', from); i >= 0; i = data.indexOf('#', i + 1)) {
-        if (r[i - from] == ';')
-            text[i] = 'x';
-    }
-    return text;
-}
-
 // Qt's own reading of the INI file at path, whose text is `text` (UTF-8 beyond ASCII with `utf8`):
 // a scratch copy of the text as Qt must be given it, or with `inPlace` the user's file itself;
 // empty when it reads whole. Its values into *values.
@@ -319,7 +305,7 @@ QString parseProblem(const QString &path, int *keyCount, const QByteArray &text,
                      QMap<QString, QVariant> *values)
 {
     try {
-        const QString stored = storedVariantsProblem(inPlace ? hashLinesAsKeys(text, IniEdit::qtReadable(text)) : text, utf8);
+        const QString stored = storedVariantsProblem(text, utf8);
         if (!stored.isEmpty())
             return stored;
         QSettings settings(path, QSettings::IniFormat);
@@ -416,11 +402,10 @@ bool checkOnCopyOnce(const QByteArray &data, int *keyCount, QString *problem, co
     // A reader that opens the file itself takes a '#' line for a key line, and text behind a
     // byte-order mark for Latin-1 unless it says otherwise: the values it would build are walked too.
     if (readable.size() != data.size() || readable != data) {
-        const QByteArray asQtReadsIt = hashLinesAsKeys(data, readable);
         for (const bool codec : {false, true}) {
             if (codec && !utf8)
                 continue;
-            const QString stored = storedVariantsProblem(asQtReadsIt, codec);
+            const QString stored = storedVariantsProblem(data, codec);
             if (!stored.isEmpty()) {
                 *problem = stored;
                 return true;

@@ -235,6 +235,12 @@ private slots:
         // A reader that opens the file itself takes a '#' line for a key line.
         QTest::newRow("huge list on a '#' line")
             << QByteArray("[a]\nx=1\n#b=" + kHugeList + "\n") << "cannot be built";
+        // Where a '#' comment's quotes end on another line for that reader, a '#' line that
+        // the comment reading holds within a group's quotes starts a line of its own.
+        QTest::newRow("huge list on a '#' line within quotes of the comment reading")
+            << QByteArray("#t\"\r[\"]\n#=" + kHugeList + "\n") << "cannot be built";
+        QTest::newRow("huge list on the second '#' line so placed")
+            << QByteArray("#t\"\r[\"]\n#a=1\n#=" + kHugeList + "\n") << "cannot be built";
         QTest::newRow("type the program never writes")
             << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
         QTest::newRow("stored value spelt in escapes")
