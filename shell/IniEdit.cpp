@@ -71,30 +71,29 @@ bool isLookupName(const QString &key)
            && !key.contains(QLatin1String("//"));
 }
 
-enum Traits { Space = 1, Special = 2 };
+enum Traits { Space = 1, Special = 2, LineEnd = 4 };
+
+// A byte's traits by table: the reader looks at every byte of a file, most of them plain.
+struct TraitTable
+{
+    unsigned char of[256] = {};
+    constexpr TraitTable()
+    {
+        of[uchar('\t')] = of[uchar(' ')] = Space;
+        of[uchar('\n')] = of[uchar('\r')] = Space | Special | LineEnd;
+        of[uchar('"')] = of[uchar(';')] = of[uchar('=')] = of[uchar('\\')] = Special;
+    }
+};
+constexpr TraitTable kTraits;
 
 int traitsOf(char c)
 {
-    switch (c) {
-    case '\t':
-    case ' ':
-        return Space;
-    case '\n':
-    case '\r':
-        return Space | Special;
-    case '"':
-    case ';':
-    case '=':
-    case '\\':
-        return Special;
-    default:
-        return 0;
-    }
+    return kTraits.of[uchar(c)];
 }
 
 bool isLineEnd(char c)
 {
-    return c == '\n' || c == '\r';
+    return kTraits.of[uchar(c)] & LineEnd;
 }
 
 // One line of the file as Qt's INI reader cuts it: it may run over several lines of text (a
@@ -289,6 +288,21 @@ QByteArray sectionLine(const QString &section)
     return '[' + IniEdit::keyText(section) + ']';
 }
 
+// "\x" and the code in lowercase hex digits, as QByteArray::number(code, 16) spells it; a
+// stored value is mostly such escapes, so no string is made for one.
+void appendHexEscape(QByteArray &result, uint code)
+{
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[code & 0xf];
+        code >>= 4;
+    } while (code);
+    result += "\\x";
+    while (n)
+        result += digits[--n];
+}
+
 // Qt's escapes of a value; beyond ASCII the text is written as UTF-8 in a file that says it is
 // UTF-8 (a byte-order mark first), as Qt's writer does with that codec, else escaped.
 void escapedString(const QString &text, QByteArray &result, bool utf8)
@@ -302,7 +316,7 @@ void escapedString(const QString &text, QByteArray &result, bool utf8)
         if (ch == ';' || ch == ',' || ch == '=')
             quotes = true;
         if (escapeDigit && ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))) {
-            result += "\\x" + QByteArray::number(ch, 16);
+            appendHexEscape(result, ch);
             continue;
         }
         escapeDigit = false;
@@ -327,7 +341,7 @@ void escapedString(const QString &text, QByteArray &result, bool utf8)
             if (raw && ch >= 0x80 && !c.isSurrogate()) {
                 result += QString(c).toUtf8();
             } else if (ch <= 0x1F || ch >= 0x7F) {
-                result += "\\x" + QByteArray::number(ch, 16);
+                appendHexEscape(result, ch);
                 escapeDigit = true;
             } else {
                 result += char(ch);
@@ -399,7 +413,6 @@ std::unique_ptr<QSettings> settingsInMemory()
 
 bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, QStringList *parts);
 
-// Whether the value of the text's last line reads the same in `probe`, the text with more after it.
 // Whether the value of a text's last line reads the same in `probe`, the text with more after it.
 bool lastValueKept(const QByteArray &text, const QByteArray &probe, bool hashComments)
 {
@@ -616,9 +629,24 @@ void chopTrailingSpaces(QString &text, int limit)
 bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, QStringList *parts)
 {
     const char *const s = str.constData();
-    static const char escapeCodes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
-                                          {'v', '\v'}, {'"', '"'},   {'?', '?'},   {'\'', '\''}, {'\\', '\\'}};
+    const auto escaped = [](char code) -> char {
+        switch (code) {
+        case 'a': return '\a';
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        case 'v': return '\v';
+        case '"':
+        case '?':
+        case '\'':
+        case '\\': return code;
+        default: return 0;
+        }
+    };
     QString result;
+    result.reserve(to - from); // never longer than its bytes
     bool isList = false;
     bool inQuotes = false;
     bool quoted = false;
@@ -662,15 +690,8 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
                 break;
             }
             const char ch = s[i++];
-            bool known = false;
-            for (const auto &code : escapeCodes) {
-                if (ch == code[0]) {
-                    result += QLatin1Char(code[1]);
-                    known = true;
-                    break;
-                }
-            }
-            if (known) {
+            if (const char code = escaped(ch)) {
+                result += QLatin1Char(code);
                 chopLimit = result.size(); // what an escape gives is never chopped
                 continue;
             }
@@ -709,8 +730,11 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
             if (!quoted)
                 chopTrailingSpaces(result, chopLimit);
             isList = true;
-            parts->append(result);
-            result.clear();
+            // A part of its own size; the room reserved stays for the next.
+            QString part = result;
+            part.squeeze();
+            parts->append(part);
+            result.truncate(0);
             quoted = false;
             ++i;
             skipSpaces();
@@ -727,6 +751,8 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
     }
     if (i >= to && chopLimit >= 0 && !quoted)
         chopTrailingSpaces(result, chopLimit);
+    if (isList)
+        result.squeeze();
     if (isList || parts->isEmpty())
         parts->append(result);
     return isList;

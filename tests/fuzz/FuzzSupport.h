@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -142,6 +143,15 @@ inline void check(bool ok, const char *what, const QString &detail = QString())
 {
     if (!ok)
         fail(what, detail);
+}
+
+// The same with the detail made only where the check fails: a detail that shows whole texts
+// costs as much as the input's own work.
+template <typename Detail, typename = std::enable_if_t<std::is_invocable_r_v<QString, Detail>>>
+inline void check(bool ok, const char *what, Detail &&detail)
+{
+    if (!ok)
+        fail(what, detail());
 }
 
 // A folder of the process, made once, for the files a target rewrites in place at every input.

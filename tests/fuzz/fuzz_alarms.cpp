@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray twiceText = roundTrip(alerts, twice);
     qDeleteAll(alerts);
     fuzz::check(onceText == twiceText, "the program's own alert file reads to other alerts",
-                QString::fromUtf8(onceText + "\n----\n" + twiceText));
+                [&] { return QString::fromUtf8(onceText + "\n----\n" + twiceText); });
     return 0;
 }

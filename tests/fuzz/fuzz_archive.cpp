@@ -347,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         fuzz::check(WorkspaceArchive::removeScriptStudies(folder), "script studies could not be taken out");
         fuzz::check(WorkspaceArchive::scriptStudies(folder).isEmpty(), "a script study is left after taking them out",
-                    WorkspaceArchive::scriptStudies(folder).join(QLatin1Char(' ')));
+                    [&] { return WorkspaceArchive::scriptStudies(folder).join(QLatin1Char(' ')); });
         for (const QString &name : readable) {
             const QString why = WorkspaceFolder::unreadable(folder + QLatin1Char('/') + name);
             fuzz::check(why.isEmpty(), "taking script studies out made a chart file unreadable", why);

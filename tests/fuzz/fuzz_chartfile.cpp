@@ -11,6 +11,7 @@
 
 #include "chart/QTAChartPlot.h"
 #include "chart/interaction/ChartPaneToolSet.h"
+#include "chartwindow/AtomicSettingsFile.h"
 #include "chartwindow/ChartDrawingsFile.h"
 #include "chartwindow/ChartStudyRecord.h"
 #include "chartwindow/KeptChartStudy.h"
@@ -72,11 +73,12 @@ void copyStudies(QSettings &from, QSettings &to, const QString &section)
     from.endGroup();
 }
 
-// What the read takes of the file at `from`, written to the file at `to`.
+// What the read takes of the file at `from`, written to the file at `to` by the save's writer.
 void copyChartFile(const QString &from, const QString &to)
 {
     QSettings in(from, QSettings::IniFormat);
-    QSettings out(to, QSettings::IniFormat);
+    AtomicSettingsFile file(to);
+    QSettings &out = *file.settings();
     const QString sizes = QStringLiteral("splitterSizes");
     if (in.contains(sizes)) {
         const QByteArray state = in.value(sizes).toByteArray();
@@ -89,8 +91,8 @@ void copyChartFile(const QString &from, const QString &to)
     copyStudies(in, out, QStringLiteral("indicators"));
     copyStudies(in, out, QStringLiteral("overlays"));
     copyDrawings(in, out);
-    out.sync();
-    fuzz::check(out.status() == QSettings::NoError, "what a chart file gave cannot be written");
+    QString error;
+    fuzz::check(file.commit(&error), "what a chart file gave cannot be written", error);
 }
 
 // Whether `text` is new to the process. Many inputs differ only in what the read leaves out and
@@ -130,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     copyChartFile(once, twice);
     const QByteArray second = fuzz::readFile(twice);
     fuzz::check(first == second, "what a chart file gave reads to another chart",
-                QString::fromUtf8(first + "\n----\n" + second));
+                [&] { return QString::fromUtf8(first + "\n----\n" + second); });
     return 0;
 }

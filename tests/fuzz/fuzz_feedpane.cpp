@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QSettings settings(saved, QSettings::IniFormat);
     const FeedPaneFile back = FeedPaneFile::read(settings, QSize(400, 300));
     fuzz::check(same(back, pane), "a pane file written and read again is another pane",
-                pane.url.toString() + QStringLiteral(" / ") + back.url.toString());
+                [&] { return pane.url.toString() + QStringLiteral(" / ") + back.url.toString(); });
     return 0;
 }

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ::close(fd);
     int complete = 0;
     fuzz::check(wellFormed(answer, &complete), "the server's answer is no HTTP response",
-                QString::fromLatin1(answer.left(2000).toPercentEncoding(" :/\r\n")));
+                [&] { return QString::fromLatin1(answer.left(2000).toPercentEncoding(" :/\r\n")); });
     // The server lets go of the connection of a client that has gone: a few rounds of the event
     // loop; the half minute is a hang guard far above what a busy machine takes.
     QElapsedTimer gone;

@@ -168,13 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Qt reads exactly the values wanted.
     QMap<QString, QVariant> read;
     fuzz::check(readBack(folder, text, &read), "the changed file cannot be read",
-                QString::fromLatin1(text.toPercentEncoding(" =;#[]\\\"")));
+                [&] { return QString::fromLatin1(text.toPercentEncoding(" =;#[]\\\"")); });
     fuzz::check(read.keys() == after.keys(), "the changed file has other keys",
-                describe(read) + QStringLiteral("\n  wanted: ") + describe(after));
+                [&] { return describe(read) + QStringLiteral("\n  wanted: ") + describe(after); });
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         fuzz::check(IniEdit::valueText(read.value(it.key())) == IniEdit::valueText(it.value()),
-                    "a value reads back otherwise", it.key() + QStringLiteral("\n") + describe(read)
-                                                        + QStringLiteral("\n  wanted: ") + describe(after));
+                    "a value reads back otherwise", [&] {
+                        return it.key() + QStringLiteral("\n") + describe(read) + QStringLiteral("\n  wanted: ")
+                               + describe(after);
+                    });
 
     // Written again with nothing changed, the text stays.
     fuzz::check(IniEdit::merged(text, read, read) == text, "a second write without a change changed the text");
@@ -223,8 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         while (at < out.size() && withoutLineEnd(out.at(at)) != wanted)
             ++at;
         fuzz::check(at < out.size(), "a line of the user's is gone",
-                    QString::fromLatin1(wanted.toPercentEncoding(" =;#[]")) + QStringLiteral("\n")
-                        + QString::fromLatin1(text.toPercentEncoding(" =;#[]")));
+                    [&] {
+                        return QString::fromLatin1(wanted.toPercentEncoding(" =;#[]")) + QStringLiteral("\n")
+                               + QString::fromLatin1(text.toPercentEncoding(" =;#[]"));
+                    });
         ++at;
     }
     return 0;

@@ -17,6 +17,21 @@
 
 namespace {
 
+// A value's text: a list's parts joined (a list with a part that starts with '@' is a list of
+// variants, others one of strings).
+QString valueText(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QVariantList) {
+        QStringList parts;
+        for (const QVariant &part : value.toList())
+            parts.append(valueText(part));
+        return parts.join(QLatin1Char(','));
+    }
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
 // Every key of the file with its value, as bytes to compare (NaN included). QSettings takes a
 // file's byte-order mark for UTF-8 values but reads it into the name of a first line that is no
 // group (the spaces after it then stay in the name): that key goes by the name it has without
@@ -53,11 +68,7 @@ QMap<QString, QByteArray> contents(const QString &path, QStringList *holding = n
             || name.contains(QLatin1String("//")))
             continue;
         if (holding && name != QLatin1String("save/autoSave")) {
-            const QVariant value = settings.value(key);
-            const QString text = value.userType() == QMetaType::QStringList
-                                     ? value.toStringList().join(QLatin1Char(','))
-                                     : value.toString();
-            if (name.contains(QLatin1String("autoSave")) || text.contains(QLatin1String("autoSave"))) {
+            if (name.contains(QLatin1String("autoSave")) || valueText(settings.value(key)).contains(QLatin1String("autoSave"))) {
                 holding->append(name);
                 continue;
             }
@@ -165,6 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     after.remove(QStringLiteral("save/autoSave"));
     before.remove(QStringLiteral("save/autoSave"));
     fuzz::check(after == before, "a rewrite lost or changed a setting of the user's",
-                shown(before) + QStringLiteral(" / ") + shown(after));
+                [&] { return shown(before) + QStringLiteral(" / ") + shown(after); });
     return 0;
 }

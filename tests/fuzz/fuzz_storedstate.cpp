@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QByteArray saved = restoreAndSave(kind, state);
     fuzz::check(StoredStateCheck::problem(kind, saved, kColumns).isEmpty(), "a layout Qt saved is refused",
-                StoredStateCheck::problem(kind, saved, kColumns));
+                [&] { return StoredStateCheck::problem(kind, saved, kColumns); });
     return 0;
 }

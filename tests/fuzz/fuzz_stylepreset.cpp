@@ -28,7 +28,7 @@ void checkWrittenAs(const StylePreset &preset, const QString &path, bool ini)
     fuzz::check(again->toJson() == preset.toJson(),
                 ini ? "an INI preset written and read again is another preset"
                     : "a JSON preset written and read again is another preset",
-                shown(preset) + QStringLiteral("\n----\n") + shown(*again));
+                [&] { return shown(preset) + QStringLiteral("\n----\n") + shown(*again); });
 }
 
 } // namespace

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList again;
     fuzz::check(readBytes(text, &again), "the program's own list cannot be read");
     fuzz::check(again == symbols, "a list written and read again is another list",
-                symbols.join(QLatin1Char('|')) + QStringLiteral(" / ") + again.join(QLatin1Char('|')));
+                [&] { return symbols.join(QLatin1Char('|')) + QStringLiteral(" / ") + again.join(QLatin1Char('|')); });
     const QRegularExpression filter(QRegularExpression::anchoredPattern(WatchListFiles::filterPattern(symbols)));
     fuzz::check(filter.isValid(), "a list's filter is no pattern", filter.pattern());
     for (const QString &symbol : symbols)

@@ -134,7 +134,8 @@ struct World
         const QString problem = WorkspaceFolder::unreadable(fresh);
         fuzz::check(problem.isEmpty(), "a new pane's file is refused", problem);
         state = first.state();
-        fuzz::check(second.state() == state, "two new panes differ", state.text() + "\n----\n" + second.state().text());
+        fuzz::check(second.state() == state, "two new panes differ",
+                    [&] { return state.text() + "\n----\n" + second.state().text(); });
     }
 
     // The pane as it was new, then the file.
@@ -142,7 +143,7 @@ struct World
     {
         pane.read(fresh);
         fuzz::check(pane.state() == state, "a pane set back by its first file is another pane",
-                    state.text() + QStringLiteral("\n----\n") + pane.state().text());
+                    [&] { return state.text() + QStringLiteral("\n----\n") + pane.state().text(); });
         pane.read(path);
         return pane.state();
     }
