@@ -446,6 +446,13 @@ bool lastValueKept(const QByteArray &text, const QByteArray &probe, bool hashCom
 QByteArray closingOf(const QByteArray &text, const QByteArray &eol, bool *kept = nullptr)
 {
     const QByteArray open = text.isEmpty() || isLineEnd(text.at(text.size() - 1)) ? QByteArray() : eol;
+    // Only quotes and a backslash run a line over its line end: without them a text that ends
+    // in one is closed in both readings, and its last value stays.
+    if (open.isEmpty() && !text.contains('"') && !text.contains('\\')) {
+        if (kept)
+            *kept = true;
+        return QByteArray();
+    }
     // Closed both where '#' lines are comments and where a reader that opens the file itself
     // takes them for keys, whose open quotes would swallow what comes after. Each reading's lines
     // before its last are cut where they are whatever follows: only its last line is read again.
@@ -592,6 +599,16 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
     if (m_existed && content == m_original) {
         FileWriteResult result;
         result.ok = true;
+        return result;
+    }
+    // A text the check would refuse is not written: the next read would set the file aside.
+    // A change in place can do that where a reader that takes '#' lines for keys holds the
+    // changed line within quotes, which the new value pairs otherwise.
+    QMap<QString, QVariant> checked;
+    const QString refused = SettingsFileCheck::problemOfFile(m_path, content, nullptr, &checked);
+    if (!refused.isEmpty()) {
+        FileWriteResult result;
+        result.reason = QStringLiteral("%1 is not written: the change would leave it unreadable (%2)").arg(m_path, refused);
         return result;
     }
     const FileWriteResult result = FileWriter::write(m_path, content, permissions);

@@ -32,6 +32,22 @@ QString valueText(const QVariant &value)
     return value.toString();
 }
 
+// Values as bytes to compare (NaN included), through one stream for all of them.
+class Serial
+{
+public:
+    QByteArray bytes(const QVariant &value)
+    {
+        const int from = m_all.size();
+        m_stream << value;
+        return m_all.mid(from);
+    }
+
+private:
+    QByteArray m_all;
+    QDataStream m_stream{&m_all, QIODevice::WriteOnly};
+};
+
 // Every key of the file with its value, as bytes to compare (NaN included). QSettings takes a
 // file's byte-order mark for UTF-8 values but reads it into the name of a first line that is no
 // group (the spaces after it then stay in the name): that key goes by the name it has without
@@ -40,6 +56,7 @@ QString valueText(const QVariant &value)
 // reader that takes '#' lines for keys) go to *holding instead where it is given.
 QMap<QString, QByteArray> contents(const QString &path, QStringList *holding = nullptr)
 {
+    Serial serial;
     QMap<QString, QByteArray> out;
     QSettings settings(path, QSettings::IniFormat);
     const QStringList keys = settings.allKeys();
@@ -73,10 +90,7 @@ QMap<QString, QByteArray> contents(const QString &path, QStringList *holding = n
                 continue;
             }
         }
-        QByteArray bytes;
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << settings.value(key);
-        out.insert(name, bytes);
+        out.insert(name, serial.bytes(settings.value(key)));
     }
     return out;
 }
@@ -96,12 +110,10 @@ QString shown(const QMap<QString, QByteArray> &map)
 // The values as the program reads them.
 QMap<QString, QByteArray> ownContents(const QSettings &settings)
 {
+    Serial serial;
     QMap<QString, QByteArray> out;
     for (const QString &key : settings.allKeys()) {
-        QByteArray bytes;
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << settings.value(key);
-        out.insert(key, bytes);
+        out.insert(key, serial.bytes(settings.value(key)));
     }
     return out;
 }
@@ -165,7 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         edit.settings()->setValue(QStringLiteral("save/autoSave"), true);
         const FileWriteResult written = edit.commit();
-        fuzz::check(written.ok, "a taken file could not be rewritten", written.reason);
+        if (!written.ok) {
+            // Refused only where the change must change what a reader that takes '#' lines for
+            // keys reads around the program's line, and then with a reason and the file as it was.
+            fuzz::check(!holdingBefore.isEmpty() || ownOnly, "a taken file could not be rewritten", written.reason);
+            fuzz::check(written.reason.contains(QLatin1String("unreadable")), "a rewrite refused for no reason",
+                        written.reason);
+            fuzz::check(fuzz::readFile(path) == text, "a refused rewrite changed the file", written.reason);
+            return 0;
+        }
     }
     const QString problem = SettingsFileCheck::problem(path);
     fuzz::check(problem.isEmpty(), "a taken file rewritten by the program is refused", problem);

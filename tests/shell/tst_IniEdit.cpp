@@ -423,6 +423,43 @@ private slots:
 
     // A user who edits the file while the program holds it open keeps the edit: the program
     // writes only what it changed, into the file as it is then.
+    // A change in place that would make the next read refuse the file (here a reader that takes
+    // '#' lines for keys holds the changed line within quotes, and the new value pairs them
+    // otherwise, so that reader builds a stored value that cannot be built) is not written: the
+    // file stays as it was, and is still taken.
+    void aChangeThatWouldLeaveTheFileUnreadableIsNotWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("quotes of a '#' line hold the changed line")
+            << QByteArray("[save]\n#\"\nautoSave=\"=\"\n=\"=@Variant()") << false;
+        QTest::newRow("the same, closed by a line end") << QByteArray("[save]\n#\"\nautoSave=\"=\"\n=\"=@Variant()\n") << false;
+        QTest::newRow("the same value without the '#' line") << QByteArray("[save]\nautoSave=\"=\"\n=\"=@Variant()\n") << true;
+        QTest::newRow("a '#' line with a closed quote") << QByteArray("[save]\n#\"\"\nautoSave=\"=\"\nx=1\n") << true;
+    }
+
+    void aChangeThatWouldLeaveTheFileUnreadableIsNotWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, written);
+        QTemporaryDir dir(scratchFolder());
+        const QString path = dir.filePath("config.ini");
+        writeBytes(path, bytes);
+        QCOMPARE(SettingsFileCheck::problem(path), QString());
+        IniEdit edit(path);
+        QCOMPARE(edit.problem(), QString());
+        edit.settings()->setValue("save/autoSave", true);
+        const FileWriteResult result = edit.commit();
+        QCOMPARE(result.ok, written);
+        if (!written) {
+            QVERIFY2(result.reason.contains("is not written: the change would leave it unreadable"), qPrintable(result.reason));
+            QCOMPARE(bytesOf(path), bytes);
+        } else {
+            QCOMPARE(QSettings(path, QSettings::IniFormat).value("save/autoSave").toBool(), true);
+        }
+        QCOMPARE(SettingsFileCheck::problem(path), QString());
+    }
+
     void theUsersEditMeanwhileStays()
     {
         QTemporaryDir dir(scratchFolder());
@@ -443,6 +480,40 @@ private slots:
         QCOMPARE(bytesOf(path), QByteArray("[a]\nbroken line\n"));
     }
 
+    // A value's parts as Qt's reader takes them, in a list of one, two and three parts.
+    void lineValuesReadAsQtReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("list");
+        QTest::newRow("one") << QByteArray("[a]\nv= x \n") << false;
+        QTest::newRow("one in quotes with a comma") << QByteArray("[a]\nv=\"x, y\"\n") << false;
+        QTest::newRow("two") << QByteArray("[a]\nv=x, y\n") << true;
+        QTest::newRow("two, one of them empty") << QByteArray("[a]\nv=x,\n") << true;
+        QTest::newRow("three, spaces and quotes") << QByteArray("[a]\nv= 1 ,\" 2 \", 3\\x41\\0\n") << true;
+        QTest::newRow("three, one long") << QByteArray("[a]\nv=a," + QByteArray(5000, 'b') + ",c\n") << true;
+        QTest::newRow("a thousand") << QByteArray("[a]\nv=" + QByteArray("p,").repeated(999) + "p\n") << true;
+    }
+
+    void lineValuesReadAsQtReads()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, list);
+        QTemporaryDir dir(scratchFolder());
+        const QString path = dir.filePath("list.ini");
+        writeBytes(path, text);
+        const QStringList byQt = QSettings(path, QSettings::IniFormat).value("a/v").toStringList();
+        const QVector<IniEdit::LineValue> lines = IniEdit::lineValues(text, false);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().key, QStringLiteral("a/v"));
+        QCOMPARE(lines.first().parts, byQt);
+        QCOMPARE(lines.first().list, list);
+        // A list's parts hold no more room than their text, however long the line.
+        if (list) {
+            for (const QString &part : lines.first().parts)
+                QVERIFY2(part.capacity() <= part.size() + 16, qPrintable(part.left(20)));
+        }
+    }
+
     void valuesReadBackAsQtWroteThem_data()
     {
         QTest::addColumn<QString>("key");
@@ -450,6 +521,11 @@ private slots:
         QTest::newRow("text") << "a/text" << QVariant(QString("plain"));
         QTest::newRow("text with marks") << "a/marks" << QVariant(QString(" a;b,c=d \"q\" \\ \t\n end "));
         QTest::newRow("text beyond ASCII") << "a/euro" << QVariant(QString::fromUtf8("5 \xe2\x82\xac, caf\xc3\xa9"));
+        // Escaped codes of one to four hex digits, some before a hex digit of the text.
+        QTest::newRow("control characters and codes before hex digits")
+            << "a/codes"
+            << QVariant(QString::fromUtf8("\x01" "a\x1f" "F\x7f" "0 ") + QChar(0x100) + QStringLiteral("b")
+                        + QChar(0x1234) + QStringLiteral("c") + QChar(0xfffd) + QChar(0) + QStringLiteral("7"));
         QTest::newRow("text starting with @") << "a/at" << QVariant(QString("@Variant(x)"));
         QTest::newRow("empty text") << "a/empty" << QVariant(QString());
         QTest::newRow("int") << "a/int" << QVariant(-42);
