@@ -604,8 +604,7 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
     // A text the check would refuse is not written: the next read would set the file aside.
     // A change in place can do that where a reader that takes '#' lines for keys holds the
     // changed line within quotes, which the new value pairs otherwise.
-    QMap<QString, QVariant> checked;
-    const QString refused = SettingsFileCheck::problemOfFile(m_path, content, nullptr, &checked);
+    const QString refused = SettingsFileCheck::problemOfFile(m_path, content);
     if (!refused.isEmpty()) {
         FileWriteResult result;
         result.reason = QStringLiteral("%1 is not written: the change would leave it unreadable (%2)").arg(m_path, refused);

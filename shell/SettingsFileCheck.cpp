@@ -338,12 +338,14 @@ QString withUnreadLine(const QString &problem, const QByteArray &data)
 
 // The last text checked on a copy and what the check found. A file is checked where it is
 // taken (at the start, a workspace opened) and again, with the same bytes, by the first that
-// writes it; the answer depends on the bytes alone.
+// writes it; a text the program writes is checked before it is written and again where it is
+// read. The answer depends on the bytes alone; its values are kept where they were read.
 struct LastCheck
 {
     QByteArray data;
     QString problem;
     int keyCount = 0;
+    bool hasValues = false;
     QMap<QString, QVariant> values;
 };
 
@@ -370,20 +372,19 @@ bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const 
     };
     {
         QMutexLocker lock(&lastCheckMutex);
-        if (!lastCheck.data.isNull() && lastCheck.data == data) {
+        if (!lastCheck.data.isNull() && lastCheck.data == data && (!values || lastCheck.hasValues)) {
             answer(lastCheck);
             return true;
         }
     }
-    // Kept only where the values were asked for (and so read) anyway: a check asked once costs
-    // no more for it.
-    if (!values)
-        return checkOnCopyOnce(data, keyCount, problem, nearPath, values);
+    // Values are read only where they are asked for.
     LastCheck check;
-    if (!checkOnCopyOnce(data, &check.keyCount, &check.problem, nearPath, &check.values))
+    if (!checkOnCopyOnce(data, &check.keyCount, &check.problem, nearPath, values ? &check.values : nullptr))
         return false;
+    check.hasValues = values != nullptr;
     answer(check);
-    check.data = data;
+    // A copy of its own: the caller's bytes may be borrowed (fromRawData) and go.
+    check.data = QByteArray(data.constData(), data.size());
     QMutexLocker lock(&lastCheckMutex);
     lastCheck = std::move(check);
     return true;
