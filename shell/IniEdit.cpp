@@ -176,6 +176,10 @@ struct Record
     int index = 0;     // its place in the file
 };
 
+} // namespace
+Q_DECLARE_TYPEINFO(Record, Q_MOVABLE_TYPE);
+namespace {
+
 struct Parse
 {
     int from = 0; // after a byte-order mark
@@ -186,6 +190,21 @@ struct Parse
 // How much of a parse is wanted: where the text starts and its '#' comments are; its lines
 // too; its lines with their groups; or every line's key as well, which cost most of a parse.
 enum class Detail { Comments, Lines, Groups, Keys };
+
+// The group of the header line [start, end) as Qt keys groups: "" for General, else "name/".
+QString sectionOf(const QByteArray &data, int start, int end)
+{
+    const int close = data.indexOf(']', start);
+    QByteArray name = close < 0 || close >= end ? data.mid(start + 1, end - start - 1)
+                                                : data.mid(start + 1, close - start - 1);
+    name = name.trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
+        return QString();
+    QString section = name.compare("%general", Qt::CaseInsensitive) == 0 ? QString::fromLatin1(name.mid(1))
+                                                                         : unescapedKey(name, 0, name.size());
+    section += QLatin1Char('/');
+    return section;
+}
 
 // With `hashComments` false, a '#' line is a line like any other, as Qt reads a file it opens
 // itself.
@@ -211,18 +230,7 @@ Parse parsed(const QByteArray &data, Detail detail = Detail::Keys, bool hashComm
         if (detail == Detail::Lines) {
             record.header = d[lineStart] == '[';
         } else if (d[lineStart] == '[') {
-            const int close = data.indexOf(']', lineStart);
-            QByteArray name = close < 0 || close >= record.end ? data.mid(lineStart + 1, lineLen - 1)
-                                                                : data.mid(lineStart + 1, close - lineStart - 1);
-            name = name.trimmed();
-            if (name.compare("general", Qt::CaseInsensitive) == 0) {
-                section.clear();
-            } else {
-                section = name.compare("%general", Qt::CaseInsensitive) == 0
-                              ? QString::fromLatin1(name.mid(1))
-                              : unescapedKey(name, 0, name.size());
-                section += QLatin1Char('/');
-            }
+            section = sectionOf(data, lineStart, record.end);
             record.header = true;
             record.section = section;
         } else {
@@ -351,6 +359,27 @@ void escapedString(const QString &text, QByteArray &result, bool utf8)
     if (quotes || (start < result.size() && (result.at(start) == ' ' || result.at(result.size() - 1) == ' '))) {
         result.insert(start, '"');
         result += '"';
+    }
+}
+
+// Whether two values are written the same for certain, known without writing them: of one
+// type whose equal values have one text (a double has two zeros, and NaN is equal to none).
+bool sameText(const QVariant &a, const QVariant &b)
+{
+    if (a.userType() != b.userType())
+        return false;
+    switch (a.userType()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QStringList:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return a == b;
+    default:
+        return false;
     }
 }
 
@@ -633,68 +662,72 @@ QMap<QString, QVariant> IniEdit::values(const QSettings &settings)
 
 namespace {
 
-void chopTrailingSpaces(QString &text, int limit)
+// A value's escapes by table, as its bytes are by traits: what "\\c" gives (0 for none of
+// these), and the digits of a number's escape (-1 for none).
+struct EscapeTable
 {
-    int n = text.size();
-    while (n > limit && (text.at(n - 1) == QLatin1Char(' ') || text.at(n - 1) == QLatin1Char('\t')))
-        --n;
-    text.truncate(n);
-}
+    char of[256] = {};
+    signed char octal[256] = {};
+    signed char hex[256] = {};
+    constexpr EscapeTable()
+    {
+        of[uchar('a')] = '\a';
+        of[uchar('b')] = '\b';
+        of[uchar('f')] = '\f';
+        of[uchar('n')] = '\n';
+        of[uchar('r')] = '\r';
+        of[uchar('t')] = '\t';
+        of[uchar('v')] = '\v';
+        of[uchar('"')] = '"';
+        of[uchar('?')] = '?';
+        of[uchar('\'')] = '\'';
+        of[uchar('\\')] = '\\';
+        for (int c = 0; c < 256; ++c)
+            octal[c] = hex[c] = -1;
+        for (int d = 0; d < 10; ++d)
+            hex['0' + d] = static_cast<signed char>(d);
+        for (int d = 0; d < 8; ++d)
+            octal['0' + d] = static_cast<signed char>(d);
+        for (int d = 0; d < 6; ++d)
+            hex['a' + d] = hex['A' + d] = static_cast<signed char>(10 + d);
+    }
+};
+constexpr EscapeTable kEscapes;
 
-// Qt's reading of a value's bytes [from, to): its parts into *parts; true when it is a list.
+// Qt's reading of a value's bytes [from, to): its parts into *parts; true when it is a list. A
+// part is never longer than its bytes, so each is read into one buffer of that size and copied
+// out at its own size.
 bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, QStringList *parts)
 {
     const char *const s = str.constData();
-    const auto escaped = [](char code) -> char {
-        switch (code) {
-        case 'a': return '\a';
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        case 'v': return '\v';
-        case '"':
-        case '?':
-        case '\'':
-        case '\\': return code;
-        default: return 0;
-        }
-    };
-    QString result;
-    result.reserve(to - from); // never longer than its bytes
+    QString buffer(to - from, Qt::Uninitialized);
+    QChar *out = buffer.data();
+    int n = 0; // the part's length so far
     bool isList = false;
     bool inQuotes = false;
     bool quoted = false;
     int i = from;
     int chopLimit = 0;
+    // Trailing spaces go, down to what an escape or a quote gave.
+    const auto chopTrailingSpaces = [&] {
+        while (n > chopLimit && (out[n - 1] == QLatin1Char(' ') || out[n - 1] == QLatin1Char('\t')))
+            --n;
+    };
     // An escape of a number: its value kept to 16 bits, as QChar keeps it.
     const auto number = [&](int base, int value) {
-        while (i < to) {
-            char ch = s[i];
-            int digit = -1;
-            if (base == 8 && ch >= '0' && ch <= '7')
-                digit = ch - '0';
-            if (base == 16) {
-                if (ch >= 'a' && ch <= 'z')
-                    ch = char(ch - ('a' - 'A'));
-                if (ch >= '0' && ch <= '9')
-                    digit = ch - '0';
-                else if (ch >= 'A' && ch <= 'F')
-                    digit = ch - 'A' + 10;
-            }
-            if (digit < 0)
-                break;
+        const signed char *const digits = base == 8 ? kEscapes.octal : kEscapes.hex;
+        int digit;
+        while (i < to && (digit = digits[uchar(s[i])]) >= 0) {
             value = int(uint(value) * uint(base) + uint(digit));
             ++i;
         }
-        result += QChar(ushort(value & 0xffff));
-        chopLimit = result.size();
+        out[n++] = QChar(ushort(value & 0xffff));
+        chopLimit = n;
     };
     const auto skipSpaces = [&] {
         while (i < to && (s[i] == ' ' || s[i] == '\t'))
             ++i;
-        chopLimit = result.size();
+        chopLimit = n;
     };
     skipSpaces();
     while (i < to) {
@@ -706,9 +739,9 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
                 break;
             }
             const char ch = s[i++];
-            if (const char code = escaped(ch)) {
-                result += QLatin1Char(code);
-                chopLimit = result.size(); // what an escape gives is never chopped
+            if (const char code = kEscapes.of[uchar(ch)]) {
+                out[n++] = QLatin1Char(code);
+                chopLimit = n; // what an escape gives is never chopped
                 continue;
             }
             if (ch == 'x') {
@@ -716,13 +749,12 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
                     chopLimit = -1;
                     break;
                 }
-                const char next = s[i];
-                if ((next >= '0' && next <= '9') || (next >= 'A' && next <= 'F') || (next >= 'a' && next <= 'f')) {
+                if (kEscapes.hex[uchar(s[i])] >= 0) {
                     number(16, 0);
                     continue;
                 }
-            } else if (ch >= '0' && ch <= '7') {
-                number(8, ch - '0');
+            } else if (kEscapes.octal[uchar(ch)] >= 0) {
+                number(8, kEscapes.octal[uchar(ch)]);
                 continue;
             } else if (ch == '\n' || ch == '\r') {
                 if (i < to) {
@@ -731,7 +763,7 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
                         ++i;
                 }
             }
-            chopLimit = result.size();
+            chopLimit = n;
             continue;
         }
         if (c == '"') {
@@ -744,75 +776,153 @@ bool unescapedValue(const QByteArray &str, int from, int to, QTextCodec *codec, 
         }
         if (c == ',' && !inQuotes) {
             if (!quoted)
-                chopTrailingSpaces(result, chopLimit);
+                chopTrailingSpaces();
             isList = true;
-            // A part of its own size; the room reserved stays for the next.
-            QString part = result;
-            part.squeeze();
-            parts->append(part);
-            result.truncate(0);
+            parts->append(QString(out, n));
+            n = 0;
+            chopLimit = 0;
             quoted = false;
             ++i;
             skipSpaces();
             continue;
         }
         int j = i + 1;
-        while (j < to && s[j] != '\\' && s[j] != '"' && s[j] != ',')
+        bool ascii = uchar(c) < 0x80;
+        while (j < to && s[j] != '\\' && s[j] != '"' && s[j] != ',') {
+            ascii = ascii && uchar(s[j]) < 0x80;
             ++j;
-        if (codec)
-            result += codec->toUnicode(str.constData() + i, j - i);
-        else
-            result.append(QLatin1String(str.constData() + i, j - i));
+        }
+        if (codec && !ascii) {
+            const QString text = codec->toUnicode(s + i, j - i);
+            // Bytes beyond ASCII decode to no more characters than they are; should a codec
+            // give more, the buffer grows.
+            if (n + text.size() + (to - j) > buffer.size()) {
+                buffer.resize(n + text.size() + (to - j));
+                out = buffer.data();
+            }
+            std::copy(text.cbegin(), text.cend(), out + n);
+            n += text.size();
+        } else {
+            for (int k = i; k < j; ++k)
+                out[n++] = QLatin1Char(s[k]);
+        }
         i = j;
     }
     if (i >= to && chopLimit >= 0 && !quoted)
-        chopTrailingSpaces(result, chopLimit);
-    if (isList)
-        result.squeeze();
-    if (isList || parts->isEmpty())
-        parts->append(result);
+        chopTrailingSpaces();
+    if (isList || parts->isEmpty()) {
+        if (isList || n < buffer.size()) {
+            parts->append(QString(out, n));
+        } else {
+            parts->append(buffer);
+        }
+    }
     return isList;
 }
 
 } // namespace
 
+namespace {
+
+// Whether a value's bytes may give a part that starts with an '@': one written as it is, or as
+// an escape of a number (any whose low 16 bits are 0x40).
+bool mayGiveAt(const char *from, const char *to)
+{
+    if (std::find(from, to, '@') != to)
+        return true;
+    for (const char *c = std::find(from, to, '\\'); c != to; c = std::find(c + 1, to, '\\')) {
+        if (c + 1 == to)
+            break;
+        const char next = c[1];
+        if (next == 'x' || (next >= '0' && next <= '7'))
+            return true;
+        ++c; // an escaped character, a backslash too, is no escape's start
+    }
+    return false;
+}
+
+} // namespace
+
 QVector<IniEdit::LineValue> IniEdit::lineValues(const QByteArray &text, bool utf8, bool onlyWithAt,
-                                                HashLines hashLines)
+                                                HashLines hashLines, const WantedLine &wanted)
 {
     const char *const t = text.constData();
     QTextCodec *codec = utf8 ? QTextCodec::codecForName("UTF-8") : nullptr;
-    const Parse parse = parsed(text, Detail::Groups, hashLines == HashComments);
     QVector<LineValue> out;
-    for (const Record &record : parse.records) {
-        if (record.header || record.equals < 0)
+    // Lines are read one by one; a group's name only where one of its lines is given.
+    int header = -1;
+    int headerEnd = 0;
+    bool sectionRead = true;
+    QString section;
+    int pos = text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    int start = 0;
+    int length = 0;
+    int equals = -1;
+    while (readIniLine(text, pos, start, length, equals, nullptr, hashLines == HashComments)) {
+        const int end = start + length;
+        if (t[start] == '[') {
+            header = start;
+            headerEnd = end;
+            sectionRead = false;
             continue;
-        if (onlyWithAt) {
-            // An '@' in what Qt reads is written as one, or as an escape.
-            const char *at = text.constData() + record.equals + 1;
-            const char *end = text.constData() + record.end;
-            if (std::find_if(at, end, [](char c) { return c == '@' || c == '\\'; }) == end)
+        }
+        if (equals < 0)
+            continue;
+        if (onlyWithAt && !mayGiveAt(t + equals + 1, t + end))
+            continue;
+        LineValue value;
+        const auto readKey = [&] {
+            if (!sectionRead) {
+                section = sectionOf(text, header, headerEnd);
+                sectionRead = true;
+            }
+            int keyEnd = equals;
+            while (keyEnd > start && (t[keyEnd - 1] == ' ' || t[keyEnd - 1] == '\t'))
+                --keyEnd;
+            value.key = section + unescapedKey(text, start, keyEnd);
+            value.written = text.mid(equals + 1, end - equals - 1);
+        };
+        if (wanted) {
+            readKey();
+            if (!wanted(value.key, value.written))
                 continue;
         }
-        LineValue value;
-        value.list = unescapedValue(text, record.equals + 1, record.end, codec, &value.parts);
+        value.list = unescapedValue(text, equals + 1, end, codec, &value.parts);
         // Asked for values that may be stored ones: a line whose value has no part that starts
         // with an '@' is none.
         if (onlyWithAt && std::none_of(value.parts.cbegin(), value.parts.cend(),
                                        [](const QString &part) { return part.startsWith(QLatin1Char('@')); }))
             continue;
-        int keyEnd = record.equals;
-        while (keyEnd > record.start && (t[keyEnd - 1] == ' ' || t[keyEnd - 1] == '\t'))
-            --keyEnd;
-        value.key = record.section + unescapedKey(text, record.start, keyEnd);
-        value.written = text.mid(record.equals + 1, record.end - record.equals - 1);
+        if (!wanted)
+            readKey();
         out.append(value);
     }
     return out;
 }
 
+namespace {
+
+// Whether a '#' of the text starts a line of it (first, or after a line end and spaces): only
+// such a one may be a comment. A walk back stops at the '#' before, so the text is seen once.
+bool mayHoldHashComment(const QByteArray &text)
+{
+    const char *const t = text.constData();
+    const int from = text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    for (int at = text.indexOf('#', from); at >= 0; at = text.indexOf('#', at + 1)) {
+        int before = at - 1;
+        while (before >= from && (t[before] == ' ' || t[before] == '\t'))
+            --before;
+        if (before < from || isLineEnd(t[before]))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
 {
-    if (!text.contains('#')) {
+    if (!mayHoldHashComment(text)) {
         // No comment to change: only the mark goes.
         const bool mark = text.startsWith(kByteOrderMark);
         if (utf8)
@@ -868,8 +978,10 @@ QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVari
 
     QMap<QString, QByteArray> changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const QByteArray value = valueText(it.value(), utf8);
         const auto old = before.constFind(it.key());
+        if (old != before.cend() && sameText(old.value(), it.value()))
+            continue;
+        const QByteArray value = valueText(it.value(), utf8);
         if (old == before.cend() || valueText(old.value(), utf8) != value)
             changed.insert(it.key(), value);
     }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -73,9 +74,12 @@ public:
     // With `utf8`, text beyond ASCII is read as UTF-8, else as Latin-1, as Qt reads it. With
     // `onlyWithAt`, only the lines with a part of their value that starts with an '@'. '#' lines
     // are comments, as the user means them, or key lines, as a reader that opens the file itself takes them.
+    // With `wanted`, each line is first given to it with its key and written value, and a line
+    // it does not want is left out unread.
     enum HashLines { HashComments, HashKeys };
+    using WantedLine = std::function<bool(const QString &key, const QByteArray &written)>;
     static QVector<LineValue> lineValues(const QByteArray &text, bool utf8, bool onlyWithAt = false,
-                                         HashLines hashLines = HashComments);
+                                         HashLines hashLines = HashComments, const WantedLine &wanted = {});
     // The values of the keys the program can look up (Qt also lists "a//b", which it cannot).
     static QMap<QString, QVariant> values(const QSettings &settings);
 

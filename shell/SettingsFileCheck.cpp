@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -70,10 +71,12 @@ struct ScratchCopy {
 
 ScratchCopy scratchCopy(const QString &name, const QByteArray &data, const QString &nearPath)
 {
-    QStringList places{QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)};
-    if (!nearPath.isEmpty())
-        places.append(QFileInfo(nearPath).absolutePath());
-    for (const QString &place : places) {
+    // Each place is looked up only when the one before it failed: the first nearly always serves.
+    for (int at = 0; at < 3; ++at) {
+        const QString place = at == 0   ? QDir::tempPath()
+                              : at == 1 ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                              : nearPath.isEmpty() ? QString()
+                                                   : QFileInfo(nearPath).absolutePath();
         if (place.isEmpty())
             continue;
         ScratchCopy copy{std::make_unique<ScratchFolder>(place + QStringLiteral("/.vantorel-check-XXXXXX")), QString()};
@@ -271,6 +274,51 @@ bool nameable(const QString &key)
            && !key.contains(QLatin1String("//"));
 }
 
+// Values walked whole, by their bytes as written and the codec they were read in, on which alone
+// the walk depends. A file is walked again where the program writes it and reads it back, and a
+// changed file holds mostly the values it had: each is walked once. Whether it holds a stored
+// value, which a key without a name may not, goes with it.
+class WalkedValues
+{
+public:
+    // Whether `written`, read with `utf8`, is known whole; *stored then says whether it holds a
+    // stored value.
+    bool known(const QByteArray &written, bool utf8, bool *stored)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_values[utf8].constFind(written);
+        if (found == m_values[utf8].cend())
+            return false;
+        *stored = found.value();
+        return true;
+    }
+    void add(const QByteArray &written, bool utf8, bool stored)
+    {
+        if (written.size() > kLargest)
+            return;
+        QMutexLocker lock(&m_mutex);
+        // Bounded: full, it starts again.
+        if (m_bytes + written.size() > kBytes) {
+            m_values[0].clear();
+            m_values[1].clear();
+            m_bytes = 0;
+        }
+        if (!m_values[utf8].contains(written)) {
+            m_values[utf8].insert(written, stored);
+            m_bytes += written.size();
+        }
+    }
+
+private:
+    static constexpr int kLargest = 64 * 1024;
+    static constexpr qint64 kBytes = 4 * 1024 * 1024;
+    QMutex m_mutex;
+    QHash<QByteArray, bool> m_values[2];
+    qint64 m_bytes = 0;
+};
+
+WalkedValues walkedValues;
+
 // Every stored variant of the INI text (as Qt is given it; UTF-8 beyond ASCII with `utf8`)
 // walked before Qt is let build any; empty when all can be. The values are read as Qt's reader
 // reads them ('#' lines are key lines to it), line by line: every line's, also of a key written twice (in a group written twice,
@@ -280,32 +328,62 @@ QString storedVariantsProblem(const QByteArray &text, bool utf8)
     // Without an '@' or an escape that could spell one, no value starts with one.
     if (!text.contains('@') && !text.contains('\\'))
         return QString();
-    for (const IniEdit::LineValue &line : IniEdit::lineValues(text, utf8, true, IniEdit::HashKeys)) {
+    // A value walked whole before is not walked again, unless a key without a name holds it.
+    const auto wanted = [utf8](const QString &key, const QByteArray &written) {
+        bool stored = false;
+        return !walkedValues.known(written, utf8, &stored) || (stored && !nameable(key));
+    };
+    for (const IniEdit::LineValue &line : IniEdit::lineValues(text, utf8, true, IniEdit::HashKeys, wanted)) {
+        bool stored = false;
         for (const QString &part : line.parts) {
             if (!part.startsWith(QLatin1Char('@')) || !part.endsWith(QLatin1Char(')')))
                 continue;
+            const bool built = part.startsWith(QLatin1String("@Variant(")) || part.startsWith(QLatin1String("@DateTime("));
+            stored = stored || built;
             // Qt builds the value of a key it cannot name back ("=x" at the top, "[g]" then "=x",
             // "a//b") as any other, but hands it to nobody.
-            if (!nameable(line.key)
-                && (part.startsWith(QLatin1String("@Variant(")) || part.startsWith(QLatin1String("@DateTime("))))
+            if (!nameable(line.key) && built)
                 return QStringLiteral("a stored value may stand under a key without a name (line \"%1=\")")
                     .arg(line.key);
             const QString problem = storedValueProblem(part, line.written);
             if (!problem.isEmpty())
                 return problem;
         }
+        walkedValues.add(line.written, utf8, stored);
     }
     return QString();
 }
 
+// Whether no '#' comment of `text` holds a quote or a backslash; `readable` is its form for Qt
+// (qtReadable). Then a reader that takes '#' lines for key lines cuts every other line as Qt
+// cuts `readable`: the '#' lines are only lines of their own.
+bool hashCommentsPlain(const QByteArray &text, const QByteArray &readable)
+{
+    const int from = text.size() - readable.size(); // a byte-order mark
+    const char *const t = text.constData() + from;
+    const char *const r = readable.constData();
+    const int size = readable.size();
+    for (int i = 0; i < size; ++i) {
+        if (t[i] == r[i])
+            continue;
+        // A '#' made a ';': its comment runs to the line end.
+        for (++i; i < size && r[i] != '\n' && r[i] != '\r'; ++i) {
+            if (r[i] == '"' || r[i] == '\\')
+                return false;
+        }
+    }
+    return true;
+}
+
 // Qt's own reading of the INI file at path, whose text is `text` (UTF-8 beyond ASCII with `utf8`):
 // a scratch copy of the text as Qt must be given it, or with `inPlace` the user's file itself;
-// empty when it reads whole. Its values into *values.
+// empty when it reads whole. Its values into *values. With `variantsWalked`, the stored values
+// of the text are known to be whole already.
 QString parseProblem(const QString &path, int *keyCount, const QByteArray &text, bool inPlace, bool utf8,
-                     QMap<QString, QVariant> *values)
+                     QMap<QString, QVariant> *values, bool variantsWalked = false)
 {
     try {
-        const QString stored = storedVariantsProblem(text, utf8);
+        const QString stored = variantsWalked ? QString() : storedVariantsProblem(text, utf8);
         if (!stored.isEmpty())
             return stored;
         QSettings settings(path, QSettings::IniFormat);
@@ -402,6 +480,7 @@ bool checkOnCopyOnce(const QByteArray &data, int *keyCount, QString *problem, co
     const QByteArray readable = IniEdit::qtReadable(data, &utf8);
     // A reader that opens the file itself takes a '#' line for a key line, and text behind a
     // byte-order mark for Latin-1 unless it says otherwise: the values it would build are walked too.
+    bool walked = false;
     if (readable.size() != data.size() || readable != data) {
         for (const bool codec : {false, true}) {
             if (codec && !utf8)
@@ -412,11 +491,14 @@ bool checkOnCopyOnce(const QByteArray &data, int *keyCount, QString *problem, co
                 return true;
             }
         }
+        // That walk, in the codec Qt is given, holds every value of Qt's own reading where the
+        // '#' lines cut no line otherwise.
+        walked = hashCommentsPlain(data, readable);
     }
     const ScratchCopy copy = scratchCopy(QStringLiteral("check.ini"), readable, nearPath);
     if (copy.path.isEmpty())
         return false;
-    *problem = withUnreadLine(parseProblem(copy.path, keyCount, readable, false, utf8, values), data);
+    *problem = withUnreadLine(parseProblem(copy.path, keyCount, readable, false, utf8, values, walked), data);
     return true;
 }
 

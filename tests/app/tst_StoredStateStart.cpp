@@ -64,7 +64,8 @@ QByteArray waitForOutput(QProcess *run, const QList<QByteArray> &texts)
                 return false;
         return true;
     };
-    QTest::qWaitFor([&] { return all() || run->state() == QProcess::NotRunning; }, 180000);
+    // The caller checks what the output holds; a wait that ran out shows there.
+    (void)QTest::qWaitFor([&] { return all() || run->state() == QProcess::NotRunning; }, 180000);
     return ProgramRun::outputOf(run);
 }
 

@@ -250,6 +250,15 @@ private slots:
             << QByteArray("[a]\nlong=first \\\n  second\nafter=1\n")
             << QVariantMap{{"a/after", 2}, {"a/long", "short"}}
             << QByteArray("[a]\nlong=short\nafter=2\n");
+        // A value set to what it reads stays as written; one set otherwise is written.
+        QTest::newRow("values set to what they read")
+            << QByteArray("[a]\nx =  same ; note\nl=a,   b\nn=7\n")
+            << QVariantMap{{"a/x", "same"}, {"a/l", QStringList{"a", "b"}}, {"a/n", 7}}
+            << QByteArray("[a]\nx =  same ; note\nl=a,   b\nn=7\n");
+        QTest::newRow("values of the same type set otherwise")
+            << QByteArray("[a]\nx=same\nl=a, b\n")
+            << QVariantMap{{"a/x", "other"}, {"a/l", QStringList{"a", "c"}}}
+            << QByteArray("[a]\nx=other\nl=a, c\n");
         QTest::newRow("a key written twice")
             << QByteArray("[a]\nx=1\nx=2\n")
             << QVariantMap{{"a/x", 3}}

@@ -241,6 +241,14 @@ private slots:
             << QByteArray("#t\"\r[\"]\n#=" + kHugeList + "\n") << "cannot be built";
         QTest::newRow("huge list on the second '#' line so placed")
             << QByteArray("#t\"\r[\"]\n#a=1\n#=" + kHugeList + "\n") << "cannot be built";
+        // The other way round: the quotes of a '#' line hold, for a reader that takes it for a key
+        // line, a line that Qt given '#' lines as comments reads.
+        QTest::newRow("pen with a huge dash list held within the quotes of a '#' line read as a key")
+            << QByteArray("[a]\n#c=\"\nb=" + hugePen + "\n#\"\n") << "cannot be built";
+        QTest::newRow("huge list beside a plain '#' comment")
+            << QByteArray("[a]\n#c=1\nb=" + kHugeList + "\n") << "cannot be built";
+        QTest::newRow("huge list behind a mark beside a plain '#' comment")
+            << QByteArray("\xef\xbb\xbf[a]\n# plain\nb=" + kHugeList + "\n") << "cannot be built";
         QTest::newRow("type the program never writes")
             << QByteArray("[d]\nimage=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0)\n") << "cannot be built";
         QTest::newRow("stored value spelt in escapes")
@@ -278,6 +286,33 @@ private slots:
         QCOMPARE(read(path()), bytes);
         write(path(), "[a]\nx=5\n");
         QCOMPARE(QSettings(path(), QSettings::IniFormat).value(QStringLiteral("a/x")).toInt(), 5);
+    }
+
+    // A value found whole under a key is found so again without a walk, but under a key Qt
+    // cannot name back it is still refused, in a file of its own or beside the first.
+    void aValueFoundWholeIsRefusedUnderAKeyWithoutAName_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray colour("@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0)");
+        QTest::newRow("under a key") << QByteArray("[w]\npen=" + colour + "\n") << QString();
+        QTest::newRow("under a key again, and a list") << QByteArray("[w]\nx=1, " + colour + "\npen=" + colour + "\n")
+                                                       << QString();
+        QTest::newRow("under none") << QByteArray("=" + colour + "\n") << "without a name";
+        QTest::newRow("under a key and in a group under none")
+            << QByteArray("[w]\npen=" + colour + "\n[g]\n=" + colour + "\n") << "without a name";
+        QTest::newRow("under a doubled slash") << QByteArray("[w]\na//b=" + colour + "\n") << "without a name";
+    }
+
+    void aValueFoundWholeIsRefusedUnderAKeyWithoutAName()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString problem = SettingsFileCheck::problemOfText(bytes);
+        if (reason.isEmpty())
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        else
+            QVERIFY2(problem.contains(reason), qPrintable(problem));
     }
 
     // The scratch copies a check parses go with it, from the temporary folder too, whatever the
