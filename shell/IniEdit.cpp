@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -96,6 +97,33 @@ bool isLineEnd(char c)
     return kTraits.of[uchar(c)] & LineEnd;
 }
 
+// The first byte from `from` on that is special to the reader, or `to`. Most of a file is plain
+// bytes, and a run of them is passed eight at a time: a word holds one of the special bytes when
+// its exclusive or with that byte in every lane has a zero lane.
+int nextSpecial(const char *d, int from, int to)
+{
+    int i = from;
+    if (i < to && (traitsOf(d[i]) & Special))
+        return i; // escapes come close together
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto zeroLane = [](quint64 v, unsigned char c) {
+        const quint64 x = v ^ (ones * c);
+        return (x - ones) & ~x & highs;
+    };
+    while (to - i >= 8) {
+        quint64 v;
+        std::memcpy(&v, d + i, sizeof v);
+        if (zeroLane(v, '\n') | zeroLane(v, '\r') | zeroLane(v, '"') | zeroLane(v, ';') | zeroLane(v, '=')
+            | zeroLane(v, '\\'))
+            break;
+        i += 8;
+    }
+    while (i < to && !(traitsOf(d[i]) & Special))
+        ++i;
+    return i;
+}
+
 // One line of the file as Qt's INI reader cuts it: it may run over several lines of text (a
 // backslash before the line end, or a line end within quotes) and ends before a line end or a
 // ';' comment. '#' first on such a line starts a comment as ';' does (Qt knows only the second;
@@ -124,34 +152,36 @@ bool readIniLine(const QByteArray &data, int &dataPos, int &lineStart, int &line
             lineStart = i;
             continue;
         }
-        while (!(traitsOf(ch) & Special)) {
-            if (++i == dataLen)
-                goto out;
-            ch = d[i];
-        }
-        ++i;
-        if (ch == '=') {
+        i = nextSpecial(d, i, dataLen);
+        if (i == dataLen)
+            goto out;
+        ch = d[i++];
+        switch (ch) {
+        case '=':
             if (!inQuotes && equalsPos == -1)
                 equalsPos = i - 1;
-        } else if (isLineEnd(ch)) {
+            break;
+        case '\n':
+        case '\r':
             if (i == lineStart + 1) {
                 ++lineStart;
             } else if (!inQuotes) {
                 --i;
                 goto out;
             }
-        } else if (ch == '\\') {
+            break;
+        case '\\':
+            // An escaped line end takes the other line end after it too ("\\\r\n").
             if (i < dataLen) {
                 const char escaped = d[i++];
-                if (i < dataLen) {
-                    const char next = d[i];
-                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
-                        ++i;
-                }
+                if (i < dataLen && isLineEnd(escaped) && isLineEnd(d[i]) && d[i] != escaped)
+                    ++i;
             }
-        } else if (ch == '"') {
+            break;
+        case '"':
             inQuotes = !inQuotes;
-        } else { // ';' within a line: the rest of it is a comment
+            break;
+        default: // ';' within a line: the rest of it is a comment
             if (!inQuotes) {
                 --i;
                 goto out;

@@ -503,6 +503,30 @@ private slots:
         QTest::newRow("a thousand") << QByteArray("[a]\nv=" + QByteArray("p,").repeated(999) + "p\n") << true;
     }
 
+    // Lines are cut as Qt cuts them wherever a byte special to the reader falls in a run of
+    // plain ones.
+    void linesCutAsQtCutsThemWhereverTheirSpecialBytesFall()
+    {
+        QByteArray text("[g]\n");
+        for (int n = 1; n <= 20; ++n) {
+            const QByteArray plain(n, 'p');
+            text += "k" + plain + "=" + plain + ";c" + plain + "\n";
+            text += "q" + plain + "=\"" + plain + ";" + plain + "\"\r\n";
+            text += "e" + plain + "=" + plain + "\\\\" + plain + "\\\n" + plain + "\r";
+        }
+        QTemporaryDir dir(scratchFolder());
+        const QString path = dir.filePath("cut.ini");
+        writeBytes(path, text);
+        const QSettings byQt(path, QSettings::IniFormat);
+        const QVector<IniEdit::LineValue> lines = IniEdit::lineValues(text, false);
+        QCOMPARE(lines.size(), 60);
+        QCOMPARE(byQt.allKeys().size(), 60);
+        for (const IniEdit::LineValue &line : lines) {
+            QCOMPARE(line.parts.size(), 1);
+            QCOMPARE(line.parts.first(), byQt.value(line.key).toString());
+        }
+    }
+
     void lineValuesReadAsQtReads()
     {
         QFETCH(QByteArray, text);
