@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QDataStream>
 #include <QMap>
-#include <QSet>
 #include <QSettings>
 
 namespace {
@@ -50,47 +49,37 @@ private:
 
 // Every key of the file with its value, as bytes to compare (NaN included). QSettings takes a
 // file's byte-order mark for UTF-8 values but reads it into the name of a first line that is no
-// group (the spaces after it then stay in the name): that key goes by the name it has without
-// the mark, as the line reads once a group of the program's goes first. Keys that hold the
-// program's own line within their name or value (a '#' line whose quotes run over it, for a
-// reader that takes '#' lines for keys) go to *holding instead where it is given.
+// group (the spaces after it then stay in the name), and that name may be another line's: such a
+// file is read without the mark, in UTF-8, as the first line reads once a group of the program's
+// goes first. Keys that hold the program's own line within their name or value (a '#' line whose
+// quotes run over it, for a reader that takes '#' lines for keys) go to *holding instead where it
+// is given.
 QMap<QString, QByteArray> contents(const QString &path, QStringList *holding = nullptr)
 {
     Serial serial;
     QMap<QString, QByteArray> out;
-    QSettings settings(path, QSettings::IniFormat);
-    const QStringList keys = settings.allKeys();
-    QString marked;   // the first line's key as read with the mark
-    QString unmarked; // and without it; empty for no name
     const QByteArray file = fuzz::readFile(path);
-    if (file.startsWith("\xef\xbb\xbf")) {
-        const QString copy = fuzz::inPlacePath(QStringLiteral("settings-unmarked.ini"));
-        fuzz::check(fuzz::rewriteFile(copy, file.mid(3)), "no scratch file");
-        const QStringList plainList = QSettings(copy, QSettings::IniFormat).allKeys();
-        const QSet<QString> plain(plainList.cbegin(), plainList.cend());
-        const QSet<QString> withMark(keys.cbegin(), keys.cend());
-        for (const QString &key : keys) {
-            if (!plain.contains(key))
-                marked = key;
-        }
-        for (const QString &key : plainList) {
-            if (!withMark.contains(key))
-                unmarked = key;
-        }
+    const bool marked = file.startsWith("\xef\xbb\xbf");
+    QString readPath = path;
+    if (marked) {
+        readPath = fuzz::inPlacePath(QStringLiteral("settings-unmarked.ini"));
+        fuzz::check(fuzz::rewriteFile(readPath, file.mid(3)), "no scratch file");
     }
-    for (const QString &key : keys) {
-        const QString name = !marked.isEmpty() && key == marked ? unmarked : key;
+    QSettings settings(readPath, QSettings::IniFormat);
+    if (marked)
+        settings.setIniCodec("UTF-8");
+    for (const QString &name : settings.allKeys()) {
         // A name QSettings lists but cannot look up ("/d", "a//b", "g/") holds nothing anybody reads.
         if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/'))
             || name.contains(QLatin1String("//")))
             continue;
         if (holding && name != QLatin1String("save/autoSave")) {
-            if (name.contains(QLatin1String("autoSave")) || valueText(settings.value(key)).contains(QLatin1String("autoSave"))) {
+            if (name.contains(QLatin1String("autoSave")) || valueText(settings.value(name)).contains(QLatin1String("autoSave"))) {
                 holding->append(name);
                 continue;
             }
         }
-        out.insert(name, serial.bytes(settings.value(key)));
+        out.insert(name, serial.bytes(settings.value(name)));
     }
     return out;
 }
