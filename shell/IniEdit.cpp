@@ -654,7 +654,8 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
                 m_settings->setValue(it.key(), it.value());
         }
     }
-    const QByteArray content = text();
+    const QMap<QString, QVariant> after = values(*m_settings);
+    const QByteArray content = merged(m_original, m_before, after);
     if (m_existed && content == m_original) {
         FileWriteResult result;
         result.ok = true;
@@ -673,7 +674,7 @@ FileWriteResult IniEdit::commit(FileWriter::Permissions permissions)
     if (result.ok) {
         m_original = content;
         m_existed = true;
-        m_before = values(*m_settings);
+        m_before = after;
     }
     return result;
 }
@@ -968,21 +969,43 @@ QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
     return result;
 }
 
+bool IniEdit::qtRefusesForm(const QByteArray &readable)
+{
+    if (readable.startsWith(kByteOrderMark))
+        return false;
+    const char *const t = readable.constData();
+    int pos = 0;
+    int start = 0;
+    int length = 0;
+    int equals = -1;
+    // Qt knows no '#' comment: such a line is one like any other to it.
+    while (readIniLine(readable, pos, start, length, equals, nullptr, false)) {
+        const bool header = t[start] == '[';
+        if (header ? !std::memchr(t + start, ']', size_t(length)) : equals < 0)
+            return true;
+    }
+    return false;
+}
+
 QString IniEdit::unreadLine(const QByteArray &text)
 {
-    const Parse parse = parsed(text, Detail::Lines);
-    for (const Record &record : parse.records) {
-        const bool bad = record.header ? text.indexOf(']', record.start) < 0 || text.indexOf(']', record.start) >= record.end
-                                       : record.equals < 0;
+    const char *const t = text.constData();
+    int pos = text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    int start = 0;
+    int length = 0;
+    int equals = -1;
+    while (readIniLine(text, pos, start, length, equals, nullptr)) {
+        const bool header = t[start] == '[';
+        const bool bad = header ? !std::memchr(t + start, ']', size_t(length)) : equals < 0;
         if (!bad)
             continue;
         int line = 1;
-        for (int i = 0; i < record.start; ++i) {
-            const char c = text.at(i);
-            if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text.at(i + 1) != '\n')))
+        for (int i = 0; i < start; ++i) {
+            const char c = t[i];
+            if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || t[i + 1] != '\n')))
                 ++line;
         }
-        QByteArray shown = text.mid(record.start, std::min(record.end - record.start, 40));
+        QByteArray shown = text.mid(start, std::min(length, 40));
         const int end = shown.indexOf('\n') >= 0 ? shown.indexOf('\n') : shown.indexOf('\r');
         if (end >= 0)
             shown.truncate(end);
@@ -990,9 +1013,10 @@ QString IniEdit::unreadLine(const QByteArray &text)
             if (uchar(c) < 0x20 || uchar(c) >= 0x7f)
                 c = '?';
         }
-        return QStringLiteral("line %1 (\"%2\") is %3").arg(line).arg(QString::fromLatin1(shown),
-                                                                 record.header ? QStringLiteral("a group without its ']'")
-                                                                               : QStringLiteral("no key, group nor comment"));
+        return QStringLiteral("line %1 (\"%2\") is %3")
+            .arg(line)
+            .arg(QString::fromLatin1(shown), header ? QStringLiteral("a group without its ']'")
+                                                    : QStringLiteral("no key, group nor comment"));
     }
     return QString();
 }

@@ -61,6 +61,10 @@ public:
     // The first line of the text Qt cannot read, in words ("line 3 (\"junk\") is ..."); empty
     // when there is none.
     static QString unreadLine(const QByteArray &text);
+    // Whether Qt's INI reader, given `readable` (see qtReadable), finds a line it cannot read: a
+    // group without its ']' or a line with no key. False where that is not known (a text that
+    // still starts with a byte-order mark), which Qt's own reading then decides.
+    static bool qtRefusesForm(const QByteArray &readable);
     // A key line's value as Qt's INI reader takes it from the text: its escapes, quotes and line
     // continuations read, split at commas outside quotes (`list`), before Qt makes a typed value
     // of each part (a text starting with '@' may be a value Qt builds).

@@ -21,6 +21,7 @@
 #include "log/LogItemModel.h"
 #include "shell/Folders.h"
 #include "shell/LinkSymbol.h"
+#include "shell/SettingsFileCheck.h"
 #include "tables/WatchListWidget.h"
 #include "trading/MiniOrderTicket.h"
 #include "workspace/Autosaver.h"
@@ -1932,6 +1933,8 @@ private slots:
         const QString folder = root + QStringLiteral("/Desk");
         const QMap<QString, QByteArray> saved = tree(folder);
         const int logFrom = logRows();
+        // The files are read as if the program had just started, without the answers of the save.
+        SettingsFileCheck::forgetCheckedTexts();
         {
             const QByteArray tmp = qgetenv("TMPDIR");
             const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");

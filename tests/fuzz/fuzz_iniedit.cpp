@@ -77,6 +77,10 @@ bool readBack(const QString &folder, const QByteArray &text, QMap<QString, QVari
             settings.setIniCodec("UTF-8");
         settings.allKeys();
         ok = settings.status() == QSettings::NoError;
+        // The program finds the lines Qt cannot read as Qt finds them.
+        if (!text.startsWith("\xef\xbb\xbf"))
+            fuzz::check(IniEdit::qtRefusesForm(IniEdit::qtReadable(text)) == (settings.status() == QSettings::FormatError),
+                        "a line Qt cannot read is found otherwise", QString::fromLatin1(text.toPercentEncoding(" =;#[]")));
         *values = ok ? IniEdit::values(settings) : QMap<QString, QVariant>();
     }
     return ok;
@@ -212,8 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const QByteArray &name : names)
                 named = named || key.contains(name);
             // Or spelt in escapes another way ("%44" is "D"; "%\tb", read as a number, is "\x0b"):
-            // the key as Qt reads the line.
-            const QVector<IniEdit::LineValue> read = IniEdit::lineValues(whole, false);
+            // the key as Qt reads the line. Read alone, a line that starts with the bytes of a
+            // byte-order mark would lose them, which are part of its key within the file.
+            const QVector<IniEdit::LineValue> read =
+                IniEdit::lineValues(whole.startsWith(mark) ? "\n" + whole : whole, false);
             for (const QString &key : touched) {
                 for (const IniEdit::LineValue &line : read)
                     named = named || key == line.key || key.endsWith(QLatin1Char('/') + line.key);

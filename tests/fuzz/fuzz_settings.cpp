@@ -14,6 +14,8 @@
 #include <QMap>
 #include <QSettings>
 
+#include <new>
+
 namespace {
 
 // A value's text: a list's parts joined (a list with a part that starts with '@' is a list of
@@ -132,6 +134,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString asidePath = folder + QLatin1Char('/') + aside.first();
         fuzz::check(fuzz::readFile(asidePath) == text, "a refused file was changed", notice);
         QFile::remove(asidePath);
+        // Refused for a line Qt cannot read, found by the program's own reading or by Qt's: Qt
+        // refuses it too. Every stored value is sound by then, so Qt may build them.
+        if (notice.contains(QLatin1String("not in the INI form"))) {
+            bool utf8 = false;
+            const QString readable = fuzz::inPlacePath(QStringLiteral("settings-readable.ini"));
+            fuzz::check(fuzz::rewriteFile(readable, IniEdit::qtReadable(text, &utf8)), "no scratch file");
+            try {
+                QSettings settings(readable, QSettings::IniFormat);
+                if (utf8)
+                    settings.setIniCodec("UTF-8");
+                settings.allKeys();
+                fuzz::check(settings.status() == QSettings::FormatError, "a file Qt reads whole is refused for its form",
+                            notice);
+            } catch (const std::bad_alloc &) {
+            }
+        }
         return 0;
     }
     // Taken: it reads whole, and the program's own rewrite (a setting changed) keeps every

@@ -527,6 +527,57 @@ private slots:
         }
     }
 
+    // A line Qt cannot read is found as Qt finds it, wherever line ends, quotes, continued lines
+    // and comments put it; with one, two or three such lines.
+    void linesQtCannotReadAreFoundAsQtFindsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("comments and blanks only") << QByteArray("; a\n\n  ;b\r\n\t\n") << false;
+        QTest::newRow("keys and groups") << QByteArray("x=1\n[a]\ny = 2\r\n[b c]\rz=\n") << false;
+        QTest::newRow("a group's ']' followed by more") << QByteArray("[a]junk\nx=1\n") << false;
+        QTest::newRow("a group's ']' within quotes") << QByteArray("[\"a]\"\nx=1\n") << false;
+        QTest::newRow("a key continued on the next line") << QByteArray("[a]\nke\\\ny=1\n") << false;
+        QTest::newRow("a key line whose quotes hold line ends") << QByteArray("[a]\n\"k\nj\"=1\n") << false;
+        QTest::newRow("a comment after a value") << QByteArray("[a]\nx=1 ; one\n") << false;
+        QTest::newRow("a text without a line end") << QByteArray("[a]\nx=1") << false;
+        QTest::newRow("one line without a key") << QByteArray("[a]\nx=1\njunk\ny=2\n") << true;
+        QTest::newRow("two lines without a key") << QByteArray("[a]\njunk\nx=1\nmore junk\n") << true;
+        QTest::newRow("three lines without a key") << QByteArray("a\rb\rc\r") << true;
+        QTest::newRow("a line of spaces and a form feed") << QByteArray("[a]\n \f \nx=1\n") << true;
+        QTest::newRow("a group without its ']'") << QByteArray("[a\nx=1\n") << true;
+        QTest::newRow("a group's ']' on the next line") << QByteArray("[a\n]\nx=1\n") << true;
+        QTest::newRow("a group's ']' after a comment") << QByteArray("[a;]\nx=1\n") << true;
+        QTest::newRow("a group's ']' past its continued line") << QByteArray("[a\\\nb]\nx=1\n") << false;
+        QTest::newRow("a key's '=' after a comment") << QByteArray("[a]\nx;=1\n") << true;
+        QTest::newRow("a key's '=' within quotes") << QByteArray("[a]\n\"x=1\"\n") << true;
+        QTest::newRow("a key's '=' past its continued line") << QByteArray("[a]\nx\\\r\n=1\n") << false;
+        QTest::newRow("a '#' line, which Qt does not know") << QByteArray("[a]\n# mine\nx=1\n") << true;
+        QTest::newRow("quotes open to the end") << QByteArray("[a]\nx=\"1\n[b]\nno key\n") << false;
+        QTest::newRow("a line that is all '='") << QByteArray("=\n") << false;
+    }
+
+    void linesQtCannotReadAreFoundAsQtFindsThem()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, refused);
+        QTemporaryDir dir(scratchFolder());
+        const QString path = dir.filePath("form.ini");
+        writeBytes(path, text);
+        QSettings byQt(path, QSettings::IniFormat);
+        byQt.allKeys();
+        QCOMPARE(byQt.status() == QSettings::FormatError, refused);
+        QCOMPARE(IniEdit::qtRefusesForm(text), refused);
+    }
+
+    // Behind a byte-order mark the answer is left to Qt's reading.
+    void aTextBehindAByteOrderMarkIsLeftToQt()
+    {
+        QVERIFY(!IniEdit::qtRefusesForm(QByteArray("\xef\xbb\xbfjunk\n")));
+        QVERIFY(!IniEdit::qtRefusesForm(QByteArray("\xef\xbb\xbf[a\n")));
+    }
+
     void lineValuesReadAsQtReads()
     {
         QFETCH(QByteArray, text);

@@ -12,6 +12,7 @@
 #include <QPen>
 #include <QFont>
 #include <QBrush>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -50,7 +51,12 @@ private:
     QString path() const { return m_dir.filePath(QStringLiteral("config.ini")); }
 
 private slots:
-    void init() { QFile::remove(path()); }
+    // Each test's texts checked on copies of its own, not answered from the tests before.
+    void init()
+    {
+        QFile::remove(path());
+        SettingsFileCheck::forgetCheckedTexts();
+    }
 
     // A text checked again, also between others, gets the answer it got, with its values and
     // key count where the first asker wanted none.
@@ -74,6 +80,47 @@ private slots:
                 QVERIFY(values.isEmpty());
             }
         }
+    }
+
+    // The last 256 texts checked are answered again without a copy; an older one is checked
+    // again, which here, with no folder to copy into, cannot be. A line Qt cannot read needs no
+    // copy to be found.
+    void recentTextsAreAnsweredWithoutACopy()
+    {
+        const auto textOf = [](int i) {
+            QByteArray text = "[t" + QByteArray::number(i) + "]\n";
+            for (int key = 0; key <= i % 3; ++key)
+                text += "k" + QByteArray::number(key) + "=1\n";
+            return text;
+        };
+        for (int i = 0; i < 300; ++i) {
+            int keys = -1;
+            QCOMPARE(SettingsFileCheck::problemOfText(textOf(i), &keys), QString());
+            QCOMPARE(keys, i % 3 + 1);
+        }
+        const QString notAFolder = m_dir.filePath(QStringLiteral("not-a-folder"));
+        write(notAFolder, "a file\n");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(notAFolder));
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", tmp);
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            QFile::remove(notAFolder);
+        });
+        for (const int i : {299, 298, 44, 43, 0}) {
+            int keys = -1;
+            const QString problem = SettingsFileCheck::problemOfText(textOf(i), &keys);
+            if (i >= 300 - 256) {
+                QCOMPARE(problem, QString());
+                QCOMPARE(keys, i % 3 + 1);
+            } else {
+                QCOMPARE(problem, QStringLiteral("no scratch copy to check it on"));
+            }
+        }
+        QCOMPARE(SettingsFileCheck::problemOfText("[a]\nx=1\njunk\n"),
+                 QStringLiteral("it is not in the INI form: line 3 (\"junk\") is no key, group nor comment"));
     }
 
     // What Qt itself writes, with what users add by hand, is read whole.
@@ -273,6 +320,11 @@ private slots:
             << QByteArray("[a]\nx=1\n[broken\ny=2\n") << "INI form: line 3 (\"[broken\") is a group without its ']'";
         QTest::newRow("junk behind a byte-order mark")
             << QByteArray("\xef\xbb\xbf; mine\r\n[a]\r\nx=Z\xc3\xbcrich\r\nno key\r\n") << "INI form: line 4 (\"no key\")";
+        // Found where the stored values are walked, and where a '#' comment spares that walk.
+        QTest::newRow("line without a key among stored values")
+            << QByteArray("[a]\nv=" + pen + "\njunk line\nw=" + pen + "\n") << "INI form: line 3 (\"junk line\")";
+        QTest::newRow("group without its ']' after a '#' comment and a stored value")
+            << QByteArray("[a]\n# mine\nv=" + pen + "\n[b\nx=1\n") << "INI form: line 4 (\"[b\") is a group without its ']'";
     }
 
     void unusableFiles()
