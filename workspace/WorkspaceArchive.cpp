@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTextCodec>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <QVariant>
@@ -59,6 +60,15 @@ private:
     bool m_open = false;
 };
 
+// A text of the archive as it stands: QString::fromUtf8 drops a byte-order mark first, and an
+// entry named with one ("\uFEFFa.chart") would land under another name.
+QString exactUtf8(const char *bytes, int size)
+{
+    static QTextCodec *const codec = QTextCodec::codecForMib(106);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return codec->toUnicode(bytes, size, &state);
+}
+
 bool exec(QSqlQuery &query, const QString &statement)
 {
     return query.exec(statement);
@@ -86,7 +96,9 @@ int writeArchive(const QString &folder, const QString &path)
     if (!db.transaction())
         return WorkspaceArchiveWriteFailed;
     QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO files (filename, content) VALUES (:filename, :content)"))) {
+    // The name goes as its UTF-8 bytes, made text in SQL: bound as text, SQLite drops a
+    // byte-order mark's character first, and "\uFEFFa.chart" would be stored as "a.chart".
+    if (!insert.prepare(QStringLiteral("INSERT INTO files (filename, content) VALUES (CAST(:filename AS TEXT), :content)"))) {
         db.rollback();
         return WorkspaceArchiveWriteFailed;
     }
@@ -96,7 +108,7 @@ int writeArchive(const QString &folder, const QString &path)
             db.rollback();
             return WorkspaceArchiveWriteFailed;
         }
-        insert.bindValue(QStringLiteral(":filename"), name);
+        insert.bindValue(QStringLiteral(":filename"), name.toUtf8());
         insert.bindValue(QStringLiteral(":content"), file.readAll());
         if (!insert.exec()) {
             db.rollback();
@@ -265,7 +277,7 @@ private:
         QString text(int column) const
         {
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-            return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column)) : QString();
+            return bytes ? exactUtf8(bytes, sqlite3_column_bytes(m_statement, column)) : QString();
         }
 
     private:
@@ -322,7 +334,7 @@ private:
     {
         auto *self = static_cast<ArchiveReader *>(sqlite3_user_data(context));
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
-        const QString name = text ? QString::fromUtf8(text, sqlite3_value_bytes(values[0])) : QString();
+        const QString name = text ? exactUtf8(text, sqlite3_value_bytes(values[0])) : QString();
         const auto found = self->m_wanted.constFind(name.toLower());
         sqlite3_result_int(context, found != self->m_wanted.cend() && found.value() == name ? 1 : 0);
     }

@@ -116,6 +116,28 @@ private slots:
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 
+    // A name that starts with a byte-order mark's character lands as it is, beside the one
+    // without it.
+    void namesStartingWithAByteOrderMarkLandAsTheyAre()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.path() + "/Desk";
+        QDir().mkpath(source);
+        const QString marked = QString(QChar(0xfeff)) + "001eurusd-H1.chart";
+        writeFile(source + "/" + marked, "[chart]\nsymbol=EUR/USD\n");
+        writeFile(source + "/001eurusd-H1.chart", "[chart]\nsymbol=GBP/USD\n");
+        const QString archive = dir.path() + "/Desk.workspace";
+        QCOMPARE(exportWorkspaceArchive(source, archive), int(WorkspaceArchiveDone));
+        const QString target = dir.path() + "/Imported";
+        QDir().mkpath(target);
+        const WorkspaceArchiveOutcome outcome = unpackWorkspaceArchive(archive, target, WorkspaceArchiveLimits());
+        QCOMPARE(outcome.result, int(WorkspaceArchiveDone));
+        QVERIFY(outcome.dropped.isEmpty());
+        QCOMPARE(files(target), files(source));
+        QCOMPARE(bytesOf(target + "/" + marked), QByteArray("[chart]\nsymbol=EUR/USD\n"));
+        QCOMPARE(bytesOf(target + "/001eurusd-H1.chart"), QByteArray("[chart]\nsymbol=GBP/USD\n"));
+    }
+
     void exportWritesAFreshArchive()
     {
         QTemporaryDir dir;
