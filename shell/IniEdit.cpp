@@ -969,56 +969,62 @@ QByteArray IniEdit::qtReadable(const QByteArray &text, bool *utf8)
     return result;
 }
 
-bool IniEdit::qtRefusesForm(const QByteArray &readable)
+namespace {
+
+// The first line of the text, from `pos`, that Qt's reader cannot read: a group without its ']'
+// before the line's end, or a line without a key. False when there is none.
+bool firstUnreadLine(const QByteArray &text, int pos, bool hashComments, int *start, int *length, bool *header)
 {
-    if (readable.startsWith(kByteOrderMark))
-        return false;
-    const char *const t = readable.constData();
-    int pos = 0;
-    int start = 0;
-    int length = 0;
+    const char *const t = text.constData();
     int equals = -1;
-    // Qt knows no '#' comment: such a line is one like any other to it.
-    while (readIniLine(readable, pos, start, length, equals, nullptr, false)) {
-        const bool header = t[start] == '[';
-        if (header ? !std::memchr(t + start, ']', size_t(length)) : equals < 0)
+    while (readIniLine(text, pos, *start, *length, equals, nullptr, hashComments)) {
+        *header = t[*start] == '[';
+        if (*header ? !std::memchr(t + *start, ']', size_t(*length)) : equals < 0)
             return true;
     }
     return false;
 }
 
+} // namespace
+
+bool IniEdit::qtRefusesForm(const QByteArray &readable)
+{
+    if (readable.startsWith(kByteOrderMark))
+        return false;
+    int start = 0;
+    int length = 0;
+    bool header = false;
+    // Qt knows no '#' comment: such a line is one like any other to it.
+    return firstUnreadLine(readable, 0, false, &start, &length, &header);
+}
+
 QString IniEdit::unreadLine(const QByteArray &text)
 {
     const char *const t = text.constData();
-    int pos = text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
     int start = 0;
     int length = 0;
-    int equals = -1;
-    while (readIniLine(text, pos, start, length, equals, nullptr)) {
-        const bool header = t[start] == '[';
-        const bool bad = header ? !std::memchr(t + start, ']', size_t(length)) : equals < 0;
-        if (!bad)
-            continue;
-        int line = 1;
-        for (int i = 0; i < start; ++i) {
-            const char c = t[i];
-            if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || t[i + 1] != '\n')))
-                ++line;
-        }
-        QByteArray shown = text.mid(start, std::min(length, 40));
-        const int end = shown.indexOf('\n') >= 0 ? shown.indexOf('\n') : shown.indexOf('\r');
-        if (end >= 0)
-            shown.truncate(end);
-        for (char &c : shown) {
-            if (uchar(c) < 0x20 || uchar(c) >= 0x7f)
-                c = '?';
-        }
-        return QStringLiteral("line %1 (\"%2\") is %3")
-            .arg(line)
-            .arg(QString::fromLatin1(shown), header ? QStringLiteral("a group without its ']'")
-                                                    : QStringLiteral("no key, group nor comment"));
+    bool header = false;
+    if (!firstUnreadLine(text, text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0, true, &start, &length,
+                         &header))
+        return QString();
+    int line = 1;
+    for (int i = 0; i < start; ++i) {
+        const char c = t[i];
+        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || t[i + 1] != '\n')))
+            ++line;
     }
-    return QString();
+    QByteArray shown = text.mid(start, std::min(length, 40));
+    const int end = shown.indexOf('\n') >= 0 ? shown.indexOf('\n') : shown.indexOf('\r');
+    if (end >= 0)
+        shown.truncate(end);
+    for (char &c : shown) {
+        if (uchar(c) < 0x20 || uchar(c) >= 0x7f)
+            c = '?';
+    }
+    return QStringLiteral("line %1 (\"%2\") is %3")
+        .arg(line)
+        .arg(QString::fromLatin1(shown),
+             header ? QStringLiteral("a group without its ']'") : QStringLiteral("no key, group nor comment"));
 }
 
 QByteArray IniEdit::merged(const QByteArray &original, const QMap<QString, QVariant> &before,
