@@ -81,6 +81,30 @@ bool writeAll(int fd, const QByteArray &content)
     return true;
 }
 
+// Qt's settings reader keeps what it read of a file and reads it again only when the file's size
+// or its modification time (in milliseconds) changed. The file system's clock moves in ticks of
+// some milliseconds, so a file rewritten within one tick at the same size would be read as it
+// was. A rewrite therefore takes a time after the old file's: one millisecond after it, when the
+// clock has not passed it. An old time far ahead (a clock set back, a file from elsewhere) is
+// not carried on: any other time tells the change. A time that cannot be set fails no write.
+void takeLaterTime(int fd, const struct stat &written, const struct stat &old)
+{
+    const auto milliseconds = [](const struct timespec &time) {
+        return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+    };
+    const qint64 now = milliseconds(written.st_mtim);
+    const qint64 before = milliseconds(old.st_mtim);
+    if (now > before || before - now > 2000)
+        return;
+    const qint64 after = before + 1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = after / 1000;
+    times[1].tv_nsec = (after % 1000) * 1000000;
+    ::futimens(fd, times);
+}
+
 } // namespace
 
 FileWriteResult FileWriter::copy(const QString &source, const QString &target)
@@ -223,14 +247,16 @@ FileWriteResult FileWriter::write(const QString &path, const QByteArray &content
         return abandon(errno);
     if (!writeAll(fd, content))
         return abandon(errno);
-    // Without it a power cut after the rename below can leave the new name on an empty file.
-    if (FileOperationHook::fsync(fd) != 0)
-        return abandon(errno);
     struct stat written;
     if (::fstat(fd, &written) != 0)
         return abandon(errno);
     if (written.st_size != content.size())
         return abandon(0);
+    if (keepMode)
+        takeLaterTime(fd, written, old);
+    // Without it a power cut after the rename below can leave the new name on an empty file.
+    if (FileOperationHook::fsync(fd) != 0)
+        return abandon(errno);
     if (::close(fd) != 0) {
         const int error = errno;
         if (::unlinkat(dir, scratch.constData(), 0) == 0)

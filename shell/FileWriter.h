@@ -19,7 +19,9 @@ struct FileWriteResult
 // flush and the fsync checked and the size read back; only then is it renamed over the target and
 // the folder synced. A failure leaves the old file as it was, byte for byte, and no scratch file.
 // A link at the target is kept: the file it leads to is written. The folder is never made here: a
-// folder removed under the program is reported, not made up again.
+// folder removed under the program is reported, not made up again. A file replaced gets a
+// modification time after the old one's, so that a reader that tells a change by time and size
+// (Qt's settings) sees it, however soon it follows.
 class FileWriter
 {
 public:

@@ -255,6 +255,55 @@ private slots:
         QVERIFY(FileWriter::write(dir.filePath("config.ini"), "[new]\nkey=2\n").ok);
     }
 
+    // Qt's settings reader tells a changed file by its size and modification time; a rewrite
+    // within one tick of the file system's clock must still be seen. The old file's time is put
+    // where the clock stands, just ahead of it, and far off either way.
+    void aRewriteTakesATimeAfterTheOldFile_data()
+    {
+        QTest::addColumn<qint64>("offset"); // of the old file's time from now, in milliseconds
+        QTest::addColumn<bool>("later");
+        QTest::newRow("now") << qint64(0) << true;
+        QTest::newRow("a tick ahead") << qint64(40) << true;
+        QTest::newRow("a second ahead") << qint64(1000) << true;
+        QTest::newRow("an hour ago") << qint64(-3600 * 1000) << true;
+        QTest::newRow("a day ahead, not carried on") << qint64(24 * 3600 * 1000) << false;
+    }
+    void aRewriteTakesATimeAfterTheOldFile()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(bool, later);
+        QTemporaryDir dir(scratchDir() + "/time-XXXXXX");
+        const QString path = dir.filePath("chart.ini");
+        writeBytes(path, "[a]\nv=1\n");
+        const QDateTime old = QDateTime::currentDateTimeUtc().addMSecs(offset);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(QFileInfo(path).lastModified().toMSecsSinceEpoch(), old.toMSecsSinceEpoch());
+        QVERIFY(FileWriter::write(path, "[a]\nv=2\n").ok);
+        QCOMPARE(bytesOf(path), QByteArray("[a]\nv=2\n"));
+        const qint64 now = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+        QVERIFY2((now > old.toMSecsSinceEpoch()) == later,
+                 qPrintable(QStringLiteral("old %1, new %2").arg(old.toMSecsSinceEpoch()).arg(now)));
+        if (!later)
+            QVERIFY(qAbs(now - QDateTime::currentMSecsSinceEpoch()) < 3600 * 1000);
+    }
+
+    // A file read through Qt, rewritten at the same size and read again at once, many times over:
+    // each read gives what was written last.
+    void aSettingsFileRewrittenAtOnceReadsAnew()
+    {
+        QTemporaryDir dir(scratchDir() + "/reread-XXXXXX");
+        const QString path = dir.filePath("pane.chart");
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(FileWriter::write(path, "[a]\nv=" + QByteArray::number(i % 10) + "\n").ok);
+            const QSettings settings(path, QSettings::IniFormat);
+            QCOMPARE(settings.value("a/v").toInt(), i % 10);
+        }
+    }
+
     void theConfigFileIsMadeOnlyWhenMissing()
     {
         QTemporaryDir dir(scratchDir() + "/data-XXXXXX");
