@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QQueue>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -415,22 +416,97 @@ QString withUnreadLine(const QString &problem, const QByteArray &data)
     return line.isEmpty() ? problem : problem + QStringLiteral(": ") + line;
 }
 
-// The last text checked on a copy and what the check found. A file is checked where it is
+// What the last checks on a copy found, by the texts checked. A file is checked where it is
 // taken (at the start, a workspace opened) and again, with the same bytes, by the first that
 // writes it; a text the program writes is checked before it is written and again where it is
-// read. The answer depends on the bytes alone; its values are kept where they were read.
-struct LastCheck
+// read; a document saved again unchanged (a chart at every save) gives the same text. The answer
+// depends on the bytes alone. Texts found sound are kept, and the last refused one: a refused
+// file is set aside, not read again. The values read, asked for where a file is changed in
+// place, are kept with the newest answer that has them only.
+class RecentChecks
 {
-    QByteArray data;
-    QString problem;
-    int keyCount = 0;
-    bool hasValues = false;
-    QMap<QString, QVariant> values;
+public:
+    struct Answer
+    {
+        QString problem;
+        int keyCount = 0;
+        bool hasValues = false;
+        QMap<QString, QVariant> values;
+    };
+
+    bool find(const QByteArray &data, bool wantValues, Answer *answer)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_refused.isNull() && m_refused == data) {
+            *answer = m_refusal;
+            return true;
+        }
+        const auto found = m_answers.constFind(data);
+        if (found == m_answers.cend() || (wantValues && !found.value().hasValues))
+            return false;
+        *answer = found.value();
+        return true;
+    }
+
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.clear();
+        m_order.clear();
+        m_refused.clear();
+        m_withValues.clear();
+        m_bytes = 0;
+    }
+
+    void add(const QByteArray &data, const Answer &answer)
+    {
+        if (data.size() > kLargest)
+            return;
+        // A copy of its own: the caller's bytes may be borrowed (fromRawData) and go.
+        const QByteArray text(data.constData(), data.size());
+        QMutexLocker lock(&m_mutex);
+        if (!answer.problem.isEmpty()) {
+            m_refused = text;
+            m_refusal = answer;
+            return;
+        }
+        if (answer.hasValues) {
+            const auto holder = m_answers.find(m_withValues);
+            if (holder != m_answers.end()) {
+                holder.value().hasValues = false;
+                holder.value().values.clear();
+            }
+            m_withValues = text;
+        }
+        if (m_answers.contains(text)) {
+            m_answers.insert(text, answer);
+            return;
+        }
+        // Bounded in count and bytes: the oldest go first.
+        while (!m_order.isEmpty() && (m_order.size() >= kTexts || m_bytes + text.size() > kBytes)) {
+            const QByteArray oldest = m_order.dequeue();
+            m_bytes -= oldest.size();
+            m_answers.remove(oldest);
+        }
+        m_answers.insert(text, answer);
+        m_order.enqueue(text);
+        m_bytes += text.size();
+    }
+
+private:
+    static constexpr int kTexts = 256;
+    static constexpr int kLargest = 1024 * 1024; // larger texts are not kept
+    static constexpr qint64 kBytes = 4 * 1024 * 1024;
+    QMutex m_mutex;
+    QHash<QByteArray, Answer> m_answers;
+    QQueue<QByteArray> m_order; // oldest first
+    QByteArray m_withValues;
+    qint64 m_bytes = 0;
+    QByteArray m_refused; // null for none
+    Answer m_refusal;
 };
 
-QMutex lastCheckMutex;
-LastCheck lastCheck;
-constexpr int kLastCheckBytes = 1024 * 1024; // larger texts are not kept
+RecentChecks recentChecks;
 
 bool checkOnCopyOnce(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath,
                      QMap<QString, QVariant> *values);
@@ -440,32 +516,19 @@ bool checkOnCopyOnce(const QByteArray &data, int *keyCount, QString *problem, co
 bool checkOnCopy(const QByteArray &data, int *keyCount, QString *problem, const QString &nearPath = QString(),
                  QMap<QString, QVariant> *values = nullptr)
 {
-    if (data.size() > kLastCheckBytes)
-        return checkOnCopyOnce(data, keyCount, problem, nearPath, values);
-    const auto answer = [&](const LastCheck &check) {
-        *problem = check.problem;
-        if (keyCount)
-            *keyCount = check.keyCount;
-        if (values)
-            *values = check.values;
-    };
-    {
-        QMutexLocker lock(&lastCheckMutex);
-        if (!lastCheck.data.isNull() && lastCheck.data == data && (!values || lastCheck.hasValues)) {
-            answer(lastCheck);
-            return true;
-        }
+    RecentChecks::Answer check;
+    if (!recentChecks.find(data, values != nullptr, &check)) {
+        // Values are read only where they are asked for.
+        if (!checkOnCopyOnce(data, &check.keyCount, &check.problem, nearPath, values ? &check.values : nullptr))
+            return false;
+        check.hasValues = values != nullptr;
+        recentChecks.add(data, check);
     }
-    // Values are read only where they are asked for.
-    LastCheck check;
-    if (!checkOnCopyOnce(data, &check.keyCount, &check.problem, nearPath, values ? &check.values : nullptr))
-        return false;
-    check.hasValues = values != nullptr;
-    answer(check);
-    // A copy of its own: the caller's bytes may be borrowed (fromRawData) and go.
-    check.data = QByteArray(data.constData(), data.size());
-    QMutexLocker lock(&lastCheckMutex);
-    lastCheck = std::move(check);
+    *problem = check.problem;
+    if (keyCount)
+        *keyCount = check.keyCount;
+    if (values)
+        *values = check.values;
     return true;
 }
 
@@ -594,8 +657,7 @@ QString SettingsFileCheck::problemOfFile(const QString &path, const QByteArray &
 
 void SettingsFileCheck::forgetCheckedTexts()
 {
-    QMutexLocker lock(&lastCheckMutex);
-    lastCheck = LastCheck();
+    recentChecks.clear();
 }
 
 bool SettingsFileCheck::mayRewrite(const QString &path)

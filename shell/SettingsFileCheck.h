@@ -24,8 +24,8 @@ public:
     // the file is checked where it lies: a check that cannot run is no fault of the file.
     static QString problemOfFile(const QString &path, const QByteArray &data, int *keyCount = nullptr,
                                  QMap<QString, QVariant> *values = nullptr);
-    // The checks keep what they found for the text they checked last, and answer it again
-    // without a copy. After this, it is checked anew (tests of the copies' places).
+    // The checks keep what they found for the texts they checked last, and answer those again
+    // without a copy. After this, every text is checked anew (tests of the copies' places).
     static void forgetCheckedTexts();
 
     // Whether the program may rewrite the settings file at path through Qt: only when Qt reads

@@ -82,10 +82,22 @@ private slots:
         }
     }
 
-    // A line Qt cannot read needs no copy to be found: with no folder to copy into, it is still
-    // found, where a sound text cannot be checked.
-    void aLineQtCannotReadIsFoundWithoutACopy()
+    // The last 256 texts checked are answered again without a copy; an older one is checked
+    // again, which here, with no folder to copy into, cannot be. A line Qt cannot read needs no
+    // copy to be found.
+    void recentTextsAreAnsweredWithoutACopy()
     {
+        const auto textOf = [](int i) {
+            QByteArray text = "[t" + QByteArray::number(i) + "]\n";
+            for (int key = 0; key <= i % 3; ++key)
+                text += "k" + QByteArray::number(key) + "=1\n";
+            return text;
+        };
+        for (int i = 0; i < 300; ++i) {
+            int keys = -1;
+            QCOMPARE(SettingsFileCheck::problemOfText(textOf(i), &keys), QString());
+            QCOMPARE(keys, i % 3 + 1);
+        }
         const QString notAFolder = m_dir.filePath(QStringLiteral("not-a-folder"));
         write(notAFolder, "a file\n");
         const QByteArray tmp = qgetenv("TMPDIR");
@@ -97,9 +109,18 @@ private slots:
             qputenv("XDG_RUNTIME_DIR", runtime);
             QFile::remove(notAFolder);
         });
+        for (const int i : {299, 298, 44, 43, 0}) {
+            int keys = -1;
+            const QString problem = SettingsFileCheck::problemOfText(textOf(i), &keys);
+            if (i >= 300 - 256) {
+                QCOMPARE(problem, QString());
+                QCOMPARE(keys, i % 3 + 1);
+            } else {
+                QCOMPARE(problem, QStringLiteral("no scratch copy to check it on"));
+            }
+        }
         QCOMPARE(SettingsFileCheck::problemOfText("[a]\nx=1\njunk\n"),
                  QStringLiteral("it is not in the INI form: line 3 (\"junk\") is no key, group nor comment"));
-        QCOMPARE(SettingsFileCheck::problemOfText("[a]\nx=1\n"), QStringLiteral("no scratch copy to check it on"));
     }
 
     // What Qt itself writes, with what users add by hand, is read whole.
