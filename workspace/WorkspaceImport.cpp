@@ -1,5 +1,7 @@
 #include "workspace/WorkspaceImport.h"
 
+#include "shell/FileOperationHook.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -47,8 +49,10 @@ bool WorkspaceImport::start()
     // folder for want of a workspaces folder.
     for (int attempt = 0; attempt < 16 && m_staging.isEmpty() && !m_root.isEmpty(); ++attempt) {
         const QString name = stagingPrefix + QString::number(QRandomGenerator::global()->generate64(), 36);
-        if (QDir(m_root).mkdir(name))
+        if (QDir(m_root).mkdir(name)) {
+            FileOperationHook::done(FileOperationHook::MakeFolder);
             m_staging = m_root + QLatin1Char('/') + name;
+        }
     }
     if (m_staging.isEmpty()) {
         m_outcome.result = WorkspaceArchiveUnpackFailed;
@@ -85,6 +89,11 @@ bool WorkspaceImport::isRunning() const
     return m_thread && !m_done;
 }
 
+QString WorkspaceImport::unpackedFolder() const
+{
+    return m_done && m_outcome.result == WorkspaceArchiveDone ? m_staging : QString();
+}
+
 bool WorkspaceImport::place(const QString &path, QString *reason)
 {
     if (!m_done || m_outcome.result != WorkspaceArchiveDone || m_staging.isEmpty()) {
@@ -104,7 +113,10 @@ bool WorkspaceImport::place(const QString &path, QString *reason)
                           .arg(QDir::toNativeSeparators(path));
         return false;
     }
+    FileOperationHook::done(FileOperationHook::Rename);
     m_staging.clear();
+    // The workspace's new name on the disk too.
+    FileOperationHook::syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 

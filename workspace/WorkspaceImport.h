@@ -34,6 +34,9 @@ public:
     // What the import came to, once finished() was emitted.
     const WorkspaceArchiveOutcome &outcome() const { return m_outcome; }
 
+    // The unpacked folder, still hidden, once the import is done; empty before, and after place().
+    // What it holds may be changed there before it is put in place.
+    QString unpackedFolder() const;
     // Puts the unpacked folder at `path` (which must not exist); false with the reason in words.
     bool place(const QString &path, QString *reason);
 

@@ -270,42 +270,36 @@ QString WorkspaceManagerDialog::importWorkspace()
         showError(tr("Import Workspace"), text);
         return {};
     }
-    QString reason;
-    if (!WorkspaceModel::isValidName(name) || !import.place(folder, &reason)) {
-        showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder)
-                                              + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
-        return {};
-    }
     if (!outcome.dropped.isEmpty())
         showWarning(tr("Import Workspace"),
                     tr("These entries of %1 were left out:\n\n%2")
                         .arg(QDir::toNativeSeparators(archive), workspaceArchiveDroppedText(outcome.dropped)));
-    // Script studies run code from the archive: the user sees which before they run.
-    const QStringList scripts = WorkspaceArchive::scriptStudies(folder);
+    // Script studies run code from the archive: the user sees which before they run. Asked, and
+    // taken out, while the import is still hidden: a program that ends meanwhile leaves no
+    // workspace that would run them unasked.
+    const QString unpacked = import.unpackedFolder();
+    const QStringList scripts = WorkspaceArchive::scriptStudies(unpacked);
     if (!scripts.isEmpty()
         && !confirm(tr("The workspace \"%1\" attaches these script studies to its charts:\n\n%2\n\nRun them when it "
                        "opens? No removes them from the workspace.")
                         .arg(name, scripts.join(QLatin1Char('\n'))))) {
         QString why;
-        if (!WorkspaceArchive::removeScriptStudies(folder, &why) || !WorkspaceArchive::scriptStudies(folder).isEmpty()) {
-            // A declined script never runs: a workspace it cannot be taken out of is not opened,
-            // and not kept where it could be opened later.
+        if (!WorkspaceArchive::removeScriptStudies(unpacked, &why) || !WorkspaceArchive::scriptStudies(unpacked).isEmpty()) {
+            // A declined script never runs: the import is not put in place, and goes with it.
             if (why.isEmpty())
                 why = tr("they are still attached after their removal");
-            QString notRemoved;
-            if (m_model->removeWorkspace(name, &notRemoved))
-                showError(tr("Import Workspace"),
-                          tr("The script studies could not be taken out of the imported workspace \"%1\", so it was "
-                             "not imported: %2")
-                              .arg(name, why));
-            else
-                showError(tr("Import Workspace"),
-                          tr("The script studies could not be taken out of the imported workspace \"%1\" (%2), nor "
-                             "could the workspace be removed (%3). It was not opened: delete it in Manage Workspaces, "
-                             "as opening it would run them.")
-                              .arg(name, why, notRemoved));
+            showError(tr("Import Workspace"),
+                      tr("The script studies could not be taken out of the imported workspace \"%1\", so it was "
+                         "not imported: %2")
+                          .arg(name, why));
             return {};
         }
+    }
+    QString reason;
+    if (!WorkspaceModel::isValidName(name) || !import.place(folder, &reason)) {
+        showError(tr("Import Workspace"), tr("Cannot create the workspace folder %1").arg(folder)
+                                              + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        return {};
     }
     return name;
 }

@@ -12,11 +12,12 @@
 
 #include "FuzzSupport.h"
 
+#include "common/FileTree.h"
+
 #include "workspace/WorkspaceArchive.h"
 #include "workspace/WorkspaceFolder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
 
@@ -211,26 +212,6 @@ private:
     static void stop(void *) {}
 };
 
-// Everything under a folder, by path relative to it; links and folders too.
-Files contents(const QString &folder)
-{
-    Files out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        const QString name = QDir(folder).relativeFilePath(path);
-        if (info.isSymLink())
-            out.insert(name, "<link>");
-        else if (info.isDir())
-            out.insert(name, "<folder>");
-        else
-            out.insert(name, fuzz::readFile(path));
-    }
-    return out;
-}
-
 // Small bounds, so that inputs of a few kilobytes reach each of them.
 WorkspaceArchiveLimits limits()
 {
@@ -289,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "an import wrote beside its folder");
     const QStringList beside = QDir(profile).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     fuzz::check(beside.size() == 1, "an import wrote into the profile", beside.join(QLatin1Char(' ')));
-    const Files imported = contents(folder);
+    const Files imported = vantorel::test::fileTree(folder);
     for (const QString &dropped : outcome.dropped) {
         for (const QChar c : dropped)
             fuzz::check(c.unicode() >= 0x20, "a name left out is shown with a control character", dropped);
@@ -358,12 +339,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // its bytes so that a finding replays.
     if (imported.isEmpty() || qHash(input) % 8 != 0)
         return 0;
-    const Files before = contents(folder);
+    const Files before = vantorel::test::fileTree(folder);
     const QString again = profile + QStringLiteral("/again.workspace");
     fuzz::check(exportWorkspaceArchive(folder, again) == WorkspaceArchiveDone, "an imported workspace cannot be exported");
     const QString second = workspaces + QStringLiteral("/Second");
     QDir().mkpath(second);
     fuzz::check(importWorkspaceArchive(again, second) == WorkspaceArchiveDone, "an exported workspace cannot be imported");
-    fuzz::check(contents(second) == before, "an exported workspace imports to other files");
+    fuzz::check(vantorel::test::fileTree(second) == before, "an exported workspace imports to other files");
     return 0;
 }

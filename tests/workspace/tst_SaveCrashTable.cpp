@@ -1,18 +1,22 @@
 #include "common/CrashTable.h"
 #include "common/FileBytes.h"
+#include "common/FileTree.h"
 #include "common/TestMain.h"
 
 #include "shell/FileWriter.h"
 #include "shell/IniEdit.h"
 #include "workspace/RecoveryFolder.h"
 #include "workspace/UnsavedCloseRecord.h"
+#include "workspace/WorkspaceArchive.h"
 #include "workspace/WorkspaceFolder.h"
+#include "workspace/WorkspaceImport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vantorel::test;
@@ -166,21 +170,98 @@ CrashRow configRow()
     return row;
 }
 
+const QByteArray kPlainChart = "[chart]\nsymbol=EUR/USD\n";
+const QByteArray kScriptedChart = "[chart]\nsymbol=EUR/USD\n\n[indicators]\n000\\name=Stealer.js\n000\\type=js\n";
+
+void exportOrEnd(const QString &source, const QString &archive)
+{
+    QString reason;
+    if (exportWorkspaceArchive(source, archive, &reason) != WorkspaceArchiveDone)
+        qFatal("%s not exported: %s", qPrintable(archive), qPrintable(reason));
+}
+
+// An archive of three charts, the last with a script study, imported as Manage Workspaces imports
+// it when the user declines the script: unpacked hidden, the study taken out there, then put in
+// place beside a workspace that was there.
+CrashRow importRow()
+{
+    CrashRow row;
+    row.prepare = [](const QString &folder) {
+        const QString source = folder + QStringLiteral("/source");
+        QDir().mkpath(source);
+        QDir().mkpath(folder + QStringLiteral("/workspaces/Desk"));
+        writeBytes(folder + QStringLiteral("/workspaces/Desk/001usdjpy-H1.chart"), "[chart]\nsymbol=USD/JPY\n");
+        for (int i = 1; i <= 3; ++i)
+            writeBytes(source + QStringLiteral("/00%1eurusd-H1.chart").arg(i), i == 3 ? kScriptedChart : kPlainChart);
+        exportOrEnd(source, folder + QStringLiteral("/in.workspace"));
+        QDir(source).removeRecursively();
+    };
+    row.save = [](const QString &folder) {
+        WorkspaceImport import(folder + QStringLiteral("/in.workspace"), folder + QStringLiteral("/workspaces"));
+        QSignalSpy finished(&import, &WorkspaceImport::finished);
+        if (!import.start() || !finished.wait(60000) || import.outcome().result != WorkspaceArchiveDone)
+            qFatal("not imported: %s", qPrintable(import.outcome().reason));
+        QString reason;
+        if (!WorkspaceArchive::removeScriptStudies(import.unpackedFolder(), &reason)
+            || !import.place(folder + QStringLiteral("/workspaces/Imported"), &reason))
+            qFatal("not put in place: %s", qPrintable(reason));
+    };
+    row.open = [](const QString &folder, QString *told) {
+        told->clear();
+        const QString root = folder + QStringLiteral("/workspaces");
+        WorkspaceImport::removeLeftovers(root);
+        FoundState found = fileTree(root);
+        // No workspace the start lists attaches the script the user declined.
+        for (const QString &name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!WorkspaceArchive::scriptStudies(root + QLatin1Char('/') + name).isEmpty())
+                found.insert(QStringLiteral("!script in ") + name, QByteArray());
+        }
+        return found;
+    };
+    return row;
+}
+
+// An export over the archive of an earlier one.
+CrashRow exportRow()
+{
+    CrashRow row;
+    row.prepare = [](const QString &folder) {
+        QDir().mkpath(folder + QStringLiteral("/earlier"));
+        QDir().mkpath(folder + QStringLiteral("/source"));
+        writeBytes(folder + QStringLiteral("/earlier/001usdjpy-H1.chart"), "[chart]\nsymbol=USD/JPY\n");
+        exportOrEnd(folder + QStringLiteral("/earlier"), folder + QStringLiteral("/out.workspace"));
+        QDir(folder + QStringLiteral("/earlier")).removeRecursively();
+        for (int i = 1; i <= 3; ++i)
+            writeBytes(folder + QStringLiteral("/source/00%1eurusd-H1.chart").arg(i), kPlainChart + "n=" + QByteArray::number(i) + "\n");
+    };
+    row.save = [](const QString &folder) { exportOrEnd(folder + QStringLiteral("/source"), folder + QStringLiteral("/out.workspace")); };
+    row.open = [](const QString &folder, QString *told) {
+        told->clear();
+        FileWriter::removeScratchFiles(folder);
+        return fileTree(folder);
+    };
+    return row;
+}
+
 CrashRow rowNamed(const QByteArray &name)
 {
     if (name == "recovery copy")
         return recoveryRow();
     if (name == "config.ini close")
         return configRow();
+    if (name == "workspace import")
+        return importRow();
+    if (name == "workspace export")
+        return exportRow();
     const int count = name.left(1).toInt();
     return workspaceRow(count == 1 ? 2 : count == 2 ? 3 : 1, count);
 }
 
 } // namespace
 
-// Each save of a workspace, its recovery copy and the close's config.ini, killed after each of its
-// file operations in turn: the next start has the state before or after, whole, and a save cut
-// short between its moves is finished and told.
+// Each save of a workspace, its recovery copy, the close's config.ini, a workspace's import and
+// export, killed after each of its file operations in turn: the next start has the state before
+// or after, whole, and a save cut short between its moves is finished and told.
 class tst_SaveCrashTable : public QObject
 {
     Q_OBJECT
@@ -189,7 +270,8 @@ private slots:
     void crashTable_data()
     {
         QTest::addColumn<QByteArray>("row");
-        for (const char *row : {"1 pane", "2 panes", "3 panes", "recovery copy", "config.ini close"})
+        for (const char *row : {"1 pane", "2 panes", "3 panes", "recovery copy", "config.ini close", "workspace import",
+                                "workspace export"})
             QTest::newRow(row) << QByteArray(row);
     }
 

@@ -412,10 +412,19 @@ private slots:
         QCOMPARE(exportWorkspaceArchive(source, archive), 0);
         WorkspaceManagerDialog *dialog = newDialog();
         dialog->setFileChooser([archive](bool, const QString &) { return archive; });
-        answer = keep;
+        // While the user is asked, no workspace is there to run them: a program that ends then
+        // leaves none.
+        QStringList listedWhileAsked{"not asked"};
+        dialog->setConfirm([&](const QString &question) {
+            questions << question;
+            listedWhileAsked = entries(root);
+            return keep;
+        });
         QCOMPARE(dialog->importWorkspace(), QStringLiteral("scripted"));
         QCOMPARE(questions.size(), 1);
         QVERIFY(questions.first().contains("Stealer.js"));
+        QCOMPARE(listedWhileAsked, QStringList());
+        QCOMPARE(entries(root), QStringList{"scripted"});
         QCOMPARE(WorkspaceArchive::scriptStudies(root + "/scripted").isEmpty(), !keep);
         delete dialog;
     }
