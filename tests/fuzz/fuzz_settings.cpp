@@ -76,7 +76,9 @@ QMap<QString, QByteArray> contents(const QString &path, QStringList *holding = n
             || name.contains(QLatin1String("//")))
             continue;
         if (holding && name != QLatin1String("save/autoSave")) {
-            if (name.contains(QLatin1String("autoSave")) || valueText(settings.value(name)).contains(QLatin1String("autoSave"))) {
+            // Without its first letters: a '%' just before the line takes them for its escape.
+            const QLatin1String own("toSave");
+            if (name.contains(own) || valueText(settings.value(name)).contains(own)) {
                 holding->append(name);
                 continue;
             }
