@@ -152,13 +152,21 @@ int backtrackingLength(qint64 ms)
     // The pattern backtracks in the cube of the length: measured near a second, so that a busy
     // machine's noise in one short run does not grow into a wrong power.
     QJSEngine engine;
-    int length = 32;
-    for (;;) {
+    const auto timeOf = [&engine](int length) {
         const qint64 start = ownCpuMs();
         engine.evaluate(QStringLiteral("/a*a*a*b/.test('a'.repeat(%1))").arg(length));
-        const qint64 took = std::max<qint64>(ownCpuMs() - start, 1);
-        if (took >= 1000)
-            return int(length * std::cbrt(double(ms) / double(took)));
+        return std::max<qint64>(ownCpuMs() - start, 1);
+    };
+    int length = 32;
+    for (;;) {
+        const qint64 took = timeOf(length);
+        if (took >= 1000) {
+            // The middle of three: a moment when another process shares this core (a busy
+            // machine) gives a time far off the one the program's run takes.
+            qint64 times[] = {took, timeOf(length), timeOf(length)};
+            std::sort(std::begin(times), std::end(times));
+            return int(length * std::cbrt(double(ms) / double(times[1])));
+        }
         length = took < 100 ? length * 2 : int(length * 1.5);
     }
 }
@@ -592,9 +600,17 @@ private slots:
         // length is chosen so). Their limits and the grace are some 11 s of the main thread's
         // time; a study not listed well after that fails here, not at the test's time-out.
         const qint64 due = named + 3 * ScriptEngine::StudyLimit + kGrace + 15000;
-        QTRY_VERIFY_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), !left.overran.isEmpty())
-                                     || threadCpuMs(pid, pid) >= due || first->state() == QProcess::NotRunning,
-                                 240000);
+        QElapsedTimer waited;
+        waited.start();
+        QTRY_VERIFY2_WITH_TIMEOUT((left = RunningScriptRecord::read(home.record()), !left.overran.isEmpty())
+                                      || threadCpuMs(pid, pid) >= due || first->state() == QProcess::NotRunning,
+                                  qPrintable(QStringLiteral("not listed after %1 ms of the main thread's time in %2 ms "
+                                                            "(runs of %3 'a's); the record names \"%4\"")
+                                                 .arg(threadCpuMs(pid, pid) - named)
+                                                 .arg(waited.elapsed())
+                                                 .arg(length)
+                                                 .arg(RunningScriptRecord::read(home.record()).script)),
+                                  240000);
         QVERIFY2(first->state() == QProcess::Running, outputOf(first.get()).constData());
         left = RunningScriptRecord::read(home.record());
         QVERIFY2(!left.overran.isEmpty(), qPrintable(QStringLiteral("not listed after %1 ms of the main thread's time")
