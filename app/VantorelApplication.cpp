@@ -418,7 +418,10 @@ void VantorelApplication::initialise()
     // What removals put in the profile's deleted folder is kept for a month.
     RecoverableRemoval::pruneDeleted();
     // An import that a kill ended left its hidden staging folder; no window has started one yet.
-    WorkspaceImport::removeLeftovers(dataDir(QStringLiteral("workspaces")));
+    // The user is told that it did not come in.
+    if (WorkspaceImport::removeLeftovers(dataDir(QStringLiteral("workspaces"))) > 0)
+        reportKeptAside(tr("An import of a workspace was cut short when the program ended; nothing of it was kept. "
+                           "Import it again."));
 
     // The user's key of saved passwords must be known before any is read; values under an
     // older key or in the older plain form are re-stored under it at once.

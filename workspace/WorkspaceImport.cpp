@@ -125,14 +125,15 @@ bool WorkspaceImport::isStagingName(const QString &name)
     return name.startsWith(stagingPrefix);
 }
 
-void WorkspaceImport::removeLeftovers(const QString &root)
+int WorkspaceImport::removeLeftovers(const QString &root)
 {
     if (root.isEmpty())
-        return;
+        return 0;
     const QStringList names =
         QDir(root).entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &name : names)
         QDir(root + QLatin1Char('/') + name).removeRecursively();
+    return names.size();
 }
 
 void WorkspaceImport::removeStaging()

@@ -42,8 +42,8 @@ public:
 
     // Whether a name under the workspaces folder is that of a staging folder.
     static bool isStagingName(const QString &name);
-    // Removes the staging folders a killed run left under `root`.
-    static void removeLeftovers(const QString &root);
+    // Removes the staging folders a killed run left under `root`; how many there were.
+    static int removeLeftovers(const QString &root);
 
 signals:
     // Entries written of all to write; queued from the import's thread.

@@ -144,6 +144,11 @@ private slots:
                                      || run.state() == QProcess::NotRunning,
                                  120000);
         QCOMPARE(run.state(), QProcess::Running);
+        // And says that the import did not come in.
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramRun::outputOf(&run).contains("An import of a workspace was cut short")
+                                     || run.state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(run.state() == QProcess::Running, ProgramRun::outputOf(&run).constData());
         QCOMPARE(::kill(pid_t(run.processId()), SIGTERM), 0);
         QVERIFY2(run.waitForFinished(120000), ProgramRun::outputOf(&run).constData());
         QCOMPARE(everything(root), QStringList{QStringLiteral("Default")});

@@ -207,9 +207,9 @@ CrashRow importRow()
             qFatal("not put in place: %s", qPrintable(reason));
     };
     row.open = [](const QString &folder, QString *told) {
-        told->clear();
         const QString root = folder + QStringLiteral("/workspaces");
-        WorkspaceImport::removeLeftovers(root);
+        // A start that finds an import cut short says so (the program's words aside).
+        *told = WorkspaceImport::removeLeftovers(root) > 0 ? QStringLiteral("cut short") : QString();
         FoundState found = fileTree(root);
         // No workspace the start lists attaches the script the user declined.
         for (const QString &name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
